@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages that building, running and testing Corvanto2 need.
+# Idempotent: when everything is present it prints nothing and returns at once.
+set -euo pipefail
+
+packages=(
+  build-essential cmake ninja-build ccache pkg-config gettext
+  libwxgtk3.2-dev libwxgtk-gl3.2-1
+  libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
+  libalglib-dev libdxflib-dev libhidapi-dev liblz4-dev zlib1g-dev
+  nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libv4l-dev
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth iproute2
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "Installing: ${missing[*]}"
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then
+  sudo_cmd=(sudo)
+fi
+export DEBIAN_FRONTEND=noninteractive
+"${sudo_cmd[@]}" apt-get update -qq
+"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

@@ -1,0 +1,14 @@
+#!/usr/bin/env bash
+# Installs what is missing, then builds and runs every test:
+#   release: all tests (unit, gui under Xvfb, e2e);
+#   asan:    the engine tests under AddressSanitizer and UBSan;
+#   tsan:    the tests of concurrent code under ThreadSanitizer.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+scripts/install-deps.sh
+jobs=$(nproc)
+for preset in release asan tsan; do
+  echo "== $preset =="
+  scripts/build.sh "$preset"
+  ctest --preset "$preset" -j "$jobs"
+done

@@ -1,0 +1,3 @@
+#include "app/Corvanto2App.h"
+
+wxIMPLEMENT_APP(Corvanto2App);

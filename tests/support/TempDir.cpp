@@ -1,0 +1,59 @@
+#include "TempDir.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+#include <unistd.h>
+
+TempDir::TempDir()
+{
+    std::string tmpl = (std::filesystem::temp_directory_path() / "corvanto-test-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir()
+{
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+std::filesystem::path TempDir::Write(const std::string& relative, const std::string& bytes) const
+{
+    const auto file = path_ / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + file.string());
+    return file;
+}
+
+std::string TempDir::Read(const std::string& relative) const
+{
+    std::ifstream in(path_ / relative, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+TempDataRoot::TempDataRoot()
+{
+    if (const char* old = std::getenv("CORVANTO_DATA")) {
+        hadOld_ = true;
+        old_ = old;
+    }
+    setenv("CORVANTO_DATA", Path().c_str(), 1);
+}
+
+TempDataRoot::~TempDataRoot()
+{
+    if (hadOld_)
+        setenv("CORVANTO_DATA", old_.c_str(), 1);
+    else
+        unsetenv("CORVANTO_DATA");
+}
+
+std::filesystem::path TestDataPath(const std::string& relative)
+{
+    const char* root = std::getenv("CORVANTO_TEST_DATA");
+    return std::filesystem::path(root ? root : "tests/data") / relative;
+}
