@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+// Programs, subprograms and macro files come from a world where file names ignore case:
+// a program may call "m6.TXT" when the file on disk is "M6.txt". This finds the file a
+// name stands for.
+//
+// Returns `path` when a file (anything but a folder) exists under it as written. Otherwise
+// it looks in the path's folder for an entry whose name equals the path's file name when
+// ASCII letters are compared without case, and returns the folder joined with that
+// entry's name; among several such entries the one whose name sorts first byte-wise wins,
+// so the answer does not depend on the order the folder lists them in. Only the file
+// name is matched this way; the folders in front of it must be spelt as they are. An
+// empty string means no such file.
+std::string FindFileCaseInsensitive(const std::string& path);
