@@ -1,0 +1,76 @@
+#pragma once
+
+#include <atomic>
+
+// One page of the index: a hundred entries, either the stored pointers (a leaf, level 0)
+// or the child pages of the level below.
+struct IndexPage {
+    static constexpr int kEntries = 100;
+
+    int level = 0;
+    int keyDist = 1;  // keys covered by one entry: 100 to the power of the level
+    int firstKey = 0; // key of entry 0
+    int childCount = 0;
+    void* entries[kEntries] = {};
+
+    // Destroys the child pages (recursively) and leaves the page empty.
+    void DestroyChildren();
+};
+
+// Maps the keys 0..count-1, given out in the order entries are added, to pointers (null
+// is a valid entry). A tree of pages of a hundred entries: a lookup takes level + 1 page
+// steps, adding never moves or rebalances anything, and memory grows by one page per
+// hundred entries, so millions of entries cost no allocation per entry.
+//
+// Threads: one thread adds (and alone may clear or destroy); any number of other threads
+// may call Find and GetCount at the same time. Entries become visible to them when they
+// are published: AddEntry publishes at once, Append leaves the entry hidden until the
+// next Publish, so a writer can make a whole batch appear in one step. A page, once
+// linked into the tree, is never changed at a place a reader can reach, and everything a
+// reader can reach was written before the count that lets it there was published.
+class TextIndex {
+public:
+    TextIndex();
+    virtual ~TextIndex();
+    TextIndex(const TextIndex&) = delete;
+    TextIndex& operator=(const TextIndex&) = delete;
+
+    // Appends under the next key and publishes it.
+    void AddEntry(char* entry);
+    // Appends under the next key without publishing it yet.
+    void Append(char* entry)
+    {
+        const int key = appended_;
+        if (tail_ && key - tail_->firstKey < IndexPage::kEntries)
+            tail_->entries[key - tail_->firstKey] = entry;
+        else
+            StoreSlow(key, entry);
+        appended_ = key + 1;
+    }
+    // Makes every appended entry visible to other threads.
+    void Publish();
+    // Forgets the entries appended since the last Publish (a batch that failed halfway).
+    void DropUnpublished();
+
+    // The entry under a key; null for a key outside 0..count-1 (the published count).
+    char* Find(int key) const;
+    // Published entries.
+    int GetCount() const { return count_.load(std::memory_order_acquire); }
+    // Appended entries, published or not (the adding thread only).
+    int GetAppendedCount() const { return appended_; }
+    // Level of the root page: 0 while all keys fit in one leaf.
+    int GetLevel() const { return root.load(std::memory_order_acquire)->level; }
+
+    // Destroys every page, sets the count to 0 and starts a new empty root.
+    void Clear();
+
+private:
+    void StoreSlow(int key, void* entry);
+    void DestroyTree();
+
+    std::atomic<IndexPage*> root{nullptr};
+    std::atomic<int> count_{0};
+    int appended_ = 0;
+    // The leaf that takes the next keys, so adding a run of entries skips the descent.
+    IndexPage* tail_ = nullptr;
+};
