@@ -59,6 +59,9 @@ function(corvanto_library name)
   target_link_libraries(corvanto_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
   if(ARG_GUI)
     target_link_libraries(corvanto_${name} PUBLIC wx::gui)
+  else()
+    # The benchmarks link every engine library.
+    set_property(GLOBAL APPEND PROPERTY CORVANTO_ENGINE_LIBRARIES corvanto_${name})
   endif()
 endfunction()
 
