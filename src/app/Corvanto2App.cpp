@@ -1,8 +1,8 @@
 #include "app/Corvanto2App.h"
 
+#include "app/Corvanto2Frame.h"
 #include "core/Assert.h"
 
-#include <wx/frame.h>
 #include <wx/log.h>
 
 namespace {
@@ -23,7 +23,7 @@ bool Corvanto2App::OnInit()
     SetAppDisplayName("Corvanto2");
     SetAssertHandler(&ForwardAssert);
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvanto2", wxDefaultPosition, wxSize(1024, 768));
+    auto* frame = new Corvanto2Frame(nullptr);
     frame->Show();
     SetTopWindow(frame);
     return true;
