@@ -3,6 +3,7 @@
 #include "app/Corvanto2Frame.h"
 #include "core/Assert.h"
 
+#include <wx/frame.h>
 #include <wx/log.h>
 
 namespace {
