@@ -1,5 +1,6 @@
 #include "app/Corvanto2App.h"
 
+#include "app/Corvanto2Frame.h"
 #include "core/Assert.h"
 
 #include <wx/frame.h>
@@ -23,7 +24,7 @@ bool Corvanto2App::OnInit()
     SetAppDisplayName("Corvanto2");
     SetAssertHandler(&ForwardAssert);
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvanto2", wxDefaultPosition, wxSize(1024, 768));
+    auto* frame = new Corvanto2Frame(nullptr);
     frame->Show();
     SetTopWindow(frame);
     return true;
