@@ -62,6 +62,10 @@ TEST(TextControlConcurrency, ViewReadsWhileTheInterpreterAppendsFiles)
         }
     });
 
+    // Let the view get going before the appends start, so that the two really overlap even
+    // when the scheduler would otherwise run the whole loading loop first.
+    while (linesSeen.load() == 0) std::this_thread::yield();
+
     // The interpreter: each call loads a macro file and reads it through with the cursor.
     int unexpected = 0;
     for (size_t f = 1; f < files.size(); ++f) {
