@@ -37,7 +37,14 @@ void PrepareTable(int count)
     if (!file.Write()) std::abort();
 }
 
-double FindLinear(const ParaFile& file, const std::string& key)
+double FindIndexed(ParaFile& file, const std::string& key)
+{
+    double value = 0;
+    GetParaDouble(file, key, value);
+    return value;
+}
+
+double FindLinear(ParaFile& file, const std::string& key)
 {
     const std::string prefix = key + "=";
     for (size_t i = 0; i < file.GetLineCount(); ++i)
@@ -45,7 +52,8 @@ double FindLinear(const ParaFile& file, const std::string& key)
     return 0.0;
 }
 
-void BM_LoadTable(benchmark::State& state)
+template <double (*Find)(ParaFile&, const std::string&)>
+void LoadTable(benchmark::State& state)
 {
     const int count = static_cast<int>(state.range(0));
     PrepareTable(count);
@@ -53,28 +61,20 @@ void BM_LoadTable(benchmark::State& state)
         ParaFile file(ParaFile::KeyFile);
         file.Open("Bench.txt");
         double sum = 0;
-        for (int i = 0; i < count; ++i) {
-            double value = 0;
-            GetParaDouble(file, KeyName(i), value);
-            sum += value;
-        }
+        for (int i = 0; i < count; ++i) sum += Find(file, KeyName(i));
         benchmark::DoNotOptimize(sum);
     }
     state.SetItemsProcessed(state.iterations() * count);
 }
 
+void BM_LoadTable(benchmark::State& state)
+{
+    LoadTable<FindIndexed>(state);
+}
+
 void BM_LoadTableLinearScan(benchmark::State& state)
 {
-    const int count = static_cast<int>(state.range(0));
-    PrepareTable(count);
-    for (auto _ : state) {
-        ParaFile file(ParaFile::KeyFile);
-        file.Open("Bench.txt");
-        double sum = 0;
-        for (int i = 0; i < count; ++i) sum += FindLinear(file, KeyName(i));
-        benchmark::DoNotOptimize(sum);
-    }
-    state.SetItemsProcessed(state.iterations() * count);
+    LoadTable<FindLinear>(state);
 }
 
 } // namespace
