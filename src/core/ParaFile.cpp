@@ -3,6 +3,7 @@
 #include "core/Assert.h"
 #include "core/AtomicFile.h"
 #include "core/AxisIds.h"
+#include "core/Folders.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/Parameters.h"
@@ -232,11 +233,9 @@ int ReadLeadingInt(std::string_view text)
     return static_cast<int>(value);
 }
 
-// TEMPORARY until the folder functions land.
 std::string ParameterFilePath(const std::string& name)
 {
-    const char* root = std::getenv("CORVANTO_DATA");
-    return std::string(root ? root : ".") + "/" + name;
+    return GetParameterDir() + "/" + name;
 }
 
 } // namespace
