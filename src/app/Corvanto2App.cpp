@@ -1,5 +1,6 @@
 #include "app/Corvanto2App.h"
 
+#include "app/Corvanto2Frame.h"
 #include "core/Assert.h"
 #include "core/Folders.h"
 #include "core/Logging.h"
@@ -42,7 +43,7 @@ bool Corvanto2App::OnInit()
     if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))
         std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
 
-    auto* frame = new wxFrame(nullptr, wxID_ANY, "Corvanto2", wxDefaultPosition, wxSize(1024, 768));
+    auto* frame = new Corvanto2Frame(nullptr);
     frame->Show();
     SetTopWindow(frame);
     return true;
