@@ -275,9 +275,10 @@ TEST_F(VariablesTest, AFailedSaveKeepsTheChangedMarksAndTellsTheOperator)
     const auto messages = recorder.Taken();
     ASSERT_EQ(messages.size(), 2u);
     for (const auto& m : messages) {
-        EXPECT_EQ(m.message.caption, "System error!");
-        EXPECT_EQ(m.message.text, "Could not write Parameterfile.");
-        EXPECT_FALSE(m.message.fatal);
+        EXPECT_TRUE(m.box) << "on the GUI thread the message is a box";
+        EXPECT_EQ(m.caption, "System error!");
+        EXPECT_EQ(m.text, "Could not write Parameterfile.");
+        EXPECT_FALSE(m.fatal);
     }
 
     fs::create_directories(folder);
