@@ -4,6 +4,7 @@
 #include "core/AtomicFile.h"
 #include "core/AxisIds.h"
 #include "core/Folders.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/Parameters.h"
@@ -17,7 +18,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/translation.h>
 
 namespace fs = std::filesystem;
 
@@ -35,11 +35,6 @@ ParaFile ModbusTableFile(ParaFile::KeyFile);
 ParaFile HotkeysFile(ParaFile::KeyFile);
 
 namespace {
-
-std::string Translated(const char* english)
-{
-    return wxGetTranslation(english).ToStdString(wxConvUTF8);
-}
 
 // ---- Reading bytes and decoding them to UTF-8 -------------------------------------------
 
@@ -301,8 +296,8 @@ bool ParaFile::Open(const std::string& fileName)
     if (!Create(path)) {
         LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
         ShowOperatorMessage(
-            {Translated("Fatal error"),
-             Translated("Parameter files don't exist or are corrupted,\nPlease re-install the program."),
+            {Translate("Fatal error"),
+             Translate("Parameter files don't exist or are corrupted,\nPlease re-install the program."),
              true});
         std::_Exit(EXIT_FAILURE);
     }
