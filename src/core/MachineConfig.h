@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AxisAssignment.h"
 #include "core/Coordinates.h"
 #include "core/SharedValue.h"
 
@@ -159,3 +160,7 @@ private:
 };
 
 extern MachineConfig TheMachineConfig;
+
+// What the axis assignment takes from the global configuration when it is built: the
+// machine type and the "DisplayAxis" and "HandwheelAxis" flags of the nine axes.
+AxisLayoutSettings GetAxisLayoutSettings();
