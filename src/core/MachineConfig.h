@@ -35,7 +35,7 @@ struct AxisParams {
     SharedValue<bool> SlaveInverted;
     SharedValue<bool> HomeExclude;    // left out of the initial homing
     SharedValue<bool> ExcludeG28;
-    SharedValue<int> HomeSwitchMode;  // 0 outside min., 1 outside max., 2 inside min., 3 inside max.
+    SharedValue<int> HomeSwitchMode;  // where the home switch is: outside/inside the min./max. position
     SharedValue<int> SignalType;      // 0 step/dir, 1 quadrature
 
     double GetRefVelocityTenth() const;
