@@ -2,7 +2,13 @@
 
 #include "app/Corvanto2Frame.h"
 #include "core/Assert.h"
+#include "core/AxisAssignment.h"
 #include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/MachineConfig.h"
+#include "core/ParaFile.h"
+#include "core/Parameters.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/WxString.h"
@@ -40,6 +46,23 @@ std::filesystem::path UserDataDirForLog()
     return dir;
 }
 
+// Opens the parameter files and loads the configuration kept in them. A file that can be
+// neither loaded nor created ends the program inside OpenParameterFiles.
+void LoadParameterFiles()
+{
+    const bool tablesExisted = OpenParameterFiles();
+    if (!tablesExisted)
+        LogMessage(0x13, "first start: new parameter files with default settings");
+    // On a first start the files are new and empty, so the loads give the defaults.
+    TheGeneralConfig.Load(ParameterTableFile, true);
+    AddLanguageSearchPath();
+    LoadLanguageCatalog(TheGeneralConfig.Language.Get());
+    TheMachineConfig.LoadAxes(ParameterTableFile);
+    TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
+    TheMachineConfig.LoadOffsets(ParameterTableFile);
+    ParameterFilesLoaded = true;
+}
+
 } // namespace
 
 bool Corvanto2App::OnInit()
@@ -53,6 +76,7 @@ bool Corvanto2App::OnInit()
     // tells the operator about an unusable data folder.
     if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))
         std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
+    LoadParameterFiles();
 
     auto* frame = new Corvanto2Frame(nullptr);
     frame->Show();
@@ -62,6 +86,7 @@ bool Corvanto2App::OnInit()
 
 int Corvanto2App::OnExit()
 {
+    CloseParameterFiles();
     CloseLogFile();
     return wxApp::OnExit();
 }
