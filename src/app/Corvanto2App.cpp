@@ -12,6 +12,7 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/WxString.h"
+#include "machine/MachineState.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -57,9 +58,11 @@ void LoadParameterFiles()
     TheGeneralConfig.Load(ParameterTableFile, true);
     AddLanguageSearchPath();
     LoadLanguageCatalog(TheGeneralConfig.Language.Get());
+    RealState->ReadVars(VariableTableFile);
     TheMachineConfig.LoadAxes(ParameterTableFile);
     TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
     TheMachineConfig.LoadOffsets(ParameterTableFile);
+    RealState->LoadStateFromVarFile();
     ParameterFilesLoaded = true;
 }
 
@@ -76,6 +79,9 @@ bool Corvanto2App::OnInit()
     // tells the operator about an unusable data folder.
     if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))
         std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
+    // The machine views and the configuration's transformation nodes exist before any
+    // parameter file is parsed into them.
+    InitMachineStates();
     LoadParameterFiles();
 
     auto* frame = new Corvanto2Frame(nullptr);
@@ -86,7 +92,8 @@ bool Corvanto2App::OnInit()
 
 int Corvanto2App::OnExit()
 {
-    CloseParameterFiles();
+    // The views go, and with them the parameter files, while the log is still open.
+    ShutDownMachineStates();
     CloseLogFile();
     return wxApp::OnExit();
 }
