@@ -12,7 +12,10 @@ TEST(AxisAssignmentConcurrency, DetachingWhileOthersRead)
     AxisAssignment a;
     a.Build({1, 1, 2, 3}, {});
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
     std::thread homing([&] {
+        // Start only once the reader runs, so the two overlap even on a busy machine.
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < 2000; ++i) {
             a.DetachMaster(0);
             a.AttachMotors(0);
@@ -22,6 +25,7 @@ TEST(AxisAssignmentConcurrency, DetachingWhileOthersRead)
         done = true;
     });
     int seen = 0;
+    reading = true;
     while (!done) {
         const int axis = a.GetMotorAxis(1);
         EXPECT_TRUE(axis == 0 || axis == -1);

@@ -22,8 +22,11 @@ TEST_F(MachineStateTest, FlagsChangedByTwoThreadsKeepEveryChange)
     MachineState& view = *RealState;
     constexpr int rounds = 20000;
     std::atomic<bool> done{false};
+    std::atomic<bool> reading{false};
 
     std::thread worker([&] {
+        // Start only once the reader runs, so the two overlap even on a busy machine.
+        while (!reading) std::this_thread::yield();
         for (int i = 0; i < rounds; ++i) {
             const int bit = i % 4;
             view.SetFlag(bit, false);
@@ -35,6 +38,7 @@ TEST_F(MachineStateTest, FlagsChangedByTwoThreadsKeepEveryChange)
     });
 
     int reads = 0;
+    reading = true;
     while (!done.load()) {
         view.SetFlag(HomedFlag);
         view.ClearFlag(HomedFlag);
