@@ -2,8 +2,6 @@
 
 #include "core/NumberFormat.h"
 
-#include <wx/window.h>
-
 namespace {
 
 std::string Utf8(const wxString& text)
@@ -21,12 +19,6 @@ FloatValidator::FloatValidator(double* target)
 wxObject* FloatValidator::Clone() const
 {
     return new FloatValidator(*this);
-}
-
-void FloatValidator::SetRange(double minimum, double maximum)
-{
-    minimum_ = minimum;
-    maximum_ = maximum;
 }
 
 bool FloatValidator::IsValidChar(const wxString& text, long pos, wxUniChar ch) const
@@ -55,7 +47,5 @@ wxString FloatValidator::Format(double value) const
 
 void SetFloatValidator(wxWindow* window, double minimum, double maximum, double* target)
 {
-    FloatValidator validator(target);
-    validator.SetRange(minimum, maximum);
-    window->SetValidator(validator);
+    InstallRangeValidator<FloatValidator>(window, minimum, maximum, target);
 }

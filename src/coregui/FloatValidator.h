@@ -12,7 +12,6 @@ public:
     FloatValidator(const FloatValidator& other) = default;
 
     wxObject* Clone() const override;
-    void SetRange(double minimum, double maximum);
     bool IsValidChar(const wxString& text, long pos, wxUniChar ch) const override;
 
 protected:

@@ -2,8 +2,6 @@
 
 #include "core/NumberFormat.h"
 
-#include <wx/window.h>
-
 #include <limits>
 
 HexValidator::HexValidator(int* target)
@@ -48,7 +46,5 @@ wxString HexValidator::Format(int value) const
 
 void SetHexValidator(wxWindow* window, int minimum, int maximum, int* target)
 {
-    HexValidator validator(target);
-    validator.SetRange(minimum, maximum);
-    window->SetValidator(validator);
+    InstallRangeValidator<HexValidator>(window, minimum, maximum, target);
 }

@@ -10,7 +10,7 @@ public:
     HexValidator(const HexValidator& other) = default;
 
     wxObject* Clone() const override;
-    void SetRange(int minimum, int maximum);
+    void SetRange(int minimum, int maximum) override;
     // Also sets the digit count: 8 above 0xFFFF, 4 above 0xFF, else 2.
     void SetMax(int maximum);
     int GetDigitCount() const { return digitCount_; }

@@ -2,8 +2,6 @@
 
 #include "core/NumberFormat.h"
 
-#include <wx/window.h>
-
 #include <limits>
 
 IntValidator::IntValidator(int* target)
@@ -14,12 +12,6 @@ IntValidator::IntValidator(int* target)
 wxObject* IntValidator::Clone() const
 {
     return new IntValidator(*this);
-}
-
-void IntValidator::SetRange(int minimum, int maximum)
-{
-    minimum_ = minimum;
-    maximum_ = maximum;
 }
 
 bool IntValidator::IsValidChar(const wxString& text, long pos, wxUniChar ch) const
@@ -41,7 +33,5 @@ wxString IntValidator::Format(int value) const
 
 void SetIntValidator(wxWindow* window, int minimum, int maximum, int* target)
 {
-    IntValidator validator(target);
-    validator.SetRange(minimum, maximum);
-    window->SetValidator(validator);
+    InstallRangeValidator<IntValidator>(window, minimum, maximum, target);
 }

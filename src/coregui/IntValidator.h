@@ -9,7 +9,6 @@ public:
     IntValidator(const IntValidator& other) = default;
 
     wxObject* Clone() const override;
-    void SetRange(int minimum, int maximum);
     bool IsValidChar(const wxString& text, long pos, wxUniChar ch) const override;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include <wx/string.h>
 #include <wx/validate.h>
+#include <wx/window.h>
 
 class wxTextCtrl;
 class wxKeyEvent;
@@ -62,6 +63,13 @@ public:
     bool TransferToWindow() override;
     bool TransferFromWindow() override;
 
+    // No check: callers pass a minimum not above the maximum. A dialog may change the
+    // range of a field later; it applies to the next key and the next focus loss.
+    virtual void SetRange(T minimum, T maximum)
+    {
+        minimum_ = minimum;
+        maximum_ = maximum;
+    }
     T GetMin() const { return minimum_; }
     T GetMax() const { return maximum_; }
     bool IsValueAccepted(T v) const { return ::IsValueAccepted(v, minimum_, maximum_); }
@@ -82,3 +90,12 @@ protected:
     T maximum_;
     T* target_;
 };
+
+// Installs a validator of class V with the range on the window; the window keeps a clone.
+template <typename V, typename T>
+void InstallRangeValidator(wxWindow* window, T minimum, T maximum, T* target)
+{
+    V validator(target);
+    validator.SetRange(minimum, maximum);
+    window->SetValidator(validator);
+}
