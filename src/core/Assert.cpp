@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -25,4 +26,11 @@ void ReportAssertFailure(const char* file, int line, const char* function, const
                          const char* message)
 {
     currentHandler.load()(file, line, function, condition, message ? message : "");
+}
+
+void ReportFatalAssertFailure(const char* file, int line, const char* function,
+                              const char* condition, const char* message)
+{
+    ReportAssertFailure(file, line, function, condition, message);
+    std::abort();
 }

@@ -20,3 +20,15 @@ void ReportAssertFailure(const char* file, int line, const char* function,
     } while (false)
 
 #define CORVA_ASSERT(cond) CORVA_ASSERT_MSG(cond, "")
+
+// Reports like ReportAssertFailure and then ends the process, also when the handler
+// returns.
+[[noreturn]] void ReportFatalAssertFailure(const char* file, int line, const char* function,
+                                           const char* condition, const char* message);
+
+// For broken invariants after which going on could only corrupt shared structures further
+// (a node linked twice, a message queued twice): reported, then the process ends.
+#define CORVA_VERIFY_MSG(cond, msg)                                                        \
+    do {                                                                                   \
+        if (!(cond)) ::ReportFatalAssertFailure(__FILE__, __LINE__, __func__, #cond, msg); \
+    } while (false)
