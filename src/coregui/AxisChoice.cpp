@@ -1,6 +1,6 @@
 #include "coregui/AxisChoice.h"
 
-#include "core/AxisTables.h"
+#include "core/AxisIds.h"
 
 #include <wx/choice.h>
 
