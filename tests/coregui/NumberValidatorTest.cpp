@@ -7,6 +7,8 @@
 
 #include "core/NumberFormat.h"
 
+#include "GuiPump.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -15,23 +17,9 @@
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
-#include <chrono>
-#include <functional>
 #include <string>
-#include <thread>
 
 namespace {
-
-bool PumpUntil(const std::function<bool()>& pred, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return true;
-}
 
 std::string Utf8(const wxString& s)
 {
