@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "core/MachineTypes.h"
+#include "core/ParaFile.h"
 
 AxisAssignment TheAxisAssignment;
 
@@ -116,6 +117,21 @@ void AxisAssignment::Build(const MotorAxisIds& motorIds, const AxisLayoutSetting
             handwheelSlot_[axis] = nextSlot;
             ++nextSlot;
         }
+}
+
+bool AxisAssignment::Load(ParaFile& file, const AxisLayoutSettings& settings)
+{
+    MotorAxisIds ids{};
+    bool found = false;
+    for (int m = 0; m < NumMotors; ++m)
+        if (GetParaAxisId(file, m, ids[m])) found = true;
+    if (found) Build(ids, settings);
+    return found;
+}
+
+void AxisAssignment::Save(ParaFile& file) const
+{
+    for (int m = 0; m < NumMotors; ++m) SetParaAxisId(file, m, motorAxisId_[m]);
 }
 
 void AxisAssignment::DetachMaster(int axis)

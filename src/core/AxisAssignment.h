@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <string>
 
+class ParaFile;
+
 // What Build takes from the configuration besides the motor ids.
 struct AxisLayoutSettings {
     int machineType = 0;             // the general configuration's machine type
@@ -33,6 +35,13 @@ public:
     // foam cutter and from 0 otherwise. An id that finds no free slot gets no logical axis
     // (its motors drive nothing). Ids outside 0..27 are a caller error and count as 0.
     void Build(const MotorAxisIds& motorIds, const AxisLayoutSettings& settings);
+
+    // Reads the motor ids from the keys "Axis#0".."Axis#8" (axis names; an absent key or an
+    // unknown name counts as not found and gives no axis) and builds the tables. When none
+    // of the nine keys is found the assignment is left as it was and the result is false.
+    bool Load(ParaFile& file, const AxisLayoutSettings& settings);
+    // Writes the nine motor ids under those keys.
+    void Save(ParaFile& file) const;
 
     // Homing moves one motor of a doubled axis at a time: detach the highest- or the
     // lowest-numbered motor of the axis, and attach both again.

@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "core/AtomicFile.h"
+#include "core/AxisIds.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/Parameters.h"
@@ -235,25 +236,6 @@ std::string ParameterFilePath(const std::string& name)
 {
     const char* root = std::getenv("CORVANTO_DATA");
     return std::string(root ? root : ".") + "/" + name;
-}
-
-const char* const axisIdTexts[28] = {"0",  "X",  "Y",  "Z",  "A",  "B",  "C",  "U",  "V",  "W",
-                                     "A1", "A2", "A3", "B1", "B2", "B3", "C1", "C2", "C3", "X1",
-                                     "X2", "X3", "Y1", "Y2", "Y3", "Z1", "Z2", "Z3"};
-
-std::string AxisIdText(int id)
-{
-    return id >= 0 && id < 28 ? axisIdTexts[id] : "0";
-}
-
-bool AxisIdFromText(const std::string& text, int& id)
-{
-    for (int i = 0; i < 28; ++i)
-        if (text == axisIdTexts[i]) {
-            id = i;
-            return true;
-        }
-    return false;
 }
 
 } // namespace
@@ -827,7 +809,7 @@ void RemoveParaKeyAt(ParaFile& file, std::string_view name, int index)
 
 void SetParaAxisId(ParaFile& file, int motor, int axisId)
 {
-    file.SetValue(AxisKey(motor), AxisIdText(axisId));
+    file.SetValue(AxisKey(motor), AxisNames[axisId >= 0 && axisId < NumAxisIds ? axisId : 0]);
 }
 
 bool GetParaAxisId(ParaFile& file, int motor, int& axisId)
@@ -835,5 +817,8 @@ bool GetParaAxisId(ParaFile& file, int motor, int& axisId)
     std::string text;
     axisId = 0;
     if (!file.GetValue(AxisKey(motor), text)) return false;
-    return AxisIdFromText(text, axisId);
+    const int id = FindAxisId(text);
+    if (id < 0) return false;
+    axisId = id;
+    return true;
 }
