@@ -9,6 +9,8 @@ std::atomic<MessageSink*> TheMessageList{nullptr};
 void Print(const std::string& text)
 {
     // The text goes in as an argument: a percent sign in it is shown, never interpreted.
-    wxLogMessage("%s", ToWxString(text));
+    // Information level, like the lines of LogMessage: written to the log file, never
+    // popped up as a message box.
+    wxLogInfo("%s", ToWxString(text));
     if (MessageSink* list = TheMessageList.load()) list->AddLine(text);
 }

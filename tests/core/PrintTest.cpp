@@ -61,7 +61,7 @@ TEST_F(PrintTest, TextGoesUnchangedToTheLogAndTheMessageList)
     ASSERT_EQ(log.entries.size(), std::size(texts));
     ASSERT_EQ(sink.lines.size(), std::size(texts));
     for (size_t i = 0; i < std::size(texts); ++i) {
-        EXPECT_EQ(log.entries[i].level, wxLOG_Message);
+        EXPECT_EQ(log.entries[i].level, wxLOG_Info);
         EXPECT_EQ(log.entries[i].text.utf8_string(), texts[i]);
         EXPECT_EQ(sink.lines[i], texts[i]);
     }

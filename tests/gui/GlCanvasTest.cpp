@@ -1,5 +1,7 @@
 // The GUI stack end to end: a real top-level window with an OpenGL canvas on the X server,
 // drawn with OpenGL and read back pixel by pixel.
+#include "GuiPump.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -11,24 +13,9 @@
 #include <GL/gl.h>
 
 #include <array>
-#include <chrono>
-#include <thread>
 #include <vector>
 
 namespace {
-
-// Lets the toolkit process events until the condition holds or the time runs out.
-template <typename Pred>
-bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        wxTheApp->Yield(true);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    return true;
-}
 
 std::array<unsigned char, 4> PixelAt(const std::vector<unsigned char>& rgba, int width, int x, int y)
 {
