@@ -1,0 +1,23 @@
+#pragma once
+
+#include "coregui/NumberValidator.h"
+
+#include <limits>
+
+// Decimal number field: digits, one decimal separator ("." or the locale's) and a leading
+// "-" when the range has negative values. Shown with up to 9 decimals after focus loss.
+class FloatValidator : public RangeValidator<double> {
+public:
+    explicit FloatValidator(double* target = nullptr);
+    FloatValidator(const FloatValidator& other) = default;
+
+    wxObject* Clone() const override;
+    bool IsValidChar(const wxString& text, long pos, wxUniChar ch) const override;
+
+protected:
+    bool Parse(const wxString& text, double& value) const override;
+    wxString Format(double value) const override;
+};
+
+// Installs a FloatValidator with the range on the window (the window keeps a clone).
+void SetFloatValidator(wxWindow* window, double minimum, double maximum, double* target = nullptr);
