@@ -1,10 +1,12 @@
 #include "app/Corvanto2App.h"
 
 #include "app/Corvanto2Frame.h"
+#include "coregui/WindowPlacement.h"
 #include "core/Assert.h"
 #include "core/AxisAssignment.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
@@ -63,6 +65,11 @@ void LoadParameterFiles()
     TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
     TheMachineConfig.LoadOffsets(ParameterTableFile);
     RealState->LoadStateFromVarFile();
+    // Stored window placements are checked against the screens that exist now.
+    UseToolkitScreens();
+    TheGuiParameters.Load(GuiSettingsFile);
+    SetLogPriority(TheGuiParameters.LogLevel);
+    SetLogCategoryMask(TheGuiParameters.LogMask);
     ParameterFilesLoaded = true;
 }
 
