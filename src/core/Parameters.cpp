@@ -255,7 +255,10 @@ void Parameters::CopyVars(const Parameters& source, int start, int end)
 
 void Parameters::ReadVars(ParaFile& file)
 {
-    std::lock_guard lock(StoreLock());
+    // The run-time counter learns its base after the lock is released: it reads variables.
+    bool runTimeRead = false;
+    double runTime = 0.0;
+    std::unique_lock lock(StoreLock());
     VarChangedBits.ClearAll();
     VarLoadedBits.ClearAll();
     const bool isVariableFile = &file == &VariableTableFile;
@@ -270,7 +273,8 @@ void Parameters::ReadVars(ParaFile& file)
             slot.store(value, std::memory_order_relaxed);
             VarLoadedBits.Set(index);
             if (number == RunTimeVar) {
-                if (const RunTimeBaseSetter setBase = runTimeBaseSetter.load()) setBase(value);
+                runTimeRead = true;
+                runTime = value;
             }
         } else {
             slot.store(0.0, std::memory_order_relaxed);
@@ -280,6 +284,10 @@ void Parameters::ReadVars(ParaFile& file)
     for (int number = MinGlobal; number < 900; ++number) {
         std::string& name = names[static_cast<size_t>(number - MinGlobal)];
         if (!file.GetValue(NameKey(number), name)) name.clear();
+    }
+    lock.unlock();
+    if (runTimeRead) {
+        if (const RunTimeBaseSetter setBase = runTimeBaseSetter.load()) setBase(runTime);
     }
 }
 
