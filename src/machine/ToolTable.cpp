@@ -261,3 +261,12 @@ RgbColour ToolTable::GetPathColour(int number) const
     const MaterialPalette* palette = GetMaterialPalette();
     return palette != nullptr ? palette->GetMaterialColour(tool->colour) : StockBlack;
 }
+
+bool ToolTable::FindToolOffset(int number, int place, Point3D& offset, int& lengthAxis) const
+{
+    ToolRecord tool;
+    if (!GetTool(tool, number, place)) return false;
+    offset = tool.offset;
+    lengthAxis = tool.altZaxis;
+    return true;
+}

@@ -9,13 +9,14 @@
 // the machine is idle, the interpreter's thread while it runs).
 
 #include "machine/MaterialPalette.h"
+#include "machine/ToolOffsetLookup.h"
 #include "machine/ToolRecord.h"
 
 #include <vector>
 
 class ParaFile;
 
-class ToolTable {
+class ToolTable : public ToolOffsetLookup {
 public:
     ToolTable() = default;
 
@@ -80,6 +81,10 @@ public:
     // the table, otherwise the palette entry of the record's `colour`. Without an
     // installed palette no entry is known and a tool in the table also gets black.
     RgbColour GetPathColour(int number) const;
+
+    // The machine-state views' lookup (installed with SetToolOffsetLookup): the tool's
+    // `offset` and `altZaxis` when GetTool finds it; tool 0 is found, with no offset.
+    bool FindToolOffset(int number, int place, Point3D& offset, int& lengthAxis) const override;
 
 private:
     ToolRecord* FindFirstOfNumber(int number);

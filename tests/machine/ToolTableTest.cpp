@@ -172,6 +172,28 @@ TEST(ToolTableTest, LookupsByNumberAndPlace)
     EXPECT_EQ(withToolZero.FindIndex(0, 5), 0) << "tool 0 is found at place 0 or any place";
 }
 
+TEST(ToolTableTest, OffsetLookupOfTheMachineViews)
+{
+    ToolTable table;
+    ToolRecord t = Tool(6, Any);
+    t.offset = {1.5, -2.0, 0.25};
+    t.altZaxis = 3;
+    table.InsertOrReplace(t);
+    const ToolOffsetLookup& lookup = table;
+
+    Point3D offset{9, 9, 9};
+    int axis = 9;
+    ASSERT_TRUE(lookup.FindToolOffset(6, 4, offset, axis)) << "any place matches";
+    EXPECT_EQ(std::tie(offset.x, offset.y, offset.z, axis), std::make_tuple(1.5, -2.0, 0.25, 3));
+
+    ASSERT_TRUE(lookup.FindToolOffset(0, 0, offset, axis)) << "no tool: no offset";
+    EXPECT_EQ(std::tie(offset.x, offset.y, offset.z, axis), std::make_tuple(0.0, 0.0, 0.0, 0));
+
+    offset = {9, 9, 9};
+    EXPECT_FALSE(lookup.FindToolOffset(7, 0, offset, axis));
+    EXPECT_EQ(offset.x, 9.0) << "unchanged when the tool is unknown";
+}
+
 TEST(ToolTableTest, ToolZeroIsAnEmptyRecordEvenOnAnEmptyTable)
 {
     const ToolTable empty;
