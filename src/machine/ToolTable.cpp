@@ -1,0 +1,272 @@
+#include "machine/ToolTable.h"
+
+#include "core/ParaFile.h"
+
+#include <algorithm>
+#include <utility>
+
+ToolTable GlobalToolTable;
+
+namespace {
+
+ToolRecord Probe(int number, int place)
+{
+    ToolRecord probe;
+    probe.numT = number;
+    probe.numP = place;
+    return probe;
+}
+
+// The stored keys of one record, in the order in which they are written; reading and
+// writing both run this one list. Tool number, place and type are integers written the
+// way numbers are (tool 5 as "5.0") and read back from their leading digits.
+template <class Record, class Visitor>
+void VisitStoredFields(Record& r, Visitor& v)
+{
+    v.WholeNumber("numT", r.numT);
+    v.WholeNumber("numP", r.numP);
+    v.WholeNumber("type", r.type);
+    v.Double("dia1", r.dia1);
+    v.Double("dia2", r.dia2);
+    v.Double("len1", r.len1);
+    v.Double("len2", r.len2);
+    v.Double("defaultS", r.defaultS);
+    v.Double("defaultF", r.defaultF);
+    v.Double("pressure", r.pressure);
+    v.Double("maxRpm", r.maxRpm);
+    v.Double("maxLife", r.maxLife);
+    v.Double("useTime", r.useTime);
+    v.Text("name", r.name);
+    v.Text("material", r.material);
+    v.Flag("overrideS", r.overrideS);
+    v.Flag("overrideF", r.overrideF);
+    v.Integer("colour", r.colour);
+    v.Double("offsetX", r.offset.x);
+    v.Double("offsetY", r.offset.y);
+    v.Double("offsetZ", r.offset.z);
+    v.Integer("altZaxis", r.altZaxis);
+    v.Integer("altSpindle", r.altSpindle);
+    v.Integer("toolOrient", r.toolOrient);
+    v.Double("SW_ab", r.SW_ab);
+    v.Double("SW_ae", r.SW_ae);
+    v.Double("SW_zp", r.SW_zp);
+    v.Double("SW_zf", r.SW_zf);
+    v.Double("SW_fm", r.SW_fm);
+    v.Double("SW_fz", r.SW_fz);
+    v.Double("SW_zw", r.SW_zw);
+}
+
+// The typed getters leave a field untouched when its key is absent.
+struct RecordReader {
+    ParaFile& file;
+    int index;
+
+    void WholeNumber(const char* key, std::int32_t& field) { Integer(key, field); }
+    void Integer(const char* key, std::int32_t& field) { GetParaIntAt(file, key, index, field); }
+    void Double(const char* key, double& field) { GetParaDoubleAt(file, key, index, field); }
+    void Text(const char* key, std::string& field) { GetParaStringAt(file, key, index, field); }
+    void Flag(const char* key, bool& field) { GetParaBoolAt(file, key, index, field); }
+};
+
+struct RecordWriter {
+    ParaFile& file;
+    int index;
+
+    void WholeNumber(const char* key, std::int32_t field) { Double(key, field); }
+    void Integer(const char* key, std::int32_t field) { SetParaIntAt(file, key, index, field); }
+    void Double(const char* key, double field) { SetParaDoubleAt(file, key, index, field); }
+    void Text(const char* key, const std::string& field) { SetParaStringAt(file, key, index, field); }
+    void Flag(const char* key, bool field) { Integer(key, field ? 1 : 0); }
+};
+
+constexpr const char* CountKey = "numTools";
+
+} // namespace
+
+void ToolTable::Clear()
+{
+    records_.clear();
+}
+
+int ToolTable::FindIndex(const ToolRecord& record) const
+{
+    const auto it = std::find_if(records_.begin(), records_.end(),
+                                 [&](const ToolRecord& r) { return ToolRecord::Matches(r, record); });
+    return it == records_.end() ? -1 : static_cast<int>(it - records_.begin());
+}
+
+int ToolTable::FindIndex(int number, int place) const
+{
+    ToolRecord tool;
+    if (!GetTool(tool, number, place)) return -1;
+    return FindIndex(tool);
+}
+
+bool ToolTable::GetTool(ToolRecord& tool, int number, int place) const
+{
+    if (number == 0) {
+        tool = ToolRecord();
+        return true;
+    }
+    tool.numT = number;
+    tool.numP = place;
+    const int index = FindIndex(tool);
+    if (index < 0) return false;
+    tool = GetAt(index);
+    return true;
+}
+
+void ToolTable::InsertOrReplace(const ToolRecord& record)
+{
+    const auto it = std::find_if(records_.begin(), records_.end(),
+                                 [&](const ToolRecord& r) { return !ToolRecord::IsLess(r, record); });
+    if (it != records_.end() && ToolRecord::Matches(record, *it))
+        *it = record;
+    else
+        records_.insert(it, record);
+}
+
+void ToolTable::Remove(int number, int place)
+{
+    const int index = FindIndex(Probe(number, place));
+    if (index >= 0) records_.erase(records_.begin() + index);
+}
+
+bool ToolTable::GetFirst(ToolRecord& tool) const
+{
+    if (records_.empty()) {
+        tool = ToolRecord();
+        return false;
+    }
+    tool = records_.front();
+    return true;
+}
+
+bool ToolTable::GetNext(ToolRecord& tool) const
+{
+    // By exact number and place, not by ToolRecord::Matches: with an AnyPlace record in
+    // front, a match would find that one for every place of the number and the walk
+    // would go back to it and never end.
+    for (size_t i = 0; i + 1 < records_.size(); ++i) {
+        if (records_[i].numT == tool.numT && records_[i].numP == tool.numP) {
+            tool = records_[i + 1];
+            return true;
+        }
+    }
+    return false;
+}
+
+int ToolTable::GetFirstFreeNumber() const
+{
+    int n = 1;
+    for (const ToolRecord& r : records_) {
+        if (r.numT == n)
+            ++n;
+        else if (r.numT > n)
+            break;
+    }
+    return n;
+}
+
+void ToolTable::Read(ParaFile& file)
+{
+    Clear();
+    int count = 0;
+    GetParaInt(file, CountKey, count);
+    for (int i = 0; i < count; ++i) {
+        ToolRecord record;
+        RecordReader reader{file, i};
+        VisitStoredFields(record, reader);
+        record.direction = GetToolDirection(record.toolOrient);
+        InsertOrReplace(record);
+    }
+}
+
+bool ToolTable::Write(ParaFile& file) const
+{
+    for (int i = 0; i < GetCount(); ++i) {
+        RecordWriter writer{file, i};
+        VisitStoredFields(GetAt(i), writer);
+    }
+    SetParaInt(file, CountKey, GetCount());
+    return file.Write();
+}
+
+ToolRecord* ToolTable::FindFirstOfNumber(int number)
+{
+    return const_cast<ToolRecord*>(std::as_const(*this).FindFirstOfNumber(number));
+}
+
+const ToolRecord* ToolTable::FindFirstOfNumber(int number) const
+{
+    const int index = FindIndex(number, ToolRecord::AnyPlace);
+    return index < 0 ? nullptr : &GetAt(index);
+}
+
+void ToolTable::SetOverrideEnabled(int number, bool enabled)
+{
+    if (ToolRecord* tool = FindFirstOfNumber(number)) tool->overrideEnabled = enabled;
+}
+
+bool ToolTable::GetOverrideEnabled(int number) const
+{
+    if (number == 0) return false;
+    const ToolRecord* tool = FindFirstOfNumber(number);
+    return tool == nullptr || tool->overrideEnabled;
+}
+
+void ToolTable::SetOverrideS(int number, bool on)
+{
+    if (ToolRecord* tool = FindFirstOfNumber(number)) tool->overrideS = on;
+}
+
+bool ToolTable::GetOverrideS(int number) const
+{
+    const ToolRecord* tool = FindFirstOfNumber(number);
+    return tool != nullptr && tool->overrideS;
+}
+
+void ToolTable::SetOverrideF(int number, bool on)
+{
+    if (ToolRecord* tool = FindFirstOfNumber(number)) tool->overrideF = on;
+}
+
+bool ToolTable::GetOverrideF(int number) const
+{
+    const ToolRecord* tool = FindFirstOfNumber(number);
+    return tool != nullptr && tool->overrideF;
+}
+
+void ToolTable::MarkUsed(int number)
+{
+    if (ToolRecord* tool = FindFirstOfNumber(number)) tool->used = true;
+}
+
+bool ToolTable::IsUsed(int number) const
+{
+    const ToolRecord* tool = FindFirstOfNumber(number);
+    return tool != nullptr && tool->used;
+}
+
+void ToolTable::ClearFlags()
+{
+    for (ToolRecord& r : records_) r.overrideEnabled = r.overrideS = r.overrideF = r.used = false;
+}
+
+RgbColour ToolTable::GetPathColour(int number) const
+{
+    if (number == 0) return StockYellow;
+    const ToolRecord* tool = FindFirstOfNumber(number);
+    if (tool == nullptr) return StockBlack;
+    const MaterialPalette* palette = GetMaterialPalette();
+    return palette != nullptr ? palette->GetMaterialColour(tool->colour) : StockBlack;
+}
+
+bool ToolTable::FindToolOffset(int number, int place, Point3D& offset, int& lengthAxis) const
+{
+    ToolRecord tool;
+    if (!GetTool(tool, number, place)) return false;
+    offset = tool.offset;
+    lengthAxis = tool.altZaxis;
+    return true;
+}
