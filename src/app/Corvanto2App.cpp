@@ -15,6 +15,7 @@
 #include "core/OperatorMessage.h"
 #include "core/WxString.h"
 #include "machine/MachineState.h"
+#include "machine/ToolTable.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -64,6 +65,8 @@ void LoadParameterFiles()
     TheMachineConfig.LoadAxes(ParameterTableFile);
     TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
     TheMachineConfig.LoadOffsets(ParameterTableFile);
+    GlobalToolTable.Read(ToolTableFile);
+    SetToolOffsetLookup(&GlobalToolTable);
     RealState->LoadStateFromVarFile();
     // Stored window placements are checked against the screens that exist now.
     UseToolkitScreens();

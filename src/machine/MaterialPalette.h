@@ -8,16 +8,7 @@
 // tool table then reports no colour rather than inventing one (see
 // ToolTable::GetPathColour).
 
-#include <cstdint>
-
-// A colour as three 8-bit channels; the GUI turns it into its toolkit colour.
-struct RgbColour {
-    std::uint8_t red = 0;
-    std::uint8_t green = 0;
-    std::uint8_t blue = 0;
-
-    bool operator==(const RgbColour&) const = default;
-};
+#include "core/RgbColour.h"
 
 // The toolkit's stock colours that the tool table uses.
 constexpr RgbColour StockYellow{255, 255, 0};
