@@ -24,52 +24,32 @@ int64_t Now()
     return clock ? clock() : SystemSeconds();
 }
 
-// Base, start time and running flag change together and are read by any thread. Readers
-// take a consistent snapshot without a lock: the sequence number is odd while a writer
-// is at work and changes with every write, and a reader that saw it move reads again.
-// Writers (the worker thread, the variable loads) are serialised among themselves.
+// Base, start time and running flag change together and are read by any thread; one
+// small lock keeps every read a consistent set of the three.
 class Counter {
 public:
     struct State {
-        double base;
-        int64_t start;
-        bool running;
+        double base = 0.0;
+        int64_t start = 0;
+        bool running = false;
     };
 
     State Read() const
     {
-        for (;;) {
-            const uint32_t before = sequence_.load(std::memory_order_acquire);
-            if (before & 1u) continue;
-            const State s{base_.load(std::memory_order_relaxed), start_.load(std::memory_order_relaxed),
-                          running_.load(std::memory_order_relaxed)};
-            std::atomic_thread_fence(std::memory_order_acquire);
-            if (sequence_.load(std::memory_order_relaxed) == before) return s;
-        }
+        std::lock_guard lock(mutex_);
+        return state_;
     }
 
     template <typename Change>
     void Write(Change change)
     {
-        std::lock_guard lock(writers_);
-        State s{base_.load(std::memory_order_relaxed), start_.load(std::memory_order_relaxed),
-                running_.load(std::memory_order_relaxed)};
-        change(s);
-        const uint32_t sequence = sequence_.load(std::memory_order_relaxed);
-        sequence_.store(sequence + 1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
-        base_.store(s.base, std::memory_order_relaxed);
-        start_.store(s.start, std::memory_order_relaxed);
-        running_.store(s.running, std::memory_order_relaxed);
-        sequence_.store(sequence + 2, std::memory_order_release);
+        std::lock_guard lock(mutex_);
+        change(state_);
     }
 
 private:
-    std::mutex writers_;
-    std::atomic<uint32_t> sequence_{0};
-    std::atomic<double> base_{0.0};
-    std::atomic<int64_t> start_{0};
-    std::atomic<bool> running_{false};
+    mutable std::mutex mutex_;
+    State state_;
 };
 
 Counter& TheCounter()
