@@ -2,9 +2,15 @@
 
 #include "app/Corvanto2Frame.h"
 #include "core/Assert.h"
+#include "core/Folders.h"
+#include "core/Logging.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 namespace {
 
@@ -15,6 +21,15 @@ void ForwardAssert(const char* file, int line, const char* function, const char*
     wxTheAssertHandler ? wxOnAssert(file, line, function, condition, message) : (void)0;
 }
 
+// The per-user data folder, which holds "log.txt"; created when missing.
+std::filesystem::path UserDataDirForLog()
+{
+    const std::filesystem::path dir = GetUserDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    return dir;
+}
+
 } // namespace
 
 bool Corvanto2App::OnInit()
@@ -23,9 +38,19 @@ bool Corvanto2App::OnInit()
     SetAppName("corvanto2");
     SetAppDisplayName("Corvanto2");
     SetAssertHandler(&ForwardAssert);
+    // Without a log file the program still runs; the folder access check after start-up
+    // tells the operator about an unusable data folder.
+    if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))
+        std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
 
     auto* frame = new Corvanto2Frame(nullptr);
     frame->Show();
     SetTopWindow(frame);
     return true;
+}
+
+int Corvanto2App::OnExit()
+{
+    CloseLogFile();
+    return wxApp::OnExit();
 }

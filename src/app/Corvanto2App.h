@@ -6,6 +6,7 @@
 class Corvanto2App : public wxApp {
 public:
     bool OnInit() override;
+    int OnExit() override;
 };
 
 wxDECLARE_APP(Corvanto2App);

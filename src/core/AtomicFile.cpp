@@ -1,0 +1,102 @@
+#include "core/AtomicFile.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string Reason(const char* what, const fs::path& path, int err)
+{
+    return std::string(what) + " " + path.string() + ": " + std::strerror(err);
+}
+
+bool Fail(std::string* error, std::string reason)
+{
+    if (error) *error = std::move(reason);
+    return false;
+}
+
+// Writes everything, retrying short writes and interrupted calls.
+bool WriteAll(int fd, std::string_view bytes)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
+// The file that a save must replace: the target of a symbolic link rather than the link.
+fs::path ResolveTarget(const fs::path& target)
+{
+    std::error_code ec;
+    if (!fs::is_symlink(fs::symlink_status(target, ec))) return target;
+    fs::path resolved = fs::weakly_canonical(target, ec);
+    return ec ? target : resolved;
+}
+
+} // namespace
+
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string* error)
+{
+    static std::atomic<unsigned> counter{0};
+    const fs::path path = ResolveTarget(target);
+    const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
+
+    // A name of our own, created exclusively: the process umask applies to its mode as it
+    // would to a plain new file.
+    fs::path temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) +
+                         "-" + std::to_string(counter.fetch_add(1)));
+        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return Fail(error, Reason("cannot create", temp, errno));
+
+    struct stat old {};
+    bool ok = true;
+    std::string reason;
+    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+        reason = Reason("cannot set the mode of", temp, errno);
+        ok = false;
+    }
+    if (ok && !WriteAll(fd, bytes)) {
+        reason = Reason("cannot write", temp, errno);
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        reason = Reason("cannot flush", temp, errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        reason = Reason("cannot close", temp, errno);
+        ok = false;
+    }
+    if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+        reason = Reason("cannot replace", path, errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlink(temp.c_str());
+        return Fail(error, std::move(reason));
+    }
+    // Make the rename itself durable; a failure here no longer endangers the data.
+    const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        ::fsync(dir);
+        ::close(dir);
+    }
+    return true;
+}

@@ -1,0 +1,152 @@
+#include "core/Logging.h"
+
+#include "core/Assert.h"
+#include "core/LogTimeFormat.h"
+
+#include <wx/log.h>
+
+#include <chrono>
+#include <cstdarg>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <memory>
+
+std::atomic<int32_t> LogLevel{7};
+std::atomic<int32_t> LogCategoryMask{0x10};
+
+namespace {
+
+constexpr int32_t LevelBits = 0x000F;
+constexpr int32_t PassAlways = 0x8000;
+
+int64_t LocalWallClockMs()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t utcMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    const time_t seconds = static_cast<time_t>(utcMs / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return utcMs + static_cast<int64_t>(local.tm_gmtoff) * 1000;
+}
+
+std::atomic<LogClock> currentClock{&LocalWallClockMs};
+
+// Floor division keeps a time before the epoch on the right day and millisecond.
+int64_t FloorMod(int64_t value, int64_t divisor)
+{
+    const int64_t r = value % divisor;
+    return r < 0 ? r + divisor : r;
+}
+
+std::string FormatV(const char* format, va_list args)
+{
+    char small[256];
+    va_list again;
+    va_copy(again, args);
+    const int needed = std::vsnprintf(small, sizeof small, format, args);
+    std::string text;
+    if (needed < 0) {
+        text = "(unformattable log line)";
+    } else if (static_cast<size_t>(needed) < sizeof small) {
+        text.assign(small, static_cast<size_t>(needed));
+    } else {
+        text.resize(static_cast<size_t>(needed));
+        std::vsnprintf(text.data(), text.size() + 1, format, again);
+    }
+    va_end(again);
+    return text;
+}
+
+// Hands a finished line to the toolkit's log as an ordinary message (no "Error:" or
+// "Warning:" prefix). Lines are UTF-8; bytes that are not are kept one to one rather
+// than dropping the line.
+void PassToToolkitLog(const std::string& text)
+{
+    if (!wxLog::IsLevelEnabled(wxLOG_Info, wxASCII_STR(wxLOG_COMPONENT))) return;
+    wxString message = wxString::FromUTF8(text.data(), text.size());
+    if (message.empty() && !text.empty()) message = wxString(text.data(), wxConvISO8859_1, text.size());
+    wxLog::OnLog(wxLOG_Info, message, wxLogRecordInfo(__FILE__, __LINE__, "LogMessage", wxLOG_COMPONENT));
+}
+
+// The log file while the application runs; touched by the GUI thread only.
+struct LogFileState {
+    std::unique_ptr<std::ofstream> stream;
+    wxLog* target = nullptr;
+    wxLog* previous = nullptr;
+};
+LogFileState logFile;
+
+} // namespace
+
+bool IsLogEnabled(int32_t word)
+{
+    if (word & PassAlways) return true;
+    return (word & LevelBits) <= LogLevel.load(std::memory_order_relaxed) &&
+           (word & LogCategoryMask.load(std::memory_order_relaxed)) != 0;
+}
+
+void SetLogCategoryMask(int32_t mask) { LogCategoryMask.store(mask & ~LevelBits, std::memory_order_relaxed); }
+
+void SetLogPriority(int32_t level) { LogLevel.store(level & LevelBits, std::memory_order_relaxed); }
+
+std::string FormatLogTime(int64_t seconds)
+{
+    const int64_t ofDay = FloorMod(seconds, 86400);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", static_cast<int>(ofDay / 3600),
+                  static_cast<int>(ofDay / 60 % 60), static_cast<int>(ofDay % 60));
+    return text;
+}
+
+LogClock SetLogClock(LogClock clock) { return currentClock.exchange(clock ? clock : &LocalWallClockMs); }
+
+void LogMessage(int32_t word, const char* format, ...)
+{
+    if (!IsLogEnabled(word)) return;
+
+    const int64_t nowMs = currentClock.load()();
+    const int64_t seconds = (nowMs - FloorMod(nowMs, 1000)) / 1000;
+    char millis[8];
+    std::snprintf(millis, sizeof millis, ".%03d ", static_cast<int>(FloorMod(nowMs, 1000)));
+
+    va_list args;
+    va_start(args, format);
+    const std::string body = FormatV(format, args);
+    va_end(args);
+
+    PassToToolkitLog(FormatLogTime(seconds) + millis + body);
+}
+
+bool OpenLogFile(const std::filesystem::path& dataDir)
+{
+    CORVA_ASSERT_MSG(!logFile.target, "the log file is already open");
+    if (logFile.target) return true;
+
+    // Unbuffered, so every line is in the file the moment it is logged: the log must tell
+    // what happened right before a crash.
+    auto stream = std::make_unique<std::ofstream>();
+    stream->rdbuf()->pubsetbuf(nullptr, 0);
+    stream->open(dataDir / "log.txt", std::ios::out | std::ios::app | std::ios::binary);
+    if (!stream->is_open()) return false;
+
+    auto* target = new wxLogStream(stream.get(), wxConvWhateverWorks);
+    delete target->SetFormatter(new LogTimeFormat);
+    logFile.stream = std::move(stream);
+    logFile.target = target;
+    logFile.previous = wxLog::SetActiveTarget(target);
+    PassToToolkitLog("start of log");
+    return true;
+}
+
+void CloseLogFile()
+{
+    if (!logFile.target) return;
+    // Lines that worker threads logged since the last idle flush come before the end line.
+    wxLog::FlushActive();
+    PassToToolkitLog("end of log");
+    wxLog::SetActiveTarget(logFile.previous);
+    delete logFile.target;
+    logFile.stream->close();
+    logFile = LogFileState{};
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+// Diagnostic lines of every subsystem, filtered and time-stamped, written through the
+// toolkit's log (whose active target is "log.txt" in the data folder while the
+// application runs).
+//
+// A filter word carries the line's level in bits 0-3 (1 is the most important) and its
+// categories in bits 4-13:
+//   0x10 user actions        0x20 trace buffer       0x40 position data
+//   0x80 in/output           0x100 3D graphics       0x200 network driver
+//   0x400 import filter      0x800 trajectory        0x1000 offsets and transformations
+//   0x2000 Modbus
+// Bit 15 (0x8000) lets a line pass whatever the filter says.
+
+#include <atomic>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+
+// The filter, read by every thread and set by the GUI (write them through the setters
+// below). A stale read only misfilters one line, so no ordering is needed.
+extern std::atomic<int32_t> LogLevel;        // threshold 0..15, initially 7
+extern std::atomic<int32_t> LogCategoryMask; // enabled categories, initially 0x10
+
+// True when a line with this filter word would be written: bit 15 set, or a level not
+// above LogLevel with at least one category in LogCategoryMask. Callers that build
+// costly texts ask this first.
+bool IsLogEnabled(int32_t word);
+
+// Stores the mask without its level bits (0-3).
+void SetLogCategoryMask(int32_t mask);
+
+// Stores the low four bits as the threshold.
+void SetLogPriority(int32_t level);
+
+// The time of day of a count of seconds as "HH:MM:SS" (whole days dropped).
+std::string FormatLogTime(int64_t seconds);
+
+// Writes one line "HH:MM:SS.mmm <text>" when the filter admits the word; a refused line
+// reads neither the clock nor the arguments. The format must be a literal: outside text
+// goes in as an argument ("%s"). Safe from any thread; lines from threads other than
+// the GUI thread are queued by the toolkit until the GUI thread flushes its log.
+void LogMessage(int32_t word, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Source of the time stamp: local time as milliseconds since the epoch. Tests put a
+// fixed or counting clock in; nullptr restores the wall clock. Returns the previous one.
+using LogClock = int64_t (*)();
+LogClock SetLogClock(LogClock clock);
+
+// Opens "log.txt" in the data folder for appending, makes it the toolkit's active log
+// target (time stamps come only from LogMessage) and writes "start of log". Returns
+// false, leaving the log as it was, when the file cannot be opened. GUI thread only.
+bool OpenLogFile(const std::filesystem::path& dataDir);
+
+// Writes the lines still queued by other threads and "end of log", closes the file and
+// restores the log target that was active before OpenLogFile. GUI thread only.
+void CloseLogFile();

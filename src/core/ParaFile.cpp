@@ -1,0 +1,827 @@
+#include "core/ParaFile.h"
+
+#include "core/Assert.h"
+#include "core/AtomicFile.h"
+#include "core/AxisIds.h"
+#include "core/Logging.h"
+#include "core/OperatorMessage.h"
+#include "core/Parameters.h"
+#include "core/NumberFormat.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <wx/translation.h>
+
+namespace fs = std::filesystem;
+
+ParaFile ParameterTableFile(ParaFile::KeyFile);
+ParaFile VariableTableFile(ParaFile::KeyFile);
+ParaFile ToolTableFile(ParaFile::KeyFile);
+ParaFile MappingTableFile(ParaFile::KeyFile);
+ParaFile GuiSettingsFile(ParaFile::KeyFile);
+ParaFile UsersFile(ParaFile::KeyFile);
+ParaFile StorageFile(ParaFile::KeyFile);
+ParaFile SpindleMappingFile(ParaFile::KeyFile);
+ParaFile LogicArrayFile(ParaFile::KeyFile);
+ParaFile DealerFile(ParaFile::KeyFile);
+ParaFile ModbusTableFile(ParaFile::KeyFile);
+ParaFile HotkeysFile(ParaFile::KeyFile);
+
+namespace {
+
+std::string Translated(const char* english)
+{
+    return wxGetTranslation(english).ToStdString(wxConvUTF8);
+}
+
+// ---- Reading bytes and decoding them to UTF-8 -------------------------------------------
+
+bool ReadBytes(const std::string& path, std::string& bytes)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    bytes.clear();
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ::close(fd);
+            return false;
+        }
+        bytes.append(buffer, static_cast<size_t>(n));
+    }
+    ::close(fd);
+    return true;
+}
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+bool IsValidUtf8(std::string_view s)
+{
+    size_t i = 0;
+    while (i < s.size()) {
+        const auto b = static_cast<unsigned char>(s[i]);
+        if (b < 0x80) {
+            ++i;
+            continue;
+        }
+        int extra;
+        char32_t c;
+        if ((b & 0xE0) == 0xC0) {
+            extra = 1;
+            c = b & 0x1F;
+        } else if ((b & 0xF0) == 0xE0) {
+            extra = 2;
+            c = b & 0x0F;
+        } else if ((b & 0xF8) == 0xF0) {
+            extra = 3;
+            c = b & 0x07;
+        } else {
+            return false;
+        }
+        if (i + static_cast<size_t>(extra) >= s.size()) return false;
+        for (int k = 1; k <= extra; ++k) {
+            const auto t = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
+            if ((t & 0xC0) != 0x80) return false;
+            c = (c << 6) | (t & 0x3F);
+        }
+        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
+        i += static_cast<size_t>(extra) + 1;
+    }
+    return true;
+}
+
+// The single-byte fallback for files that are not UTF-8: Windows-1252, the encoding such
+// files were written in. Its five unassigned bytes map to the same code points.
+char32_t FromWindows1252(unsigned char b)
+{
+    static constexpr char32_t high[32] = {
+        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
+    return (b >= 0x80 && b < 0xA0) ? high[b - 0x80] : b;
+}
+
+std::string DecodeUtf16(std::string_view s, bool bigEndian)
+{
+    std::string out;
+    out.reserve(s.size());
+    auto unit = [&](size_t i) -> char32_t {
+        const auto a = static_cast<unsigned char>(s[i]);
+        const auto b = static_cast<unsigned char>(s[i + 1]);
+        return bigEndian ? char32_t((a << 8) | b) : char32_t((b << 8) | a);
+    };
+    for (size_t i = 0; i + 1 < s.size(); i += 2) {
+        char32_t c = unit(i);
+        if (c >= 0xD800 && c <= 0xDBFF && i + 3 < s.size()) {
+            const char32_t low = unit(i + 2);
+            if (low >= 0xDC00 && low <= 0xDFFF) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+                i += 2;
+            }
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+std::string DecodeUtf32(std::string_view s, bool bigEndian)
+{
+    std::string out;
+    out.reserve(s.size() / 2);
+    for (size_t i = 0; i + 3 < s.size(); i += 4) {
+        char32_t c = 0;
+        for (int k = 0; k < 4; ++k) {
+            const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(bigEndian ? k : 3 - k)]);
+            c = (c << 8) | b;
+        }
+        AppendUtf8(out, c);
+    }
+    return out;
+}
+
+// A byte-order mark selects its Unicode encoding; without one the bytes are UTF-8 when
+// they are valid UTF-8, else single-byte text.
+std::string DecodeText(std::string&& bytes)
+{
+    auto startsWith = [&](std::string_view bom) { return std::string_view(bytes).substr(0, bom.size()) == bom; };
+    using namespace std::string_view_literals;
+    if (startsWith("\xEF\xBB\xBF"sv)) return bytes.substr(3);
+    if (startsWith("\xFF\xFE\x00\x00"sv)) return DecodeUtf32(bytes.substr(4), false);
+    if (startsWith("\x00\x00\xFE\xFF"sv)) return DecodeUtf32(bytes.substr(4), true);
+    if (startsWith("\xFF\xFE"sv)) return DecodeUtf16(bytes.substr(2), false);
+    if (startsWith("\xFE\xFF"sv)) return DecodeUtf16(bytes.substr(2), true);
+    if (IsValidUtf8(bytes)) return std::move(bytes);
+    std::string out;
+    out.reserve(bytes.size() + bytes.size() / 8);
+    for (char ch : bytes) AppendUtf8(out, FromWindows1252(static_cast<unsigned char>(ch)));
+    return out;
+}
+
+const char* LineEndText(ParaFile::LineEnd end)
+{
+    switch (end) {
+    case ParaFile::LineEnd::Lf: return "\n";
+    case ParaFile::LineEnd::CrLf: return "\r\n";
+    case ParaFile::LineEnd::Cr: return "\r";
+    case ParaFile::LineEnd::None: break;
+    }
+    return "";
+}
+
+std::string_view KeyOf(std::string_view line)
+{
+    return line.substr(0, line.find('='));
+}
+
+bool IsHeading(std::string_view line)
+{
+    return line.size() >= 2 && line.front() == '[' && line.back() == ']';
+}
+
+// The integer reading of a value: leading white space, an optional sign and the decimal
+// digits that follow; whatever comes after them is ignored, no digits give 0. Values
+// beyond the int range are clamped.
+int ReadLeadingInt(std::string_view text)
+{
+    size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        value = value * 10 + (text[i] - '0');
+        if (value > static_cast<long long>(INT_MAX) + 1) {
+            value = static_cast<long long>(INT_MAX) + 1;
+        }
+    }
+    if (negative) value = -value;
+    if (value > INT_MAX) return INT_MAX;
+    return static_cast<int>(value);
+}
+
+// TEMPORARY until the folder functions land.
+std::string ParameterFilePath(const std::string& name)
+{
+    const char* root = std::getenv("CORVANTO_DATA");
+    return std::string(root ? root : ".") + "/" + name;
+}
+
+} // namespace
+
+// ---- ParaFile -------------------------------------------------------------------------
+
+ParaFile::ParaFile(int mode) : mode_(mode) {}
+
+ParaFile::~ParaFile()
+{
+    if (modified_) {
+        LogMessage(0x11, "Parameter file %s Close() without Write()!", name_.c_str());
+        Write();
+    }
+}
+
+bool ParaFile::Load(const std::string& fullPath)
+{
+    std::string bytes;
+    if (!ReadBytes(fullPath, bytes)) return false;
+    const std::string text = DecodeText(std::move(bytes));
+
+    name_ = fullPath;
+    lines_.clear();
+    lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
+                                       std::count(text.begin(), text.end(), '\r')) + 1);
+    DropIndex();
+    size_t start = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c != '\n' && c != '\r') continue;
+        LineEnd end = LineEnd::Lf;
+        size_t next = i + 1;
+        if (c == '\r') {
+            end = LineEnd::Cr;
+            if (next < text.size() && text[next] == '\n') {
+                end = LineEnd::CrLf;
+                ++next;
+            }
+        }
+        lines_.push_back({text.substr(start, i - start), end});
+        start = next;
+        i = next - 1;
+    }
+    if (start < text.size()) lines_.push_back({text.substr(start), LineEnd::None});
+    opened_ = true;
+    modified_ = false;
+    cursor_ = 0;
+    return true;
+}
+
+bool ParaFile::Open(const std::string& fileName)
+{
+    const std::string path = ParameterFilePath(fileName);
+    LogMessage(0x13, "Loading file %s", path.c_str());
+    if (Load(path)) {
+        sectionEnd_ = static_cast<int>(lines_.size());
+        return true;
+    }
+    LogMessage(0x12, "#PARAMETERS Loading file %s failed.", path.c_str());
+    std::error_code ec;
+    fs::create_directories(fs::path(path).parent_path(), ec);
+    if (!Create(path)) {
+        LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
+        ShowOperatorMessage(
+            {Translated("Fatal error"),
+             Translated("Parameter files don't exist or are corrupted,\nPlease re-install the program."),
+             true});
+        std::_Exit(EXIT_FAILURE);
+    }
+    LogMessage(0x13, "#PARAMETERS new File %s created.", path.c_str());
+    return false;
+}
+
+bool ParaFile::Create(const std::string& fullPath)
+{
+    const int fd = ::open(fullPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0) return false;
+    ::close(fd);
+    name_ = fullPath;
+    lines_.clear();
+    DropIndex();
+    opened_ = true;
+    modified_ = false;
+    cursor_ = 0;
+    sectionEnd_ = 0;
+    return true;
+}
+
+bool ParaFile::Write()
+{
+    bool ok = opened_;
+    std::string error = "the file is not open";
+    if (ok) {
+        std::string bytes;
+        size_t size = 0;
+        for (const Line& line : lines_) size += line.text.size() + 2;
+        bytes.reserve(size);
+        for (const Line& line : lines_) {
+            bytes += line.text;
+            bytes += LineEndText(line.end);
+        }
+        ok = WriteFileAtomically(name_, bytes, &error);
+    }
+    if (ok) {
+        modified_ = false;
+    } else {
+        LogMessage(0x11, "Parameter file %s write failed!", name_.c_str());
+        LogMessage(0x11, "#PARAMETERS %s", error.c_str());
+    }
+    return ok;
+}
+
+void ParaFile::Close()
+{
+    if (!opened_) {
+        if (ParameterFilesLoaded.load())
+            LogMessage(0x12, "#PARAMETERS warning: file %s already closed", name_.c_str());
+        return;
+    }
+    if (modified_) {
+        LogMessage(0x11, "#PARAMETERS warning: file %s not written!", name_.c_str());
+        // A failed save keeps the lines, so that a later close or the destructor tries
+        // again instead of losing them.
+        if (!Write()) return;
+    }
+    opened_ = false;
+    lines_.clear();
+    firstLineOfKey_.clear();
+    DropIndex();
+    cursor_ = 0;
+    sectionEnd_ = 0;
+}
+
+void ParaFile::SyncFile()
+{
+    LogMessage(0x16, "#PARAFILE SyncFile called");
+}
+
+bool ParaFile::OpenSection(const std::string& fullPath, const std::string& section)
+{
+    if (!Load(fullPath)) return false;
+    sectionEnd_ = std::min(sectionEnd_, static_cast<int>(lines_.size()));
+    for (;;) {
+        const std::string name = NextSection();
+        if (name == section && !name.empty()) return true;
+        if (name.empty()) break;
+    }
+    opened_ = false;
+    lines_.clear();
+    DropIndex();
+    return false;
+}
+
+std::string ParaFile::NextSection()
+{
+    const int count = static_cast<int>(lines_.size());
+    cursor_ = sectionEnd_;
+    std::string heading;
+    for (;;) {
+        if (cursor_ >= count) return {};
+        const std::string& line = lines_[static_cast<size_t>(cursor_++)].text;
+        if (IsHeading(line)) {
+            heading = line;
+            break;
+        }
+    }
+    sectionEnd_ = cursor_;
+    while (sectionEnd_ < count && !lines_[static_cast<size_t>(sectionEnd_)].text.starts_with('['))
+        ++sectionEnd_;
+    return heading.substr(1, heading.size() - 2);
+}
+
+std::string ParaFile::NextLine()
+{
+    if (cursor_ >= sectionEnd_ || cursor_ >= static_cast<int>(lines_.size())) return {};
+    return lines_[static_cast<size_t>(cursor_++)].text;
+}
+
+void ParaFile::AddSection(std::string_view name)
+{
+    if (mode_ != PackageWriter) return;
+    AppendLine("[" + EscapeNewlines(name) + "]");
+}
+
+void ParaFile::AppendLine(std::string text)
+{
+    if (!lines_.empty() && lines_.back().end == LineEnd::None) {
+        // The old last line had no ending; without one the new line would be glued to it.
+        LineEnd end = LineEnd::CrLf;
+        if (lines_.size() >= 2) end = lines_[lines_.size() - 2].end;
+        lines_.back().end = end;
+    }
+    if (indexValid_) firstLineOfKey_.try_emplace(std::string(KeyOf(text)), static_cast<int>(lines_.size()));
+    lines_.push_back({std::move(text), LineEnd::CrLf});
+}
+
+void ParaFile::BuildIndex()
+{
+    firstLineOfKey_.clear();
+    firstLineOfKey_.reserve(lines_.size());
+    for (size_t i = 0; i < lines_.size(); ++i)
+        firstLineOfKey_.try_emplace(std::string(KeyOf(lines_[i].text)), static_cast<int>(i));
+    indexValid_ = true;
+}
+
+int ParaFile::FindKey(std::string_view key)
+{
+    if (mode_ == KeyFile) sectionEnd_ = static_cast<int>(lines_.size());
+    if (!indexValid_) BuildIndex();
+    // The first line of a key in the whole file is also its first line in any leading part.
+    const auto it = firstLineOfKey_.find(key);
+    if (it == firstLineOfKey_.end() || it->second >= sectionEnd_) return -1;
+    return it->second;
+}
+
+bool ParaFile::GetValue(std::string_view key, std::string& value)
+{
+    const int index = FindKey(key);
+    if (index < 0) return false;
+    const std::string& line = lines_[static_cast<size_t>(index)].text;
+    const size_t equals = line.find('=');
+    value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+    return true;
+}
+
+void ParaFile::SetValue(std::string_view key, std::string_view value)
+{
+    if (mode_ == SectionReader) return;
+    CORVA_ASSERT_MSG(opened_, "setting a key of a parameter file that is not open");
+    CORVA_ASSERT_MSG(key.find_first_of("=\r\n") == std::string_view::npos,
+                     "a parameter key must not contain '=' or a line break");
+    if (!opened_ || key.find_first_of("=\r\n") != std::string_view::npos) return;
+
+    std::string line;
+    line.reserve(key.size() + value.size() + 1);
+    line.append(key);
+    line += '=';
+    line += EscapeNewlines(value);
+    const int index = mode_ == KeyFile ? FindKey(key) : -1;
+    if (index >= 0)
+        lines_[static_cast<size_t>(index)].text = std::move(line);
+    else
+        AppendLine(std::move(line));
+    modified_ = true;
+}
+
+void ParaFile::RemoveKey(std::string_view key)
+{
+    if (mode_ != KeyFile) return;
+    const int index = FindKey(key);
+    if (index < 0) return;
+    lines_.erase(lines_.begin() + index);
+    DropIndex();
+}
+
+// ---- The global files -----------------------------------------------------------------
+
+namespace {
+
+struct GlobalFile {
+    ParaFile* file;
+    const char* name;
+    bool main; // its absence means a first start
+};
+
+// In the order in which they are opened.
+const GlobalFile globalFiles[] = {
+    {&ParameterTableFile, "ParameterTable.txt", true},
+    {&VariableTableFile, "VariableTable.txt", true},
+    {&ToolTableFile, "ToolTable.txt", true},
+    {&MappingTableFile, "MappingTable.txt", true},
+    {&GuiSettingsFile, "GuiSettings.txt", true},
+    {&UsersFile, "Users.txt", true},
+    {&StorageFile, "storage.txt", false},
+    {&SpindleMappingFile, "SpindleMapping.txt", false},
+    {&LogicArrayFile, "LogicArray.txt", false},
+    {&DealerFile, "dealer.txt", false},
+    {&ModbusTableFile, "ModbusTable.txt", false},
+    {&HotkeysFile, "Hotkeys.txt", false},
+};
+
+} // namespace
+
+bool OpenParameterFiles()
+{
+    bool allMainExisted = true;
+    for (const GlobalFile& g : globalFiles) {
+        const bool existed = g.file->Open(g.name);
+        if (g.main && !existed) allMainExisted = false;
+    }
+    return allMainExisted;
+}
+
+void CloseParameterFiles()
+{
+    for (ParaFile* file : {&ParameterTableFile, &VariableTableFile, &ToolTableFile,
+                           &MappingTableFile, &GuiSettingsFile, &HotkeysFile, &StorageFile,
+                           &SpindleMappingFile, &LogicArrayFile, &UsersFile, &DealerFile,
+                           &ModbusTableFile})
+        file->Close();
+}
+
+// ---- Keys and text values -------------------------------------------------------------
+
+std::string MakeIndexedKey(std::string_view name, int index)
+{
+    std::string key(name);
+    key += '_';
+    if (index >= 0 && index < 10) key += '0';
+    key += std::to_string(index);
+    return key;
+}
+
+std::string MakeIoKey(bool output, std::string_view name, int index)
+{
+    return (output ? "out" : "in") + MakeIndexedKey(name, index);
+}
+
+std::string MakeVarKey(int number)
+{
+    std::string key = "#";
+    if (number >= 0 && number < 10) key += '0';
+    key += std::to_string(number);
+    return key;
+}
+
+std::string EscapeNewlines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r' || c == '\n') {
+            // CR LF, a lone CR and LF are each one line break.
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += "\\n";
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::string UnescapeNewlines(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
+            out += '\n';
+            ++i;
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+// ---- Typed access ---------------------------------------------------------------------
+
+namespace {
+
+bool ReadInt(ParaFile& file, std::string_view key, int& value)
+{
+    std::string text;
+    if (!file.GetValue(key, text)) return false;
+    value = ReadLeadingInt(text);
+    return true;
+}
+
+bool ReadBool(ParaFile& file, std::string_view key, bool& value)
+{
+    int number = 0;
+    if (!ReadInt(file, key, number)) return false;
+    value = number != 0;
+    return true;
+}
+
+bool ReadDouble(ParaFile& file, std::string_view key, double& value)
+{
+    std::string text;
+    if (!file.GetValue(key, text)) return false;
+    value = StringToDouble(text);
+    return true;
+}
+
+bool ReadText(ParaFile& file, std::string_view key, std::string& value)
+{
+    std::string text;
+    if (!file.GetValue(key, text)) return false;
+    value = UnescapeNewlines(text);
+    return true;
+}
+
+template <size_t N>
+void WriteFloats(ParaFile& file, std::string_view name, const std::array<float, N>& values)
+{
+    for (size_t i = 0; i < N; ++i)
+        file.SetValue(MakeIndexedKey(name, static_cast<int>(i)), DoubleToFullString(values[i]));
+}
+
+template <size_t N>
+bool ReadFloats(ParaFile& file, std::string_view name, std::array<float, N>& values)
+{
+    for (size_t i = 0; i < N; ++i) {
+        double value = 0.0;
+        if (!ReadDouble(file, MakeIndexedKey(name, static_cast<int>(i)), value)) return false;
+        values[i] = static_cast<float>(value);
+    }
+    return true;
+}
+
+std::string AxisKey(int motor)
+{
+    return "Axis#" + std::to_string(motor);
+}
+
+} // namespace
+
+void SetParaInt(ParaFile& file, std::string_view name, int value)
+{
+    file.SetValue(name, std::to_string(value));
+}
+
+bool GetParaInt(ParaFile& file, std::string_view name, int& value)
+{
+    return ReadInt(file, name, value);
+}
+
+void SetParaBool(ParaFile& file, std::string_view name, bool value)
+{
+    file.SetValue(name, value ? "1" : "0");
+}
+
+bool GetParaBool(ParaFile& file, std::string_view name, bool& value)
+{
+    return ReadBool(file, name, value);
+}
+
+void SetParaDouble(ParaFile& file, std::string_view name, double value)
+{
+    file.SetValue(name, DoubleToFullString(value));
+}
+
+bool GetParaDouble(ParaFile& file, std::string_view name, double& value)
+{
+    return ReadDouble(file, name, value);
+}
+
+void SetParaText(ParaFile& file, std::string_view name, std::string_view value)
+{
+    file.SetValue(name, EscapeNewlines(value));
+}
+
+bool GetParaText(ParaFile& file, std::string_view name, std::string& value)
+{
+    return ReadText(file, name, value);
+}
+
+void SetParaString(ParaFile& file, std::string_view name, std::string_view value)
+{
+    file.SetValue(name, value);
+}
+
+bool GetParaString(ParaFile& file, std::string_view name, std::string& value)
+{
+    return file.GetValue(name, value);
+}
+
+void SetParaIntAt(ParaFile& file, std::string_view name, int index, int value)
+{
+    SetParaInt(file, MakeIndexedKey(name, index), value);
+}
+
+bool GetParaIntAt(ParaFile& file, std::string_view name, int index, int& value)
+{
+    return ReadInt(file, MakeIndexedKey(name, index), value);
+}
+
+bool GetParaBoolAt(ParaFile& file, std::string_view name, int index, bool& value)
+{
+    return ReadBool(file, MakeIndexedKey(name, index), value);
+}
+
+void SetParaDoubleAt(ParaFile& file, std::string_view name, int index, double value)
+{
+    SetParaDouble(file, MakeIndexedKey(name, index), value);
+}
+
+bool GetParaDoubleAt(ParaFile& file, std::string_view name, int index, double& value)
+{
+    return ReadDouble(file, MakeIndexedKey(name, index), value);
+}
+
+void SetParaStringAt(ParaFile& file, std::string_view name, int index, std::string_view value)
+{
+    file.SetValue(MakeIndexedKey(name, index), value);
+}
+
+bool GetParaStringAt(ParaFile& file, std::string_view name, int index, std::string& value)
+{
+    return file.GetValue(MakeIndexedKey(name, index), value);
+}
+
+void SetParaIoInt(ParaFile& file, bool output, std::string_view name, int index, int value)
+{
+    SetParaInt(file, MakeIoKey(output, name, index), value);
+}
+
+bool GetParaIoInt(ParaFile& file, bool output, std::string_view name, int index, int& value)
+{
+    return ReadInt(file, MakeIoKey(output, name, index), value);
+}
+
+bool GetParaIoBool(ParaFile& file, bool output, std::string_view name, int index, bool& value)
+{
+    return ReadBool(file, MakeIoKey(output, name, index), value);
+}
+
+void SetParaIoDouble(ParaFile& file, bool output, std::string_view name, int index, double value)
+{
+    SetParaDouble(file, MakeIoKey(output, name, index), value);
+}
+
+bool GetParaIoDouble(ParaFile& file, bool output, std::string_view name, int index,
+                     double& value)
+{
+    return ReadDouble(file, MakeIoKey(output, name, index), value);
+}
+
+void SetParaIoString(ParaFile& file, bool output, std::string_view name, int index,
+                     std::string_view value)
+{
+    file.SetValue(MakeIoKey(output, name, index), value);
+}
+
+bool GetParaIoText(ParaFile& file, bool output, std::string_view name, int index,
+                   std::string& value)
+{
+    return ReadText(file, MakeIoKey(output, name, index), value);
+}
+
+void SetParaFloat3(ParaFile& file, std::string_view name, const std::array<float, 3>& values)
+{
+    WriteFloats(file, name, values);
+}
+
+bool GetParaFloat3(ParaFile& file, std::string_view name, std::array<float, 3>& values)
+{
+    return ReadFloats(file, name, values);
+}
+
+void SetParaFloat4(ParaFile& file, std::string_view name, const std::array<float, 4>& values)
+{
+    WriteFloats(file, name, values);
+}
+
+bool GetParaFloat4(ParaFile& file, std::string_view name, std::array<float, 4>& values)
+{
+    return ReadFloats(file, name, values);
+}
+
+void RemoveParaKey(ParaFile& file, std::string_view name)
+{
+    file.RemoveKey(name);
+}
+
+void RemoveParaKeyAt(ParaFile& file, std::string_view name, int index)
+{
+    file.RemoveKey(MakeIndexedKey(name, index));
+}
+
+void SetParaAxisId(ParaFile& file, int motor, int axisId)
+{
+    file.SetValue(AxisKey(motor), AxisNames[axisId >= 0 && axisId < NumAxisIds ? axisId : 0]);
+}
+
+bool GetParaAxisId(ParaFile& file, int motor, int& axisId)
+{
+    std::string text;
+    axisId = 0;
+    if (!file.GetValue(AxisKey(motor), text)) return false;
+    const int id = FindAxisId(text);
+    if (id < 0) return false;
+    axisId = id;
+    return true;
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+// A parameter text file held in memory as its list of lines. Key files (mode 0) are flat
+// lists of "key=value" lines; parameter packages consist of sections, each headed by its
+// name in square brackets, and are read one section at a time (mode 1) or built (mode 2).
+//
+// The key is everything before the first equals sign, the value everything after it;
+// nothing is trimmed and keys compare exactly. Every line keeps the line ending it was
+// read with, so a file that is loaded and saved unchanged comes back byte for byte; a
+// line the program adds ends with CR LF.
+//
+// A ParaFile takes no lock: its owner keeps it to one thread at a time.
+class ParaFile {
+public:
+    enum Mode : int {
+        KeyFile = 0,        // keys are searched in the whole file, set in place or appended
+        SectionReader = 1,  // read-only view of one section of a package
+        PackageWriter = 2,  // builds a package: every set appends
+    };
+
+    enum class LineEnd : unsigned char { None, Lf, CrLf, Cr };
+
+    explicit ParaFile(int mode);
+    // Saves a modified file first.
+    ~ParaFile();
+    ParaFile(const ParaFile&) = delete;
+    ParaFile& operator=(const ParaFile&) = delete;
+
+    // Loads the named file from the parameter folder. True when it was loaded, false when
+    // it did not exist and was created empty. When it can be neither loaded nor created
+    // the operator is told and the process ends at once.
+    bool Open(const std::string& fileName);
+    // Creates a new, empty file at the full path and opens it; fails when the file exists.
+    bool Create(const std::string& fullPath);
+    // Saves the lines to the file (replacing it as a whole); true on success. A failed save
+    // keeps the file marked modified.
+    bool Write();
+    // Saves a modified open file, then drops its lines.
+    void Close();
+    // The flush point callers invoke after saving.
+    static void SyncFile();
+
+    // Opens the package at the full path and moves to the named section; true when found.
+    // On failure the file is closed.
+    bool OpenSection(const std::string& fullPath, const std::string& section);
+    // The name of the next section; an empty text at the end of the file.
+    std::string NextSection();
+    // The next line of the current section; an empty text after its last line.
+    std::string NextLine();
+    // Appends a section heading (package writers only).
+    void AddSection(std::string_view name);
+
+    // Index of the first line with this key up to the end of the current section, or -1.
+    int FindKey(std::string_view key);
+    // True and the value of the found line; false and `value` unchanged when absent.
+    bool GetValue(std::string_view key, std::string& value);
+    // Key files replace the found line or append one; package writers always append;
+    // section readers ignore it. Line breaks in the value are escaped, so a value can never
+    // add a line of its own. A key must not contain a line break or an equals sign.
+    void SetValue(std::string_view key, std::string_view value);
+    // Key files delete the found line (without marking the file modified: a caller that
+    // removes keys saves the file itself).
+    void RemoveKey(std::string_view key);
+
+    bool IsModified() const { return modified_; }
+    int GetMode() const { return mode_; }
+    bool IsOpened() const { return opened_; }
+    // The full path of the file.
+    const std::string& GetName() const { return name_; }
+    size_t GetLineCount() const { return lines_.size(); }
+    const std::string& GetLine(size_t index) const { return lines_[index].text; }
+    LineEnd GetLineEnd(size_t index) const { return lines_[index].end; }
+
+private:
+    struct Line {
+        std::string text;
+        LineEnd end;
+    };
+
+    bool Load(const std::string& fullPath);
+    void AppendLine(std::string text);
+    void DropIndex() { indexValid_ = false; }
+    void BuildIndex();
+
+    const int mode_;
+    int cursor_ = 0;
+    int sectionEnd_ = 0;
+    bool modified_ = false;
+    bool opened_ = false;
+    std::string name_;
+    std::vector<Line> lines_;
+    // First line of every key; rebuilt lazily after lines were removed or reloaded.
+    struct KeyHash {
+        using is_transparent = void;
+        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
+    std::unordered_map<std::string, int, KeyHash, std::equal_to<>> firstLineOfKey_;
+    bool indexValid_ = false;
+};
+
+// The twelve global parameter files, in the order in which they are opened.
+extern ParaFile ParameterTableFile;
+extern ParaFile VariableTableFile;
+extern ParaFile ToolTableFile;
+extern ParaFile MappingTableFile;
+extern ParaFile GuiSettingsFile;
+extern ParaFile UsersFile;
+extern ParaFile StorageFile;
+extern ParaFile SpindleMappingFile;
+extern ParaFile LogicArrayFile;
+extern ParaFile DealerFile;
+extern ParaFile ModbusTableFile;
+extern ParaFile HotkeysFile;
+
+// Opens the twelve global files (creating the missing ones empty). True when the main
+// tables "ParameterTable.txt", "VariableTable.txt", "ToolTable.txt", "MappingTable.txt",
+// "GuiSettings.txt" and "Users.txt" all existed: false means a first start.
+bool OpenParameterFiles();
+// Closes the twelve global files, saving what is modified.
+void CloseParameterFiles();
+
+// Key forms.
+std::string MakeIndexedKey(std::string_view name, int index);          // name_NN
+std::string MakeIoKey(bool output, std::string_view name, int index);  // inname_NN, outname_NN
+std::string MakeVarKey(int number);                                    // #NNN
+
+// Text values: a line break is stored as the two characters backslash and n.
+std::string EscapeNewlines(std::string_view text);
+std::string UnescapeNewlines(std::string_view text);
+
+// Typed access. Every getter returns true and stores the converted value when the key was
+// found (a value that is no number reads as 0), and returns false with the output
+// unchanged otherwise.
+void SetParaInt(ParaFile& file, std::string_view name, int value);
+bool GetParaInt(ParaFile& file, std::string_view name, int& value);
+void SetParaBool(ParaFile& file, std::string_view name, bool value);
+bool GetParaBool(ParaFile& file, std::string_view name, bool& value);
+void SetParaDouble(ParaFile& file, std::string_view name, double value);
+bool GetParaDouble(ParaFile& file, std::string_view name, double& value);
+// Text with line breaks escaped.
+void SetParaText(ParaFile& file, std::string_view name, std::string_view value);
+bool GetParaText(ParaFile& file, std::string_view name, std::string& value);
+// Text unchanged (a line break is still escaped when writing, never when reading).
+void SetParaString(ParaFile& file, std::string_view name, std::string_view value);
+bool GetParaString(ParaFile& file, std::string_view name, std::string& value);
+
+void SetParaIntAt(ParaFile& file, std::string_view name, int index, int value);
+bool GetParaIntAt(ParaFile& file, std::string_view name, int index, int& value);
+bool GetParaBoolAt(ParaFile& file, std::string_view name, int index, bool& value);
+void SetParaDoubleAt(ParaFile& file, std::string_view name, int index, double value);
+bool GetParaDoubleAt(ParaFile& file, std::string_view name, int index, double& value);
+void SetParaStringAt(ParaFile& file, std::string_view name, int index, std::string_view value);
+bool GetParaStringAt(ParaFile& file, std::string_view name, int index, std::string& value);
+
+void SetParaIoInt(ParaFile& file, bool output, std::string_view name, int index, int value);
+bool GetParaIoInt(ParaFile& file, bool output, std::string_view name, int index, int& value);
+bool GetParaIoBool(ParaFile& file, bool output, std::string_view name, int index, bool& value);
+void SetParaIoDouble(ParaFile& file, bool output, std::string_view name, int index, double value);
+bool GetParaIoDouble(ParaFile& file, bool output, std::string_view name, int index,
+                     double& value);
+void SetParaIoString(ParaFile& file, bool output, std::string_view name, int index,
+                     std::string_view value);
+bool GetParaIoText(ParaFile& file, bool output, std::string_view name, int index,
+                   std::string& value);
+
+// name_00 .. name_02 (or _03). The getters read in index order and stop at the first
+// absent element, with the earlier ones already stored.
+void SetParaFloat3(ParaFile& file, std::string_view name, const std::array<float, 3>& values);
+bool GetParaFloat3(ParaFile& file, std::string_view name, std::array<float, 3>& values);
+void SetParaFloat4(ParaFile& file, std::string_view name, const std::array<float, 4>& values);
+bool GetParaFloat4(ParaFile& file, std::string_view name, std::array<float, 4>& values);
+
+void RemoveParaKey(ParaFile& file, std::string_view name);
+void RemoveParaKeyAt(ParaFile& file, std::string_view name, int index);
+
+// The axis assigned to a motor, under the key "Axis#" and the motor number, written as its
+// axis-id text. The getter stores 0 and returns false when the key is absent or its text is
+// no axis id.
+void SetParaAxisId(ParaFile& file, int motor, int axisId);
+bool GetParaAxisId(ParaFile& file, int motor, int& axisId);
