@@ -28,7 +28,7 @@ protected:
 };
 
 // 999 ms after local midnight of some day in 2024.
-int64_t JustBeforeFirstSecond() { return int64_t{19800} * 86400 * 1000 + 999; }
+int64_t MidnightPlus999Ms() { return int64_t{19800} * 86400 * 1000 + 999; }
 
 std::atomic<int> clockReads{0};
 int64_t CountingClock()
@@ -128,21 +128,27 @@ TEST_F(LoggingTest, LogFileGetsStampedAdmittedLinesBetweenStartAndEnd)
     TempDir data;
     data.Write("log.txt", "earlier run\n");
     wxLog* const before = wxLog::GetActiveTarget();
-    SetLogClock(&JustBeforeFirstSecond);
+    SetLogClock(&MidnightPlus999Ms);
 
     ASSERT_TRUE(OpenLogFile(data.Path()));
     LogMessage(0x13, "value %d of %s", 42, "ten");
     LogMessage(0x83, "refused %d", 1);
     LogMessage(0x8001, "%s", "100% outside text %s %n");
+    const std::string longText(1000, 'x');
+    LogMessage(0x10, "%s|", longText.c_str());
+    LogMessage(0x10, "not UTF-8: %s", "caf\xe9"); // kept, not dropped
     // Already in the file before it is closed, as after a crash.
     EXPECT_NE(data.Read("log.txt").find("00:00:00.999 value 42 of ten\n"), std::string::npos);
     CloseLogFile();
 
-    EXPECT_EQ(data.Read("log.txt"), "earlier run\n"
-                                    "start of log\n"
-                                    "00:00:00.999 value 42 of ten\n"
-                                    "00:00:00.999 100% outside text %s %n\n"
-                                    "end of log\n");
+    const std::string expected = "earlier run\n"
+                                 "start of log\n"
+                                 "00:00:00.999 value 42 of ten\n"
+                                 "00:00:00.999 100% outside text %s %n\n"
+                                 "00:00:00.999 " + longText + "|\n"
+                                 "00:00:00.999 not UTF-8: caf\xc3\xa9\n"
+                                 "end of log\n";
+    EXPECT_EQ(data.Read("log.txt"), expected);
     EXPECT_EQ(wxLog::GetActiveTarget(), before);
 }
 
