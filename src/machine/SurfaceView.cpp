@@ -1,15 +1,17 @@
 #include "machine/SurfaceView.h"
 
+#include <atomic>
+
 namespace {
-SurfaceView* installedView = nullptr;
+std::atomic<SurfaceView*> installedView{nullptr};
 } // namespace
 
 void SetSurfaceView(SurfaceView* view)
 {
-    installedView = view;
+    installedView.store(view, std::memory_order_release);
 }
 
 SurfaceView* GetSurfaceView()
 {
-    return installedView;
+    return installedView.load(std::memory_order_acquire);
 }
