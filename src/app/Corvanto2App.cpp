@@ -15,6 +15,7 @@
 #include "core/OperatorMessage.h"
 #include "core/WxString.h"
 #include "machine/MachineState.h"
+#include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
 
 #include <wx/frame.h>
@@ -64,6 +65,7 @@ void LoadParameterFiles()
     RealState->ReadVars(VariableTableFile);
     TheMachineConfig.LoadAxes(ParameterTableFile);
     TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
+    ReadAxisMappings(SpindleMappingFile);
     TheMachineConfig.LoadOffsets(ParameterTableFile);
     GlobalToolTable.Read(ToolTableFile);
     SetToolOffsetLookup(&GlobalToolTable);
