@@ -2,13 +2,13 @@
 
 #include "app/Corvanto2Frame.h"
 #include "core/Assert.h"
+#include "core/Folders.h"
 #include "core/Logging.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -21,19 +21,12 @@ void ForwardAssert(const char* file, int line, const char* function, const char*
     wxTheAssertHandler ? wxOnAssert(file, line, function, condition, message) : (void)0;
 }
 
-// The per-user data folder, which holds "log.txt": CORVANTO_DATA when set, else
-// $XDG_DATA_HOME/corvanto2 (by default ~/.local/share/corvanto2). Created when missing.
+// The per-user data folder, which holds "log.txt"; created when missing.
 std::filesystem::path UserDataDirForLog()
 {
-    std::filesystem::path dir;
-    if (const char* data = std::getenv("CORVANTO_DATA"); data && *data)
-        dir = data;
-    else if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg)
-        dir = std::filesystem::path(xdg) / "corvanto2";
-    else if (const char* home = std::getenv("HOME"); home && *home)
-        dir = std::filesystem::path(home) / ".local/share/corvanto2";
+    const std::filesystem::path dir = GetUserDataDir();
     std::error_code ec;
-    if (!dir.empty()) std::filesystem::create_directories(dir, ec);
+    std::filesystem::create_directories(dir, ec);
     return dir;
 }
 

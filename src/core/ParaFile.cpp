@@ -8,6 +8,7 @@
 #include "core/Parameters.h"
 #include "core/NumberFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -173,16 +174,16 @@ std::string DecodeUtf32(std::string_view s, bool bigEndian)
 
 // A byte-order mark selects its Unicode encoding; without one the bytes are UTF-8 when
 // they are valid UTF-8, else single-byte text.
-std::string DecodeText(std::string_view bytes)
+std::string DecodeText(std::string&& bytes)
 {
-    auto startsWith = [&](std::string_view bom) { return bytes.substr(0, bom.size()) == bom; };
+    auto startsWith = [&](std::string_view bom) { return std::string_view(bytes).substr(0, bom.size()) == bom; };
     using namespace std::string_view_literals;
-    if (startsWith("\xEF\xBB\xBF"sv)) return std::string(bytes.substr(3));
+    if (startsWith("\xEF\xBB\xBF"sv)) return bytes.substr(3);
     if (startsWith("\xFF\xFE\x00\x00"sv)) return DecodeUtf32(bytes.substr(4), false);
     if (startsWith("\x00\x00\xFE\xFF"sv)) return DecodeUtf32(bytes.substr(4), true);
     if (startsWith("\xFF\xFE"sv)) return DecodeUtf16(bytes.substr(2), false);
     if (startsWith("\xFE\xFF"sv)) return DecodeUtf16(bytes.substr(2), true);
-    if (IsValidUtf8(bytes)) return std::string(bytes);
+    if (IsValidUtf8(bytes)) return std::move(bytes);
     std::string out;
     out.reserve(bytes.size() + bytes.size() / 8);
     for (char ch : bytes) AppendUtf8(out, FromWindows1252(static_cast<unsigned char>(ch)));
@@ -256,10 +257,12 @@ bool ParaFile::Load(const std::string& fullPath)
 {
     std::string bytes;
     if (!ReadBytes(fullPath, bytes)) return false;
-    const std::string text = DecodeText(bytes);
+    const std::string text = DecodeText(std::move(bytes));
 
     name_ = fullPath;
     lines_.clear();
+    lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
+                                       std::count(text.begin(), text.end(), '\r')) + 1);
     DropIndex();
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {

@@ -9,7 +9,13 @@
 #include <iterator>
 #include <string>
 
-std::filesystem::path ParameterFolderForTests();
+#include <cstdlib>
+
+// TEMPORARY until the folder functions land.
+inline std::filesystem::path ParameterFolderForTests()
+{
+    return std::getenv("CORVANTO_DATA");
+}
 
 // A fresh data root whose parameter folder starts empty (and does not exist yet).
 class ParameterFolderTest : public testing::Test {

@@ -563,9 +563,3 @@ TEST_F(ParameterFolderTest, AFileThatCanNeitherBeReadNorCreatedEndsTheProgram)
         testing::ExitedWithCode(EXIT_FAILURE),
         "Fatal error: Parameter files don't exist or are corrupted,\nPlease re-install the program.");
 }
-
-// TEMPORARY until the folder functions land.
-std::filesystem::path ParameterFolderForTests()
-{
-    return std::getenv("CORVANTO_DATA");
-}

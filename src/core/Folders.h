@@ -1,0 +1,91 @@
+#pragma once
+
+// Where the program's files live. Every path is UTF-8 with '/' separators and is worked
+// out afresh on each call from the environment and the two stored folders, so a changed
+// environment (a test's data root) takes effect at once.
+//
+// Roots:
+// - data root: $CORVANTO_DATA when set, else $XDG_DATA_HOME/corvanto2 (default
+//   ~/.local/share/corvanto2). It is both the parameter folder (parameter files and their
+//   defaults, backup and help sub-folders) and the per-user data folder (log, teach-in
+//   log, parameter sets of desktop shortcuts).
+// - resources: the read-only program data (language catalogs, images, tool shapes,
+//   machine models, firmware): $CORVANTO_RESOURCES when set, else found from the
+//   program's own location (ResourcesDirForExecutable).
+// - temporary folder: $TMPDIR, else /tmp.
+
+#include <string>
+#include <vector>
+
+// The parameter folder, without a trailing '/'.
+std::string GetParameterDir();
+// Sub-folders of the parameter folder, each with a trailing '/'.
+std::string GetDefaultsDir(); // default parameter packages
+std::string GetBackupDir();   // parameter backups
+std::string GetHelpDir();     // manuals (PDF)
+
+// The resources folder with the sub-folder appended (the folder itself for an empty
+// name), without a trailing '/'.
+std::string GetResourceSubDir(const std::string& name);
+std::string GetResourcesDir(); // the resources folder itself
+std::string GetLangDir();      // language catalogs
+std::string GetToolsDir();     // 3D shapes of the tools
+std::string GetStlDir();       // machine models and splash banners
+// Folders that callers append a file name to, hence with a trailing '/'.
+std::string GetImageFile();  // status pictures of the operator display
+std::string GetUpdateFile(); // firmware files of the hardware modules
+
+// Where the resources of a program installed at this path are: <prefix>/share/corvanto2
+// for a program in <prefix>/bin when that folder exists; the source tree's "resources"
+// for a program run from its build tree; otherwise the folder above the program's
+// folder (a self-contained installation such as /opt/corvanto2/bin/corvanto2).
+std::string ResourcesDirForExecutable(const std::string& executable);
+
+std::string GetUserDataDir(); // per-user data, without a trailing '/'
+std::string GetTempDir();     // temporary files, without a trailing '/'
+std::string GetExecutablePath();
+std::string GetProgramDir(); // the folder of the running program, without a trailing '/'
+
+// The macro and icon folders, absolute (a trailing '/' only if stored with one).
+std::string GetMacroDir();
+std::string GetIconDir();
+
+// A folder in the form the configuration stores it: relative to the parameter folder
+// when it lies at most two folder steps away ("macros", "sub/macros",
+// "../Other/macros"), otherwise absolute and unchanged. A relative path is kept as it is.
+std::string MakeConfigRelativePath(const std::string& path);
+
+// A stored folder made absolute: a relative one is taken inside the parameter folder
+// ("." and ".." resolved, a leading "~" meaning the home folder); an absolute one is
+// returned as it is.
+std::string ResolveConfigPath(const std::string& stored);
+
+// Store a folder the user chose (or the configuration holds) in stored form. An empty
+// path stands for the default folder, "macros" or "icons" in the parameter folder,
+// which is also what they hold before anything is set. Any thread may read the folders
+// while another sets them.
+void SetMacroDir(const std::string& path);
+void SetIconDir(const std::string& path);
+// The stored forms, for the configuration to write back.
+std::string GetStoredMacroDir();
+std::string GetStoredIconDir();
+
+// Opens a PDF manual with the desktop's program for it. Returns true when it was handed
+// to that program; otherwise false with the operator's message (translated) in message.
+bool TryOpenManual(const std::string& path, std::string& message);
+
+// Puts a launcher on the user's desktop that starts target in workingDir with the
+// arguments (each handed over verbatim). linkName is the text under the icon; the file
+// name is made from it. Returns true when the launcher file was written.
+bool CreateDesktopShortcut(const std::string& linkName, const std::string& target,
+                           const std::string& description, const std::string& workingDir,
+                           const std::vector<std::string>& arguments);
+
+// True when a file can be created, written, read back and deleted in the folder. The
+// test file "Testfile.tst" is removed again in any case.
+bool TestFolderAccess(const std::string& folder);
+
+// Tests the parameter, macro, log (user data), backup and temporary folders in this
+// order, appends a translated line to messages for each that fails and returns true
+// only when all pass.
+bool CheckFolderAccess(std::string& messages);

@@ -1,0 +1,158 @@
+#include "core/GeneralConfig.h"
+
+#include "core/ConfigKeyReader.h"
+#include "core/ConfigKeyWriter.h"
+
+GeneralConfig TheGeneralConfig;
+
+const char* const ProgramName = "Corvanto2";
+const char* const ProgramVersion = CORVANTO_VERSION;
+
+namespace {
+
+constexpr const char* DefaultMacroDir = "macros";
+constexpr const char* DefaultIconDir = "icons";
+
+// Every general key, in the order of the file.
+template <typename Keys>
+void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr)
+{
+    keys("Language", g.Language);
+    keys("UpdateType", g.UpdateType);
+    keys("MachineType", g.MachineType);
+    keys("MachineDescr", g.MachineDescr);
+    keys.Constant("Version", ProgramVersion);
+    keys.Constant("AppName", ProgramName);
+    keys("Multithread", g.Multithread);
+    keys("RemoteMode", g.RemoteMode);
+    keys("StopOnError", g.StopOnError);
+    keys("ignoreZPreview", g.ignoreZPreview);
+    keys("DisplayF", g.DisplayF);
+    keys("DisplayOvr", g.DisplayOvr);
+    keys("DisplayS", g.DisplayS);
+    keys("DisplayM4", g.DisplayM4);
+    keys("DisplayM7", g.DisplayM7);
+    keys("HideZeroAll", g.HideZeroAll);
+    keys("CvAccLimited", g.CvAccLimited);
+    keys("MaxStopAngle", g.MaxStopAngle);
+    keys("MaxBendAngle", g.MaxBendAngle);
+    keys("CvAcceler", g.CvAcceler);
+    keys("TrajectTol", g.TrajectTol);
+    keys("CenterTolerance", g.CenterTolerance);
+    keys("CenterAbs", g.CenterAbs);
+    keys("InvertPwm", g.InvertPwm);
+    keys("DefaultRotDia", g.DefaultRotDia);
+    keys("DefaultFeed", g.DefaultFeed);
+    keys("DefaultRPM", g.DefaultRPM);
+    keys("PwmFreq", g.PwmFreq);
+    keys("SCurveTime", g.SCurveTime);
+    keys("SCurveRate", g.SCurveRate);
+    keys("SCurveSpeed", g.SCurveSpeed);
+    keys("ThcGain", g.ThcGain);
+    keys("ThcDivider", g.ThcDivider);
+    keys("ThcMinVolt", g.ThcMinVolt);
+    keys("ThcMaxVolt", g.ThcMaxVolt);
+    keys("ThcUseLimits", g.ThcUseLimits);
+    keys("ThcDeadband", g.ThcDeadband);
+    keys("ThcJogSpeed", g.ThcJogSpeed);
+    keys("ThcAutoMode", g.ThcAutoMode);
+    keys("MinS", g.MinS);
+    keys("MaxS", g.MaxS);
+    keys("SpindleDelay", g.SpindleDelay);
+    keys("SpindleRamp", g.SpindleRamp);
+    keys("CoolantDelay", g.CoolantDelay);
+    keys("MinPwmDuty", g.MinPwmDuty);
+    keys("MaxPwmDuty", g.MaxPwmDuty);
+    keys("MaxPwmVolt", g.MaxPwmVolt);
+    keys("DemoMode", g.DemoMode);
+    if (withControllerAdr) keys("ControllerAdr", g.ControllerAdr);
+    keys("ToolChangeMode", g.ToolChangeMode);
+    keys("ToolChangeInt", g.ToolChangeInt);
+    keys("AlwaysG79", g.AlwaysG79);
+    keys("RetractZ", g.RetractZ);
+    keys("TreatWasZ", g.TreatWasZ);
+    keys("SaveZReset", g.SaveZReset);
+    keys("SpindleOff", g.SpindleOff);
+    keys("CoolantOff", g.CoolantOff);
+    keys("DefaultCv", g.DefaultCv);
+    keys("IgnoreD", g.IgnoreD);
+    keys("HomeAfterStop", g.HomeAfterStop);
+    keys("RedundantCircuit", g.RedundantCircuit);
+    keys("EnablePermanent", g.EnablePermanent);
+    keys("SafetyDoorMode", g.SafetyDoorMode);
+    keys("WarnHomeMode", g.WarnHomeMode);
+    keys("ReducedSpeed", g.ReducedSpeed);
+    keys("BrakeDelay", g.BrakeDelay);
+    keys("EnforceSoftLimits", g.EnforceSoftLimits);
+    keys("MacroDir", g.MacroDir);
+    keys("IconDir", g.IconDir);
+    keys("TanStopAngle", g.TanStopAngle);
+    keys("TanSkipAngle", g.TanSkipAngle);
+    keys("TangentialMode", g.TangentialMode);
+    keys("FoamWireLen", g.FoamWireLen);
+    keys("LaserBias", g.LaserBias);
+    keys("DoReplaceF", g.DoReplaceF);
+    keys("DoReplaceS", g.DoReplaceS);
+    keys("ReplacePerm", g.ReplacePerm);
+    keys("ReplaceFby", g.ReplaceFby);
+    keys("ReplaceSby", g.ReplaceSby);
+    keys("WatchFileMode", g.WatchFileMode);
+    keys("WatchFileDir", g.WatchFileDir);
+    keys("RestoreTransformation2", g.RestoreTransformation2);
+    keys("RestoreTransformation", g.RestoreTransformation);
+    keys("DisplayInch", g.DisplayInch);
+    for (int i = 0; i < 3; ++i) {
+        keys("AtcKeepoutMin", i, g.AtcKeepoutMin, i);
+        keys("AtcKeepoutMax", i, g.AtcKeepoutMax, i);
+    }
+    keys("AtcHasKeepout", g.AtcHasKeepout);
+    keys("AtcKeepoutMask", g.AtcKeepoutMask);
+    keys("SaveJogSettings", g.SaveJogSettings);
+    keys("LoadLastJob", g.LoadLastJob);
+    keys("StartupOnEsRel", g.StartupOnEsRel);
+    keys("MaintOpHours", g.MaintOpHours);
+    keys("MaintTotDays", g.MaintTotDays);
+    keys("MaintPdfName", g.MaintPdfName);
+    keys("MaintDsiplayPdf", g.MaintDsiplayPdf);
+    keys("LubeOpMins", g.LubeOpMins);
+    keys("LubeTotMins", g.LubeTotMins);
+    keys("LubeDistM", g.LubeDistM);
+    keys("LubePulsSecs", g.LubePulsSecs);
+    keys("ModalG53", g.ModalG53);
+    keys("MistNozzles", g.MistNozzles);
+}
+
+} // namespace
+
+GeneralConfig::GeneralConfig() = default;
+GeneralConfig::~GeneralConfig() = default;
+
+void GeneralConfig::Load(ParaFile& file, bool withControllerAdr)
+{
+    // A file without the key restores the transformation on request.
+    RestoreTransformation2 = 1;
+    ConfigKeyReader reader(file);
+    VisitGeneralKeys(*this, reader, withControllerAdr);
+    // The replacements of F and S survive a restart only when they are meant to.
+    if (!ReplacePerm) {
+        DoReplaceF = false;
+        DoReplaceS = false;
+    }
+    if (MacroDir.Get().empty()) MacroDir = DefaultMacroDir;
+    if (IconDir.Get().empty()) IconDir = DefaultIconDir;
+    CheckLimits();
+}
+
+void GeneralConfig::Save(ParaFile& file, bool withControllerAdr)
+{
+    CheckLimits();
+    ConfigKeyWriter writer(file);
+    VisitGeneralKeys(*this, writer, withControllerAdr);
+}
+
+void GeneralConfig::CheckLimits()
+{
+    if (ThcDivider < 1.0) ThcDivider = 1.0;
+    if (ThcMaxVolt < ThcMinVolt) ThcMaxVolt = ThcMinVolt.Get();
+    if (ThcJogSpeed < 1.0) ThcJogSpeed = 1.0;
+}
