@@ -4,9 +4,12 @@
 #include "core/Assert.h"
 #include "core/Folders.h"
 #include "core/Logging.h"
+#include "core/OperatorMessage.h"
+#include "core/WxString.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
+#include <wx/msgdlg.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +22,13 @@ void ForwardAssert(const char* file, int line, const char* function, const char*
                    const char* message)
 {
     wxTheAssertHandler ? wxOnAssert(file, line, function, condition, message) : (void)0;
+}
+
+// Operator messages of the engine raised on the GUI thread (a failed save, a fatal
+// start-up problem); those of other threads go to the message list.
+void ShowOperatorMessageBox(const OperatorMessage& message)
+{
+    wxMessageBox(ToWxString(message.text), ToWxString(message.caption), wxOK | wxCENTRE);
 }
 
 // The per-user data folder, which holds "log.txt"; created when missing.
@@ -38,6 +48,7 @@ bool Corvanto2App::OnInit()
     SetAppName("corvanto2");
     SetAppDisplayName("Corvanto2");
     SetAssertHandler(&ForwardAssert);
+    SetOperatorMessageBox(&ShowOperatorMessageBox);
     // Without a log file the program still runs; the folder access check after start-up
     // tells the operator about an unusable data folder.
     if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))

@@ -73,3 +73,11 @@ void ConfigKeyReader::operator()(const char* name, int index, double& value)
 {
     GetParaDoubleAt(file_, name, index, value);
 }
+
+void ConfigKeyReader::Folder(const char* key, const char* defaultName, std::string (*get)(),
+                             void (*set)(const std::string&))
+{
+    std::string value = get();
+    GetParaText(file_, key, value);
+    set(value.empty() ? defaultName : value);
+}

@@ -32,6 +32,10 @@ public:
     void operator()(const char* name, int index, double& value);
     // A key that is written for other readers and never read back.
     void Constant(const char*, const char*) {}
+    // A folder kept outside the record: the stored text, or the current one when the key
+    // is absent, is handed to set; an empty text stands for the default.
+    void Folder(const char* key, const char* defaultName, std::string (*get)(),
+                void (*set)(const std::string&));
 
 private:
     ParaFile& file_;

@@ -57,3 +57,9 @@ void ConfigKeyWriter::Constant(const char* key, const char* text)
 {
     SetParaText(file_, key, text);
 }
+
+void ConfigKeyWriter::Folder(const char* key, const char*, std::string (*get)(),
+                             void (*)(const std::string&))
+{
+    SetParaText(file_, key, get());
+}

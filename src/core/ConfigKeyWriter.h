@@ -27,6 +27,8 @@ public:
     void operator()(const char* name, int index, const SharedValue<Point3D>& field, int coordinate);
     void operator()(const char* name, int index, double value);
     void Constant(const char* key, const char* text);
+    void Folder(const char* key, const char* defaultName, std::string (*get)(),
+                void (*set)(const std::string&));
 
 private:
     ParaFile& file_;

@@ -2,6 +2,7 @@
 
 #include "core/ConfigKeyReader.h"
 #include "core/ConfigKeyWriter.h"
+#include "core/Folders.h"
 
 GeneralConfig TheGeneralConfig;
 
@@ -9,9 +10,6 @@ const char* const ProgramName = "Corvanto2";
 const char* const ProgramVersion = CORVANTO_VERSION;
 
 namespace {
-
-constexpr const char* DefaultMacroDir = "macros";
-constexpr const char* DefaultIconDir = "icons";
 
 // Every general key, in the order of the file.
 template <typename Keys>
@@ -84,8 +82,8 @@ void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr)
     keys("ReducedSpeed", g.ReducedSpeed);
     keys("BrakeDelay", g.BrakeDelay);
     keys("EnforceSoftLimits", g.EnforceSoftLimits);
-    keys("MacroDir", g.MacroDir);
-    keys("IconDir", g.IconDir);
+    keys.Folder("MacroDir", "macros", &GetStoredMacroDir, &SetMacroDir);
+    keys.Folder("IconDir", "icons", &GetStoredIconDir, &SetIconDir);
     keys("TanStopAngle", g.TanStopAngle);
     keys("TanSkipAngle", g.TanSkipAngle);
     keys("TangentialMode", g.TangentialMode);
@@ -138,8 +136,6 @@ void GeneralConfig::Load(ParaFile& file, bool withControllerAdr)
         DoReplaceF = false;
         DoReplaceS = false;
     }
-    if (MacroDir.Get().empty()) MacroDir = DefaultMacroDir;
-    if (IconDir.Get().empty()) IconDir = DefaultIconDir;
     CheckLimits();
 }
 

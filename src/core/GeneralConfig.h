@@ -100,9 +100,9 @@ public:
     SharedValue<int> ToolChangeMode;        // 0 manually, 1 automatic, 2 ignore
     SharedValue<bool> AlwaysG79;
     SharedValue<bool> ToolChangeInt;
-    // Folders, in the stored form (relative to the parameter folder or absolute)
-    SharedValue<std::string> MacroDir;
-    SharedValue<std::string> IconDir;
+    // The macro and icon folders ("MacroDir", "IconDir") are kept by the application
+    // folders (SetMacroDir, GetStoredMacroDir, ...); Load hands them over, Save writes
+    // them back from there.
     SharedValue<std::string> WatchFileDir;
     SharedValue<int> WatchFileMode;
     SharedValue<int> RestoreTransformation2;
@@ -133,9 +133,9 @@ public:
     GeneralConfig(const GeneralConfig&) = default;
     GeneralConfig& operator=(const GeneralConfig&) = default;
 
-    // All general keys; "ControllerAdr" only when withControllerAdr is true. Loading fills
-    // in the folder defaults, hands the folders to the application folders and applies
-    // CheckLimits; saving applies CheckLimits first.
+    // All general keys; "ControllerAdr" only when withControllerAdr is true. Loading hands
+    // the macro and icon folders to the application folders ("macros" and "icons" for an
+    // empty text) and applies CheckLimits; saving applies CheckLimits first.
     void Load(ParaFile& file, bool withControllerAdr);
     void Save(ParaFile& file, bool withControllerAdr);
     void CheckLimits();

@@ -1,6 +1,5 @@
 #include "core/MachineConfig.h"
 
-#include "core/AxisAssignment.h"
 #include "core/ConfigKeyReader.h"
 #include "core/ConfigKeyWriter.h"
 #include "core/ConfigTransforms.h"
@@ -275,4 +274,16 @@ int MachineConfig::GetHomingAxis(int step) const
     const int order = HomingOrder;
     if (order < 0 || order >= CustomHomingOrder || step < 0 || step >= NumAxes) return step;
     return HomingSequences[order][step];
+}
+
+AxisLayoutSettings GetAxisLayoutSettings()
+{
+    AxisLayoutSettings settings;
+    settings.machineType = TheGeneralConfig.MachineType;
+    for (int i = 0; i < NumAxes; ++i) {
+        const AxisParams& a = TheMachineConfig.Axes[static_cast<std::size_t>(i)];
+        if (a.DisplayAxis) settings.displayAxes |= 1u << i;
+        if (a.HandwheelAxis) settings.handwheelAxes |= 1u << i;
+    }
+    return settings;
 }

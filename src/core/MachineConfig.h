@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/AxisAssignment.h"
 #include "core/Coordinates.h"
 #include "core/SharedValue.h"
 
@@ -34,7 +35,7 @@ struct AxisParams {
     SharedValue<bool> SlaveInverted;
     SharedValue<bool> HomeExclude;    // left out of the initial homing
     SharedValue<bool> ExcludeG28;
-    SharedValue<int> HomeSwitchMode;  // 0 outside min., 1 outside max., 2 inside min., 3 inside max.
+    SharedValue<int> HomeSwitchMode;  // where the home switch is: outside/inside the min./max. position
     SharedValue<int> SignalType;      // 0 step/dir, 1 quadrature
 
     double GetRefVelocityTenth() const;
@@ -159,3 +160,7 @@ private:
 };
 
 extern MachineConfig TheMachineConfig;
+
+// What the axis assignment takes from the global configuration when it is built: the
+// machine type and the "DisplayAxis" and "HandwheelAxis" flags of the nine axes.
+AxisLayoutSettings GetAxisLayoutSettings();

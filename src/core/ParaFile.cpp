@@ -3,9 +3,12 @@
 #include "core/Assert.h"
 #include "core/AtomicFile.h"
 #include "core/AxisIds.h"
+#include "core/Folders.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/Parameters.h"
+#include "core/Utf8.h"
 #include "core/NumberFormat.h"
 
 #include <algorithm>
@@ -16,7 +19,6 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <wx/translation.h>
 
 namespace fs = std::filesystem;
 
@@ -34,11 +36,6 @@ ParaFile ModbusTableFile(ParaFile::KeyFile);
 ParaFile HotkeysFile(ParaFile::KeyFile);
 
 namespace {
-
-std::string Translated(const char* english)
-{
-    return wxGetTranslation(english).ToStdString(wxConvUTF8);
-}
 
 // ---- Reading bytes and decoding them to UTF-8 -------------------------------------------
 
@@ -64,62 +61,6 @@ bool ReadBytes(const std::string& path, std::string& bytes)
         bytes.append(buffer, static_cast<size_t>(n));
     }
     ::close(fd);
-    return true;
-}
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) c = 0xFFFD;
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-bool IsValidUtf8(std::string_view s)
-{
-    size_t i = 0;
-    while (i < s.size()) {
-        const auto b = static_cast<unsigned char>(s[i]);
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        int extra;
-        char32_t c;
-        if ((b & 0xE0) == 0xC0) {
-            extra = 1;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            extra = 2;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            extra = 3;
-            c = b & 0x07;
-        } else {
-            return false;
-        }
-        if (i + static_cast<size_t>(extra) >= s.size()) return false;
-        for (int k = 1; k <= extra; ++k) {
-            const auto t = static_cast<unsigned char>(s[i + static_cast<size_t>(k)]);
-            if ((t & 0xC0) != 0x80) return false;
-            c = (c << 6) | (t & 0x3F);
-        }
-        static constexpr char32_t smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (c < smallest[extra] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return false;
-        i += static_cast<size_t>(extra) + 1;
-    }
     return true;
 }
 
@@ -232,11 +173,9 @@ int ReadLeadingInt(std::string_view text)
     return static_cast<int>(value);
 }
 
-// TEMPORARY until the folder functions land.
 std::string ParameterFilePath(const std::string& name)
 {
-    const char* root = std::getenv("CORVANTO_DATA");
-    return std::string(root ? root : ".") + "/" + name;
+    return GetParameterDir() + "/" + name;
 }
 
 } // namespace
@@ -302,8 +241,8 @@ bool ParaFile::Open(const std::string& fileName)
     if (!Create(path)) {
         LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
         ShowOperatorMessage(
-            {Translated("Fatal error"),
-             Translated("Parameter files don't exist or are corrupted,\nPlease re-install the program."),
+            {Translate("Fatal error"),
+             Translate("Parameter files don't exist or are corrupted,\nPlease re-install the program."),
              true});
         std::_Exit(EXIT_FAILURE);
     }

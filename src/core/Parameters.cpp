@@ -1,16 +1,17 @@
 #include "core/Parameters.h"
 
 #include "core/Assert.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 
+#include <algorithm>
 #include <bitset>
 #include <chrono>
 #include <cmath>
 #include <mutex>
-#include <wx/translation.h>
 
 std::atomic<bool> ParameterFilesLoaded{false};
 
@@ -105,9 +106,7 @@ std::string NameKey(int number)
 void ReportFailedSave()
 {
     LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
-    ShowOperatorMessage({wxGetTranslation("System error!").ToStdString(wxConvUTF8),
-                         wxGetTranslation("Could not write Parameterfile.").ToStdString(wxConvUTF8),
-                         false});
+    ShowOperatorMessage({Translate("System error!"), Translate("Could not write Parameterfile."), false});
 }
 
 } // namespace

@@ -61,7 +61,7 @@ TEST(ConfigConcurrency, ReadersSeeWholeValuesWhileTheConfigurationChanges)
     std::thread gui([&] {
         for (int i = 0; i < Rounds; ++i) {
             TheMachineConfig = (i % 2) ? a : b;
-            TheGeneralConfig.MacroDir = (i % 2) ? longA : longB;
+            TheGeneralConfig.WatchFileDir = (i % 2) ? longA : longB;
             TheGeneralConfig.ThcMaxVolt = i;
         }
     });
@@ -86,12 +86,12 @@ TEST(ConfigConcurrency, ReadersSeeWholeValuesWhileTheConfigurationChanges)
                 const double velocity = TheMachineConfig.Axes[4].MaxVelocity;
                 const std::string comment = TheMachineConfig.OffsetComments[2];
                 const Point3D drum = TheMachineConfig.DrumPos;
-                const std::string macros = TheGeneralConfig.MacroDir;
+                const std::string watched = TheGeneralConfig.WatchFileDir;
                 const int handwheelType = TheGeneralConfig.HandwheelType;
                 if (velocity != 100.0 && velocity != 200.0) ++faults;
                 if (comment != longA && comment != longB) ++faults;
                 if (drum.x != drum.y || drum.y != drum.z) ++faults;
-                if (!macros.empty() && macros != longA && macros != longB) ++faults;
+                if (!watched.empty() && watched != longA && watched != longB) ++faults;
                 if (handwheelType != 0 && handwheelType != 1 && handwheelType != 3) ++faults;
                 if (!IsUniform(TheMachineConfig.WorkOffsets[0])) ++faults;
             }

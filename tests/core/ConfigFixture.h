@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AxisAssignment.h"
+#include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
@@ -21,15 +22,12 @@ protected:
         TheMachineConfig = MachineConfig();
         TheGeneralConfig = GeneralConfig();
         TheAxisAssignment = AxisAssignment();
+        SetMacroDir("");
+        SetIconDir("");
     }
 
     // Puts the given motor axis ids (X Y Z A B C U V W = 1..9) in place.
-    static void AssignAxes(const MotorAxisIds& ids)
-    {
-        AxisLayoutSettings settings;
-        settings.machineType = TheGeneralConfig.MachineType;
-        TheAxisAssignment.Build(ids, settings);
-    }
+    static void AssignAxes(const MotorAxisIds& ids) { TheAxisAssignment.Build(ids, GetAxisLayoutSettings()); }
 
     // Opens "ParameterTable.txt" of the parameter folder, written with the given bytes
     // first unless they are empty.

@@ -1,5 +1,6 @@
 #include "core/GeneralConfig.h"
 
+#include "core/Folders.h"
 #include "core/ParaFile.h"
 
 #include "ConfigFixture.h"
@@ -54,8 +55,8 @@ TEST_F(GeneralConfigTest, LoadingAppliesTheRulesOfSingleKeys)
         EXPECT_EQ(TheGeneralConfig.DoReplaceF, c.doReplaceF);
         EXPECT_EQ(TheGeneralConfig.DoReplaceS, c.doReplaceS);
         EXPECT_EQ(TheGeneralConfig.RestoreTransformation2, c.restoreTransformation2);
-        EXPECT_EQ(TheGeneralConfig.MacroDir.Get(), c.macroDir);
-        EXPECT_EQ(TheGeneralConfig.IconDir.Get(), c.iconDir);
+        EXPECT_EQ(GetStoredMacroDir(), c.macroDir);
+        EXPECT_EQ(GetStoredIconDir(), c.iconDir);
         EXPECT_EQ(TheGeneralConfig.ThcDivider, c.thcDivider);
         EXPECT_EQ(TheGeneralConfig.ThcMinVolt, c.thcMinVolt);
         EXPECT_EQ(TheGeneralConfig.ThcMaxVolt, c.thcMaxVolt);
@@ -93,4 +94,17 @@ TEST_F(GeneralConfigTest, VersionAndNameAreWrittenButNeverRead)
     ASSERT_TRUE(GetParaText(table, "AppName", name));
     EXPECT_EQ(version, ProgramVersion);
     EXPECT_EQ(name, "Corvanto2");
+}
+
+TEST_F(GeneralConfigTest, FoldersChosenByTheUserAreSavedInTheirStoredForm)
+{
+    OpenTable();
+    SetMacroDir(GetParameterDir() + "/sub/macros");
+    SetIconDir("/opt/corvanto/icons");
+    TheGeneralConfig.Save(table, true);
+    std::string macros, icons;
+    ASSERT_TRUE(GetParaText(table, "MacroDir", macros));
+    ASSERT_TRUE(GetParaText(table, "IconDir", icons));
+    EXPECT_EQ(macros, "sub/macros");
+    EXPECT_EQ(icons, "/opt/corvanto/icons");
 }

@@ -1,23 +1,35 @@
 #pragma once
 
+#include "core/MessageSink.h"
 #include "core/OperatorMessage.h"
 
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
-// Records the operator messages shown while it lives, with the thread that raised them.
-class OperatorMessageRecorder {
+// While it lives, records what reaches the operator: the message boxes (installed from the
+// constructing thread, as the GUI does) and the lines of the operator message list, each
+// with the thread that raised it.
+class OperatorMessageRecorder : private MessageSink {
 public:
     struct Entry {
-        OperatorMessage message;
+        bool box;          // a message box, else a line of the message list
+        std::string caption; // empty for a list line
+        std::string text;
+        bool fatal;
         std::thread::id thread;
     };
 
-    OperatorMessageRecorder() { previous_ = SetOperatorMessageSink(&Record); }
+    OperatorMessageRecorder()
+    {
+        previousBox_ = SetOperatorMessageBox(&RecordBox);
+        previousList_ = TheMessageList.exchange(this);
+    }
     ~OperatorMessageRecorder()
     {
-        SetOperatorMessageSink(previous_);
+        TheMessageList.store(previousList_);
+        SetOperatorMessageBox(previousBox_);
         std::lock_guard lock(Mutex());
         Entries().clear();
     }
@@ -31,11 +43,17 @@ public:
     }
 
 private:
-    static void Record(const OperatorMessage& message)
+    static void RecordBox(const OperatorMessage& m)
     {
         std::lock_guard lock(Mutex());
-        Entries().push_back({message, std::this_thread::get_id()});
+        Entries().push_back({true, m.caption, m.text, m.fatal, std::this_thread::get_id()});
     }
+    void AddLine(const std::string& text) override
+    {
+        std::lock_guard lock(Mutex());
+        Entries().push_back({false, "", text, false, std::this_thread::get_id()});
+    }
+    void Clear() override {}
     static std::mutex& Mutex()
     {
         static std::mutex m;
@@ -46,5 +64,6 @@ private:
         static std::vector<Entry> e;
         return e;
     }
-    OperatorMessageSink previous_;
+    OperatorMessageBox previousBox_;
+    MessageSink* previousList_;
 };

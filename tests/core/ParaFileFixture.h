@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/Folders.h"
+
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -9,20 +11,13 @@
 #include <iterator>
 #include <string>
 
-#include <cstdlib>
-
-// TEMPORARY until the folder functions land.
-inline std::filesystem::path ParameterFolderForTests()
-{
-    return std::getenv("CORVANTO_DATA");
-}
 
 // A fresh data root whose parameter folder starts empty (and does not exist yet).
 class ParameterFolderTest : public testing::Test {
 protected:
     std::filesystem::path ParameterPath(const std::string& name) const
     {
-        return ParameterFolderForTests() / name;
+        return std::filesystem::path(GetParameterDir()) / name;
     }
     void WriteParameterFile(const std::string& name, const std::string& bytes) const
     {

@@ -555,11 +555,6 @@ TEST_F(ParameterFolderTest, AFileThatCanNeitherBeReadNorCreatedEndsTheProgram)
     // A folder in place of the file: it cannot be loaded, and creating it fails because
     // the name exists. (Access rights would not do: the tests may run as root.)
     fs::create_directories(ParameterPath("ParameterTable.txt"));
-    EXPECT_EXIT(
-        {
-            SetOperatorMessageSink(nullptr);
-            OpenParameterFiles();
-        },
-        testing::ExitedWithCode(EXIT_FAILURE),
+    EXPECT_EXIT(OpenParameterFiles(), testing::ExitedWithCode(EXIT_FAILURE),
         "Fatal error: Parameter files don't exist or are corrupted,\nPlease re-install the program.");
 }

@@ -15,8 +15,6 @@
 
 namespace {
 
-const MotorAxisIds MillXYZA = {1, 2, 3, 4, 0, 0, 0, 0, 0};
-
 // The golden file carries the version of the day it was made; the program writes its own.
 std::string WithProgramVersion(std::string text)
 {
@@ -37,12 +35,12 @@ void ReplaceLine(std::string& text, const std::string& from, const std::string& 
 
 class ParameterTableTest : public ConfigTest {
 protected:
-    // In the order of the start-up (the assignment stands for its own load).
+    // In the order of the start-up.
     static void LoadAll(ParaFile& file)
     {
         TheGeneralConfig.Load(file, true);
         TheMachineConfig.LoadAxes(file);
-        AssignAxes(MillXYZA);
+        TheAxisAssignment.Load(file, GetAxisLayoutSettings());
         TheMachineConfig.LoadOffsets(file);
     }
     static void SaveAll(ParaFile& file)
@@ -71,6 +69,10 @@ TEST_F(ParameterTableTest, LoadAndSaveGiveTheFileBackByteForByte)
     EXPECT_EQ(TheGeneralConfig.MachineDescr.Get(), "Portal mill 600 = test");
     EXPECT_EQ(TheGeneralConfig.ControllerAdr.Get(), "192.168.0.20");
     EXPECT_EQ(TheGeneralConfig.AtcKeepoutMin.Get().y, 500.0);
+    // The assignment was built with the axis flags just loaded.
+    EXPECT_TRUE(TheAxisAssignment.IsDisplayAxis(3));
+    EXPECT_FALSE(TheAxisAssignment.IsDisplayAxis(4));
+    EXPECT_EQ(TheAxisAssignment.GetHandwheelSlot(3), -1);
 
     SaveAll(table);
     EXPECT_EQ(SavedTable(), golden);
@@ -113,8 +115,7 @@ TEST_F(ParameterTableTest, SavingIntoANewFileWritesTheKeysInTheirOrder)
     EXPECT_FALSE(OpenTable().IsModified());
     ASSERT_EQ(table.GetLineCount(), 0u);
     // The configuration dialog writes the assignment first.
-    for (int motor = 0; motor < NumMotors; ++motor)
-        SetParaAxisId(table, motor, TheAxisAssignment.GetMotorAxisId(motor));
+    TheAxisAssignment.Save(table);
     SaveAll(table);
     EXPECT_EQ(SavedTable(), golden);
 }

@@ -24,11 +24,11 @@ protected:
 
 } // namespace
 
-TEST_F(VariablesConcurrencyTest, AFailedSaveOnAWorkerThreadGoesToTheOperatorMessageSink)
+TEST_F(VariablesConcurrencyTest, AFailedSaveOnAWorkerThreadReachesTheMessageListNotABox)
 {
     WriteParameterFile("VariableTable.txt", "#100=1.0\r\n");
     OpenParameterFiles();
-    OperatorMessageRecorder recorder;
+    OperatorMessageRecorder recorder; // the box belongs to this (the GUI) thread
     Parameters view;
     view.SetVar(100, 2);
     fs::remove_all(ParameterPath("VariableTable.txt").parent_path());
@@ -44,9 +44,9 @@ TEST_F(VariablesConcurrencyTest, AFailedSaveOnAWorkerThreadGoesToTheOperatorMess
     EXPECT_FALSE(saved);
     const auto messages = recorder.Taken();
     ASSERT_EQ(messages.size(), 1u);
+    EXPECT_FALSE(messages[0].box);
     EXPECT_EQ(messages[0].thread, worker);
-    EXPECT_EQ(messages[0].message.text, "Could not write Parameterfile.");
-    EXPECT_FALSE(messages[0].message.fatal);
+    EXPECT_EQ(messages[0].text, "Could not write Parameterfile.");
 }
 
 // Worker threads set and read variables of a shared view and of their own views, load

@@ -1,16 +1,20 @@
 #include "core/Parameters.h"
 
+#include "core/Language.h"
 #include "core/ParaFile.h"
 
 #include "AssertCapture.h"
 #include "OperatorMessageRecorder.h"
 #include "ParaFileFixture.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
+#include "TestCatalog.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <filesystem>
+#include <wx/init.h>
 
 namespace fs = std::filesystem;
 
@@ -275,9 +279,10 @@ TEST_F(VariablesTest, AFailedSaveKeepsTheChangedMarksAndTellsTheOperator)
     const auto messages = recorder.Taken();
     ASSERT_EQ(messages.size(), 2u);
     for (const auto& m : messages) {
-        EXPECT_EQ(m.message.caption, "System error!");
-        EXPECT_EQ(m.message.text, "Could not write Parameterfile.");
-        EXPECT_FALSE(m.message.fatal);
+        EXPECT_TRUE(m.box) << "on the GUI thread the message is a box";
+        EXPECT_EQ(m.caption, "System error!");
+        EXPECT_EQ(m.text, "Could not write Parameterfile.");
+        EXPECT_FALSE(m.fatal);
     }
 
     fs::create_directories(folder);
@@ -285,6 +290,30 @@ TEST_F(VariablesTest, AFailedSaveKeepsTheChangedMarksAndTellsTheOperator)
     // #928 (the tool life) was read by the first save and is thus loaded: the full save
     // put it into the lines as well.
     EXPECT_EQ(ReadParameterFile("VariableTable.txt"), "#100=1.0\r\n#150=1.5\r\n#928=0.0\r\n");
+}
+
+TEST_F(VariablesTest, TheFailedSaveMessageSpeaksTheOperatorsLanguage)
+{
+    wxInitializer toolkit;
+    TempDir resources;
+    ScopedEnv env{"CORVANTO_RESOURCES", resources.Path().string()};
+    BuildTestCatalog(resources.Path() / "lang" / "Deutsch.mo",
+                     {{"System error!", "Systemfehler!"},
+                      {"Could not write Parameterfile.", "Parameterdatei konnte nicht geschrieben werden."}});
+    ASSERT_TRUE(LoadLanguageCatalog("Deutsch"));
+
+    Start("");
+    OperatorMessageRecorder recorder;
+    Parameters view;
+    view.SetVar(150, 1.5);
+    fs::remove_all(ParameterPath("VariableTable.txt").parent_path());
+    EXPECT_FALSE(view.WriteChangedVars());
+    LoadLanguageCatalog("");
+
+    const auto messages = recorder.Taken();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Systemfehler!");
+    EXPECT_EQ(messages[0].text, "Parameterdatei konnte nicht geschrieben werden.");
 }
 
 TEST_F(VariablesTest, TheLastViewClosesTheParameterFilesAndSavesThem)
