@@ -6,6 +6,7 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/WxString.h"
+#include "machine/MachineState.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -53,6 +54,9 @@ bool Corvanto2App::OnInit()
     // tells the operator about an unusable data folder.
     if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))
         std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
+    // The machine views and the configuration's transformation nodes exist before any
+    // parameter file is parsed into them.
+    InitMachineStates();
 
     auto* frame = new Corvanto2Frame(nullptr);
     frame->Show();
@@ -62,6 +66,8 @@ bool Corvanto2App::OnInit()
 
 int Corvanto2App::OnExit()
 {
+    // The views go, and with them the parameter files, while the log is still open.
+    ShutDownMachineStates();
     CloseLogFile();
     return wxApp::OnExit();
 }
