@@ -1,6 +1,7 @@
 #include "core/ErrorText.h"
 
 #include "core/HardwareSignalInfo.h"
+#include "core/Language.h"
 
 #include <wx/translation.h>
 
@@ -123,11 +124,6 @@ constexpr int SecondAlarmInput = 3;
 constexpr int FirstLimitMinusInput = 20;
 constexpr int FirstLimitPlusInput = 40;
 constexpr int LogicalAxes = 9;
-
-std::string Translate(const char* english)
-{
-    return wxGetTranslation(wxString::FromUTF8(english)).utf8_string();
-}
 
 // Puts the value in place of the first "%s" of a translated pattern. Not printf: a
 // catalog is text from outside, and a translation with other conversions must not be

@@ -82,7 +82,8 @@ bool CreateDesktopShortcut(const std::string& linkName, const std::string& targe
                            const std::vector<std::string>& arguments);
 
 // True when a file can be created, written, read back and deleted in the folder. The
-// test file "Testfile.tst" is removed again in any case.
+// test file "Testfile.tst" is removed again whenever it was written, even when reading
+// it back failed; a link planted under that name is never written through.
 bool TestFolderAccess(const std::string& folder);
 
 // Tests the parameter, macro, log (user data), backup and temporary folders in this

@@ -79,7 +79,11 @@ std::string Translate(const std::string& english)
     const wxTranslations* translations = wxTranslations::Get();
     if (!translations) return english;
     const wxString* translated = translations->GetTranslatedString(wxString::FromUTF8(english));
-    return translated ? std::string(translated->utf8_str()) : english;
+    if (!translated) return english;
+    // Convert a private copy: converting the catalog's own string would fill its shared
+    // conversion cache from several threads at once.
+    const wxString copy(translated->wc_str());
+    return copy.utf8_string();
 }
 
 void AddLanguageSearchPath()

@@ -105,7 +105,8 @@ std::string DecodeUtf32(std::string_view s, bool bigEndian)
     for (size_t i = 0; i + 3 < s.size(); i += 4) {
         char32_t c = 0;
         for (int k = 0; k < 4; ++k) {
-            const auto b = static_cast<unsigned char>(s[i + static_cast<size_t>(bigEndian ? k : 3 - k)]);
+            const size_t at = i + static_cast<size_t>(bigEndian ? k : 3 - k);
+            const auto b = static_cast<unsigned char>(s[at]);
             c = (c << 8) | b;
         }
         AppendUtf8(out, c);
@@ -117,7 +118,9 @@ std::string DecodeUtf32(std::string_view s, bool bigEndian)
 // they are valid UTF-8, else single-byte text.
 std::string DecodeText(std::string&& bytes)
 {
-    auto startsWith = [&](std::string_view bom) { return std::string_view(bytes).substr(0, bom.size()) == bom; };
+    auto startsWith = [&](std::string_view bom) {
+        return std::string_view(bytes).substr(0, bom.size()) == bom;
+    };
     using namespace std::string_view_literals;
     if (startsWith("\xEF\xBB\xBF"sv)) return bytes.substr(3);
     if (startsWith("\xFF\xFE\x00\x00"sv)) return DecodeUtf32(bytes.substr(4), false);
@@ -369,7 +372,8 @@ void ParaFile::AppendLine(std::string text)
         if (lines_.size() >= 2) end = lines_[lines_.size() - 2].end;
         lines_.back().end = end;
     }
-    if (indexValid_) firstLineOfKey_.try_emplace(std::string(KeyOf(text)), static_cast<int>(lines_.size()));
+    if (indexValid_)
+        firstLineOfKey_.try_emplace(std::string(KeyOf(text)), static_cast<int>(lines_.size()));
     lines_.push_back({std::move(text), LineEnd::CrLf});
 }
 

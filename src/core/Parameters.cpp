@@ -106,7 +106,8 @@ std::string NameKey(int number)
 void ReportFailedSave()
 {
     LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
-    ShowOperatorMessage({Translate("System error!"), Translate("Could not write Parameterfile."), false});
+    ShowOperatorMessage(
+        {Translate("System error!"), Translate("Could not write Parameterfile."), false});
 }
 
 } // namespace
@@ -133,7 +134,8 @@ LocalVariables& LocalVariables::operator=(const LocalVariables& other)
 void LocalVariables::Set(int index, double value)
 {
     CORVA_ASSERT_MSG(index >= 0 && index < Count, "local variable out of range");
-    if (index >= 0 && index < Count) values_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
+    if (index >= 0 && index < Count)
+        values_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
 }
 
 double LocalVariables::Get(int index) const
@@ -179,18 +181,18 @@ double Parameters::GetVar(int number)
     if (number == ClockVar) return GetVarTimer();
 
     const int index = number - MinGlobal;
-    auto& slot = stored_[static_cast<size_t>(index)];
     double value;
     if (VarLoadedBits.Test(index)) {
-        value = slot.load(std::memory_order_relaxed);
+        value = Stored(number);
     } else {
         std::lock_guard lock(StoreLock());
         if (VarLoadedBits.Test(index)) {
-            value = slot.load(std::memory_order_relaxed);
+            value = Stored(number);
         } else {
             std::string text;
-            value = VariableTableFile.GetValue(MakeVarKey(number), text) ? StringToDouble(text) : 0.0;
-            slot.store(value, std::memory_order_relaxed);
+            value = VariableTableFile.GetValue(MakeVarKey(number), text) ? StringToDouble(text)
+                                                                         : 0.0;
+            Store(number, value);
             VarLoadedBits.Set(index);
         }
     }
@@ -211,7 +213,7 @@ void Parameters::SetVar(int number, double value)
         return;
     }
     const int index = number - MinGlobal;
-    stored_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
+    Store(number, value);
     VarLoadedBits.Set(index);
     VarChangedBits.Set(index);
     if (IsLoggedVar(number))
@@ -250,12 +252,16 @@ void Parameters::CopyVars(const Parameters& source, int start, int end)
     }
     for (int i = start; i < end; ++i) localVariables.Set(i, source.localVariables.Get(i));
     for (size_t i = 0; i < stored_.size(); ++i)
-        stored_[i].store(source.stored_[i].load(std::memory_order_relaxed), std::memory_order_relaxed);
+        stored_[i].store(source.stored_[i].load(std::memory_order_relaxed),
+                         std::memory_order_relaxed);
 }
 
 void Parameters::ReadVars(ParaFile& file)
 {
-    std::lock_guard lock(StoreLock());
+    // The run-time counter learns its base after the lock is released: it reads variables.
+    bool runTimeRead = false;
+    double runTime = 0.0;
+    std::unique_lock lock(StoreLock());
     VarChangedBits.ClearAll();
     VarLoadedBits.ClearAll();
     const bool isVariableFile = &file == &VariableTableFile;
@@ -263,23 +269,26 @@ void Parameters::ReadVars(ParaFile& file)
     std::string text;
     for (int number = MinGlobal; number <= 999; ++number) {
         if (keepMachineState && number >= 900 && number <= 950) continue;
-        const int index = number - MinGlobal;
-        auto& slot = stored_[static_cast<size_t>(index)];
         if (file.GetValue(MakeVarKey(number), text)) {
             const double value = StringToDouble(text);
-            slot.store(value, std::memory_order_relaxed);
-            VarLoadedBits.Set(index);
+            Store(number, value);
+            VarLoadedBits.Set(number - MinGlobal);
             if (number == RunTimeVar) {
-                if (const RunTimeBaseSetter setBase = runTimeBaseSetter.load()) setBase(value);
+                runTimeRead = true;
+                runTime = value;
             }
         } else {
-            slot.store(0.0, std::memory_order_relaxed);
+            Store(number, 0.0);
         }
     }
     auto& names = VarNames();
     for (int number = MinGlobal; number < 900; ++number) {
         std::string& name = names[static_cast<size_t>(number - MinGlobal)];
         if (!file.GetValue(NameKey(number), name)) name.clear();
+    }
+    lock.unlock();
+    if (runTimeRead) {
+        if (const RunTimeBaseSetter setBase = runTimeBaseSetter.load()) setBase(runTime);
     }
 }
 
@@ -291,8 +300,7 @@ bool Parameters::WriteAllVars(ParaFile& file)
         for (int number = MinGlobal; number <= 999; ++number) {
             const int index = number - MinGlobal;
             if (VarLoadedBits.Test(index))
-                file.SetValue(MakeVarKey(number),
-                              DoubleToFullString(stored_[static_cast<size_t>(index)].load(std::memory_order_relaxed)));
+                file.SetValue(MakeVarKey(number), DoubleToFullString(Stored(number)));
         }
         const auto& names = VarNames();
         for (int number = MinGlobal; number < 900; ++number) {
@@ -312,8 +320,9 @@ bool Parameters::WriteChangedVars()
     if (GetVar(ToolLifeVar) != 0.0) {
         if (const RunTimeGetter get = runTimeGetter.load()) {
             const double counter = get();
-            const double stored = stored_[RunTimeVar - MinGlobal].load(std::memory_order_relaxed);
-            if (counter != stored || std::isnan(counter) || std::isnan(stored)) SetVar(RunTimeVar, counter);
+            const double stored = Stored(RunTimeVar);
+            if (counter != stored || std::isnan(counter) || std::isnan(stored))
+                SetVar(RunTimeVar, counter);
         }
     }
     bool saved;
@@ -322,9 +331,9 @@ bool Parameters::WriteChangedVars()
         const std::bitset<StoredCount> changed = VarChangedBits.TakeAll();
         if (changed.none()) return true;
         for (int index = 0; index < StoredCount; ++index) {
+            const int number = index + MinGlobal;
             if (changed.test(static_cast<size_t>(index)))
-                VariableTableFile.SetValue(MakeVarKey(index + MinGlobal),
-                                           DoubleToFullString(stored_[static_cast<size_t>(index)].load(std::memory_order_relaxed)));
+                VariableTableFile.SetValue(MakeVarKey(number), DoubleToFullString(Stored(number)));
         }
         saved = VariableTableFile.Write();
         // The values are in the file's lines but not on the disk: keep them marked, so
@@ -333,6 +342,16 @@ bool Parameters::WriteChangedVars()
     }
     if (!saved) ReportFailedSave();
     return saved;
+}
+
+double Parameters::Stored(int number) const
+{
+    return stored_[static_cast<size_t>(number - MinGlobal)].load(std::memory_order_relaxed);
+}
+
+void Parameters::Store(int number, double value)
+{
+    stored_[static_cast<size_t>(number - MinGlobal)].store(value, std::memory_order_relaxed);
 }
 
 // ---- Free functions -------------------------------------------------------------------

@@ -80,6 +80,10 @@ public:
     LocalVariables localVariables;
 
 private:
+    // The view's value of a persistent variable (MinGlobal .. 999).
+    double Stored(int number) const;
+    void Store(int number, double value);
+
     std::array<std::atomic<double>, 1000 - MinGlobal> stored_;
 };
 

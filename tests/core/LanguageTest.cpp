@@ -15,7 +15,6 @@
 
 #include <clocale>
 #include <cstdio>
-#include <locale.h>
 
 namespace fs = std::filesystem;
 
@@ -155,16 +154,11 @@ TEST_F(LanguageTest, LoadingALanguageKeepsTheDecimalPoint)
     ScopedEnv all("LC_ALL", "de_DE.UTF-8");
     ScopedEnv lang("LANG", "de_DE.UTF-8");
 
-    // The German locale is usable here: in it 1.5 would read "1,5".
-    const locale_t german = newlocale(LC_ALL_MASK, "de_DE.UTF-8", nullptr);
-    ASSERT_NE(german, nullptr);
-    const locale_t previous = uselocale(german);
-    char text[16];
-    std::snprintf(text, sizeof text, "%.1f", 1.5);
-    uselocale(previous);
-    freelocale(german);
-    ASSERT_STREQ(text, "1,5");
+    // The German locale is usable here: a program that takes the locale from the
+    // environment writes 1.5 as "1,5".
+    ASSERT_EQ(RunProcess({"printf", "%.1f", "1.5"}, std::chrono::seconds(10)).output, "1,5");
 
+    char text[16];
     ASSERT_TRUE(LoadLanguageCatalog("Deutsch"));
     EXPECT_EQ(Translate(FolderLine), FolderLineDe);
     std::snprintf(text, sizeof text, "%.1f", 1.5);

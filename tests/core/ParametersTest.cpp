@@ -36,12 +36,22 @@ protected:
     }
 };
 
+// Like the machine state's counter, it reads the tool life (#928) of the active view.
 double fakeRunTime = 0;
 double fakeRunTimeBase = -1;
+Parameters* activeView = nullptr;
 
 void InstallFakeRunTimeCounter()
 {
-    SetRunTimeCounter([] { return fakeRunTime; }, [](double minutes) { fakeRunTimeBase = minutes; });
+    SetRunTimeCounter(
+        [] {
+            (void)activeView->GetVar(928);
+            return fakeRunTime;
+        },
+        [](double minutes) {
+            (void)activeView->GetVar(928);
+            fakeRunTimeBase = minutes;
+        });
 }
 
 } // namespace
@@ -219,6 +229,7 @@ TEST_F(VariablesTest, TheRunTimeCounterIsSavedWhileAToolLifeIsSet)
     Start("#929=30.0\r\n");
     InstallFakeRunTimeCounter();
     Parameters view;
+    activeView = &view;
     view.ReadVars(VariableTableFile);
     EXPECT_EQ(fakeRunTimeBase, 30.0);
 
