@@ -1,5 +1,7 @@
 #include "machine/MachineState.h"
 
+#include "machine/CommandWord.h"
+
 #include "core/Assert.h"
 #include "core/AxisAssignment.h"
 #include "core/Logging.h"
@@ -607,4 +609,9 @@ void LogZ(std::string_view text)
     if (const ActivePositionReader reader = activePositionReader.load(); reader && reader(machine))
         LogMessage(LogDetail, "LogZ %s %f", line.c_str(), node.ToProgram(machine)[2]);
     LogMessage(LogDetail, "LogZ ###OffsetZ=%1.3f", node.GetTotalOffset()[2]);
+}
+
+void MachineState::SetFlagFromWord(int bit, const CommandWord& word)
+{
+    SetFlag(bit, word.subCode != 0);
 }

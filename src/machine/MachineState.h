@@ -23,6 +23,8 @@
 #include "core/SharedValue.h"
 #include "machine/Transformation.h"
 
+struct CommandWord;
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -93,6 +95,8 @@ public:
     // ---- Flags ------------------------------------------------------------------------
     void SetFlag(int bit, bool on = true);
     void ClearFlag(int bit);
+    // Sets the bit when the word's sub-code is not 0, clears it otherwise.
+    void SetFlagFromWord(int bit, const CommandWord& word);
     bool TestFlag(int bit) const;
     uint32_t GetFlags() const { return flags_.load(std::memory_order_acquire); }
     void SetFlags(uint32_t flags) { flags_.store(flags, std::memory_order_release); }
