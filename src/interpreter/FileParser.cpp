@@ -174,16 +174,6 @@ bool FileParser::NextLine()
 
 // ---- Characters -----------------------------------------------------------------------
 
-char FileParser::NextChar()
-{
-    if (endOfLine_) return '\0';
-    ++column_;
-    ++cursor_;
-    const char c = *cursor_;
-    endOfLine_ = IsLineEnd(c);
-    return c;
-}
-
 void FileParser::SkipSpaces()
 {
     while (!endOfLine_ && (*cursor_ == ' ' || *cursor_ == '\t')) NextChar();

@@ -93,8 +93,15 @@ public:
     // The byte at the scan position; 0 at the end of the line.
     char CurrentChar() const { return endOfLine_ ? '\0' : *cursor_; }
     // Steps over one byte and returns the new current byte; at the end of the line
-    // returns 0 and stays.
-    char NextChar();
+    // returns 0 and stays. A NUL, LF or CR reached ends the line.
+    char NextChar()
+    {
+        if (endOfLine_) return '\0';
+        ++column_;
+        const char c = *++cursor_;
+        endOfLine_ = c == '\0' || c == '\n' || c == '\r';
+        return c;
+    }
     // Skips spaces and tabs only; the next token starts here.
     void SkipSpaces();
     // Skips blanks and comments "( ... )"; a comment may run over several lines, which
