@@ -105,7 +105,8 @@ public:
     // Skips spaces and tabs only; the next token starts here.
     void SkipSpaces();
     // Skips blanks and comments "( ... )"; a comment may run over several lines, which
-    // it consumes. An unclosed comment at the end of the file raises -1010.
+    // it consumes. A comment still open at the end of the file raises -1010 on its
+    // opening bracket (the scan is back on that line).
     void SkipBlanks();
 
     // ---- Tokens -------------------------------------------------------------------------
@@ -185,6 +186,7 @@ protected:
 
 private:
     void SetLine(int32_t line, char* text);
+    [[noreturn]] void ThrowUnclosedComment(int32_t line, int32_t column);
 
     TextControl* text_ = nullptr;
     int32_t errorLine_ = 0;
