@@ -210,9 +210,12 @@ void RadiusComp::ClearSideFlags()
 
 void RadiusComp::Begin(const Host& host, int side, FrontEnd** hostSlot, double r, bool immediate)
 {
-    host_ = host;
-    view = host.machineView;
-    MachineState* priv = host.privateView;
+    // The error handler may hand over an empty host: the stage keeps the one it has.
+    if (host.privateView != nullptr) {
+        host_ = host;
+        view = host.machineView;
+    }
+    MachineState* priv = host_.privateView;
     CORVA_ASSERT_MSG(priv != nullptr, "radius compensation without the interpreter's view");
     if (priv == nullptr) return;
 
@@ -519,7 +522,9 @@ void RadiusComp::OutsideCorner()
     OffsetPoint(pendTangent_, pendEnd_);
     EmitPending();
     OffsetPoint(newStartTangent_, newStart);
-    pendFeed_ = std::min(pendFeed_, newFeed_);
+    // The corner arc runs at the lower feed of its neighbours; a rapid neighbour (feed
+    // -1) sets no limit, since an arc is never a rapid move.
+    if (newFeed_ > 0.0) pendFeed_ = pendFeed_ > 0.0 ? std::min(pendFeed_, newFeed_) : newFeed_;
     if (XYDistance(pendEnd_, newStart) > tolerance_) {
         const bool clockwise = cornerAngle_ < 0.0;
         next_->SetMotionStart(corner, clockwise ? 2 : 3, clockwise ? 5 : 6);

@@ -65,7 +65,8 @@ public:
     // slot (the interpreter's front-end pointer); side 0 ends it (with the next segment
     // as the lead-out, or at once with `immediate`); side 3 resumes the section that was
     // active at the stop. The interpreter passes `immediate` false except from its error
-    // handler, which ends an active stage with side 0, no slot and `immediate` set.
+    // handler, which ends an active stage with side 0, no slot and `immediate` set (its
+    // host may then be empty: the stage keeps the host of its start).
     void Begin(const Host& host, int side, FrontEnd** hostSlot, double r, bool immediate);
     bool IsActive() const { return side_ != RadiusCompOff; }
     int GetSide() const { return side_; }

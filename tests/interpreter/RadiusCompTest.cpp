@@ -132,25 +132,24 @@ struct Contour {
 // inwards that meet in a sharp corner (inside or outside depending on the side).
 std::vector<Contour> Contours()
 {
-    const double s = 0; // readability of the starts
     return {
         {"square",
          Chain({50, 0, 0}, {Element::Line(100, 0), Element::Line(100, 100), Element::Line(0, 100), Element::Line(0, 0),
                             Element::Line(50, 0)}),
-         {50, 50, s},
-         {50, -30, s}},
+         {50, 50, 0},
+         {50, -30, 0}},
         {"slot",
          Chain({50, 0, 0}, {Element::Line(100, 0), Element::Arc(100, 20, 100, 10, false), Element::Line(0, 20),
                             Element::Arc(0, 0, 0, 10, false), Element::Line(50, 0)}),
-         {50, 10, s},
-         {50, -30, s}},
+         {50, 10, 0},
+         {50, -30, 0}},
         {"pocket",
          Chain({50, 0, 0}, {Element::Line(90, 0), Element::Arc(100, 10, 90, 10, false), Element::Line(100, 100),
                             Element::Line(80, 100), Element::Arc(50, 100, 65, 110, true),
                             Element::Arc(20, 100, 35, 110, true), Element::Line(0, 100), Element::Line(0, 0),
                             Element::Line(50, 0)}),
-         {50, 50, s},
-         {50, -30, s}},
+         {50, 50, 0},
+         {50, -30, 0}},
     };
 }
 
@@ -327,8 +326,10 @@ TEST_F(RadiusCompTest, SquareCornersInsideAndOutside)
     Send(Element::Line(0, 0));
     Send(square[0], 300.0);
     Send(square[1], 200.0);
+    slot->AddLine(XY(0, 100), -1.0, true, nullptr, true); // a rapid move limits no feed
     const auto arcs = recorder.CallsOf(Op::AddArc);
-    ASSERT_EQ(arcs.size(), 1u);
+    ASSERT_EQ(arcs.size(), 2u);
+    EXPECT_DOUBLE_EQ(arcs[1].value, 200.0);
     EXPECT_NEAR(arcs[0].target[0], 105.0, Exact);
     EXPECT_NEAR(arcs[0].target[1], 0.0, Exact);
     EXPECT_NEAR(arcs[0].point.x, 100.0, Exact);
@@ -336,13 +337,14 @@ TEST_F(RadiusCompTest, SquareCornersInsideAndOutside)
     EXPECT_FALSE(arcs[0].flag); // counter-clockwise
     EXPECT_DOUBLE_EQ(arcs[0].value, 200.0);
     const auto lines = recorder.CallsOf(Op::AddLine);
-    ASSERT_EQ(lines.size(), 2u);
+    ASSERT_EQ(lines.size(), 3u);
     EXPECT_NEAR(lines[1].target[0], 100.0, Exact);
     EXPECT_NEAR(lines[1].target[1], -5.0, Exact);
     const auto starts = recorder.CallsOf(Op::SetMotionStart);
-    EXPECT_EQ(starts.back().tag, 6);
-    EXPECT_EQ(starts.back().number, 3);
-    EXPECT_NEAR(starts.back().point.x, 100.0, Exact);
+    ASSERT_EQ(starts.size(), 5u); // lead-in, edge, corner arc, edge, corner arc
+    EXPECT_EQ(starts[2].tag, 6);
+    EXPECT_EQ(starts[2].number, 3);
+    EXPECT_NEAR(starts[2].point.x, 100.0, Exact);
 }
 
 // How a corner is joined: turns within the flat angle (which is 90 degrees for a radius
@@ -441,7 +443,7 @@ TEST_F(RadiusCompTest, ImmediateEndDropsTheHeldSegment)
     Begin(RadiusCompRight, 2.0, {0, -10, 0});
     Send(Element::Line(0, 0));
     Send(Element::Line(40, 0));
-    comp.Begin(Host(), RadiusCompOff, nullptr, 0.0, true);
+    comp.Begin(RadiusComp::Host{}, RadiusCompOff, nullptr, 0.0, true);
     EXPECT_FALSE(comp.IsActive());
     EXPECT_EQ(slot, &recorder);
     EXPECT_EQ(recorder.CallsOf(Op::AddLine).size(), 1u);
@@ -452,46 +454,49 @@ TEST_F(RadiusCompTest, ImmediateEndDropsTheHeldSegment)
 
 TEST_F(RadiusCompTest, ErrorsOfTheCompensation)
 {
+    // What the interpreter does after G41/G42 from (-10, 0).
+    struct Step {
+        enum Kind { Move, G40, G41, ArcInXZ } kind = Move;
+        Element move;
+        Step(Kind k) : kind(k) {}
+        Step(const Element& e, Kind k = Move) : kind(k), move(e) {}
+    };
     struct Case {
         const char* name;
         int32_t code;
         int side;
-        Path moves;    // after a lead-in from (-10, 0) to (0, 0); a move at (999, 999) is G40
-        int normalAxis = 2;
+        std::vector<Step> steps;
     };
-    const Element g40 = Element::Line(999, 999);
+    const Element leadIn = Element::Line(0, 0);
     const std::vector<Case> cases = {
-        {"G40 right after G41", RadiusCompError::EndedEarly, RadiusCompLeft, {}},
-        {"G40 after one move", RadiusCompError::EndedEarly, RadiusCompLeft, {g40}},
-        {"G41 while active", RadiusCompError::AlreadyActive, RadiusCompLeft, {Element::Line(10, 0)}},
+        {"G40 right after G41", RadiusCompError::EndedEarly, RadiusCompLeft, {Step::G40}},
+        {"G40 after one move", RadiusCompError::EndedEarly, RadiusCompLeft, {leadIn, Step::G40}},
+        {"G41 while active", RadiusCompError::AlreadyActive, RadiusCompLeft, {leadIn, Step::G41}},
         {"reversal on the left", RadiusCompError::Reversal, RadiusCompLeft,
-         {Element::Line(50, 0), Element::Line(0, 0)}},
+         {leadIn, Element::Line(50, 0), Element::Line(0, 0)}},
         {"crossing behind the start", RadiusCompError::Intersection, RadiusCompLeft,
-         {Element::Line(2, 0), Element::Line(2, 50)}},
+         {leadIn, Element::Line(2, 0), Element::Line(2, 50)}},
         {"arc smaller than the tool", RadiusCompError::Intersection, RadiusCompLeft,
-         {Element::Line(10, 0), Element::Arc(10, 6, 10, 3, false)}},
+         {leadIn, Element::Line(10, 0), Element::Arc(10, 6, 10, 3, false)}},
         {"arc after a corner arc smaller than the tool", RadiusCompError::CornerArc, RadiusCompLeft,
-         {Element::Line(10, 0), Element::Arc(16, 0, 13, 0, false)}},
+         {leadIn, Element::Line(10, 0), Element::Arc(16, 0, 13, 0, false)}},
         {"arc outside the XY plane", RadiusCompError::NotXYPlane, RadiusCompLeft,
-         {Element::Arc(10, 0, 5, 0, false)}, 1},
+         {leadIn, {Element::Arc(10, 0, 5, 0, false), Step::ArcInXZ}}},
         {"beyond the soft limit", RadiusCompError::OutOfRange, RadiusCompRight,
-         {Element::Line(0, -997), Element::Line(100, -997), Element::Line(100, -900)}},
+         {leadIn, Element::Line(0, -997), Element::Line(100, -997), Element::Line(100, -900)}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const int32_t code = ErrorOf([&] {
             Begin(c.side, 5.0, {-10, 0, 0});
-            if (c.code != RadiusCompError::EndedEarly || !c.moves.empty()) Send(Element::Line(0, 0));
-            for (const Element& e : c.moves) {
-                if (e.end.x == 999)
-                    End();
-                else if (e.isArc && c.normalAxis != 2)
-                    slot->AddArc(XY(e.end.x, e.end.y), e.centre, 100, c.normalAxis, e.cw);
-                else
-                    Send(e);
+            for (const Step& step : c.steps) {
+                switch (step.kind) {
+                case Step::Move: Send(step.move); break;
+                case Step::G40: End(); break;
+                case Step::G41: Begin(RadiusCompLeft, 5.0, {0, 0, 0}); break;
+                case Step::ArcInXZ: slot->AddArc(XY(step.move.end.x, 0), step.move.centre, 100, 1, false); break;
+                }
             }
-            if (c.code == RadiusCompError::AlreadyActive) Begin(RadiusCompLeft, 5.0, {0, 0, 0});
-            if (c.code == RadiusCompError::EndedEarly && c.moves.empty()) End();
         });
         EXPECT_EQ(code, c.code);
         // The interpreter's error handler splices the stage out.
@@ -571,7 +576,7 @@ TEST_F(RadiusCompTest, AResumedRunRebuildsThePendingState)
         recorder.ClearCalls();
         Begin(c.side, 5.0, c.from);
         int line = 0;
-        while (Emitted(c.from).size() <= c.stoppedIn) sendLines(line, line, c.from), ++line;
+        for (; Emitted(c.from).size() <= c.stoppedIn; ++line) sendLines(line, line, c.from);
         // The stop: the interpreter's error handler ends the stage at once. The view keeps
         // the motion start, tag and line of the segment under way.
         comp.Begin(Host(), RadiusCompOff, nullptr, 0.0, true);
@@ -603,4 +608,37 @@ TEST_F(RadiusCompTest, AResumedRunRebuildsThePendingState)
             EXPECT_EQ(resumed[i].tag, want.tag) << i;
         }
     }
+}
+
+// Lead-in and lead-out arcs are refitted through their far point so that they meet the
+// offset contour tangentially; the lead-out ends exactly at its programmed end.
+TEST_F(RadiusCompTest, LeadArcsMeetTheOffsetContourTangentially)
+{
+    Begin(RadiusCompLeft, 5.0, {-15, 15, 0});
+    Send(Element::Arc(0, 0, 0, 15, false));
+    Send(Element::Line(50, 0));
+    End();
+    Send(Element::Arc(65, 15, 50, 15, false));
+    const Path emitted = Emitted({-15, 15, 0});
+    ASSERT_EQ(emitted.size(), 3u);
+    struct Expect {
+        Point3D end;
+        Point3D centre;
+    };
+    const Expect expected[] = {{{0, 5, 0}, {0, 21.25, 0}}, {{65, 15, 0}, {50, 21.25, 0}}};
+    const Element* leads[] = {&emitted[0], &emitted[2]};
+    for (int i = 0; i < 2; ++i) {
+        const Element& e = *leads[i];
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(e.isArc);
+        EXPECT_FALSE(e.cw);
+        EXPECT_NEAR(e.end.x, expected[i].end.x, Exact);
+        EXPECT_NEAR(e.end.y, expected[i].end.y, Exact);
+        EXPECT_NEAR(e.centre.x, expected[i].centre.x, Exact);
+        EXPECT_NEAR(e.centre.y, expected[i].centre.y, Exact);
+        EXPECT_NEAR(std::hypot(e.start.x - e.centre.x, e.start.y - e.centre.y), e.Radius(), Exact);
+    }
+    EXPECT_NEAR(emitted[1].start.y, 5.0, Exact);
+    EXPECT_NEAR(emitted[1].end.x, 50.0, Exact);
+    EXPECT_NEAR(emitted[1].end.y, 5.0, Exact);
 }
