@@ -12,6 +12,7 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/WxString.h"
+#include "machine/MachineState.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -76,6 +77,9 @@ bool Corvanto2App::OnInit()
     // tells the operator about an unusable data folder.
     if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))
         std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
+    // The machine views and the configuration's transformation nodes exist before any
+    // parameter file is parsed into them.
+    InitMachineStates();
     LoadParameterFiles();
 
     auto* frame = new Corvanto2Frame(nullptr);
@@ -86,6 +90,8 @@ bool Corvanto2App::OnInit()
 
 int Corvanto2App::OnExit()
 {
+    // The views go, and with them the parameter files, while the log is still open.
+    ShutDownMachineStates();
     CloseParameterFiles();
     CloseLogFile();
     return wxApp::OnExit();

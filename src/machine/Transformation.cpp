@@ -1,0 +1,397 @@
+#include "machine/Transformation.h"
+
+#include "core/Assert.h"
+#include "core/Logging.h"
+#include "core/ParaFile.h"
+#include "machine/SurfaceCorrection.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+namespace {
+
+constexpr int32_t LogTrans = 0x1004; // offsets and transformations
+
+// No node of the system holds more than a matrix, three rotations and a scaling; a count
+// far beyond that comes from a damaged file and would only make start-up crawl.
+constexpr int MaxStoredElements = 100;
+
+// The factors differ by more than 1 %, so that circles become ellipses.
+bool IsDistortedScaling(double fx, double fy, double fz)
+{
+    return fx > 1.01 * fy || 0.99 * fy > fx || fy > 1.01 * fz || 0.99 * fz > fy ||
+           fx > 1.01 * fz || fx < 0.99 * fz;
+}
+
+void MakeScaling(TransformationElement& e)
+{
+    const double fx = e.matrix.GetEntry(0);
+    const double fy = e.matrix.GetEntry(4);
+    const double fz = e.matrix.GetEntry(8);
+    e.factor = (fx + fy + fz) / 3.0;
+    e.distorted = IsDistortedScaling(fx, fy, fz);
+}
+
+double LargestEntry(const Matrix3D& m)
+{
+    double largest = 0.0;
+    for (int ix = 0; ix < 9; ++ix) largest = std::max(largest, std::fabs(m.GetEntry(ix)));
+    return largest;
+}
+
+// The angle of the X direction under the matrix: the rotation about Z that it holds.
+double AngleOfXAxis(const Matrix3D& m)
+{
+    const Point3D x = m.Transform({1.0, 0.0, 0.0});
+    double angle = 0.0;
+    double radius = 0.0;
+    XYToPolar(x.x, x.y, angle, radius);
+    return angle;
+}
+
+std::string Key(std::string_view prefix, const char* name)
+{
+    std::string key(prefix);
+    key += name;
+    return key;
+}
+
+} // namespace
+
+Transformation::Transformation() = default;
+
+Transformation::Transformation(const Transformation& other)
+{
+    *this = other;
+}
+
+Transformation& Transformation::operator=(const Transformation& other)
+{
+    CORVA_ASSERT_MSG(other.parent_ != this, "parent != this");
+    if (&other == this || other.parent_ == this) return *this;
+    if (other.parent_)
+        LogMessage(LogTrans, "Transformation Copy src=%d par=%d", other.tag_, other.parent_->tag_);
+    parent_ = other.parent_;
+    elements_ = other.elements_;
+    ownOffset_ = other.ownOffset_;
+    ownAngle_ = other.ownAngle_;
+    mapped_ = other.mapped_;
+    Update();
+    return *this;
+}
+
+Transformation::~Transformation() = default;
+
+bool Transformation::HasAncestor(const Transformation* node) const
+{
+    for (const Transformation* p = parent_; p; p = p->parent_)
+        if (p == node) return true;
+    return false;
+}
+
+void Transformation::SetParent(Transformation* parent)
+{
+    const bool cycle = parent == this || (parent && parent->HasAncestor(this));
+    CORVA_ASSERT_MSG(!cycle, "&par != this");
+    if (cycle) return;
+    parent_ = parent;
+    if (parent) LogMessage(LogTrans, "SetParent this=%d par=%d", tag_, parent->tag_);
+    Update();
+}
+
+template <typename Change>
+bool Transformation::ChangeElements(Change change)
+{
+    const std::vector<TransformationElement> oldElements = elements_;
+    const double oldAngle = ownAngle_;
+    change();
+    if (Compose()) return true;
+    elements_ = oldElements;
+    ownAngle_ = oldAngle;
+    Update();
+    return false;
+}
+
+void Transformation::AddRotation(int axis, double angle, const Point3D& fixedPoint)
+{
+    if (axis < 0 || axis > 2) return;
+    TransformationElement e;
+    e.kind = TransformationElement::Rotation;
+    e.axis = axis;
+    e.tilted = axis != 2;
+    e.fixedPoint = fixedPoint;
+    e.matrix = axis == 0 ? Matrix3D::RotationX(angle) : axis == 1 ? Matrix3D::RotationY(angle)
+                                                                  : Matrix3D::RotationZ(angle);
+    // A rotation never makes the chain singular; the check only guards the general rule.
+    (void)ChangeElements([&] {
+        std::erase_if(elements_, [axis](const TransformationElement& old) {
+            return old.kind == TransformationElement::Rotation && old.axis == axis;
+        });
+        elements_.push_back(e);
+        if (axis == 2) ownAngle_ = angle;
+    });
+}
+
+void Transformation::RemoveRotations()
+{
+    std::erase_if(elements_, [](const TransformationElement& e) {
+        return e.kind == TransformationElement::Rotation;
+    });
+    ownAngle_ = 0.0;
+    Update();
+}
+
+bool Transformation::SetScaling(double fx, double fy, double fz, const Point3D& fixedPoint)
+{
+    TransformationElement e;
+    e.kind = TransformationElement::Scaling;
+    e.fixedPoint = fixedPoint;
+    e.matrix = Matrix3D::Diagonal(fx, fy, fz);
+    MakeScaling(e);
+    const bool accepted = ChangeElements([&] {
+        const auto first = std::find_if(elements_.begin(), elements_.end(), [](const auto& old) {
+            return old.kind == TransformationElement::Scaling;
+        });
+        if (first != elements_.end()) elements_.erase(first);
+        elements_.push_back(e);
+    });
+    if (!accepted)
+        LogMessage(LogTrans, "SetScaling tag=%d refused: %g %g %g leave no usable inverse", tag_, fx, fy, fz);
+    return accepted;
+}
+
+void Transformation::RemoveScaling()
+{
+    const auto first = std::find_if(elements_.begin(), elements_.end(), [](const auto& e) {
+        return e.kind == TransformationElement::Scaling;
+    });
+    if (first != elements_.end()) elements_.erase(first);
+    Update();
+}
+
+void Transformation::Clear()
+{
+    elements_.clear();
+    ownAngle_ = 0.0;
+    Update();
+}
+
+bool Transformation::SetMatrixElement(const std::array<double, 9>& values)
+{
+    const bool accepted = ChangeElements([&] {
+        if (elements_.empty() || elements_.front().kind != TransformationElement::Matrix) {
+            TransformationElement e;
+            e.kind = TransformationElement::Matrix;
+            elements_.insert(elements_.begin(), e);
+        }
+        for (int ix = 0; ix < 9; ++ix) elements_.front().matrix.SetEntry(ix, values[static_cast<size_t>(ix)]);
+    });
+    if (!accepted) LogMessage(LogTrans, "SetMatrixElement tag=%d refused: singular matrix", tag_);
+    return accepted;
+}
+
+Matrix3D Transformation::GetMatrixElement() const
+{
+    if (!elements_.empty() && elements_.front().kind == TransformationElement::Matrix)
+        return elements_.front().matrix;
+    return {};
+}
+
+void Transformation::SetOffset(const AxisVector& total)
+{
+    const bool machineFrame = tag_ == MachineFrameTag;
+    CORVA_ASSERT_MSG(!machineFrame, "G53 offset modified");
+    if (machineFrame) return;
+    ownOffset_ = total;
+    if (parent_) ownOffset_ -= parent_->GetTotalOffset();
+    Update();
+}
+
+AxisVector Transformation::GetTotalOffset() const
+{
+    AxisVector total = ownOffset_;
+    if (parent_) total += parent_->GetTotalOffset();
+    return total;
+}
+
+void Transformation::SetMapping(bool on)
+{
+    const bool machineFrame = on && tag_ == MachineFrameTag;
+    CORVA_ASSERT_MSG(!machineFrame, "G53 Surface mapping activated");
+    if (machineFrame) return;
+    SurfaceCorrection* map = GetSurfaceCorrection();
+    if (map) map->Enable(on);
+    const bool mapped = map && map->IsEnabled();
+    for (Transformation* node = this; node; node = node->parent_) node->mapped_ = mapped;
+    LogMessage(LogTrans, "SetMapping tag=%d on=%d ok=%d", tag_, on, mapped);
+}
+
+AxisVector Transformation::ToMachine(const AxisVector& program) const
+{
+    AxisVector r = program;
+    const Point3D q = forward_.Transform(Point3D::FromAxes(program));
+    r[0] = q.x;
+    r[1] = q.y;
+    r[2] = q.z;
+    if (mapped_) {
+        if (const SurfaceCorrection* map = GetSurfaceCorrection()) r[2] += map->GetZCorrection(r[0], r[1]);
+    }
+    r += totalOffset_;
+    return r;
+}
+
+AxisVector Transformation::ToProgram(const AxisVector& machine) const
+{
+    AxisVector r = machine - totalOffset_;
+    if (mapped_) {
+        if (const SurfaceCorrection* map = GetSurfaceCorrection()) r[2] -= map->GetZCorrection(r[0], r[1]);
+    }
+    const Point3D q = inverse_.Transform(Point3D::FromAxes(r));
+    r[0] = q.x;
+    r[1] = q.y;
+    r[2] = q.z;
+    return r;
+}
+
+double Transformation::TransformAngle(double angle) const
+{
+    if (!distorted_ && !mapped_ && !tilted_) return totalAngle_ + angle;
+    Point3D direction;
+    PolarToXY(angle, 1.0, direction.x, direction.y);
+    direction = forward_.Transform(direction);
+    double result = 0.0;
+    double radius = 0.0;
+    XYToPolar(direction.x, direction.y, result, radius);
+    return result;
+}
+
+void Transformation::Update()
+{
+    if (Compose()) return;
+    // Only a parent changed after this node was checked can get here: convert without the
+    // inverse rather than let infinities into positions.
+    inverse_ = Matrix3D();
+    LogMessage(LogTrans, "Transformation tag=%d is singular, positions are not converted back", tag_);
+}
+
+bool Transformation::Compose()
+{
+    distorted_ = rotated_ = tilted_ = scaled_ = active_ = false;
+    scale_ = 1.0;
+    Point3D t;
+    forward_ = Matrix3D();
+    totalAngle_ = 0.0;
+    if (parent_) parent_->Update();
+
+    for (const Transformation* node = this; node; node = node->parent_) {
+        for (const TransformationElement& e : node->elements_) {
+            if (e.kind == TransformationElement::Rotation) {
+                rotated_ = active_ = true;
+                tilted_ = tilted_ || e.tilted;
+            } else if (e.kind == TransformationElement::Scaling) {
+                scaled_ = active_ = true;
+                distorted_ = distorted_ || e.distorted;
+                scale_ *= e.factor;
+            }
+            forward_ = Matrix3D::Multiply(e.matrix, forward_);
+            t = Point3DSum(e.matrix.Transform(Point3DDifference(t, e.fixedPoint)), e.fixedPoint);
+        }
+        totalAngle_ += node->ownAngle_;
+    }
+
+    totalOffset_ = ownOffset_;
+    totalOffset_[0] += t.x;
+    totalOffset_[1] += t.y;
+    totalOffset_[2] += t.z;
+    if (parent_) {
+        totalOffset_ += parent_->GetTotalOffset();
+        mapped_ = parent_->mapped_;
+    }
+
+    Matrix3D inverse;
+    if (!inverse.Inverse(forward_) || LargestEntry(inverse) > MaxTransformationGain ||
+        LargestEntry(forward_) > MaxTransformationGain)
+        return false;
+    inverse_ = inverse;
+    return true;
+}
+
+bool Transformation::ReadFromParaFile(std::string_view prefix, ParaFile& file)
+{
+    Clear();
+    int count = 0;
+    GetParaInt(file, Key(prefix, "TransNumOps"), count);
+    if (count > MaxStoredElements) {
+        LogMessage(LogTrans, "%.*s transformation: %d elements, only %d read", static_cast<int>(prefix.size()),
+                   prefix.data(), count, MaxStoredElements);
+        count = MaxStoredElements;
+    }
+    const std::string typeKey = Key(prefix, "TransOpType");
+    const std::string axisKey = Key(prefix, "TransOpAxis");
+    const std::string fixKey = Key(prefix, "TransOpFix");
+    const std::string matrixKey = Key(prefix, "TransOpMatrix");
+
+    std::vector<TransformationElement> read;
+    double angle = 0.0;
+    for (int q = 0; q < count; ++q) {
+        TransformationElement e;
+        int kind = TransformationElement::NoEffect;
+        GetParaIntAt(file, typeKey, q, kind);
+        // An element without a known type has no effect, and a write would drop it: leave
+        // it out now, so that what is converted is what a save keeps.
+        if (kind < TransformationElement::Rotation || kind > TransformationElement::Matrix) continue;
+        // The compensation matrix is always the first element.
+        if (kind == TransformationElement::Matrix && q != 0) continue;
+        e.kind = kind;
+        GetParaIntAt(file, axisKey, q, e.axis);
+        for (int j = 0; j < 3; ++j) GetParaDoubleAt(file, fixKey, q * 10 + j, e.fixedPoint[j]);
+        for (int j = 0; j < 9; ++j) {
+            double value = 0.0;
+            if (GetParaDoubleAt(file, matrixKey, q * 10 + j, value)) e.matrix.SetEntry(j, value);
+        }
+        if (kind == TransformationElement::Scaling) MakeScaling(e);
+        if (kind == TransformationElement::Rotation) {
+            e.tilted = e.axis == 0 || e.axis == 1;
+            if (e.axis == 2) angle = AngleOfXAxis(e.matrix);
+        }
+        read.push_back(e);
+    }
+
+    const std::string offsetKey = Key(prefix, "TransOffs");
+    for (int j = 0; j < 3; ++j) GetParaDoubleAt(file, offsetKey, j, ownOffset_[j]);
+
+    const bool accepted = ChangeElements([&] {
+        elements_ = std::move(read);
+        ownAngle_ = angle;
+    });
+    if (!accepted)
+        LogMessage(LogTrans, "%.*s transformation is singular and was not loaded", static_cast<int>(prefix.size()),
+                   prefix.data());
+    return accepted;
+}
+
+void Transformation::WriteToParaFile(std::string_view prefix, ParaFile& file) const
+{
+    const std::string typeKey = Key(prefix, "TransOpType");
+    const std::string axisKey = Key(prefix, "TransOpAxis");
+    const std::string fixKey = Key(prefix, "TransOpFix");
+    const std::string matrixKey = Key(prefix, "TransOpMatrix");
+    int a = 0;
+    for (const TransformationElement& e : elements_) {
+        if (e.kind < TransformationElement::Rotation || e.kind > TransformationElement::Matrix) continue;
+        SetParaIntAt(file, typeKey, a, e.kind);
+        SetParaIntAt(file, axisKey, a, e.axis);
+        for (int j = 0; j < 3; ++j) SetParaDoubleAt(file, fixKey, a * 10 + j, e.fixedPoint[j]);
+        for (int j = 0; j < 9; ++j) SetParaDoubleAt(file, matrixKey, a * 10 + j, e.matrix.GetEntry(j));
+        ++a;
+    }
+    SetParaInt(file, Key(prefix, "TransNumOps"), a);
+    SetParaBool(file, Key(prefix, "TransDistorted"), distorted_);
+    SetParaBool(file, Key(prefix, "TransRotated"), rotated_);
+    SetParaBool(file, Key(prefix, "TransTilted"), tilted_);
+    SetParaBool(file, Key(prefix, "TransScaled"), scaled_);
+    SetParaDouble(file, Key(prefix, "TransScale"), scale_);
+    const std::string offsetKey = Key(prefix, "TransOffs");
+    for (int j = 0; j < 3; ++j) SetParaDoubleAt(file, offsetKey, j, ownOffset_[j]);
+}
