@@ -148,12 +148,14 @@ RecordingFrontEnd::Call RecordingFrontEnd::NewCall(Op op) const
 
 void RecordingFrontEnd::MoveTo(const AxisVector& programTarget)
 {
-    const AxisVector machine = view ? view->GetCurrentTransformation().ToMachine(programTarget) : programTarget;
-    {
-        std::lock_guard lock(mutex_);
-        position_ = machine;
-    }
+    SetMachinePosition(view ? view->GetCurrentTransformation().ToMachine(programTarget) : programTarget);
     if (view) view->SetCurrLine(GetLine());
+}
+
+void RecordingFrontEnd::SetMachinePosition(const AxisVector& machine)
+{
+    std::lock_guard lock(mutex_);
+    position_ = machine;
 }
 
 void RecordingFrontEnd::StartProgram(const std::string& fileName)

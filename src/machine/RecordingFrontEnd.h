@@ -94,6 +94,8 @@ protected:
     Call NewCall(Op op) const;
     // Moves to the target at once and tags the view with the current line.
     void MoveTo(const AxisVector& programTarget);
+    // Puts the stage at a machine position (a jog or direct move of a machine stage).
+    void SetMachinePosition(const AxisVector& machine);
 
 private:
     const int execLevel_;
