@@ -1,5 +1,6 @@
 #include "interpreter/GCodeParser.h"
 
+#include "core/Assert.h"
 #include "core/ErrorText.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
@@ -196,6 +197,8 @@ bool GCodeParser::IsUserMacro() const
 
 int32_t GCodeParser::ExecuteProgram(const std::string& label)
 {
+    CORVA_ASSERT_MSG(target_ && privateView_ && attachedView_, "ExecuteProgram needs AttachMachine first");
+    if (!target_ || !privateView_ || !attachedView_) return EndStopped;
     skipLines_ = false;
     useToolS_ = false;
     useToolF_ = false;

@@ -1,6 +1,9 @@
 #include "InterpreterFixture.h"
 
 #include "core/ErrorText.h"
+#include "core/MessageSink.h"
+
+#include <mutex>
 
 namespace {
 
@@ -176,6 +179,66 @@ TEST_F(InterpreterTest, UsedOffsetsAreCollected)
     EXPECT_EQ(parser_->GetUsedOffsets(), (1u << 0) | (1u << 2));
     parser_->ResetUsedOffsets();
     EXPECT_EQ(parser_->GetUsedOffsets(), 0u);
+}
+
+} // namespace
+
+namespace {
+
+// Collects what the interpreter tells the operator.
+class MessageCapture : public MessageSink {
+public:
+    MessageCapture() { TheMessageList = this; }
+    ~MessageCapture() { TheMessageList = nullptr; }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    void AddLine(const std::string& text) override
+    {
+        std::lock_guard guard(lock_);
+        lines_.push_back(text);
+    }
+    void Clear() override
+    {
+        std::lock_guard guard(lock_);
+        lines_.clear();
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+TEST_F(InterpreterTest, PreviewDrawsPastTheSoftLimitsAndCountsTheRun)
+{
+    WriteMacro("PrgStart.txt", "%\nSimulation\n");
+    WriteMacro("PrgEnd.txt", "%\nSimulation\n");
+    WriteMacro("PrgStop.txt", "%\nSimulation\n");
+    MessageCapture messages;
+    const RunResult result = Run("%\nG0 X1200\nG0 Y5\nG0 X-1500\nG0 X1\n", ExecLevelPreview);
+    EXPECT_EQ(result.endState, GCodeParser::EndStopped);
+    EXPECT_EQ(result.code, -1008);
+    EXPECT_EQ(result.line, 2);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1200, 1200, -1500, 1}));
+    // Only the first violation is explained.
+    EXPECT_EQ(messages.Lines(), (std::vector<std::string>{"X=1200.000 is above upper limit of 1000.000",
+                                                          "X=1200.000 = 1200.000 > axis limit 1000.000"}));
+    // The drawing marks where the stretch outside the limits begins (at the word and at the
+    // move of line 2) and where it ends (line 5: lines 3 and 4 stay outside).
+    std::vector<std::pair<int32_t, bool>> marks;
+    for (const auto& call : frontEnd_->CallsOf(RecordingFrontEnd::Op::SetViewFlag))
+        marks.emplace_back(call.line, call.flag);
+    EXPECT_EQ(marks, (std::vector<std::pair<int32_t, bool>>{{2, true}, {2, true}, {5, false}}));
+
+    // On a machine the same program stops at the first violation.
+    const RunResult real = Run("%\nG0 X1200\nG0 Y5\n");
+    EXPECT_EQ(real.code, -1008);
+    EXPECT_TRUE(Moves().empty());
 }
 
 } // namespace
