@@ -10,6 +10,8 @@ packages=(
   libalglib-dev libdxflib-dev libhidapi-dev liblz4-dev zlib1g-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libv4l-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
+  # the interpreter's fuzz test: clang with libFuzzer
+  clang libclang-rt-14-dev
   xdg-utils
   xvfb xauth iproute2
   # tests: gio reads desktop launchers back, locales builds a German locale

@@ -1,10 +1,10 @@
 #include "interpreter/Condition.h"
 
 #include "core/Coordinates.h"
-#include "core/HardwareSignalInfo.h"
 #include "core/Logging.h"
+#include "core/LogicNetInfo.h"
 #include "core/MachineConfig.h"
-#include "core/SignalStateInfo.h"
+#include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 
 #include <cmath>
@@ -20,22 +20,18 @@ bool IsSignal(int32_t number)
     return number >= 0 && number < SignalCount;
 }
 
-bool ReadInput(int32_t number)
+// Inputs and outputs of the active machine; off without one.
+bool ReadSignal(int32_t kind, int32_t number)
 {
-    const HardwareSignalInfo* info = GetHardwareSignalInfo();
-    return info && IsSignal(number) && info->GetInput(number);
-}
-
-bool ReadOutput(int32_t number)
-{
-    const SignalStateInfo* info = GetSignalStateInfo();
-    return info && IsSignal(number) && info->GetOutput(number);
+    BackEnd* machine = ActiveBackEnd.load();
+    if (!machine || !IsSignal(number)) return false;
+    return kind == ConditionInput ? machine->GetInput(number) : machine->GetOutput(number);
 }
 
 bool ReadNet(int32_t number)
 {
-    const SignalStateInfo* info = GetSignalStateInfo();
-    return info && info->GetLogicNet(number);
+    const LogicNetInfo* info = GetLogicNetInfo();
+    return info && info->GetNet(number);
 }
 
 } // namespace
@@ -102,8 +98,8 @@ bool Condition::Evaluate(MachineState& view)
     stack_ = 0;
     for (const ConditionTerm& term : terms_) {
         switch (term.kind) {
-        case ConditionInput: PushBit(ReadInput(term.number) == term.state); break;
-        case ConditionOutput: PushBit(ReadOutput(term.number) == term.state); break;
+        case ConditionInput:
+        case ConditionOutput: PushBit(ReadSignal(term.kind, term.number) == term.state); break;
         case ConditionNet: PushBit(term.state == ReadNet(term.number)); break;
         case ConditionComparison: PushBit(EvaluateComp(term, view)); break;
         case ConditionOperator: PushBit(ApplyOperator(term.op)); break;

@@ -64,8 +64,9 @@ public:
     void AddOperator(int16_t op);
 
     // True when any bit of the stack is set after all terms ran: an empty condition is
-    // false. Inputs come from the installed HardwareSignalInfo, outputs and nets from
-    // the installed SignalStateInfo (off without one), variables from the view.
+    // false. Inputs and outputs are those of the active back end (ActiveBackEnd), nets
+    // those of the installed LogicNetInfo (off without either; signal numbers outside
+    // 0..2047 read off), variables come from the view.
     bool Evaluate(MachineState& view);
 
     // True, with the signal and the expected state, when the condition is exactly one

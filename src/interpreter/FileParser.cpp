@@ -174,16 +174,6 @@ bool FileParser::NextLine()
 
 // ---- Characters -----------------------------------------------------------------------
 
-char FileParser::NextChar()
-{
-    if (endOfLine_) return '\0';
-    ++column_;
-    ++cursor_;
-    const char c = *cursor_;
-    endOfLine_ = IsLineEnd(c);
-    return c;
-}
-
 void FileParser::SkipSpaces()
 {
     while (!endOfLine_ && (*cursor_ == ' ' || *cursor_ == '\t')) NextChar();
@@ -201,9 +191,11 @@ void FileParser::SkipBlanks()
         if (c != '(') break;
         // A comment: up to the next ')', across line ends; the first byte of each
         // following line is examined like any other.
+        const int32_t openLine = currentLine_;
+        const int32_t openColumn = column_;
         for (char d = NextChar();; d = NextChar()) {
             while (endOfLine_) {
-                if (!NextLine()) ThrowError(ParseError::MissingBracket);
+                if (!NextLine()) ThrowUnclosedComment(openLine, openColumn);
                 d = CurrentChar();
             }
             if (d == ')') break;
@@ -211,6 +203,19 @@ void FileParser::SkipBlanks()
         NextChar();
     }
     tokenStart_ = column_;
+}
+
+void FileParser::ThrowUnclosedComment(int32_t line, int32_t column)
+{
+    // The scan ran off the end of the file, where no line is left to point at: the error
+    // marks the opening bracket instead.
+    SeekLine(line);
+    cursor_ += column;
+    column_ = column;
+    tokenStart_ = column;
+    endOfLine_ = false;
+    NextChar();
+    ThrowError(ParseError::MissingBracket);
 }
 
 // ---- Tokens ---------------------------------------------------------------------------
@@ -321,10 +326,9 @@ bool FileParser::MatchKeyword(std::string_view text)
 {
     if (text.empty()) return true;
     if (endOfLine_) return false;
-    // The line is zero-terminated and the keyword holds no line end, so the comparison
-    // stops at the end of the line at the latest.
+    // The comparison stops at the end of the line at the latest.
     for (size_t i = 0; i < text.size(); ++i)
-        if (cursor_[i] != text[i]) return false;
+        if (IsLineEnd(cursor_[i]) || cursor_[i] != text[i]) return false;
     cursor_ += text.size();
     column_ += static_cast<int32_t>(text.size());
     endOfLine_ = IsLineEnd(*cursor_);

@@ -93,12 +93,20 @@ public:
     // The byte at the scan position; 0 at the end of the line.
     char CurrentChar() const { return endOfLine_ ? '\0' : *cursor_; }
     // Steps over one byte and returns the new current byte; at the end of the line
-    // returns 0 and stays.
-    char NextChar();
+    // returns 0 and stays. A NUL, LF or CR reached ends the line.
+    char NextChar()
+    {
+        if (endOfLine_) return '\0';
+        ++column_;
+        const char c = *++cursor_;
+        endOfLine_ = c == '\0' || c == '\n' || c == '\r';
+        return c;
+    }
     // Skips spaces and tabs only; the next token starts here.
     void SkipSpaces();
     // Skips blanks and comments "( ... )"; a comment may run over several lines, which
-    // it consumes. An unclosed comment at the end of the file raises -1010.
+    // it consumes. A comment still open at the end of the file raises -1010 on its
+    // opening bracket (the scan is back on that line).
     void SkipBlanks();
 
     // ---- Tokens -------------------------------------------------------------------------
@@ -194,6 +202,7 @@ protected:
 
 private:
     void SetLine(int32_t line, char* text);
+    [[noreturn]] void ThrowUnclosedComment(int32_t line, int32_t column);
 
     TextControl* text_ = nullptr;
     int32_t errorLine_ = 0;

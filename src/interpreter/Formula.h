@@ -3,7 +3,7 @@
 // Formulas, variable references and conditions of the G-code language, read straight
 // from the scanner character by character. A formula never skips blanks: a blank ends
 // it. All arithmetic is in double precision; '&', '|' and ROUND work on the nearest
-// 32-bit integers (floor(x + 0.5)).
+// 32-bit integers (floor(x + 0.5); a value beyond that range stops at its end).
 //
 // Precedence, lowest first: '+' '-' '|'; '*' '/'; '&' '^' (power, left to right:
 // 2^3^2 is 64); primaries: numbers, "(formula)", the functions ABS SIN COS TAN SQRT ASIN

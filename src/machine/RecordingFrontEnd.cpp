@@ -207,6 +207,10 @@ void RecordingFrontEnd::SetMotionStart(const Point3D& start, int gNumber, int ta
     call.number = gNumber;
     call.tag = tag;
     Record(call);
+    if (view) {
+        view->SetMotionStart(start, tag);
+        view->SetLetterVar('G', gNumber);
+    }
 }
 
 void RecordingFrontEnd::SetViewFlag(bool flag)

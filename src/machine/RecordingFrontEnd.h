@@ -1,9 +1,12 @@
 #pragma once
 
-// A FrontEnd that writes down every call with its arguments, for the tests of everything
-// that drives a FrontEnd and for the dry run of a program. Besides recording it behaves as
-// an immediate stage: command words are applied to the attached view at once
-// (ExecuteStateChange), every motion and command tags the view with the current line,
+// A FrontEnd that writes down every call with its arguments (the three queries
+// GetExecLevel, GetExecMode and GetPosition are answered, not written down), for the
+// tests of everything that drives a FrontEnd and for the dry run of a program. Besides
+// recording it behaves as
+// an immediate stage, as the simulated machine does: command words are applied to the
+// attached view at once (ExecuteStateChange), a motion start goes into the view's motion
+// start and its letter G, every motion and command tags the view with the current line,
 // motion ends at its target at once, and WaitIdle leaves the view's position at the last
 // target. Safe to read from another thread while the driving thread records.
 

@@ -14,19 +14,9 @@ namespace {
 // Level 4, offsets and transformations.
 constexpr int32_t ChangeLog = 0x1004;
 
-StateChangePool& Pool()
-{
-    return GetStateChangePool();
-}
-
 bool IsAddressLetter(char code)
 {
     return (code >= 'A' && code <= 'Z') || code == 'z';
-}
-
-void SetLetterG(MachineState& view, double value)
-{
-    view.SetLetterVar('G', value);
 }
 
 void ExecuteGCode(MachineState& view, const CommandWord& word)
@@ -38,12 +28,12 @@ void ExecuteGCode(MachineState& view, const CommandWord& word)
     case 3:
         LogMessage(ChangeLog, "ExecuteStateChange target=%s %lX G=%d a=%f", name.c_str(),
                    static_cast<unsigned long>(view.GetFlags()), word.number, word.argument);
-        SetLetterG(view, word.number);
+        view.SetLetterVar('G', word.number);
         return;
     case -1:
         LogMessage(ChangeLog, "ExecuteStateChange target=%s %lX G=%d a=%f", name.c_str(),
                    static_cast<unsigned long>(view.GetFlags()), word.number, word.argument);
-        SetLetterG(view, word.argument);
+        view.SetLetterVar('G', word.argument);
         return;
     case 20:
         view.SetFlag(InchFlag, on);
@@ -67,7 +57,7 @@ void ExecuteGCode(MachineState& view, const CommandWord& word)
     case 60:
         // Would select transformation 7, which does not exist; the interpreter never
         // queues it, so one arriving here is a fault of its producer.
-        LogMessage(0x8001, "ExecuteStateChange target=%s refused G60", name.c_str());
+        LogMessage(0x8001, "ExecuteStateChange target=%s refused G60", view.GetName().c_str());
         ReportAssertFailure(__FILE__, __LINE__, __func__, "index >= 0 && index <= 6",
                             "G60 selects no transformation");
         return;
@@ -90,10 +80,10 @@ void ExecuteGCode(MachineState& view, const CommandWord& word)
         view.SetFlag(G97Flag, on);
         break;
     default:
-        SetLetterG(view, -1);
+        view.SetLetterVar('G', -1);
         return;
     }
-    SetLetterG(view, word.argument);
+    view.SetLetterVar('G', word.argument);
 }
 
 void ExecuteMCode(MachineState& view, const CommandWord& word)
@@ -168,17 +158,17 @@ StateChange::StateChange()
 
 void StateChange::Init()
 {
-    Pool().Init();
+    GetStateChangePool().Init();
 }
 
 StateChange* StateChange::GetNew()
 {
-    return Pool().Take(true);
+    return GetStateChangePool().Take(true);
 }
 
 StateChange* StateChange::TakeNew(CallBackHook* hook, std::int32_t line)
 {
-    return Pool().TakeWaiting(hook, line, std::chrono::milliseconds(PoolWaitStepMs));
+    return GetStateChangePool().TakeWaiting(hook, line, std::chrono::milliseconds(PoolWaitStepMs));
 }
 
 StateChange* StateChange::NewCopy(const CommandWord& word, CallBackHook* hook, std::int32_t line)
@@ -198,12 +188,12 @@ StateChange* StateChange::NewCode(char code, double argument, CallBackHook* hook
 
 int StateChange::GetFreeCount()
 {
-    return Pool().GetFreeCount();
+    return GetStateChangePool().GetFreeCount();
 }
 
 void StateChange::Dispose()
 {
-    Pool().Dispose(this);
+    GetStateChangePool().Dispose(this);
 }
 
 void StateChange::Execute(MachineState& view)

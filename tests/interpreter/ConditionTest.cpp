@@ -1,10 +1,10 @@
 #include "TestReader.h"
 
 #include "TempDir.h"
-#include "core/HardwareSignalInfo.h"
+#include "core/LogicNetInfo.h"
 #include "core/MachineConfig.h"
-#include "core/SignalStateInfo.h"
 #include "interpreter/Condition.h"
+#include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +14,19 @@
 
 namespace {
 
-class FakeSignals : public HardwareSignalInfo, public SignalStateInfo {
+class FakeMachine : public BackEnd {
 public:
-    bool GetInput(int signal) const override { return inputs.count(signal) != 0; }
-    std::optional<std::string> GetInputSignalName(int) const override { return std::nullopt; }
-    bool HasAxis(int) const override { return true; }
-    std::string GetAxisName(int) const override { return "X"; }
-    bool GetOutput(int signal) const override { return outputs.count(signal) != 0; }
-    bool GetLogicNet(int net) const override { return nets.count(net) != 0; }
+    bool GetInput(int signal) override { return inputs.count(signal) != 0; }
+    bool GetOutput(int signal) override { return outputs.count(signal) != 0; }
 
     std::set<int> inputs{1, 3, 5};
     std::set<int> outputs{12};
+};
+
+class FakeLogicArray : public LogicNetInfo {
+public:
+    bool GetNet(int net) const override { return nets.count(net) != 0; }
+
     std::set<int> nets{7};
 };
 
@@ -32,8 +34,8 @@ class ConditionTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        SetHardwareSignalInfo(&signals_);
-        SetSignalStateInfo(&signals_);
+        ActiveBackEnd = &machine_;
+        SetLogicNetInfo(&logicArray_);
         TheMachineConfig.PositionTolerance = 1e-4;
         view_.SetVar(1, 2.0);
         view_.SetVar(2, 1.0);
@@ -44,8 +46,8 @@ protected:
 
     void TearDown() override
     {
-        SetHardwareSignalInfo(nullptr);
-        SetSignalStateInfo(nullptr);
+        ActiveBackEnd = nullptr;
+        SetLogicNetInfo(nullptr);
         TheMachineConfig = MachineConfig();
     }
 
@@ -60,7 +62,8 @@ protected:
 
     TempDataRoot root_;
     AllAxes axes_;
-    FakeSignals signals_;
+    FakeMachine machine_;
+    FakeLogicArray logicArray_;
     MachineState view_{"Test"};
 };
 
@@ -224,9 +227,9 @@ TEST_F(ConditionTest, SingleInputsAndEdgeCasesOfTheList)
     odd.AddOperator(OperatorNot); // NOT of an empty stack: true
     EXPECT_TRUE(odd.Evaluate(view_));
 
-    // Without installed sources every signal reads off.
-    SetHardwareSignalInfo(nullptr);
-    SetSignalStateInfo(nullptr);
+    // Without an active machine and a logic array every signal reads off.
+    ActiveBackEnd = nullptr;
+    SetLogicNetInfo(nullptr);
     EXPECT_FALSE(Compile("#I5=1 | #O12=1 | #N7=1").Evaluate(view_));
     EXPECT_TRUE(Compile("#I5=0 & #O12=0 & #N7=0").Evaluate(view_));
 }

@@ -112,11 +112,18 @@ TEST(FileParserTest, CommentsRunOverLinesAndAreConsumed)
     EXPECT_EQ(reader.GetCurrentLine(), 4);
     EXPECT_EQ(reader.CurrentChar(), 'Y');
 
-    TestReader open("X1 (never closed\nY2");
+    // A comment still open at the end of the file is reported on its bracket.
+    TestReader open("N1\nX1 (never closed\nY2");
+    ASSERT_TRUE(open.NextLine());
     open.GetWordLetter();
     open.ReadValue();
     EXPECT_EQ(ErrorOf([&] { open.SkipBlanks(); }), ParseError::MissingBracket);
-    EXPECT_EQ(open.GetCurrentLine(), 0);
+    int32_t line = 0, column = 0, length = 0;
+    open.GetErrorPosition(line, column, length);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(length, 1);
+    EXPECT_EQ(open.GetCurrentLine(), 2);
 }
 
 TEST(FileParserTest, SeeksLabelsOnTheFirstTokenOfALine)

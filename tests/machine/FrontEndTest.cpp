@@ -118,6 +118,10 @@ TEST_F(FrontEndTest, TheRecordingStageExecutesAtOnce)
     EXPECT_TRUE(SimState->TestFlag(SpindleCwFlag));
 
     stage.SetLine(13);
+    stage.SetMotionStart(Point3D(4, 5, 6), 3, 2);
+    EXPECT_EQ(SimState->GetMotionStart().y, 5);
+    EXPECT_EQ(SimState->GetMotionTag(), 2);
+    EXPECT_EQ(SimState->GetLetterVar('G'), 3);
     stage.AddLine(Axes({1, 2, 3}), 100, false, nullptr, true);
     EXPECT_EQ(SimState->GetCurrLine(), 13);
     ExpectNear(stage.GetPosition(), Axes({11, 22, 3}), 1e-12);
