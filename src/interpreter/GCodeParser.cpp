@@ -238,7 +238,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
         bool lineRead = GetCurrentLine() != 0;
         int32_t executed = hasStartLine ? startLine - 1 : 0;
         while (endState_ == EndOfFile && lineRead && executed < stopLine) {
-            if (IsLogEnabled(0x804)) {
+            if (IsLogEnabled(LogLineTrace)) {
                 const char* text = GetText()->GetLine(GetCurrentLine());
                 LogMessage(LogLine, "Parser line %d: %s", GetCurrentLine(), text ? text : "");
                 LogMessage(LogTrans, "currTrans=%d", privateView_->GetCurrTransNum());
