@@ -377,6 +377,23 @@ void FileParser::ThrowError(int32_t code)
     ThrowError(Error_t(code));
 }
 
+void FileParser::SetErrorLine(int32_t line)
+{
+    int first = 1;
+    int last = 0;
+    text_->GetFileLineRange(line, first, last);
+    errorLine_ = line - first + 1;
+}
+
+void FileParser::SetErrorRecord(const ErrorRecord& record)
+{
+    errorLine_ = record.line;
+    errorColumn_ = record.column;
+    errorEndColumn_ = record.endColumn;
+    errorCode_ = record.code;
+    errorFree_ = record.errorFree;
+}
+
 void FileParser::SetErrorCode(int32_t code)
 {
     errorCode_ = code;

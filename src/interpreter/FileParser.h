@@ -183,6 +183,22 @@ public:
 
 protected:
     void SetFileName(std::string name) { fileName_ = std::move(name); }
+    // Points the recorded error at text line `line` (counted within its file, as
+    // ThrowError counts): a stop names the line the machine was executing rather than the
+    // line read ahead.
+    void SetErrorLine(int32_t line);
+
+    // The whole error record, to put back after an error that must not replace it (one
+    // raised by the macro that runs after a program stopped).
+    struct ErrorRecord {
+        int32_t line = 0;
+        int32_t column = 0;
+        int32_t endColumn = 0;
+        int32_t code = 0;
+        bool errorFree = true;
+    };
+    ErrorRecord GetErrorRecord() const { return {errorLine_, errorColumn_, errorEndColumn_, errorCode_, errorFree_}; }
+    void SetErrorRecord(const ErrorRecord& record);
 
 private:
     void SetLine(int32_t line, char* text);

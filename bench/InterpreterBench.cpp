@@ -1,0 +1,155 @@
+// Interpreting a program of 200 000 lines (moves with plain and computed words, variable
+// assignments, comments) into a front end that only counts, against the floor of
+// scanning the same lines word by word without acting on them, in the same run.
+//
+//   build/release/bench/InterpreterBench
+//
+// BM_InterpreterRun reports lines_per_second and run_over_scan: its time over the scan's
+// (measured alternately in the same iterations), the price of the interpreter's work per
+// word beyond reading it. The program is loaded once; each iteration rewinds and runs it.
+
+#include "core/AxisAssignment.h"
+#include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
+#include "core/ParaFile.h"
+#include "core/Parameters.h"
+#include "interpreter/GCodeParser.h"
+#include "machine/FrontEnd.h"
+#include "machine/MachineState.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int kBlocks = 50'000; // four lines each
+
+// Counts what arrives and applies nothing.
+class CountingFrontEnd : public FrontEnd {
+public:
+    void AddLine(const AxisVector&, double, bool, Condition*, bool) override { ++moves; }
+    void AddArc(const AxisVector&, const Point3D&, double, int, bool) override { ++moves; }
+    void AddCmd(const CommandWord&) override { ++words; }
+    int GetExecLevel() override { return ExecLevelSimulated; }
+    long moves = 0;
+    long words = 0;
+};
+
+// A data root with a nine-axis machine and the program, made once per run.
+class Setup {
+public:
+    static Setup& Get()
+    {
+        static Setup setup;
+        return setup;
+    }
+    ~Setup()
+    {
+        ShutDownMachineStates();
+        std::error_code ec;
+        std::filesystem::remove_all(root_, ec);
+    }
+    const std::string& Program() const { return program_; }
+
+private:
+    Setup()
+    {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "corvanto-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        root_ = tmpl;
+        ::setenv("CORVANTO_DATA", root_.c_str(), 1);
+        InitMachineStates();
+        OpenParameterFiles();
+        TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 6, 7, 8, 9}, AxisLayoutSettings{});
+        for (AxisParams& axis : TheMachineConfig.Axes) {
+            axis.Resolution = 1000.0;
+            axis.MaxVelocity = 1000.0;
+            axis.MinPosition = -1e6;
+            axis.MaxPosition = 1e6;
+        }
+        TheMachineConfig.CheckLimits();
+        ActiveMachineState = SimState;
+
+        program_ = (std::filesystem::path(root_) / "job.nc").string();
+        std::ofstream out(program_);
+        out << "%\nG90 G17 G21\nG0 Z5\n";
+        for (int i = 0; i < kBlocks; ++i) {
+            const double x = (i % 997) * 0.125;
+            const double y = (i % 613) * 0.25;
+            out << "N" << i << " G1 X" << x << " Y" << y << " Z-1.5 F1200\n"
+                << "X" << x + 1.0 << " (back and forth)\n"
+                << "#1=" << i % 100 << "\n"
+                << "G0 Y=#1*0.5+" << y << " Z=2\n";
+        }
+        out << "M30\n";
+    }
+
+    std::string root_;
+    std::string program_;
+};
+
+// The floor: every word of every line read and its value parsed, nothing done with it.
+class Scanner : public FileParser {
+public:
+    double ReadVariable() override { return 0.0; }
+    long ScanAll()
+    {
+        long words = 0;
+        Rewind();
+        do {
+            for (;;) {
+                SkipBlanks();
+                if (IsEndOfLine()) break;
+                GetWordLetter();
+                if (CurrentChar() == '=') {
+                    while (!IsEndOfLine() && CurrentChar() != ' ') NextChar();
+                } else if (CurrentChar() != '%') {
+                    ReadValue();
+                } else {
+                    NextChar();
+                }
+                ++words;
+            }
+        } while (NextLine());
+        return words;
+    }
+};
+
+void BM_InterpreterRun(benchmark::State& state)
+{
+    Setup& setup = Setup::Get();
+    CountingFrontEnd frontEnd;
+    frontEnd.SetMachineState(SimState);
+    GCodeParser parser;
+    parser.NewMainText(setup.Program());
+    Scanner scanner;
+    scanner.NewMainFile(setup.Program());
+
+    double runSeconds = 0.0;
+    double scanSeconds = 0.0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        parser.AttachMachine(&frontEnd, SimState);
+        parser.Rewind();
+        const int32_t end = parser.ExecuteProgram("%");
+        const auto middle = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(scanner.ScanAll());
+        const auto stop = std::chrono::steady_clock::now();
+        if (end != GCodeParser::EndRewound || !parser.IsErrorFree()) state.SkipWithError("the run failed");
+        runSeconds += std::chrono::duration<double>(middle - start).count();
+        scanSeconds += std::chrono::duration<double>(stop - middle).count();
+    }
+    const double lines = 4.0 * kBlocks * static_cast<double>(state.iterations());
+    state.counters["lines_per_second"] = lines / runSeconds;
+    state.counters["run_over_scan"] = runSeconds / scanSeconds;
+}
+BENCHMARK(BM_InterpreterRun)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
