@@ -116,6 +116,7 @@ const FixedText fixedTexts[] = {
     {-1117, wxTRANSLATE("tangential knife circle not in XY plane")},
     {-1201, wxTRANSLATE("network communication error")},
     {-1202, wxTRANSLATE("operation not allowed in maintenance mode")},
+    {-1203, wxTRANSLATE("too many modal changes waiting for their motion")},
 };
 
 constexpr int EmergencyStopInput = 1;

@@ -203,6 +203,7 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
         {-1117, "tangential knife circle not in XY plane"},
         {-1201, "network communication error"},
         {-1202, "operation not allowed in maintenance mode"},
+        {-1203, "too many modal changes waiting for their motion"},
 };
 
 } // namespace

@@ -1,0 +1,188 @@
+#pragma once
+
+// The interface through which the user interface, the pendants and the interpreter
+// operate a machine: run a program or a text, break, pause and resume, jog, move, home,
+// switch outputs, read inputs, set overrides and torch-height control, and ask for
+// position, speed, state and the current program line. The real and the simulated machine
+// implement it (each also a FrontEnd and a WorkerThread).
+//
+// Every operation that makes the machine do something becomes a WorkCmd for the back
+// end's own worker thread: the caller blocks until the worker has taken it and replied,
+// which it does before long actions (a run, a jog, a move, homing) so that the caller is
+// free while they go on. Queries read the back end's state directly. Commands come from
+// one thread at a time (the GUI thread): there is one reply mailbox with one waiter.
+//
+// m_state, the flags word of the command execution, is written only by the worker thread
+// and read by all. Its rules (the helpers under "Flag rules") are the same for every
+// machine: the worker executes them in the order the commands arrive.
+
+#include "core/Coordinates.h"
+#include "machine/CallBackHook.h"
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+
+class WorkerThread;
+
+// The error with which a stop unwinds a running interpreter.
+constexpr std::int32_t UserBreakError = -100;
+
+class BackEnd : public CallBackHook {
+public:
+    // Bits of m_state.
+    static constexpr std::uint32_t stateBusy = 0x1;     // a run, text, jog, move or homing runs
+    static constexpr std::uint32_t stateBreak = 0x2;    // a stop was accepted; the interpreter unwinds
+    static constexpr std::uint32_t statePause = 0x4;    // the run waits (M0, M1) for Resume or Break
+    static constexpr std::uint32_t stateComplete = 0x8; // the last run ended without a break
+    static constexpr std::uint32_t stateError = 0x10;   // the last run ended with an interpreter error
+    static constexpr std::uint32_t stateQuit = 0x20;    // the worker thread was told to end
+    static constexpr std::uint32_t stateCatch = 0x40;   // a break ended a jog, move or probing move there
+    static constexpr std::uint32_t stateHandWheel = 0x80; // a handwheel jog is active
+    static constexpr std::uint32_t stateDeferredBreak = 0x100; // a deferred stop waits for a safe point
+
+    // How long a paused run sleeps between two polls.
+    static constexpr int PauseStepMs = 100;
+
+    BackEnd() = default;
+    ~BackEnd() override = default;
+    BackEnd(const BackEnd&) = delete;
+    BackEnd& operator=(const BackEnd&) = delete;
+
+    // The operations in their order; "command" marks those that become a WorkCmd for
+    // the worker thread (without a worker they do nothing), the others run on the calling
+    // thread.
+
+    // On the worker thread: takes a pending command at once; when the flags then hold a
+    // break or quit, throws Error_t(UserBreakError) to unwind the interpreter. Returns the
+    // flags word. The base has no worker and returns 0.
+    std::int32_t Poll(std::int32_t line) override;
+    // Starts the worker thread; true when it runs.
+    virtual bool Start();
+    virtual bool IsAvailable(int which);
+    // Command: a run of the loaded program; returns once the run has started. Ignored
+    // while busy.
+    virtual void RunProgram();
+    // Command: stops a run, jog or move (the flag travels along and is not evaluated).
+    virtual void Break(bool flag);
+    // Command: continues a paused run.
+    virtual void Resume();
+    // Command: axis 0..8; distance <= 0: continuous until StopJog; speed in units per
+    // second (<= 0: the axis limit); snap: end on the next multiple of the distance.
+    // Returns before the motion; ignored while busy.
+    virtual void JogAxis(int axis, bool positive, double distance, double speed, bool snap);
+    virtual void JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
+                            bool snap);
+    // Command: target in machine coordinates; unless direct, Z first goes to the safe
+    // height. Returns before the motion; ignored while busy.
+    virtual void DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct);
+    // Command: a run of the text (an MDI line, a macro call, file contents); returns once
+    // the run has started. Ignored while busy.
+    virtual void RunText(const std::string& text);
+    // Command: the stop key and the end of a jog key; the same rules as Break.
+    virtual void StopJog();
+    // Command: returns when the machine has executed everything.
+    virtual void WaitMachineIdle();
+    // Command: axis mask, -1 for all. Returns before the motion; ignored while busy.
+    virtual void HomeAxes(int mask);
+    // Commands: switch a machine output; ForceOutput writes it even when its state is
+    // unchanged.
+    virtual void SetOutput(int signal, bool on);
+    virtual void ForceOutput(int signal, bool on);
+    virtual void SetAnalogOutput(int signal, double value);
+    virtual bool GetInput(int signal);
+    virtual double GetAnalogInput(int signal);
+    virtual bool GetOutput(int signal);
+    virtual void InternalSetOutput(int signal, bool on, bool force);
+    // Command: lets the idle worker refresh the module's inputs and outputs.
+    virtual void PollIo();
+    // Commands: the overrides in percent. The torch-height adjustment of plasma machines
+    // travels as the spindle override; the reset sends 100 with the reset flag.
+    virtual void SetFeedOverride(double percent);
+    virtual void SetSpindleOverride(double percent);
+    virtual void SetThcAdjust(double percent);
+    virtual void ResetSpindleOverride();
+    // Command: torch-height control on or off.
+    virtual void SetThc(bool on);
+    // Called by the pendant reader threads.
+    virtual void SetHandWheelPos(std::uint32_t position, std::uint32_t timeStamp, std::uint32_t endTime);
+    // Command: starts or stops a handwheel jog.
+    virtual void HandWheelJog(bool on, int axis, double step, double second, bool flag);
+    virtual bool IsHandWheelJogActive();
+    virtual void SetHandWheelText(const std::string& text);
+    virtual void SetHandWheelLeds(std::uint32_t leds);
+    virtual double GetFeedOverride();
+    virtual double GetSpindleOverride();
+    // Machine coordinates.
+    virtual AxisVector GetCurrentPosition();
+    // Path speed per minute.
+    virtual double GetFeed();
+    // Positive for M3, negative for M4, 0 when off.
+    virtual double GetSpindleSpeed();
+    virtual double GetAnalogFeedback();
+    // The program line being executed.
+    virtual std::int32_t GetCursor();
+    virtual int GetModuleWord();
+    virtual bool IsBusy();
+    // -1 without a machine, 0 clear, positive codes for alarms.
+    virtual int GetEStopState();
+    virtual int GetState();
+    virtual std::int32_t GetSafetyStatus();
+    virtual std::uint32_t GetFlags();
+    virtual bool IsConnectionLost();
+    virtual void ForceClose();
+    // Command: unlocks the safety door.
+    virtual void UnlockDoor();
+    virtual bool CheckSafetyState();
+    virtual int GetHandWheelValue(int index);
+    virtual void SetMaintenanceMode(bool on);
+    virtual void UpdatePwm(double value);
+    virtual void StartLubrication();
+    // The distance travelled since the last call.
+    virtual double TakeTravelDistance();
+    virtual void EnableModbus(bool on);
+    virtual void SetHomedAxes(int mask);
+
+protected:
+    // The worker the commands go to; a machine attaches its own in its constructor.
+    void AttachWorker(WorkerThread* worker) { worker_ = worker; }
+    WorkerThread* GetWorker() const { return worker_; }
+
+    // ---- Flag rules (worker thread) -----------------------------------------------------
+    // A run, jog, direct move or homing begins: false (ignore the command) while busy;
+    // otherwise the results of the last run and a pending stop are cleared (the catch bit
+    // too with `clearCatch`) and busy is set.
+    bool BeginAction(bool clearCatch);
+    // A jog, direct move or homing ended.
+    void EndAction();
+    // A program run ended: complete unless it was broken, error when the interpreter
+    // recorded one.
+    void EndRun(bool error);
+    // A break or stop command. While busy or paused the stop is deferred (a safe point of
+    // the run ends it) when deferral is switched on (M53) and the run is not paused, or
+    // while a start, resume, stop or end macro runs (`execMode` 1 or 3); otherwise it
+    // breaks, and `clearDeferred` also drops a pending deferred stop. The pause ends
+    // either way. While idle nothing happens.
+    void ApplyStop(bool deferralOn, int execMode, bool clearDeferred);
+    // Continues a paused run; nothing when not paused.
+    void ApplyResume();
+    void ApplyQuit();
+    // M0 / M1: sets the pause, leaves busy and polls every PauseStepMs until Resume or a
+    // break ends the pause (a break throws out of Poll).
+    void WaitWhilePaused(std::int32_t line);
+    // Throws Error_t(UserBreakError) when the flags hold a break or quit.
+    void ThrowIfStopped() const;
+    // M53 of the active machine state.
+    static bool DeferralOn();
+
+    void SetFlags(std::uint32_t bits) { m_state.fetch_or(bits); }
+    void ClearFlags(std::uint32_t bits) { m_state.fetch_and(~bits); }
+
+    std::atomic<std::uint32_t> m_state{0};
+
+private:
+    WorkerThread* worker_ = nullptr;
+};
+
+// The back end of the active machine; null until the main window sets it.
+extern std::atomic<BackEnd*> ActiveBackEnd;

@@ -1,0 +1,572 @@
+#include "machine/PathGeometry.h"
+
+#include "core/AxisAssignment.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "core/MachineTypes.h"
+#include "machine/MachineState.h"
+#include "machine/Transformation.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int LogTrajectoryInfo = 0x803;  // level 3, trajectory
+constexpr int LogTrajectoryDebug = 0x804; // level 4, trajectory
+constexpr int LogPositionDebug = 0x44;    // level 4, position data
+
+// 4 x 90 degrees, 72 x 5 degrees.
+constexpr double QuadrantStep = 90.0;
+constexpr int QuadrantSteps = 4;
+constexpr double FineStep = 5.0;
+constexpr int FineSteps = 72;
+
+// 60 (1 + sqrt 3) and 90 / pi: see MaxCornerVelocity.
+constexpr double CornerToleranceFactor = 163.923048454;
+constexpr double CornerRadiusFactor = 28.64788975654116;
+
+const AxisParams& Axis(int i) { return TheMachineConfig.Axes[static_cast<std::size_t>(i)]; }
+
+double Tolerance() { return TheMachineConfig.PositionTolerance; }
+
+// The logical axes of the foam cutter's second wire end, when the machine is a foam
+// cutter that has both.
+struct WirePair {
+    bool active = false;
+    int u = -1;
+    int v = -1;
+};
+
+WirePair FoamWirePair()
+{
+    WirePair pair;
+    if (TheGeneralConfig.MachineType != MachineTypeFoamCutter) return pair;
+    pair.u = TheAxisAssignment.GetAxisOfLetter('U');
+    pair.v = TheAxisAssignment.GetAxisOfLetter('V');
+    pair.active = pair.u >= 0 && pair.v >= 0;
+    return pair;
+}
+
+// Cosine of the angle between (ax, ay, az) and (bx, by, bz); 1 (no corner) when either has
+// no length, since a move that does not travel there has no direction to turn from.
+double CosineBetween(double ax, double ay, double az, double bx, double by, double bz)
+{
+    const double lengths = Hypot3(ax, ay, az) * Hypot3(bx, by, bz);
+    if (!(lengths > 0.0)) return 1.0;
+    return (ax * bx + ay * by + az * bz) / lengths;
+}
+
+// Turns the rotation of the drum axis into tangential motion at the corner point p.
+void ApplyDrum(AxisVector& d, const Point3D& p)
+{
+    const int drum = TheMachineConfig.DrumAxis;
+    const Point3D drumPos = TheMachineConfig.DrumPos;
+    if (drum == 0) {
+        const double r = d[3] * DegToRad;
+        d[1] -= (p.z - drumPos.z) * r;
+        d[2] += (p.y - drumPos.y) * r;
+    } else if (drum == 1) {
+        const double r = d[4] * DegToRad;
+        d[2] -= (p.x - drumPos.x) * r;
+        d[0] += (p.z - drumPos.z) * r;
+    }
+}
+
+Point3D ArcPoint(const Point3D& centre, const Point3D& normalFrom, int p1, int p2, double angle, double radius)
+{
+    Point3D p = normalFrom;
+    double x = 0.0;
+    double y = 0.0;
+    PolarToXY(angle, radius, x, y);
+    p[p1] = centre[p1] + x;
+    p[p2] = centre[p2] + y;
+    return p;
+}
+
+void ExtendBox(const Transformation* t, const Point3D& p, Point3D& min, Point3D& max)
+{
+    ExtendBoundingBox(t ? Point3D::FromAxes(t->ToMachine(AxisVector::FromPoint(p))) : p, min, max);
+}
+
+// A pair of opposite faces of the keep-out box: the axis across them and the two axes
+// along them.
+struct BoxFaces {
+    int across;
+    int u;
+    int v;
+};
+constexpr BoxFaces ZFaces{2, 0, 1};
+constexpr BoxFaces XFaces{0, 2, 1};
+constexpr BoxFaces YFaces{1, 0, 2};
+
+// Where the move from s to e crosses the plane of the faces at `level`.
+bool CrossFacePlane(const BoxFaces& f, const Point3D& s, const Point3D& e, double level, Point3D& crossing)
+{
+    double cu = 0.0;
+    double cv = 0.0;
+    if (!IntersectWithPlane(s[f.u], s[f.v], s[f.across], e[f.u], e[f.v], e[f.across], cu, cv, level)) return false;
+    crossing[f.u] = cu;
+    crossing[f.v] = cv;
+    crossing[f.across] = level;
+    return true;
+}
+
+// A point of the faces' plane within the face, widened by the tolerance.
+bool WithinFace(const BoxFaces& f, const Point3D& p, const Point3D& min, const Point3D& max)
+{
+    return IsInRectangle(p[f.u], p[f.v], min[f.u], min[f.v], max[f.u], max[f.v], false);
+}
+
+Point3D KeepoutMin() { return TheGeneralConfig.AtcKeepoutMin; }
+Point3D KeepoutMax() { return TheGeneralConfig.AtcKeepoutMax; }
+
+// The soft-limit code of X, Y and Z for a box [min, max] (a point has min = max).
+int SoftLimitCode(const MachineState& state, const Point3D& min, const Point3D& max)
+{
+    const double tol = Tolerance();
+    for (int i = 0; i < 3; ++i) {
+        if (min[i] < state.GetLowerLimit(i) - tol) return BelowLowerLimit + i;
+        if (max[i] > state.GetUpperLimit(i) + tol) return AboveUpperLimit + i;
+    }
+    return LimitOk;
+}
+
+} // namespace
+
+// --- Directions and axis limits -----------------------------------------------------
+
+double GetMinXYZWorkAccel() { return std::min({Axis(0).WorkAcceler.Get(), Axis(1).WorkAcceler.Get(), Axis(2).WorkAcceler.Get()}); }
+
+double GetMinXYZStopAccel() { return std::min({Axis(0).StopAcceler.Get(), Axis(1).StopAcceler.Get(), Axis(2).StopAcceler.Get()}); }
+
+void NormalizeAxes(AxisVector& v)
+{
+    bool counts[NumAxes];
+    std::fill(std::begin(counts), std::end(counts), true);
+    const WirePair wire = FoamWirePair();
+    if (wire.active) {
+        const bool uvLonger = Hypot2(v[wire.u], v[wire.v]) > Hypot2(v[0], v[1]);
+        if (uvLonger)
+            counts[0] = counts[1] = false;
+        else
+            counts[wire.u] = counts[wire.v] = false;
+    }
+    double sum = 0.0;
+    for (int i = 0; i < NumAxes; ++i)
+        if (counts[i] && TheAxisAssignment.HasAxis(i)) sum += v[i] * v[i];
+    const double len = std::sqrt(sum);
+    // A length of exactly 0 is cleared as well, so that an unchecked configuration (no
+    // tolerance yet) never divides by it.
+    if (len < 0.5 * Tolerance() || !(len > 0.0)) {
+        v = AxisVector();
+        return;
+    }
+    v.Scale(1.0 / len);
+}
+
+void LimitFeedToAxes(const AxisVector& move, double& feed)
+{
+    AxisVector n = move;
+    NormalizeAxes(n);
+    for (int i = 0; i < NumAxes; ++i) {
+        const double component = std::fabs(n[i]);
+        if (component <= GeometryEpsilon) continue;
+        const double v = component * feed;
+        const double maxVelocity = Axis(i).MaxVelocity;
+        if (v > maxVelocity) feed = feed * maxVelocity / v;
+    }
+}
+
+double GetMaxAccelAlong(AxisVector direction)
+{
+    NormalizeAxes(direction);
+    double accel = NoLimit;
+    for (int i = 0; i < NumAxes; ++i) {
+        const double component = std::fabs(direction[i]);
+        if (component > GeometryEpsilon) accel = std::min(accel, Axis(i).WorkAcceler / component);
+    }
+    return accel;
+}
+
+double CalcAccelTimeConstant() { return std::sqrt(8.0 * TheGeneralConfig.TrajectTol / GetMinXYZWorkAccel()); }
+
+// --- Corners -----------------------------------------------------------------------
+
+double GetCornerAngle(AxisVector incoming, const Point3D& corner, AxisVector outgoing)
+{
+    if (incoming[3] != 0.0 || incoming[4] != 0.0 || outgoing[3] != 0.0 || outgoing[4] != 0.0) {
+        ApplyDrum(incoming, corner);
+        ApplyDrum(outgoing, corner);
+    }
+    double c = 1.0;
+    const WirePair wire = FoamWirePair();
+    if (wire.active) {
+        const double cXY = CosineBetween(incoming[0], incoming[1], 0.0, outgoing[0], outgoing[1], 0.0);
+        const double cUV =
+            CosineBetween(incoming[wire.u], incoming[wire.v], 0.0, outgoing[wire.u], outgoing[wire.v], 0.0);
+        c = std::min(cXY, cUV);
+    } else {
+        c = CosineBetween(incoming[0], incoming[1], incoming[2], outgoing[0], outgoing[1], outgoing[2]);
+    }
+    if (c >= 1.0) return 0.0;
+    if (c <= -1.0) return 180.0;
+    return std::acos(c) * RadToDeg;
+}
+
+bool RotaryBendExceeded(AxisVector incoming, AxisVector outgoing)
+{
+    bool rotary = false;
+    for (int i = 3; i <= 5; ++i) rotary = rotary || incoming[i] != 0.0 || outgoing[i] != 0.0;
+    if (!rotary) return false;
+    NormalizeAxes(incoming);
+    NormalizeAxes(outgoing);
+    const double s = std::sin(TheGeneralConfig.MaxBendAngle * DegToRad);
+    for (int i = 3; i <= 5; ++i)
+        if (std::fabs(incoming[i] - outgoing[i]) > s) return true;
+    return false;
+}
+
+double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner, const AxisVector& outgoing,
+                         double vel)
+{
+    const double angle = GetCornerAngle(incoming, Point3D::FromAxes(corner), outgoing);
+    const MachineState* active = ActiveMachineState.load();
+    const bool continuousPath = active && active->TestFlag(ContinuousPathMode);
+    if (continuousPath) {
+        if (angle > TheGeneralConfig.MaxBendAngle || RotaryBendExceeded(incoming, outgoing)) {
+            LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f limit=angle", angle);
+            return 0.0;
+        }
+        if (angle < GeometryEpsilon) return NoLimit;
+        const double cvAccel = TheGeneralConfig.CvAcceler;
+        const double vTol = std::sqrt(TheGeneralConfig.TrajectTol * cvAccel) * CornerToleranceFactor / angle;
+        const double r = (incoming.Length() + outgoing.Length()) * CornerRadiusFactor / angle;
+        const double vFcp = std::sqrt(cvAccel * r);
+        if (vTol > vFcp) {
+            if (vel > vFcp)
+                LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f vel=%f limit=Fcp r=%f", angle, vFcp, r);
+            return vFcp;
+        }
+        if (vel > vTol) LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f vel=%f limit=filter", angle, vTol);
+        return vTol;
+    }
+
+    if (angle > TheGeneralConfig.MaxStopAngle) {
+        LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f limit=angle", angle);
+        return 0.0;
+    }
+    double result = TheMachineConfig.MaxAxisVelocity;
+    AxisVector u1 = incoming;
+    AxisVector u2 = outgoing;
+    NormalizeAxes(u1);
+    NormalizeAxes(u2);
+    for (int i = 0; i < NumAxes; ++i) {
+        const double jump = std::fabs(u2[i] - u1[i]) * result;
+        const double maxJump = Axis(i).MaxJumpVel;
+        if (jump > maxJump) result = maxJump / jump * result;
+    }
+    if (vel > result) LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f vel=%f limit=jerk", angle, result);
+    return result;
+}
+
+void CheckCircularVelocity(const Transformation& transformation, int normalAxis, double length, double height,
+                           double radius, double& speed)
+{
+    const double path = Hypot2(length, height);
+    // Without in-plane length the arc is a straight move along the normal axis: the plane's
+    // axis speeds and the centripetal limits (k would be infinite) do not apply.
+    const bool inPlane = length > 0.0;
+    const double k = inPlane ? path / length : 0.0;
+    const bool cvAccLimited = TheGeneralConfig.CvAccLimited;
+    const double cvAccel = TheGeneralConfig.CvAcceler;
+
+    if (transformation.IsTilted()) {
+        const double vmax = std::min({Axis(0).MaxVelocity.Get(), Axis(1).MaxVelocity.Get(), Axis(2).MaxVelocity.Get()});
+        const double a = cvAccLimited ? cvAccel : GetMinXYZWorkAccel();
+        speed = std::min(speed, vmax);
+        if (inPlane) speed = std::min(speed, std::sqrt(a * radius) * k);
+        return;
+    }
+
+    const int p1 = (normalAxis + 1) % 3;
+    const int p2 = (normalAxis + 2) % 3;
+    if (inPlane) {
+        const double vp1 = Axis(p1).MaxVelocity * k;
+        const double vp2 = Axis(p2).MaxVelocity * k;
+        if (speed > vp1 || speed > vp2) {
+            speed = std::min({speed, vp1, vp2});
+            LogMessage(LogTrajectoryDebug, "CheckCircularVelocity limit=XY %f", speed);
+        }
+    }
+    if (height != 0.0) {
+        const double vz = Axis(normalAxis).MaxVelocity * path / std::fabs(height);
+        if (speed > vz) {
+            speed = vz;
+            LogMessage(LogTrajectoryDebug, "CheckCircularVelocity limit=Z %f", speed);
+        }
+    }
+    if (inPlane) {
+        const double a1 = cvAccLimited ? cvAccel : Axis(p1).WorkAcceler.Get();
+        const double a2 = cvAccLimited ? cvAccel : Axis(p2).WorkAcceler.Get();
+        const double vc1 = std::sqrt(a1 * radius) * k;
+        const double vc2 = std::sqrt(a2 * radius) * k;
+        if (speed > vc1 || speed > vc2) {
+            speed = std::min({speed, vc1, vc2});
+            LogMessage(LogTrajectoryDebug, "CheckCircularVelocity limit=centripedal %f", speed);
+        }
+    }
+}
+
+// --- Arcs --------------------------------------------------------------------------
+
+bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey)
+{
+    LogMessage(LogPositionDebug, "CheckRadiusOk S=(%f,%f) C=(%f,%f) E=(%f,%f)", sx, sy, cx, cy, ex, ey);
+    double diff = 0.0;
+    const double dx = ex - sx;
+    const double dy = ey - sy;
+    if (std::fabs(dx) > GeometryEpsilon || std::fabs(dy) > GeometryEpsilon) {
+        const double t = 0.5 - ((cx - sx) * dx + (cy - sy) * dy) / (dx * dx + dy * dy);
+        diff = std::fabs(Hypot2(cx - sx, cy - sy) - Hypot2(cx - ex, cy - ey));
+        cx += t * dx;
+        cy += t * dy;
+    }
+    return diff <= TheGeneralConfig.CenterTolerance;
+}
+
+ArcTangents GetArcTangents(double sx, double sy, double cx, double cy, double ex, double ey, bool clockwise)
+{
+    ArcTangents arc;
+    const double rsx = sx - cx;
+    const double rsy = sy - cy;
+    const double rex = ex - cx;
+    const double rey = ey - cy;
+    XYToPolar(rsx, rsy, arc.startAngle, arc.radius);
+    XYToPolar(rex, rey, arc.endAngle, arc.radius);
+    double inv = arc.radius > 0.0 ? 1.0 / arc.radius : 0.0;
+    arc.sweep = arc.endAngle - arc.startAngle;
+    if (clockwise) {
+        inv = -inv;
+        arc.sweep = -arc.sweep;
+        if (arc.sweep <= 0.0) {
+            arc.sweep += 360.0;
+            arc.endAngle -= 360.0;
+        }
+    } else if (arc.sweep <= 0.0) {
+        arc.sweep += 360.0;
+        arc.startAngle -= 360.0;
+    }
+    arc.startX = -rsy * inv;
+    arc.startY = rsx * inv;
+    arc.endX = -rey * inv;
+    arc.endY = rex * inv;
+    return arc;
+}
+
+bool CalcArcCentre(double sx, double sy, double ex, double ey, double radius, bool clockwise, double& cx,
+                   double& cy)
+{
+    const double mx = (sx + ex) / 2.0;
+    const double my = (sy + ey) / 2.0;
+    const double h = Hypot2(mx - sx, my - sy);
+    if (h == 0.0 || radius == 0.0) return false;
+    const double tol = Tolerance();
+    const double r = std::fabs(radius);
+    if (h > r - tol) {
+        if (h > r + tol) return false;
+        cx = mx;
+        cy = my;
+        return true;
+    }
+    const double ux = (mx - sx) / h;
+    const double uy = (my - sy) / h;
+    double d = std::sqrt(radius * radius - h * h);
+    if (clockwise == (radius < 0.0)) d = -d;
+    cx = mx + uy * d;
+    cy = my - ux * d;
+    return true;
+}
+
+// --- Bounding boxes and limit tests ------------------------------------------------
+
+void ExtendBoundingBox(const Point3D& p, Point3D& min, Point3D& max)
+{
+    for (int i = 0; i < 3; ++i) {
+        if (p[i] < min[i]) min[i] = p[i];
+        if (p[i] > max[i]) max[i] = p[i];
+    }
+}
+
+void GetArcBoundingBox(const Transformation* transformation, const Point3D& start, const Point3D& centre,
+                       const Point3D& end, bool clockwise, int normalAxis, double radius, double startAngle,
+                       double endAngle, double sweep, Point3D& min, Point3D& max)
+{
+    min = Point3D(NoLimit, NoLimit, NoLimit);
+    max = Point3D(-NoLimit, -NoLimit, -NoLimit);
+    const int p1 = (normalAxis + 1) % 3;
+    const int p2 = (normalAxis + 2) % 3;
+
+    // The walk always runs counter-clockwise, from the end of a clockwise arc.
+    const Point3D& first = clockwise ? end : start;
+    const Point3D& last = clockwise ? start : end;
+    double angle = clockwise ? endAngle : startAngle;
+    double remaining = sweep;
+
+    const bool fine = transformation && (transformation->IsRotated() || transformation->IsDistortedOrMapped());
+    const double step = fine ? FineStep : QuadrantStep;
+    const int steps = fine ? FineSteps : QuadrantSteps;
+
+    ExtendBox(transformation, first, min, max);
+    // At most `steps` crossings of a step boundary lie within one turn, then the last point.
+    for (int j = 0; j <= steps; ++j) {
+        const double next = std::floor(angle / step + 1.0) * step;
+        remaining -= next - angle;
+        if (remaining <= 0.0) break;
+        ExtendBox(transformation, ArcPoint(centre, first, p1, p2, next, radius), min, max);
+        angle = next;
+    }
+    ExtendBox(transformation, last, min, max);
+}
+
+int CheckArcKeepout(const MachineState& state, const Point3D& start, const Point3D& centre, const Point3D& end,
+                    bool clockwise, int normalAxis, double radius, double startAngle, double endAngle,
+                    double sweep)
+{
+    Point3D min;
+    Point3D max;
+    GetArcBoundingBox(&state.GetCurrentTransformation(), start, centre, end, clockwise, normalAxis, radius,
+                      startAngle, endAngle, sweep, min, max);
+    if (const int code = SoftLimitCode(state, min, max); code != LimitOk) return code;
+    if (!TheGeneralConfig.AtcHasKeepout) return LimitOk;
+    const Point3D keepMin = KeepoutMin();
+    const Point3D keepMax = KeepoutMax();
+    for (int i = 0; i < 3; ++i)
+        if (min[i] > keepMax[i] || max[i] < keepMin[i]) return LimitOk;
+    return InKeepout;
+}
+
+int CheckLineKeepout(const MachineState& state, bool programCoordinates, const AxisVector& start,
+                     const AxisVector& end, bool keepout)
+{
+    const Transformation& t = state.GetCurrentTransformation();
+    const auto toMachine = [&](const AxisVector& p) {
+        return Point3D::FromAxes(programCoordinates ? t.ToMachine(p) : p);
+    };
+    const Point3D e = toMachine(end);
+    if (const int code = SoftLimitCode(state, e, e); code != LimitOk) return code;
+    if (!keepout || !TheGeneralConfig.AtcHasKeepout) return LimitOk;
+    return LineHitsKeepout(toMachine(start), e) ? InKeepout : LimitOk;
+}
+
+bool IntersectWithPlane(double a0, double a1, double a2, double b0, double b1, double b2, double& c0,
+                        double& c1, double level)
+{
+    if (b2 == a2) return false;
+    const double diff = level - a2;
+    const double m = diff / (b2 - a2);
+    if (std::fabs(diff) > Tolerance() && (m < 0.0 || m > 1.0)) return false;
+    c0 = a0 + m * (b0 - a0);
+    c1 = a1 + m * (b1 - a1);
+    return true;
+}
+
+bool IsInRectangle(double u, double v, double umin, double vmin, double umax, double vmax, bool shrink)
+{
+    const double m = shrink ? -Tolerance() : Tolerance();
+    return umin - m < u && u < umax + m && vmin - m < v && v < vmax + m;
+}
+
+bool IsInKeepout(const Point3D& p, bool shrink)
+{
+    if (!TheGeneralConfig.AtcHasKeepout) return false;
+    const Point3D mn = KeepoutMin();
+    const Point3D mx = KeepoutMax();
+    const double m = shrink ? -Tolerance() : Tolerance();
+    return IsInRectangle(p.x, p.y, mn.x, mn.y, mx.x, mx.y, shrink) && mn.z - m < p.z && p.z < mx.z + m;
+}
+
+bool LineHitsKeepout(const Point3D& s, const Point3D& e)
+{
+    if (!TheGeneralConfig.AtcHasKeepout) return false;
+    const Point3D mn = KeepoutMin();
+    const Point3D mx = KeepoutMax();
+    for (int i = 0; i < 3; ++i) {
+        if (s[i] > mx[i] && e[i] > mx[i]) return false;
+        if (s[i] < mn[i] && e[i] < mn[i]) return false;
+    }
+    // Per pair of faces, the crossing of the upper face's plane, or where the move does
+    // not reach that plane the crossing of the lower one.
+    for (const BoxFaces& f : {ZFaces, XFaces, YFaces}) {
+        Point3D crossing;
+        if ((CrossFacePlane(f, s, e, mx[f.across], crossing) || CrossFacePlane(f, s, e, mn[f.across], crossing)) &&
+            WithinFace(f, crossing, mn, mx))
+            return true;
+    }
+    return IsInKeepout(e, false);
+}
+
+bool LimitJogToKeepout(const Point3D& s, AxisVector& target)
+{
+    if (!TheGeneralConfig.AtcHasKeepout) return false;
+    if (IsInKeepout(s, true)) {
+        target[0] = s.x;
+        target[1] = s.y;
+        target[2] = s.z;
+        return true;
+    }
+    const Point3D mn = KeepoutMin();
+    const Point3D mx = KeepoutMax();
+    bool moved = false;
+    // The face the jog moves towards, upper then lower, per pair; each test works on the
+    // target as the ones before left it.
+    for (const BoxFaces& f : {ZFaces, XFaces, YFaces}) {
+        for (const bool upper : {true, false}) {
+            const Point3D t = Point3D::FromAxes(target);
+            const bool towards = upper ? s[f.across] > t[f.across] : s[f.across] < t[f.across];
+            Point3D crossing;
+            if (towards && CrossFacePlane(f, s, t, upper ? mx[f.across] : mn[f.across], crossing) &&
+                WithinFace(f, crossing, mn, mx)) {
+                target[0] = crossing.x;
+                target[1] = crossing.y;
+                target[2] = crossing.z;
+                moved = true;
+            }
+        }
+    }
+    return moved;
+}
+
+bool IsWithinSoftLimits(const MachineState& state, const AxisVector& position)
+{
+    const double tol = Tolerance();
+    for (int i = 0; i < NumAxes; ++i)
+        if (position[i] < state.GetLowerLimit(i) - tol || position[i] > state.GetUpperLimit(i) + tol) return false;
+    return true;
+}
+
+void GetSoftLimitDistance(const MachineState& state, const AxisVector& position, const AxisVector& direction,
+                          double& backward, double& forward)
+{
+    double fwd = NoLimit;
+    double bwd = -NoLimit;
+    for (int i = 0; i < NumAxes; ++i) {
+        const double d = direction[i];
+        if (d == 0.0) continue;
+        const double toUpper = (state.GetUpperLimit(i) - position[i]) / d;
+        const double toLower = (state.GetLowerLimit(i) - position[i]) / d;
+        fwd = std::min(fwd, d > 0.0 ? toUpper : toLower);
+        bwd = std::max(bwd, d > 0.0 ? toLower : toUpper);
+    }
+    forward = fwd > 0.0 && fwd < NoLimit ? fwd : 0.0;
+    backward = bwd < 0.0 && bwd > -NoLimit ? bwd : 0.0;
+}
+
+bool IsSamePosition(const AxisVector& a, const AxisVector& b)
+{
+    const double tol = Tolerance();
+    for (int i = 0; i < NumAxes; ++i)
+        if (std::fabs(a[i] - b[i]) > tol) return false;
+    return true;
+}

@@ -1,0 +1,146 @@
+#include "machine/BackEnd.h"
+
+#include "core/Error_t.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+namespace {
+
+// A back end without a worker, its flag rules within reach.
+class RuleBook : public BackEnd {
+public:
+    using BackEnd::ApplyQuit;
+    using BackEnd::ApplyResume;
+    using BackEnd::ApplyStop;
+    using BackEnd::BeginAction;
+    using BackEnd::EndAction;
+    using BackEnd::EndRun;
+    using BackEnd::ThrowIfStopped;
+    void Set(std::uint32_t flags) { m_state = flags; }
+};
+
+constexpr std::uint32_t Busy = BackEnd::stateBusy;
+constexpr std::uint32_t Break = BackEnd::stateBreak;
+constexpr std::uint32_t Pause = BackEnd::statePause;
+constexpr std::uint32_t Complete = BackEnd::stateComplete;
+constexpr std::uint32_t Error = BackEnd::stateError;
+constexpr std::uint32_t Quit = BackEnd::stateQuit;
+constexpr std::uint32_t Catch = BackEnd::stateCatch;
+constexpr std::uint32_t Deferred = BackEnd::stateDeferredBreak;
+
+} // namespace
+
+TEST(BackEndTest, TheBaseAnswersItsDefaultsAndCommandsWithoutAWorkerDoNothing)
+{
+    BackEnd backEnd;
+    EXPECT_FALSE(backEnd.IsBusy());
+    EXPECT_EQ(backEnd.GetFlags(), 0u);
+    EXPECT_EQ(backEnd.Poll(5), 0);
+    EXPECT_TRUE(backEnd.Start());
+    EXPECT_TRUE(backEnd.IsAvailable(0));
+    EXPECT_FALSE(backEnd.IsHandWheelJogActive());
+    EXPECT_EQ(backEnd.GetFeedOverride(), 100.0);
+    EXPECT_EQ(backEnd.GetSpindleOverride(), 100.0);
+    EXPECT_TRUE(backEnd.GetCurrentPosition() == AxisVector());
+    EXPECT_EQ(backEnd.GetCursor(), 0);
+    EXPECT_EQ(backEnd.GetEStopState(), 0);
+    EXPECT_EQ(backEnd.GetSafetyStatus(), 0);
+    EXPECT_FALSE(backEnd.GetInput(3));
+    EXPECT_FALSE(backEnd.GetOutput(3));
+    EXPECT_EQ(backEnd.TakeTravelDistance(), 0.0);
+
+    backEnd.RunProgram();
+    backEnd.RunText("G0 X1");
+    backEnd.JogAxis(0, true, 1.0, 10.0, false);
+    backEnd.DirectMove(AxisVector(), 5.0, 0.0, false);
+    backEnd.Break(true);
+    backEnd.SetFeedOverride(50);
+    EXPECT_EQ(backEnd.GetFlags(), 0u);
+    EXPECT_EQ(backEnd.GetFeedOverride(), 100.0);
+}
+
+// The rules by which every machine's command dispatch changes its flags word. Each row:
+// the flags before, the event, and the flags after.
+TEST(BackEndTest, FlagRules)
+{
+    enum class Event { Begin, BeginClearingCatch, EndAction, EndRun, EndRunWithError, Stop, Resume, Quit };
+    struct Case {
+        const char* name;
+        std::uint32_t before;
+        Event event;
+        bool deferralOn; // M53 of the active view
+        int execMode;
+        bool clearDeferred;
+        std::uint32_t after;
+        bool accepted; // of Begin
+    };
+    using E = Event;
+    const Case cases[] = {
+        {"a start clears the last results", Break | Pause | Complete | Error | Deferred | Catch, E::Begin, false, 0,
+         false, Busy | Catch, true},
+        {"the real machine also clears the catch", Catch | Complete, E::BeginClearingCatch, false, 0, false, Busy,
+         true},
+        {"nothing starts while busy", Busy | Deferred, E::Begin, false, 0, false, Busy | Deferred, false},
+        {"a jog ends", Busy | Catch, E::EndAction, false, 0, false, Catch, true},
+        {"a run ends complete", Busy | Deferred, E::EndRun, false, 0, false, Complete, true},
+        {"a run ends with an error", Busy, E::EndRunWithError, false, 0, false, Complete | Error, true},
+        {"a broken run is not complete", Busy | Break, E::EndRun, false, 0, false, Break, true},
+        {"a stop while idle does nothing", Complete, E::Stop, false, 0, true, Complete, true},
+        {"a stop breaks a run", Busy, E::Stop, false, 0, false, Busy | Break, true},
+        {"a stop under M53 is deferred", Busy, E::Stop, true, 0, true, Busy | Deferred, true},
+        {"a stop breaks a pause even under M53", Pause, E::Stop, true, 0, false, Break, true},
+        {"a stop in the start macro is deferred", Busy, E::Stop, false, 1, true, Busy | Deferred, true},
+        {"a stop in the end macro is deferred", Busy, E::Stop, false, 3, true, Busy | Deferred, true},
+        {"a pause in the end macro ends, deferred", Pause, E::Stop, false, 3, false, Deferred, true},
+        {"a stop in the program phase 2 breaks", Busy, E::Stop, false, 2, false, Busy | Break, true},
+        {"the real machine's break drops a deferred stop", Busy | Deferred, E::Stop, false, 0, true, Busy | Break,
+         true},
+        {"the simulation's break keeps it", Busy | Deferred, E::Stop, false, 0, false, Busy | Break | Deferred, true},
+        {"resume continues a pause", Pause | Break | Error | Catch | Deferred | Complete, E::Resume, false, 0, false,
+         Busy | Complete, true},
+        {"resume without a pause does nothing", Complete | Catch, E::Resume, false, 0, false, Complete | Catch, true},
+        {"quit", Busy | Pause, E::Quit, false, 0, false, Busy | Pause | Quit, true},
+    };
+    for (const Case& c : cases) {
+        RuleBook rules;
+        rules.Set(c.before);
+        bool accepted = true;
+        switch (c.event) {
+        case E::Begin: accepted = rules.BeginAction(false); break;
+        case E::BeginClearingCatch: accepted = rules.BeginAction(true); break;
+        case E::EndAction: rules.EndAction(); break;
+        case E::EndRun: rules.EndRun(false); break;
+        case E::EndRunWithError: rules.EndRun(true); break;
+        case E::Stop: rules.ApplyStop(c.deferralOn, c.execMode, c.clearDeferred); break;
+        case E::Resume: rules.ApplyResume(); break;
+        case E::Quit: rules.ApplyQuit(); break;
+        }
+        EXPECT_EQ(rules.GetFlags(), c.after) << c.name;
+        EXPECT_EQ(rules.IsBusy(), (c.after & Busy) != 0) << c.name;
+        EXPECT_EQ(accepted, c.accepted) << c.name;
+    }
+}
+
+TEST(BackEndTest, OnlyABreakOrQuitUnwindsTheInterpreter)
+{
+    struct Case {
+        std::uint32_t flags;
+        bool throws;
+    };
+    const Case cases[] = {{0, false}, {Busy | Pause | Deferred | Catch, false}, {Busy | Break, true}, {Quit, true}};
+    for (const Case& c : cases) {
+        RuleBook rules;
+        rules.Set(c.flags);
+        bool thrown = false;
+        try {
+            rules.ThrowIfStopped();
+        } catch (const Error_t& e) {
+            thrown = true;
+            EXPECT_EQ(e.GetCode(), UserBreakError);
+        }
+        EXPECT_EQ(thrown, c.throws) << c.flags;
+    }
+}
