@@ -1,0 +1,410 @@
+#include "interpreter/FileParser.h"
+
+#include "core/Logging.h"
+#include "runctl/TextControl.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+constexpr int32_t LogParser = 0x16;
+constexpr int32_t LogAlways = 0x8001;
+
+bool IsLineEnd(char c)
+{
+    return c == '\0' || c == '\n' || c == '\r';
+}
+
+// 0x01..0x20 and, compared as signed bytes, 0x80..0xFF.
+bool IsBlank(char c)
+{
+    return c != '\0' && static_cast<signed char>(c) <= 0x20;
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+bool IsUpper(char c)
+{
+    return c >= 'A' && c <= 'Z';
+}
+
+bool IsLower(char c)
+{
+    return c >= 'a' && c <= 'z';
+}
+
+bool IsNameChar(char c)
+{
+    return IsUpper(c) || IsLower(c) || IsDigit(c) || c == '.' || c == '+' || c == '-' || c == '_';
+}
+
+bool IsLabelContinuation(char c)
+{
+    return IsUpper(c) || IsLower(c) || c == '+' || c == '-' || c == '.' || c == '_';
+}
+
+// Toward zero, and a value beyond the 32-bit range stops at its end instead of wrapping
+// unpredictably.
+int32_t TruncateToInt32(double v)
+{
+    if (std::isnan(v)) return 0;
+    if (v >= static_cast<double>(std::numeric_limits<int32_t>::max()))
+        return std::numeric_limits<int32_t>::max();
+    if (v <= static_cast<double>(std::numeric_limits<int32_t>::min()))
+        return std::numeric_limits<int32_t>::min();
+    return static_cast<int32_t>(v);
+}
+
+std::string DirectTextFileName(const std::string& text)
+{
+    if (text.compare(0, 4, "CALL") == 0) {
+        const auto first = text.find('"');
+        const auto last = text.rfind('"');
+        if (first != std::string::npos && last > first) return text.substr(first + 1, last - first - 1);
+    }
+    return text;
+}
+
+} // namespace
+
+// ---- Construction -------------------------------------------------------------------
+
+FileParser::FileParser() : text_(new TextControl())
+{
+    LogMessage(LogParser, "#Parser Constructor normal text=%p parser=%p", static_cast<void*>(text_),
+               static_cast<void*>(this));
+    FileParser::Reset();
+}
+
+FileParser::FileParser(const std::string& directText)
+    : text_(new TextControl(directText)), fileName_(DirectTextFileName(directText))
+{
+    LogMessage(LogParser, "#Parser Constructor MDI: %s text=%p parser=%p", directText.c_str(),
+               static_cast<void*>(text_), static_cast<void*>(this));
+    Rewind();
+}
+
+FileParser::FileParser(FileParser* parent) : text_(parent->text_->Share())
+{
+    LogMessage(LogParser, "#Parser Constructor from=%p, text=%p parser=%p", static_cast<void*>(parent),
+               static_cast<void*>(text_), static_cast<void*>(this));
+    FileParser::Reset();
+    fileName_ = parent->fileName_;
+    currentLine_ = parent->currentLine_;
+}
+
+FileParser::~FileParser()
+{
+    LogMessage(LogParser, "#Parser Destructor text=%p parser=%p", static_cast<void*>(text_),
+               static_cast<void*>(this));
+    TextControl::Abandon(text_);
+    cursor_ = nullptr;
+}
+
+void FileParser::Reset()
+{
+    column_ = 0;
+    ResetScan();
+    endOfLine_ = true;
+    cursor_ = nullptr;
+}
+
+// ---- Text and lines -------------------------------------------------------------------
+
+void FileParser::NewMainFile(const std::string& path)
+{
+    LogMessage(LogAlways, "#Parser NewMainFile: %s text=%p parser=%p", path.c_str(),
+               static_cast<void*>(text_), static_cast<void*>(this));
+    text_->Clear();
+    fileName_ = path;
+    currentLine_ = text_->LoadFile(path);
+    Rewind();
+}
+
+void FileParser::Rewind()
+{
+    Reset();
+    ResetScan();
+    SeekLine(1);
+}
+
+void FileParser::ResetScan()
+{
+    errorFree_ = true;
+    lineOk_ = true;
+    errorLine_ = 0;
+    errorColumn_ = 0;
+    errorEndColumn_ = 0;
+    errorCode_ = 0;
+}
+
+void FileParser::SetLine(int32_t line, char* text)
+{
+    currentLine_ = line;
+    cursor_ = text;
+    column_ = 0;
+    tokenStart_ = 0;
+    endOfLine_ = text == nullptr || IsLineEnd(*text);
+}
+
+void FileParser::SeekLine(int n)
+{
+    text_->SeekLine(n);
+    const int line = text_->GetCursorLine();
+    SetLine(line, line != 0 ? text_->GetCursorText() : nullptr);
+}
+
+bool FileParser::NextLine()
+{
+    if (currentLine_ == 0) return false;
+    char* text = nullptr;
+    const int line = text_->NextLine(text);
+    if (line == 0 || text == nullptr) {
+        SetLine(0, nullptr);
+        return false;
+    }
+    SetLine(line, text);
+    lineOk_ = true;
+    return true;
+}
+
+// ---- Characters -----------------------------------------------------------------------
+
+char FileParser::NextChar()
+{
+    if (endOfLine_) return '\0';
+    ++column_;
+    ++cursor_;
+    const char c = *cursor_;
+    endOfLine_ = IsLineEnd(c);
+    return c;
+}
+
+void FileParser::SkipSpaces()
+{
+    while (!endOfLine_ && (*cursor_ == ' ' || *cursor_ == '\t')) NextChar();
+    tokenStart_ = column_;
+}
+
+void FileParser::SkipBlanks()
+{
+    while (!endOfLine_) {
+        const char c = *cursor_;
+        if (IsBlank(c)) {
+            NextChar();
+            continue;
+        }
+        if (c != '(') break;
+        // A comment: up to the next ')', across line ends; the first byte of each
+        // following line is examined like any other.
+        for (char d = NextChar();; d = NextChar()) {
+            while (endOfLine_) {
+                if (!NextLine()) ThrowError(ParseError::MissingBracket);
+                d = CurrentChar();
+            }
+            if (d == ')') break;
+        }
+        NextChar();
+    }
+    tokenStart_ = column_;
+}
+
+// ---- Tokens ---------------------------------------------------------------------------
+
+char FileParser::GetWordLetter()
+{
+    const char c = CurrentChar();
+    if (IsUpper(c) || c == '#') {
+        NextChar();
+        return c;
+    }
+    if (IsDigit(c) || c == '+' || c == '-' || c == '.') ThrowError(ParseError::UnexpectedNumber);
+    ThrowError(ParseError::UnexpectedCharacter);
+}
+
+bool FileParser::ReadName(std::string& name)
+{
+    name.clear();
+    if (IsDigit(CurrentChar())) ThrowError(ParseError::UnexpectedNumber);
+    for (char c = CurrentChar(); IsNameChar(c); c = NextChar()) name += c;
+    return !name.empty();
+}
+
+std::string FileParser::ReadString()
+{
+    if (CurrentChar() != '"') ThrowError(ParseError::QuotedTextExpected);
+    std::string result;
+    for (;;) {
+        char c = NextChar();
+        if (endOfLine_) ThrowError(ParseError::QuotedTextExpected);
+        if (c == '"') break;
+        if (c == '\\') {
+            c = NextChar();
+            if (endOfLine_) ThrowError(ParseError::QuotedTextExpected);
+            if (c != 'n') {
+                // The error marks just the character after the backslash.
+                tokenStart_ = column_;
+                NextChar();
+                ThrowError(ParseError::UnexpectedCharacter);
+            }
+            c = '\n';
+        }
+        result += c;
+    }
+    NextChar();
+    return result;
+}
+
+double FileParser::ReadNumber(bool allowPoint, bool allowSign)
+{
+    char c = CurrentChar();
+    const bool negative = c == '-';
+    if (c == '-' || c == '+') c = NextChar();
+
+    double v = 0.0;
+    int digits = 0;
+    int digitsBeforePoint = -1;
+    for (;; c = NextChar()) {
+        if (IsDigit(c)) {
+            v = v * 10.0 + (c - '0');
+            ++digits;
+        } else if (c == '.') {
+            if (!allowPoint || digitsBeforePoint >= 0) ThrowError(ParseError::NoPointAllowed);
+            digitsBeforePoint = digits;
+        } else {
+            break;
+        }
+    }
+    if (negative) {
+        if (!allowSign) ThrowError(ParseError::NoSignAllowed);
+        v = -v;
+    }
+    if (digitsBeforePoint >= 0) {
+        // The short fractions use the same constants as ever, so values read exactly as
+        // they always did (1.1 is 11 * 0.1).
+        switch (const int k = digits - digitsBeforePoint) {
+        case 0: break;
+        case 1: v *= 0.1; break;
+        case 2: v *= 0.01; break;
+        case 3: v *= 0.001; break;
+        case 4: v *= 0.0001; break;
+        default: v /= std::pow(10.0, k); break;
+        }
+    } else if (digits == 0) {
+        ThrowError(ParseError::NumberExpected);
+    }
+    // Hundreds of digits overflow; such a value must never reach a move or a variable.
+    if (!std::isfinite(v)) ThrowError(ParseError::NumberFormat);
+    return v;
+}
+
+int32_t FileParser::ReadUnsigned()
+{
+    return TruncateToInt32(ReadNumber(false, false));
+}
+
+int32_t FileParser::ReadInteger()
+{
+    return TruncateToInt32(ReadNumber(false, true));
+}
+
+double FileParser::ReadValue()
+{
+    return ReadNumber(true, true);
+}
+
+bool FileParser::MatchKeyword(std::string_view text)
+{
+    if (text.empty()) return true;
+    if (endOfLine_) return false;
+    // The line is zero-terminated and the keyword holds no line end, so the comparison
+    // stops at the end of the line at the latest.
+    for (size_t i = 0; i < text.size(); ++i)
+        if (cursor_[i] != text[i]) return false;
+    cursor_ += text.size();
+    column_ += static_cast<int32_t>(text.size());
+    endOfLine_ = IsLineEnd(*cursor_);
+    return true;
+}
+
+bool FileParser::SeekLabel(std::string_view label, bool quiet)
+{
+    if (label.empty()) return true;
+    const bool percent = label == "%";
+    for (;;) {
+        SkipBlanks();
+        if (percent) {
+            if (CurrentChar() == '%') return true;
+        } else if (MatchKeyword(label) && !IsLabelContinuation(CurrentChar())) {
+            return true;
+        }
+        if (!NextLine()) break;
+    }
+    if (quiet) return false;
+    ThrowError(percent ? ParseError::PercentMissing : ParseError::LabelNotFound);
+}
+
+// ---- Errors ---------------------------------------------------------------------------
+
+void FileParser::ThrowError(const Error_t& error)
+{
+    lineOk_ = false;
+    const int32_t code = error.GetCode();
+    if (errorFree_ || code != ParseError::OutOfRange) {
+        errorFree_ = false;
+        errorEndColumn_ = column_;
+        errorColumn_ = tokenStart_;
+        int first = 1;
+        int last = 0;
+        text_->GetFileLineRange(currentLine_, first, last);
+        errorLine_ = currentLine_ - first + 1;
+        errorCode_ = code;
+        LogMessage(LogAlways, "ThrowError: %d", code);
+    }
+    throw error;
+}
+
+void FileParser::ThrowError(int32_t code)
+{
+    ThrowError(Error_t(code));
+}
+
+void FileParser::SetErrorLine(int32_t line)
+{
+    int first = 1;
+    int last = 0;
+    text_->GetFileLineRange(line, first, last);
+    errorLine_ = line - first + 1;
+}
+
+void FileParser::SetErrorRecord(const ErrorRecord& record)
+{
+    errorLine_ = record.line;
+    errorColumn_ = record.column;
+    errorEndColumn_ = record.endColumn;
+    errorCode_ = record.code;
+    errorFree_ = record.errorFree;
+}
+
+void FileParser::SetErrorCode(int32_t code)
+{
+    errorCode_ = code;
+    errorFree_ = false;
+}
+
+void FileParser::EnterNesting()
+{
+    if (nesting_ >= MaxNesting) ThrowError(ParseError::FormulaTooComplex);
+    ++nesting_;
+}
+
+void FileParser::GetErrorPosition(int32_t& line, int32_t& column, int32_t& length) const
+{
+    line = errorLine_;
+    column = errorColumn_;
+    length = errorEndColumn_ - errorColumn_;
+}

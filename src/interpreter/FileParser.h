@@ -1,0 +1,212 @@
+#pragma once
+
+// The character-level reader under the G-code interpreter (and the ISEL NCP import
+// filter): a shared program text, a current line and a scan position in it, and the
+// small reading steps the grammars are built from (blanks and comments, word letters,
+// numbers, quoted strings, names, keywords, labels, the next line).
+//
+// It also owns the interpreter's error mechanism: every syntax or execution error is
+// raised through ThrowError, which records where in the text it lies (line within its
+// file, column, length) and throws an Error_t. Callers far from the text (the radius
+// compensation, the machine stages) raise through the running parser for that reason.
+//
+// The scanner works on bytes. Lines arrive already cut and zero-terminated by the text
+// store; a NUL, LF or CR ends the current line. Bytes 0x01..0x20 and 0x80..0xFF are
+// blanks wherever blanks are skipped, so 8-bit code pages and UTF-8 text in comments
+// never disturb the grammar.
+//
+// A parser is used by one thread at a time; parsers sharing a text run on that thread
+// (a subprogram parser runs inside its caller).
+
+#include "core/Error_t.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+class TextControl;
+
+// Error codes raised by the readers of the interpreter.
+namespace ParseError {
+constexpr int32_t UnexpectedNumber = -1003;
+constexpr int32_t UnexpectedCharacter = -1004;
+constexpr int32_t NumberFormat = -1006;      // also: a number or formula that is no finite value
+constexpr int32_t OutOfRange = -1008;        // soft limits; never overwrites an earlier position
+constexpr int32_t IndexOutOfRange = -1009;
+constexpr int32_t MissingBracket = -1010;
+constexpr int32_t NumberExpected = -1011;
+constexpr int32_t NoPointAllowed = -1012;
+constexpr int32_t QuotedTextExpected = -1013;
+constexpr int32_t NoSignAllowed = -1014;
+constexpr int32_t InvalidVariable = -1015;
+constexpr int32_t SignalTestExpected = -1023;
+constexpr int32_t ComparisonExpected = -1024;
+constexpr int32_t LabelNotFound = -1030;
+constexpr int32_t FormulaTooComplex = -1044;
+constexpr int32_t PercentMissing = -1057;
+constexpr int32_t DivisionByZero = -1068;
+} // namespace ParseError
+
+class FileParser {
+public:
+    // How deeply formulas, bracketed indices and conditions may nest (brackets, function
+    // calls, negations) before -1044 "formula too complex" is raised: a bound on the
+    // recursion of the readers whatever the program holds.
+    static constexpr int MaxNesting = 64;
+
+    // On a new, empty text; there is no current line until NewMainFile.
+    FileParser();
+    // On a direct text (an MDI line or a macro text), split into lines, rewound to line 1.
+    // The file name is the quoted name of a text that begins with "CALL" (between its
+    // first and last '"'), otherwise the whole text.
+    explicit FileParser(const std::string& directText);
+    // For a subprogram: shares the parent's text (its cursor too, so the first NextLine
+    // continues after the text's cursor) and takes over its file name and current line.
+    explicit FileParser(FileParser* parent);
+    // Leaves the text; the last user deletes it.
+    virtual ~FileParser();
+    FileParser(const FileParser&) = delete;
+    FileParser& operator=(const FileParser&) = delete;
+
+    // Reads a variable reference at the scan position and returns its value. A reader
+    // without variables raises -1011 ("number or formula expected").
+    virtual double ReadVariable() = 0;
+    // Restarts the reader's own state. This one: column 0, ResetScan, at end of line, no
+    // cursor.
+    virtual void Reset();
+
+    // ---- Text and lines -----------------------------------------------------------------
+    // Drops every loaded file, loads this one as the main program and rewinds. A file
+    // that cannot be loaded leaves no current line; the text keeps its error code.
+    void NewMainFile(const std::string& path);
+    // Reset, ResetScan, then line 1.
+    void Rewind();
+    // A clean error state: error-free and line-ok set, position and code 0.
+    void ResetScan();
+    // Makes line n the current line (none when n is no line), scan at its first byte.
+    void SeekLine(int n);
+    // Steps to the next line of the current file: false (and no current line) at its end,
+    // and at once when there is no current line.
+    bool NextLine();
+
+    // ---- Characters -----------------------------------------------------------------------
+    // The byte at the scan position; 0 at the end of the line.
+    char CurrentChar() const { return endOfLine_ ? '\0' : *cursor_; }
+    // Steps over one byte and returns the new current byte; at the end of the line
+    // returns 0 and stays.
+    char NextChar();
+    // Skips spaces and tabs only; the next token starts here.
+    void SkipSpaces();
+    // Skips blanks and comments "( ... )"; a comment may run over several lines, which
+    // it consumes. An unclosed comment at the end of the file raises -1010.
+    void SkipBlanks();
+
+    // ---- Tokens -------------------------------------------------------------------------
+    // The word letter ('A'..'Z' or '#') at the scan position, stepped over. A digit,
+    // sign or point raises -1003, anything else -1004.
+    char GetWordLetter();
+    // A run of name characters (letters, digits not first, '.', '+', '-', '_') into
+    // `name`; true when there was one. A digit first raises -1003.
+    bool ReadName(std::string& name);
+    // A text in double quotes, with \n for a line feed; the scan steps over the closing
+    // quote. No opening quote or the end of the line raises -1013, another escape -1004.
+    std::string ReadString();
+    // A decimal number: optional sign, digits and at most one point; no exponent.
+    // -1012 for a point not allowed or a second one, -1014 for a '-' not allowed, -1011
+    // without digits and point, -1006 when the digits exceed the range of a double.
+    double ReadNumber(bool allowPoint, bool allowSign);
+    // No point, no sign; truncated (saturated) to a 32-bit integer.
+    int32_t ReadUnsigned();
+    // No point, a sign allowed; truncated (saturated) to a 32-bit integer.
+    int32_t ReadInteger();
+    // Point and sign allowed.
+    double ReadValue();
+    // When the line continues with exactly `text` (case-sensitive) steps over it and
+    // returns true; otherwise the scan position stays. An empty text matches.
+    bool MatchKeyword(std::string_view text);
+    // Looks at the first token of each line from the scan position on for the label; a
+    // label followed by a letter, '+', '-', '.' or '_' is a longer label. "%" matches a
+    // line beginning with '%' (not stepped over). At the end of the file: false when
+    // quiet, otherwise -1057 for "%" and -1030 for any other label. An empty label is
+    // found at once.
+    bool SeekLabel(std::string_view label, bool quiet);
+
+    // ---- Errors -------------------------------------------------------------------------
+    // Record the error position (unless an earlier error is recorded and this is -1008),
+    // clear the line-ok flag, and throw.
+    [[noreturn]] void ThrowError(const Error_t& error);
+    [[noreturn]] void ThrowError(int32_t code);
+    // Records the code, without position and without throwing.
+    void SetErrorCode(int32_t code);
+
+    // Formula and condition readers enter one level per nested part; beyond MaxNesting
+    // -1044 is raised. Use NestingGuard.
+    void EnterNesting();
+    void LeaveNesting() { --nesting_; }
+
+    class NestingGuard {
+    public:
+        explicit NestingGuard(FileParser& parser) : parser_(parser) { parser_.EnterNesting(); }
+        ~NestingGuard() { parser_.LeaveNesting(); }
+        NestingGuard(const NestingGuard&) = delete;
+        NestingGuard& operator=(const NestingGuard&) = delete;
+
+    private:
+        FileParser& parser_;
+    };
+
+    // ---- Accessors ----------------------------------------------------------------------
+    TextControl* GetText() const { return text_; }
+    int32_t GetErrorCode() const { return errorCode_; }
+    // Line within its file (from 1), column, and length of the recorded error.
+    void GetErrorPosition(int32_t& line, int32_t& column, int32_t& length) const;
+    std::string GetFileName() const { return fileName_; }
+    // 0 at the end of the text.
+    int32_t GetCurrentLine() const { return currentLine_; }
+    bool IsErrorFree() const { return errorFree_; }
+    bool IsLineOk() const { return lineOk_; }
+    bool IsEndOfLine() const { return endOfLine_; }
+    // The scan column within the current line, and the column where the current token
+    // began (set by SkipBlanks and SkipSpaces, or by SetTokenStart).
+    int32_t GetColumn() const { return column_; }
+    int32_t GetTokenStart() const { return tokenStart_; }
+    // Lets an error span begin elsewhere, e.g. on one bad character of a quoted text.
+    void SetTokenStart(int32_t column) { tokenStart_ = column; }
+
+protected:
+    void SetFileName(std::string name) { fileName_ = std::move(name); }
+    // Points the recorded error at text line `line` (counted within its file, as
+    // ThrowError counts): a stop names the line the machine was executing rather than the
+    // line read ahead.
+    void SetErrorLine(int32_t line);
+
+    // The whole error record, to put back after an error that must not replace it (one
+    // raised by the macro that runs after a program stopped).
+    struct ErrorRecord {
+        int32_t line = 0;
+        int32_t column = 0;
+        int32_t endColumn = 0;
+        int32_t code = 0;
+        bool errorFree = true;
+    };
+    ErrorRecord GetErrorRecord() const { return {errorLine_, errorColumn_, errorEndColumn_, errorCode_, errorFree_}; }
+    void SetErrorRecord(const ErrorRecord& record);
+
+private:
+    void SetLine(int32_t line, char* text);
+
+    TextControl* text_ = nullptr;
+    int32_t errorLine_ = 0;
+    int32_t errorColumn_ = 0;
+    int32_t errorEndColumn_ = 0;
+    int32_t tokenStart_ = 0;
+    int32_t errorCode_ = 0;
+    bool errorFree_ = true;
+    bool lineOk_ = true;
+    bool endOfLine_ = true;
+    int32_t column_ = 0;
+    char* cursor_ = nullptr;
+    int32_t currentLine_ = 0;
+    std::string fileName_;
+    int nesting_ = 0;
+};

@@ -1,0 +1,335 @@
+#pragma once
+
+// The G-code interpreter: turns a program text into calls on a FrontEnd (the tool-path
+// preview, the run-from tracker, the simulated or the real machine).
+//
+// It works on a private copy (".parser") of the machine-state view it is attached to and
+// tracks the modal state and the variables there line by line; the target applies the
+// same changes, sent as command words, at their point of the motion stream. Where a
+// program may read what the machine really did (offsets, probing, homing) the
+// interpreter waits for the target and reads its view back (Sync).
+//
+// A line is handled in two phases: SetVariable reads every word of the line and applies
+// it at once (ranges, duplicates, modal groups, command words to the target); then
+// ExecuteLine performs the line's keywords, M codes and G action in a fixed order. A line
+// completes or fails as a whole; state changed before a failure stays changed.
+//
+// Every failure is an Error_t raised through FileParser::ThrowError; ExecuteProgram
+// catches it once, ends the run (the stop or end macro still runs), and keeps the message
+// "<error text> line <n> column <c>" for the caller. A stop request arrives the same way,
+// as -100 thrown by the back end while the interpreter polls it or waits for it.
+//
+// Threads: a parser runs on one thread at a time (the GUI thread for the preview and the
+// run-from preparation, the back end's worker thread for program runs and direct texts).
+// Subprograms and macro files run in child parsers on the same thread and text.
+
+#include "core/Coordinates.h"
+#include "core/Error_t.h"
+#include "interpreter/Condition.h"
+#include "interpreter/FileParser.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CallBackHook;
+struct CommandWord;
+class FrontEnd;
+class MachineState;
+class RadiusComp;
+
+class GCodeParser : public FileParser {
+public:
+    // Subprograms and macro files nest at most this deep.
+    static constexpr int32_t MaxNestLevel = 10;
+
+    // How a run ended (ExecuteProgram, GetEndState).
+    static constexpr int32_t EndOfFile = 0;      // end of the file, or after the stop line
+    static constexpr int32_t EndReturn = 1;      // M2 in a main program, M99 in a subprogram
+    static constexpr int32_t EndFromSub = 2;     // M2 inside a subprogram: everything ends
+    static constexpr int32_t EndStopped = 3;     // an error or a stop; also tolerated preview errors
+    static constexpr int32_t EndRewound = 4;     // M30
+    static constexpr int32_t EndExit = 5;        // EXIT
+    static constexpr int32_t EndSingleStep = 6;  // single-step stop
+
+    // A parser on a new, empty text; NewMainText loads a program into it.
+    GCodeParser();
+    // A parser on a direct text (an MDI line, a macro call, file contents).
+    explicit GCodeParser(const std::string& directText);
+    // A child for a subprogram or macro file: the parent's text, one nesting level deeper
+    // (-1031 beyond MaxNestLevel), the parent's target, and a private view copied from the
+    // parent's private view.
+    explicit GCodeParser(GCodeParser& parent);
+    ~GCodeParser() override;
+
+    // The value of the variable reference at the scan position, from the private view.
+    double ReadVariable() override;
+    // Clears the modal state of the reader (plane, units, distance mode, action, run
+    // context, tool substitutions, end state); a rewind does it too.
+    void Reset() override;
+
+    // ---- Setting up a run ---------------------------------------------------------------
+    // Reset, then the nesting level; above MaxNestLevel raises -1031.
+    void SetNestLevel(int32_t level);
+    // Loads a main program file (nesting level 0, name "Main").
+    void NewMainText(const std::string& path);
+    // The target receives moves and command words; the private view becomes a copy of
+    // `view` named after it with ".parser" added. The progress hook is dropped.
+    void AttachMachine(FrontEnd* target, MachineState* view);
+    // Told the line number every 1000 lines, and polled at least once every 1000 executed
+    // lines (so a loop without motion stays stoppable); null for none. A hook that throws
+    // (-100 for a stop or a cancel) ends the run.
+    void SetProgressUpdate(CallBackHook* hook);
+    // Both 0 for an ordinary run; (line, 0) runs from a line; (0, line) runs up to and
+    // including a line (the run-from preparation).
+    void SetRunContext(int32_t startLine, int32_t stopLine);
+    // The feed restored when a run resumes at a start line (0: none).
+    void SetRunFrom(double feed);
+    // Single step: the run stops after each line that does something.
+    void SetGuiOption(bool singleStep);
+    // Runs from the label ("%" for a program, the label of a macro, "Finish" for the
+    // second part of an M-code macro) to the end, and returns the end state.
+    int32_t ExecuteProgram(const std::string& label);
+
+    // ---- Results ------------------------------------------------------------------------
+    int32_t GetEndState() const { return endState_; }
+    // The message of the last failed run, empty after a clean one.
+    std::string GetMessage() const { return message_; }
+    // The program position at the end of the last run.
+    AxisVector GetLastPosition() const { return lastPosition_; }
+    // Bit n: a G0..G3 move ran with work offset n (0 G53, 1..6 G54..G59); bit 7 a
+    // temporary offset; bit 15 a move before any offset was selected.
+    uint32_t GetUsedOffsets() const { return offsetsUsed_; }
+    void ResetUsedOffsets();
+    MachineState* GetPrivateView() const { return privateView_.get(); }
+    MachineState* GetAttachedView() const { return attachedView_; }
+    int32_t GetNestLevel() const { return nestLevel_; }
+
+    // ---- Operations other parts of the system use ----------------------------------------
+    // After a subprogram run: takes the child's state back (views merged, positions,
+    // spindle and tool values, used offsets); the child then owns none of the shared
+    // objects.
+    void MergeFrom(GCodeParser& child);
+    // -1100 (-1107 with forResume) while radius compensation is on.
+    void CheckRadiusCompOff(bool forResume);
+    // M50, M51, M53 switches (private view flags 15, 16, 22) and the M word with the state
+    // as sub-code for the target.
+    void SetMCodeFlag(int32_t m, bool state);
+    // Blocks until the target has executed everything sent so far.
+    void WaitForMachine();
+    // Takes the machine's position, modal state and variables into the private view.
+    void SyncFromMachine();
+    // Takes the private view's position into the programmed position and the axis letter
+    // variables, and the modal action from the G variable.
+    void ReadbackPos();
+    // Waits, then takes the back end's position into both views and hands the variables
+    // and flags of the private view to the attached view.
+    void ReadbackFromBackEnd();
+    // WaitForMachine, SyncFromMachine, ReadbackPos.
+    void Sync();
+
+private:
+    // Token codes of keywords (also their bits in lineKeywords_; 12 sets none).
+    enum Keyword : int32_t {
+        KwCall = 1,
+        KwIf = 2,
+        KwElse = 3,
+        KwEndif = 4,
+        KwUntil = 5,
+        KwRepeat = 6,
+        KwNext = 7,
+        KwPrint = 9,
+        KwSkip = 10,
+        KwRewind = 11,
+        KwAssign = 12,
+        KwOutput = 14,
+        KwAskBool = 15,
+        KwAskInt = 16,
+        KwAskFlt = 17,
+        KwAskMulti = 18,
+        KwAskVal = 19,
+        KwLogfile = 20,
+        KwExit = 21,
+        KwCls = 22,
+    };
+
+    void ClearFields();
+    void CopyFromParent(const GCodeParser& parent);
+
+    // ---- Main loop (GCodeParser.cpp) --------------------------------------------------------
+    // The start of a run at nesting level 0 and the event macro around a program.
+    void PrepareTopLevel(bool hasStartLine, bool userMacro);
+    void RunStartMacro(bool hasStartLine, bool userMacro);
+    // The end of the run from the count of tolerated errors on.
+    void FinishRun(bool hasStopLine, bool userMacro, bool prepared);
+    void FinishTopLevel(bool hasStopLine, bool userMacro, double resumeG);
+    void HandleRunError(const Error_t& error);
+    // Reports progress and polls for a stop.
+    void ReportProgress(int32_t line);
+    bool LineHasOnlyN();
+    bool IsUserMacro() const;
+
+    // ---- Reading a line (GCodeParserWords.cpp) ---------------------------------------------
+    bool ReadToken(int32_t& code, int32_t& index, double& value);
+    void SetVariable();
+    void ApplyToken(int32_t code, int32_t index, double value);
+    void ApplyGWord(double value);
+    void ApplyLWord(double value);
+    void ApplySWord(double value);
+    void SetModalGroup(int32_t group);
+    void SetLetterAndSend(char letter, double value);
+    void SetWordAndSend(char letter, int32_t number, double value);
+    void SetWordUnbounded(char letter, double value);
+    bool ReadIndexOrValue(int32_t& index, double& value);
+    bool ReadSwitchState(double& value);
+    void ReadIfCondition();
+    void ReadCallTarget();
+    void ReadSkipLabel();
+    void ExpectSemicolon();
+    void ReadAsk(int32_t code);
+    void FillPromptValues(std::string& text);
+    void ReadLogfile();
+    void ReadPrint();
+
+    // ---- Executing a line (GCodeParserLine.cpp) ---------------------------------------------
+    void ExecuteLine();
+    void ExecuteKeyword();
+    void ExecuteAction();
+    void ExecuteModalMotion();
+    void ExecuteLetters();
+    void ExecuteLCode();
+    void ExecutePrint();
+    void OpenLogfile();
+    void SetOffsetFromVars();
+    void FinishNonModalG53();
+
+    // ---- G actions, modal words, motion and limits (GCodeParserMotion.cpp) ------------------
+    void ExecuteGCode(int32_t action);
+    void SendModalWord(int32_t g, bool on);
+    void SetModalFlag(int32_t bit, bool on, int32_t g);
+    void SetUnits(bool inch);
+    void SetIncremental(bool on);
+    void SetPathMode(bool continuous);
+    void SetToolLengthOffset(bool on);
+    void SetScalingMode(bool on);
+    void SetRotationMode(bool on);
+    void SetRadiusComp(int32_t g);
+    void SelectOffset(int32_t g);
+    void Dwell();
+    void AddLine(double feed);
+    void ReportMoveCheck(int32_t result);
+    void SetWordChecked(char letter, double& value, double lower, double upper);
+    void SetAxisWord(char letter, double value);
+    void HandleAxisLimitError(int32_t axis, char letter, double value, double offset, const Error_t& error);
+    void RecordPreviewError(const Error_t& error);
+    void ShowRangeMessage(char letter, double value, double limit, bool above);
+
+    // ---- M actions, subprograms and macro files (GCodeParserCalls.cpp) ----------------------
+    void ExecuteM(int32_t m);
+    void SetOutputWord(int32_t output, bool on);
+    void UpdateToolLife();
+    void DebugToolVars();
+    // Runs a file in a child parser from `label`: the file is `path` alone when `file` is
+    // empty, else the file in the folder `path`. True when it ran and ended normally (or
+    // with EXIT); `loaded` tells whether the file could be read at all.
+    bool ExecuteSubPrg(const std::string& path, const std::string& file, std::string label, bool warn,
+                       bool* loaded = nullptr);
+    bool RunCodeMacro(char letter, int32_t number);
+    bool RunMacro(const std::string& name);
+    bool RunMFinish(int32_t m);
+    void DoCall();
+    void RunSubprogramOfLine();
+    // Raises the error an operation gets that this build does not provide yet.
+    [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
+
+    // ---- Helpers ------------------------------------------------------------------------
+    bool HasLetter(char letter) const { return (lineLetters_ & LetterBit(letter)) != 0; }
+    void MarkLetter(char letter) { lineLetters_ |= LetterBit(letter); }
+    void UnmarkLetter(char letter) { lineLetters_ &= ~LetterBit(letter); }
+    bool HasKeyword(int32_t code) const { return (lineKeywords_ & KeywordBit(code)) != 0; }
+    bool HasAxisWord() const;
+    static uint32_t LetterBit(char letter) { return uint32_t{1} << (letter - 'A'); }
+    static uint32_t KeywordBit(int32_t code) { return uint32_t{1} << code; }
+    // The drilling cycles, whose Z stays with them.
+    static bool IsCycle(int32_t g) { return g == 73 || (g >= 81 && g <= 89); }
+    double LetterVar(char letter) const;
+    void SendCmd(const CommandWord& word);
+    int32_t ExecLevel() const;
+    bool RadiusCompActive() const;
+
+    // ---- Fields ---------------------------------------------------------------------------
+    std::unique_ptr<MachineState> privateView_;
+    MachineState* attachedView_ = nullptr;
+    FrontEnd* target_ = nullptr;
+    CallBackHook* progressHook_ = nullptr;
+    RadiusComp* radiusComp_ = nullptr;
+    uint32_t offsetsUsed_ = 0;
+    int32_t offsetBit_ = 15;
+    int32_t nestLevel_ = 0;
+    std::vector<double> callArgs_;
+    int32_t startLine_ = 0;
+    int32_t stopLine_ = 0;
+    uint32_t lineLetters_ = 0;
+    uint32_t lineKeywords_ = 0;
+    uint32_t lineGroups_ = 0;
+    int32_t plane_ = 0;
+    bool incremental_ = false;
+    bool skipLines_ = false;
+    bool useToolS_ = false;
+    bool useToolF_ = false;
+    bool singleStep_ = false;
+    double toolDefaultS_ = 0.0;
+    double toolMaxRpm_ = 0.0;
+    int32_t actionCode_ = -1;
+    int32_t mCode_ = 0;
+    int32_t lCode_ = 0;
+    AxisVector programmedPos_;
+    AxisVector increments_;
+    AxisVector previousPos_;
+    double cycleZ_ = 0.0;
+    double lastSpindleSpeed_ = 0.0;
+    double unitFactor_ = 1.0;
+    uint32_t savedViewFlags_ = 0;
+    AxisVector lastPosition_;
+    double runFromFeed_ = 0.0;
+    bool outputState_ = false;
+    bool resumeArc_ = false;
+    bool keepRadiusComp_ = false;
+    bool directText_ = false;
+    bool penDownPending_ = false;
+    std::string label_;
+    std::string callFile_;
+    std::string message_;
+    std::string text_;
+    std::string promptText2_;
+    std::string promptText3_;
+    std::string promptTitle_;
+    std::string programName_;
+    Condition condition_;
+    int32_t endState_ = EndOfFile;
+    int32_t repeatLine_ = 0;
+    int32_t repeatCount_ = 0;
+    uint32_t previewErrorCount_ = 0;
+    uint32_t previewErrorFlags_ = 0;
+    bool limitErrorOnLine_ = false;
+    bool limitErrorOnPrevLine_ = false;
+    bool feedClampShown_ = false;
+    bool speedClampShown_ = false;
+    bool inToolMacro_ = false;
+    bool inHomingMacro_ = false;
+    bool drumYZeroed_ = false;
+    bool g53Pending_ = false;
+    bool g53MotionDone_ = false;
+    int32_t g53PrevOffset_ = 53;
+    int32_t printMode_ = 0;
+    std::vector<int32_t> ifStack_;
+    // The first and last text line of the main program's file: only its lines are
+    // reported to the target (children inherit them).
+    int32_t mainFirstLine_ = 1;
+    int32_t mainLastLine_ = 0;
+    // Lines executed since the progress hook last heard from the run.
+    int32_t linesSincePoll_ = 0;
+    // Whether any token was read in the current line (N must come first).
+    bool tokenRead_ = false;
+};

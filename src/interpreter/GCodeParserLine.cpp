@@ -1,0 +1,347 @@
+// Executing a line and synchronising with the machine: the second phase of a program
+// line, and the waits and read-backs around what the machine really did.
+
+#include "interpreter/GCodeParser.h"
+
+#include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "core/MessageSink.h"
+#include "interpreter/InterpreterErrors.h"
+#include "interpreter/Truncate.h"
+#include "interpreter/ProgramLogFile.h"
+#include "machine/BackEnd.h"
+#include "machine/FrontEnd.h"
+#include "machine/MachineState.h"
+
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t LogWait = 0x22;
+constexpr int32_t LogResume = 0x41;
+constexpr int32_t LogReadback = 0x43;
+constexpr int32_t LogG53 = 0x803;
+
+
+
+// Replaces every "%appdata%" by the user data folder.
+std::string ExpandAppData(std::string name)
+{
+    static constexpr std::string_view token = "%appdata%";
+    const std::string folder = GetUserDataDir();
+    for (size_t at = name.find(token); at != std::string::npos; at = name.find(token, at + folder.size()))
+        name.replace(at, token.size(), folder);
+    return name;
+}
+
+} // namespace
+
+void GCodeParser::ExecuteLine()
+{
+    privateView_->SetPosition(programmedPos_);
+    if (skipLines_) {
+        const bool keep = HasLetter('M') && (mCode_ == 6 || mCode_ == 66 || mCode_ == 30 || mCode_ == 2);
+        if (!keep) return;
+    }
+    // An N word alone never makes a line one with words.
+    UnmarkLetter('N');
+
+    if ((lineKeywords_ & ~KeywordBit(KwUntil)) != 0)
+        ExecuteKeyword();
+    else if (HasLetter('G'))
+        ExecuteAction();
+    else if (HasAxisWord())
+        ExecuteModalMotion();
+    else if (lineLetters_ != 0)
+        ExecuteLetters();
+
+    FinishNonModalG53();
+    previousPos_ = programmedPos_;
+}
+
+void GCodeParser::ExecuteKeyword()
+{
+    const uint32_t keywords = lineKeywords_ & ~KeywordBit(KwUntil);
+    // Alone: no marked letter and no other keyword in the line.
+    const auto alone = [&](int32_t code) { return lineLetters_ == 0 && keywords == KeywordBit(code); };
+    const auto has = [&](int32_t code) { return (keywords & KeywordBit(code)) != 0; };
+
+    if (has(KwOutput)) {
+        if (!alone(KwOutput)) ThrowError(InterpreterError::OutputNotAlone);
+        SetOutputWord(mCode_, outputState_);
+    } else if (has(KwIf)) {
+        if (!alone(KwIf)) ThrowError(InterpreterError::IfNotAlone);
+        NotAvailable("IF", InterpreterError::NotSupported);
+    } else if (has(KwElse)) {
+        if (!alone(KwElse)) ThrowError(InterpreterError::IfNotAlone);
+        NotAvailable("ELSE", InterpreterError::NotSupported);
+    } else if (has(KwEndif)) {
+        if (!alone(KwEndif)) ThrowError(InterpreterError::IfNotAlone);
+        if (ifStack_.empty()) ThrowError(InterpreterError::EndifWithoutIf);
+        ifStack_.pop_back();
+    } else if (has(KwCall)) {
+        if (HasLetter('G') || HasLetter('M') || keywords != KeywordBit(KwCall))
+            ThrowError(InterpreterError::CallCombined);
+        DoCall();
+    } else if (has(KwSkip)) {
+        if (!alone(KwSkip)) ThrowError(InterpreterError::JumpNotAlone);
+        // A missing label is reported at the SKIP, not at the end of the file.
+        const int32_t line = GetCurrentLine();
+        if (!SeekLabel(label_, true)) {
+            SeekLine(line);
+            ThrowError(ParseError::LabelNotFound);
+        }
+    } else if (has(KwRewind)) {
+        if (!alone(KwRewind)) ThrowError(InterpreterError::JumpNotAlone);
+        Rewind();
+    } else if (has(KwExit)) {
+        endState_ = EndExit;
+    } else if (has(KwCls)) {
+        if (MessageSink* list = TheMessageList.load()) list->Clear();
+    } else if (has(KwPrint)) {
+        if (lineLetters_ != 0 || keywords != KeywordBit(KwPrint)) ThrowError(InterpreterError::PrintCombined);
+        ExecutePrint();
+    } else if (has(KwRepeat)) {
+        if (lineLetters_ != 0 || keywords != KeywordBit(KwRepeat)) ThrowError(InterpreterError::RepeatNotAlone);
+        NotAvailable("REPEAT", InterpreterError::NotSupported);
+    } else if (has(KwNext)) {
+        if (lineLetters_ != 0 || keywords != KeywordBit(KwNext)) ThrowError(InterpreterError::RepeatNotAlone);
+        NotAvailable("NEXT", InterpreterError::NotSupported);
+    } else if (has(KwAskBool) || has(KwAskInt) || has(KwAskFlt) || has(KwAskMulti) || has(KwAskVal)) {
+        const uint32_t others = lineLetters_ & ~(LetterBit('I') | LetterBit('J') | LetterBit('P'));
+        const bool single = (keywords & (keywords - 1)) == 0;
+        if (others != 0 || !single) ThrowError(InterpreterError::AskCombined);
+        // A preview does not ask.
+        if (ExecLevel() > ExecLevelPreview) NotAvailable("operator prompts", InterpreterError::NotSupported);
+    } else if (has(KwLogfile)) {
+        if (lineLetters_ != 0 || keywords != KeywordBit(KwLogfile)) ThrowError(InterpreterError::LogfileCombined);
+        OpenLogfile();
+    }
+}
+
+void GCodeParser::ExecuteAction()
+{
+    const int32_t action = actionCode_;
+    const int32_t m = mCode_;
+    bool lateFinish = false;
+    if (HasLetter('M')) {
+        // The M takes effect before the motion of its line.
+        const AxisVector programmed = programmedPos_;
+        switch (m) {
+        case 3:
+        case 4:
+        case 5:
+            lateFinish = action == 0;
+            ExecuteM(m);
+            if (!lateFinish) RunMFinish(m);
+            break;
+        case 7:
+        case 8:
+        case 9: ExecuteM(m); break;
+        default: ThrowError(InterpreterError::MultipleMCodes);
+        }
+        actionCode_ = action;
+        programmedPos_ = programmed;
+        privateView_->SetPosition(programmedPos_);
+    }
+    const bool cycle = IsCycle(actionCode_);
+    const bool send = cycle || actionCode_ <= 4;
+    if (send) SetLetterAndSend('G', actionCode_);
+    if (cycle) {
+        cycleZ_ = LetterVar('Z');
+        SetLetterAndSend('z', cycleZ_);
+    }
+    ExecuteGCode(actionCode_);
+    if (cycle) {
+        // The cycle's Z is the programmed Z again, whatever the macro moved.
+        UnmarkLetter('Z');
+        SetAxisWord('Z', cycleZ_ / unitFactor_);
+        actionCode_ = action;
+    }
+    if (!send) {
+        actionCode_ = -1;
+        SetLetterAndSend('G', -1.0);
+    }
+    if (lateFinish) RunMFinish(m);
+}
+
+void GCodeParser::ExecuteModalMotion()
+{
+    if (actionCode_ < 0) ThrowError(InterpreterError::NoModalAction);
+    const int32_t action = actionCode_;
+    const bool cycle = IsCycle(action);
+    if (cycle) {
+        if (HasLetter('Z')) {
+            cycleZ_ = LetterVar('Z');
+            UnmarkLetter('Z');
+        }
+        // A repeated cycle keeps its depth.
+        SetAxisWord('Z', cycleZ_ / unitFactor_);
+    }
+    ExecuteGCode(action);
+    if (cycle) actionCode_ = action;
+}
+
+void GCodeParser::ExecuteLetters()
+{
+    actionCode_ = -1;
+    SetLetterAndSend('G', -1.0);
+    if (HasLetter('M')) {
+        switch (mCode_) {
+        case 2: endState_ = nestLevel_ > 0 ? EndFromSub : EndReturn; break;
+        case 3:
+        case 4:
+        case 5:
+            ExecuteM(mCode_);
+            RunMFinish(mCode_);
+            break;
+        case 30: endState_ = EndRewound; break;
+        case 98: RunSubprogramOfLine(); break;
+        case 99:
+            if (nestLevel_ == 0) ThrowError(InterpreterError::ReturnInMain);
+            endState_ = EndReturn;
+            break;
+        default:
+            ExecuteM(mCode_);
+            if (mCode_ == 6 && TheGeneralConfig.ToolChangeMode == 0 && TheGeneralConfig.AlwaysG79) ExecuteGCode(79);
+            break;
+        }
+        return;
+    }
+    if (HasLetter('L') && (ExecLevel() > ExecLevelPreview || lCode_ == 51)) ExecuteLCode();
+}
+
+void GCodeParser::ExecuteLCode()
+{
+    switch (lCode_) {
+    case 47: NotAvailable("L47 (surface-map grid)", InterpreterError::UnknownLCode);
+    case 48: NotAvailable("L48 (surface-map height)", InterpreterError::UnknownLCode);
+    case 49: NotAvailable("L49 (surface mapping)", InterpreterError::UnknownLCode);
+    case 51: NotAvailable("L51 (tool selection)", InterpreterError::UnknownLCode);
+    case 52: NotAvailable("L52 (tool store)", InterpreterError::UnknownLCode);
+    case 53: SetOffsetFromVars(); break;
+    default: break; // L0 synchronised while the line was read
+    }
+}
+
+void GCodeParser::ExecutePrint()
+{
+    if (ExecLevel() > ExecLevelPreview) {
+        if (printMode_ == 1) {
+            if (!ProgramLogFile::IsOpen() || !ProgramLogFile::WriteLine(text_))
+                ThrowError(InterpreterError::LogfileNotOpen);
+        } else {
+            Print(text_);
+        }
+    }
+    text_.clear();
+}
+
+void GCodeParser::OpenLogfile()
+{
+    if (ProgramLogFile::IsOpen()) ThrowError(InterpreterError::LogfileOpen);
+    if (printMode_ != 0 && printMode_ != 1) ThrowError(InterpreterError::OutOfRange);
+    const std::string name = ExpandAppData(text_);
+    // A preview opens nothing, so its PRINT >1 writes nothing.
+    if (ExecLevel() > ExecLevelPreview && !ProgramLogFile::Open(name, printMode_ == 1))
+        ThrowError(InterpreterError::LogfileNotOpen);
+}
+
+void GCodeParser::SetOffsetFromVars()
+{
+    AxisVector offset;
+    for (int axis = 0; axis < NumAxes; ++axis) offset[axis] = privateView_->GetVar(900 + axis);
+    const double selected = privateView_->GetVar(909);
+    // Only G53..G59 exist.
+    if (!(selected > -1.0 && selected < 7.0)) ThrowError(InterpreterError::OutOfRange);
+    const int32_t n = TruncateToInt(selected);
+    privateView_->SetCurrTransNum(n);
+    if (n > 0 && privateView_->TestFlag(ToolLengthOffsetFlag)) offset[2] += privateView_->GetCurrToolLength();
+    privateView_->SetCurrOffsetGlobal(offset);
+    privateView_->PutCurrOffsetToFile();
+    SelectOffset(53 + n);
+}
+
+void GCodeParser::FinishNonModalG53()
+{
+    if (!g53Pending_) return;
+    LogMessage(LogG53, "ExecuteLine nonmodalG53");
+    if (TheGeneralConfig.ModalG53 == 1) {
+        if (!g53MotionDone_) ThrowError(InterpreterError::NonModalG53WithoutMove);
+        LogMessage(LogG53, "ExecuteLine Set prevOffset");
+        SelectOffset(g53PrevOffset_);
+        ReadbackPos();
+    }
+    g53Pending_ = false;
+}
+
+// ---- Synchronising with the machine ---------------------------------------------------
+
+void GCodeParser::WaitForMachine()
+{
+    LogMessage(LogWait, "WaitForMachine() start");
+    target_->WaitIdle();
+    LogMessage(LogWait, "WaitForMachine() end");
+}
+
+void GCodeParser::SyncFromMachine()
+{
+    const double tolerance = TheMachineConfig.PositionTolerance;
+    const AxisVector machine = attachedView_->GetCurrentTransformation().ToProgram(target_->GetPosition());
+    if ((machine - attachedView_->GetPosition()).Length() > tolerance) attachedView_->SetPosition(machine);
+    privateView_->Merge(*attachedView_);
+    privateView_->CopyVars(*attachedView_, 30, MinGlobal);
+    incremental_ = privateView_->TestFlag(IncrementalFlag);
+    unitFactor_ = privateView_->TestFlag(InchFlag) ? MillimetresPerInch : 1.0;
+}
+
+void GCodeParser::ReadbackPos()
+{
+    const double tolerance = TheMachineConfig.PositionTolerance;
+    const AxisVector position = privateView_->GetPosition();
+    if ((position - programmedPos_).Length() > tolerance) programmedPos_ = position;
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (!TheAxisAssignment.HasAxis(axis)) continue;
+        const std::string name = TheAxisAssignment.GetAxisName(axis);
+        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
+    }
+    actionCode_ = TruncateToInt(LetterVar('G'));
+    resumeArc_ = actionCode_ == 2 || actionCode_ == 3;
+    if (resumeArc_) {
+        previousPos_ = AxisVector::FromPoint(privateView_->GetMotionStart());
+        LogMessage(LogResume, "ReadbackPos ResumeArc lastPos=(%f,%f,%f)", previousPos_[0], previousPos_[1],
+                   previousPos_[2]);
+    } else {
+        previousPos_ = programmedPos_;
+        LogMessage(LogReadback, "ReadbackPos = (%f,%f,%f) G=%d", previousPos_[0], previousPos_[1], previousPos_[2],
+                   actionCode_);
+    }
+    cycleZ_ = LetterVar('z');
+}
+
+void GCodeParser::ReadbackFromBackEnd()
+{
+    WaitForMachine();
+    if (auto* backEnd = dynamic_cast<BackEnd*>(target_)) {
+        const AxisVector position =
+            attachedView_->GetCurrentTransformation().ToProgram(backEnd->GetCurrentPosition());
+        if ((position - attachedView_->GetPosition()).Length() > TheMachineConfig.PositionTolerance) {
+            attachedView_->SetPosition(position);
+            privateView_->SetPosition(position);
+        }
+    }
+    if (attachedView_->TestFlag(ThcEnableFlag)) privateView_->SetVar(981, attachedView_->GetVar(981));
+    attachedView_->CopyVars(*privateView_, 0, MinGlobal);
+    attachedView_->SetFlags(privateView_->GetFlags());
+    ReadbackPos();
+}
+
+void GCodeParser::Sync()
+{
+    WaitForMachine();
+    SyncFromMachine();
+    ReadbackPos();
+}

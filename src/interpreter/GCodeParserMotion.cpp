@@ -1,0 +1,358 @@
+// G actions, the modal G words, the motion output and the word and axis-limit checks of
+// GCodeParser.
+//
+// This version executes the straight moves G0 and G1, the dwell G4, G80, the cycles (as
+// their macro files) and the modal words of plane, units, distance mode, path mode, tool
+// length and work offsets. Arcs, G10, G28, homing, scaling, rotation, G92, radius
+// compensation, the tangential knife and drum engraving raise an error that names them.
+
+#include "interpreter/GCodeParser.h"
+
+#include "core/ErrorText.h"
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "core/MessageSink.h"
+#include "interpreter/InterpreterErrors.h"
+#include "interpreter/MessageFormat.h"
+#include "machine/FrontEnd.h"
+#include "machine/MachineState.h"
+#include "machine/PathGeometry.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int32_t LogMove = 0x806;
+constexpr int32_t LogOffset = 0x8003;
+constexpr int32_t LogG53 = 0x803;
+
+// The lowest path speed of a feed move (units per second).
+constexpr double MinPathSpeed = 0.01;
+// F words are units per minute; moves take units per second.
+constexpr double PerMinute = 0.016666666666666666;
+
+bool IsAxisLetter(char c)
+{
+    return c == 'X' || c == 'Y' || c == 'Z' || c == 'A' || c == 'B' || c == 'C' || c == 'U' || c == 'V' || c == 'W';
+}
+
+} // namespace
+
+// ---- G actions ------------------------------------------------------------------------
+
+void GCodeParser::ExecuteGCode(int32_t action)
+{
+    if (action == 73 || action == 79 || (action >= 81 && action <= 89)) {
+        if (RunCodeMacro('G', action)) return;
+        if (action != 84) ThrowError(InterpreterError::UnknownGCode);
+    }
+    if (action >= 0 && action <= 3) offsetsUsed_ |= uint32_t{1} << offsetBit_;
+
+    switch (action) {
+    case 0:
+        if (IsTangentialTool()) NotAvailable("the tangential knife", InterpreterError::UnknownGCode);
+        CheckRadiusCompOff(false);
+        if (HasAxisWord()) AddLine(-1.0);
+        break;
+    case 1:
+        if (IsTangentialTool()) NotAvailable("the tangential knife", InterpreterError::UnknownGCode);
+        if (HasAxisWord()) AddLine(LetterVar('F') * PerMinute);
+        break;
+    case 2:
+    case 3: NotAvailable("arcs (G2, G3)", InterpreterError::UnknownGCode);
+    case 4: Dwell(); break;
+    case 10: NotAvailable("G10", InterpreterError::UnknownGCode);
+    case 28: NotAvailable("G28", InterpreterError::UnknownGCode);
+    case 51: NotAvailable("G51", InterpreterError::UnknownGCode);
+    case 52:
+    case 74: NotAvailable("homing (G52, G74)", InterpreterError::UnknownGCode);
+    case 63:
+    case 65:
+    case 66:
+    case 84: CheckRadiusCompOff(false); break;
+    case 68: NotAvailable("G68", InterpreterError::UnknownGCode);
+    case 80: Sync(); break;
+    case 92: NotAvailable("G92", InterpreterError::UnknownGCode);
+    default: ThrowError(InterpreterError::UnknownGCode);
+    }
+
+    if (g53Pending_) {
+        LogMessage(LogG53, "ExecuteGCode nonmodalG53");
+        if (TheGeneralConfig.ModalG53 == 2) {
+            LogMessage(LogG53, "ExecuteGCode Set prevOffset");
+            SelectOffset(g53PrevOffset_);
+            ReadbackPos();
+            g53Pending_ = false;
+        } else if (TheGeneralConfig.ModalG53 == 0) {
+            ThrowError(InterpreterError::ModalG53WithAction);
+        }
+        g53MotionDone_ = true;
+    }
+}
+
+void GCodeParser::Dwell()
+{
+    CommandWord word('G', 4);
+    if (HasLetter('P')) {
+        word.argument = LetterVar('P');
+        word.subCode = 1;
+    } else {
+        word.argument = LetterVar('H');
+        word.subCode = HasLetter('H') ? 1 : 0;
+    }
+    if (HasKeyword(KwUntil)) {
+        // The machine evaluates the condition while it waits; it must stay as it is
+        // until the machine is done with it.
+        word.condition = &condition_;
+        SendCmd(word);
+        WaitForMachine();
+    } else {
+        SendCmd(word);
+    }
+}
+
+// ---- Modal words ----------------------------------------------------------------------
+
+void GCodeParser::SendModalWord(int32_t g, bool on)
+{
+    CommandWord word('G', g);
+    word.subCode = on ? 1 : 0;
+    // The machine side sets its G variable from the argument: it carries the modal action
+    // in force, so that a modal word never turns the following moves into another motion.
+    word.argument = LetterVar('G');
+    SendCmd(word);
+}
+
+void GCodeParser::SetModalFlag(int32_t bit, bool on, int32_t g)
+{
+    privateView_->SetFlag(bit, on);
+    SendModalWord(g, on);
+}
+
+void GCodeParser::SetUnits(bool inch)
+{
+    unitFactor_ = inch ? MillimetresPerInch : 1.0;
+    SetModalFlag(InchFlag, inch, 20);
+}
+
+void GCodeParser::SetIncremental(bool on)
+{
+    incremental_ = on;
+    SetModalFlag(IncrementalFlag, on, 91);
+}
+
+void GCodeParser::SetPathMode(bool continuous)
+{
+    SetModalFlag(ContinuousPathMode, continuous, 62);
+}
+
+void GCodeParser::SetToolLengthOffset(bool on)
+{
+    WaitForMachine();
+    SetModalFlag(ToolLengthOffsetFlag, on, 43);
+    privateView_->UpdateOffset();
+    ReadbackPos();
+}
+
+void GCodeParser::SetScalingMode(bool on)
+{
+    NotAvailable(on ? "G51" : "G50", InterpreterError::UnknownGCode);
+}
+
+void GCodeParser::SetRotationMode(bool on)
+{
+    NotAvailable(on ? "G68" : "G69", InterpreterError::UnknownGCode);
+}
+
+void GCodeParser::SetRadiusComp(int32_t g)
+{
+    if (g == 40) {
+        // Nothing is sent while no compensation is active.
+        if (RadiusCompActive()) NotAvailable("radius compensation", InterpreterError::UnknownGCode);
+        return;
+    }
+    CheckRadiusCompOff(false);
+    const double radius = (HasLetter('D') ? LetterVar('D') : privateView_->GetVar(923)) / 2.0;
+    // A zero (or negative) radius leaves the compensation off.
+    if (!(radius >= TheMachineConfig.PositionTolerance)) return;
+    NotAvailable("radius compensation (G41, G42)", InterpreterError::UnknownGCode);
+}
+
+void GCodeParser::SelectOffset(int32_t g)
+{
+    LogMessage(LogOffset, "SetOffset code=%d", g);
+    privateView_->SetCurrOffsetFromFile(g - 53);
+    SendModalWord(g, false);
+    Sync();
+    offsetBit_ = g - 53;
+    ReadbackPos();
+}
+
+// ---- Motion ---------------------------------------------------------------------------
+
+void GCodeParser::AddLine(double feed)
+{
+    const bool rapid = feed == -1.0;
+    if (!rapid && !(feed >= MinPathSpeed)) ThrowError(InterpreterError::FeedTooSmall);
+    if (HasLetter('I') || HasLetter('J') || HasLetter('K')) ThrowError(InterpreterError::IjkOnLine);
+    Condition* condition = HasKeyword(KwUntil) ? &condition_ : nullptr;
+    const bool keepC = rapid && actionCode_ == 28;
+
+    const int result = CheckLineKeepout(*privateView_, true, previousPos_, programmedPos_, !inToolMacro_);
+    if (result != LimitOk) {
+        const bool softLimit = result != InKeepout;
+        if (!condition || !softLimit) {
+            ReportMoveCheck(result);
+        } else {
+            // A probing move stops at the soft limit instead of failing.
+            const Transformation& t = privateView_->GetCurrentTransformation();
+            const AxisVector start = t.ToMachine(previousPos_);
+            const AxisVector difference = t.ToMachine(programmedPos_) - start;
+            double backward = 0.0;
+            double forward = 0.0;
+            GetSoftLimitDistance(*privateView_, start, difference, backward, forward);
+            programmedPos_ = t.ToProgram(start + difference * forward);
+        }
+    }
+    LogMessage(LogMove, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=%d", programmedPos_[0], programmedPos_[1],
+               programmedPos_[2], programmedPos_[5], rapid ? 1 : 0);
+    target_->AddLine(programmedPos_, feed, rapid, condition, keepC);
+    if (condition) {
+        // The interpreter goes on from where the probing move stopped.
+        Sync();
+        if (GetErrorCode() == -102) ResetScan();
+    }
+}
+
+void GCodeParser::ReportMoveCheck(int32_t result)
+{
+    limitErrorOnLine_ = true;
+    const Error_t error((result & InKeepout) ? InterpreterError::KeepoutCollision : InterpreterError::OutOfRange);
+    if (ExecLevel() != ExecLevelPreview || TheGeneralConfig.StopOnError) ThrowError(error);
+    if (previewErrorCount_++ == 0) {
+        RecordPreviewError(error);
+        previewErrorFlags_ = static_cast<uint32_t>(result);
+    }
+    if (!limitErrorOnPrevLine_) target_->SetViewFlag(true);
+}
+
+// ---- Word and axis-limit checks -------------------------------------------------------
+
+void GCodeParser::SetWordChecked(char letter, double& value, double lower, double upper)
+{
+    if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
+    MarkLetter(letter);
+    const bool below = value < lower;
+    const bool above = value > upper;
+    const bool ignoreZ = letter == 'Z' && ExecLevel() <= ExecLevelPreview && TheGeneralConfig.ignoreZPreview;
+    if ((below || above) && !ignoreZ) {
+        if (letter == 'F' || letter == 'S') {
+            bool& shown = letter == 'F' ? feedClampShown_ : speedClampShown_;
+            const bool show = !shown;
+            shown = true;
+            if (show || below) ShowRangeMessage(letter, value, above ? upper : lower, above);
+            if (below) ThrowError(InterpreterError::OutOfRange);
+            value = upper;
+        } else if (IsAxisLetter(letter) && HasKeyword(KwUntil)) {
+            // A probing move may travel up to the limit it is heading for.
+            const double current = LetterVar(letter);
+            if (below && current > lower)
+                value = lower;
+            else if (above && current < upper)
+                value = upper;
+            else
+                ThrowError(InterpreterError::OutOfRange);
+        } else {
+            if (previewErrorCount_ == 0) ShowRangeMessage(letter, value, above ? upper : lower, above);
+            ThrowError(InterpreterError::OutOfRange);
+        }
+    }
+    privateView_->SetLetterVar(letter, value);
+}
+
+void GCodeParser::ShowRangeMessage(char letter, double value, double limit, bool above)
+{
+    std::string pattern;
+    if (TheGeneralConfig.DisplayInch && unitFactor_ > 1.0 && letter != 'S') {
+        value /= MillimetresPerInch;
+        limit /= MillimetresPerInch;
+        pattern = above ? "%c=%1.5f is above upper limit of %1.5f" : "%c=%1.5f is below lower limit of %1.5f";
+    } else {
+        pattern = above ? "%c=%1.3f is above upper limit of %1.3f" : "%c=%1.3f is below lower limit of %1.3f";
+    }
+    Print(FormatMessage(Translate(pattern), {letter, value, limit}));
+}
+
+void GCodeParser::SetAxisWord(char letter, double value)
+{
+    if (TheMachineConfig.DrumEngraving && !inToolMacro_ && !inHomingMacro_)
+        NotAvailable("drum engraving", InterpreterError::NotSupported);
+    const int32_t axis = TheAxisAssignment.GetAxisOfLetter(letter);
+    if (axis < 0) ThrowError(InterpreterError::AxisNotSupported);
+    value *= unitFactor_;
+    if (incremental_) {
+        increments_[axis] = value;
+        value += programmedPos_[axis];
+    }
+    if (privateView_->TransformationIsActive() || actionCode_ == 10) {
+        SetWordUnbounded(letter, value);
+    } else {
+        const double offset = privateView_->GetCurrAxisOffset(axis);
+        const double lower = privateView_->GetLowerLimit(axis) - offset;
+        const double upper = privateView_->GetUpperLimit(axis) - offset;
+        try {
+            SetWordChecked(letter, value, lower, upper);
+        } catch (const Error_t& error) {
+            if (error.GetCode() != InterpreterError::OutOfRange) throw;
+            HandleAxisLimitError(axis, letter, value, offset, error);
+        }
+    }
+    programmedPos_[axis] = value;
+}
+
+void GCodeParser::HandleAxisLimitError(int32_t axis, char letter, double value, double offset, const Error_t& error)
+{
+    const bool preview = ExecLevel() == ExecLevelPreview;
+    limitErrorOnLine_ = true;
+    if (preview && !limitErrorOnPrevLine_) target_->SetViewFlag(true);
+    if (previewErrorCount_++ == 0) {
+        const double upper = privateView_->GetUpperLimit(axis);
+        const double lower = privateView_->GetLowerLimit(axis);
+        const bool isAbove = value > upper - offset;
+        previewErrorFlags_ = static_cast<uint32_t>((isAbove ? 256 : 512) + axis);
+        const char sign = isAbove ? '>' : '<';
+        const double limit = isAbove ? upper : lower;
+        const double scale =
+            TheGeneralConfig.DisplayInch && unitFactor_ > 1.0 ? 1.0 / unitFactor_ : 1.0;
+        const int32_t offsetNumber = privateView_->GetCurrTransNum();
+        const bool lengthInZ = axis == 2 && privateView_->TestFlag(ToolLengthOffsetFlag);
+        const double toolLength = lengthInZ ? privateView_->GetCurrToolLength() : 0.0;
+        std::string offsetText;
+        if (offsetNumber >= 1 && offsetNumber <= 6)
+            offsetText = FormatMessage("+ offset (G%d) %1.3f ",
+                                       {static_cast<int64_t>(53 + offsetNumber), (offset - toolLength) * scale});
+        if (lengthInZ)
+            Print(FormatMessage(Translate("%c=%1.3f %s+ tool length %1.3f = %1.3f %c axis limit %1.3f"),
+                                {letter, value * scale, offsetText, toolLength * scale, (value + offset) * scale,
+                                 sign, limit * scale}));
+        else
+            Print(FormatMessage(Translate("%c=%1.3f %s= %1.3f %c axis limit %1.3f"),
+                                {letter, value * scale, offsetText, (value + offset) * scale, sign, limit * scale}));
+        if (!preview || TheGeneralConfig.StopOnError) throw error;
+        RecordPreviewError(error);
+    }
+}
+
+void GCodeParser::RecordPreviewError(const Error_t& error)
+{
+    SetErrorCode(error.GetCode());
+    SetErrorLine(GetCurrentLine());
+    int32_t line = 0;
+    int32_t column = 0;
+    int32_t length = 0;
+    GetErrorPosition(line, column, length);
+    message_ = FormatMessage(Translate("%s line %d column %d"),
+                             {GetErrorText(error), static_cast<int64_t>(line), static_cast<int64_t>(column)});
+}

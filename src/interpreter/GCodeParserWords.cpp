@@ -1,0 +1,635 @@
+// Reading a line: the token reader and the word dispatcher of GCodeParser.
+
+#include "interpreter/GCodeParser.h"
+
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "core/MachineTypes.h"
+#include "core/MessageSink.h"
+#include "core/NumberFormat.h"
+#include "interpreter/Formula.h"
+#include "interpreter/InterpreterErrors.h"
+#include "interpreter/Truncate.h"
+#include "interpreter/MessageFormat.h"
+#include "interpreter/PrintList.h"
+#include "machine/FrontEnd.h"
+#include "machine/MachineState.h"
+
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr int32_t LogWords = 0x22;
+constexpr int32_t LogPrint = 0x24;
+constexpr int32_t LogOffset = 0x8003;
+constexpr int32_t LogG53 = 0x803;
+
+// Modal groups of the G words (bits of lineGroups).
+constexpr int32_t GroupOffsets = 0;
+constexpr int32_t GroupPlane = 3;
+constexpr int32_t GroupRadiusComp = 4;
+constexpr int32_t GroupToolLength = 6;
+constexpr int32_t GroupPathMode = 7;
+constexpr int32_t GroupUnits = 11;
+constexpr int32_t GroupDistance = 12;
+constexpr int32_t GroupScaling = 20;
+constexpr int32_t GroupRotation = 21;
+
+constexpr double LargestDouble = std::numeric_limits<double>::max();
+
+// The M numbers a line may hold.
+bool IsKnownMCode(int32_t m)
+{
+    if (m >= 0 && m <= 11) return true;
+    switch (m) {
+    case 14:
+    case 15:
+    case 30:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 46:
+    case 47:
+    case 50:
+    case 51:
+    case 53:
+    case 60:
+    case 61:
+    case 66:
+    case 98:
+    case 99: return true;
+    default: return false;
+    }
+}
+
+// The G numbers that are the line's action.
+bool IsActionG(int32_t g)
+{
+    if (g >= 0 && g <= 4) return true;
+    if (g >= 79 && g <= 89) return true;
+    switch (g) {
+    case 10:
+    case 28:
+    case 52:
+    case 63:
+    case 65:
+    case 66:
+    case 73:
+    case 74:
+    case 92: return true;
+    default: return false;
+    }
+}
+
+
+
+struct KeywordText {
+    char letter;
+    std::string_view rest;
+    int32_t code;
+};
+
+// Tried in this order for the letter read.
+constexpr KeywordText keywords[] = {
+    {'A', "SKBOOL", 15}, {'A', "SKINT", 16}, {'A', "SKFLT", 17}, {'A', "SKMULTI", 18}, {'A', "SKVAL", 19},
+    {'C', "ALL", 1},     {'C', "LS", 22},    {'E', "NDIF", 4},   {'E', "LSE", 3},      {'E', "XIT", 21},
+    {'I', "F", 2},       {'L', "OGFILE", 20}, {'N', "EXT", 7},   {'S', "KIP", 10},     {'U', "NTIL", 5},
+};
+
+} // namespace
+
+// ---- Tokens ---------------------------------------------------------------------------
+
+bool GCodeParser::ReadToken(int32_t& code, int32_t& index, double& value)
+{
+    index = -1;
+    SkipBlanks();
+    if (IsEndOfLine()) {
+        code = 0;
+        value = 0.0;
+        return false;
+    }
+    code = GetWordLetter();
+    // Only after a tolerated soft-limit error does the rest of a failed line count.
+    if (!IsLineOk() && GetErrorCode() != InterpreterError::OutOfRange) return false;
+
+    switch (code) {
+    case 'R':
+        if (MatchKeyword("ETURN")) {
+            code = 'M';
+            value = 99.0;
+            SkipBlanks();
+            return true;
+        }
+        if (MatchKeyword("EPEAT=")) {
+            value = EvalFormula(*this);
+            code = KwRepeat;
+            return true;
+        }
+        if (MatchKeyword("EWIND")) {
+            code = KwRewind;
+            return true;
+        }
+        break;
+    case '#':
+        if (CurrentChar() == 'I') ThrowError(InterpreterError::AssignToInput);
+        if (CurrentChar() == 'O') {
+            NextChar();
+            code = KwOutput;
+        } else {
+            code = KwAssign;
+        }
+        if (!ReadIndexOrValue(index, value)) ThrowError(InterpreterError::IndexExpected);
+        break;
+    case 'P':
+        if (MatchKeyword("RINT")) {
+            code = KwPrint;
+            ReadPrint();
+            return true;
+        }
+        if (CurrentChar() != '=' && ReadIndexOrValue(index, value) && (index < 0 || index > 9)) {
+            index = -1;
+            ThrowError(InterpreterError::IndexOutOfRange);
+        }
+        break;
+    default: break;
+    }
+
+    if (CurrentChar() == '=') {
+        if (code == KwOutput) {
+            if (index < 1 || index > 999) ThrowError(InterpreterError::IndexOutOfRange);
+            if (!ReadSwitchState(value)) ThrowError(InterpreterError::SwitchStateExpected);
+            return true;
+        }
+        NextChar();
+        value = EvalFormula(*this);
+        return true;
+    }
+    if (code == 'P') return true;
+    for (const KeywordText& keyword : keywords) {
+        if (keyword.letter != code || !MatchKeyword(keyword.rest)) continue;
+        code = keyword.code;
+        switch (code) {
+        case KwAskBool:
+        case KwAskInt:
+        case KwAskFlt:
+        case KwAskMulti:
+        case KwAskVal: ReadAsk(code); break;
+        case KwCall: ReadCallTarget(); break;
+        case KwIf: ReadIfCondition(); break;
+        case KwLogfile: ReadLogfile(); break;
+        case KwSkip: ReadSkipLabel(); break;
+        case KwUntil:
+            SkipBlanks();
+            ReadCondition(*this, condition_);
+            break;
+        default: break;
+        }
+        return true;
+    }
+    value = ReadValue();
+    return true;
+}
+
+bool GCodeParser::ReadIndexOrValue(int32_t& index, double& value)
+{
+    if (CurrentChar() == '[') {
+        index = ReadBracketIndex(*this);
+        if (CurrentChar() != '=') ThrowError(ParseError::UnexpectedCharacter);
+        return true;
+    }
+    const double x = ReadValue();
+    if (IsLineOk() && CurrentChar() == '=') {
+        const double rounded = std::floor(x + 0.5);
+        if (rounded < 0.0) ThrowError(ParseError::NoSignAllowed);
+        if (std::fabs(x - rounded) > 0.0001) ThrowError(ParseError::NoPointAllowed);
+        index = TruncateToInt(rounded);
+        return true;
+    }
+    value = x;
+    return false;
+}
+
+bool GCodeParser::ReadSwitchState(double& value)
+{
+    if (CurrentChar() != '=') return false;
+    NextChar();
+    value = ReadUnsigned();
+    return IsLineOk() && (value == 0.0 || value == 1.0);
+}
+
+void GCodeParser::ReadIfCondition()
+{
+    SkipSpaces();
+    ReadCondition(*this, condition_);
+    SkipSpaces();
+    if (!MatchKeyword("THEN")) ThrowError(InterpreterError::MissingThen);
+}
+
+void GCodeParser::ReadCallTarget()
+{
+    SkipBlanks();
+    const std::string target = ReadString();
+    if (const auto at = target.find('@'); at != std::string::npos) {
+        label_ = target.substr(0, at);
+        callFile_ = target.substr(at + 1);
+    } else {
+        label_ = "$mode";
+        callFile_ = target;
+    }
+}
+
+void GCodeParser::ReadSkipLabel()
+{
+    SkipBlanks();
+    if (!ReadName(label_)) ThrowError(InterpreterError::MissingSkipLabel);
+}
+
+void GCodeParser::ExpectSemicolon()
+{
+    SkipSpaces();
+    const char c = CurrentChar();
+    NextChar();
+    if (c != ';') ThrowError(InterpreterError::SemicolonExpected);
+    SkipSpaces();
+}
+
+void GCodeParser::ReadAsk(int32_t code)
+{
+    SkipSpaces();
+    if (code == KwAskMulti) {
+        promptTitle_ = ReadString();
+        promptTitle_ = promptTitle_.empty() ? Translate("Please confirm") : Translate(promptTitle_);
+        ExpectSemicolon();
+        promptText3_ = ReadString();
+        ExpectSemicolon();
+        promptText2_ = Translate(ReadString());
+        ExpectSemicolon();
+        text_ = Translate(ReadString());
+        // The values of the side text come first.
+        FillPromptValues(promptText2_);
+        FillPromptValues(text_);
+    } else {
+        text_ = Translate(ReadString());
+    }
+}
+
+void GCodeParser::FillPromptValues(std::string& text)
+{
+    for (size_t at = text.find('%'); at != std::string::npos; at = text.find('%', at)) {
+        if (at + 1 >= text.size()) ThrowError(InterpreterError::PlaceholderFormat);
+        ExpectSemicolon();
+        const double x = EvalFormula(*this);
+        const char kind = text[at + 1];
+        std::string_view placeholder;
+        std::string value;
+        if (kind == 'd') {
+            placeholder = "%d";
+            value = std::to_string(TruncateToInt(x));
+        } else if (kind == 'f') {
+            placeholder = "%f";
+            value = DoubleToString(x, 9, true);
+        } else {
+            ThrowError(InterpreterError::PlaceholderFormat);
+        }
+        const size_t first = text.find(placeholder);
+        if (first != std::string::npos) text.replace(first, placeholder.size(), value);
+    }
+}
+
+void GCodeParser::ReadLogfile()
+{
+    SkipSpaces();
+    text_ = ReadString();
+    SkipSpaces();
+    if (CurrentChar() == ';') {
+        NextChar();
+        SkipSpaces();
+        printMode_ = ReadUnsigned();
+    } else {
+        printMode_ = 0;
+    }
+}
+
+void GCodeParser::ReadPrint()
+{
+    LogMessage(LogPrint, "PRINT...");
+    SkipSpaces();
+    if (CurrentChar() == '>') {
+        if (!MatchKeyword(">1")) ThrowError(InterpreterError::RedirectionExpected);
+        printMode_ = 1;
+        ExpectSemicolon();
+    } else {
+        printMode_ = 0;
+    }
+    text_ = ReadPrintList(*this);
+}
+
+// ---- The word dispatcher --------------------------------------------------------------
+
+void GCodeParser::SetVariable()
+{
+    lineLetters_ = 0;
+    lineKeywords_ = 0;
+    lineGroups_ = 0;
+    tokenRead_ = false;
+    int32_t code = 0;
+    int32_t index = -1;
+    double value = 0.0;
+    while (ReadToken(code, index, value)) {
+        ApplyToken(code, index, value);
+        tokenRead_ = true;
+    }
+}
+
+void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
+{
+    switch (code) {
+    case 'N':
+        if (tokenRead_) ThrowError(InterpreterError::LineNumberNotFirst);
+        privateView_->SetLetterVar('N', value);
+        MarkLetter('N');
+        return;
+    case 'G': ApplyGWord(value); return;
+    case 'M':
+        if (HasLetter('M')) ThrowError(InterpreterError::MultipleMCodes);
+        mCode_ = TruncateToInt(value);
+        MarkLetter('M');
+        if (!IsKnownMCode(mCode_)) ThrowError(InterpreterError::UnknownMCode);
+        return;
+    case 'S': ApplySWord(value); return;
+    case 'T':
+        if (HasLetter('T')) ThrowError(InterpreterError::MultipleTCodes);
+        SetWordChecked('T', value, 0.0, 99999999.0);
+        return;
+    case 'V':
+        if (TheGeneralConfig.MachineType == MachineTypePlasma) {
+            // The torch-height voltage of a plasma cutter, not an axis.
+            SetWordChecked('V', value, 0.0, 10.0 * TheGeneralConfig.ThcDivider);
+            SetLetterAndSend('V', LetterVar('V'));
+            UnmarkLetter('V');
+            return;
+        }
+        SetAxisWord('V', value);
+        return;
+    case 'A':
+    case 'B':
+    case 'C':
+    case 'U':
+    case 'W':
+    case 'X':
+    case 'Y':
+    case 'Z': SetAxisWord(static_cast<char>(code), value); return;
+    case 'F':
+        if (useToolF_) return;
+        value *= unitFactor_;
+        SetWordChecked('F', value, 60.0 * TheMachineConfig.MinFeedVelocity, 60.0 * TheMachineConfig.MaxAxisVelocity);
+        SetLetterAndSend('F', value);
+        return;
+    case 'H':
+        SetWordChecked('H', value, 0.0, 3600.0);
+        SetLetterAndSend('H', value);
+        return;
+    case 'I':
+    case 'J':
+    case 'K':
+        SetLetterAndSend(static_cast<char>(code), value);
+        SetWordUnbounded(static_cast<char>(code), value * unitFactor_);
+        return;
+    case 'L': ApplyLWord(value); return;
+    case 'P':
+        MarkLetter('P');
+        if (index >= 0)
+            SetWordAndSend('P', index, value);
+        else
+            SetLetterAndSend('P', value);
+        return;
+    case 'D':
+        if (TheGeneralConfig.IgnoreD) return;
+        [[fallthrough]];
+    case 'Q':
+        MarkLetter(static_cast<char>(code));
+        SetLetterAndSend(static_cast<char>(code), value);
+        return;
+    case 'R':
+        if (actionCode_ == 2 || actionCode_ == 3)
+            SetWordUnbounded('R', value);
+        else
+            SetLetterAndSend('R', value);
+        MarkLetter('R');
+        return;
+    case 'O': ThrowError(InterpreterError::OWordNotAllowed);
+    case KwUntil:
+        if (!HasLetter('G') || (actionCode_ != 1 && actionCode_ != 4)) ThrowError(InterpreterError::UntilWithoutMove);
+        lineKeywords_ |= KeywordBit(KwUntil);
+        return;
+    case KwRepeat:
+        lineKeywords_ |= KeywordBit(KwRepeat);
+        repeatCount_ = TruncateToInt(value);
+        return;
+    case KwOutput:
+        mCode_ = index;
+        outputState_ = TruncateToInt(value) != 0;
+        lineKeywords_ |= KeywordBit(KwOutput);
+        return;
+    case KwAssign:
+        if (index >= 31 && index <= 99) ThrowError(InterpreterError::IndexOutOfRange);
+        if (index == 909 && !(value > -1.0 && value < 7.0)) {
+            // #909 selects the work offset: only G53..G59 exist.
+            ThrowError(InterpreterError::OutOfRange);
+        }
+        SetWordAndSend('#', index, value);
+        if (index == 909) SelectOffset(TruncateToInt(value) + 53);
+        return;
+    case KwCall:
+    case KwIf:
+    case KwElse:
+    case KwEndif:
+    case KwNext:
+    case KwPrint:
+    case KwSkip:
+    case KwRewind:
+    case KwAskBool:
+    case KwAskInt:
+    case KwAskFlt:
+    case KwAskMulti:
+    case KwAskVal:
+    case KwLogfile:
+    case KwExit:
+    case KwCls: lineKeywords_ |= KeywordBit(code); return;
+    default: ThrowError(InterpreterError::NotSupported);
+    }
+}
+
+void GCodeParser::ApplyGWord(double value)
+{
+    const int32_t g = TruncateToInt(value);
+    if (g < 0 || g > 97) ThrowError(InterpreterError::UnknownGCode);
+    if (IsActionG(g)) {
+        if (HasLetter('G')) ThrowError(InterpreterError::MultipleGCodes);
+        actionCode_ = g;
+        MarkLetter('G');
+        if (!skipLines_ && (g <= 4 || IsCycle(g))) {
+            LogMessage(LogWords, "SetVariable() G=%d", g);
+            SetLetterAndSend('G', g);
+        }
+        return;
+    }
+    switch (g) {
+    case 17:
+    case 18:
+    case 19:
+        SetModalGroup(GroupPlane);
+        plane_ = g - 17;
+        return;
+    case 20:
+    case 21:
+        SetModalGroup(GroupUnits);
+        SetUnits(g == 20);
+        return;
+    case 40:
+        SetModalGroup(GroupRadiusComp);
+        SetRadiusComp(40);
+        return;
+    case 41:
+    case 42:
+        SetModalGroup(GroupRadiusComp);
+        CheckRadiusCompOff(false);
+        SetRadiusComp(g);
+        return;
+    case 43:
+    case 49:
+        SetModalGroup(GroupToolLength);
+        SetToolLengthOffset(g == 43);
+        return;
+    case 50:
+        SetModalGroup(GroupScaling);
+        SetScalingMode(false);
+        return;
+    case 51:
+    case 68:
+        SetModalGroup(g == 51 ? GroupScaling : GroupRotation);
+        if (HasLetter('G')) ThrowError(InterpreterError::MultipleGCodes);
+        actionCode_ = g;
+        MarkLetter('G');
+        return;
+    case 53:
+        SetModalGroup(GroupOffsets);
+        g53Pending_ = true;
+        g53MotionDone_ = false;
+        g53PrevOffset_ = 53 + privateView_->GetCurrTransNum();
+        LogMessage(LogG53, "ParseLine G53");
+        LogMessage(LogOffset, "SetOffset code=%d", g);
+        SelectOffset(g);
+        offsetBit_ = 0;
+        ReadbackPos();
+        return;
+    case 54:
+    case 55:
+    case 56:
+    case 57:
+    case 58:
+    case 59:
+        SetModalGroup(GroupOffsets);
+        LogMessage(LogOffset, "SetOffset code=%d", g);
+        SelectOffset(g);
+        offsetBit_ = g - 53;
+        ReadbackPos();
+        return;
+    case 61:
+    case 62:
+    case 64:
+        SetModalGroup(GroupPathMode);
+        SetPathMode(g != 61);
+        return;
+    case 69:
+        SetModalGroup(GroupRotation);
+        SetRotationMode(false);
+        return;
+    case 90:
+    case 91:
+        SetModalGroup(GroupDistance);
+        SetIncremental(g == 91);
+        return;
+    case 71:
+    case 94:
+    case 97: return;
+    default: ThrowError(InterpreterError::UnknownGCode);
+    }
+}
+
+void GCodeParser::ApplySWord(double value)
+{
+    if (HasLetter('S')) ThrowError(InterpreterError::MultipleSCodes);
+    if (useToolS_ && value != 0.0) value = TheGeneralConfig.DoReplaceS ? TheGeneralConfig.ReplaceSby.Get() : toolDefaultS_;
+    if (toolMaxRpm_ != 0.0 && value > toolMaxRpm_) {
+        value = toolMaxRpm_;
+        Print(FormatMessage(Translate("S limited to max. RPM of tool = %f"), {toolMaxRpm_}));
+    }
+    SetWordChecked('S', value, TheGeneralConfig.MinS, TheGeneralConfig.MaxS);
+    CommandWord word('S', -1);
+    word.argument = value;
+    SendCmd(word);
+}
+
+void GCodeParser::ApplyLWord(double value)
+{
+    lCode_ = TruncateToInt(value);
+    const uint32_t others = lineLetters_ & ~LetterBit('N');
+    if (others != 0 || lineKeywords_ != 0) {
+        // Only G10 L2 may share its line.
+        if (lCode_ != 2 || actionCode_ != 10) ThrowError(InterpreterError::LNotAlone);
+        MarkLetter('L');
+        return;
+    }
+    switch (lCode_) {
+    case 0:
+    case 47:
+    case 48:
+    case 49:
+    case 51:
+    case 52:
+    case 53:
+        MarkLetter('L');
+        Sync();
+        return;
+    case 2:
+        if (actionCode_ == 10) return;
+        break;
+    default: break;
+    }
+    ThrowError(InterpreterError::UnknownLCode);
+}
+
+void GCodeParser::SetModalGroup(int32_t group)
+{
+    const uint32_t bit = uint32_t{1} << group;
+    if (lineGroups_ & bit) ThrowError(InterpreterError::MultipleGCodes);
+    lineGroups_ |= bit;
+}
+
+void GCodeParser::SetLetterAndSend(char letter, double value)
+{
+    privateView_->SetLetterVar(letter, value);
+    CommandWord word(letter, -1);
+    word.argument = value;
+    SendCmd(word);
+}
+
+void GCodeParser::SetWordAndSend(char letter, int32_t number, double value)
+{
+    privateView_->SetWordVar(letter, number, value);
+    CommandWord word(letter, number);
+    word.argument = value;
+    SendCmd(word);
+}
+
+void GCodeParser::SetWordUnbounded(char letter, double value)
+{
+    SetWordChecked(letter, value, -LargestDouble, LargestDouble);
+}

@@ -1,0 +1,64 @@
+#pragma once
+
+// Error codes the interpreter raises beside those of the readers (ParseError), with
+// their texts in the error catalog.
+
+#include <cstdint>
+
+namespace InterpreterError {
+constexpr int32_t UnknownGCode = -1000;
+constexpr int32_t UnknownMCode = -1001;
+constexpr int32_t AxisNotSupported = -1002;
+constexpr int32_t NotSupported = -1005;       // a letter or command the interpreter does not take
+constexpr int32_t SetTwice = -1007;
+constexpr int32_t OutOfRange = -1008;
+constexpr int32_t IndexOutOfRange = -1009;
+constexpr int32_t MultipleGCodes = -1016;      // two words of one modal group, or two actions
+constexpr int32_t MultipleMCodes = -1017;
+constexpr int32_t MultipleSCodes = -1018;
+constexpr int32_t MultipleTCodes = -1019;
+constexpr int32_t LineNumberNotFirst = -1020;
+constexpr int32_t OWordNotAllowed = -1021;
+constexpr int32_t MissingThen = -1025;
+constexpr int32_t MissingSkipLabel = -1027;
+constexpr int32_t LNotAlone = -1028;
+constexpr int32_t UnknownLCode = -1029;
+constexpr int32_t NestingTooDeep = -1031;
+constexpr int32_t UntilWithoutMove = -1032;
+constexpr int32_t IfNotAlone = -1033;
+constexpr int32_t CallCombined = -1034;
+constexpr int32_t JumpNotAlone = -1035;
+constexpr int32_t NoModalAction = -1036;
+constexpr int32_t IjkOnLine = -1037;
+constexpr int32_t FeedTooSmall = -1041;
+constexpr int32_t IndexExpected = -1045;
+constexpr int32_t AssignToInput = -1046;
+constexpr int32_t SwitchStateExpected = -1047;
+constexpr int32_t OutputNotAlone = -1048;
+constexpr int32_t EndifWithoutIf = -1050;
+constexpr int32_t RepeatNotAlone = -1053;
+constexpr int32_t SubprogramNotFound = -1058;
+constexpr int32_t PrintCombined = -1059;
+constexpr int32_t AskCombined = -1060;
+constexpr int32_t ReturnInMain = -1061;
+constexpr int32_t KeepoutCollision = -1062;
+constexpr int32_t LogfileNotOpen = -1064;
+constexpr int32_t LogfileOpen = -1065;
+constexpr int32_t RedirectionExpected = -1067;
+constexpr int32_t SemicolonExpected = -1069;
+constexpr int32_t PlaceholderFormat = -1070;
+constexpr int32_t NonModalG53WithoutMove = -1073;
+constexpr int32_t ModalG53WithAction = -1074;
+constexpr int32_t LogfileCombined = -1077;
+constexpr int32_t RadiusCompOn = -1100;
+constexpr int32_t ResumeInRadiusComp = -1107;
+constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file printed its own error
+} // namespace InterpreterError
+
+// A stop of the running machine rather than a fault of the program: user break,
+// emergency stop, limit switch, alarm inputs, servo drive, safety door, arc-good loss
+// (-107..-100).
+constexpr bool IsBreakCode(int32_t code)
+{
+    return code >= -107 && code <= -100;
+}

@@ -1,0 +1,334 @@
+#include "TestReader.h"
+
+#include "TempDir.h"
+#include "runctl/TextControl.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <memory>
+#include <string>
+
+namespace {
+
+enum class NumberForm { Value, Integer, Unsigned };
+
+struct NumberCase {
+    std::string text;
+    NumberForm form;
+    double value;   // expected value when no error
+    int32_t error;  // expected error code, 0 for none
+    int32_t column; // scan column afterwards (when no error)
+};
+
+TEST(FileParserTest, ReadsNumbersInTheirThreeForms)
+{
+    const std::string manyDigits(400, '1');
+    const NumberCase cases[] = {
+        {"1.5", NumberForm::Value, 1.5, 0, 3},
+        {".5", NumberForm::Value, 0.5, 0, 2},
+        {"5.", NumberForm::Value, 5.0, 0, 2},
+        {".", NumberForm::Value, 0.0, 0, 1},
+        {"1.23456", NumberForm::Value, 123456.0 / 100000.0, 0, 7},
+        {"1.1", NumberForm::Value, 11 * 0.1, 0, 3},
+        {"-3X", NumberForm::Value, -3.0, 0, 2},
+        {"+7", NumberForm::Value, 7.0, 0, 2},
+        {"12e3", NumberForm::Value, 12.0, 0, 2}, // no exponent form
+        {" 1", NumberForm::Value, 0, ParseError::NumberExpected, 0},
+        {"-", NumberForm::Value, 0, ParseError::NumberExpected, 0},
+        {"1.2.3", NumberForm::Value, 0, ParseError::NoPointAllowed, 0},
+        {manyDigits, NumberForm::Value, 0, ParseError::NumberFormat, 0},
+        {"0." + std::string(400, '0') + "1", NumberForm::Value, 0.0, 0, 403},
+        {"-5", NumberForm::Integer, -5.0, 0, 2},
+        {"1.5", NumberForm::Integer, 0, ParseError::NoPointAllowed, 0},
+        {"-5", NumberForm::Unsigned, 0, ParseError::NoSignAllowed, 0},
+        {"+5", NumberForm::Unsigned, 5.0, 0, 2},
+        {"99999999999", NumberForm::Unsigned, INT32_MAX, 0, 11},
+        {"-99999999999", NumberForm::Integer, INT32_MIN, 0, 12},
+    };
+    for (const NumberCase& c : cases) {
+        SCOPED_TRACE(c.text.substr(0, 20));
+        TestReader reader(c.text);
+        double value = -99;
+        const int32_t error = ErrorOf([&] {
+            switch (c.form) {
+            case NumberForm::Value: value = reader.ReadValue(); break;
+            case NumberForm::Integer: value = reader.ReadInteger(); break;
+            case NumberForm::Unsigned: value = reader.ReadUnsigned(); break;
+            }
+        });
+        EXPECT_EQ(error, c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(value, c.value);
+            EXPECT_EQ(reader.GetColumn(), c.column);
+        } else {
+            EXPECT_EQ(reader.GetErrorCode(), c.error);
+            EXPECT_FALSE(reader.IsLineOk());
+        }
+    }
+}
+
+TEST(FileParserTest, WordLettersSkipEightBitBytesAndRefuseOtherCharacters)
+{
+    TestReader reader("\x85\x01\t X10 \xff\xc3\xa4Y-2");
+    reader.SkipBlanks();
+    EXPECT_EQ(reader.GetTokenStart(), 4);
+    EXPECT_EQ(reader.GetWordLetter(), 'X');
+    EXPECT_EQ(reader.ReadValue(), 10.0);
+    reader.SkipBlanks();
+    EXPECT_EQ(reader.GetWordLetter(), 'Y');
+    EXPECT_EQ(reader.ReadValue(), -2.0);
+    reader.SkipBlanks();
+    EXPECT_TRUE(reader.IsEndOfLine());
+    EXPECT_EQ(reader.CurrentChar(), '\0');
+    EXPECT_EQ(reader.NextChar(), '\0');
+
+    const struct {
+        const char* text;
+        int32_t error;
+    } refused[] = {
+        {"x10", ParseError::UnexpectedCharacter}, {"5", ParseError::UnexpectedNumber},
+        {".5", ParseError::UnexpectedNumber},     {"+1", ParseError::UnexpectedNumber},
+        {"-1", ParseError::UnexpectedNumber},     {"", ParseError::UnexpectedCharacter},
+        {"$", ParseError::UnexpectedCharacter},
+    };
+    for (const auto& c : refused) {
+        TestReader r(c.text);
+        EXPECT_EQ(ErrorOf([&] { r.GetWordLetter(); }), c.error) << c.text;
+    }
+}
+
+TEST(FileParserTest, CommentsRunOverLinesAndAreConsumed)
+{
+    TestReader reader("G1 (open\n\n)X5\nY1");
+    EXPECT_EQ(reader.GetWordLetter(), 'G');
+    EXPECT_EQ(reader.ReadValue(), 1.0);
+    reader.SkipBlanks();
+    EXPECT_EQ(reader.GetCurrentLine(), 3);
+    EXPECT_EQ(reader.GetColumn(), 1);
+    EXPECT_EQ(reader.GetWordLetter(), 'X');
+    EXPECT_EQ(reader.ReadValue(), 5.0);
+    ASSERT_TRUE(reader.NextLine());
+    EXPECT_EQ(reader.GetCurrentLine(), 4);
+    EXPECT_EQ(reader.CurrentChar(), 'Y');
+
+    TestReader open("X1 (never closed\nY2");
+    open.GetWordLetter();
+    open.ReadValue();
+    EXPECT_EQ(ErrorOf([&] { open.SkipBlanks(); }), ParseError::MissingBracket);
+    EXPECT_EQ(open.GetCurrentLine(), 0);
+}
+
+TEST(FileParserTest, SeeksLabelsOnTheFirstTokenOfALine)
+{
+    const struct {
+        const char* text;
+        const char* label;
+        bool quiet;
+        int32_t line; // expected line, 0 for not found
+        int32_t error;
+        char next; // current character after the match
+    } cases[] = {
+        {"G0\nL1A\nL1_\nL10 X1", "L1", false, 4, 0, '0'}, // a digit does not continue a label
+        {"G0\n  L1 X5", "L1", false, 2, 0, ' '},
+        {"G0\nX1 L1\nL1", "L1", false, 3, 0, '\0'},
+        {"G0\n(note) L1", "L1", false, 2, 0, '\0'},
+        {"G0\nL1-\nL1.\nL1+", "L1", true, 0, 0, '\0'},
+        {"G0\nL2", "L1", false, 0, ParseError::LabelNotFound, '\0'},
+        {"G0\n %\nG1", "%", false, 2, 0, '%'},
+        {"G0\nG1", "%", false, 0, ParseError::PercentMissing, '\0'},
+        {"G0\nG1", "%", true, 0, 0, '\0'},
+        {"G0", "", false, 1, 0, 'G'},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " / " + c.label);
+        TestReader reader(c.text);
+        bool found = false;
+        EXPECT_EQ(ErrorOf([&] { found = reader.SeekLabel(c.label, c.quiet); }), c.error);
+        if (c.error != 0) continue;
+        EXPECT_EQ(found, c.line != 0);
+        EXPECT_EQ(reader.GetCurrentLine(), c.line);
+        if (found) {
+            EXPECT_EQ(reader.CurrentChar(), c.next);
+        }
+    }
+}
+
+TEST(FileParserTest, KeywordsMatchExactlyOrLeaveThePositionAlone)
+{
+    TestReader reader("REPEAT=5");
+    EXPECT_FALSE(reader.MatchKeyword("REPEATS"));
+    EXPECT_FALSE(reader.MatchKeyword("repeat"));
+    EXPECT_EQ(reader.GetColumn(), 0);
+    EXPECT_TRUE(reader.MatchKeyword(""));
+    EXPECT_TRUE(reader.MatchKeyword("REPEAT="));
+    EXPECT_EQ(reader.GetColumn(), 7);
+    EXPECT_FALSE(reader.MatchKeyword("55"));
+    EXPECT_TRUE(reader.MatchKeyword("5"));
+    EXPECT_TRUE(reader.IsEndOfLine());
+    EXPECT_FALSE(reader.MatchKeyword("5"));
+}
+
+TEST(FileParserTest, ReadsNamesAndQuotedStrings)
+{
+    TestReader names("Label_1.x+- rest");
+    std::string name;
+    EXPECT_TRUE(names.ReadName(name));
+    EXPECT_EQ(name, "Label_1.x+-");
+    EXPECT_FALSE(names.ReadName(name));
+    EXPECT_EQ(name, "");
+    TestReader digit("5abc");
+    EXPECT_EQ(ErrorOf([&] { digit.ReadName(name); }), ParseError::UnexpectedNumber);
+
+    const struct {
+        const char* text;
+        const char* result;
+        int32_t error;
+        int32_t column; // error column, or scan column after the string
+        int32_t length;
+    } cases[] = {
+        {"\"Probe.txt\" X", "Probe.txt", 0, 11, 0},
+        {"\"a\\nb\"", "a\nb", 0, 6, 0},
+        {"\"(not a comment)\"", "(not a comment)", 0, 17, 0},
+        {"\"ab\\qc\"", "", ParseError::UnexpectedCharacter, 4, 1},
+        {"\"abc", "", ParseError::QuotedTextExpected, 0, 4},
+        {"\"ab\\", "", ParseError::QuotedTextExpected, 0, 4},
+        {"abc", "", ParseError::QuotedTextExpected, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        TestReader reader(c.text);
+        std::string text;
+        EXPECT_EQ(ErrorOf([&] { text = reader.ReadString(); }), c.error);
+        if (c.error == 0) {
+            EXPECT_EQ(text, c.result);
+            EXPECT_EQ(reader.GetColumn(), c.column);
+        } else {
+            int32_t line = 0, column = 0, length = 0;
+            reader.GetErrorPosition(line, column, length);
+            EXPECT_EQ(line, 1);
+            EXPECT_EQ(column, c.column);
+            EXPECT_EQ(length, c.length);
+        }
+    }
+}
+
+TEST(FileParserTest, DirectTextsAreNamedAfterTheirCalledFile)
+{
+    const struct {
+        const char* text;
+        const char* name;
+    } cases[] = {
+        {"CALL \"Probe.txt\"", "Probe.txt"},
+        {"CALL \"Start@Probe.txt\" (go)", "Start@Probe.txt"},
+        {"CALL \"User01.txt\"", "User01.txt"},
+        {"G0 X0", "G0 X0"},
+        {"CALL Probe", "CALL Probe"},
+    };
+    for (const auto& c : cases) {
+        TestReader reader(c.text);
+        EXPECT_EQ(reader.GetFileName(), c.name);
+        EXPECT_EQ(reader.GetCurrentLine(), 1);
+    }
+}
+
+TEST(FileParserTest, ARangeErrorNeverOverwritesAnEarlierError)
+{
+    TestReader reader("G1 X5\n  Q7");
+    reader.GetWordLetter();
+    reader.ReadValue();
+    reader.SkipBlanks();
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(-1005); }), -1005);
+    ASSERT_TRUE(reader.NextLine());
+    EXPECT_TRUE(reader.IsLineOk());
+    reader.SkipBlanks();
+    reader.NextChar();
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(ParseError::OutOfRange); }), ParseError::OutOfRange);
+    int32_t line = 0, column = 0, length = 0;
+    reader.GetErrorPosition(line, column, length);
+    EXPECT_EQ(reader.GetErrorCode(), -1005);
+    EXPECT_EQ(line, 1);
+    EXPECT_EQ(column, 3);
+    EXPECT_EQ(length, 0);
+    EXPECT_FALSE(reader.IsLineOk());
+
+    // Any other code does overwrite.
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(Error_t(-1004)); }), -1004);
+    reader.GetErrorPosition(line, column, length);
+    EXPECT_EQ(reader.GetErrorCode(), -1004);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(column, 2);
+    EXPECT_EQ(length, 1);
+
+    // A range error first is recorded; a rewind cleans the record.
+    reader.Rewind();
+    EXPECT_TRUE(reader.IsErrorFree());
+    EXPECT_EQ(reader.GetErrorCode(), 0);
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(ParseError::OutOfRange); }), ParseError::OutOfRange);
+    EXPECT_EQ(reader.GetErrorCode(), ParseError::OutOfRange);
+    EXPECT_FALSE(reader.IsErrorFree());
+
+    reader.SetErrorCode(-1100);
+    EXPECT_EQ(reader.GetErrorCode(), -1100);
+}
+
+TEST(FileParserTest, ErrorLinesCountWithinTheirFileAndLinesStopAtTheFileEnd)
+{
+    TempDir dir;
+    const auto main = dir.Write("main.nc", "%\nG0 X1\n");
+    const auto sub = dir.Write("sub.nc", "L1\nG1 Y2\nG1 Y3");
+    TestReader reader("");
+    reader.NewMainFile(main.string());
+    EXPECT_EQ(reader.GetFileName(), main.string());
+    EXPECT_EQ(reader.GetCurrentLine(), 1);
+    EXPECT_EQ(reader.CurrentChar(), '%');
+
+    const int subFirst = reader.GetText()->LoadFile(sub.string());
+    ASSERT_GT(subFirst, 2);
+    reader.SeekLine(1);
+    ASSERT_TRUE(reader.NextLine());
+    EXPECT_FALSE(reader.NextLine()); // the main file ends; the subprogram is not entered
+    EXPECT_EQ(reader.GetCurrentLine(), 0);
+    EXPECT_TRUE(reader.IsEndOfLine());
+    EXPECT_FALSE(reader.NextLine());
+
+    reader.SeekLine(subFirst + 1);
+    EXPECT_EQ(reader.CurrentChar(), 'G');
+    reader.NextChar();
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(-1000); }), -1000);
+    int32_t line = 0, column = 0, length = 0;
+    reader.GetErrorPosition(line, column, length);
+    EXPECT_EQ(line, 2);
+    EXPECT_EQ(length, 1);
+
+    reader.NewMainFile((dir.Path() / "missing.nc").string());
+    EXPECT_EQ(reader.GetCurrentLine(), 0);
+    EXPECT_EQ(reader.GetText()->GetErrorCode(), TextControl::kCannotOpen);
+    EXPECT_TRUE(reader.IsEndOfLine());
+}
+
+TEST(FileParserTest, ASubprogramReaderSharesTheTextAndContinuesAfterItsCursor)
+{
+    auto parent = std::make_unique<TestReader>("CALL \"x.nc\"\nG1\nG2");
+    ASSERT_TRUE(parent->NextLine());
+    TextControl* text = parent->GetText();
+    class Child : public FileParser {
+    public:
+        explicit Child(FileParser* p) : FileParser(p) {}
+        double ReadVariable() override { ThrowError(ParseError::NumberExpected); }
+    };
+    auto child = std::make_unique<Child>(parent.get());
+    EXPECT_EQ(child->GetText(), text);
+    EXPECT_EQ(child->GetFileName(), "x.nc");
+    EXPECT_EQ(child->GetCurrentLine(), 2);
+    EXPECT_TRUE(child->IsEndOfLine()); // no scan position until its first line
+    ASSERT_TRUE(child->NextLine());
+    EXPECT_EQ(child->GetCurrentLine(), 3);
+    // The parent may go first: the text lives on with its last user.
+    parent.reset();
+    EXPECT_EQ(child->GetText()->GetCursorLine(), 3);
+    EXPECT_EQ(child->CurrentChar(), 'G');
+    EXPECT_FALSE(child->NextLine());
+}
+
+} // namespace

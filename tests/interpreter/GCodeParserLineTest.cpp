@@ -1,0 +1,165 @@
+#include "InterpreterFixture.h"
+
+#include "interpreter/ProgramLogFile.h"
+
+#include <algorithm>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+struct ExecutionCase {
+    const char* program;     // after the "%" line
+    int32_t code;            // 0: the run completes
+    int32_t line;            // the failing line (the "%" line is 1)
+    std::vector<double> xs;  // X of every move, in order
+};
+
+// Which of a line's parts runs, in which order, and what may share a line.
+const ExecutionCase executionCases[] = {
+    // Keyword lines: the first keyword that applies acts, and most must stand alone.
+    {"IF #1>0 THEN X5\n", -1033, 2, {}},
+    {"G0 X1\nENDIF\n", -1050, 3, {1}},
+    {"#O12=1 X5\n", -1048, 2, {}},
+    {"X5 PRINT \"a\"\n", -1059, 2, {}},
+    {"SKIP L1 X5\n", -1035, 2, {}},
+    {"X5 REWIND\n", -1035, 2, {}},
+    {"CALL \"sub.nc\" G0\n", -1034, 2, {}},
+    {"CALL \"missing.nc\" X5\n", -1058, 2, {}},
+    {"X5 LOGFILE \"log.txt\"\n", -1077, 2, {}},
+    {"LOGFILE \"log.txt\";2\n", -1008, 2, {}},
+    {"PRINT >1;\"no file\"\n", -1064, 2, {}},
+    {"ASKBOOL \"a\" X5\n", -1060, 2, {}},
+    // SKIP continues after the label line; what lies between is not run.
+    {"G0 X1\nSKIP L1\nG0 X2\nL1 G0 X3\nG0 X4\n", 0, 0, {1, 4}},
+    {"SKIP L2\nG0 X2\n", -1030, 2, {}},
+    // EXIT ends the run after the line's words were read; they do not move.
+    {"G0 X1\nEXIT G0 X5\nG0 X6\n", 0, 0, {1}},
+    // An M with a G action: only spindle and coolant may share the line.
+    {"G1 X10 F100 M6\n", -1017, 2, {}},
+    {"G1 X10 F100 M2\n", -1017, 2, {}},
+    // Axis words repeat the modal action; a line with other letters ends it.
+    {"G0 X1\nX2\nG1 X3 F60\nX4\n", 0, 0, {1, 2, 3, 4}},
+    {"F200\nX5\n", -1036, 3, {}},
+    {"G0 X1\nF200\nX5\n", -1036, 4, {1}},
+    {"X5\n", -1036, 2, {}},
+    // Program flow.
+    {"G0 X1\nM99\n", -1061, 3, {1}},
+    {"G0 X1\nM30\nG0 X2\n", 0, 0, {1}},
+    {"G0 X1\nM2\nG0 X2\n", 0, 0, {1}},
+    // M98 runs from the label O<P> in the program's own file and comes back.
+    {"M98 P100\nG0 X3\nM30\nO100\nG0 X7\nM99\n", 0, 0, {7, 3}},
+    // A G0 under the incremental mode adds up; G90 takes absolute values again.
+    {"G91 G0 X5\nX5\nG90 X1\n", 0, 0, {5, 10, 1}},
+};
+
+void PrintTo(const ExecutionCase& c, std::ostream* os)
+{
+    *os << '"' << c.program << '"';
+}
+
+class ExecutionTable : public InterpreterTest, public testing::WithParamInterface<ExecutionCase> {};
+
+TEST_P(ExecutionTable, LineActsInItsFixedOrder)
+{
+    const ExecutionCase& c = GetParam();
+    const RunResult result = Run(std::string("%\n") + c.program);
+    EXPECT_EQ(result.code, c.code) << c.program;
+    if (c.code != 0) {
+        EXPECT_EQ(result.line, c.line) << c.program;
+    }
+    EXPECT_EQ(MovesX(), c.xs) << c.program;
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, ExecutionTable, testing::ValuesIn(executionCases));
+
+TEST_F(InterpreterTest, ModalWordsKeepTheModalMotion)
+{
+    // Selecting an offset or units between two lines never turns the feed moves into
+    // rapid moves: the command words carry the action in force.
+    ASSERT_EQ(Run("%\nG1 X1 F60\nG55\nX2\nG20\nX0.5\nG91\nX1\n").code, 0);
+    const auto moves = Moves();
+    ASSERT_EQ(moves.size(), 4u);
+    for (const auto& move : moves) {
+        EXPECT_FALSE(move.flag) << move.target[0];
+        EXPECT_DOUBLE_EQ(move.value, 1.0);
+    }
+    EXPECT_DOUBLE_EQ(moves[2].target[0], 12.7);
+    EXPECT_DOUBLE_EQ(moves[3].target[0], 38.1);
+    EXPECT_EQ(SimState->GetLetterVar('G'), 1.0);
+}
+
+TEST_F(InterpreterTest, ProbingMoveCarriesItsConditionAndWaits)
+{
+    ASSERT_EQ(RunText("G1 Z-5 F60 UNTIL #I3=1").code, 0);
+    const auto calls = frontEnd_->Calls();
+    const auto move = std::find_if(calls.begin(), calls.end(),
+                                   [](const auto& call) { return call.op == RecordingFrontEnd::Op::AddLine; });
+    ASSERT_NE(move, calls.end());
+    EXPECT_NE(move->condition, nullptr);
+    // The interpreter waits for the probe before it reads on.
+    EXPECT_TRUE(std::any_of(move, calls.end(), [](const auto& call) { return call.op == RecordingFrontEnd::Op::WaitIdle; }));
+}
+
+TEST_F(InterpreterTest, DwellSendsItsTime)
+{
+    ASSERT_EQ(RunText("G4 P2.5").code, 0);
+    ASSERT_EQ(RunText("G4 H3").code, 0);
+    const auto words = frontEnd_->CallsOf(RecordingFrontEnd::Op::AddCmd);
+    const auto dwell = std::find_if(words.begin(), words.end(),
+                                    [](const auto& call) { return call.word.code == 'G' && call.word.number == 4; });
+    ASSERT_NE(dwell, words.end());
+    EXPECT_DOUBLE_EQ(dwell->word.argument, 3.0);
+    EXPECT_EQ(dwell->word.subCode, 1);
+}
+
+TEST_F(InterpreterTest, PrintWritesTheLogFileOnlyOnAMachine)
+{
+    const std::string path = (root_.Path() / "out.txt").string();
+    const std::string program = "%\nLOGFILE \"" + path + "\"\n#1=2.5\nPRINT >1;\"value \";#1\nPRINT \"shown\"\nM30\n";
+    ASSERT_EQ(Run(program, ExecLevelPreview).code, 0);
+    EXPECT_FALSE(std::ifstream(path).good());
+
+    ASSERT_EQ(Run(program).code, 0);
+    EXPECT_FALSE(ProgramLogFile::IsOpen()); // closed at the end of the run
+    std::ifstream file(path);
+    std::stringstream text;
+    text << file.rdbuf();
+    EXPECT_EQ(text.str(), "value 2.5\n");
+
+    // A second LOGFILE while the first is open.
+    EXPECT_EQ(Run("%\nLOGFILE \"" + path + "\";1\nLOGFILE \"" + path + "\"\n").code, -1065);
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+TEST_F(InterpreterTest, LCodesActOnTheMachineOnly)
+{
+    // L53 takes the offset from #900.. and #909; in a preview it does nothing.
+    const std::string program = "%\n#909=1\n#900=7\nL53\nG0 X0\n";
+    ASSERT_EQ(Run(program, ExecLevelPreview).code, 0);
+    EXPECT_DOUBLE_EQ(TheMachineConfig.WorkOffsets[0].Get()[0], 0.0);
+    ASSERT_EQ(Run(program).code, 0);
+    EXPECT_DOUBLE_EQ(TheMachineConfig.WorkOffsets[0].Get()[0], 7.0);
+    ASSERT_EQ(Moves().size(), 1u);
+    EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[0], 7.0); // machine coordinates
+    // L0 synchronises with the machine while the line is read.
+    ASSERT_EQ(RunText("L0").code, 0);
+    EXPECT_FALSE(frontEnd_->CallsOf(RecordingFrontEnd::Op::WaitIdle).empty());
+}
+
+TEST_F(InterpreterTest, NonModalG53AppliesToItsLineOnly)
+{
+    TheGeneralConfig.ModalG53 = 1;
+    TheMachineConfig.WorkOffsets[0] = [] {
+        AxisVector v;
+        v[0] = 100.0;
+        return v;
+    }();
+    const RunResult result = Run("%\nG54\nG53 G0 X1\nG0 X2\nG53\n");
+    EXPECT_EQ(result.code, -1073);
+    EXPECT_EQ(result.line, 5);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1.0, 2.0}));
+    EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[0], 102.0); // the second move in G54 again
+}
+
+} // namespace

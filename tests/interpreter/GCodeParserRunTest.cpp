@@ -1,0 +1,181 @@
+#include "InterpreterFixture.h"
+
+#include "core/ErrorText.h"
+
+namespace {
+
+struct EndCase {
+    const char* program;
+    int32_t endState;
+    int32_t code;
+    int32_t lineAfter;       // the parser's current line after the run
+    std::vector<double> xs;  // X of every move
+};
+
+// How runs end, and where the parser stands afterwards.
+const EndCase endCases[] = {
+    // The end of the file leaves the parser on the last line it ran.
+    {"%\nG0 X1\nG0 X2\n", GCodeParser::EndOfFile, 0, 3, {1, 2}},
+    // M30 leaves it on the line after the M30, or on none.
+    {"%\nG0 X1\nM30\nG0 X2\n", GCodeParser::EndRewound, 0, 4, {1}},
+    {"%\nG0 X1\nM30\n", GCodeParser::EndRewound, 0, 0, {1}},
+    {"%\nG0 X1\nM2\nG0 X2\n", GCodeParser::EndReturn, 0, 4, {1}},
+    {"%\nEXIT\nG0 X2\n", GCodeParser::EndExit, 0, 3, {}},
+    {"%\nG0 X1\nG0 X2 X3\nG0 X4\n", GCodeParser::EndStopped, -1007, 3, {1}},
+    // Without a '%' line there is no program.
+    {"G0 X1\n", GCodeParser::EndStopped, -1057, 0, {}},
+    // The line holding the start label does not run.
+    {"% G0 X9\nG0 X1\n", GCodeParser::EndOfFile, 0, 2, {1}},
+    {"(heading)\n%\nG0 X1\n", GCodeParser::EndOfFile, 0, 3, {1}},
+    // Only a comment spanning lines is one line to the run.
+    {"%\nG0 Y1 (a comment\nover two lines) X2\n", GCodeParser::EndOfFile, 0, 3, {2}},
+};
+
+void PrintTo(const EndCase& c, std::ostream* os)
+{
+    *os << '"' << c.program << '"';
+}
+
+class EndTable : public InterpreterTest, public testing::WithParamInterface<EndCase> {};
+
+TEST_P(EndTable, RunEndsWithItsState)
+{
+    const EndCase& c = GetParam();
+    const RunResult result = Run(c.program);
+    EXPECT_EQ(result.endState, c.endState);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(parser_->GetCurrentLine(), c.lineAfter);
+    EXPECT_EQ(MovesX(), c.xs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Programs, EndTable, testing::ValuesIn(endCases));
+
+TEST_F(InterpreterTest, RunIsFramedForTheTarget)
+{
+    ASSERT_EQ(Run("%\nG0 X1\nG0 X2\n").code, 0);
+    using Op = RecordingFrontEnd::Op;
+    std::vector<std::string> frame;
+    for (const auto& call : frontEnd_->Calls()) {
+        if (call.op == Op::StartProgram || call.op == Op::EndProgram || call.op == Op::SetExecMode ||
+            call.op == Op::SetLine || call.op == Op::ResetRunFlags || call.op == Op::AddLine)
+            frame.push_back(RecordingFrontEnd::OpName(call.op) +
+                            (call.op == Op::SetLine || call.op == Op::SetExecMode ? " " + std::to_string(call.number)
+                                                                                  : std::string()));
+    }
+    EXPECT_EQ(frame, (std::vector<std::string>{"SetExecMode 0", "StartProgram", "SetExecMode 1", "SetExecMode 0",
+                                               "SetLine 2", "AddLine", "SetLine 3", "AddLine", "ResetRunFlags",
+                                               "SetExecMode 3", "EndProgram", "SetExecMode 0"}));
+}
+
+TEST_F(InterpreterTest, EventMacrosFrameProgramsAndUserMacros)
+{
+    // Below the real machine a macro runs from its "Simulation" label.
+    WriteMacro("PrgStart.txt", "%\n#150=#150+100\nSimulation\n#150=#150+1\n");
+    WriteMacro("PrgEnd.txt", "%\nSimulation\n#151=#151+1\n");
+    WriteMacro("PrgStop.txt", "%\nSimulation\n#152=#152+1\nG0 G1 X1\n");
+    WriteMacro("User01.txt", "%\nSimulation\n#153=#153+1\n");
+
+    ASSERT_EQ(Run("%\nG0 X1\n").code, 0);
+    EXPECT_EQ(Var(150), 1.0);
+    EXPECT_EQ(Var(151), 1.0);
+    EXPECT_EQ(Var(152), 0.0);
+
+    // A failing program runs the stop macro; the macro's own error changes nothing.
+    const RunResult failed = Run("%\nG0 X1\nM12\n");
+    EXPECT_EQ(failed.code, -1001);
+    EXPECT_EQ(failed.line, 3);
+    EXPECT_EQ(failed.message, GetErrorText(Error_t(-1001)) + " line 3 column 0");
+    EXPECT_EQ(Var(150), 2.0);
+    EXPECT_EQ(Var(151), 1.0);
+    EXPECT_EQ(Var(152), 1.0);
+
+    // An MDI line runs neither; a user macro called as a text runs both.
+    ASSERT_EQ(RunText("G0 X0").code, 0);
+    EXPECT_EQ(Var(150), 2.0);
+    EXPECT_EQ(Var(151), 1.0);
+    ASSERT_EQ(RunText("CALL \"User01.txt\"").code, 0);
+    EXPECT_EQ(Var(150), 3.0);
+    EXPECT_EQ(Var(151), 2.0);
+    EXPECT_EQ(Var(153), 1.0);
+}
+
+TEST_F(InterpreterTest, SubprogramsRunFromTheirLabelOnTheSameMachine)
+{
+    root_.Write("sub.nc", "%\nStart\nG0 X=#0+10\nM99\nOther\nG0 X99\n");
+    ASSERT_EQ(Run("%\nG0 X1\nCALL \"Start@sub.nc\"\nG0 X2\n").code, 0);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1, 10, 2}));
+    // Only the main program's lines are reported to the target.
+    for (const auto& call : frontEnd_->CallsOf(RecordingFrontEnd::Op::SetLine)) EXPECT_LE(call.number, 4);
+
+    // An error in the file fails the calling line with -110; the file's own error is printed.
+    root_.Write("bad.nc", "%\nSimulation\nG0 G1 X1\n");
+    const RunResult result = Run("%\nG0 X1\nCALL \"bad.nc\"\n");
+    EXPECT_EQ(result.code, -110);
+    EXPECT_EQ(result.line, 3);
+}
+
+TEST_F(InterpreterTest, NestingIsBounded)
+{
+    WriteMacro("Deep.txt", "%\nSimulation\n#160=#160+1\nCALL \"Deep.txt\"\n");
+    const RunResult result = Run("%\nCALL \"Deep.txt\"\n");
+    EXPECT_EQ(result.code, -110);
+    EXPECT_EQ(result.endState, GCodeParser::EndStopped);
+    // Ten levels of files ran below the main program.
+    EXPECT_EQ(Var(160), 10.0);
+
+    GCodeParser parser;
+    EXPECT_THROW(parser.SetNestLevel(GCodeParser::MaxNestLevel + 1), Error_t);
+    EXPECT_EQ(parser.GetErrorCode(), -1031);
+}
+
+TEST_F(InterpreterTest, FinishPartOfAMacroIsOptional)
+{
+    // Without a "Finish" label nothing runs and the target hears nothing.
+    Load("%\nG0 X1\n");
+    const RunResult result = Execute("Finish");
+    EXPECT_EQ(result.endState, GCodeParser::EndReturn);
+    EXPECT_TRUE(frontEnd_->CallsOf(RecordingFrontEnd::Op::StartProgram).empty());
+    EXPECT_TRUE(Moves().empty());
+}
+
+TEST_F(InterpreterTest, RunContextSelectsTheLines)
+{
+    WriteMacro("PrgResume.txt", "%\nSimulation\n#155=#155+1\n");
+    WriteMacro("PrgEnd.txt", "%\nSimulation\n#156=#156+1\n");
+    const std::string program = "%\nG0 X1\nG0 X2\nG0 X3\nG0 X4\n";
+
+    // Up to and including line 3 (the run-from preparation): no end macro.
+    Load(program).SetRunContext(0, 3);
+    EXPECT_EQ(Execute().endState, GCodeParser::EndOfFile);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1, 2}));
+    EXPECT_EQ(parser_->GetLastPosition()[0], 2.0);
+    EXPECT_EQ(Var(156), 0.0);
+
+    // From line 4 on: the resume macro instead of the start macro.
+    Load(program).SetRunContext(4, 0);
+    EXPECT_EQ(Execute().endState, GCodeParser::EndOfFile);
+    EXPECT_EQ(MovesX(), (std::vector<double>{3, 4}));
+    EXPECT_EQ(Var(155), 1.0);
+    EXPECT_EQ(Var(156), 1.0);
+}
+
+TEST_F(InterpreterTest, SingleStepStopsBeforeTheNextLineWithWords)
+{
+    GCodeParser& parser = Load("%\nG0 X1\nN5\n(only a comment)\nG0 X2\nG0 X3\n");
+    parser.SetGuiOption(true);
+    EXPECT_EQ(Execute().endState, GCodeParser::EndSingleStep);
+    EXPECT_EQ(MovesX(), std::vector<double>{1});
+    EXPECT_EQ(parser.GetCurrentLine(), 5);
+}
+
+TEST_F(InterpreterTest, UsedOffsetsAreCollected)
+{
+    ASSERT_EQ(Run("%\nG0 X1\nG55\nG0 X2\nG53 (nothing moves)\nG57\n").code, 0);
+    // The start of the run selected G53 again (the offset the view stood in); one move
+    // ran there, one in G55.
+    EXPECT_EQ(parser_->GetUsedOffsets(), (1u << 0) | (1u << 2));
+    parser_->ResetUsedOffsets();
+    EXPECT_EQ(parser_->GetUsedOffsets(), 0u);
+}
+
+} // namespace
