@@ -1,6 +1,8 @@
 #include "motion/Simulation.h"
 
 #include "core/MachineConfig.h"
+#include "core/MachineTypes.h"
+#include "core/MessageSink.h"
 #include "machine/MachineState.h"
 #include "machine/StateChange.h"
 
@@ -451,4 +453,118 @@ TEST_F(SimulationTest, InputsReadInactiveAndOutputsKeepTheirState)
     EXPECT_EQ(machine->GetEStopState(), -1);
     EXPECT_EQ(machine->GetExecLevel(), ExecLevelSimulated);
     EXPECT_TRUE(machine->IsAvailable(0));
+}
+
+// ---- Knife, distorting transformations and the keep-out box ------------------------------
+
+namespace {
+
+// The operator messages, as the main window's list would show them.
+class MessageLines : public MessageSink {
+public:
+    MessageLines() { TheMessageList = this; }
+    ~MessageLines() { TheMessageList = nullptr; }
+    void AddLine(const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        lines.push_back(text);
+    }
+    void Clear() override {}
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST_F(SimulationTest, TheKnifeTurnsTheShortWayAndFollowsTheArcTangent)
+{
+    TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
+    SetAxis(5, 360.0, 1000.0, -100000.0, 100000.0, 90.0);
+    TheMachineConfig.CheckLimits();
+    SetTangentialTool(true);
+    std::vector<double> cs;
+    clock.onTick = [&] { cs.push_back(machine->GetCurrentPosition()[5]); };
+
+    // From C 0 to C 350 the knife turns 10 degrees backwards.
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.AddLine(WithAxis(X(10), 5, 350.0), -1.0, true, nullptr, true);
+    });
+    ASSERT_FALSE(cs.empty());
+    for (double c : cs) EXPECT_LE(c, 0.0);
+    EXPECT_EQ(machine->GetCurrentPosition()[5], 350.0);
+
+    // A counter-clockwise quarter from (10, 0): the knife stands at the tangent, 90
+    // degrees ahead of the point's angle.
+    cs.clear();
+    std::vector<AxisVector> points;
+    clock.onTick = [&] { points.push_back(machine->GetCurrentPosition()); };
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.WaitIdle();
+        m.AddArc(X(0, 10), Point3D(0, 0, 0), 10.0, 2, false);
+    });
+    ASSERT_GT(points.size(), 2u);
+    for (const AxisVector& p : points) {
+        const double angle = std::atan2(p[1], p[0]) * RadToDeg;
+        EXPECT_NEAR(p[5], angle + 90.0, 1e-6);
+    }
+
+    // Not in the XY plane: refused as the interpreter's error.
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.AddArc(X(0, 10, 10), Point3D(0, 10, 0), 10.0, 0, false);
+    });
+    EXPECT_EQ(runner.lastError, -1117);
+    EXPECT_NE(machine->GetFlags() & BackEnd::stateError, 0u);
+    SetTangentialTool(false);
+}
+
+TEST_F(SimulationTest, UnderUnequalScalingAnArcRunsInPiecesOfOneTickOnItsImage)
+{
+    SimState->SetCurrTransNum(1);
+    ASSERT_TRUE(SimState->GetCurrentTransformation().SetScaling(2.0, 1.0, 1.0, Point3D()));
+    ASSERT_TRUE(SimState->GetCurrentTransformation().IsDistortedOrMapped());
+    machine->DirectMove(X(20), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    machine->WaitIdle();
+    ExpectNear(SimState->GetPosition(), X(10), 1e-9);
+    clock.ticks = 0;
+    double worst = 0.0;
+    clock.onTick = [&] {
+        const AxisVector p = machine->GetCurrentPosition();
+        worst = std::max(worst, std::fabs(std::hypot(p[0] / 20.0, p[1] / 10.0) - 1.0));
+    };
+    RunAndWait([](Simulation& m, const std::string*) { m.AddArc(X(0, 10), Point3D(0, 0, 0), 10.0, 2, false); });
+    EXPECT_LT(worst, 1e-3);
+    // The image, a quarter of an ellipse of 20 by 10, is 24.2 units long at 10 units/s.
+    EXPECT_GE(clock.ticks, 235);
+    EXPECT_LE(clock.ticks, 250);
+    ExpectNear(machine->GetCurrentPosition(), X(0, 10), 1e-9);
+    EXPECT_EQ(machine->GetFlags() & BackEnd::stateError, 0u);
+}
+
+TEST_F(SimulationTest, AJogIntoTheKeepoutBoxFromItsBorderIsToldToTheOperator)
+{
+    SetKeepout();
+    MessageLines messages;
+    machine->DirectMove(X(20, 30, 60), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    clock.ticks = 0;
+    machine->JogAxis(2, false, 5.0, 10.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(clock.ticks, 0);
+    ExpectNear(machine->GetCurrentPosition(), X(20, 30, 60), 1e-12);
+    ASSERT_EQ(messages.Lines().size(), 1u);
+    EXPECT_EQ(messages.Lines()[0], "Collision with ATC keepout area");
+
+    // A stopped jog says nothing.
+    clock.realMs = 1;
+    machine->JogAxis(0, true, 0.0, 10.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 5; }));
+    machine->StopJog();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(messages.Lines().size(), 1u);
 }
