@@ -1,0 +1,20 @@
+#pragma once
+
+#include <string>
+
+class FrontEnd;
+
+// The interpreter as a machine runs it: the machine calls Run on its worker thread, the
+// runner makes or takes its interpreter, attaches it to the machine and its view, and
+// executes the program to its end, feeding the machine's FrontEnd operations. The runner
+// belongs to whoever owns the interpreter (the main window); the machine does not own it.
+class ProgramRunner {
+public:
+    virtual ~ProgramRunner() = default;
+
+    // Runs the loaded program (`text` null) or the text (an MDI line, a macro call, file
+    // contents; a temporary interpreter, so the loaded program stays untouched) on the
+    // machine. Errors are the interpreter's to catch and report; returns true when an
+    // error ended the run.
+    virtual bool Run(FrontEnd& machine, const std::string* text) = 0;
+};

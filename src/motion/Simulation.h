@@ -1,0 +1,123 @@
+#pragma once
+
+// The machine of demo mode: no hardware and no look-ahead. Every line, arc and dwell the
+// interpreter hands it is executed at once by moving a simulated machine position in
+// ticks of 10 ms, so that the position display, the current line, pauses, overrides and
+// the run time behave as on a machine. It is the FrontEnd the interpreter feeds, the
+// BackEnd the GUI operates and the WorkerThread both meet on.
+//
+// Threads: the interpreter, jogs and direct moves run on the worker thread; the GUI thread
+// sends commands (taken by Poll within one tick while something runs) and reads the
+// position, speeds, overrides, line and flags directly. Every field the GUI touches is an
+// atomic or a whole-value snapshot.
+
+#include "machine/BackEnd.h"
+#include "machine/FrontEnd.h"
+#include "machine/WorkerThread.h"
+
+#include "core/SharedValue.h"
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <string>
+
+class ProgramRunner;
+class TickClock;
+class WorkCmd;
+
+class Simulation : public FrontEnd, public BackEnd, public WorkerThread {
+public:
+    // One tick of simulated motion.
+    static constexpr int TickMs = 10;
+    static constexpr double TickSeconds = 0.01;
+    // A feed move may be sped up by the override to this multiple of its feed.
+    static constexpr double FeedCeiling = 1.5;
+
+    // `runner` executes the programs (may be null: a run then ends at once); `clock`
+    // paces the motion (the real-time clock unless given). Neither is owned. The worker
+    // thread starts with Start.
+    explicit Simulation(ProgramRunner* runner, TickClock* clock = nullptr);
+    ~Simulation() override;
+
+    // ---- FrontEnd -----------------------------------------------------------------
+    void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool turnC) override;
+    void AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
+                bool clockwise) override;
+    void SetMotionStart(const Point3D& start, int gNumber, int tag) override;
+    void AddCmd(const CommandWord& word) override;
+    void WaitIdle() override;
+    int GetExecLevel() override { return ExecLevelSimulated; }
+    void SetMaxRpm(double rpm) override { toolMaxS_ = rpm; }
+    void SetExecMode(int mode) override { execMode_ = mode; }
+    int GetExecMode() override { return execMode_; }
+    AxisVector GetPosition() override { return actPos_; }
+
+    // ---- BackEnd ------------------------------------------------------------------
+    std::int32_t Poll(std::int32_t line) override;
+    void JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
+                    bool snap) override;
+    void DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct) override;
+    void SetOutput(int signal, bool on) override;
+    bool GetOutput(int signal) override;
+    bool GetInput(int signal) override;
+    void SetFeedOverride(double percent) override;
+    void SetSpindleOverride(double percent) override;
+    double GetFeedOverride() override { return feedOvrFactor_ * 100.0; }
+    double GetSpindleOverride() override { return spindleOvr_; }
+    AxisVector GetCurrentPosition() override { return actPos_; }
+    double GetFeed() override { return progFeed_ * 60.0; }
+    double GetSpindleSpeed() override { return spindleSpeed_; }
+    int GetEStopState() override { return -1; }
+    std::int32_t GetCursor() override { return GetLine(); }
+
+    // The path speed in effect, units per second (0 while nothing moves).
+    double GetCurrentFeed() const { return curFeed_; }
+
+protected:
+    void ThreadLoop() override;
+
+private:
+    void DispatchCmd();
+    void Dispatch(WorkCmd& cmd);
+    void Run(WorkCmd& cmd);
+    void Jog(WorkCmd& cmd);
+    void Move(WorkCmd& cmd);
+
+    // The paced core of every motion: moves actPos along `move` (length `length`) from
+    // where it stands, one tick at a time, at curFeed. Does not write the end point.
+    void AddLineInternal(const AxisVector& move, double length, bool rapid);
+    // A feed line under a surface-mapped transformation, in pieces of one tick.
+    void AddMappedLine(const AxisVector& target);
+    void Dwell(double seconds);
+    void JumpHome(int mask);
+    // A motion of a jog or direct move to a machine position; nothing below the position
+    // tolerance or at speed 0.
+    void MoveTo(const AxisVector& target, double speed);
+    void ExecuteJog(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
+                    bool snap);
+    void ExecuteDirectMove(AxisVector target, double safeHeight, double speed, bool direct);
+    // Sets the three speeds of a feed move; the ceiling is lowered by the caller.
+    void SetFeeds(double programmed, double limit);
+    void SleepTick();
+
+    ProgramRunner* runner_;
+    TickClock* clock_;
+
+    SharedValue<AxisVector> actPos_;
+    std::atomic<double> progFeed_{0.0};
+    std::atomic<double> feedLimit_{0.0};
+    std::atomic<double> curFeed_{0.0};
+    std::atomic<double> feedOvrFactor_{1.0};
+    std::atomic<double> spindleOvr_{100.0};
+    std::atomic<double> spindleSpeed_{0.0};
+    std::atomic<double> nomS_{0.0};
+    std::atomic<double> toolMaxS_{0.0};
+    // Worker thread only: the part of the last tick that the previous motion left over.
+    double carryTime_ = 0.0;
+    std::atomic<int> execMode_{ExecModeProgram};
+
+    mutable std::mutex outputsMutex_;
+    std::map<int, bool> outputs_;
+};

@@ -1,0 +1,69 @@
+#include "motion/Simulation.h"
+
+#include "SimulationFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+// The GUI reads position, line, speeds and flags and changes the overrides while the
+// worker moves: every value it sees is whole (a position lies on the path, never half
+// updated) and the run is not disturbed.
+TEST_F(SimulationTest, TheGuiReadsWholeValuesWhileTheWorkerMoves)
+{
+    clock.realMs = 0;
+    runner.body = [](Simulation& m, const std::string*) {
+        for (int i = 1; i <= 20; ++i) {
+            m.SetLine(i);
+            m.AddLine(X(2.0 * i, 4.0 * i), 40.0, false, nullptr, false);
+            m.AddCmd(CommandWord('M', i % 2 ? 3 : 5));
+        }
+    };
+    machine->RunProgram();
+    int reads = 0;
+    std::int32_t lastLine = 0;
+    double lastX = 0.0;
+    while (machine->IsBusy() || reads == 0) {
+        const AxisVector p = machine->GetCurrentPosition();
+        EXPECT_NEAR(p[1], 2.0 * p[0], 1e-9);
+        EXPECT_GE(p[0], lastX);
+        lastX = p[0];
+        const std::int32_t line = machine->GetCursor();
+        EXPECT_GE(line, lastLine);
+        lastLine = line;
+        EXPECT_LE(machine->GetFeed(), 40.0 * 60.0);
+        EXPECT_GE(machine->GetCurrentFeed(), 0.0);
+        (void)machine->GetSpindleSpeed();
+        (void)machine->GetFlags();
+        machine->SetFeedOverride(reads % 2 ? 100.0 : 120.0);
+        machine->SetSpindleOverride(90.0);
+        machine->SetOutput(5, reads % 2 == 0);
+        (void)machine->GetOutput(5);
+        ++reads;
+        std::this_thread::yield();
+    }
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    ExpectNear(machine->GetCurrentPosition(), X(40, 80), 1e-12);
+    EXPECT_EQ(machine->GetCursor(), 20);
+}
+
+// Commands from the GUI meet the worker's motion: a jog stopped at once, a break while a
+// run moves and a quit in the destructor while the worker is busy.
+TEST_F(SimulationTest, CommandsMeetTheMotionOnTheWorkerThread)
+{
+    clock.realMs = 1;
+    machine->JogAxis(0, true, 0.0, 10.0, false);
+    machine->StopJog();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+
+    runner.body = [](Simulation& m, const std::string*) { m.AddLine(X(50, 50), 10.0, false, nullptr, false); };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 10; }));
+    machine->Break(false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_NE(machine->GetFlags() & BackEnd::stateBreak, 0u);
+
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 20; }));
+    machine.reset(); // quits the running worker
+}

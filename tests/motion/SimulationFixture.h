@@ -1,0 +1,107 @@
+#pragma once
+
+#include "core/Error_t.h"
+#include "machine/MachineState.h"
+#include "motion/ProgramRunner.h"
+#include "motion/Simulation.h"
+#include "motion/TickClock.h"
+
+#include "GeometryConfig.h"
+#include "MachineStateFixture.h"
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+// A clock that counts the ticks and lets the test look at the machine at each one. It
+// sleeps `realMs` of real time per tick (0: none), so that a test can act while a motion
+// runs.
+class CountingClock : public TickClock {
+public:
+    void Sleep(int) override
+    {
+        ++ticks;
+        if (onTick) onTick();
+        if (realMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
+    }
+    std::atomic<int> ticks{0};
+    std::atomic<int> realMs{0};
+    // Runs on the worker thread at every tick; set it before the motion starts.
+    std::function<void()> onTick;
+};
+
+// The interpreter of the tests: the body drives the machine's FrontEnd operations on the
+// worker thread as a program would. Like the interpreter, it catches the errors of the run
+// and tells whether one (other than a stop) ended it.
+class ScriptRunner : public ProgramRunner {
+public:
+    using Body = std::function<void(Simulation& machine, const std::string* text)>;
+
+    bool Run(FrontEnd& machine, const std::string* text) override
+    {
+        runs++;
+        try {
+            if (body) body(static_cast<Simulation&>(machine), text);
+        } catch (const Error_t& e) {
+            lastError = e.GetCode();
+            return e.GetCode() != UserBreakError;
+        }
+        return false;
+    }
+    Body body;
+    std::atomic<int> runs{0};
+    std::atomic<int> lastError{0};
+};
+
+// The simulated machine on the fresh configuration of the geometry tests (X, Y, Z, A;
+// position tolerance 0.0005), running on its worker thread with the simulated view, which
+// is the active one.
+class SimulationTest : public MachineStateTest, protected GeometryConfig {
+protected:
+    void SetUp() override
+    {
+        MachineStateTest::SetUp();
+        TheGeneralConfig = GeneralConfig();
+        Apply();
+        ActiveMachineState = SimState;
+        machine = std::make_unique<Simulation>(&runner, &clock);
+        machine->SetMachineState(SimState);
+        ASSERT_TRUE(machine->Start());
+    }
+    void TearDown() override
+    {
+        machine.reset();
+        ActiveMachineState = RealState;
+        TheGeneralConfig = GeneralConfig();
+        MachineStateTest::TearDown();
+    }
+
+    // Runs the body as a program and waits for its end.
+    void RunAndWait(ScriptRunner::Body body)
+    {
+        runner.body = std::move(body);
+        machine->RunProgram();
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    }
+
+    template <typename Condition>
+    static bool WaitUntil(Condition condition, int ms = 5000)
+    {
+        for (int i = 0; i < ms; ++i) {
+            if (condition()) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return condition();
+    }
+
+    static AxisVector X(double x, double y = 0.0, double z = 0.0) { return Vec(x, y, z); }
+
+    CountingClock clock;
+    ScriptRunner runner;
+    std::unique_ptr<Simulation> machine;
+};

@@ -1,0 +1,102 @@
+#include "motion/InterpreterRunner.h"
+#include "motion/Simulation.h"
+
+#include "interpreter/GCodeParser.h"
+
+#include "SimulationFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+namespace {
+
+// The simulated machine running G-code through the interpreter on its worker thread, as
+// in demo mode: the main interpreter holds the loaded program, texts run on their own.
+class SimulationProgramTest : public SimulationTest {
+protected:
+    void SetUp() override
+    {
+        SimulationTest::SetUp();
+        machine.reset();
+        interpreterRunner = std::make_unique<InterpreterRunner>(&mainParser);
+        machine = std::make_unique<Simulation>(interpreterRunner.get(), &clock);
+        machine->SetMachineState(SimState);
+        ASSERT_TRUE(machine->Start());
+    }
+    void TearDown() override
+    {
+        machine.reset();
+        SimulationTest::TearDown();
+    }
+    void Load(const std::string& program)
+    {
+        mainParser.NewMainText(root_.Write("program.nc", program).string());
+        mainParser.AttachMachine(machine.get(), SimState);
+        mainParser.Rewind();
+    }
+    bool WaitForEnd()
+    {
+        return WaitUntil([&] { return (machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateBreak)) != 0; });
+    }
+
+    GCodeParser mainParser;
+    std::unique_ptr<InterpreterRunner> interpreterRunner;
+};
+
+} // namespace
+
+TEST_F(SimulationProgramTest, AProgramRunsInRealTimeTicksAndShowsItsLines)
+{
+    Load("%\nG1 X100 F1500\nG1 X50 Y10\n");
+    std::vector<int> firstLine;
+    std::vector<int> secondLine;
+    clock.onTick = [&] {
+        (machine->GetCurrentPosition()[1] == 0.0 ? firstLine : secondLine).push_back(machine->GetCursor());
+    };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateError | BackEnd::stateBreak),
+              BackEnd::stateComplete);
+    // 100 units at 25 units/s, then 51 units in 204 ticks.
+    ASSERT_EQ(firstLine.size(), 400u + 1u);
+    EXPECT_EQ(secondLine.size(), 203u);
+    EXPECT_EQ(firstLine.front(), 2);
+    EXPECT_EQ(secondLine.front(), 3);
+    ExpectNear(machine->GetCurrentPosition(), Vec(50, 10), 1e-9);
+    EXPECT_EQ(machine->GetCursor(), 3);
+}
+
+TEST_F(SimulationProgramTest, ABreakUnwindsTheInterpreterAndIsNoError)
+{
+    Load("%\nG1 X100 F600\nG1 X0\n");
+    clock.realMs = 1;
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 10; }));
+    machine->Break(false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateError | BackEnd::stateBreak),
+              BackEnd::stateBreak);
+    EXPECT_LT(machine->GetCurrentPosition()[0], 100.0);
+    EXPECT_EQ(mainParser.GetErrorCode(), UserBreakError);
+}
+
+TEST_F(SimulationProgramTest, TextsRunOnTheirOwnInterpreterAndTheirErrorsShow)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t flags;
+        double x;
+    };
+    for (const Case c : {Case{"G1 X10 F600", BackEnd::stateComplete, 10.0},
+                         Case{"G1 X20 F600 Q", BackEnd::stateComplete | BackEnd::stateError, 10.0}}) {
+        SCOPED_TRACE(c.text);
+        machine->RunText(c.text);
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateError), c.flags);
+        EXPECT_NEAR(machine->GetCurrentPosition()[0], c.x, 1e-9);
+    }
+}

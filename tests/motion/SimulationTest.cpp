@@ -1,0 +1,570 @@
+#include "motion/Simulation.h"
+
+#include "core/MachineConfig.h"
+#include "core/MachineTypes.h"
+#include "core/MessageSink.h"
+#include "machine/MachineState.h"
+#include "machine/StateChange.h"
+
+#include "AssertCapture.h"
+#include "SimulationFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace {
+
+CommandWord Word(char code, int number, double argument = 0.0)
+{
+    CommandWord word(code, number);
+    word.argument = argument;
+    return word;
+}
+
+} // namespace
+
+// ---- Pacing -----------------------------------------------------------------------------
+
+TEST_F(SimulationTest, ALineMovesOneTickOfItsFeedAtATimeAndShowsItsLineFromTheFirstTick)
+{
+    std::vector<double> xs;
+    std::vector<int> cursors;
+    clock.onTick = [&] {
+        xs.push_back(machine->GetCurrentPosition()[0]);
+        cursors.push_back(machine->GetCursor());
+    };
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.SetLine(7);
+        m.AddLine(X(100), 25.0, false, nullptr, false);
+    });
+
+    ASSERT_EQ(clock.ticks, 400);
+    for (int i = 0; i < 400; ++i) {
+        EXPECT_DOUBLE_EQ(xs[static_cast<size_t>(i)], 0.25 * i) << "tick " << i;
+        EXPECT_EQ(cursors[static_cast<size_t>(i)], 7);
+    }
+    ExpectNear(machine->GetCurrentPosition(), X(100), 1e-12);
+    EXPECT_EQ(SimState->GetCurrLine(), 7);
+    ExpectNear(SimState->GetPosition(), X(100), 1e-12);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateError), BackEnd::stateComplete);
+    EXPECT_EQ(machine->GetFeed(), 0.0);
+}
+
+TEST_F(SimulationTest, TheTimeLeftInATickCarriesIntoTheNextMotion)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Simulation&)> body;
+        int ticks;
+    };
+    const std::vector<Case> cases = {
+        {"ten lines of half a tick", [](Simulation& m) {
+             for (int i = 1; i <= 10; ++i) m.AddLine(X(0.05 * i), 10.0, false, nullptr, false);
+         }, 5},
+        {"a dwell of half a second", [](Simulation& m) { m.AddCmd(Word('G', 4, 0.5)); }, 50},
+        {"a line ending in half a tick, then half a tick of dwell",
+         [](Simulation& m) {
+             m.AddLine(X(0.05), 10.0, false, nullptr, false);
+             m.AddCmd(Word('G', 4, 0.005));
+         }, 2},
+        {"a negative dwell", [](Simulation& m) { m.AddCmd(Word('G', 4, -3.0)); }, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        machine->DirectMove(AxisVector(), 0.0, 1000.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        SimState->SetPosition(AxisVector());
+        clock.ticks = 0;
+        RunAndWait([&](Simulation& m, const std::string*) { c.body(m); });
+        EXPECT_EQ(clock.ticks, c.ticks);
+    }
+}
+
+TEST_F(SimulationTest, ARapidMoveRunsAtTheSpeedOfItsMostDemandingAxis)
+{
+    TheMachineConfig.Axes[0].MaxVelocity = 50.0;
+    TheMachineConfig.Axes[1].MaxVelocity = 20.0;
+    double feed = 0.0;
+    clock.onTick = [&] { feed = machine->GetFeed(); };
+    RunAndWait([](Simulation& m, const std::string*) { m.AddLine(X(100, 10), -1.0, true, nullptr, false); });
+
+    // X needs 2 s at 50 units/s, Y 0.5 s at 20.
+    EXPECT_NEAR(feed, std::hypot(100.0, 10.0) / 2.0 * 60.0, 1e-9);
+    EXPECT_EQ(clock.ticks, 200);
+    ExpectNear(machine->GetCurrentPosition(), X(100, 10), 1e-12);
+}
+
+TEST_F(SimulationTest, MovesShorterThanTheToleranceChangeNothing)
+{
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.SetLine(3);
+        m.AddLine(X(0.0002), 10.0, false, nullptr, false);
+        m.AddArc(X(0.0001, 0.0001), Point3D(0.0001, 0, 0), 10.0, 2, false);
+    });
+    EXPECT_EQ(clock.ticks, 0);
+    EXPECT_EQ(SimState->GetCurrLine(), 0);
+    ExpectNear(machine->GetCurrentPosition(), AxisVector(), 0.0);
+    ExpectNear(SimState->GetPosition(), AxisVector(), 0.0);
+}
+
+TEST_F(SimulationTest, AMoveWithoutSpeedIsRefusedAtOnceInsteadOfHanging)
+{
+    struct Case {
+        const char* name;
+        std::function<void(Simulation&)> body;
+        AxisVector end;
+        bool arc;
+    };
+    const std::vector<Case> cases = {
+        {"line at feed 0", [](Simulation& m) { m.AddLine(X(10), 0.0, false, nullptr, false); }, X(10), false},
+        {"line at a negative feed", [](Simulation& m) { m.AddLine(X(5, 5), -2.0, false, nullptr, false); },
+         X(5, 5), false},
+        {"arc at feed 0",
+         [](Simulation& m) { m.AddArc(X(0, 10), Point3D(0, 0, 0), 0.0, 2, false); }, X(0, 10), true},
+        {"rapid where no moving axis may move", [](Simulation& m) {
+             TheMachineConfig.Axes[2].MaxVelocity = 0.0;
+             m.AddLine(X(0, 10, 10), -1.0, true, nullptr, false);
+         }, X(0, 10, 10), false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AssertCapture asserts;
+        if (c.arc) {
+            // The arcs start on their circle.
+            machine->DirectMove(X(10), 0.0, 1000.0, true);
+            ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+            SimState->SetPosition(X(10));
+        }
+        clock.ticks = 0;
+        RunAndWait([&](Simulation& m, const std::string*) { c.body(m); });
+        EXPECT_EQ(clock.ticks, 0);
+        ASSERT_EQ(asserts.Count(), 1u);
+        EXPECT_EQ(asserts.Reports()[0].message, "Assert failure");
+        ExpectNear(machine->GetCurrentPosition(), c.end, 1e-9);
+        EXPECT_FALSE(std::isnan(machine->GetFeed()));
+    }
+}
+
+TEST_F(SimulationTest, TheFeedOverrideActsFromTheNextTickWithinItsCeiling)
+{
+    struct Case {
+        double percent;
+        double speed; // units/s after the change, at F 20
+    };
+    for (const Case c : {Case{50.0, 10.0}, Case{200.0, 30.0}, Case{140.0, 28.0}}) {
+        SCOPED_TRACE(c.percent);
+        machine->SetFeedOverride(100.0);
+        machine->DirectMove(AxisVector(), 0.0, 1000.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        SimState->SetPosition(AxisVector());
+        std::vector<double> xs;
+        clock.onTick = [&] {
+            xs.push_back(machine->GetCurrentPosition()[0]);
+            if (xs.size() == 10) machine->SetFeedOverride(c.percent);
+        };
+        clock.ticks = 0;
+        RunAndWait([](Simulation& m, const std::string*) { m.AddLine(X(10), 20.0, false, nullptr, false); });
+        clock.onTick = nullptr;
+        ASSERT_GT(xs.size(), 12u);
+        EXPECT_NEAR(xs[9] - xs[8], 0.2, 1e-12);
+        EXPECT_NEAR(xs[11] - xs[10], c.speed * 0.01, 1e-12);
+    }
+}
+
+TEST_F(SimulationTest, AnOverrideOfZeroHoldsTheMotionUntilABreakEndsIt)
+{
+    clock.realMs = 1;
+    clock.onTick = [&] {
+        if (clock.ticks == 5) machine->SetFeedOverride(0.0);
+    };
+    runner.body = [](Simulation& m, const std::string*) { m.AddLine(X(10), 10.0, false, nullptr, false); };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 50; }));
+    EXPECT_NEAR(machine->GetCurrentPosition()[0], 0.5, 1e-12);
+    machine->Break(false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete), BackEnd::stateBreak);
+    EXPECT_EQ(runner.lastError, UserBreakError);
+}
+
+// ---- Arcs -------------------------------------------------------------------------------
+
+TEST_F(SimulationTest, AnArcRunsOnItsCircleInTheTimeOfItsLength)
+{
+    machine->DirectMove(X(10), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    SimState->SetPosition(X(10));
+    clock.ticks = 0;
+    double worst = 0.0;
+    clock.onTick = [&] {
+        const AxisVector p = machine->GetCurrentPosition();
+        worst = std::max(worst, std::fabs(std::hypot(p[0], p[1]) - 10.0));
+    };
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.SetLine(4);
+        m.AddArc(X(0, 10), Point3D(0, 0, 0), 10.0, 2, false);
+    });
+    // A quarter of a circle of radius 10 at 10 units/s: 1.5708 s.
+    EXPECT_EQ(clock.ticks, 158);
+    EXPECT_LT(worst, 1e-9);
+    ExpectNear(machine->GetCurrentPosition(), X(0, 10), 1e-12);
+    EXPECT_EQ(SimState->GetCurrLine(), 4);
+}
+
+// ---- Pause, resume and break ------------------------------------------------------------
+
+TEST_F(SimulationTest, M0PausesUntilResumeContinuesTheProgram)
+{
+    runner.body = [](Simulation& m, const std::string*) {
+        m.AddCmd(Word('M', 0));
+        m.AddLine(X(1), 10.0, false, nullptr, false);
+    };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+    EXPECT_FALSE(machine->IsBusy());
+    EXPECT_EQ(clock.ticks, 0);
+
+    machine->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBusy | BackEnd::statePause | BackEnd::stateBreak), 0u);
+    ExpectNear(machine->GetCurrentPosition(), X(1), 1e-12);
+}
+
+TEST_F(SimulationTest, ABreakEndsARunWhetherPausedOrMovingAndTheNextRunClearsIt)
+{
+    clock.realMs = 1;
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "moving");
+        clock.ticks = 0;
+        runner.lastError = 0;
+        runner.body = [paused](Simulation& m, const std::string*) {
+            if (paused) m.AddCmd(Word('M', 1));
+            m.AddLine(X(paused ? 5 : 50), 10.0, false, nullptr, false);
+        };
+        machine->RunProgram();
+        if (paused)
+            ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+        else
+            ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 3; }));
+        machine->Break(false);
+        // A paused run is not busy: its end shows in the interpreter, unwound by the break.
+        ASSERT_TRUE(WaitUntil([&] { return runner.lastError == UserBreakError && !machine->IsBusy(); }));
+        const std::uint32_t flags = machine->GetFlags();
+        EXPECT_EQ(flags & (BackEnd::stateBreak | BackEnd::stateComplete | BackEnd::statePause |
+                           BackEnd::stateError),
+                  BackEnd::stateBreak);
+        EXPECT_LT(machine->GetCurrentPosition()[0], 5.0);
+    }
+    runner.body = nullptr;
+    RunAndWait(nullptr);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete), BackEnd::stateComplete);
+}
+
+TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrAMacroRuns)
+{
+    clock.realMs = 1;
+    struct Case {
+        const char* name;
+        bool m53;
+        int execMode;
+    };
+    for (const Case c : {Case{"M53", true, ExecModeProgram}, Case{"start macro", false, ExecModeStartMacro},
+                         Case{"end macro", false, ExecModeEndMacro}}) {
+        SCOPED_TRACE(c.name);
+        SimState->SetFlag(DeferredBreakMode, c.m53);
+        clock.ticks = 0;
+        runner.body = [&](Simulation& m, const std::string*) {
+            m.SetExecMode(c.execMode);
+            m.AddLine(X(machine->GetCurrentPosition()[0] + 12.5), 25.0, false, nullptr, false);
+            m.SetExecMode(ExecModeProgram);
+        };
+        machine->RunProgram();
+        ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 3; }));
+        machine->Break(false);
+        EXPECT_NE(machine->GetFlags() & BackEnd::stateDeferredBreak, 0u);
+        EXPECT_EQ(machine->GetFlags() & BackEnd::stateBreak, 0u);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        // The run went on to its end; the end of the run drops the deferred break.
+        EXPECT_EQ(clock.ticks, 50);
+        EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateDeferredBreak | BackEnd::stateBreak),
+                  BackEnd::stateComplete);
+    }
+    SimState->ClearFlag(DeferredBreakMode);
+}
+
+TEST_F(SimulationTest, ASecondRunWhileBusyIsIgnored)
+{
+    clock.realMs = 1;
+    runner.body = [](Simulation& m, const std::string*) { m.AddLine(X(12.5), 25.0, false, nullptr, false); };
+    machine->RunProgram();
+    machine->RunText("G0 X1");
+    machine->JogAxis(0, true, 1.0, 10.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(runner.runs, 1);
+    EXPECT_EQ(clock.ticks, 50);
+    ExpectNear(machine->GetCurrentPosition(), X(12.5), 1e-12);
+}
+
+TEST_F(SimulationTest, ATextRunHandsTheRunnerACopyOfTheText)
+{
+    std::string seen;
+    bool hadText = false;
+    RunAndWait(nullptr);
+    runner.body = [&](Simulation&, const std::string* text) {
+        hadText = text != nullptr;
+        if (text) seen = *text;
+    };
+    {
+        std::string text = "G1 X5 F100";
+        machine->RunText(text);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    EXPECT_TRUE(hadText);
+    EXPECT_EQ(seen, "G1 X5 F100");
+}
+
+TEST_F(SimulationTest, AnErrorEndingTheRunIsShownInTheFlags)
+{
+    RunAndWait([](Simulation&, const std::string*) { throw Error_t(-1052); });
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateError | BackEnd::stateComplete),
+              BackEnd::stateError | BackEnd::stateComplete);
+}
+
+// ---- Modal commands ---------------------------------------------------------------------
+
+TEST_F(SimulationTest, G74PutsTheMaskedAxesAtTheirReferenceAtOnce)
+{
+    struct Case {
+        int mode;
+        double expected;
+    };
+    for (const Case c : {Case{0, 5.0}, Case{1, -1.0}, Case{2, 90.0}, Case{3, 33.0}}) {
+        SCOPED_TRACE(c.mode);
+        AxisParams& x = TheMachineConfig.Axes[0];
+        x.HomeSwitchMode = c.mode;
+        x.MinPosition = -1.0;
+        x.MaxPosition = 90.0;
+        x.HomePosition = 33.0;
+        machine->DirectMove(X(5, 6), 0.0, 1000.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        clock.ticks = 0;
+        // Mask: X, and axis 7, which this machine does not have.
+        RunAndWait([](Simulation& m, const std::string*) { m.AddCmd(Word('G', 74, 1 + 128)); });
+        EXPECT_EQ(clock.ticks, 0);
+        ExpectNear(machine->GetCurrentPosition(), X(c.expected, 6), 0.0);
+    }
+}
+
+TEST_F(SimulationTest, TheSpindleFollowsSAndM3M4M5WithinTheToolsHighestSpeed)
+{
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.AddCmd(Word('S', -1, 1000));
+        m.AddCmd(Word('M', 3));
+    });
+    EXPECT_EQ(machine->GetSpindleSpeed(), 1000.0);
+    EXPECT_TRUE(SimState->TestFlag(SpindleCwFlag));
+
+    machine->SetMaxRpm(800.0);
+    machine->SetSpindleOverride(150.0);
+    EXPECT_EQ(machine->GetSpindleOverride(), 80.0); // 1000 x 80 % = the tool's 800
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.AddCmd(Word('S', -1, 1200));
+        m.AddCmd(Word('M', 4));
+    });
+    EXPECT_EQ(machine->GetSpindleSpeed(), -800.0);
+    EXPECT_EQ(machine->GetSpindleOverride(), 80.0);
+    RunAndWait([](Simulation& m, const std::string*) { m.AddCmd(Word('M', 5)); });
+    EXPECT_EQ(machine->GetSpindleSpeed(), 0.0);
+}
+
+TEST_F(SimulationTest, WaitIdleAndMotionStartWriteTheView)
+{
+    machine->DirectMove(X(12, 3, 4), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    machine->WaitIdle();
+    ExpectNear(SimState->GetPosition(), X(12, 3, 4), 1e-12);
+    machine->SetMotionStart(Point3D(1, 2, 3), 2, 9);
+    EXPECT_EQ(SimState->GetMotionStart().y, 2.0);
+    EXPECT_EQ(SimState->GetMotionTag(), 9);
+    EXPECT_EQ(SimState->GetLetterVar('G'), 2.0);
+}
+
+// ---- Jog and direct move ----------------------------------------------------------------
+
+TEST_F(SimulationTest, ADirectMoveLiftsToTheSafeHeightUnlessToldNotTo)
+{
+    for (const bool direct : {false, true}) {
+        SCOPED_TRACE(direct);
+        machine->DirectMove(AxisVector(), 0.0, 1000.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        std::vector<AxisVector> path;
+        clock.onTick = [&] { path.push_back(machine->GetCurrentPosition()); };
+        machine->SetLine(5);
+        machine->DirectMove(X(100, 0, 10), 50.0, 100.0, direct);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        clock.onTick = nullptr;
+        EXPECT_EQ(machine->GetCursor(), 0);
+        ExpectNear(machine->GetCurrentPosition(), X(100, 0, 10), 1e-12);
+        double highest = 0.0;
+        for (const AxisVector& p : path) highest = std::max(highest, p[2]);
+        if (direct) {
+            EXPECT_EQ(path.size(), 101u); // |(100, 0, 10)| at 100 units/s
+            EXPECT_LE(highest, 10.0);
+        } else {
+            EXPECT_GT(highest, 49.0);
+            // Up and down at Z's 50 units/s, across at the safe height at 100.
+            EXPECT_EQ(path.size(), 100u + 100u + 80u);
+        }
+    }
+}
+
+TEST_F(SimulationTest, AJogMovesOneStepOrUntilStopped)
+{
+    machine->JogAxis(1, true, 2.5, 25.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    ExpectNear(machine->GetCurrentPosition(), X(0, 2.5), 1e-12);
+    EXPECT_EQ(clock.ticks, 10);
+
+    clock.realMs = 1;
+    machine->JogTwoAxes(0, true, 1, true, 0.0, 10.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 20; }));
+    machine->StopJog();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    const AxisVector p = machine->GetCurrentPosition();
+    EXPECT_GT(p[0], 0.0);
+    EXPECT_LT(p[0], 50.0);
+    EXPECT_NEAR(p[1] - 2.5, p[0], 1e-9);
+    EXPECT_EQ(machine->GetCurrentFeed(), 0.0);
+}
+
+// ---- Direct queries ---------------------------------------------------------------------
+
+TEST_F(SimulationTest, InputsReadInactiveAndOutputsKeepTheirState)
+{
+    EXPECT_FALSE(machine->GetInput(1));
+    EXPECT_FALSE(machine->GetInput(120));
+    EXPECT_FALSE(machine->GetOutput(12));
+    machine->SetOutput(12, true);
+    EXPECT_TRUE(machine->GetOutput(12));
+    machine->SetOutput(12, false);
+    EXPECT_FALSE(machine->GetOutput(12));
+    EXPECT_EQ(machine->GetEStopState(), -1);
+    EXPECT_EQ(machine->GetExecLevel(), ExecLevelSimulated);
+    EXPECT_TRUE(machine->IsAvailable(0));
+}
+
+// ---- Knife, distorting transformations and the keep-out box ------------------------------
+
+namespace {
+
+// The operator messages, as the main window's list would show them.
+class MessageLines : public MessageSink {
+public:
+    MessageLines() { TheMessageList = this; }
+    ~MessageLines() { TheMessageList = nullptr; }
+    void AddLine(const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        lines.push_back(text);
+    }
+    void Clear() override {}
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
+};
+
+} // namespace
+
+TEST_F(SimulationTest, TheKnifeTurnsTheShortWayAndFollowsTheArcTangent)
+{
+    TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
+    SetAxis(5, 360.0, 1000.0, -100000.0, 100000.0, 90.0);
+    TheMachineConfig.CheckLimits();
+    SetTangentialTool(true);
+    std::vector<double> cs;
+    clock.onTick = [&] { cs.push_back(machine->GetCurrentPosition()[5]); };
+
+    // From C 0 to C 350 the knife turns 10 degrees backwards.
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.AddLine(WithAxis(X(10), 5, 350.0), -1.0, true, nullptr, true);
+    });
+    ASSERT_FALSE(cs.empty());
+    for (double c : cs) EXPECT_LE(c, 0.0);
+    EXPECT_EQ(machine->GetCurrentPosition()[5], 350.0);
+
+    // A counter-clockwise quarter from (10, 0): the knife stands at the tangent, 90
+    // degrees ahead of the point's angle.
+    cs.clear();
+    std::vector<AxisVector> points;
+    clock.onTick = [&] { points.push_back(machine->GetCurrentPosition()); };
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.WaitIdle();
+        m.AddArc(X(0, 10), Point3D(0, 0, 0), 10.0, 2, false);
+    });
+    ASSERT_GT(points.size(), 2u);
+    for (const AxisVector& p : points) {
+        const double angle = std::atan2(p[1], p[0]) * RadToDeg;
+        EXPECT_NEAR(p[5], angle + 90.0, 1e-6);
+    }
+
+    // Not in the XY plane: refused as the interpreter's error.
+    RunAndWait([](Simulation& m, const std::string*) {
+        m.AddArc(X(0, 10, 10), Point3D(0, 10, 0), 10.0, 0, false);
+    });
+    EXPECT_EQ(runner.lastError, -1117);
+    EXPECT_NE(machine->GetFlags() & BackEnd::stateError, 0u);
+    SetTangentialTool(false);
+}
+
+TEST_F(SimulationTest, UnderUnequalScalingAnArcRunsInPiecesOfOneTickOnItsImage)
+{
+    SimState->SetCurrTransNum(1);
+    ASSERT_TRUE(SimState->GetCurrentTransformation().SetScaling(2.0, 1.0, 1.0, Point3D()));
+    ASSERT_TRUE(SimState->GetCurrentTransformation().IsDistortedOrMapped());
+    machine->DirectMove(X(20), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    machine->WaitIdle();
+    ExpectNear(SimState->GetPosition(), X(10), 1e-9);
+    clock.ticks = 0;
+    double worst = 0.0;
+    clock.onTick = [&] {
+        const AxisVector p = machine->GetCurrentPosition();
+        worst = std::max(worst, std::fabs(std::hypot(p[0] / 20.0, p[1] / 10.0) - 1.0));
+    };
+    RunAndWait([](Simulation& m, const std::string*) { m.AddArc(X(0, 10), Point3D(0, 0, 0), 10.0, 2, false); });
+    EXPECT_LT(worst, 1e-3);
+    // The image, a quarter of an ellipse of 20 by 10, is 24.2 units long at 10 units/s.
+    EXPECT_GE(clock.ticks, 235);
+    EXPECT_LE(clock.ticks, 250);
+    ExpectNear(machine->GetCurrentPosition(), X(0, 10), 1e-9);
+    EXPECT_EQ(machine->GetFlags() & BackEnd::stateError, 0u);
+}
+
+TEST_F(SimulationTest, AJogIntoTheKeepoutBoxFromItsBorderIsToldToTheOperator)
+{
+    SetKeepout();
+    MessageLines messages;
+    machine->DirectMove(X(20, 30, 60), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    clock.ticks = 0;
+    machine->JogAxis(2, false, 5.0, 10.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(clock.ticks, 0);
+    ExpectNear(machine->GetCurrentPosition(), X(20, 30, 60), 1e-12);
+    ASSERT_EQ(messages.Lines().size(), 1u);
+    EXPECT_EQ(messages.Lines()[0], "Collision with ATC keepout area");
+
+    // A stopped jog says nothing.
+    clock.realMs = 1;
+    machine->JogAxis(0, true, 0.0, 10.0, false);
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 5; }));
+    machine->StopJog();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(messages.Lines().size(), 1u);
+}
