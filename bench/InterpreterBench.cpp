@@ -107,13 +107,16 @@ public:
             for (;;) {
                 SkipBlanks();
                 if (IsEndOfLine()) break;
-                GetWordLetter();
-                if (CurrentChar() == '=') {
-                    while (!IsEndOfLine() && CurrentChar() != ' ') NextChar();
-                } else if (CurrentChar() != '%') {
-                    ReadValue();
-                } else {
+                if (CurrentChar() == '%') {
                     NextChar();
+                    continue;
+                }
+                if (GetWordLetter() == '#') ReadValue();
+                if (CurrentChar() == '=') {
+                    // A formula: passed over up to the blank that ends it.
+                    while (!IsEndOfLine() && CurrentChar() != ' ') NextChar();
+                } else {
+                    ReadValue();
                 }
                 ++words;
             }
@@ -135,6 +138,7 @@ void BM_InterpreterRun(benchmark::State& state)
     double runSeconds = 0.0;
     double scanSeconds = 0.0;
     for (auto _ : state) {
+        frontEnd.moves = 0;
         const auto start = std::chrono::steady_clock::now();
         parser.AttachMachine(&frontEnd, SimState);
         parser.Rewind();
@@ -142,7 +146,9 @@ void BM_InterpreterRun(benchmark::State& state)
         const auto middle = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(scanner.ScanAll());
         const auto stop = std::chrono::steady_clock::now();
-        if (end != GCodeParser::EndRewound || !parser.IsErrorFree()) state.SkipWithError("the run failed");
+        // Three moves a block and the first lift.
+        if (end != GCodeParser::EndRewound || !parser.IsErrorFree() || frontEnd.moves != 3L * kBlocks + 1)
+            state.SkipWithError("the run failed");
         runSeconds += std::chrono::duration<double>(middle - start).count();
         scanSeconds += std::chrono::duration<double>(stop - middle).count();
     }

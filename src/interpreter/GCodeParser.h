@@ -78,8 +78,9 @@ public:
     // `view` named after it with ".parser" added. The progress hook is dropped.
     void AttachMachine(FrontEnd* target, MachineState* view);
     // Told the line number every 1000 lines, and polled at least once every 1000 executed
-    // lines (so a loop without motion stays stoppable); null for none. A hook that throws
-    // (-100 for a stop or a cancel) ends the run.
+    // lines (so a loop without motion stays stoppable); null for none, and then a target
+    // that is a back end is polled instead. A hook that throws (-100 for a stop or a
+    // cancel) ends the run.
     void SetProgressUpdate(CallBackHook* hook);
     // Both 0 for an ordinary run; (line, 0) runs from a line; (0, line) runs up to and
     // including a line (the run-from preparation).
@@ -94,7 +95,8 @@ public:
 
     // ---- Results ------------------------------------------------------------------------
     int32_t GetEndState() const { return endState_; }
-    // The message of the last failed run, empty after a clean one.
+    // "<error text> line <n> column <c>" of the last failure (read it when IsErrorFree is
+    // false; a clean run leaves it as it was).
     std::string GetMessage() const { return message_; }
     // The program position at the end of the last run.
     AxisVector GetLastPosition() const { return lastPosition_; }
@@ -154,7 +156,6 @@ private:
         KwCls = 22,
     };
 
-    void ClearFields();
     void CopyFromParent(const GCodeParser& parent);
 
     // ---- Main loop (GCodeParser.cpp) --------------------------------------------------------
