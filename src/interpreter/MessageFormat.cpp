@@ -8,7 +8,7 @@
 
 namespace {
 
-struct Spec {
+struct Conversion {
     bool left = false;
     bool zero = false;
     bool plus = false;
@@ -50,21 +50,21 @@ std::string AsText(const MessageValue& v)
     return std::string(buffer, result.ptr);
 }
 
-std::string FormatNumber(const Spec& spec, const MessageValue& v)
+std::string FormatNumber(const Conversion& conv, const MessageValue& v)
 {
     char buffer[400];
     std::to_chars_result result{buffer, std::errc()};
-    switch (spec.conversion) {
+    switch (conv.conversion) {
     case 'd':
     case 'i':
     case 'u': result = std::to_chars(buffer, buffer + sizeof buffer, AsInteger(v)); break;
     case 'e':
         result = std::to_chars(buffer, buffer + sizeof buffer, AsDouble(v), std::chars_format::scientific,
-                               spec.precision < 0 ? 6 : spec.precision);
+                               conv.precision < 0 ? 6 : conv.precision);
         break;
     case 'g':
         result = std::to_chars(buffer, buffer + sizeof buffer, AsDouble(v), std::chars_format::general,
-                               spec.precision < 0 ? 6 : (spec.precision == 0 ? 1 : spec.precision));
+                               conv.precision < 0 ? 6 : (conv.precision == 0 ? 1 : conv.precision));
         break;
     default: {
         const double d = AsDouble(v);
@@ -72,23 +72,23 @@ std::string FormatNumber(const Spec& spec, const MessageValue& v)
         // shortest form instead.
         if (std::fabs(d) < 1e300)
             result = std::to_chars(buffer, buffer + sizeof buffer, d, std::chars_format::fixed,
-                                   spec.precision < 0 ? 6 : std::min(spec.precision, 30));
+                                   conv.precision < 0 ? 6 : std::min(conv.precision, 30));
         else
             result = std::to_chars(buffer, buffer + sizeof buffer, d);
         break;
     }
     }
     std::string text(buffer, result.ec == std::errc() ? result.ptr : buffer);
-    if (!text.empty() && text[0] != '-' && (spec.plus || spec.space)) text.insert(0, 1, spec.plus ? '+' : ' ');
+    if (!text.empty() && text[0] != '-' && (conv.plus || conv.space)) text.insert(0, 1, conv.plus ? '+' : ' ');
     return text;
 }
 
-std::string Pad(const Spec& spec, std::string text, bool numeric)
+std::string Pad(const Conversion& conv, std::string text, bool numeric)
 {
-    if (static_cast<int>(text.size()) >= spec.width) return text;
-    const size_t fill = static_cast<size_t>(spec.width) - text.size();
-    if (spec.left) return text + std::string(fill, ' ');
-    if (spec.zero && numeric) {
+    if (static_cast<int>(text.size()) >= conv.width) return text;
+    const size_t fill = static_cast<size_t>(conv.width) - text.size();
+    if (conv.left) return text + std::string(fill, ' ');
+    if (conv.zero && numeric) {
         const size_t signs = (!text.empty() && (text[0] == '-' || text[0] == '+' || text[0] == ' ')) ? 1 : 0;
         text.insert(signs, fill, '0');
         return text;
@@ -97,28 +97,28 @@ std::string Pad(const Spec& spec, std::string text, bool numeric)
 }
 
 // Reads a conversion after its '%'; false when the text there is none.
-bool ParseSpec(std::string_view pattern, size_t& pos, Spec& spec)
+bool ParseSpec(std::string_view pattern, size_t& pos, Conversion& conv)
 {
     size_t i = pos;
     for (; i < pattern.size(); ++i) {
         const char c = pattern[i];
         if (c == '-')
-            spec.left = true;
+            conv.left = true;
         else if (c == '0')
-            spec.zero = true;
+            conv.zero = true;
         else if (c == '+')
-            spec.plus = true;
+            conv.plus = true;
         else if (c == ' ')
-            spec.space = true;
+            conv.space = true;
         else if (c != '#')
             break;
     }
     for (; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i)
-        spec.width = std::min(spec.width * 10 + (pattern[i] - '0'), 200);
+        conv.width = std::min(conv.width * 10 + (pattern[i] - '0'), 200);
     if (i < pattern.size() && pattern[i] == '.') {
-        spec.precision = 0;
+        conv.precision = 0;
         for (++i; i < pattern.size() && pattern[i] >= '0' && pattern[i] <= '9'; ++i)
-            spec.precision = std::min(spec.precision * 10 + (pattern[i] - '0'), 200);
+            conv.precision = std::min(conv.precision * 10 + (pattern[i] - '0'), 200);
     }
     // Length modifiers say nothing here: every value carries its own type.
     while (i < pattern.size() && (pattern[i] == 'l' || pattern[i] == 'h' || pattern[i] == 'z')) ++i;
@@ -133,7 +133,7 @@ bool ParseSpec(std::string_view pattern, size_t& pos, Spec& spec)
     case 'e':
     case 'g':
     case 's':
-    case 'c': spec.conversion = c == 'F' ? 'f' : c; break;
+    case 'c': conv.conversion = c == 'F' ? 'f' : c; break;
     default: return false;
     }
     pos = i + 1;
@@ -161,24 +161,24 @@ std::string FormatMessage(std::string_view pattern, std::initializer_list<Messag
             continue;
         }
         size_t after = percent + 1;
-        Spec spec;
-        if (!ParseSpec(pattern, after, spec) || next == values.end()) {
+        Conversion conv;
+        if (!ParseSpec(pattern, after, conv) || next == values.end()) {
             // Not a conversion, or no value for it: the text stays as written.
             out += '%';
             pos = percent + 1;
             continue;
         }
         const MessageValue& value = *next++;
-        if (spec.conversion == 's') {
+        if (conv.conversion == 's') {
             std::string text = AsText(value);
-            if (spec.precision >= 0 && static_cast<int>(text.size()) > spec.precision)
-                text.resize(static_cast<size_t>(spec.precision));
-            out += Pad(spec, std::move(text), false);
-        } else if (spec.conversion == 'c') {
+            if (conv.precision >= 0 && static_cast<int>(text.size()) > conv.precision)
+                text.resize(static_cast<size_t>(conv.precision));
+            out += Pad(conv, std::move(text), false);
+        } else if (conv.conversion == 'c') {
             const auto* c = std::get_if<char>(&value);
-            out += Pad(spec, c ? std::string(1, *c) : AsText(value), false);
+            out += Pad(conv, c ? std::string(1, *c) : AsText(value), false);
         } else {
-            out += Pad(spec, FormatNumber(spec, value), true);
+            out += Pad(conv, FormatNumber(conv, value), true);
         }
         pos = after;
     }

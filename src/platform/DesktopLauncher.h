@@ -21,7 +21,7 @@ struct DesktopLauncher {
 std::string DesktopLauncherFileName(const std::string& name);
 
 // The text of the launcher file. Every value is escaped and every Exec argument quoted
-// as the Desktop Entry Specification asks, so no name or argument can add a key, split
+// as the freedesktop Desktop Entry format asks, so no name or argument can add a key, split
 // into further arguments or be expanded by the launching desktop.
 std::string FormatDesktopLauncher(const DesktopLauncher& launcher);
 
