@@ -1,7 +1,7 @@
 #include "core/ParaFile.h"
 
 #include "core/Assert.h"
-#include "core/AtomicFile.h"
+#include "platform/AtomicFile.h"
 #include "core/AxisIds.h"
 #include "core/Folders.h"
 #include "core/Language.h"

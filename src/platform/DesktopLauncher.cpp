@@ -1,5 +1,7 @@
 #include "platform/DesktopLauncher.h"
 
+#include "platform/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
@@ -59,18 +61,6 @@ bool AddKey(std::string& text, const char* key, const std::string& value)
     return true;
 }
 
-bool WriteAll(int fd, const std::string& bytes)
-{
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 } // namespace
 
 std::string DesktopLauncherFileName(const std::string& name)
@@ -115,15 +105,7 @@ std::string WriteDesktopLauncher(const std::string& folder, const DesktopLaunche
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     const std::string target = folder + "/" + fileName;
-    std::string temp = folder + "/.launcher-XXXXXX";
-    const int fd = mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return {};
-
     // Owner may run it (the desktop requires that); others may read and run it, as
     // with any program launcher.
-    bool ok = WriteAll(fd, text) && fchmod(fd, 0755) == 0 && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    if (ok && rename(temp.c_str(), target.c_str()) == 0) return target;
-    unlink(temp.c_str());
-    return {};
+    return WriteFileAtomically(target, text, nullptr, 0755) ? target : std::string();
 }

@@ -1,4 +1,4 @@
-#include "core/AtomicFile.h"
+#include "platform/AtomicFile.h"
 
 #include <atomic>
 #include <cerrno>
@@ -47,7 +47,7 @@ fs::path ResolveTarget(const fs::path& target)
 
 } // namespace
 
-bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string* error)
+bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string* error, int mode)
 {
     static std::atomic<unsigned> counter{0};
     const fs::path path = ResolveTarget(target);
@@ -68,7 +68,9 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
     struct stat old {};
     bool ok = true;
     std::string reason;
-    if (::stat(path.c_str(), &old) == 0 && ::fchmod(fd, old.st_mode & 07777) != 0) {
+    const bool setMode = mode >= 0 || ::stat(path.c_str(), &old) == 0;
+    const mode_t wanted = mode >= 0 ? static_cast<mode_t>(mode) : old.st_mode & 07777;
+    if (setMode && ::fchmod(fd, wanted) != 0) {
         reason = Reason("cannot set the mode of", temp, errno);
         ok = false;
     }
