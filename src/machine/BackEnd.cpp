@@ -395,6 +395,24 @@ void BackEnd::ApplyQuit()
     SetFlags(stateQuit);
 }
 
+bool BackEnd::ApplyStateCommand(std::int32_t type, int execMode)
+{
+    switch (type) {
+    case CmdBreak:
+    case CmdStopJog:
+        ApplyStop(DeferralOn(), execMode, false);
+        return true;
+    case CmdResume:
+        ApplyResume();
+        return true;
+    case CmdQuit:
+        ApplyQuit();
+        return true;
+    default:
+        return false;
+    }
+}
+
 void BackEnd::WaitWhilePaused(std::int32_t line)
 {
     SetFlags(statePause);

@@ -167,6 +167,9 @@ protected:
     // Continues a paused run; nothing when not paused.
     void ApplyResume();
     void ApplyQuit();
+    // The state commands every machine answers alike (break, stop jog, resume, quit);
+    // true when `type` was one of them. `execMode` is the machine's current exec mode.
+    bool ApplyStateCommand(std::int32_t type, int execMode);
     // M0 / M1: sets the pause, leaves busy and polls every PauseStepMs until Resume or a
     // break ends the pause (a break throws out of Poll).
     void WaitWhilePaused(std::int32_t line);

@@ -100,6 +100,10 @@ std::int32_t Simulation::Poll(std::int32_t)
 
 void Simulation::Dispatch(WorkCmd& cmd)
 {
+    if (ApplyStateCommand(cmd.type, GetExecMode())) {
+        cmd.Reply();
+        return;
+    }
     switch (cmd.type) {
     case CmdRunProgram:
         Run(cmd);
@@ -110,16 +114,6 @@ void Simulation::Dispatch(WorkCmd& cmd)
     case CmdDirectMove:
         Move(cmd);
         return;
-    case CmdBreak:
-    case CmdStopJog:
-        ApplyStop(DeferralOn(), GetExecMode(), false);
-        break;
-    case CmdResume:
-        ApplyResume();
-        break;
-    case CmdQuit:
-        ApplyQuit();
-        break;
     case CmdSetThc:
         thc.SetEnable(cmd.flag);
         break;

@@ -140,6 +140,10 @@ void TestBackEnd::Note(const WorkCmd& cmd)
 void TestBackEnd::Dispatch(WorkCmd& cmd)
 {
     Note(cmd);
+    if (ApplyStateCommand(cmd.type, GetExecMode())) {
+        cmd.Reply();
+        return;
+    }
     switch (cmd.type) {
     case CmdRunProgram:
         Run(cmd);
@@ -151,16 +155,6 @@ void TestBackEnd::Dispatch(WorkCmd& cmd)
     case CmdHome:
         Move(cmd);
         return;
-    case CmdBreak:
-    case CmdStopJog:
-        ApplyStop(DeferralOn(), GetExecMode(), false);
-        break;
-    case CmdResume:
-        ApplyResume();
-        break;
-    case CmdQuit:
-        ApplyQuit();
-        break;
     case CmdFeedOverride:
         feedOverride_ = cmd.value;
         break;
