@@ -226,6 +226,24 @@ private:
     void RecordPreviewError(const Error_t& error);
     void ShowRangeMessage(char letter, double value, double limit, bool above);
 
+    // ---- Arcs, tangential knife, drum engraving, park move (GCodeParserArcs.cpp) -------------
+    // An arc in its plane (GCodeParserArcs.cpp).
+    struct ArcPath;
+    void AddArc(bool clockwise);
+    // Breaks an arc on the drum into short lines.
+    void AddDrumArc(const ArcPath& arc, double feed);
+    // Turns the knife's C into the direction (degrees in the XY plane) before a cut; true
+    // when a turn was output.
+    bool InsertCTurn(double angle, bool force);
+    void PenDown();
+    void MoveToParkPos();
+    // The knife parts of G0 and G1 and of a feed move.
+    void PrepareKnifeRapid();
+    bool PrepareKnifeFeed();
+    bool KnifeTurnBeforeLine();
+    // The drum part of an axis word: a word of the wrapped axis becomes the rotary axis's.
+    void MapDrumAxisWord(char& letter, double& value);
+
     // ---- M actions, subprograms and macro files (GCodeParserCalls.cpp) ----------------------
     void ExecuteM(int32_t m);
     void SetOutputWord(int32_t output, bool on);

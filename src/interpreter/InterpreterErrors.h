@@ -52,6 +52,13 @@ constexpr int32_t ModalG53WithAction = -1074;
 constexpr int32_t LogfileCombined = -1077;
 constexpr int32_t RadiusCompOn = -1100;
 constexpr int32_t ResumeInRadiusComp = -1107;
+// Arcs and the tangential knife.
+constexpr int32_t RadiusDiffers = -1022;
+constexpr int32_t ArcMovesAbc = -1038;
+constexpr int32_t ArcMovesUvw = -1039;
+constexpr int32_t UndefinedArc = -1040;
+constexpr int32_t NoArcForRadius = -1063;
+constexpr int32_t KnifeArcNotXY = -1117;
 constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file printed its own error
 } // namespace InterpreterError
 
