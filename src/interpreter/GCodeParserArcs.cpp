@@ -60,6 +60,22 @@ DrumAxes GetDrumAxes()
     }
 }
 
+// The corrected centre still lies as far from the start as from the end. A centre far
+// beyond the machine's travel can pass the check and then lose its digits in the
+// correction; such an arc is refused rather than drawn around a centre that is no number
+// or lies anywhere.
+bool RadiiAgree(double sx, double sy, double ex, double ey)
+{
+    const double difference = std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey));
+    return difference <= TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
+}
+
+// While radius compensation is on, the compensation stage reports the motion starts.
+bool RadiusCompFlagged(const MachineState& view)
+{
+    return view.TestFlag(RadiusCompLeftFlag) || view.TestFlag(RadiusCompRightFlag);
+}
+
 } // namespace
 
 struct GCodeParser::ArcPath {
@@ -170,7 +186,8 @@ void GCodeParser::AddArc(bool clockwise)
     }
 
     if (!CheckRadiusOk(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q]) ||
-        !std::isfinite(centre[p]) || !std::isfinite(centre[q]))
+        !RadiiAgree(arc.start[p] - centre[p], arc.start[q] - centre[q], arc.end[p] - centre[p],
+                    arc.end[q] - centre[q]))
         ThrowError(InterpreterError::RadiusDiffers);
     arc.tangents =
         GetArcTangents(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q], clockwise);
@@ -213,8 +230,7 @@ void GCodeParser::AddArc(bool clockwise)
     }
 
     LogMessage(LogMove, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1], programmedPos_[2]);
-    if (!privateView_->TestFlag(RadiusCompLeftFlag) && !privateView_->TestFlag(RadiusCompRightFlag))
-        target_->SetMotionStart(arc.start, clockwise ? 2 : 3, 0);
+    if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(arc.start, clockwise ? 2 : 3, 0);
     target_->AddArc(programmedPos_, centre, feed, n, clockwise);
 
     if (knife) {
@@ -249,8 +265,7 @@ void GCodeParser::AddDrumArc(const ArcPath& arc, double feed)
     const double riseStep = rise * fraction;
     const double angleStep = (t.endAngle - t.startAngle) * fraction;
 
-    if (!privateView_->TestFlag(RadiusCompLeftFlag) && !privateView_->TestFlag(RadiusCompRightFlag))
-        target_->SetMotionStart(arc.start, arc.clockwise ? 2 : 3, 0);
+    if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(arc.start, arc.clockwise ? 2 : 3, 0);
 
     const Transformation& transformation = privateView_->GetCurrentTransformation();
     double angle = t.startAngle;
