@@ -237,9 +237,12 @@ private:
     bool InsertCTurn(double angle, bool force);
     void PenDown();
     void MoveToParkPos();
-    // The knife parts of G0 and G1 and of a feed move.
+    // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
+    // move with the knife up (false: a plunge alone, deferred to the first cut).
     void PrepareKnifeRapid();
     bool PrepareKnifeFeed();
+    // Turns the knife (and lowers a deferred knife) before a cut; returns whether the
+    // cut keeps its programmed C.
     bool KnifeTurnBeforeLine();
     // The drum part of an axis word: a word of the wrapped axis becomes the rotary axis's.
     void MapDrumAxisWord(char& letter, double& value);

@@ -373,6 +373,12 @@ bool GCodeParser::PrepareKnifeFeed()
 bool GCodeParser::KnifeTurnBeforeLine()
 {
     const AxisVector cutTarget = programmedPos_;
+    // The knife waits where the last line ended, already turned when G1 turned it for the
+    // first cut (so that this turn is not output twice).
+    const auto stayAtStart = [&] {
+        programmedPos_ = previousPos_;
+        programmedPos_[AxisC] = cutTarget[AxisC];
+    };
     const bool keepC = HasLetter('C');
     bool changed = false;
     if (!keepC) {
@@ -380,13 +386,13 @@ bool GCodeParser::KnifeTurnBeforeLine()
         double length = 0.0;
         XYToPolar(cutTarget[0] - previousPos_[0], cutTarget[1] - previousPos_[1], angle, length);
         if (length != 0.0) {
-            programmedPos_ = previousPos_;
+            stayAtStart();
             InsertCTurn(angle, penDownPending_);
             changed = true;
         }
     }
     if (penDownPending_) {
-        if (!changed) programmedPos_ = previousPos_;
+        if (!changed) stayAtStart();
         changed = true;
         PenDown();
     }

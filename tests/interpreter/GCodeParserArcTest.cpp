@@ -1,5 +1,6 @@
 #include "InterpreterFixture.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -175,6 +176,17 @@ TEST_F(ArcTest, PreviewDrawsAnArcBeyondTheLimitsAndCountsIt)
     EXPECT_EQ(Arcs().size(), 2u);
 }
 
+TEST_F(ArcTest, ArcIntoTheKeepoutBoxIsRefused)
+{
+    TheGeneralConfig.AtcHasKeepout = true;
+    TheGeneralConfig.AtcKeepoutMin = Point3D{4.0, 4.0, -10.0};
+    TheGeneralConfig.AtcKeepoutMax = Point3D{6.0, 6.0, 10.0};
+    // Over the top the arc reaches into the box, under it it stays clear.
+    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG2 X10 Y0 I5 J0\n").code, -1062);
+    EXPECT_TRUE(Arcs().empty());
+    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG3 X10 Y0 I5 J0\n").code, 0);
+}
+
 TEST_F(ArcTest, ProbingMoveStopsAtTheSoftLimit)
 {
     // Under scaling the words are not limited, the move is: Z -600 is machine Z -1200,
@@ -189,6 +201,139 @@ TEST_F(ArcTest, ProbingMoveStopsAtTheSoftLimit)
     EXPECT_NE(moves[1].condition, nullptr);
     // Without UNTIL the same move is an error on the machine.
     EXPECT_EQ(Run("%\nG54\nG0 X0 Y0 Z0\nG1 Z-600 F600\n").code, -1008);
+}
+
+// ---- Drum engraving -----------------------------------------------------------------
+
+// Y wrapped onto A, on a drum whose surface moves one unit per degree.
+class DrumTest : public ArcTest {
+protected:
+    void SetUp() override
+    {
+        ArcTest::SetUp();
+        TheMachineConfig.DrumEngraving = true;
+        TheMachineConfig.DrumAxis = 0;
+        TheGeneralConfig.DefaultRotDia = 360.0 / 3.141592653589793;
+        TheGeneralConfig.MaxStopAngle = 90.0;
+    }
+};
+
+TEST_F(DrumTest, WrappedAxisTurnsTheDrum)
+{
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z0\nG1 X5 Y10 F600\nG91 Y-4\n").code, 0);
+    const auto moves = Moves();
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_NEAR(moves[1].target[3], 10.0, 1e-9);
+    EXPECT_NEAR(moves[2].target[3], 6.0, 1e-9);
+    for (const auto& move : moves) EXPECT_EQ(move.target[1], 0.0);
+}
+
+TEST_F(DrumTest, ArcGoesOutAsLinesOnTheSurface)
+{
+    // A half circle over the top, clockwise, on the unrolled surface (X, A).
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z0\nG2 X10 Y0 Z-1 I5 J0 F600\n").code, 0);
+    EXPECT_TRUE(Arcs().empty());
+    auto moves = Moves();
+    ASSERT_GT(moves.size(), 100u);
+    moves.erase(moves.begin());
+    double lastZ = 0.0;
+    for (const auto& move : moves) {
+        EXPECT_FALSE(move.flag);
+        EXPECT_NEAR(move.value, 10.0, 1e-9);
+        EXPECT_NEAR(std::hypot(move.target[0] - 5.0, move.target[3]), 5.0, 1e-9);
+        EXPECT_GE(move.target[3], -1e-9);
+        EXPECT_EQ(move.target[1], 0.0);
+        EXPECT_LE(move.target[2], lastZ + 1e-12); // the helix goes down evenly
+        lastZ = move.target[2];
+    }
+    EXPECT_NEAR(moves.back().target[0], 10.0, 1e-12);
+    EXPECT_NEAR(moves.back().target[3], 0.0, 1e-12);
+    EXPECT_NEAR(moves.back().target[2], -1.0, 1e-12);
+    // The step covers 10 ms of travel: 180 degrees over 15.7 units at 10 units/s.
+    EXPECT_NEAR(static_cast<double>(moves.size()), 158.0, 1.0);
+}
+
+TEST_F(DrumTest, RadiusArcOnTheSurface)
+{
+    // From (0, A0) to (0, A10) the R arc's centre lies on the surface between them.
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z0\nG3 X0 Y10 R5 F600\n").code, 0);
+    const auto moves = Moves();
+    ASSERT_GT(moves.size(), 2u);
+    for (size_t i = 1; i < moves.size(); ++i)
+        EXPECT_NEAR(std::hypot(moves[i].target[0], moves[i].target[3] - 5.0), 5.0, 1e-9);
+}
+
+TEST_F(DrumTest, DrumWithoutDiameterIsRefused)
+{
+    TheGeneralConfig.DefaultRotDia = 0.0;
+    EXPECT_EQ(Run("%\nG0 X0 Y10\n").code, -1008);
+}
+
+// ---- Park move ----------------------------------------------------------------------
+
+struct ParkCase {
+    const char* name;
+    const char* program; // after "G0 X0 Y0 Z0"
+    double parkZ;
+    bool excludeY;
+    std::vector<std::array<double, 3>> legs; // X, Y, Z of each leg
+};
+
+void PrintTo(const ParkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ParkCase parkCases[] = {
+    // All axes; Z first when the park Z is higher.
+    {"All", "G28", 50.0, false, {{0, 0, 50}, {100, 200, 50}}},
+    // Across first when it is lower.
+    {"AllLowZ", "G28", -10.0, false, {{100, 200, 0}, {100, 200, -10}}},
+    // The words name the axes; their values are not used. The last leg repeats the
+    // point when nothing is left to move.
+    {"OnlyZ", "G28 Z0", 50.0, false, {{0, 0, 50}, {0, 0, 50}}},
+    {"OnlyX", "G28 X7", 50.0, false, {{100, 0, 0}, {100, 0, 0}}},
+    // An axis excluded from G28 stays.
+    {"ExcludedY", "G28", 50.0, true, {{0, 0, 50}, {100, 0, 50}}},
+};
+
+class ParkTable : public ArcTest, public testing::WithParamInterface<ParkCase> {};
+
+TEST_P(ParkTable, LegsOfTheParkMove)
+{
+    const ParkCase& c = GetParam();
+    AxisVector park;
+    park[0] = 100.0;
+    park[1] = 200.0;
+    park[2] = c.parkZ;
+    park[5] = 30.0;
+    TheMachineConfig.ParkPos = park;
+    TheMachineConfig.Axes[1].ExcludeG28 = c.excludeY;
+    ASSERT_EQ(Run(std::string("%\nG0 X0 Y0 Z0\n") + c.program + "\n").code, 0);
+    const auto moves = Moves();
+    ASSERT_EQ(moves.size(), c.legs.size() + 1);
+    for (size_t i = 0; i < c.legs.size(); ++i) {
+        const auto& move = moves[i + 1];
+        EXPECT_TRUE(move.flag);
+        EXPECT_TRUE(move.keepC);
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(move.target[axis], c.legs[i][static_cast<size_t>(axis)])
+            << "leg " << i << " axis " << axis;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Park, ParkTable, testing::ValuesIn(parkCases),
+                         [](const testing::TestParamInfo<ParkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ArcTest, ParkPositionIsInMachineCoordinates)
+{
+    AxisVector park;
+    park[0] = 100.0;
+    TheMachineConfig.ParkPos = park;
+    AxisVector offset;
+    offset[0] = 30.0;
+    TheMachineConfig.WorkOffsets[0] = offset;
+    ASSERT_EQ(Run("%\nG54 G0 X0 Y0 Z0\nG28 X0\n").code, 0);
+    EXPECT_EQ(Moves().back().target[0], 70.0);
 }
 
 } // namespace
