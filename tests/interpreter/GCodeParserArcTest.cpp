@@ -187,6 +187,27 @@ TEST_F(ArcTest, ArcIntoTheKeepoutBoxIsRefused)
     EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG3 X10 Y0 I5 J0\n").code, 0);
 }
 
+TEST_F(ArcTest, ResumedArcStartsWhereTheInterruptedArcStarted)
+{
+    // The machine stopped inside the arc of line 3, which began at (0, 0, 0).
+    SimState->SetLetterVar('G', 2.0);
+    SimState->SetLetterVar('F', 600.0);
+    SimState->SetMotionStart(Point3D{0.0, 0.0, 0.0}, 0);
+    AxisVector stopped;
+    stopped[0] = 5.0;
+    stopped[1] = 5.0;
+    SimState->SetPosition(stopped);
+    GCodeParser& parser = Load("%\nG0 X0 Y0 Z0\nG2 X10 I5 J0\n");
+    parser.SetRunContext(3, 0);
+    ASSERT_EQ(Execute().code, 0) << parser.GetMessage();
+    const auto arcs = Arcs();
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0].point.x, 5.0);
+    EXPECT_EQ(arcs[0].point.y, 0.0);
+    EXPECT_EQ(arcs[0].target[0], 10.0);
+    EXPECT_EQ(arcs[0].target[1], 0.0); // Y not in the line: the arc's start Y
+}
+
 TEST_F(ArcTest, ProbingMoveStopsAtTheSoftLimit)
 {
     // Under scaling the words are not limited, the move is: Z -600 is machine Z -1200,
