@@ -131,6 +131,11 @@ public:
     // WaitForMachine, SyncFromMachine, ReadbackPos.
     void Sync();
 
+    // After a preview that drew past the soft limits or into the keep-out box: asks the
+    // operator whether to start the program anyway (true for yes; true at once when the
+    // preview had no such error). On the GUI thread; elsewhere the answer is no.
+    bool ShowPreviewErrors();
+
 private:
     // Token codes of keywords (also their bits in lineKeywords_; 12 sets none).
     enum Keyword : int32_t {
@@ -225,6 +230,13 @@ private:
     void HandleAxisLimitError(int32_t axis, char letter, double value, double offset, const Error_t& error);
     void RecordPreviewError(const Error_t& error);
     void ShowRangeMessage(char letter, double value, double limit, bool above);
+
+    // ---- Offsets, homing and positions of the G actions (GCodeParserGActions.cpp) ---------
+    void SetWorkOffset();
+    void HomeAxes();
+    void SetCurrentPosition();
+    // The axis words of a line that moves nothing leave the programmed position as it was.
+    void KeepPositionOfLine();
 
     // ---- M actions, subprograms and macro files (GCodeParserCalls.cpp) ----------------------
     void ExecuteM(int32_t m);

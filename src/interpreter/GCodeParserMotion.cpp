@@ -63,7 +63,7 @@ void GCodeParser::ExecuteGCode(int32_t action)
     case 2:
     case 3: NotAvailable("arcs (G2, G3)", InterpreterError::UnknownGCode);
     case 4: Dwell(); break;
-    case 10: NotAvailable("G10", InterpreterError::UnknownGCode);
+    case 10: SetWorkOffset(); break;
     case 28: NotAvailable("G28", InterpreterError::UnknownGCode);
     case 51: NotAvailable("G51", InterpreterError::UnknownGCode);
     case 52:
