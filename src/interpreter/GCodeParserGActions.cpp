@@ -11,6 +11,8 @@
 #include "core/MachineConfig.h"
 #include "interpreter/InterpreterErrors.h"
 #include "interpreter/Truncate.h"
+#include "machine/CommandWord.h"
+#include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 
 namespace {
@@ -64,4 +66,117 @@ void GCodeParser::KeepPositionOfLine()
 {
     privateView_->SetPosition(previousPos_);
     ReadbackPos();
+}
+
+// G51 scales about the programmed point by P on all three axes, or by I, J and K; G50
+// ends the scaling. Both act on the node of the machine's view once it has executed
+// everything before.
+void GCodeParser::SetScalingMode(bool on)
+{
+    WaitForMachine();
+    Transformation& node = attachedView_->GetCurrentTransformation();
+    if (on) {
+        double factors[3] = {};
+        if (HasLetter('P')) {
+            factors[0] = factors[1] = factors[2] = LetterVar('P');
+        } else if (HasLetter('I') && HasLetter('J') && HasLetter('K')) {
+            // I, J and K are stored as lengths (converted from inches); a factor is none.
+            factors[0] = LetterVar('I') / unitFactor_;
+            factors[1] = LetterVar('J') / unitFactor_;
+            factors[2] = LetterVar('K') / unitFactor_;
+        } else {
+            ThrowError(InterpreterError::ScaleFactorsMissing);
+        }
+        if (!node.SetScaling(factors[0], factors[1], factors[2], Point3D::FromAxes(programmedPos_)))
+            ThrowError(ScalingRefusedError);
+    } else {
+        node.RemoveScaling();
+    }
+    SetModalFlag(ScaledFlag, on, 51);
+    privateView_->SetOffsetsDirty();
+    attachedView_->SetOffsetsDirty();
+    // The same machine position has other program coordinates now.
+    Sync();
+}
+
+// G68 R<angle> rotates about the programmed point, about the axis normal to the plane;
+// G69 removes every rotation.
+void GCodeParser::SetRotationMode(bool on)
+{
+    WaitForMachine();
+    Transformation& node = attachedView_->GetCurrentTransformation();
+    if (on) {
+        if (!HasLetter('R')) ThrowError(InterpreterError::RotationAngleMissing);
+        // G17 (XY) turns about Z, G18 (ZX) about Y, G19 (YZ) about X.
+        node.AddRotation(2 - plane_, LetterVar('R'), Point3D::FromAxes(programmedPos_));
+    } else {
+        node.RemoveRotations();
+    }
+    SetModalFlag(RotatedFlag, on, 68);
+    privateView_->SetOffsetsDirty();
+    attachedView_->SetOffsetsDirty();
+    Sync();
+}
+
+// G52, G74: homes the axes named in the line (all of them when none is), through the
+// homing macro "G74.txt" when the machine homes in a custom order.
+void GCodeParser::HomeAxes()
+{
+    int32_t mask = 0;
+    for (int i = 0; i < 3; ++i) {
+        const struct {
+            char letter;
+            int id;
+        } names[] = {{static_cast<char>('A' + i), 4 + i}, {static_cast<char>('X' + i), 1 + i},
+                     {static_cast<char>('U' + i), 7 + i}};
+        for (const auto& name : names) {
+            if (!HasLetter(name.letter)) continue;
+            const int axis = TheAxisAssignment.GetAxisOfId(name.id);
+            if (axis >= 0) mask |= int32_t{1} << axis;
+        }
+    }
+    if (mask == 0) mask = -1;
+
+    if (TheMachineConfig.HomingOrder == MachineConfig::CustomHomingOrder && !inHomingMacro_) {
+        // The macro reads the axes as #0.
+        callArgs_.assign(1, static_cast<double>(mask));
+        RunCodeMacro('G', 74);
+        return;
+    }
+    CommandWord word('G', 74);
+    word.argument = mask;
+    word.subCode = HasLetter('R') ? 1 : 0;
+    SendCmd(word);
+    Sync();
+    ReadbackFromBackEnd();
+}
+
+// G92: the present position reads as the values programmed in the line, by shifting the
+// current work offset (not the stored one). Nothing happens in G53.
+void GCodeParser::SetCurrentPosition()
+{
+    const MachineState* active = ActiveMachineState.load();
+    if ((active && active->GetCurrTransNum() < 1) || privateView_->GetCurrTransNum() < 1 ||
+        attachedView_->GetCurrTransNum() < 1) {
+        KeepPositionOfLine();
+        return;
+    }
+    const AxisVector programmed = programmedPos_;
+    // Where the machine stands now, in program coordinates.
+    Sync();
+    const AxisVector present = privateView_->GetPosition();
+    AxisVector wanted = present;
+    for (const char letter : AxisLetters) {
+        const int32_t axis = TheAxisAssignment.GetAxisOfLetter(letter);
+        if (axis >= 0 && HasLetter(letter)) wanted[axis] = programmed[axis];
+    }
+    // The machine position of `present` must become that of `wanted`: the offset moves by
+    // the difference of the two in machine coordinates (rotation and scaling included).
+    const Transformation& node = privateView_->GetCurrentTransformation();
+    const AxisVector offset = node.GetTotalOffset() + node.ToMachine(present) - node.ToMachine(wanted);
+    // The machine is idle: its view takes the offset directly, and the sync hands it on.
+    attachedView_->SetCurrOffsetVec(offset);
+    TheMachineConfig.WorkOffsets[MachineConfig::G92Offset] = offset;
+    attachedView_->StoreStateVars();
+    Sync();
 }

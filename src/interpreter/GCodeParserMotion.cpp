@@ -65,16 +65,16 @@ void GCodeParser::ExecuteGCode(int32_t action)
     case 4: Dwell(); break;
     case 10: SetWorkOffset(); break;
     case 28: NotAvailable("G28", InterpreterError::UnknownGCode);
-    case 51: NotAvailable("G51", InterpreterError::UnknownGCode);
+    case 51: SetScalingMode(true); break;
     case 52:
-    case 74: NotAvailable("homing (G52, G74)", InterpreterError::UnknownGCode);
+    case 74: HomeAxes(); break;
     case 63:
     case 65:
     case 66:
     case 84: CheckRadiusCompOff(false); break;
-    case 68: NotAvailable("G68", InterpreterError::UnknownGCode);
+    case 68: SetRotationMode(true); break;
     case 80: Sync(); break;
-    case 92: NotAvailable("G92", InterpreterError::UnknownGCode);
+    case 92: SetCurrentPosition(); break;
     default: ThrowError(InterpreterError::UnknownGCode);
     }
 
@@ -154,16 +154,6 @@ void GCodeParser::SetToolLengthOffset(bool on)
     SetModalFlag(ToolLengthOffsetFlag, on, 43);
     privateView_->UpdateOffset();
     ReadbackPos();
-}
-
-void GCodeParser::SetScalingMode(bool on)
-{
-    NotAvailable(on ? "G51" : "G50", InterpreterError::UnknownGCode);
-}
-
-void GCodeParser::SetRotationMode(bool on)
-{
-    NotAvailable(on ? "G68" : "G69", InterpreterError::UnknownGCode);
 }
 
 void GCodeParser::SetRadiusComp(int32_t g)
