@@ -235,6 +235,9 @@ private:
     void SetWorkOffset();
     void HomeAxes();
     void SetCurrentPosition();
+    // After a scaling or rotation changed: the view flag and the word for the target, the
+    // offsets marked changed, and the position read back in the new coordinates.
+    void FinishTransformationChange(int32_t bit, bool on, int32_t g);
     // The axis words of a line that moves nothing leave the programmed position as it was.
     void KeepPositionOfLine();
 

@@ -92,11 +92,7 @@ void GCodeParser::SetScalingMode(bool on)
     } else {
         node.RemoveScaling();
     }
-    SetModalFlag(ScaledFlag, on, 51);
-    privateView_->SetOffsetsDirty();
-    attachedView_->SetOffsetsDirty();
-    // The same machine position has other program coordinates now.
-    Sync();
+    FinishTransformationChange(ScaledFlag, on, 51);
 }
 
 // G68 R<angle> rotates about the programmed point, about the axis normal to the plane;
@@ -112,9 +108,15 @@ void GCodeParser::SetRotationMode(bool on)
     } else {
         node.RemoveRotations();
     }
-    SetModalFlag(RotatedFlag, on, 68);
+    FinishTransformationChange(RotatedFlag, on, 68);
+}
+
+void GCodeParser::FinishTransformationChange(int32_t bit, bool on, int32_t g)
+{
+    SetModalFlag(bit, on, g);
     privateView_->SetOffsetsDirty();
     attachedView_->SetOffsetsDirty();
+    // The same machine position has other program coordinates now.
     Sync();
 }
 
