@@ -131,6 +131,11 @@ public:
     // WaitForMachine, SyncFromMachine, ReadbackPos.
     void Sync();
 
+    // After a preview that drew past the soft limits or into the keep-out box: asks the
+    // operator whether to start the program anyway (true for yes; true at once when the
+    // preview had no such error). On the GUI thread; elsewhere the answer is no.
+    bool ShowPreviewErrors();
+
 private:
     // Token codes of keywords (also their bits in lineKeywords_; 12 sets none).
     enum Keyword : int32_t {
@@ -246,6 +251,16 @@ private:
     bool KnifeTurnBeforeLine();
     // The drum part of an axis word: a word of the wrapped axis becomes the rotary axis's.
     void MapDrumAxisWord(char& letter, double& value);
+
+    // ---- Offsets, homing and positions of the G actions (GCodeParserGActions.cpp) ---------
+    void SetWorkOffset();
+    void HomeAxes();
+    void SetCurrentPosition();
+    // After a scaling or rotation changed: the view flag and the word for the target, the
+    // offsets marked changed, and the position read back in the new coordinates.
+    void FinishTransformationChange(int32_t bit, bool on, int32_t g);
+    // The axis words of a line that moves nothing leave the programmed position as it was.
+    void KeepPositionOfLine();
 
     // ---- M actions, subprograms and macro files (GCodeParserCalls.cpp) ----------------------
     void ExecuteM(int32_t m);
