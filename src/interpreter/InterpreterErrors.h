@@ -53,6 +53,10 @@ constexpr int32_t LogfileCombined = -1077;
 constexpr int32_t RadiusCompOn = -1100;
 constexpr int32_t ResumeInRadiusComp = -1107;
 constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file printed its own error
+
+// M actions and tool selection.
+constexpr int32_t ToolNotFound = -1043;
+constexpr int32_t PArgumentMissing = -1076;
 } // namespace InterpreterError
 
 // A stop of the running machine rather than a fault of the program: user break,
