@@ -78,14 +78,14 @@ protected:
 
     std::vector<CommandWord> Words() const { return WordsOf(*frontEnd_); }
 
-    // The words of the given codes, written like "M3", "m3", "#920=7", "T7", "P-1=500".
+    // The words of the given codes, written like "M3", "m3", "L49", "#920=7", "T7", "P500".
     std::vector<std::string> Sent(const std::string& codes) const
     {
         std::vector<std::string> out;
         for (const CommandWord& word : Words()) {
             if (codes.find(word.code) == std::string::npos) continue;
             std::string text(1, word.code);
-            if (word.code == 'M' || word.code == 'm' || word.code == 'L')
+            if ((word.code == 'M' || word.code == 'm' || word.code == 'L') && word.number >= 0)
                 text += std::to_string(word.number);
             else if (word.code == '#')
                 text += std::to_string(word.number) + "=" + FormatValue(word.argument);
