@@ -38,6 +38,7 @@ struct CommandWord;
 class FrontEnd;
 class MachineState;
 class RadiusComp;
+struct ToolRecord;
 
 class GCodeParser : public FileParser {
 public:
@@ -205,6 +206,8 @@ private:
     void ExecuteModalMotion();
     void ExecuteLetters();
     void ExecuteLCode();
+    // L47, L48, L49: the surface map.
+    void ExecuteSurfaceMapCommand(int32_t l);
     void ExecutePrint();
     void OpenLogfile();
     void SetOffsetFromVars();
@@ -277,6 +280,21 @@ private:
     bool RunMFinish(int32_t m);
     void DoCall();
     void RunSubprogramOfLine();
+    // ---- Tool selection (GCodeParserTools.cpp) ---------------------------------------------
+    // Selects a tool of the tool table (place ToolRecord::AnyPlace: any place) and fills
+    // the tool variables; false, with nothing changed, when the table has no such tool.
+    // loadUseTime also loads the tool's use time into #929; setLetters sets the P, D and L
+    // letters from the tool.
+    bool TrySetTool(int32_t number, int32_t place, bool loadUseTime, bool setLetters);
+    void LoadToolVars(const ToolRecord& tool, bool loadUseTime);
+    // L52: the tool variables back into the tool table and its file.
+    void StoreToolVars();
+    // After a tool-change macro that failed or was stopped: the tool `number` again.
+    void ResetToolAfterMacro(int32_t number);
+    // The first step of M6 and M66; true when the change is complete already (mode 2).
+    bool BeginToolChange(const CommandWord& word);
+    // L51: the current tool again from the table.
+    void ReselectTool();
     // Raises the error an operation gets that this build does not provide yet.
     [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
 

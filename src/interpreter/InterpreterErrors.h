@@ -66,6 +66,10 @@ constexpr int32_t UndefinedArc = -1040;
 constexpr int32_t NoArcForRadius = -1063;
 constexpr int32_t KnifeArcNotXY = -1117;
 constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file printed its own error
+
+// M actions and tool selection.
+constexpr int32_t ToolNotFound = -1043;
+constexpr int32_t PArgumentMissing = -1076;
 } // namespace InterpreterError
 
 // A stop of the running machine rather than a fault of the program: user break,
