@@ -52,6 +52,12 @@ constexpr int32_t ModalG53WithAction = -1074;
 constexpr int32_t LogfileCombined = -1077;
 constexpr int32_t RadiusCompOn = -1100;
 constexpr int32_t ResumeInRadiusComp = -1107;
+constexpr int32_t ElseWithoutIf = -1049;
+constexpr int32_t MissingEndif = -1051;
+constexpr int32_t RepeatNested = -1054;
+constexpr int32_t NextWithoutRepeat = -1055;
+constexpr int32_t NextNotFound = -1056;
+constexpr int32_t AskValWithoutAskMulti = -1075;
 constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file printed its own error
 } // namespace InterpreterError
 
