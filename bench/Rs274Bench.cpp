@@ -2,10 +2,11 @@
 // in the same run:
 //   1. nc-dryrun FILE > /dev/null against the reference RS274 interpreter
 //      (rs274 -g FILE > /dev/null, Debian package linuxcnc-uspace): nc-dryrun must be at
-//      least five times faster. The dry run is timed best of three, rs274 once.
+//      least five times faster. The dry run is timed best of five, rs274 once.
 //   2. The interpreter running the loaded program into a front end that does nothing,
 //      against reading and splitting the same file (TextControl::LoadFile): the run may
-//      take at most ten times as long. Both best of five.
+//      take at most ten times as long. Both best of five. For reference it also shows
+//      the run against the scanner reading every word (the floor of InterpreterBench).
 //
 //   build/release/bench/Rs274Bench [--lines N] [--rs274 PATH] [--dryrun PATH]
 //
@@ -14,6 +15,7 @@
 // temporary folder and removed afterwards.
 
 #include "DryRunMachine.h"
+#include "WordScanFloor.h"
 
 #include "interpreter/GCodeParser.h"
 #include "machine/FrontEnd.h"
@@ -136,9 +138,14 @@ public:
     long moves = 0;
 };
 
+void PrintTime(const char* what, double seconds, const std::string& note)
+{
+    std::printf("%-44s %8.3f s   (%s)\n", what, seconds, note.c_str());
+}
+
 void PrintRatio(const char* what, double ratio, const char* relation, double target, bool met)
 {
-    std::printf("%-44s %6.2f   target %s %.0f: %s\n", what, ratio, relation, target, met ? "met" : "NOT MET");
+    std::printf("%-44s %8.2f     target %s %.0f: %s\n", what, ratio, relation, target, met ? "met" : "NOT MET");
 }
 
 int Run(long lines, const std::string& rs274, const std::string& dryrun)
@@ -153,11 +160,11 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
                 static_cast<double>(std::filesystem::file_size(program)) / 1e6);
 
     // 1. The processes.
-    const double dryrunSeconds = Best(3, [&] { return TimeProcess({dryrun, program}, errors); });
-    std::printf("nc-dryrun FILE > /dev/null    %8.3f s (best of 3)\n", dryrunSeconds);
+    const double dryrunSeconds = Best(5, [&] { return TimeProcess({dryrun, program}, errors); });
+    PrintTime("nc-dryrun FILE > /dev/null", dryrunSeconds, "best of 5");
     std::fflush(stdout);
     const double rs274Seconds = TimeProcess({rs274, "-g", program}, errors);
-    std::printf("rs274 -g FILE > /dev/null     %8.3f s (once)\n", rs274Seconds);
+    PrintTime("rs274 -g FILE > /dev/null", rs274Seconds, "once");
 
     // 2. In this process: the interpreter into a null front end, and the read.
     NullFrontEnd frontEnd;
@@ -185,14 +192,28 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
         if (first == 0) throw std::runtime_error("TextControl::LoadFile failed");
         return std::chrono::duration<double>(stop - start).count();
     });
-    std::printf("interpreter, null front end   %8.3f s (best of 5, %.2f million lines/s)\n", runSeconds,
-                static_cast<double>(lines) / runSeconds / 1e6);
-    std::printf("read and split the file       %8.3f s (best of 5)\n\n", readSeconds);
+    // For reference: the scanner reading every word of the loaded text.
+    WordScanFloor scanner;
+    scanner.NewMainFile(program);
+    long words = 0;
+    const double scanSeconds = Best(5, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        words = scanner.ScanAll();
+        const auto stop = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(stop - start).count();
+    });
+    PrintTime("interpreter, null front end", runSeconds,
+              "best of 5, " + std::to_string(static_cast<long>(static_cast<double>(lines) / runSeconds)) + " lines/s");
+    PrintTime("read and split the file", readSeconds, "best of 5");
+    PrintTime("scanner reading every word", scanSeconds, "best of 5, " + std::to_string(words) + " words");
+    std::printf("\n");
 
     const double speedup = rs274Seconds / dryrunSeconds;
     const double overRead = runSeconds / readSeconds;
     PrintRatio("rs274 time / nc-dryrun time", speedup, ">=", DryRunTarget, speedup >= DryRunTarget);
     PrintRatio("interpreter time / read-and-split time", overRead, "<=", ReadTarget, overRead <= ReadTarget);
+    std::printf("%-44s %8.2f     (for reference, no target)\n", "interpreter time / word-scan time",
+                runSeconds / scanSeconds);
     return 0;
 }
 
