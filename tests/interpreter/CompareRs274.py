@@ -41,6 +41,15 @@ How the two report their moves, and what the conversion does about it:
   it is degrees per minute in both units. Set F on a line without
   G20/G21, after the unit change: on a line that carries both, rs274 prints the rate
   before the unit change, and nc-dryrun's reading depends on the order of the words.
+- Straight moves that end where the tool stands are left out on both sides: rs274 turns a
+  G1 or G0 line without axis words (G1 F600) into such a move, nc-dryrun makes none (it
+  moves only for a line with axis words, and then also when they change nothing). An arc
+  that ends where it starts is a full circle and stays.
+- nc-dryrun's fresh machine starts with the machine coordinates (G53) selected, rs274 with
+  G54: the programs select G54 first. The two read G10 L2 differently while a work
+  offset other than zero is active (this interpreter converts the values with the active
+  offset, the reference takes them as they stand), and under G91 (this interpreter adds
+  them); the programs set the offsets under G90 while the active one is still zero.
 - SET_XY_ROTATION other than 0, and moves this comparison does not model (probing, tapping,
   Nurbs, splines), make the comparison fail with a message.
 
@@ -114,6 +123,19 @@ class Move:
         if self.kind == "error":
             return ("error",)
         return (self.kind,) + tuple(round(v, 1) for v in self.end)
+
+
+def without_standstills(moves):
+    """The moves less the straight moves that end where the previous move ended."""
+    kept = []
+    position = [0.0] * 6
+    for move in moves:
+        if move.kind in ("rapid", "feed") and all(abs(x - y) < 1e-7 for x, y in zip(move.end, position)):
+            continue
+        if move.end is not None:
+            position = move.end
+        kept.append(move)
+    return kept
 
 
 def differences(a, b):
@@ -338,6 +360,7 @@ def main():
     except Failure as failure:
         print(f"{args.program}: {failure}")
         return 1
+    dryrun, reference = without_standstills(dryrun), without_standstills(reference)
     agree, report = compare(dryrun, reference)
     moves = sum(m.kind != "error" for m in dryrun)
     if args.expect_mismatch:
