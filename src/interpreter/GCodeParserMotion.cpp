@@ -3,8 +3,8 @@
 //
 // This version executes the straight moves G0 and G1, the dwell G4, G80, the cycles (as
 // their macro files) and the modal words of plane, units, distance mode, path mode, tool
-// length and work offsets. Arcs, G10, G28, homing, scaling, rotation, G92, radius
-// compensation, the tangential knife and drum engraving raise an error that names them.
+// length and work offsets. Arcs, G10, G28, homing, scaling, rotation, G92, the
+// tangential knife and drum engraving raise an error that names them.
 
 #include "interpreter/GCodeParser.h"
 
@@ -164,20 +164,6 @@ void GCodeParser::SetScalingMode(bool on)
 void GCodeParser::SetRotationMode(bool on)
 {
     NotAvailable(on ? "G68" : "G69", InterpreterError::UnknownGCode);
-}
-
-void GCodeParser::SetRadiusComp(int32_t g)
-{
-    if (g == 40) {
-        // Nothing is sent while no compensation is active.
-        if (RadiusCompActive()) NotAvailable("radius compensation", InterpreterError::UnknownGCode);
-        return;
-    }
-    CheckRadiusCompOff(false);
-    const double radius = (HasLetter('D') ? LetterVar('D') : privateView_->GetVar(923)) / 2.0;
-    // A zero (or negative) radius leaves the compensation off.
-    if (!(radius >= TheMachineConfig.PositionTolerance)) return;
-    NotAvailable("radius compensation (G41, G42)", InterpreterError::UnknownGCode);
 }
 
 void GCodeParser::SelectOffset(int32_t g)

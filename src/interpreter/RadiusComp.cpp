@@ -271,8 +271,19 @@ void RadiusComp::Begin(const Host& host, int side, FrontEnd** hostSlot, double r
     next_ = *hostSlot;
     hostSlot_ = hostSlot;
     *hostSlot = this;
+    // The line of the G41/G42 was told to the stage behind before the stage came in.
+    if (!resume) line.store(next_->GetLine(), std::memory_order_relaxed);
     next_->BeginRadiusComp();
     pendLine_ = GetLine();
+}
+
+void RadiusComp::Rehome(const Host& host, FrontEnd** from, FrontEnd** to)
+{
+    if (host.privateView != nullptr) {
+        host_ = host;
+        view = host.machineView;
+    }
+    if (hostSlot_ != nullptr && hostSlot_ == from) hostSlot_ = to;
 }
 
 void RadiusComp::End(bool immediate)
