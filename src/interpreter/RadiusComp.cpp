@@ -236,7 +236,9 @@ void RadiusComp::Begin(const Host& host, int side, FrontEnd** hostSlot, double r
             priv->ClearFlag(RadiusCompRightFlag);
             return;
         }
-        if (!immediate && state_ != 3) Raise(RadiusCompError::EndedEarly);
+        // A run resumed in the lead-out executes the G40 of its line once more.
+        const bool resumedLeadOut = restarting_ && state_ == 4;
+        if (!immediate && state_ != 3 && !resumedLeadOut) Raise(RadiusCompError::EndedEarly);
         priv->ClearFlag(RadiusCompLeftFlag);
         priv->ClearFlag(RadiusCompRightFlag);
         if (immediate) {
