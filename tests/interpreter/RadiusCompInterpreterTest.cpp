@@ -391,3 +391,25 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
         }
     }
 }
+
+// Reading the machine back inside a contour (a work offset selected again, as macro
+// files do on their return) leaves the program where it is: the machine stands on the
+// offset path a segment behind, which must not become the program's position.
+TEST_F(RadiusCompInterpreterTest, ASyncInsideAContourKeepsTheProgramPosition)
+{
+    const Path square = LineShapes()[0].path;
+    const Point3D from{50, 50, 0};
+    const std::string program = ContourProgram(square, from, 41);
+    ASSERT_EQ(Run(program).code, 0);
+    const Path reference = Compensated(frontEnd_->Calls(), from);
+
+    std::string synced = program;
+    const std::size_t secondEdge = synced.find("G1 X100.000000 Y100.000000");
+    ASSERT_NE(secondEdge, std::string::npos);
+    synced.insert(secondEdge, "G54\n");
+    const RunResult result = Run(synced);
+    ASSERT_EQ(result.code, 0) << result.message;
+    std::vector<double> zs;
+    ExpectSameMotion(Compensated(frontEnd_->Calls(), from, &zs), reference);
+    for (double z : zs) EXPECT_DOUBLE_EQ(z, -1.0);
+}
