@@ -506,8 +506,13 @@ void RadiusComp::EmitPending()
     const Point3D programmedStart = XYZ(pendProgStart_);
     if (pendIsArc_) {
         pendArcCentre_.z = pendEnd_[2];
+        // The ends come from the stage's own intersections: their rounding is no
+        // programming error, even with a centre tolerance of zero.
+        const double rounding = std::fabs(XYDistance(pendStart_, AxisVector::FromPoint(pendArcCentre_)) -
+                                          XYDistance(pendEnd_, AxisVector::FromPoint(pendArcCentre_)));
         if (!CheckRadiusOk(pendStart_[0], pendStart_[1], pendArcCentre_.x, pendArcCentre_.y, pendEnd_[0],
-                           pendEnd_[1]))
+                           pendEnd_[1]) &&
+            rounding > tolerance_)
             Raise(RadiusCompError::RadiusDiffers);
         next_->SetMotionStart(programmedStart, pendArcCw_ ? 2 : 3, state_);
         next_->AddArc(pendEnd_, pendArcCentre_, pendFeed_, 2, pendArcCw_);

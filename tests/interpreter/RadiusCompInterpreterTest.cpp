@@ -88,15 +88,29 @@ Path Compensated(const std::vector<RecordingFrontEnd::Call>& calls, Point3D from
     return path;
 }
 
-// Whether a closed contour turns the other way than it runs somewhere (has a corner at
-// which a tool on the side `left` is outside).
+// The unit direction of travel of an element at its start or end.
+Point3D Direction(const Element& e, bool atEnd)
+{
+    Point3D d;
+    if (!e.isArc) {
+        d = {e.end.x - e.start.x, e.end.y - e.start.y, 0};
+    } else {
+        const Point3D& p = atEnd ? e.end : e.start;
+        d = {e.centre.y - p.y, p.x - e.centre.x, 0}; // counter-clockwise
+        if (e.cw) d = {-d.x, -d.y, 0};
+    }
+    const double length = std::hypot(d.x, d.y);
+    return {d.x / length, d.y / length, 0};
+}
+
+// Whether a closed contour has a corner at which a tool on the left (or right) side is
+// outside: a turn to the right (left) between two elements that do not meet tangentially.
 bool HasOutsideCorner(const Path& contour, bool left)
 {
     for (std::size_t i = 0; i < contour.size(); ++i) {
-        const Element& a = contour[i];
-        const Element& b = contour[(i + 1) % contour.size()];
-        if (a.isArc || b.isArc) continue;
-        const double cross = (a.end.x - a.start.x) * (b.end.y - b.start.y) - (a.end.y - a.start.y) * (b.end.x - b.start.x);
+        const Point3D a = Direction(contour[i], true);
+        const Point3D b = Direction(contour[(i + 1) % contour.size()], false);
+        const double cross = a.x * b.y - a.y * b.x;
         if (left ? cross < -1e-9 : cross > 1e-9) return true;
     }
     return false;
@@ -111,21 +125,29 @@ struct Shape {
     Point3D outside;
 };
 
-std::vector<Shape> LineShapes()
+// The square, the slot with round ends and the pocket with inside arcs, and the notched
+// pocket of lines.
+std::vector<Shape> Shapes()
 {
-    const Path square = Chain({50, 0, 0}, {Element::Line(100, 0), Element::Line(100, 100), Element::Line(0, 100),
-                                           Element::Line(0, 0), Element::Line(50, 0)});
-    return {{"square", square, {50, 50, 0}, {50, -30, 0}}, {"ell", Ell(), {20, 20, 0}, {50, -30, 0}}};
+    std::vector<Shape> shapes;
+    for (const Contour& c : Contours()) shapes.push_back({c.name, c.path, c.inside, c.outside});
+    shapes.push_back({"ell", Ell(), {20, 20, 0}, {50, -30, 0}});
+    return shapes;
+}
+
+Path Square()
+{
+    return Contours().front().path;
 }
 
 } // namespace
 
-// Squares and a notched pocket of lines, both directions, G41 and G42: the tool runs at
-// the radius from the contour, the leads go from the start point to the offset contour
+// Squares, slots, pockets with inside arcs and a notched pocket of lines, both
+// directions, G41 and G42: the tool runs at the radius from the contour, the leads go from the start point to the offset contour
 // and back, Z stays with the program, and the stage leaves no trace once G40 is done.
-TEST_F(RadiusCompInterpreterTest, ContoursOfLinesAreOffsetByTheToolRadius)
+TEST_F(RadiusCompInterpreterTest, ContoursAreOffsetByTheToolRadius)
 {
-    for (const Shape& shape : LineShapes()) {
+    for (const Shape& shape : Shapes()) {
         for (bool ccw : {true, false}) {
             for (int g : {41, 42}) {
                 const std::string trace = std::string(shape.name) + (ccw ? " ccw G" : " cw G") + std::to_string(g);
@@ -152,7 +174,10 @@ TEST_F(RadiusCompInterpreterTest, ContoursOfLinesAreOffsetByTheToolRadius)
                 for (const auto& c : frontEnd_->CallsOf(Op::AddCmd))
                     if (c.word.code == 'G' && c.word.number >= 40 && c.word.number <= 42) gWords.push_back(c.word.number);
                 EXPECT_EQ(gWords, (std::vector<int>{g, 40}));
-                EXPECT_EQ(frontEnd_->CallsOf(Op::AddProgrammedLine).size(), contour.size() + 2);
+                const std::size_t arcs = static_cast<std::size_t>(
+                    std::count_if(contour.begin(), contour.end(), [](const Element& e) { return e.isArc; }));
+                EXPECT_EQ(frontEnd_->CallsOf(Op::AddProgrammedLine).size(), contour.size() - arcs + 2);
+                EXPECT_EQ(frontEnd_->CallsOf(Op::AddProgrammedArc).size(), arcs);
                 EXPECT_EQ(frontEnd_->CallsOf(Op::BeginRadiusComp).size(), 1u);
                 EXPECT_EQ(frontEnd_->CallsOf(Op::EndRadiusComp).size(), 1u);
                 const auto begin = std::find_if(calls.begin(), calls.end(),
@@ -250,7 +275,7 @@ TEST_F(RadiusCompInterpreterTest, ErrorsEndTheRunAndSwitchTheStageOff)
 // caller and finished in a subprogram, come out as the same contour written in one file.
 TEST_F(RadiusCompInterpreterTest, AContourMayCrossASubprogramCall)
 {
-    const Path square = LineShapes()[0].path;
+    const Path square = Square();
     const Point3D from{50, -30, 0};
     Run(ContourProgram(square, from, 42, true));
     const Path reference = Compensated(frontEnd_->Calls(), from);
@@ -332,8 +357,8 @@ private:
 
 // A run stopped inside a compensated contour keeps the stage; resumed at the line the
 // machine was executing, it rebuilds the held segment and finishes the contour exactly
-// as the uninterrupted run did: stopped in the lead-in, in a contour line, halfway
-// through or at the start of a corner arc, or in the lead-out.
+// as the uninterrupted run did: stopped in the lead-in, in a contour line or arc,
+// halfway through or at the start of a corner arc, or in the lead-out.
 TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterruptedRun)
 {
     struct Case {
@@ -345,8 +370,9 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
         std::size_t firstAgain; // first compensated motion the resumed run sends again
         int tag;                // the tag of the motion stopped in
         bool ownLines = true;   // G41 and G40 on lines of their own
+        const char* shape = "square";
     };
-    const Path square = LineShapes()[0].path;
+    const Path square = Square();
     const std::vector<Case> cases = {
         {"the lead-in", 41, {50, 50, 0}, 0, false, 0, 2},
         {"a line after an inside corner", 41, {50, 50, 0}, 2, false, 2, 3},
@@ -355,14 +381,22 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
         {"halfway through a corner arc", 42, {50, -30, 0}, 4, true, 4, 6},
         {"the lead-out", 42, {50, -30, 0}, 10, false, 10, 4},
         {"the lead-out of a G40 in its line", 42, {50, -30, 0}, 10, true, 10, 4, false},
+        {"halfway through an arc", 42, {50, -30, 0}, 2, true, 2, 3, true, "slot"},
+        {"an inward arc of a pocket", 41, {50, 50, 0}, 5, true, 5, 3, true, "pocket"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const std::string program = ContourProgram(square, c.from, c.g, c.ownLines);
+        Path contour;
+        for (const Shape& shape : Shapes())
+            if (shape.name == std::string(c.shape)) contour = shape.path;
+        const std::string program = ContourProgram(contour, c.from, c.g, c.ownLines);
         ASSERT_EQ(Run(program).code, 0);
         const Path reference = Compensated(frontEnd_->Calls(), c.from);
         ASSERT_LT(c.stopIn, reference.size());
         ASSERT_EQ(reference[c.stopIn].tag, c.tag);
+        if (std::string(c.name).find("arc") != std::string::npos) {
+            ASSERT_TRUE(reference[c.stopIn].isArc);
+        }
 
         // Motions before the contour: the rapid and the plunge.
         auto stopping = std::make_unique<StoppingFrontEnd>(2 + c.stopIn, c.halfway);
@@ -397,7 +431,7 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
 // offset path a segment behind, which must not become the program's position.
 TEST_F(RadiusCompInterpreterTest, ASyncInsideAContourKeepsTheProgramPosition)
 {
-    const Path square = LineShapes()[0].path;
+    const Path square = Square();
     const Point3D from{50, 50, 0};
     const std::string program = ContourProgram(square, from, 41);
     ASSERT_EQ(Run(program).code, 0);
