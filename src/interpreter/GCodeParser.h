@@ -27,6 +27,7 @@
 #include "core/Error_t.h"
 #include "interpreter/Condition.h"
 #include "interpreter/FileParser.h"
+#include "interpreter/RadiusComp.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,6 @@ class CallBackHook;
 struct CommandWord;
 class FrontEnd;
 class MachineState;
-class RadiusComp;
 struct ToolRecord;
 
 class GCodeParser : public FileParser {
@@ -344,12 +344,34 @@ private:
     int32_t ExecLevel() const;
     bool RadiusCompActive() const;
 
+    // ---- Radius compensation (GCodeParserRadiusComp.cpp) ------------------------------------
+    // What the stage needs of this parser: its views and its error raising.
+    RadiusComp::Host RadiusCompHost();
+    // Switches an active stage off at once, dropping its held segment (error handler).
+    void EndRadiusCompAtOnce();
+    // The end of the run at level 0: the stage goes unless it is kept for a resume.
+    void ReleaseRadiusComp();
+    // A resumed run inside a compensated contour: the kept stage is spliced in again.
+    void ResumeRadiusComp();
+    // A subprogram's parser takes over the caller's target slot for the stage, and gives
+    // it back (with a stage it created) when it is merged or destroyed.
+    void TakeTargetFromParent(GCodeParser& parent);
+    void ReturnTargetToParent();
+
     // ---- Fields ---------------------------------------------------------------------------
     std::unique_ptr<MachineState> privateView_;
     MachineState* attachedView_ = nullptr;
     FrontEnd* target_ = nullptr;
     CallBackHook* progressHook_ = nullptr;
+    // The stage in use: this parser's own, or its caller's lent to it.
     RadiusComp* radiusComp_ = nullptr;
+    // The stage this parser created (a main program, or a subprogram whose G41 came
+    // first; its caller takes it over at the merge).
+    std::unique_ptr<RadiusComp> ownedRadiusComp_;
+    // A subprogram's parser: its caller, which gets the target pointer back at the merge.
+    GCodeParser* caller_ = nullptr;
+    // G41 or G42 read in the current line (0: none), started when the line is read.
+    int32_t radiusCompWord_ = 0;
     uint32_t offsetsUsed_ = 0;
     int32_t offsetBit_ = 15;
     int32_t nestLevel_ = 0;

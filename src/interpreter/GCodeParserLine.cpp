@@ -312,10 +312,25 @@ void GCodeParser::WaitForMachine()
 
 void GCodeParser::SyncFromMachine()
 {
-    const double tolerance = TheMachineConfig.PositionTolerance;
-    const AxisVector machine = attachedView_->GetCurrentTransformation().ToProgram(target_->GetPosition());
-    if ((machine - attachedView_->GetPosition()).Length() > tolerance) attachedView_->SetPosition(machine);
+    // While the radius compensation holds a segment back, the machine stands on the
+    // offset path behind the program: the interpreter keeps its own position, modal
+    // action and compensation flags.
+    const bool compensating = RadiusCompActive();
+    const AxisVector programPosition = privateView_->GetPosition();
+    const double programAction = LetterVar('G');
+    const uint32_t compensationFlags =
+        privateView_->GetFlags() & ((uint32_t{1} << RadiusCompLeftFlag) | (uint32_t{1} << RadiusCompRightFlag));
+    if (!compensating) {
+        const double tolerance = TheMachineConfig.PositionTolerance;
+        const AxisVector machine = attachedView_->GetCurrentTransformation().ToProgram(target_->GetPosition());
+        if ((machine - attachedView_->GetPosition()).Length() > tolerance) attachedView_->SetPosition(machine);
+    }
     privateView_->Merge(*attachedView_);
+    if (compensating) {
+        privateView_->SetPosition(programPosition);
+        privateView_->SetLetterVar('G', programAction);
+        privateView_->SetFlags(privateView_->GetFlags() | compensationFlags);
+    }
     privateView_->CopyVars(*attachedView_, 30, MinGlobal);
     incremental_ = privateView_->TestFlag(IncrementalFlag);
     unitFactor_ = privateView_->TestFlag(InchFlag) ? MillimetresPerInch : 1.0;
