@@ -38,6 +38,7 @@ struct CommandWord;
 class FrontEnd;
 class MachineState;
 class RadiusComp;
+struct ToolRecord;
 
 class GCodeParser : public FileParser {
 public:
@@ -131,6 +132,11 @@ public:
     // WaitForMachine, SyncFromMachine, ReadbackPos.
     void Sync();
 
+    // After a preview that drew past the soft limits or into the keep-out box: asks the
+    // operator whether to start the program anyway (true for yes; true at once when the
+    // preview had no such error). On the GUI thread; elsewhere the answer is no.
+    bool ShowPreviewErrors();
+
 private:
     // Token codes of keywords (also their bits in lineKeywords_; 12 sets none).
     enum Keyword : int32_t {
@@ -200,6 +206,8 @@ private:
     void ExecuteModalMotion();
     void ExecuteLetters();
     void ExecuteLCode();
+    // L47, L48, L49: the surface map.
+    void ExecuteSurfaceMapCommand(int32_t l);
     void ExecutePrint();
     void OpenLogfile();
     void SetOffsetFromVars();
@@ -247,6 +255,16 @@ private:
     // The drum part of an axis word: a word of the wrapped axis becomes the rotary axis's.
     void MapDrumAxisWord(char& letter, double& value);
 
+    // ---- Offsets, homing and positions of the G actions (GCodeParserGActions.cpp) ---------
+    void SetWorkOffset();
+    void HomeAxes();
+    void SetCurrentPosition();
+    // After a scaling or rotation changed: the view flag and the word for the target, the
+    // offsets marked changed, and the position read back in the new coordinates.
+    void FinishTransformationChange(int32_t bit, bool on, int32_t g);
+    // The axis words of a line that moves nothing leave the programmed position as it was.
+    void KeepPositionOfLine();
+
     // ---- M actions, subprograms and macro files (GCodeParserCalls.cpp) ----------------------
     void ExecuteM(int32_t m);
     void SetOutputWord(int32_t output, bool on);
@@ -262,6 +280,21 @@ private:
     bool RunMFinish(int32_t m);
     void DoCall();
     void RunSubprogramOfLine();
+    // ---- Tool selection (GCodeParserTools.cpp) ---------------------------------------------
+    // Selects a tool of the tool table (place ToolRecord::AnyPlace: any place) and fills
+    // the tool variables; false, with nothing changed, when the table has no such tool.
+    // loadUseTime also loads the tool's use time into #929; setLetters sets the P, D and L
+    // letters from the tool.
+    bool TrySetTool(int32_t number, int32_t place, bool loadUseTime, bool setLetters);
+    void LoadToolVars(const ToolRecord& tool, bool loadUseTime);
+    // L52: the tool variables back into the tool table and its file.
+    void StoreToolVars();
+    // After a tool-change macro that failed or was stopped: the tool `number` again.
+    void ResetToolAfterMacro(int32_t number);
+    // The first step of M6 and M66; true when the change is complete already (mode 2).
+    bool BeginToolChange(const CommandWord& word);
+    // L51: the current tool again from the table.
+    void ReselectTool();
     // Raises the error an operation gets that this build does not provide yet.
     [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
 

@@ -1,11 +1,7 @@
 // G actions, the modal G words, the motion output and the word and axis-limit checks of
-// GCodeParser.
-//
-// This version executes the moves G0 to G3 and the park move G28 (arcs, the tangential
-// knife, drum engraving and the park move live in GCodeParserArcs.cpp), the dwell G4, G80,
-// the cycles (as their macro files) and the modal words of plane, units, distance mode,
-// path mode, tool length and work offsets. G10, homing, scaling, rotation, G92 and radius
-// compensation raise an error that names them.
+// GCodeParser. Arcs, the tangential knife, drum engraving and the park move live in
+// GCodeParserArcs.cpp; work offsets, homing, scaling, rotation and G92 in
+// GCodeParserGActions.cpp.
 
 #include "interpreter/GCodeParser.h"
 
@@ -68,18 +64,18 @@ void GCodeParser::ExecuteGCode(int32_t action)
         if (HasAxisWord() || HasLetter('I') || HasLetter('J') || HasLetter('K')) AddArc(action == 2);
         break;
     case 4: Dwell(); break;
-    case 10: NotAvailable("G10", InterpreterError::UnknownGCode);
+    case 10: SetWorkOffset(); break;
     case 28: MoveToParkPos(); break;
-    case 51: NotAvailable("G51", InterpreterError::UnknownGCode);
+    case 51: SetScalingMode(true); break;
     case 52:
-    case 74: NotAvailable("homing (G52, G74)", InterpreterError::UnknownGCode);
+    case 74: HomeAxes(); break;
     case 63:
     case 65:
     case 66:
     case 84: CheckRadiusCompOff(false); break;
-    case 68: NotAvailable("G68", InterpreterError::UnknownGCode);
+    case 68: SetRotationMode(true); break;
     case 80: Sync(); break;
-    case 92: NotAvailable("G92", InterpreterError::UnknownGCode);
+    case 92: SetCurrentPosition(); break;
     default: ThrowError(InterpreterError::UnknownGCode);
     }
 
@@ -159,16 +155,6 @@ void GCodeParser::SetToolLengthOffset(bool on)
     SetModalFlag(ToolLengthOffsetFlag, on, 43);
     privateView_->UpdateOffset();
     ReadbackPos();
-}
-
-void GCodeParser::SetScalingMode(bool on)
-{
-    NotAvailable(on ? "G51" : "G50", InterpreterError::UnknownGCode);
-}
-
-void GCodeParser::SetRotationMode(bool on)
-{
-    NotAvailable(on ? "G68" : "G69", InterpreterError::UnknownGCode);
 }
 
 void GCodeParser::SetRadiusComp(int32_t g)
