@@ -256,6 +256,9 @@ private:
     // when a turn was output.
     bool InsertCTurn(double angle, bool force);
     void PenDown();
+    // Runs the pen macro (or action) in the middle of a line without losing its target.
+    template <typename Run>
+    void KeepingTarget(Run run);
     void MoveToParkPos();
     // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
     // move with the knife up (false: a plunge alone, deferred to the first cut).
