@@ -3,8 +3,9 @@
 //
 // This version executes the straight moves G0 and G1, the dwell G4, G80, the cycles (as
 // their macro files) and the modal words of plane, units, distance mode, path mode, tool
-// length and work offsets. Arcs, G10, G28, homing, scaling, rotation, G92, radius
-// compensation, the tangential knife and drum engraving raise an error that names them.
+// length and work offsets; G10, homing, scaling, rotation and G92 are in
+// GCodeParserGActions.cpp. Arcs, G28, radius compensation, the tangential knife and drum
+// engraving raise an error that names them.
 
 #include "interpreter/GCodeParser.h"
 
