@@ -277,6 +277,9 @@ private:
     // After a scaling or rotation changed: the view flag and the word for the target, the
     // offsets marked changed, and the position read back in the new coordinates.
     void FinishTransformationChange(int32_t bit, bool on, int32_t g);
+    // Whether the line holds UNTIL, read already or still ahead (outside comments and
+    // texts): the axis words of a probing move come before it.
+    bool LineHasUntil() const;
     // The axis words of a line that moves nothing leave the programmed position as it was.
     void KeepPositionOfLine();
 
