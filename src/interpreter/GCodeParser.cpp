@@ -162,6 +162,7 @@ void GCodeParser::AttachMachine(FrontEnd* target, MachineState* view)
     privateView_ = MachineState::Copy(*view, ".parser");
     attachedView_ = view;
     progressHook_ = nullptr;
+    TrySetTool(TruncateToInt(privateView_->GetVar(920)), TruncateToInt(privateView_->GetVar(921)), false, false);
 }
 
 void GCodeParser::SetProgressUpdate(CallBackHook* hook)

@@ -38,6 +38,7 @@ struct CommandWord;
 class FrontEnd;
 class MachineState;
 class RadiusComp;
+struct ToolRecord;
 
 class GCodeParser : public FileParser {
 public:
@@ -141,6 +142,11 @@ public:
     // the caller then sends M0, which pauses the machine until the answer.
     void PrepareBreakpointPrompt();
 
+    // After a preview that drew past the soft limits or into the keep-out box: asks the
+    // operator whether to start the program anyway (true for yes; true at once when the
+    // preview had no such error). On the GUI thread; elsewhere the answer is no.
+    bool ShowPreviewErrors();
+
 private:
     // Token codes of keywords (also their bits in lineKeywords_; 12 sets none).
     enum Keyword : int32_t {
@@ -210,6 +216,8 @@ private:
     void ExecuteModalMotion();
     void ExecuteLetters();
     void ExecuteLCode();
+    // L47, L48, L49: the surface map.
+    void ExecuteSurfaceMapCommand(int32_t l);
     void ExecutePrint();
     void OpenLogfile();
     void SetOffsetFromVars();
@@ -235,6 +243,37 @@ private:
     void HandleAxisLimitError(int32_t axis, char letter, double value, double offset, const Error_t& error);
     void RecordPreviewError(const Error_t& error);
     void ShowRangeMessage(char letter, double value, double limit, bool above);
+
+    // ---- Arcs, tangential knife, drum engraving, park move (GCodeParserArcs.cpp) -------------
+    // An arc in its plane (GCodeParserArcs.cpp).
+    struct ArcPath;
+    void AddArc(bool clockwise);
+    // Breaks an arc on the drum into short lines.
+    void AddDrumArc(const ArcPath& arc, double feed);
+    // Turns the knife's C into the direction (degrees in the XY plane) before a cut; true
+    // when a turn was output.
+    bool InsertCTurn(double angle, bool force);
+    void PenDown();
+    void MoveToParkPos();
+    // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
+    // move with the knife up (false: a plunge alone, deferred to the first cut).
+    void PrepareKnifeRapid();
+    bool PrepareKnifeFeed();
+    // Turns the knife (and lowers a deferred knife) before a cut; returns whether the
+    // cut keeps its programmed C.
+    bool KnifeTurnBeforeLine();
+    // The drum part of an axis word: a word of the wrapped axis becomes the rotary axis's.
+    void MapDrumAxisWord(char& letter, double& value);
+
+    // ---- Offsets, homing and positions of the G actions (GCodeParserGActions.cpp) ---------
+    void SetWorkOffset();
+    void HomeAxes();
+    void SetCurrentPosition();
+    // After a scaling or rotation changed: the view flag and the word for the target, the
+    // offsets marked changed, and the position read back in the new coordinates.
+    void FinishTransformationChange(int32_t bit, bool on, int32_t g);
+    // The axis words of a line that moves nothing leave the programmed position as it was.
+    void KeepPositionOfLine();
 
     // ---- M actions, subprograms and macro files (GCodeParserCalls.cpp) ----------------------
     void ExecuteM(int32_t m);
@@ -271,6 +310,21 @@ private:
     // Posts the pending question and pauses the machine with M0 until it is answered.
     void PostPrompt();
 
+    // ---- Tool selection (GCodeParserTools.cpp) ---------------------------------------------
+    // Selects a tool of the tool table (place ToolRecord::AnyPlace: any place) and fills
+    // the tool variables; false, with nothing changed, when the table has no such tool.
+    // loadUseTime also loads the tool's use time into #929; setLetters sets the P, D and L
+    // letters from the tool.
+    bool TrySetTool(int32_t number, int32_t place, bool loadUseTime, bool setLetters);
+    void LoadToolVars(const ToolRecord& tool, bool loadUseTime);
+    // L52: the tool variables back into the tool table and its file.
+    void StoreToolVars();
+    // After a tool-change macro that failed or was stopped: the tool `number` again.
+    void ResetToolAfterMacro(int32_t number);
+    // The first step of M6 and M66; true when the change is complete already (mode 2).
+    bool BeginToolChange(const CommandWord& word);
+    // L51: the current tool again from the table.
+    void ReselectTool();
     // Raises the error an operation gets that this build does not provide yet.
     [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
 

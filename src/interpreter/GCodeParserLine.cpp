@@ -5,6 +5,7 @@
 
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
@@ -14,6 +15,7 @@
 #include "machine/BackEnd.h"
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
+#include "machine/SurfaceMapping.h"
 
 #include <bit>
 #include <cmath>
@@ -218,13 +220,33 @@ void GCodeParser::ExecuteLetters()
 void GCodeParser::ExecuteLCode()
 {
     switch (lCode_) {
-    case 47: NotAvailable("L47 (surface-map grid)", InterpreterError::UnknownLCode);
-    case 48: NotAvailable("L48 (surface-map height)", InterpreterError::UnknownLCode);
-    case 49: NotAvailable("L49 (surface mapping)", InterpreterError::UnknownLCode);
-    case 51: NotAvailable("L51 (tool selection)", InterpreterError::UnknownLCode);
-    case 52: NotAvailable("L52 (tool store)", InterpreterError::UnknownLCode);
+    case 47:
+    case 48:
+    case 49: ExecuteSurfaceMapCommand(lCode_); break;
+    case 51: ReselectTool(); break;
+    case 52: StoreToolVars(); break;
     case 53: SetOffsetFromVars(); break;
     default: break; // L0 synchronised while the line was read
+    }
+}
+
+void GCodeParser::ExecuteSurfaceMapCommand(int32_t l)
+{
+    if (l == 47) {
+        // The grid from P0..P5: the corners, then the number of points in X and Y.
+        const auto p = [this](int n) { return privateView_->GetWordVar('P', n); };
+        if (!TheSurfaceMapping.SetBoundaries(p(0), p(1), p(2), p(3), TruncateToInt(p(4)), TruncateToInt(p(5))))
+            ThrowError(InterpreterError::OutOfRange);
+    } else if (l == 48) {
+        TheSurfaceMapping.SetValue(TruncateToInt(LetterVar('I')), TruncateToInt(LetterVar('J')), LetterVar('Z'));
+    } else {
+        CommandWord word('L', 49);
+        word.subCode = LetterVar('K') != 0.0 ? 1 : 0;
+        SendCmd(word);
+        privateView_->SetOffsetsDirty();
+        attachedView_->SetOffsetsDirty();
+        Sync();
+        if (!TheSurfaceMapping.WriteToParaFile()) Print(Translate("Could not write Parameterfile."));
     }
 }
 
