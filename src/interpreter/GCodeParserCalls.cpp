@@ -78,7 +78,9 @@ void GCodeParser::ExecuteM(int32_t m)
     switch (m) {
     case 0:
     case 1:
-        // The pause itself belongs to the machine and the run control.
+        // The question of the breakpoint; the pause itself belongs to the machine and the
+        // run control.
+        PrepareBreakpointPrompt();
         break;
     case 2:
     case 10:
