@@ -329,6 +329,8 @@ private:
 
     // ---- Operator prompts (GCodeParserAsk.cpp) ----------------------------------------------
     void ExecuteAsk(int32_t keyword);
+    // The value of I or J as the line wrote it.
+    double AskLetter(char letter) const;
     // Posts the pending question and pauses the machine with M0 until it is answered.
     void PostPrompt();
 
