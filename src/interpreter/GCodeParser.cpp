@@ -7,6 +7,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
+#include "interpreter/AskPrompt.h"
 #include "interpreter/Formula.h"
 #include "interpreter/InterpreterErrors.h"
 #include "interpreter/Truncate.h"
@@ -72,6 +73,8 @@ GCodeParser::~GCodeParser()
 {
     ReturnTargetToParent();
     if (nestLevel_ == 0 && ProgramLogFile::IsOpen()) ProgramLogFile::Close();
+    // A question this program left behind is not asked any more.
+    if (nestLevel_ == 0) PendingPrompt.Clear();
 }
 
 void GCodeParser::CopyFromParent(const GCodeParser& parent)
@@ -292,6 +295,8 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
         }
     }
     condition_.Clear();
+    // A question still pending (an ASKMULTI without all its values) ends with the run.
+    if (nestLevel_ == 0) PendingPrompt.Clear();
     return endState_;
 }
 

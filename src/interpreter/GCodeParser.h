@@ -131,11 +131,23 @@ public:
     void ReadbackFromBackEnd();
     // WaitForMachine, SyncFromMachine, ReadbackPos.
     void Sync();
+    // The axis letter variables take the programmed position (in program units).
+    void StoreAxisLetters();
 
     // After a preview that drew past the soft limits or into the keep-out box: asks the
     // operator whether to start the program anyway (true for yes; true at once when the
     // preview had no such error). On the GUI thread; elsewhere the answer is no.
     bool ShowPreviewErrors();
+
+    // ---- Operator prompts (GCodeParserAsk.cpp) ----------------------------------------------
+    // The GUI thread, while the back end is paused and not busy: shows the posted question
+    // and stores the answers (#0, or P0..P9 for several fields) into the view of the
+    // interpreter that asked and into this parser's attached view. True when answered
+    // (resume the run), false when cancelled or when no question was posted (break it).
+    bool ShowAskDialog();
+    // The question of a program breakpoint (M0, M1), posted for this parser's private view;
+    // the caller then sends M0, which pauses the machine until the answer.
+    void PrepareBreakpointPrompt();
 
 private:
     // Token codes of keywords (also their bits in lineKeywords_; 12 sets none).
@@ -295,6 +307,25 @@ private:
     bool BeginToolChange(const CommandWord& word);
     // L51: the current tool again from the table.
     void ReselectTool();
+
+    // ---- Block keywords (GCodeParserBlocks.cpp) --------------------------------------------
+    void DoIf();
+    void DoElse();
+    // Passes over the lines up to the matching `stopKeyword` (KwElse or KwEndif).
+    void SkipBlock(int32_t stopKeyword);
+    void DoRepeat();
+    void DoNext();
+    // The block keyword that opens the current line (an N word passed over), scanned past;
+    // 0 for any other line.
+    int32_t ReadBlockKeyword();
+    // True when nothing but blanks and comments follows on the line.
+    bool RestOfLineEmpty();
+
+    // ---- Operator prompts (GCodeParserAsk.cpp) ----------------------------------------------
+    void ExecuteAsk(int32_t keyword);
+    // Posts the pending question and pauses the machine with M0 until it is answered.
+    void PostPrompt();
+
     // Raises the error an operation gets that this build does not provide yet.
     [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
 

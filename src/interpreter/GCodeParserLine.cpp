@@ -17,6 +17,7 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -76,10 +77,10 @@ void GCodeParser::ExecuteKeyword()
         SetOutputWord(mCode_, outputState_);
     } else if (has(KwIf)) {
         if (!alone(KwIf)) ThrowError(InterpreterError::IfNotAlone);
-        NotAvailable("IF", InterpreterError::NotSupported);
+        DoIf();
     } else if (has(KwElse)) {
         if (!alone(KwElse)) ThrowError(InterpreterError::IfNotAlone);
-        NotAvailable("ELSE", InterpreterError::NotSupported);
+        DoElse();
     } else if (has(KwEndif)) {
         if (!alone(KwEndif)) ThrowError(InterpreterError::IfNotAlone);
         if (ifStack_.empty()) ThrowError(InterpreterError::EndifWithoutIf);
@@ -108,16 +109,16 @@ void GCodeParser::ExecuteKeyword()
         ExecutePrint();
     } else if (has(KwRepeat)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwRepeat)) ThrowError(InterpreterError::RepeatNotAlone);
-        NotAvailable("REPEAT", InterpreterError::NotSupported);
+        DoRepeat();
     } else if (has(KwNext)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwNext)) ThrowError(InterpreterError::RepeatNotAlone);
-        NotAvailable("NEXT", InterpreterError::NotSupported);
+        DoNext();
     } else if (has(KwAskBool) || has(KwAskInt) || has(KwAskFlt) || has(KwAskMulti) || has(KwAskVal)) {
         const uint32_t others = lineLetters_ & ~(LetterBit('I') | LetterBit('J') | LetterBit('P'));
         const bool single = (keywords & (keywords - 1)) == 0;
         if (others != 0 || !single) ThrowError(InterpreterError::AskCombined);
         // A preview does not ask.
-        if (ExecLevel() > ExecLevelPreview) NotAvailable("operator prompts", InterpreterError::NotSupported);
+        if (ExecLevel() > ExecLevelPreview) ExecuteAsk(std::countr_zero(keywords));
     } else if (has(KwLogfile)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwLogfile)) ThrowError(InterpreterError::LogfileCombined);
         OpenLogfile();
@@ -340,11 +341,7 @@ void GCodeParser::ReadbackPos()
     const double tolerance = TheMachineConfig.PositionTolerance;
     const AxisVector position = privateView_->GetPosition();
     if ((position - programmedPos_).Length() > tolerance) programmedPos_ = position;
-    for (int axis = 0; axis < NumAxes; ++axis) {
-        if (!TheAxisAssignment.HasAxis(axis)) continue;
-        const std::string name = TheAxisAssignment.GetAxisName(axis);
-        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
-    }
+    StoreAxisLetters();
     actionCode_ = TruncateToInt(LetterVar('G'));
     resumeArc_ = actionCode_ == 2 || actionCode_ == 3;
     if (resumeArc_) {
@@ -357,6 +354,15 @@ void GCodeParser::ReadbackPos()
                    actionCode_);
     }
     cycleZ_ = LetterVar('z');
+}
+
+void GCodeParser::StoreAxisLetters()
+{
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (!TheAxisAssignment.HasAxis(axis)) continue;
+        const std::string name = TheAxisAssignment.GetAxisName(axis);
+        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
+    }
 }
 
 void GCodeParser::ReadbackFromBackEnd()
