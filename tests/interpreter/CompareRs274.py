@@ -50,6 +50,15 @@ How the two report their moves, and what the conversion does about it:
   offset other than zero is active (this interpreter converts the values with the active
   offset, the reference takes them as they stand), and under G91 (this interpreter adds
   them); the programs set the offsets under G90 while the active one is still zero.
+- Tool-radius compensation (G41/G42 ... G40): the two place the end of the lead-in, the
+  first move after G41/G42, differently by design (this interpreter ends it at the offset
+  start of the contour's first element; the reference at the offset of the lead-in's own
+  end, and then turns the corner to the contour); that move is compared by its kind only.
+  Every later end point (the offset contour with its corner crossings and corner arcs,
+  the lead-out) and every arc centre is compared. rs274 takes D as a tool number and reads
+  the diameter from PROGRAM.tbl, in inches without an INI file; this interpreter takes D
+  as the diameter: a program uses D10 and a table line "T10 P10 D0.3937007874015748" (10
+  mm). rs274 also wants G40 before the program's end.
 - SET_XY_ROTATION other than 0, and moves this comparison does not model (probing, tapping,
   Nurbs, splines), make the comparison fail with a message.
 
@@ -98,7 +107,7 @@ class Move:
     """One move of the neutral form."""
 
     def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source=""):
-        self.kind = kind          # "rapid", "feed", "arc" or "error"
+        self.kind = kind          # "rapid", "feed", "arc", "lead-in" or "error"
         self.end = end            # [X Y Z A B C], mm and degrees, machine coordinates
         self.feed = feed          # mm/s, None for rapid moves
         self.arc = arc            # (clockwise, normal axis index, (p, q) centre, turns)
@@ -120,8 +129,8 @@ class Move:
 
     def key(self):
         """A coarse key for aligning the two lists before the exact comparison."""
-        if self.kind == "error":
-            return ("error",)
+        if self.kind in ("error", "lead-in"):
+            return (self.kind,)
         return (self.kind,) + tuple(round(v, 1) for v in self.end)
 
 
@@ -142,7 +151,7 @@ def differences(a, b):
     """What differs between two moves beyond the tolerances; empty when they agree."""
     if a.kind != b.kind:
         return [f"{a.kind} against {b.kind}"]
-    if a.kind == "error":
+    if a.kind in ("error", "lead-in"):
         return []
     found = []
     tol = max(a.tol, b.tol)
@@ -172,6 +181,33 @@ class Failure(Exception):
 
 # --- nc-dryrun -------------------------------------------------------------------------
 
+COMPENSATION_ON = re.compile(r"G0*4[12](?![.0-9])")
+
+
+def compensation_lines(program):
+    """The numbers of the program lines that switch tool-radius compensation on."""
+    lines = set()
+    with open(program, encoding="utf-8", errors="replace") as text:
+        for number, line in enumerate(text, 1):
+            if COMPENSATION_ON.search(re.sub(r"\([^)]*\)", "", line.upper())):
+                lines.add(number)
+    return lines
+
+
+def mark_lead_ins(moves, starts):
+    """The first move of each compensated section (from the program lines in `starts` on)
+    becomes its lead-in."""
+    pending = sorted(starts)
+    for move in moves:
+        line = getattr(move, "line", None)
+        if line is None or not pending or line < pending[0]:
+            continue
+        while pending and pending[0] <= line:
+            pending.pop(0)
+        if move.kind in ("feed", "arc"):
+            move.kind = "lead-in"
+
+
 def run_dryrun(tool, program):
     try:
         result = subprocess.run([tool, program], stdin=subprocess.DEVNULL, capture_output=True,
@@ -195,6 +231,7 @@ def run_dryrun(tool, program):
             axes = values[1:]
             move = Move("rapid" if rapid else "feed", axes[:6], None if rapid else values[0],
                         source=f"program line {fields[1]}")
+            move.line = int(fields[1])
         elif fields[0] == "A" and len(fields) == 17:
             values = [float(v) for v in fields[4:]]
             normal = int(fields[3])
@@ -202,11 +239,13 @@ def run_dryrun(tool, program):
             plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
             move = Move("arc", axes[:6], values[0], (fields[2] == "1", normal, plane, 1),
                         source=f"program line {fields[1]}")
+            move.line = int(fields[1])
         else:
             raise Failure(f"unexpected {where}")
         if any(abs(v) > 1e-9 for v in axes[6:]):
             raise Failure(f"U V W moved, which rs274 cannot compare: {where}")
         moves.append(move)
+    mark_lead_ins(moves, compensation_lines(program))
     return moves
 
 
@@ -250,6 +289,7 @@ def run_rs274(tool, program):
     rate = 0.0            # as printed, per minute: degrees per minute for a rotary move
     position = [0.0] * 6  # the last end point, machine coordinates
     inch_seen = False     # an offset or the position was printed in inches
+    lead_in = False       # compensation was switched on: the next move is its lead-in
 
     def machine(values):
         return [v * (unit if i < LINEAR else 1.0) + g5x[i] + g92[i] for i, v in enumerate(values)]
@@ -310,8 +350,13 @@ def run_rs274(tool, program):
             in_plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
             moves.append(Move("arc", end, feed, (turn < 0, normal, in_plane, abs(turn)), tol=tol,
                               source=call))
+        elif name == "COMMENT" and "cutter radius compensation on" in arguments:
+            lead_in = True
         elif name in UNMODELLED_MOVES:
             raise Failure(f"rs274: {name} is not compared: {line.strip()}")
+        if lead_in and name in ("STRAIGHT_FEED", "ARC_FEED"):
+            moves[-1].kind = "lead-in"
+            lead_in = False
     if result.returncode != 0:
         message = " / ".join(l for l in result.stderr.splitlines() if l.strip() and l != "executing")
         moves.append(Move("error", source=message or f"exit status {result.returncode}"))
