@@ -15,7 +15,8 @@ End points and arc centres in machine coordinates, lengths in mm, angles (A B C)
 degrees, the feed in mm per second; an arc's centre is given by its two coordinates in the
 arc's plane (p, q = the axes after the normal axis in the cycle X Y Z: Y Z about X, Z X
 about Y, X Y about Z). A run that ends with an error ends its list with "error" (the texts
-of the two interpreters are not compared, only that both stopped, after the same moves).
+of the two interpreters are not compared, only that both stopped after the same moves, on
+the same program line: nc-dryrun names its number, rs274 echoes the line's text).
 
 How the two report their moves, and what the conversion does about it:
 - nc-dryrun prints machine coordinates in mm (its machine has 1000 steps per mm and no
@@ -97,13 +98,14 @@ UNMODELLED_MOVES = {
 class Move:
     """One move of the neutral form."""
 
-    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source=""):
+    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source="", block=None):
         self.kind = kind          # "rapid", "feed", "arc" or "error"
         self.end = end            # [X Y Z A B C], mm and degrees, machine coordinates
         self.feed = feed          # mm/s, None for rapid moves
         self.arc = arc            # (clockwise, normal axis index, (p, q) centre, turns)
         self.tol = tol            # length tolerance of this move
         self.source = source      # where it came from, for the report
+        self.block = block        # an error's program line, as written, when known
 
     def text(self):
         if self.kind == "error":
@@ -143,6 +145,8 @@ def differences(a, b):
     if a.kind != b.kind:
         return [f"{a.kind} against {b.kind}"]
     if a.kind == "error":
+        if a.block is not None and b.block is not None and a.block.split() != b.block.split():
+            return [f"stopped on the line {a.block!r} against {b.block!r}"]
         return []
     found = []
     tol = max(a.tol, b.tol)
@@ -180,6 +184,8 @@ def run_dryrun(tool, program):
         raise Failure(f"cannot run nc-dryrun {tool}: {error}")
     if result.returncode not in (0, 1):
         raise Failure(f"nc-dryrun failed ({result.returncode}): {result.stderr.strip()}")
+    with open(program, encoding="utf-8", errors="replace") as text:
+        program_lines = text.read().splitlines()
     moves = []
     for number, line in enumerate(result.stdout.splitlines(), 1):
         fields = line.split()
@@ -187,7 +193,10 @@ def run_dryrun(tool, program):
             continue
         where = f"nc-dryrun output line {number}: {line}"
         if fields[0] == "E":
-            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:])))
+            at = int(fields[1])
+            block = program_lines[at - 1] if 0 < at <= len(program_lines) else None
+            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:]),
+                              block=block))
             continue
         if fields[0] == "L" and len(fields) == 13:
             values = [float(v) for v in fields[3:]]
@@ -313,8 +322,10 @@ def run_rs274(tool, program):
         elif name in UNMODELLED_MOVES:
             raise Failure(f"rs274: {name} is not compared: {line.strip()}")
     if result.returncode != 0:
-        message = " / ".join(l for l in result.stderr.splitlines() if l.strip() and l != "executing")
-        moves.append(Move("error", source=message or f"exit status {result.returncode}"))
+        # The message, then the text of the line it stopped on.
+        lines = [l for l in result.stderr.splitlines() if l.strip() and l != "executing"]
+        block = lines[-1] if len(lines) >= 2 else None
+        moves.append(Move("error", source=" / ".join(lines) or f"exit status {result.returncode}", block=block))
     return moves
 
 
