@@ -39,9 +39,9 @@ How the two report their moves, and what the conversion does about it:
   plane; |turn| is the number of turns (1 for any arc up to a full circle).
 - SET_FEED_RATE is in length units per minute, taken in the units in force when it is
   printed (that is when the reference machine converts it); for a move of A, B, C alone
-  it is degrees per minute in both units. Set F on a line without
-  G20/G21, after the unit change: on a line that carries both, rs274 prints the rate
-  before the unit change, and nc-dryrun's reading depends on the order of the words.
+  it is degrees per minute in both units. Set F on a line without G20/G21, after the unit
+  change: on a line that carries both, rs274 prints the rate before the unit change, and
+  nc-dryrun's reading depends on the order of the words.
 - Straight moves that end where the tool stands are left out on both sides: rs274 turns a
   G1 or G0 line without axis words (G1 F600) into such a move, nc-dryrun makes none (it
   moves only for a line with axis words, and then also when they change nothing). An arc
@@ -51,6 +51,10 @@ How the two report their moves, and what the conversion does about it:
   offset other than zero is active (this interpreter converts the values with the active
   offset, the reference takes them as they stand), and under G91 (this interpreter adds
   them); the programs set the offsets under G90 while the active one is still zero.
+- An arc's centre word left out of the line (G2 X10 Y0 I5 in G17) is 0 for rs274 and
+  the letter's last value for this interpreter: the programs give both centre words. G53
+  is a line's own for rs274 and stays selected here (and refuses a move in its line):
+  the programs leave it out.
 - SET_XY_ROTATION other than 0, and moves this comparison does not model (probing, tapping,
   Nurbs, splines), make the comparison fail with a message.
 
@@ -59,7 +63,8 @@ nc-dryrun's machine has a position tolerance of half a step, 0.0005 mm), 0.003 m
 printed inches (its fourth decimal is 0.00254 mm); 0.001 degree; a feed within 0.01 %
 (or 0.0005 mm/s).
 
-Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t).
+Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t);
+nc-dryrun's machine starts with an empty tool table of its own.
 
 With --expect-mismatch the program is known to differ because of a fault that is not yet
 mended; the file holds the reason. The test passes while the outputs differ and fails,
@@ -71,7 +76,6 @@ could not be run (rs274 missing included).
 
 import argparse
 import difflib
-import math
 import os
 import re
 import subprocess
