@@ -344,7 +344,13 @@ void GCodeParser::PrepareKnifeRapid()
 {
     // The rapid's Z is where the lifted knife travels.
     SetLetterAndSend('R', LetterVar('Z'));
-    if (privateView_->TestFlag(PenDownFlag)) ExecuteM(15);
+    if (!privateView_->TestFlag(PenDownFlag)) return;
+    // The pen-up macro reads the machine's position back; the rapid still goes to the
+    // target of its line, from wherever the macro left the machine.
+    const AxisVector target = programmedPos_;
+    ExecuteM(15);
+    programmedPos_ = target;
+    StoreAxisLetters();
 }
 
 bool GCodeParser::PrepareKnifeFeed()

@@ -1,5 +1,9 @@
 #include "InterpreterFixture.h"
 
+#include "core/MachineTypes.h"
+#include "machine/ToolRecord.h"
+#include "machine/ToolTable.h"
+
 #include <cmath>
 #include <sstream>
 
@@ -7,8 +11,9 @@ namespace {
 
 using Op = RecordingFrontEnd::Op;
 
-// A knife cutter with a tangential knife selected: turns above 10 degrees are their own
-// moves, turns above 60 degrees lift the knife.
+// A knife cutter with its tangential knife (tool 1) in the spindle: the interpreter
+// selects it when it attaches to the view. Turns above 10 degrees are their own moves,
+// turns above 60 degrees lift the knife.
 class KnifeTest : public InterpreterTest {
 protected:
     void SetUp() override
@@ -17,12 +22,19 @@ protected:
         TheGeneralConfig.TanStopAngle = 10.0;
         TheGeneralConfig.TanSkipAngle = 60.0;
         TheGeneralConfig.CenterTolerance = 0.01;
-        SetTangentialTool(true);
+        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
+        ToolRecord knife;
+        knife.numT = 1;
+        knife.type = 13;
+        GlobalToolTable.Clear();
+        GlobalToolTable.InsertOrReplace(knife);
+        SimState->SetVar(920, 1.0);
     }
 
     void TearDown() override
     {
         SetTangentialTool(false);
+        GlobalToolTable.Clear();
         InterpreterTest::TearDown();
     }
 
@@ -121,7 +133,6 @@ TEST_F(KnifeTest, TangentialModeCutsWithZ)
 
 TEST_F(KnifeTest, SharpTurnLiftsAndLowersTheKnife)
 {
-    GTEST_SKIP() << "needs M15 (pen up) of ExecuteM";
     const RunResult result = Run("%\nG0 X0 Y0 Z5\nG1 X10 F600\nX10 Y10\n");
     ASSERT_EQ(result.code, 0) << result.message;
     EXPECT_EQ(Trace("M"), (std::vector<std::string>{
@@ -137,7 +148,6 @@ TEST_F(KnifeTest, SharpTurnLiftsAndLowersTheKnife)
 
 TEST_F(KnifeTest, RapidLiftsALoweredKnife)
 {
-    GTEST_SKIP() << "needs M15 (pen up) of ExecuteM";
     ASSERT_EQ(Run("%\nG0 X0 Y0 Z5\nG1 X10 F600\nG0 X20 Z8\n").code, 0);
     const auto trace = Trace("MR");
     EXPECT_EQ(std::vector<std::string>(trace.end() - 3, trace.end()),
