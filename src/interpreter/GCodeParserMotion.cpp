@@ -229,10 +229,9 @@ void GCodeParser::SetWordChecked(char letter, double& value, double lower, doubl
 {
     if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
     MarkLetter(letter);
-    // The readers refuse what is no number; a value converted from inches, added to the
-    // position or taken from the configuration can still overflow. Such a value is no
-    // soft-limit case that a preview may tolerate.
-    if (!std::isfinite(value)) ThrowError(ParseError::NumberFormat);
+    // The readers refuse what is no number (-1006); a value converted from inches, added
+    // to the position or taken from the configuration can still overflow.
+    if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
     const bool below = value < lower;
     const bool above = value > upper;
     const bool ignoreZ = letter == 'Z' && ExecLevel() <= ExecLevelPreview && TheGeneralConfig.ignoreZPreview;
@@ -305,6 +304,8 @@ void GCodeParser::SetAxisWord(char letter, double value)
         increments_[axis] = value;
         value += programmedPos_[axis];
     }
+    // Overflowed on the way: out of every range, not a soft-limit case a preview tolerates.
+    if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
     if (privateView_->TransformationIsActive() || actionCode_ == 10) {
         SetWordUnbounded(letter, value);
     } else {
