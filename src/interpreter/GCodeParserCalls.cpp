@@ -78,7 +78,9 @@ void GCodeParser::ExecuteM(int32_t m)
     switch (m) {
     case 0:
     case 1:
-        // The pause itself belongs to the machine and the run control.
+        // The question of the breakpoint; the pause itself belongs to the machine and the
+        // run control.
+        PrepareBreakpointPrompt();
         break;
     case 2:
     case 10:
@@ -365,8 +367,20 @@ bool GCodeParser::RunMFinish(int32_t m)
 
 void GCodeParser::DoCall()
 {
+    // The file lies in the macro folder, else in the program's folder; a name that would
+    // leave them (an absolute path, "..") is refused as a file that is not there.
+    if (!IsConfinedRelativePath(callFile_)) {
+        LogMessage(LogSubPrg, "CALL %s refused: the file must lie in the macro or the program folder",
+                   callFile_.c_str());
+        ThrowError(InterpreterError::SubprogramNotFound);
+    }
     std::string folder = GetMacroDir();
-    if (FindFileCaseInsensitive(JoinPath(folder, callFile_)).empty()) folder = FolderOf(GetFileName());
+    if (FindFileInFolder(folder, callFile_).empty()) {
+        // A direct text has no folder of its own.
+        if (directText_) ThrowError(InterpreterError::SubprogramNotFound);
+        folder = FolderOf(GetFileName());
+        if (folder.empty()) folder = ".";
+    }
     bool loaded = false;
     ExecuteSubPrg(folder, callFile_, label_, false, &loaded);
     if (!loaded) ThrowError(InterpreterError::SubprogramNotFound);

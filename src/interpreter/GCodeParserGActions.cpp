@@ -28,7 +28,7 @@ void GCodeParser::SetWorkOffset()
 {
     if (!HasLetter('L') || lCode_ != 2) ThrowError(InterpreterError::UnknownLCode);
     const double p = LetterVar('P');
-    if (!HasLetter('P') || !(p >= 0.0 && p <= 6.0)) ThrowError(InterpreterError::OffsetNumberMissing);
+    if (!HasLetter('P') || !(p >= 0.0 && p <= 6.0)) ThrowError(InterpreterError::PArgumentMissing);
     const int32_t current = privateView_->GetCurrTransNum();
     int32_t n = TruncateToInt(p);
     if (n == 0) n = current;

@@ -17,6 +17,7 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -76,10 +77,10 @@ void GCodeParser::ExecuteKeyword()
         SetOutputWord(mCode_, outputState_);
     } else if (has(KwIf)) {
         if (!alone(KwIf)) ThrowError(InterpreterError::IfNotAlone);
-        NotAvailable("IF", InterpreterError::NotSupported);
+        DoIf();
     } else if (has(KwElse)) {
         if (!alone(KwElse)) ThrowError(InterpreterError::IfNotAlone);
-        NotAvailable("ELSE", InterpreterError::NotSupported);
+        DoElse();
     } else if (has(KwEndif)) {
         if (!alone(KwEndif)) ThrowError(InterpreterError::IfNotAlone);
         if (ifStack_.empty()) ThrowError(InterpreterError::EndifWithoutIf);
@@ -108,16 +109,16 @@ void GCodeParser::ExecuteKeyword()
         ExecutePrint();
     } else if (has(KwRepeat)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwRepeat)) ThrowError(InterpreterError::RepeatNotAlone);
-        NotAvailable("REPEAT", InterpreterError::NotSupported);
+        DoRepeat();
     } else if (has(KwNext)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwNext)) ThrowError(InterpreterError::RepeatNotAlone);
-        NotAvailable("NEXT", InterpreterError::NotSupported);
+        DoNext();
     } else if (has(KwAskBool) || has(KwAskInt) || has(KwAskFlt) || has(KwAskMulti) || has(KwAskVal)) {
         const uint32_t others = lineLetters_ & ~(LetterBit('I') | LetterBit('J') | LetterBit('P'));
         const bool single = (keywords & (keywords - 1)) == 0;
         if (others != 0 || !single) ThrowError(InterpreterError::AskCombined);
         // A preview does not ask.
-        if (ExecLevel() > ExecLevelPreview) NotAvailable("operator prompts", InterpreterError::NotSupported);
+        if (ExecLevel() > ExecLevelPreview) ExecuteAsk(std::countr_zero(keywords));
     } else if (has(KwLogfile)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwLogfile)) ThrowError(InterpreterError::LogfileCombined);
         OpenLogfile();
@@ -311,10 +312,25 @@ void GCodeParser::WaitForMachine()
 
 void GCodeParser::SyncFromMachine()
 {
-    const double tolerance = TheMachineConfig.PositionTolerance;
-    const AxisVector machine = attachedView_->GetCurrentTransformation().ToProgram(target_->GetPosition());
-    if ((machine - attachedView_->GetPosition()).Length() > tolerance) attachedView_->SetPosition(machine);
+    // While the radius compensation holds a segment back, the machine stands on the
+    // offset path behind the program: the interpreter keeps its own position, modal
+    // action and compensation flags.
+    const bool compensating = RadiusCompActive();
+    const AxisVector programPosition = privateView_->GetPosition();
+    const double programAction = LetterVar('G');
+    const uint32_t compensationFlags =
+        privateView_->GetFlags() & ((uint32_t{1} << RadiusCompLeftFlag) | (uint32_t{1} << RadiusCompRightFlag));
+    if (!compensating) {
+        const double tolerance = TheMachineConfig.PositionTolerance;
+        const AxisVector machine = attachedView_->GetCurrentTransformation().ToProgram(target_->GetPosition());
+        if ((machine - attachedView_->GetPosition()).Length() > tolerance) attachedView_->SetPosition(machine);
+    }
     privateView_->Merge(*attachedView_);
+    if (compensating) {
+        privateView_->SetPosition(programPosition);
+        privateView_->SetLetterVar('G', programAction);
+        privateView_->SetFlags(privateView_->GetFlags() | compensationFlags);
+    }
     privateView_->CopyVars(*attachedView_, 30, MinGlobal);
     incremental_ = privateView_->TestFlag(IncrementalFlag);
     unitFactor_ = privateView_->TestFlag(InchFlag) ? MillimetresPerInch : 1.0;
@@ -325,11 +341,7 @@ void GCodeParser::ReadbackPos()
     const double tolerance = TheMachineConfig.PositionTolerance;
     const AxisVector position = privateView_->GetPosition();
     if ((position - programmedPos_).Length() > tolerance) programmedPos_ = position;
-    for (int axis = 0; axis < NumAxes; ++axis) {
-        if (!TheAxisAssignment.HasAxis(axis)) continue;
-        const std::string name = TheAxisAssignment.GetAxisName(axis);
-        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
-    }
+    StoreAxisLetters();
     actionCode_ = TruncateToInt(LetterVar('G'));
     resumeArc_ = actionCode_ == 2 || actionCode_ == 3;
     if (resumeArc_) {
@@ -342,6 +354,15 @@ void GCodeParser::ReadbackPos()
                    actionCode_);
     }
     cycleZ_ = LetterVar('z');
+}
+
+void GCodeParser::StoreAxisLetters()
+{
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (!TheAxisAssignment.HasAxis(axis)) continue;
+        const std::string name = TheAxisAssignment.GetAxisName(axis);
+        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
+    }
 }
 
 void GCodeParser::ReadbackFromBackEnd()

@@ -157,20 +157,6 @@ void GCodeParser::SetToolLengthOffset(bool on)
     ReadbackPos();
 }
 
-void GCodeParser::SetRadiusComp(int32_t g)
-{
-    if (g == 40) {
-        // Nothing is sent while no compensation is active.
-        if (RadiusCompActive()) NotAvailable("radius compensation", InterpreterError::UnknownGCode);
-        return;
-    }
-    CheckRadiusCompOff(false);
-    const double radius = (HasLetter('D') ? LetterVar('D') : privateView_->GetVar(923)) / 2.0;
-    // A zero (or negative) radius leaves the compensation off.
-    if (!(radius >= TheMachineConfig.PositionTolerance)) return;
-    NotAvailable("radius compensation (G41, G42)", InterpreterError::UnknownGCode);
-}
-
 void GCodeParser::SelectOffset(int32_t g)
 {
     LogMessage(LogOffset, "SetOffset code=%d", g);
