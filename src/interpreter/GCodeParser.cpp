@@ -444,6 +444,9 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
 void GCodeParser::HandleRunError(const Error_t& error)
 {
     const int32_t code = error.GetCode();
+    // A question the failed run posted is withdrawn before anything else runs (the stop
+    // macro), so that an answer given late is never written into views in use.
+    PendingPrompt.Clear();
     // A stop inside a compensated contour keeps the stage for the resume; an active stage
     // is switched off at once, dropping the segment it holds.
     if (radiusComp_ != nullptr && attachedView_ != nullptr && attachedView_->GetMotionTag() != 0)
