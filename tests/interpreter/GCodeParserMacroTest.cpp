@@ -148,6 +148,12 @@ TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
     EXPECT_EQ(result.code, -1000);
     EXPECT_EQ(messages.Lines().back(), "Warning: undefined macro G82.txt");
 
+    // An M code's macro, found whatever its case, with its arguments.
+    TheGeneralConfig.CoolantDelay = 1.5;
+    WriteMacro("m8.TXT", "%\nSimulation\n#174=#1\n");
+    EXPECT_EQ(Run("%\nM8\n").code, 0);
+    EXPECT_EQ(Var(174), 1.5);
+
     // The start-up macro is called as a text, found whatever its case.
     WriteMacro("startup.TXT", "%\nSimulation\n#173=4\n");
     EXPECT_EQ(RunText("CALL \"Startup.txt\"").code, 0);
