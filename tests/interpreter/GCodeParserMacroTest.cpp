@@ -162,4 +162,12 @@ TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
     EXPECT_EQ(RunText("CALL \"program.nc\"").code, -1058);
 }
 
+TEST_F(MacroTest, AnAbsoluteCallNameIsRefusedEvenForAMacroThatExists)
+{
+    WriteMacro("Probe.txt", "%\nSimulation\n#175=1\n");
+    const RunResult result = Run("%\nCALL \"" + GetMacroDir() + "/Probe.txt\"\n");
+    EXPECT_EQ(result.code, -1058);
+    EXPECT_EQ(Var(175), 0.0);
+}
+
 } // namespace
