@@ -99,6 +99,10 @@ TEST_F(KnifeTest, ProgrammedCIsKept)
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.back().target[5], 30.0);
     EXPECT_TRUE(moves.back().keepC);
+    // Also when the knife goes down with that cut.
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z5\nG1 Z-1 F300\nX10 Y10 C30\n").code, 0);
+    EXPECT_EQ(Moves().back().target[5], 30.0);
+    EXPECT_EQ(Moves().back().target[0], 10.0);
 }
 
 TEST_F(KnifeTest, PlungeAloneWaitsForTheFirstCut)

@@ -1,9 +1,6 @@
 #include "InterpreterFixture.h"
 
 #include "core/ErrorText.h"
-#include "core/MessageSink.h"
-
-#include <mutex>
 
 namespace {
 
