@@ -377,6 +377,7 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
     const Path square = Square();
     const std::vector<Case> cases = {
         {"the lead-in", 41, {50, 50, 0}, 0, false, 0, 2},
+        {"the lead-in of a G41 in its line", 41, {50, 50, 0}, 0, true, 0, 2, false},
         {"a line after an inside corner", 41, {50, 50, 0}, 2, false, 2, 3},
         {"halfway along a line", 41, {50, 50, 0}, 3, true, 3, 3},
         {"the start of a corner arc", 42, {50, -30, 0}, 2, false, 2, 6},
