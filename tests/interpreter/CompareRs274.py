@@ -15,7 +15,8 @@ End points and arc centres in machine coordinates, lengths in mm, angles (A B C)
 degrees, the feed in mm per second; an arc's centre is given by its two coordinates in the
 arc's plane (p, q = the axes after the normal axis in the cycle X Y Z: Y Z about X, Z X
 about Y, X Y about Z). A run that ends with an error ends its list with "error" (the texts
-of the two interpreters are not compared, only that both stopped, after the same moves).
+of the two interpreters are not compared, only that both stopped after the same moves, on
+the same program line: nc-dryrun names its number, rs274 echoes the line's text).
 
 How the two report their moves, and what the conversion does about it:
 - nc-dryrun prints machine coordinates in mm (its machine has 1000 steps per mm and no
@@ -38,9 +39,9 @@ How the two report their moves, and what the conversion does about it:
   plane; |turn| is the number of turns (1 for any arc up to a full circle).
 - SET_FEED_RATE is in length units per minute, taken in the units in force when it is
   printed (that is when the reference machine converts it); for a move of A, B, C alone
-  it is degrees per minute in both units. Set F on a line without
-  G20/G21, after the unit change: on a line that carries both, rs274 prints the rate
-  before the unit change, and nc-dryrun's reading depends on the order of the words.
+  it is degrees per minute in both units. Set F on a line without G20/G21, after the unit
+  change: on a line that carries both, rs274 prints the rate before the unit change, and
+  nc-dryrun's reading depends on the order of the words.
 - Straight moves that end where the tool stands are left out on both sides: rs274 turns a
   G1 or G0 line without axis words (G1 F600) into such a move, nc-dryrun makes none (it
   moves only for a line with axis words, and then also when they change nothing). An arc
@@ -59,6 +60,10 @@ How the two report their moves, and what the conversion does about it:
   the diameter from PROGRAM.tbl, in inches without an INI file; this interpreter takes D
   as the diameter: a program uses D10 and a table line "T10 P10 D0.3937007874015748" (10
   mm). rs274 also wants G40 before the program's end.
+- An arc's centre word left out of the line (G2 X10 Y0 I5 in G17) is 0 for rs274 and
+  the letter's last value for this interpreter: the programs give both centre words. G53
+  is a line's own for rs274 and stays selected here (and refuses a move in its line):
+  the programs leave it out.
 - SET_XY_ROTATION other than 0, and moves this comparison does not model (probing, tapping,
   Nurbs, splines), make the comparison fail with a message.
 
@@ -67,7 +72,8 @@ nc-dryrun's machine has a position tolerance of half a step, 0.0005 mm), 0.003 m
 printed inches (its fourth decimal is 0.00254 mm); 0.001 degree; a feed within 0.01 %
 (or 0.0005 mm/s).
 
-Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t).
+Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t);
+nc-dryrun's machine starts with an empty tool table of its own.
 
 With --expect-mismatch the program is known to differ because of a fault that is not yet
 mended; the file holds the reason. The test passes while the outputs differ and fails,
@@ -79,7 +85,6 @@ could not be run (rs274 missing included).
 
 import argparse
 import difflib
-import math
 import os
 import re
 import subprocess
@@ -106,13 +111,14 @@ UNMODELLED_MOVES = {
 class Move:
     """One move of the neutral form."""
 
-    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source=""):
+    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source="", block=None):
         self.kind = kind          # "rapid", "feed", "arc", "lead-in" or "error"
         self.end = end            # [X Y Z A B C], mm and degrees, machine coordinates
         self.feed = feed          # mm/s, None for rapid moves
         self.arc = arc            # (clockwise, normal axis index, (p, q) centre, turns)
         self.tol = tol            # length tolerance of this move
         self.source = source      # where it came from, for the report
+        self.block = block        # an error's program line, as written, when known
 
     def text(self):
         if self.kind == "error":
@@ -151,7 +157,11 @@ def differences(a, b):
     """What differs between two moves beyond the tolerances; empty when they agree."""
     if a.kind != b.kind:
         return [f"{a.kind} against {b.kind}"]
-    if a.kind in ("error", "lead-in"):
+    if a.kind == "error":
+        if a.block is not None and b.block is not None and a.block.split() != b.block.split():
+            return [f"stopped on the line {a.block!r} against {b.block!r}"]
+        return []
+    if a.kind == "lead-in":
         return []
     found = []
     tol = max(a.tol, b.tol)
@@ -216,6 +226,8 @@ def run_dryrun(tool, program):
         raise Failure(f"cannot run nc-dryrun {tool}: {error}")
     if result.returncode not in (0, 1):
         raise Failure(f"nc-dryrun failed ({result.returncode}): {result.stderr.strip()}")
+    with open(program, encoding="utf-8", errors="replace") as text:
+        program_lines = text.read().splitlines()
     moves = []
     for number, line in enumerate(result.stdout.splitlines(), 1):
         fields = line.split()
@@ -223,7 +235,10 @@ def run_dryrun(tool, program):
             continue
         where = f"nc-dryrun output line {number}: {line}"
         if fields[0] == "E":
-            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:])))
+            at = int(fields[1])
+            block = program_lines[at - 1] if 0 < at <= len(program_lines) else None
+            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:]),
+                              block=block))
             continue
         if fields[0] == "L" and len(fields) == 13:
             values = [float(v) for v in fields[3:]]
@@ -358,8 +373,10 @@ def run_rs274(tool, program):
             moves[-1].kind = "lead-in"
             lead_in = False
     if result.returncode != 0:
-        message = " / ".join(l for l in result.stderr.splitlines() if l.strip() and l != "executing")
-        moves.append(Move("error", source=message or f"exit status {result.returncode}"))
+        # The message, then the text of the line it stopped on.
+        lines = [l for l in result.stderr.splitlines() if l.strip() and l != "executing"]
+        block = lines[-1] if len(lines) >= 2 else None
+        moves.append(Move("error", source=" / ".join(lines) or f"exit status {result.returncode}", block=block))
     return moves
 
 
