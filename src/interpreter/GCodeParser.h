@@ -361,6 +361,9 @@ private:
     void ReleaseRadiusComp();
     // A resumed run inside a compensated contour: the kept stage is spliced in again.
     void ResumeRadiusComp();
+    // The G41/G42 (g) of a lead-in that a resumed run sends again: the stage already
+    // compensates to that side.
+    bool RepeatsResumedRadiusComp(int32_t g) const;
     // A subprogram's parser takes over the caller's target slot for the stage, and gives
     // it back (with a stage it created) when it is merged or destroyed.
     void TakeTargetFromParent(GCodeParser& parent);
