@@ -124,9 +124,18 @@ void Simulation::Dispatch(WorkCmd& cmd)
     cmd.Reply();
 }
 
+bool Simulation::BeginWork()
+{
+    // While a run waits in its pause the worker takes commands from inside that run: a
+    // run, jog or move started there would run within the paused program and end its
+    // pause without a Resume. They are ignored as while busy.
+    if (m_state & statePause) return false;
+    return BeginAction(false);
+}
+
 void Simulation::Run(WorkCmd& cmd)
 {
-    if (!BeginAction(false)) {
+    if (!BeginWork()) {
         cmd.Reply(); // a second run while busy is ignored
         return;
     }
@@ -153,7 +162,7 @@ void Simulation::Run(WorkCmd& cmd)
 
 void Simulation::Jog(WorkCmd& cmd)
 {
-    if (!BeginAction(false)) {
+    if (!BeginWork()) {
         cmd.Reply();
         return;
     }
@@ -171,7 +180,7 @@ void Simulation::Jog(WorkCmd& cmd)
 
 void Simulation::Move(WorkCmd& cmd)
 {
-    if (!BeginAction(false)) {
+    if (!BeginWork()) {
         cmd.Reply();
         return;
     }
@@ -449,6 +458,9 @@ void Simulation::AddCmd(const CommandWord& word)
         case 0:
         case 1:
             WaitWhilePaused(GetLine());
+            // Resume ends the pause with the run busy again; so must a stop that is only
+            // deferred (a start or end macro is running), since the run goes on.
+            SetFlags(stateBusy);
             break;
         case 3:
             spindleSpeed_ = nomS_.load();

@@ -74,16 +74,23 @@ TEST_F(FastForwardTest, OnAKnifeCutterAnArcLeavesTheKnifeAlongItsEndTangent)
         AxisVector end;
         bool clockwise;
         double c;
+        bool offset; // under a work offset of (10, 20)
     };
     const Case cases[] = {
-        {MachineTypeKnifeCutter, Vec(10, 0), Vec(0, 10), false, 180.0},
-        {MachineTypeKnifeCutter, Vec(0, 10), Vec(10, 0), true, -450.0},
-        {MachineTypeMilling, Vec(10, 0), Vec(0, 10), false, 7.0},
-        {MachineTypeMilling, Vec(0, 10), Vec(10, 0), true, 7.0},
+        {MachineTypeKnifeCutter, Vec(10, 0), Vec(0, 10), false, 180.0, false},
+        {MachineTypeKnifeCutter, Vec(0, 10), Vec(10, 0), true, -450.0, false},
+        {MachineTypeKnifeCutter, Vec(10, 0), Vec(0, 10), false, 180.0, true},
+        {MachineTypeKnifeCutter, Vec(0, 10), Vec(10, 0), true, -450.0, true},
+        {MachineTypeMilling, Vec(10, 0), Vec(0, 10), false, 7.0, false},
+        {MachineTypeMilling, Vec(0, 10), Vec(10, 0), true, 7.0, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << c.machineType << (c.clockwise ? " cw" : " ccw"));
+        SCOPED_TRACE(testing::Message() << c.machineType << (c.clockwise ? " cw" : " ccw")
+                                        << (c.offset ? " offset" : ""));
         TheGeneralConfig.MachineType = c.machineType;
+        SimState->SetCurrTransNum(c.offset ? 1 : 0);
+        if (c.offset) SimState->SetCurrOffsetVec(Vec(10, 20));
+        const AxisVector shift = c.offset ? Vec(10, 20) : AxisVector();
         FastForward tracker(nullptr);
         tracker.SetMachineState(SimState);
         tracker.AddLine(c.start, -1, true, nullptr, false);
@@ -91,8 +98,8 @@ TEST_F(FastForwardTest, OnAKnifeCutterAnArcLeavesTheKnifeAlongItsEndTangent)
         end[5] = 7.0;
         tracker.AddArc(end, Point3D(0, 0, 0), 10.0, 2, c.clockwise);
         const AxisVector result = End(tracker);
-        EXPECT_NEAR(result[0], c.end[0], 1e-12);
-        EXPECT_NEAR(result[1], c.end[1], 1e-12);
+        EXPECT_NEAR(result[0], c.end[0] + shift[0], 1e-12);
+        EXPECT_NEAR(result[1], c.end[1] + shift[1], 1e-12);
         EXPECT_NEAR(result[5], c.c, 1e-9);
     }
 }

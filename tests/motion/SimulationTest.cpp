@@ -232,6 +232,48 @@ TEST_F(SimulationTest, M0PausesUntilResumeContinuesTheProgram)
     ExpectNear(machine->GetCurrentPosition(), X(1), 1e-12);
 }
 
+TEST_F(SimulationTest, WhilePausedARunJogOrMoveIsIgnoredAndThePauseHolds)
+{
+    runner.body = [](Simulation& m, const std::string*) {
+        m.AddCmd(Word('M', 0));
+        m.AddLine(X(1), 10.0, false, nullptr, false);
+    };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+    // Each call returns once the paused run's poll has taken it.
+    machine->JogAxis(0, true, 5.0, 10.0, false);
+    machine->DirectMove(X(50), 0.0, 100.0, true);
+    machine->RunText("G0 X2");
+    machine->RunProgram();
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::statePause | BackEnd::stateBusy), BackEnd::statePause);
+    EXPECT_EQ(runner.runs, 1);
+    EXPECT_EQ(clock.ticks, 0);
+    ExpectNear(machine->GetCurrentPosition(), AxisVector(), 0.0);
+
+    machine->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    ExpectNear(machine->GetCurrentPosition(), X(1), 1e-12);
+}
+
+TEST_F(SimulationTest, AStopDeferredDuringAPauseInAMacroLetsTheRunGoOnBusy)
+{
+    std::atomic<bool> busyAfterPause{false};
+    runner.body = [&](Simulation& m, const std::string*) {
+        m.SetExecMode(ExecModeEndMacro);
+        m.AddCmd(Word('M', 0));
+        busyAfterPause = m.IsBusy();
+        m.AddLine(X(1), 10.0, false, nullptr, false);
+        m.SetExecMode(ExecModeProgram);
+    };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+    machine->Break(false);
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    EXPECT_TRUE(busyAfterPause);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateDeferredBreak | BackEnd::stateBusy), 0u);
+    ExpectNear(machine->GetCurrentPosition(), X(1), 1e-12);
+}
+
 TEST_F(SimulationTest, ABreakEndsARunWhetherPausedOrMovingAndTheNextRunClearsIt)
 {
     clock.realMs = 1;
