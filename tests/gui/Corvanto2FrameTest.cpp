@@ -1,11 +1,18 @@
-// The main window's message block: the frame publishes its message list, and its 40 ms
-// poll brings lines from other threads onto the screen, in the list and in its mirrors.
+// The main window: its message block (the frame publishes its message list, and its 40 ms
+// poll brings lines from other threads onto the screen, in the list and in its mirrors)
+// and the simulated machine it owns, which is the active back end without hardware.
 #include "app/Corvanto2Frame.h"
+#include "core/Logging.h"
 #include "core/MessageSink.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "motion/Simulation.h"
 
+#include "GeometryConfig.h"
 #include "GuiPump.h"
+#include "MachineStateFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +28,48 @@ void FindAll(wxWindow* window, std::vector<T*>& found)
     for (wxWindow* child : window->GetChildren()) FindAll(child, found);
 }
 
+// The main window as the application builds it: on a fresh data root with the machine
+// views made and the small milling machine of the geometry tests configured.
+class Corvanto2FrameTest : public MachineStateTest, protected GeometryConfig {
+protected:
+    void SetUp() override
+    {
+        // The program's log goes to "log.txt" of the data root, as the application sets it
+        // up (the toolkit's own target would keep its lines for a dialog at exit).
+        ASSERT_TRUE(OpenLogFile(root_.Path()));
+        MachineStateTest::SetUp();
+        TheGeneralConfig = GeneralConfig();
+        Apply();
+        frame = new Corvanto2Frame(nullptr);
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        if (frame) CloseFrame();
+        TheGeneralConfig = GeneralConfig();
+        MachineStateTest::TearDown();
+        CloseLogFile();
+    }
+    void CloseFrame()
+    {
+        frame->Destroy();
+        frame = nullptr;
+        PumpUntil([] { return wxTopLevelWindows.empty(); });
+    }
+    static bool RunEnded()
+    {
+        BackEnd* backEnd = ActiveBackEnd.load();
+        return backEnd && (backEnd->GetFlags() & (BackEnd::stateComplete | BackEnd::stateBreak)) &&
+               !backEnd->IsBusy();
+    }
+
+    Corvanto2Frame* frame = nullptr;
+};
+
 } // namespace
 
-TEST(Corvanto2Frame, LineFromAnotherThreadAppearsAfterThePollRuns)
+TEST_F(Corvanto2FrameTest, LineFromAnotherThreadAppearsAfterThePollRuns)
 {
-    auto* frame = new Corvanto2Frame(nullptr);
-    frame->Show();
     std::vector<MessageList*> lists;
     std::vector<MessageMirror*> mirrors;
     FindAll(frame, lists);
@@ -50,7 +93,43 @@ TEST(Corvanto2Frame, LineFromAnotherThreadAppearsAfterThePollRuns)
         EXPECT_EQ(mirror->GetItemText(0), "Completed at: 10:11:12 ");
     }
 
-    frame->Destroy();
-    PumpUntil([] { return wxTopLevelWindows.empty(); });
+    CloseFrame();
     EXPECT_EQ(TheMessageList.load(), nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ProgramsRunOnTheSimulatedMachineItOwns)
+{
+    Simulation* simulation = frame->GetSimulation();
+    ASSERT_NE(simulation, nullptr);
+    EXPECT_EQ(ActiveBackEnd.load(), static_cast<BackEnd*>(simulation));
+    EXPECT_EQ(ActiveMachineState.load(), SimState);
+    EXPECT_EQ(simulation->GetMachineState(), SimState);
+    EXPECT_EQ(frame->GetParser().GetAttachedView(), SimState);
+
+    // A direct text, on an interpreter of its own: 2 units at 10 units/s in real time.
+    ActiveBackEnd.load()->RunText("G1 X2 Y1 F600");
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({2, 1}), 1e-9);
+
+    // The loaded program, on the window's interpreter.
+    frame->GetParser().NewMainText(root_.Write("part.nc", "%\nG1 X1 F600\nG0 Y3\n").string());
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({1, 3}), 1e-9);
+    EXPECT_EQ(ActiveBackEnd.load()->GetCursor(), 3);
+
+    CloseFrame();
+    EXPECT_EQ(ActiveBackEnd.load(), nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ClosingTheWindowStopsARunningProgramAndEndsTheMachine)
+{
+    ActiveBackEnd.load()->RunText("G1 X100 F60");
+    ASSERT_TRUE(PumpUntil([] { return ActiveBackEnd.load()->GetCurrentPosition()[0] > 0.02; }));
+    // The run of 100 s is stopped, not waited for.
+    CloseFrame();
+    EXPECT_TRUE(wxTopLevelWindows.empty());
+    EXPECT_EQ(ActiveBackEnd.load(), nullptr);
 }
