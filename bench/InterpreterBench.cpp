@@ -17,6 +17,8 @@
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 
+#include "WordScanFloor.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -95,36 +97,6 @@ private:
     std::string program_;
 };
 
-// The floor: every word of every line read and its value parsed, nothing done with it.
-class Scanner : public FileParser {
-public:
-    double ReadVariable() override { return 0.0; }
-    long ScanAll()
-    {
-        long words = 0;
-        Rewind();
-        do {
-            for (;;) {
-                SkipBlanks();
-                if (IsEndOfLine()) break;
-                if (CurrentChar() == '%') {
-                    NextChar();
-                    continue;
-                }
-                if (GetWordLetter() == '#') ReadValue();
-                if (CurrentChar() == '=') {
-                    // A formula: passed over up to the blank that ends it.
-                    while (!IsEndOfLine() && CurrentChar() != ' ') NextChar();
-                } else {
-                    ReadValue();
-                }
-                ++words;
-            }
-        } while (NextLine());
-        return words;
-    }
-};
-
 void BM_InterpreterRun(benchmark::State& state)
 {
     Setup& setup = Setup::Get();
@@ -132,7 +104,7 @@ void BM_InterpreterRun(benchmark::State& state)
     frontEnd.SetMachineState(SimState);
     GCodeParser parser;
     parser.NewMainText(setup.Program());
-    Scanner scanner;
+    WordScanFloor scanner;
     scanner.NewMainFile(setup.Program());
 
     double runSeconds = 0.0;

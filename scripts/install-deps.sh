@@ -16,6 +16,9 @@ packages=(
   xvfb xauth iproute2
   # tests: gio reads desktop launchers back, locales builds a German locale
   libglib2.0-bin locales
+  # tests: the reference RS274 interpreter the dry run is compared with, and the script
+  # that compares them
+  linuxcnc-uspace python3
 )
 
 missing=()

@@ -54,3 +54,19 @@ std::string FindFileCaseInsensitive(const std::string& path)
     // Keep the folder as the caller wrote it; only the file name changes.
     return asWritten.has_parent_path() ? (asWritten.parent_path() / best).string() : best;
 }
+
+bool IsConfinedRelativePath(const std::string& name)
+{
+    if (name.empty()) return false;
+    const fs::path path(name);
+    if (path.is_absolute() || path.has_root_name() || path.has_root_directory()) return false;
+    for (const auto& part : path)
+        if (part == "..") return false;
+    return true;
+}
+
+std::string FindFileInFolder(const std::string& folder, const std::string& name)
+{
+    if (!IsConfinedRelativePath(name)) return std::string();
+    return FindFileCaseInsensitive((fs::path(folder) / name).string());
+}

@@ -14,3 +14,12 @@
 // name is matched this way; the folders in front of it must be spelt as they are. An
 // empty string means no such file.
 std::string FindFileCaseInsensitive(const std::string& path);
+
+// True when `name` is a relative path that stays inside the folder it is taken in: not
+// empty, not absolute, and no ".." among its parts ("sub/file.txt" stays, "../file.txt"
+// and "/etc/file" do not). Only the text is judged; nothing is looked up.
+bool IsConfinedRelativePath(const std::string& name);
+
+// The file `name` stands for inside `folder` (as FindFileCaseInsensitive finds it), or an
+// empty string when there is none or when the name would leave the folder.
+std::string FindFileInFolder(const std::string& folder, const std::string& name);

@@ -7,6 +7,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
+#include "interpreter/AskPrompt.h"
 #include "interpreter/Formula.h"
 #include "interpreter/InterpreterErrors.h"
 #include "interpreter/Truncate.h"
@@ -65,11 +66,15 @@ GCodeParser::GCodeParser(GCodeParser& parent) : FileParser(&parent)
     SetNestLevel(parent.nestLevel_ + 1);
     AttachMachine(parent.target_, parent.privateView_.get());
     CopyFromParent(parent);
+    TakeTargetFromParent(parent);
 }
 
 GCodeParser::~GCodeParser()
 {
+    ReturnTargetToParent();
     if (nestLevel_ == 0 && ProgramLogFile::IsOpen()) ProgramLogFile::Close();
+    // A question this program left behind is not asked any more.
+    if (nestLevel_ == 0) PendingPrompt.Clear();
 }
 
 void GCodeParser::CopyFromParent(const GCodeParser& parent)
@@ -130,8 +135,9 @@ void GCodeParser::Reset()
     actionCode_ = -1;
     unitFactor_ = 1.0;
     offsetBit_ = 15;
-    // The stage belongs to the main-level parser, which deletes it; a reset only forgets it.
-    radiusComp_ = nullptr;
+    // A lent compensation stage is forgotten; the parser's own stays with it (it may still
+    // be spliced in, and it is reused by the next G41/G42).
+    radiusComp_ = ownedRadiusComp_.get();
 }
 
 // ---- Setting up a run -----------------------------------------------------------------
@@ -157,6 +163,7 @@ void GCodeParser::AttachMachine(FrontEnd* target, MachineState* view)
     privateView_ = MachineState::Copy(*view, ".parser");
     attachedView_ = view;
     progressHook_ = nullptr;
+    TrySetTool(TruncateToInt(privateView_->GetVar(920)), TruncateToInt(privateView_->GetVar(921)), false, false);
 }
 
 void GCodeParser::SetProgressUpdate(CallBackHook* hook)
@@ -261,11 +268,12 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
             if (singleStep_ && endState_ == EndOfFile && lineRead && !LineHasOnlyN()) endState_ = EndSingleStep;
         }
 
+        // The current line is the last one run, so that an error here names it.
+        if (endState_ != EndRewound && !lineRead) SeekLine(executed);
         if (nestLevel_ == 0) {
             WaitForMachine();
             CheckRadiusCompOff(hasStopLine);
         }
-        if (endState_ != EndRewound && !lineRead) SeekLine(executed);
     } catch (const Error_t& error) {
         HandleRunError(error);
     }
@@ -287,6 +295,8 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
         }
     }
     condition_.Clear();
+    // A question still pending (an ASKMULTI without all its values) ends with the run.
+    if (nestLevel_ == 0) PendingPrompt.Clear();
     return endState_;
 }
 
@@ -330,6 +340,7 @@ void GCodeParser::RunStartMacro(bool hasStartLine, bool userMacro)
         RunMacro("PrgResume");
         LogMessage(LogResume, "Execute Resume G=%f", resumeG);
         previousPos_[2] = attachedView_->GetPosition()[2];
+        ResumeRadiusComp();
         resumeArc_ = arc;
         if (arc) previousPos_ = previous;
         LogMessage(LogResume, "runFrom lastPos = (%f,%f,%f)", previousPos_[0], previousPos_[1], previousPos_[2]);
@@ -424,13 +435,18 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
                lastPosition_[2]);
     actionCode_ = TruncateToInt(resumeG);
     inToolMacro_ = false;
-    if (!keepRadiusComp_) radiusComp_ = nullptr;
+    ReleaseRadiusComp();
     if (ProgramLogFile::IsOpen()) ProgramLogFile::Close();
 }
 
 void GCodeParser::HandleRunError(const Error_t& error)
 {
     const int32_t code = error.GetCode();
+    // A stop inside a compensated contour keeps the stage for the resume; an active stage
+    // is switched off at once, dropping the segment it holds.
+    if (radiusComp_ != nullptr && attachedView_ != nullptr && attachedView_->GetMotionTag() != 0)
+        keepRadiusComp_ = code == UserBreakError;
+    EndRadiusCompAtOnce();
     LogMessage(LogStop, "Execute catch, error=%d", code);
     const bool recorded = !IsErrorFree();
     int32_t line = 0;
@@ -498,6 +514,12 @@ bool GCodeParser::LineHasOnlyN()
 void GCodeParser::MergeFrom(GCodeParser& child)
 {
     if (child.privateView_) privateView_->Merge(*child.privateView_);
+    // A stage the subprogram created stays with the run; the target pointer comes back.
+    if (child.ownedRadiusComp_ && !ownedRadiusComp_) {
+        ownedRadiusComp_ = std::move(child.ownedRadiusComp_);
+        radiusComp_ = ownedRadiusComp_.get();
+    }
+    child.ReturnTargetToParent();
     child.privateView_.reset();
     child.attachedView_ = nullptr;
     child.target_ = nullptr;
@@ -518,13 +540,6 @@ void GCodeParser::CheckRadiusCompOff(bool forResume)
     const bool on = privateView_->TestFlag(RadiusCompLeftFlag) || privateView_->TestFlag(RadiusCompRightFlag) ||
                     RadiusCompActive();
     if (on) ThrowError(forResume ? InterpreterError::ResumeInRadiusComp : InterpreterError::RadiusCompOn);
-}
-
-bool GCodeParser::RadiusCompActive() const
-{
-    // The compensation stage comes with G41/G42, which this build refuses; without a
-    // stage nothing compensates.
-    return radiusComp_ != nullptr;
 }
 
 void GCodeParser::SetMCodeFlag(int32_t m, bool state)

@@ -27,6 +27,7 @@
 #include "core/Error_t.h"
 #include "interpreter/Condition.h"
 #include "interpreter/FileParser.h"
+#include "interpreter/RadiusComp.h"
 
 #include <cstdint>
 #include <memory>
@@ -37,7 +38,7 @@ class CallBackHook;
 struct CommandWord;
 class FrontEnd;
 class MachineState;
-class RadiusComp;
+struct ToolRecord;
 
 class GCodeParser : public FileParser {
 public:
@@ -130,6 +131,23 @@ public:
     void ReadbackFromBackEnd();
     // WaitForMachine, SyncFromMachine, ReadbackPos.
     void Sync();
+    // The axis letter variables take the programmed position (in program units).
+    void StoreAxisLetters();
+
+    // After a preview that drew past the soft limits or into the keep-out box: asks the
+    // operator whether to start the program anyway (true for yes; true at once when the
+    // preview had no such error). On the GUI thread; elsewhere the answer is no.
+    bool ShowPreviewErrors();
+
+    // ---- Operator prompts (GCodeParserAsk.cpp) ----------------------------------------------
+    // The GUI thread, while the back end is paused and not busy: shows the posted question
+    // and stores the answers (#0, or P0..P9 for several fields) into the view of the
+    // interpreter that asked and into this parser's attached view. True when answered
+    // (resume the run), false when cancelled or when no question was posted (break it).
+    bool ShowAskDialog();
+    // The question of a program breakpoint (M0, M1), posted for this parser's private view;
+    // the caller then sends M0, which pauses the machine until the answer.
+    void PrepareBreakpointPrompt();
 
 private:
     // Token codes of keywords (also their bits in lineKeywords_; 12 sets none).
@@ -200,6 +218,8 @@ private:
     void ExecuteModalMotion();
     void ExecuteLetters();
     void ExecuteLCode();
+    // L47, L48, L49: the surface map.
+    void ExecuteSurfaceMapCommand(int32_t l);
     void ExecutePrint();
     void OpenLogfile();
     void SetOffsetFromVars();
@@ -226,6 +246,37 @@ private:
     void RecordPreviewError(const Error_t& error);
     void ShowRangeMessage(char letter, double value, double limit, bool above);
 
+    // ---- Arcs, tangential knife, drum engraving, park move (GCodeParserArcs.cpp) -------------
+    // An arc in its plane (GCodeParserArcs.cpp).
+    struct ArcPath;
+    void AddArc(bool clockwise);
+    // Breaks an arc on the drum into short lines.
+    void AddDrumArc(const ArcPath& arc, double feed);
+    // Turns the knife's C into the direction (degrees in the XY plane) before a cut; true
+    // when a turn was output.
+    bool InsertCTurn(double angle, bool force);
+    void PenDown();
+    void MoveToParkPos();
+    // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
+    // move with the knife up (false: a plunge alone, deferred to the first cut).
+    void PrepareKnifeRapid();
+    bool PrepareKnifeFeed();
+    // Turns the knife (and lowers a deferred knife) before a cut; returns whether the
+    // cut keeps its programmed C.
+    bool KnifeTurnBeforeLine();
+    // The drum part of an axis word: a word of the wrapped axis becomes the rotary axis's.
+    void MapDrumAxisWord(char& letter, double& value);
+
+    // ---- Offsets, homing and positions of the G actions (GCodeParserGActions.cpp) ---------
+    void SetWorkOffset();
+    void HomeAxes();
+    void SetCurrentPosition();
+    // After a scaling or rotation changed: the view flag and the word for the target, the
+    // offsets marked changed, and the position read back in the new coordinates.
+    void FinishTransformationChange(int32_t bit, bool on, int32_t g);
+    // The axis words of a line that moves nothing leave the programmed position as it was.
+    void KeepPositionOfLine();
+
     // ---- M actions, subprograms and macro files (GCodeParserCalls.cpp) ----------------------
     void ExecuteM(int32_t m);
     void SetOutputWord(int32_t output, bool on);
@@ -241,6 +292,40 @@ private:
     bool RunMFinish(int32_t m);
     void DoCall();
     void RunSubprogramOfLine();
+    // ---- Tool selection (GCodeParserTools.cpp) ---------------------------------------------
+    // Selects a tool of the tool table (place ToolRecord::AnyPlace: any place) and fills
+    // the tool variables; false, with nothing changed, when the table has no such tool.
+    // loadUseTime also loads the tool's use time into #929; setLetters sets the P, D and L
+    // letters from the tool.
+    bool TrySetTool(int32_t number, int32_t place, bool loadUseTime, bool setLetters);
+    void LoadToolVars(const ToolRecord& tool, bool loadUseTime);
+    // L52: the tool variables back into the tool table and its file.
+    void StoreToolVars();
+    // After a tool-change macro that failed or was stopped: the tool `number` again.
+    void ResetToolAfterMacro(int32_t number);
+    // The first step of M6 and M66; true when the change is complete already (mode 2).
+    bool BeginToolChange(const CommandWord& word);
+    // L51: the current tool again from the table.
+    void ReselectTool();
+
+    // ---- Block keywords (GCodeParserBlocks.cpp) --------------------------------------------
+    void DoIf();
+    void DoElse();
+    // Passes over the lines up to the matching `stopKeyword` (KwElse or KwEndif).
+    void SkipBlock(int32_t stopKeyword);
+    void DoRepeat();
+    void DoNext();
+    // The block keyword that opens the current line (an N word passed over), scanned past;
+    // 0 for any other line.
+    int32_t ReadBlockKeyword();
+    // True when nothing but blanks and comments follows on the line.
+    bool RestOfLineEmpty();
+
+    // ---- Operator prompts (GCodeParserAsk.cpp) ----------------------------------------------
+    void ExecuteAsk(int32_t keyword);
+    // Posts the pending question and pauses the machine with M0 until it is answered.
+    void PostPrompt();
+
     // Raises the error an operation gets that this build does not provide yet.
     [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
 
@@ -259,12 +344,34 @@ private:
     int32_t ExecLevel() const;
     bool RadiusCompActive() const;
 
+    // ---- Radius compensation (GCodeParserRadiusComp.cpp) ------------------------------------
+    // What the stage needs of this parser: its views and its error raising.
+    RadiusComp::Host RadiusCompHost();
+    // Switches an active stage off at once, dropping its held segment (error handler).
+    void EndRadiusCompAtOnce();
+    // The end of the run at level 0: the stage goes unless it is kept for a resume.
+    void ReleaseRadiusComp();
+    // A resumed run inside a compensated contour: the kept stage is spliced in again.
+    void ResumeRadiusComp();
+    // A subprogram's parser takes over the caller's target slot for the stage, and gives
+    // it back (with a stage it created) when it is merged or destroyed.
+    void TakeTargetFromParent(GCodeParser& parent);
+    void ReturnTargetToParent();
+
     // ---- Fields ---------------------------------------------------------------------------
     std::unique_ptr<MachineState> privateView_;
     MachineState* attachedView_ = nullptr;
     FrontEnd* target_ = nullptr;
     CallBackHook* progressHook_ = nullptr;
+    // The stage in use: this parser's own, or its caller's lent to it.
     RadiusComp* radiusComp_ = nullptr;
+    // The stage this parser created (a main program, or a subprogram whose G41 came
+    // first; its caller takes it over at the merge).
+    std::unique_ptr<RadiusComp> ownedRadiusComp_;
+    // A subprogram's parser: its caller, which gets the target pointer back at the merge.
+    GCodeParser* caller_ = nullptr;
+    // G41 or G42 read in the current line (0: none), started when the line is read.
+    int32_t radiusCompWord_ = 0;
     uint32_t offsetsUsed_ = 0;
     int32_t offsetBit_ = 15;
     int32_t nestLevel_ = 0;

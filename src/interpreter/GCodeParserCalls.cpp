@@ -1,9 +1,6 @@
-// M actions, subprograms and macro files of GCodeParser.
-//
-// This version runs subprograms and macro files (CALL, M98, the cycles and the event
-// macros of a program) and sends output assignments. The M actions themselves (spindle,
-// coolant, tool change, pauses, torch, pen) and tool selection raise an error that names
-// them.
+// M actions, subprograms and macro files of GCodeParser: spindle, coolant, tool change,
+// pauses, torch, pen and the M switches; CALL, M98, the macro files behind G and M codes
+// and the event macros; output assignments.
 
 #include "interpreter/GCodeParser.h"
 
@@ -20,6 +17,8 @@
 #include "machine/BackEnd.h"
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
+#include "machine/ToolRecord.h"
+#include "machine/ToolPathView.h"
 #include "runctl/TextControl.h"
 
 #include <cmath>
@@ -31,6 +30,7 @@ constexpr int32_t LogSubPrg = 0x8003;
 constexpr int32_t LogDetail = 0x24;
 constexpr int32_t LogToolVars = 0x22;
 constexpr int32_t LogDeferred = 0x13;
+constexpr int32_t LogPen = 0x803;
 
 
 std::string JoinPath(const std::string& folder, const std::string& name)
@@ -64,7 +64,141 @@ private:
 
 void GCodeParser::ExecuteM(int32_t m)
 {
-    NotAvailable(FormatMessage("M%d", {static_cast<int64_t>(m)}), InterpreterError::UnknownMCode);
+    CommandWord word('M', m);
+    callArgs_.clear();
+    // The spindle ramp follows the spindle override of the machine the program runs on.
+    double overrideFactor = 1.0;
+    if (auto* backEnd = dynamic_cast<BackEnd*>(target_)) overrideFactor = backEnd->GetSpindleOverride() / 100.0;
+    const auto spindleArgs = [&] {
+        callArgs_ = {lastSpindleSpeed_, TheGeneralConfig.SpindleDelay.Get(),
+                     TheGeneralConfig.SpindleRamp.Get() * overrideFactor};
+    };
+    const auto coolantArgs = [&] { callArgs_ = {0.0, TheGeneralConfig.CoolantDelay.Get()}; };
+
+    switch (m) {
+    case 0:
+    case 1:
+        // The question of the breakpoint; the pause itself belongs to the machine and the
+        // run control.
+        PrepareBreakpointPrompt();
+        break;
+    case 2:
+    case 10:
+    case 11:
+    case 14:
+    case 15:
+    case 30:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 60:
+    case 61: break;
+    case 3:
+    case 4: {
+        const int on = m == 3 ? SpindleCwFlag : SpindleCcwFlag;
+        // Started from standstill (or reversed), the macro sees no previous speed.
+        if (!privateView_->TestFlag(on)) lastSpindleSpeed_ = 0.0;
+        privateView_->SetFlag(on);
+        privateView_->ClearFlag(m == 3 ? SpindleCcwFlag : SpindleCwFlag);
+        spindleArgs();
+        break;
+    }
+    case 5:
+        privateView_->ClearFlag(SpindleCwFlag);
+        privateView_->ClearFlag(SpindleCcwFlag);
+        spindleArgs();
+        break;
+    case 6:
+    case 66:
+        if (m == 6 && TheGeneralConfig.ToolChangeMode == 0) m = 66;
+        if (BeginToolChange(word)) return;
+        break;
+    case 7:
+    case 8:
+        privateView_->SetFlag(m == 7 ? CoolantM7Flag : CoolantM8Flag);
+        privateView_->ClearFlag(m == 7 ? CoolantM8Flag : CoolantM7Flag);
+        coolantArgs();
+        break;
+    case 9:
+        privateView_->ClearFlag(CoolantM8Flag);
+        privateView_->ClearFlag(CoolantM7Flag);
+        coolantArgs();
+        break;
+    case 46: {
+        privateView_->SetFlag(TorchOnFlag);
+        word.argument = HasLetter('P') ? LetterVar('P') : privateView_->GetVar(981);
+        // The torch-height window: the Z soft limits, narrowed by I and J where they lie
+        // inside.
+        const double lower = privateView_->GetLowerLimit(2);
+        const double upper = privateView_->GetUpperLimit(2);
+        word.extra1 = lower;
+        if (HasLetter('I') && LetterVar('I') > lower && LetterVar('I') < upper) word.extra1 = LetterVar('I');
+        word.extra2 = upper;
+        if (HasLetter('J') && LetterVar('J') > word.extra1 && LetterVar('J') < upper) word.extra2 = LetterVar('J');
+        break;
+    }
+    case 47: privateView_->ClearFlag(TorchOnFlag); break;
+    case 50:
+    case 51:
+    case 53:
+        if (!HasLetter('P')) ThrowError(InterpreterError::PArgumentMissing);
+        word.subCode = LetterVar('P') == 0.0 ? 1 : 0;
+        break;
+    default: ThrowError(InterpreterError::UnknownMCode);
+    }
+
+    switch (m) {
+    case 15:
+        LogMessage(LogPen, "ExecuteM Pen up");
+        privateView_->ClearFlag(PenDownFlag);
+        [[fallthrough]];
+    case 3:
+    case 4:
+    case 5:
+    case 7:
+    case 8:
+    case 9:
+        SendCmd(word);
+        RunCodeMacro('M', m);
+        lastSpindleSpeed_ = LetterVar('S');
+        if (m == 3 && TheGeneralConfig.MachineType == MachineTypePlasma) {
+            // The torch start after the macro.
+            word.code = 'm';
+            SendCmd(word);
+        }
+        break;
+    case 14:
+        // The pen goes down with the next cut; an F goes to the machine as P.
+        penDownPending_ = true;
+        if (HasLetter('F')) SetLetterAndSend('P', LetterVar('F'));
+        break;
+    case 6:
+    case 66:
+        if (skipLines_) break;
+        SendCmd(word);
+        RunCodeMacro('M', m);
+        TrySetTool(TruncateToInt(privateView_->GetVar(920)), ToolRecord::AnyPlace, true, true);
+        break;
+    case 10:
+    case 11:
+    case 41:
+    case 42:
+    case 43:
+    case 44:
+    case 60:
+    case 61:
+        // A macro takes the place of the plain word.
+        if (!RunCodeMacro('M', m)) SendCmd(word);
+        break;
+    case 50:
+    case 51:
+    case 53:
+        privateView_->SetFlag(m == 50 ? M50Flag : m == 51 ? M51Flag : DeferredBreakMode, word.subCode != 0);
+        SendCmd(word);
+        break;
+    default: SendCmd(word); break;
+    }
 }
 
 void GCodeParser::SetOutputWord(int32_t output, bool on)
@@ -72,12 +206,6 @@ void GCodeParser::SetOutputWord(int32_t output, bool on)
     CommandWord word('O', output);
     word.subCode = on ? 1 : 0;
     SendCmd(word);
-}
-
-void GCodeParser::UpdateToolLife()
-{
-    if (privateView_->GetVar(928) == 0.0) return;
-    NotAvailable("tool life", InterpreterError::NotSupported);
 }
 
 void GCodeParser::DebugToolVars()
@@ -176,7 +304,13 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
         if (auto* backEnd = dynamic_cast<BackEnd*>(target_)) backEnd->SetHomedAxes(TruncateToInt(child.privateView_->GetVar(0)));
     }
     MergeFrom(child);
-    if (toolChange && !result) NotAvailable("the tool reset after a failed tool change", InterpreterError::NotSupported);
+    if (toolChange && !result && first != 0) {
+        // The macro did not complete the change: back to the tool the last completed
+        // change left (with a known changer state), else to none.
+        const int32_t tool = privateView_->GetVar(940) != 0.0 ? TruncateToInt(privateView_->GetVar(950)) : 0;
+        ResetToolAfterMacro(tool);
+        ShowToolChange(tool);
+    }
 
     // The caller's modal state comes back.
     const int32_t exitOffset = TruncateToInt(privateView_->GetVar(909));
@@ -206,7 +340,7 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
         LogMessage(LogDeferred, "ExecSubPrg DefBrk %s m53=%d", fullPath.c_str(), bit(DeferredBreakMode) ? 1 : 0);
         const int mode = target_->GetExecMode();
         if (!bit(DeferredBreakMode) && mode != ExecModeStartMacro && mode != ExecModeEndMacro) {
-            if (toolChange && result) NotAvailable("the tool reset after a tool change", InterpreterError::NotSupported);
+            if (toolChange && result) ResetToolAfterMacro(TruncateToInt(privateView_->GetVar(920)));
             LogMessage(LogDeferred, "ExecuteSubPrg() deferred Break");
             ThrowError(UserBreakError);
         }
@@ -233,8 +367,20 @@ bool GCodeParser::RunMFinish(int32_t m)
 
 void GCodeParser::DoCall()
 {
+    // The file lies in the macro folder, else in the program's folder; a name that would
+    // leave them (an absolute path, "..") is refused as a file that is not there.
+    if (!IsConfinedRelativePath(callFile_)) {
+        LogMessage(LogSubPrg, "CALL %s refused: the file must lie in the macro or the program folder",
+                   callFile_.c_str());
+        ThrowError(InterpreterError::SubprogramNotFound);
+    }
     std::string folder = GetMacroDir();
-    if (FindFileCaseInsensitive(JoinPath(folder, callFile_)).empty()) folder = FolderOf(GetFileName());
+    if (FindFileInFolder(folder, callFile_).empty()) {
+        // A direct text has no folder of its own.
+        if (directText_) ThrowError(InterpreterError::SubprogramNotFound);
+        folder = FolderOf(GetFileName());
+        if (folder.empty()) folder = ".";
+    }
     bool loaded = false;
     ExecuteSubPrg(folder, callFile_, label_, false, &loaded);
     if (!loaded) ThrowError(InterpreterError::SubprogramNotFound);

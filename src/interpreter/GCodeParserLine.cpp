@@ -5,6 +5,7 @@
 
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
@@ -14,7 +15,9 @@
 #include "machine/BackEnd.h"
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
+#include "machine/SurfaceMapping.h"
 
+#include <bit>
 #include <cmath>
 #include <cstdio>
 
@@ -74,10 +77,10 @@ void GCodeParser::ExecuteKeyword()
         SetOutputWord(mCode_, outputState_);
     } else if (has(KwIf)) {
         if (!alone(KwIf)) ThrowError(InterpreterError::IfNotAlone);
-        NotAvailable("IF", InterpreterError::NotSupported);
+        DoIf();
     } else if (has(KwElse)) {
         if (!alone(KwElse)) ThrowError(InterpreterError::IfNotAlone);
-        NotAvailable("ELSE", InterpreterError::NotSupported);
+        DoElse();
     } else if (has(KwEndif)) {
         if (!alone(KwEndif)) ThrowError(InterpreterError::IfNotAlone);
         if (ifStack_.empty()) ThrowError(InterpreterError::EndifWithoutIf);
@@ -106,16 +109,16 @@ void GCodeParser::ExecuteKeyword()
         ExecutePrint();
     } else if (has(KwRepeat)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwRepeat)) ThrowError(InterpreterError::RepeatNotAlone);
-        NotAvailable("REPEAT", InterpreterError::NotSupported);
+        DoRepeat();
     } else if (has(KwNext)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwNext)) ThrowError(InterpreterError::RepeatNotAlone);
-        NotAvailable("NEXT", InterpreterError::NotSupported);
+        DoNext();
     } else if (has(KwAskBool) || has(KwAskInt) || has(KwAskFlt) || has(KwAskMulti) || has(KwAskVal)) {
         const uint32_t others = lineLetters_ & ~(LetterBit('I') | LetterBit('J') | LetterBit('P'));
         const bool single = (keywords & (keywords - 1)) == 0;
         if (others != 0 || !single) ThrowError(InterpreterError::AskCombined);
         // A preview does not ask.
-        if (ExecLevel() > ExecLevelPreview) NotAvailable("operator prompts", InterpreterError::NotSupported);
+        if (ExecLevel() > ExecLevelPreview) ExecuteAsk(std::countr_zero(keywords));
     } else if (has(KwLogfile)) {
         if (lineLetters_ != 0 || keywords != KeywordBit(KwLogfile)) ThrowError(InterpreterError::LogfileCombined);
         OpenLogfile();
@@ -217,13 +220,33 @@ void GCodeParser::ExecuteLetters()
 void GCodeParser::ExecuteLCode()
 {
     switch (lCode_) {
-    case 47: NotAvailable("L47 (surface-map grid)", InterpreterError::UnknownLCode);
-    case 48: NotAvailable("L48 (surface-map height)", InterpreterError::UnknownLCode);
-    case 49: NotAvailable("L49 (surface mapping)", InterpreterError::UnknownLCode);
-    case 51: NotAvailable("L51 (tool selection)", InterpreterError::UnknownLCode);
-    case 52: NotAvailable("L52 (tool store)", InterpreterError::UnknownLCode);
+    case 47:
+    case 48:
+    case 49: ExecuteSurfaceMapCommand(lCode_); break;
+    case 51: ReselectTool(); break;
+    case 52: StoreToolVars(); break;
     case 53: SetOffsetFromVars(); break;
     default: break; // L0 synchronised while the line was read
+    }
+}
+
+void GCodeParser::ExecuteSurfaceMapCommand(int32_t l)
+{
+    if (l == 47) {
+        // The grid from P0..P5: the corners, then the number of points in X and Y.
+        const auto p = [this](int n) { return privateView_->GetWordVar('P', n); };
+        if (!TheSurfaceMapping.SetBoundaries(p(0), p(1), p(2), p(3), TruncateToInt(p(4)), TruncateToInt(p(5))))
+            ThrowError(InterpreterError::OutOfRange);
+    } else if (l == 48) {
+        TheSurfaceMapping.SetValue(TruncateToInt(LetterVar('I')), TruncateToInt(LetterVar('J')), LetterVar('Z'));
+    } else {
+        CommandWord word('L', 49);
+        word.subCode = LetterVar('K') != 0.0 ? 1 : 0;
+        SendCmd(word);
+        privateView_->SetOffsetsDirty();
+        attachedView_->SetOffsetsDirty();
+        Sync();
+        if (!TheSurfaceMapping.WriteToParaFile()) Print(Translate("Could not write Parameterfile."));
     }
 }
 
@@ -289,10 +312,25 @@ void GCodeParser::WaitForMachine()
 
 void GCodeParser::SyncFromMachine()
 {
-    const double tolerance = TheMachineConfig.PositionTolerance;
-    const AxisVector machine = attachedView_->GetCurrentTransformation().ToProgram(target_->GetPosition());
-    if ((machine - attachedView_->GetPosition()).Length() > tolerance) attachedView_->SetPosition(machine);
+    // While the radius compensation holds a segment back, the machine stands on the
+    // offset path behind the program: the interpreter keeps its own position, modal
+    // action and compensation flags.
+    const bool compensating = RadiusCompActive();
+    const AxisVector programPosition = privateView_->GetPosition();
+    const double programAction = LetterVar('G');
+    const uint32_t compensationFlags =
+        privateView_->GetFlags() & ((uint32_t{1} << RadiusCompLeftFlag) | (uint32_t{1} << RadiusCompRightFlag));
+    if (!compensating) {
+        const double tolerance = TheMachineConfig.PositionTolerance;
+        const AxisVector machine = attachedView_->GetCurrentTransformation().ToProgram(target_->GetPosition());
+        if ((machine - attachedView_->GetPosition()).Length() > tolerance) attachedView_->SetPosition(machine);
+    }
     privateView_->Merge(*attachedView_);
+    if (compensating) {
+        privateView_->SetPosition(programPosition);
+        privateView_->SetLetterVar('G', programAction);
+        privateView_->SetFlags(privateView_->GetFlags() | compensationFlags);
+    }
     privateView_->CopyVars(*attachedView_, 30, MinGlobal);
     incremental_ = privateView_->TestFlag(IncrementalFlag);
     unitFactor_ = privateView_->TestFlag(InchFlag) ? MillimetresPerInch : 1.0;
@@ -303,11 +341,7 @@ void GCodeParser::ReadbackPos()
     const double tolerance = TheMachineConfig.PositionTolerance;
     const AxisVector position = privateView_->GetPosition();
     if ((position - programmedPos_).Length() > tolerance) programmedPos_ = position;
-    for (int axis = 0; axis < NumAxes; ++axis) {
-        if (!TheAxisAssignment.HasAxis(axis)) continue;
-        const std::string name = TheAxisAssignment.GetAxisName(axis);
-        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
-    }
+    StoreAxisLetters();
     actionCode_ = TruncateToInt(LetterVar('G'));
     resumeArc_ = actionCode_ == 2 || actionCode_ == 3;
     if (resumeArc_) {
@@ -320,6 +354,15 @@ void GCodeParser::ReadbackPos()
                    actionCode_);
     }
     cycleZ_ = LetterVar('z');
+}
+
+void GCodeParser::StoreAxisLetters()
+{
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (!TheAxisAssignment.HasAxis(axis)) continue;
+        const std::string name = TheAxisAssignment.GetAxisName(axis);
+        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
+    }
 }
 
 void GCodeParser::ReadbackFromBackEnd()

@@ -1,10 +1,7 @@
 // G actions, the modal G words, the motion output and the word and axis-limit checks of
-// GCodeParser.
-//
-// This version executes the straight moves G0 and G1, the dwell G4, G80, the cycles (as
-// their macro files) and the modal words of plane, units, distance mode, path mode, tool
-// length and work offsets. Arcs, G10, G28, homing, scaling, rotation, G92, radius
-// compensation, the tangential knife and drum engraving raise an error that names them.
+// GCodeParser. Arcs, the tangential knife, drum engraving and the park move live in
+// GCodeParserArcs.cpp; work offsets, homing, scaling, rotation and G92 in
+// GCodeParserGActions.cpp.
 
 #include "interpreter/GCodeParser.h"
 
@@ -52,29 +49,33 @@ void GCodeParser::ExecuteGCode(int32_t action)
 
     switch (action) {
     case 0:
-        if (IsTangentialTool()) NotAvailable("the tangential knife", InterpreterError::UnknownGCode);
-        CheckRadiusCompOff(false);
+        if (!IsTangentialTool())
+            CheckRadiusCompOff(false);
+        else if (!inToolMacro_)
+            PrepareKnifeRapid();
         if (HasAxisWord()) AddLine(-1.0);
         break;
     case 1:
-        if (IsTangentialTool()) NotAvailable("the tangential knife", InterpreterError::UnknownGCode);
+        if (IsTangentialTool() && !inToolMacro_ && !PrepareKnifeFeed()) break;
         if (HasAxisWord()) AddLine(LetterVar('F') * PerMinute);
         break;
     case 2:
-    case 3: NotAvailable("arcs (G2, G3)", InterpreterError::UnknownGCode);
+    case 3:
+        if (HasAxisWord() || HasLetter('I') || HasLetter('J') || HasLetter('K')) AddArc(action == 2);
+        break;
     case 4: Dwell(); break;
-    case 10: NotAvailable("G10", InterpreterError::UnknownGCode);
-    case 28: NotAvailable("G28", InterpreterError::UnknownGCode);
-    case 51: NotAvailable("G51", InterpreterError::UnknownGCode);
+    case 10: SetWorkOffset(); break;
+    case 28: MoveToParkPos(); break;
+    case 51: SetScalingMode(true); break;
     case 52:
-    case 74: NotAvailable("homing (G52, G74)", InterpreterError::UnknownGCode);
+    case 74: HomeAxes(); break;
     case 63:
     case 65:
     case 66:
     case 84: CheckRadiusCompOff(false); break;
-    case 68: NotAvailable("G68", InterpreterError::UnknownGCode);
+    case 68: SetRotationMode(true); break;
     case 80: Sync(); break;
-    case 92: NotAvailable("G92", InterpreterError::UnknownGCode);
+    case 92: SetCurrentPosition(); break;
     default: ThrowError(InterpreterError::UnknownGCode);
     }
 
@@ -156,30 +157,6 @@ void GCodeParser::SetToolLengthOffset(bool on)
     ReadbackPos();
 }
 
-void GCodeParser::SetScalingMode(bool on)
-{
-    NotAvailable(on ? "G51" : "G50", InterpreterError::UnknownGCode);
-}
-
-void GCodeParser::SetRotationMode(bool on)
-{
-    NotAvailable(on ? "G68" : "G69", InterpreterError::UnknownGCode);
-}
-
-void GCodeParser::SetRadiusComp(int32_t g)
-{
-    if (g == 40) {
-        // Nothing is sent while no compensation is active.
-        if (RadiusCompActive()) NotAvailable("radius compensation", InterpreterError::UnknownGCode);
-        return;
-    }
-    CheckRadiusCompOff(false);
-    const double radius = (HasLetter('D') ? LetterVar('D') : privateView_->GetVar(923)) / 2.0;
-    // A zero (or negative) radius leaves the compensation off.
-    if (!(radius >= TheMachineConfig.PositionTolerance)) return;
-    NotAvailable("radius compensation (G41, G42)", InterpreterError::UnknownGCode);
-}
-
 void GCodeParser::SelectOffset(int32_t g)
 {
     LogMessage(LogOffset, "SetOffset code=%d", g);
@@ -198,7 +175,8 @@ void GCodeParser::AddLine(double feed)
     if (!rapid && !(feed >= MinPathSpeed)) ThrowError(InterpreterError::FeedTooSmall);
     if (HasLetter('I') || HasLetter('J') || HasLetter('K')) ThrowError(InterpreterError::IjkOnLine);
     Condition* condition = HasKeyword(KwUntil) ? &condition_ : nullptr;
-    const bool keepC = rapid && actionCode_ == 28;
+    bool keepC = rapid && actionCode_ == 28;
+    if (!rapid && !condition && IsTangentialTool() && !inToolMacro_) keepC = KnifeTurnBeforeLine();
 
     const int result = CheckLineKeepout(*privateView_, true, previousPos_, programmedPos_, !inToolMacro_);
     if (result != LimitOk) {
@@ -287,8 +265,7 @@ void GCodeParser::ShowRangeMessage(char letter, double value, double limit, bool
 
 void GCodeParser::SetAxisWord(char letter, double value)
 {
-    if (TheMachineConfig.DrumEngraving && !inToolMacro_ && !inHomingMacro_)
-        NotAvailable("drum engraving", InterpreterError::NotSupported);
+    if (TheMachineConfig.DrumEngraving && !inToolMacro_ && !inHomingMacro_) MapDrumAxisWord(letter, value);
     const int32_t axis = TheAxisAssignment.GetAxisOfLetter(letter);
     if (axis < 0) ThrowError(InterpreterError::AxisNotSupported);
     value *= unitFactor_;

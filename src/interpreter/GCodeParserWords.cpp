@@ -341,10 +341,14 @@ void GCodeParser::SetVariable()
     int32_t code = 0;
     int32_t index = -1;
     double value = 0.0;
+    radiusCompWord_ = 0;
     while (ReadToken(code, index, value)) {
         ApplyToken(code, index, value);
         tokenRead_ = true;
     }
+    // G41/G42 take the radius from a D anywhere in their line, so they start once the
+    // whole line is read.
+    if (radiusCompWord_ != 0) SetRadiusComp(radiusCompWord_);
 }
 
 void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
@@ -500,7 +504,7 @@ void GCodeParser::ApplyGWord(double value)
     case 42:
         SetModalGroup(GroupRadiusComp);
         CheckRadiusCompOff(false);
-        SetRadiusComp(g);
+        radiusCompWord_ = g;
         return;
     case 43:
     case 49:

@@ -50,9 +50,33 @@ constexpr int32_t PlaceholderFormat = -1070;
 constexpr int32_t NonModalG53WithoutMove = -1073;
 constexpr int32_t ModalG53WithAction = -1074;
 constexpr int32_t LogfileCombined = -1077;
+
+// Scaling and rotation of the G actions.
+constexpr int32_t ScaleFactorsMissing = -1071;
+constexpr int32_t RotationAngleMissing = -1072;
+
 constexpr int32_t RadiusCompOn = -1100;
 constexpr int32_t ResumeInRadiusComp = -1107;
+// Arcs and the tangential knife.
+constexpr int32_t RadiusDiffers = -1022;
+constexpr int32_t ArcMovesAbc = -1038;
+constexpr int32_t ArcMovesUvw = -1039;
+constexpr int32_t UndefinedArc = -1040;
+constexpr int32_t NoArcForRadius = -1063;
+constexpr int32_t KnifeArcNotXY = -1117;
+
+// Block keywords and operator prompts.
+constexpr int32_t ElseWithoutIf = -1049;
+constexpr int32_t MissingEndif = -1051;
+constexpr int32_t RepeatNested = -1054;
+constexpr int32_t NextWithoutRepeat = -1055;
+constexpr int32_t NextNotFound = -1056;
+constexpr int32_t AskValWithoutAskMulti = -1075;
 constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file printed its own error
+
+// M actions, tool selection and work offsets.
+constexpr int32_t ToolNotFound = -1043;
+constexpr int32_t PArgumentMissing = -1076;
 } // namespace InterpreterError
 
 // A stop of the running machine rather than a fault of the program: user break,

@@ -236,7 +236,9 @@ void RadiusComp::Begin(const Host& host, int side, FrontEnd** hostSlot, double r
             priv->ClearFlag(RadiusCompRightFlag);
             return;
         }
-        if (!immediate && state_ != 3) Raise(RadiusCompError::EndedEarly);
+        // A run resumed in the lead-out executes the G40 of its line once more.
+        const bool resumedLeadOut = restarting_ && state_ == 4;
+        if (!immediate && state_ != 3 && !resumedLeadOut) Raise(RadiusCompError::EndedEarly);
         priv->ClearFlag(RadiusCompLeftFlag);
         priv->ClearFlag(RadiusCompRightFlag);
         if (immediate) {
@@ -271,8 +273,19 @@ void RadiusComp::Begin(const Host& host, int side, FrontEnd** hostSlot, double r
     next_ = *hostSlot;
     hostSlot_ = hostSlot;
     *hostSlot = this;
+    // The line of the G41/G42 was told to the stage behind before the stage came in.
+    if (!resume) line.store(next_->GetLine(), std::memory_order_relaxed);
     next_->BeginRadiusComp();
     pendLine_ = GetLine();
+}
+
+void RadiusComp::Rehome(const Host& host, FrontEnd** from, FrontEnd** to)
+{
+    if (host.privateView != nullptr) {
+        host_ = host;
+        view = host.machineView;
+    }
+    if (hostSlot_ != nullptr && hostSlot_ == from) hostSlot_ = to;
 }
 
 void RadiusComp::End(bool immediate)
@@ -493,8 +506,13 @@ void RadiusComp::EmitPending()
     const Point3D programmedStart = XYZ(pendProgStart_);
     if (pendIsArc_) {
         pendArcCentre_.z = pendEnd_[2];
+        // The ends come from the stage's own intersections: their rounding is no
+        // programming error, even with a centre tolerance of zero.
+        const double rounding = std::fabs(XYDistance(pendStart_, AxisVector::FromPoint(pendArcCentre_)) -
+                                          XYDistance(pendEnd_, AxisVector::FromPoint(pendArcCentre_)));
         if (!CheckRadiusOk(pendStart_[0], pendStart_[1], pendArcCentre_.x, pendArcCentre_.y, pendEnd_[0],
-                           pendEnd_[1]))
+                           pendEnd_[1]) &&
+            rounding > tolerance_)
             Raise(RadiusCompError::RadiusDiffers);
         next_->SetMotionStart(programmedStart, pendArcCw_ ? 2 : 3, state_);
         next_->AddArc(pendEnd_, pendArcCentre_, pendFeed_, 2, pendArcCw_);

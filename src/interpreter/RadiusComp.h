@@ -69,6 +69,10 @@ public:
     // host may then be empty: the stage keeps the host of its start).
     void Begin(const Host& host, int side, FrontEnd** hostSlot, double r, bool immediate);
     bool IsActive() const { return side_ != RadiusCompOff; }
+    // Hands the stage to another interpreter of the same run (a subprogram's parser, and
+    // back to its caller): from now on it raises through `host` and marks its views, and
+    // when it is spliced in at `from` it moves to `to`.
+    void Rehome(const Host& host, FrontEnd** from, FrontEnd** to);
     int GetSide() const { return side_; }
     int GetState() const { return state_; }
 

@@ -185,35 +185,6 @@ TEST_F(InterpreterTest, UsedOffsetsAreCollected)
 
 namespace {
 
-// Collects what the interpreter tells the operator.
-class MessageCapture : public MessageSink {
-public:
-    MessageCapture() { TheMessageList = this; }
-    ~MessageCapture() { TheMessageList = nullptr; }
-    MessageCapture(const MessageCapture&) = delete;
-    MessageCapture& operator=(const MessageCapture&) = delete;
-
-    void AddLine(const std::string& text) override
-    {
-        std::lock_guard guard(lock_);
-        lines_.push_back(text);
-    }
-    void Clear() override
-    {
-        std::lock_guard guard(lock_);
-        lines_.clear();
-    }
-    std::vector<std::string> Lines() const
-    {
-        std::lock_guard guard(lock_);
-        return lines_;
-    }
-
-private:
-    mutable std::mutex lock_;
-    std::vector<std::string> lines_;
-};
-
 TEST_F(InterpreterTest, PreviewDrawsPastTheSoftLimitsAndCountsTheRun)
 {
     WriteMacro("PrgStart.txt", "%\nSimulation\n");

@@ -66,9 +66,9 @@ const LineCase readingCases[] = {
     {"#909=7", -1008, 0, 6},
     {"#909=-1", -1008, 0, 7},
     {"#909=2", 0, -1, -1},
-    // Compensation with a zero radius stays off; with a radius it is not available here.
+    // Compensation with a zero radius stays off; a text that ends with it on fails.
     {"G41 D0", 0, -1, -1},
-    {"D4 G41", -1000, -1, -1},
+    {"G41 D4", -1100, -1, -1},
 };
 
 void PrintTo(const LineCase& c, std::ostream* os)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AxisAssignment.h"
+#include "core/MessageSink.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
@@ -16,8 +17,38 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
+
+// Collects what the interpreter tells the operator.
+class MessageCapture : public MessageSink {
+public:
+    MessageCapture() { TheMessageList = this; }
+    ~MessageCapture() { TheMessageList = nullptr; }
+    MessageCapture(const MessageCapture&) = delete;
+    MessageCapture& operator=(const MessageCapture&) = delete;
+
+    void AddLine(const std::string& text) override
+    {
+        std::lock_guard guard(lock_);
+        lines_.push_back(text);
+    }
+    void Clear() override
+    {
+        std::lock_guard guard(lock_);
+        lines_.clear();
+    }
+    std::vector<std::string> Lines() const
+    {
+        std::lock_guard guard(lock_);
+        return lines_;
+    }
+
+private:
+    mutable std::mutex lock_;
+    std::vector<std::string> lines_;
+};
 
 // How a run ended, as the run control reads it.
 struct RunResult {

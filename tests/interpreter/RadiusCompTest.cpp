@@ -7,6 +7,8 @@
 #include "machine/MachineState.h"
 #include "machine/RecordingFrontEnd.h"
 
+#include "ContourGeometry.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,139 +21,6 @@
 namespace {
 
 using Op = RecordingFrontEnd::Op;
-
-constexpr double Pi = std::numbers::pi;
-constexpr double Exact = 1e-6;
-
-AxisVector XY(double x, double y, double z = 0.0)
-{
-    AxisVector v;
-    v[0] = x;
-    v[1] = y;
-    v[2] = z;
-    return v;
-}
-
-// A line or an arc of the XY plane, as programmed or as the compensation emitted it.
-struct Element {
-    bool isArc = false;
-    Point3D start;
-    Point3D end;
-    Point3D centre;
-    bool cw = false;
-    int tag = 0; // the motion tag the stage gave it
-
-    static Element Line(double x, double y) { return {false, {}, {x, y, 0}, {}, false, 0}; }
-    static Element Arc(double x, double y, double cx, double cy, bool cw) { return {true, {}, {x, y, 0}, {cx, cy, 0}, cw, 0}; }
-
-    double Radius() const { return std::hypot(end.x - centre.x, end.y - centre.y); }
-
-    // Counter-clockwise angles of start and the signed sweep (negative clockwise); start
-    // on end is a full circle.
-    void Angles(double& a0, double& sweep) const
-    {
-        a0 = std::atan2(start.y - centre.y, start.x - centre.x);
-        const double a1 = std::atan2(end.y - centre.y, end.x - centre.x);
-        sweep = cw ? a0 - a1 : a1 - a0;
-        while (sweep <= 1e-12) sweep += 2 * Pi;
-        if (cw) sweep = -sweep;
-    }
-
-    Point3D At(double f) const
-    {
-        if (!isArc) return {start.x + f * (end.x - start.x), start.y + f * (end.y - start.y), 0};
-        double a0 = 0, sweep = 0;
-        Angles(a0, sweep);
-        const double a = a0 + f * sweep;
-        const double r = std::hypot(start.x - centre.x, start.y - centre.y);
-        return {centre.x + r * std::cos(a), centre.y + r * std::sin(a), 0};
-    }
-
-    double DistanceTo(const Point3D& p) const
-    {
-        const double toEnds = std::min(std::hypot(p.x - start.x, p.y - start.y), std::hypot(p.x - end.x, p.y - end.y));
-        if (!isArc) {
-            const double dx = end.x - start.x, dy = end.y - start.y;
-            const double len2 = dx * dx + dy * dy;
-            if (len2 == 0) return toEnds;
-            const double f = ((p.x - start.x) * dx + (p.y - start.y) * dy) / len2;
-            if (f <= 0 || f >= 1) return toEnds;
-            return std::fabs((p.x - start.x) * dy - (p.y - start.y) * dx) / std::sqrt(len2);
-        }
-        double a0 = 0, sweep = 0;
-        Angles(a0, sweep);
-        const double a = std::atan2(p.y - centre.y, p.x - centre.x);
-        double rel = cw ? a0 - a : a - a0;
-        while (rel < 0) rel += 2 * Pi;
-        while (rel >= 2 * Pi) rel -= 2 * Pi;
-        if (rel <= std::fabs(sweep)) return std::fabs(std::hypot(p.x - centre.x, p.y - centre.y) - Radius());
-        return toEnds;
-    }
-};
-
-using Path = std::vector<Element>;
-
-// Start points filled in from the previous end.
-Path Chain(Point3D start, Path elements)
-{
-    for (Element& e : elements) {
-        e.start = start;
-        start = e.end;
-    }
-    return elements;
-}
-
-double DistanceToPath(const Path& path, const Point3D& p)
-{
-    double d = std::numeric_limits<double>::max();
-    for (const Element& e : path) d = std::min(d, e.DistanceTo(p));
-    return d;
-}
-
-// The same closed contour run the other way round.
-Path Reversed(const Path& contour)
-{
-    Path reversed;
-    for (auto it = contour.rbegin(); it != contour.rend(); ++it) {
-        Element e = *it;
-        std::swap(e.start, e.end);
-        e.cw = !e.cw;
-        reversed.push_back(e);
-    }
-    return reversed;
-}
-
-struct Contour {
-    const char* name;
-    Path path;       // counter-clockwise, closed, starting in the middle of an edge
-    Point3D inside;  // lead-in and lead-out points
-    Point3D outside;
-};
-
-// A square, a slot with round ends, and a pocket whose top edge has two arcs bulging
-// inwards that meet in a sharp corner (inside or outside depending on the side).
-std::vector<Contour> Contours()
-{
-    return {
-        {"square",
-         Chain({50, 0, 0}, {Element::Line(100, 0), Element::Line(100, 100), Element::Line(0, 100), Element::Line(0, 0),
-                            Element::Line(50, 0)}),
-         {50, 50, 0},
-         {50, -30, 0}},
-        {"slot",
-         Chain({50, 0, 0}, {Element::Line(100, 0), Element::Arc(100, 20, 100, 10, false), Element::Line(0, 20),
-                            Element::Arc(0, 0, 0, 10, false), Element::Line(50, 0)}),
-         {50, 10, 0},
-         {50, -30, 0}},
-        {"pocket",
-         Chain({50, 0, 0}, {Element::Line(90, 0), Element::Arc(100, 10, 90, 10, false), Element::Line(100, 100),
-                            Element::Line(80, 100), Element::Arc(50, 100, 65, 110, true),
-                            Element::Arc(20, 100, 35, 110, true), Element::Line(0, 100), Element::Line(0, 0),
-                            Element::Line(50, 0)}),
-         {50, 50, 0},
-         {50, -30, 0}},
-    };
-}
 
 class RadiusCompTest : public testing::Test {
 protected:
@@ -269,31 +138,11 @@ TEST_F(RadiusCompTest, TheToolPathKeepsTheRadiusFromTheContour)
                 ASSERT_EQ(slot, &recorder);
 
                 const Path emitted = Emitted(from);
-                ASSERT_GE(emitted.size(), path.size() + 2);
-                EXPECT_EQ(emitted.front().tag, 2);
-                EXPECT_EQ(emitted.back().tag, 4);
-                EXPECT_NEAR(emitted.back().end.x, from.x, Exact);
-                EXPECT_NEAR(emitted.back().end.y, from.y, Exact);
-                for (const Element& e : emitted) {
-                    const bool lead = e.tag == 2 || e.tag == 4;
-                    for (int i = 0; i <= 40; ++i) {
-                        const Point3D p = e.At(i / 40.0);
-                        const double d = DistanceToPath(path, p);
-                        if (lead)
-                            EXPECT_GE(d, r - Exact) << "lead at " << p.x << "," << p.y;
-                        else
-                            EXPECT_NEAR(d, r, Exact) << "tag " << e.tag << " at " << p.x << "," << p.y;
-                    }
-                }
-                for (const Element& e : path) {
-                    const Point3D mid = e.At(0.5);
-                    EXPECT_NEAR(DistanceToPath(emitted, mid), r, 1e-3) << "untouched " << mid.x << "," << mid.y;
-                }
                 // Outside corners get arcs around the corner, inside corners none; the
                 // slot has no corners at all.
-                const bool hasCornerArc = std::any_of(emitted.begin(), emitted.end(),
-                                                      [](const Element& e) { return e.tag == 5 || e.tag == 6; });
-                EXPECT_EQ(hasCornerArc, !toolInside && std::string(contour.name) != "slot");
+                ExpectToolPath(path, emitted, r, !toolInside && std::string(contour.name) != "slot");
+                EXPECT_NEAR(emitted.back().end.x, from.x, Exact);
+                EXPECT_NEAR(emitted.back().end.y, from.y, Exact);
             }
         }
     }
@@ -599,14 +448,7 @@ TEST_F(RadiusCompTest, AResumedRunRebuildsThePendingState)
         sendLines(setLine.number, 6, c.from);
         EXPECT_FALSE(comp.IsActive());
         const Path resumed = Emitted(at);
-        ASSERT_EQ(resumed.size(), reference.size() - c.firstAgain);
-        for (std::size_t i = 0; i < resumed.size(); ++i) {
-            const Element& want = reference[c.firstAgain + i];
-            EXPECT_NEAR(resumed[i].end.x, want.end.x, Exact) << i;
-            EXPECT_NEAR(resumed[i].end.y, want.end.y, Exact) << i;
-            EXPECT_EQ(resumed[i].isArc, want.isArc) << i;
-            EXPECT_EQ(resumed[i].tag, want.tag) << i;
-        }
+        ExpectSameMotion(resumed, reference, c.firstAgain);
     }
 }
 

@@ -1,0 +1,252 @@
+// The interpreter's speed on a program of one million G1 and G2 lines, measured two ways
+// in the same run:
+//   1. nc-dryrun FILE > /dev/null against the reference RS274 interpreter
+//      (rs274 -g FILE > /dev/null, Debian package linuxcnc-uspace): nc-dryrun must be at
+//      least five times faster. The dry run is timed best of five, rs274 once.
+//   2. The interpreter running the loaded program into a front end that does nothing,
+//      against reading and splitting the same file (TextControl::LoadFile): the run may
+//      take at most ten times as long. Both best of five. For reference it also shows
+//      the run against the scanner reading every word (the floor of InterpreterBench).
+//
+//   build/release/bench/Rs274Bench [--lines N] [--rs274 PATH] [--dryrun PATH]
+//
+// It prints both ratios and whether each target is met; the exit status is 0 when the
+// runs succeeded (whatever the ratios), 1 when one failed. The program is made in a
+// temporary folder and removed afterwards.
+
+#include "DryRunMachine.h"
+#include "WordScanFloor.h"
+
+#include "interpreter/GCodeParser.h"
+#include "machine/FrontEnd.h"
+#include "runctl/TextControl.h"
+
+#include <wx/log.h>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <limits>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+#ifndef CORVANTO_NC_DRYRUN
+#define CORVANTO_NC_DRYRUN "nc-dryrun"
+#endif
+
+constexpr double DryRunTarget = 5.0;  // rs274 time over nc-dryrun time, at least
+constexpr double ReadTarget = 10.0;   // interpreter time over read time, at most
+
+// The program: pairs of a straight feed move to a new start point and a half circle
+// clockwise in the XY plane from there (centre given with I and J), some with a Z rise, so
+// the tool wanders over a field of about 50 x 50 mm and both interpreters accept every
+// line. The feed changes every 1000 lines. Returns the number of moves.
+long WriteProgram(const std::string& path, long lines)
+{
+    std::ofstream out(path);
+    out << "%\nG17 G21 G90\nG0 X0 Y0 Z1\nG1 Z0 F1200\n";
+    long moves = 2;
+    char buffer[128];
+    for (long i = 0; i < lines; i += 2) {
+        const double x = static_cast<double>(i % 991) * 0.05;
+        const double y = static_cast<double>(i % 577) * 0.08;
+        const double r = 1.0 + static_cast<double>(i % 7) * 0.25;
+        const double z = (i % 3 == 0) ? 0.5 : 0.0;
+        if (i % 1000 == 0) {
+            std::snprintf(buffer, sizeof buffer, "G1 X%.3f Y%.3f Z0 F%ld\n", x, y, 600 + (i / 1000) % 7 * 100);
+        } else {
+            std::snprintf(buffer, sizeof buffer, "G1 X%.3f Y%.3f Z0\n", x, y);
+        }
+        out << buffer;
+        if (i + 1 < lines) {
+            std::snprintf(buffer, sizeof buffer, "G1 X%.3f Y%.3f Z%.1f\n", x + 2.0 * r, y, z);
+            out << buffer;
+            ++moves;
+        }
+        ++moves;
+    }
+    out << "M2\n";
+    if (!out) throw std::runtime_error("cannot write " + path);
+    return moves;
+}
+
+// Runs a program with stdin and stdout on /dev/null and stderr into the file `errors`,
+// and returns its wall time in seconds; throws when it cannot start or fails, with the
+// end of what it wrote to stderr.
+double TimeProcess(const std::vector<std::string>& args, const std::string& errors)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    std::vector<char*> argv;
+    for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+    argv.push_back(nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int error = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (error != 0) throw std::runtime_error("cannot start " + args[0] + ": " + std::strerror(error));
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) throw std::runtime_error("waitpid failed");
+    }
+    const auto stop = std::chrono::steady_clock::now();
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::ifstream in(errors);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        if (text.size() > 2000) text.erase(0, text.size() - 2000);
+        const std::string how = WIFEXITED(status) ? "exit status " + std::to_string(WEXITSTATUS(status))
+                                                  : "signal " + std::to_string(WTERMSIG(status));
+        throw std::runtime_error(args[0] + " failed on the program (" + how + "):\n" + text);
+    }
+    return std::chrono::duration<double>(stop - start).count();
+}
+
+double Best(int runs, const std::function<double()>& run)
+{
+    double best = std::numeric_limits<double>::infinity();
+    for (int i = 0; i < runs; ++i) best = std::min(best, run());
+    return best;
+}
+
+// Takes every call and does nothing with it but count the moves.
+class NullFrontEnd : public FrontEnd {
+public:
+    void AddLine(const AxisVector&, double, bool, Condition*, bool) override { ++moves; }
+    void AddArc(const AxisVector&, const Point3D&, double, int, bool) override { ++moves; }
+    void AddCmd(const CommandWord&) override {}
+    int GetExecLevel() override { return ExecLevelSimulated; }
+    long moves = 0;
+};
+
+void PrintTime(const char* what, double seconds, const std::string& note)
+{
+    std::printf("%-44s %8.3f s   (%s)\n", what, seconds, note.c_str());
+}
+
+void PrintRatio(const char* what, double ratio, const char* relation, double target, bool met)
+{
+    std::printf("%-44s %8.2f     target %s %.0f: %s\n", what, ratio, relation, target, met ? "met" : "NOT MET");
+}
+
+int Run(long lines, const std::string& rs274, const std::string& dryrun)
+{
+    DryRunMachine machine;
+    if (!machine.IsReady()) throw std::runtime_error("cannot make a temporary data folder");
+    const std::filesystem::path folder = std::getenv("CORVANTO_DATA");
+    const std::string program = (folder / "bench.ngc").string();
+    const std::string errors = (folder / "stderr.txt").string();
+    const long moves = WriteProgram(program, lines);
+    std::printf("program: %ld lines of G1 and G2 (%ld moves), %.1f MB\n", lines, moves,
+                static_cast<double>(std::filesystem::file_size(program)) / 1e6);
+
+    // 1. The processes.
+    const double dryrunSeconds = Best(5, [&] { return TimeProcess({dryrun, program}, errors); });
+    PrintTime("nc-dryrun FILE > /dev/null", dryrunSeconds, "best of 5");
+    std::fflush(stdout);
+    const double rs274Seconds = TimeProcess({rs274, "-g", program}, errors);
+    PrintTime("rs274 -g FILE > /dev/null", rs274Seconds, "once");
+
+    // 2. In this process: the interpreter into a null front end, and the read.
+    NullFrontEnd frontEnd;
+    frontEnd.SetMachineState(machine.View());
+    GCodeParser parser;
+    parser.NewMainText(program);
+    bool clean = true;
+    const double runSeconds = Best(5, [&] {
+        frontEnd.moves = 0;
+        const auto start = std::chrono::steady_clock::now();
+        parser.AttachMachine(&frontEnd, machine.View());
+        parser.Rewind();
+        parser.ExecuteProgram("%");
+        const auto stop = std::chrono::steady_clock::now();
+        clean = clean && parser.IsErrorFree() && frontEnd.moves == moves;
+        return std::chrono::duration<double>(stop - start).count();
+    });
+    if (!clean) throw std::runtime_error("the interpreter failed on the program: " + parser.GetMessage());
+    const double readSeconds = Best(5, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        TextControl* text = new TextControl;
+        const int first = text->LoadFile(program);
+        TextControl::Abandon(text);
+        const auto stop = std::chrono::steady_clock::now();
+        if (first == 0) throw std::runtime_error("TextControl::LoadFile failed");
+        return std::chrono::duration<double>(stop - start).count();
+    });
+    // For reference: the scanner reading every word of the loaded text.
+    WordScanFloor scanner;
+    scanner.NewMainFile(program);
+    long words = 0;
+    const double scanSeconds = Best(5, [&] {
+        const auto start = std::chrono::steady_clock::now();
+        words = scanner.ScanAll();
+        const auto stop = std::chrono::steady_clock::now();
+        return std::chrono::duration<double>(stop - start).count();
+    });
+    PrintTime("interpreter, null front end", runSeconds,
+              "best of 5, " + std::to_string(static_cast<long>(static_cast<double>(lines) / runSeconds)) + " lines/s");
+    PrintTime("read and split the file", readSeconds, "best of 5");
+    PrintTime("scanner reading every word", scanSeconds, "best of 5, " + std::to_string(words) + " words");
+    std::printf("\n");
+
+    const double speedup = rs274Seconds / dryrunSeconds;
+    const double overRead = runSeconds / readSeconds;
+    PrintRatio("rs274 time / nc-dryrun time", speedup, ">=", DryRunTarget, speedup >= DryRunTarget);
+    PrintRatio("interpreter time / read-and-split time", overRead, "<=", ReadTarget, overRead <= ReadTarget);
+    std::printf("%-44s %8.2f     (for reference, no target)\n", "interpreter time / word-scan time",
+                runSeconds / scanSeconds);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long lines = 1'000'000;
+    std::string rs274 = "/usr/bin/rs274";
+    std::string dryrun = CORVANTO_NC_DRYRUN;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--lines" && i + 1 < argc) {
+            lines = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--rs274" && i + 1 < argc) {
+            rs274 = argv[++i];
+        } else if (arg == "--dryrun" && i + 1 < argc) {
+            dryrun = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: Rs274Bench [--lines N] [--rs274 PATH] [--dryrun PATH]\n");
+            return 2;
+        }
+    }
+    if (lines < 2) {
+        std::fprintf(stderr, "Rs274Bench: --lines wants a number from 2\n");
+        return 2;
+    }
+    wxLog::EnableLogging(false);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        return Run(lines, rs274, dryrun);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "Rs274Bench: %s\n", error.what());
+        return 1;
+    }
+}

@@ -1,0 +1,470 @@
+// Arcs, the tangential knife, drum engraving and the park move of GCodeParser.
+//
+// An arc is found in its plane: the centre words (or R) give the centre, the start is the
+// end of the previous line. The plane's first and second axes are (n + 1) % 3 and
+// (n + 2) % 3 of the normal axis n, so a counter-clockwise arc turns from the first axis
+// towards the second one.
+//
+// A tangential knife keeps its C axis in the direction of the cut: before each cut the
+// knife turns in place (a rapid C-only move), and around large turns it is lifted (M15)
+// and lowered again (M14). On a drum the wrapped linear axis becomes the rotary axis, and
+// arcs go out as short lines.
+
+#include "interpreter/GCodeParser.h"
+
+#include "core/AxisAssignment.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "interpreter/InterpreterErrors.h"
+#include "machine/CommandWord.h"
+#include "machine/FrontEnd.h"
+#include "machine/MachineState.h"
+#include "machine/PathGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t LogMove = 0x806;
+constexpr int32_t LogTurn = 0x803;
+constexpr int32_t LogTurnDetail = 0x804;
+constexpr int32_t LogResume = 0x41;
+constexpr int32_t LogPark = 0x1003;
+
+constexpr int AxisC = 5;
+// Length on the drum surface per degree and unit of diameter: pi / 360.
+constexpr double DrumLengthPerDegree = 0.008726646259971648;
+constexpr double RadiansPerDegree = 0.017453292519943295;
+// The lowest path speed of a feed move (units per second).
+constexpr double MinPathSpeed = 0.01;
+// F words are units per minute; moves take units per second.
+constexpr double PerMinute = 0.016666666666666666;
+// An arc on the drum goes out in steps of the distance covered in this time (seconds).
+constexpr double DrumStepTime = 0.01;
+constexpr double MinDrumStep = 0.1; // degrees
+
+// The wrapped linear axis and the rotary axis standing for it on a drum.
+struct DrumAxes {
+    char linear = 0; // 'Y' or 'X'; 0 without a drum
+    char rotary = 0; // 'A' or 'B'
+};
+
+DrumAxes GetDrumAxes()
+{
+    switch (TheMachineConfig.DrumAxis) {
+    case 0: return {'Y', 'A'};
+    case 1: return {'X', 'B'};
+    default: return {};
+    }
+}
+
+// The corrected centre still lies as far from the start as from the end. A centre far
+// beyond the machine's travel can pass the check and then lose its digits in the
+// correction; such an arc is refused rather than drawn around a centre that is no number
+// or lies anywhere.
+bool RadiiAgree(double sx, double sy, double ex, double ey)
+{
+    const double difference = std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey));
+    return difference <= TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
+}
+
+// While radius compensation is on, the compensation stage reports the motion starts.
+bool RadiusCompFlagged(const MachineState& view)
+{
+    return view.TestFlag(RadiusCompLeftFlag) || view.TestFlag(RadiusCompRightFlag);
+}
+
+} // namespace
+
+struct GCodeParser::ArcPath {
+    Point3D start;
+    Point3D centre;
+    Point3D end;
+    int normal = 2;
+    bool clockwise = false;
+    ArcTangents tangents;
+};
+
+// ---- Arcs -----------------------------------------------------------------------------
+
+void GCodeParser::AddArc(bool clockwise)
+{
+    const bool drum = TheMachineConfig.DrumEngraving;
+    const DrumAxes drumAxes = drum ? GetDrumAxes() : DrumAxes{};
+    double drumFactor = 0.0;
+    if (drum) {
+        drumFactor = TheGeneralConfig.DefaultRotDia * DrumLengthPerDegree;
+        // Without a diameter no length on the drum can be turned into an angle.
+        if (!(drumFactor > 0.0) || !std::isfinite(drumFactor)) ThrowError(InterpreterError::OutOfRange);
+        if (drumAxes.rotary) UnmarkLetter(drumAxes.rotary);
+    }
+
+    if (HasLetter('A') || HasLetter('B') || HasLetter('C')) ThrowError(InterpreterError::ArcMovesAbc);
+    if (HasLetter('U') || HasLetter('V') || HasLetter('W')) ThrowError(InterpreterError::ArcMovesUvw);
+    double feed = LetterVar('F') * PerMinute;
+    if (!(feed >= MinPathSpeed)) ThrowError(InterpreterError::FeedTooSmall);
+
+    if (resumeArc_) {
+        for (int axis = 0; axis < 3; ++axis)
+            if (!HasLetter(static_cast<char>('X' + axis))) programmedPos_[axis] = previousPos_[axis];
+        LogMessage(LogResume, "AddArc resumeArc end=(%f,%f,%f)", programmedPos_[0], programmedPos_[1],
+                   programmedPos_[2]);
+        LogMessage(LogResume, "AddArc resumeArc start=(%f,%f,%f)", previousPos_[0], previousPos_[1],
+                   previousPos_[2]);
+    }
+
+    ArcPath arc;
+    arc.clockwise = clockwise;
+    arc.start = Point3D::FromAxes(previousPos_);
+    arc.end = Point3D::FromAxes(programmedPos_);
+    // On the drum the arc lies on the unrolled surface: the wrapped coordinate is the
+    // length the rotary axis covers. (Done before the centre is found, so that an R arc
+    // is constructed on the same surface it is checked on.)
+    if (drum && drumAxes.rotary) {
+        const int coordinate = drumAxes.linear == 'Y' ? 1 : 0;
+        const int rotary = TheAxisAssignment.GetAxisOfLetter(drumAxes.rotary);
+        if (rotary >= 0) {
+            arc.start[coordinate] = previousPos_[rotary] * drumFactor;
+            arc.end[coordinate] = programmedPos_[rotary] * drumFactor;
+        }
+    }
+
+    const bool hasI = HasLetter('I');
+    const bool hasJ = HasLetter('J');
+    const bool hasK = HasLetter('K');
+    Point3D& centre = arc.centre;
+    centre = Point3D{0.0, 0.0, 0.0};
+    const bool radiusForm = !hasI && !hasJ && !hasK;
+    if (radiusForm) {
+        if (!HasLetter('R')) ThrowError(InterpreterError::UndefinedArc);
+        arc.normal = plane_ == 1 ? 1 : plane_ == 2 ? 0 : 2;
+    } else if (hasI && hasJ && hasK) {
+        ThrowError(InterpreterError::UndefinedArc);
+    } else if (hasI && hasJ) {
+        arc.normal = 2;
+    } else if (hasI && hasK) {
+        arc.normal = 1;
+    } else if (hasJ && hasK) {
+        arc.normal = 0;
+    } else if (hasI) {
+        if (plane_ == 2) ThrowError(InterpreterError::UndefinedArc);
+        arc.normal = plane_ == 1 ? 1 : 2;
+    } else if (hasJ) {
+        if (plane_ == 1) ThrowError(InterpreterError::UndefinedArc);
+        arc.normal = plane_ == 2 ? 0 : 2;
+    } else {
+        if (plane_ == 0) ThrowError(InterpreterError::UndefinedArc);
+        arc.normal = plane_ == 1 ? 1 : 0;
+    }
+    const int n = arc.normal;
+    const int p = (n + 1) % 3;
+    const int q = (n + 2) % 3;
+
+    if (radiusForm) {
+        // R is read as written; it is a length like the axis words.
+        const double radius = LetterVar('R') * unitFactor_;
+        if (!std::isfinite(radius) ||
+            !CalcArcCentre(arc.start[p], arc.start[q], arc.end[p], arc.end[q], radius, clockwise, centre[p],
+                           centre[q]))
+            ThrowError(InterpreterError::NoArcForRadius);
+        centre[n] = arc.start[n];
+    } else {
+        // The in-plane centre words; a letter that is not in the line keeps the value it
+        // last received.
+        static constexpr char CentreLetter[3] = {'I', 'J', 'K'};
+        for (int axis : {p, q}) {
+            centre[axis] = LetterVar(CentreLetter[axis]);
+            if (!std::isfinite(centre[axis])) ThrowError(InterpreterError::OutOfRange);
+        }
+        if (TheGeneralConfig.CenterAbs) {
+            centre[n] = arc.start[n];
+        } else {
+            for (int axis = 0; axis < 3; ++axis) centre[axis] += arc.start[axis];
+        }
+    }
+
+    if (!CheckRadiusOk(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q]) ||
+        !RadiiAgree(arc.start[p] - centre[p], arc.start[q] - centre[q], arc.end[p] - centre[p],
+                    arc.end[q] - centre[q]))
+        ThrowError(InterpreterError::RadiusDiffers);
+    arc.tangents =
+        GetArcTangents(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q], clockwise);
+    // An arc without a radius has no plane path to follow.
+    if (!(arc.tangents.radius >= TheMachineConfig.PositionTolerance) || !std::isfinite(arc.tangents.radius))
+        ThrowError(InterpreterError::UndefinedArc);
+
+    if (drum) {
+        AddDrumArc(arc, feed);
+        return;
+    }
+
+    const ArcTangents& t = arc.tangents;
+    const int result = CheckArcKeepout(*privateView_, arc.start, centre, arc.end, clockwise, n, t.radius,
+                                       t.startAngle, t.endAngle, t.sweep);
+    if (result != LimitOk && !(result == InKeepout && inToolMacro_)) ReportMoveCheck(result);
+
+    const bool knife = IsTangentialTool() && !inToolMacro_;
+    if (knife) {
+        if (n != 2) ThrowError(InterpreterError::KnifeArcNotXY);
+        const int32_t action = actionCode_;
+        const AxisVector arcTarget = programmedPos_;
+        privateView_->SetLetterVar('G', 1.0);
+        if (resumeArc_) {
+            programmedPos_ = lastPosition_;
+        } else {
+            programmedPos_ = previousPos_;
+            double angle = 0.0;
+            double length = 0.0;
+            XYToPolar(t.startX, t.startY, angle, length);
+            InsertCTurn(angle, penDownPending_);
+        }
+        if (penDownPending_) PenDown();
+        programmedPos_[0] = arcTarget[0];
+        programmedPos_[1] = arcTarget[1];
+        if (TheGeneralConfig.TangentialMode) programmedPos_[2] = arcTarget[2];
+        privateView_->SetPosition(programmedPos_);
+        SetLetterAndSend('G', action);
+        actionCode_ = action;
+    }
+
+    LogMessage(LogMove, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1], programmedPos_[2]);
+    if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(arc.start, clockwise ? 2 : 3, 0);
+    target_->AddArc(programmedPos_, centre, feed, n, clockwise);
+
+    if (knife) {
+        // The knife follows the arc and ends tangent to it.
+        double angle = 0.0;
+        double length = 0.0;
+        XYToPolar(t.endX, t.endY, angle, length);
+        programmedPos_[AxisC] = privateView_->GetCurrentTransformation().TransformAngle(angle);
+    }
+}
+
+void GCodeParser::AddDrumArc(const ArcPath& arc, double feed)
+{
+    const ArcTangents& t = arc.tangents;
+    const int n = arc.normal;
+    const int p = (n + 1) % 3;
+    const int q = (n + 2) % 3;
+    const DrumAxes drumAxes = GetDrumAxes();
+    const int rotary = drumAxes.rotary ? TheAxisAssignment.GetAxisOfLetter(drumAxes.rotary) : -1;
+    const int linear = drumAxes.linear ? TheAxisAssignment.GetAxisOfLetter(drumAxes.linear) : -1;
+    const int wrapped = drumAxes.linear == 'Y' ? 1 : 0;
+    const double drumFactor = TheGeneralConfig.DefaultRotDia * DrumLengthPerDegree;
+
+    const double rise = arc.end[n] - arc.start[n];
+    const double length = t.sweep * t.radius * RadiansPerDegree;
+    const double total = std::hypot(length, rise);
+    CheckCircularVelocity(privateView_->GetCurrentTransformation(), n, length, rise, t.radius, feed);
+
+    double step = t.sweep * DrumStepTime * feed / total;
+    step = std::max(std::min(step, 0.8 * TheGeneralConfig.MaxStopAngle), MinDrumStep);
+    const double fraction = step / t.sweep;
+    const double riseStep = rise * fraction;
+    const double angleStep = (t.endAngle - t.startAngle) * fraction;
+
+    if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(arc.start, arc.clockwise ? 2 : 3, 0);
+
+    const Transformation& transformation = privateView_->GetCurrentTransformation();
+    double angle = t.startAngle;
+    double level = arc.start[n];
+    double remaining = t.sweep;
+    for (;;) {
+        angle += angleStep;
+        level += riseStep;
+        remaining -= std::fabs(step);
+        AxisVector point = programmedPos_;
+        const bool last = !(remaining > 0.0);
+        if (!last) {
+            Point3D onArc;
+            PolarToXY(angle, t.radius, onArc[p], onArc[q]);
+            onArc[p] += arc.centre[p];
+            onArc[q] += arc.centre[q];
+            onArc[n] = level;
+            for (int axis = 0; axis < 3; ++axis) point[axis] = onArc[axis];
+            if (rotary >= 0) point[rotary] = onArc[wrapped] / drumFactor;
+            if (linear >= 0) point[linear] = previousPos_[linear];
+        }
+        // The keep-out box is in machine coordinates.
+        if (IsInKeepout(Point3D::FromAxes(transformation.ToMachine(point)), false)) ReportMoveCheck(InKeepout);
+        target_->AddLine(point, feed, false, nullptr, false);
+        if (last) break;
+    }
+}
+
+// ---- Tangential knife -----------------------------------------------------------------
+
+bool GCodeParser::InsertCTurn(double angle, bool force)
+{
+    const double oldC = programmedPos_[AxisC];
+    // fmod first, so that a C far from the direction still takes two steps at most.
+    double d = std::fmod(privateView_->GetCurrentTransformation().TransformAngle(angle) - oldC, 360.0);
+    while (d > 180.0) d -= 360.0;
+    while (d < -180.0) d += 360.0;
+    const double newC = oldC + d;
+    LogMessage(LogTurn, "InsertCTurn oldC=%f newC=%f force=%d", oldC, newC, force ? 1 : 0);
+
+    const double turn = std::fabs(d);
+    const bool needed = force || turn > TheGeneralConfig.TanStopAngle;
+    if (needed) {
+        if (!force) {
+            LogMessage(LogTurnDetail, "InsertCTurn %1.3f>tanStopAng", turn);
+            if (turn > TheGeneralConfig.TanSkipAngle) {
+                if (privateView_->TestFlag(PenDownFlag)) penDownPending_ = true;
+                if (penDownPending_) {
+                    LogMessage(LogTurnDetail, "InsertCTurn PenUp %1.3f>tanSkipAng", turn);
+                    if (TheGeneralConfig.TangentialMode) SetLetterAndSend('Q', previousPos_[2]);
+                    ExecuteM(15);
+                }
+            }
+        }
+        AxisVector turnTarget = previousPos_;
+        turnTarget[AxisC] = newC;
+        LogMessage(LogTurnDetail, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=1", turnTarget[0], turnTarget[1],
+                   turnTarget[2], turnTarget[AxisC]);
+        target_->AddLine(turnTarget, -1.0, true, nullptr, true);
+    }
+    programmedPos_[AxisC] = newC;
+    return needed;
+}
+
+void GCodeParser::PenDown()
+{
+    LogMessage(LogTurn, "ExecuteM14 PenDown");
+    penDownPending_ = false;
+    privateView_->SetFlag(PenDownFlag);
+    SetLetterAndSend('Z', programmedPos_[2]);
+    SendCmd(CommandWord('M', 14));
+    RunCodeMacro('M', 14);
+}
+
+void GCodeParser::PrepareKnifeRapid()
+{
+    // The rapid's Z is where the lifted knife travels.
+    SetLetterAndSend('R', LetterVar('Z'));
+    if (!privateView_->TestFlag(PenDownFlag)) return;
+    // The pen-up macro reads the machine's position back; the rapid still goes to the
+    // target of its line, from wherever the macro left the machine.
+    const AxisVector target = programmedPos_;
+    ExecuteM(15);
+    programmedPos_ = target;
+    StoreAxisLetters();
+}
+
+bool GCodeParser::PrepareKnifeFeed()
+{
+    // Only a cut that starts with the pen up needs preparing.
+    if (penDownPending_ || privateView_->TestFlag(PenDownFlag)) return true;
+    SetLetterAndSend('Q', LetterVar('Z'));
+    const double dx = programmedPos_[0] - previousPos_[0];
+    const double dy = programmedPos_[1] - previousPos_[1];
+    if (dx != 0.0 || dy != 0.0) {
+        double angle = 0.0;
+        double length = 0.0;
+        XYToPolar(dx, dy, angle, length);
+        InsertCTurn(angle, true);
+        privateView_->SetFlag(PenDownFlag);
+        return true;
+    }
+    // A plunge alone: the knife goes down with the first cut, already turned.
+    if (HasLetter('F')) SetLetterAndSend('P', LetterVar('F'));
+    LogMessage(LogTurn, "ExecuteG defered Pen down");
+    penDownPending_ = true;
+    programmedPos_[2] = previousPos_[2];
+    return false;
+}
+
+bool GCodeParser::KnifeTurnBeforeLine()
+{
+    const AxisVector cutTarget = programmedPos_;
+    // The knife waits where the last line ended, already turned when G1 turned it for the
+    // first cut (so that this turn is not output twice).
+    const auto stayAtStart = [&] {
+        programmedPos_ = previousPos_;
+        programmedPos_[AxisC] = cutTarget[AxisC];
+    };
+    const bool keepC = HasLetter('C');
+    bool changed = false;
+    if (!keepC) {
+        double angle = 0.0;
+        double length = 0.0;
+        XYToPolar(cutTarget[0] - previousPos_[0], cutTarget[1] - previousPos_[1], angle, length);
+        if (length != 0.0) {
+            stayAtStart();
+            InsertCTurn(angle, penDownPending_);
+            changed = true;
+        }
+    }
+    if (penDownPending_) {
+        if (!changed) stayAtStart();
+        changed = true;
+        PenDown();
+    }
+    if (changed) {
+        programmedPos_[0] = cutTarget[0];
+        programmedPos_[1] = cutTarget[1];
+        if (TheGeneralConfig.TangentialMode) programmedPos_[2] = cutTarget[2];
+    }
+    return keepC;
+}
+
+// ---- Drum engraving -------------------------------------------------------------------
+
+void GCodeParser::MapDrumAxisWord(char& letter, double& value)
+{
+    const DrumAxes drumAxes = GetDrumAxes();
+    if (!drumAxes.linear) return;
+    if (letter == drumAxes.linear) {
+        const double diameter = TheGeneralConfig.DefaultRotDia;
+        // Without a diameter no length on the drum can be turned into an angle.
+        if (!(diameter > 0.0) || !std::isfinite(diameter)) ThrowError(InterpreterError::OutOfRange);
+        letter = drumAxes.rotary;
+        value = value / (diameter * DrumLengthPerDegree);
+    }
+    if (!drumYZeroed_) {
+        const int linear = TheAxisAssignment.GetAxisOfLetter(drumAxes.linear);
+        if (linear >= 0) programmedPos_[linear] = 0.0;
+        privateView_->SetLetterVar(drumAxes.linear, 0.0);
+        drumYZeroed_ = true;
+    }
+}
+
+// ---- Park move ------------------------------------------------------------------------
+
+void GCodeParser::MoveToParkPos()
+{
+    CheckRadiusCompOff(false);
+    LogMessage(LogPark, "MoveToParkPos");
+    const AxisVector park = privateView_->GetCurrentTransformation().ToProgram(TheMachineConfig.ParkPos);
+    AxisVector parkTarget = programmedPos_;
+    const bool named = HasAxisWord();
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (named) {
+            // The words name the axes; their values are not used.
+            const std::string name = TheAxisAssignment.GetAxisName(axis);
+            if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z' && HasLetter(name[0])) parkTarget[axis] = park[axis];
+        } else if (!TheMachineConfig.Axes[static_cast<size_t>(axis)].ExcludeG28) {
+            parkTarget[axis] = park[axis];
+        }
+    }
+    // Each leg starts where the one before ended.
+    const auto leg = [this] {
+        AddLine(-1.0);
+        previousPos_ = programmedPos_;
+    };
+    if (parkTarget[2] > programmedPos_[2]) {
+        programmedPos_[2] = parkTarget[2];
+        leg();
+        programmedPos_ = parkTarget;
+    } else {
+        const double z = programmedPos_[2];
+        programmedPos_ = parkTarget;
+        programmedPos_[2] = z;
+        leg();
+        programmedPos_[2] = parkTarget[2];
+    }
+    leg();
+    Sync();
+}

@@ -1,0 +1,386 @@
+#!/usr/bin/env python3
+"""Runs an NC program through nc-dryrun and through the reference RS274 interpreter
+(`rs274 -g`, Debian package linuxcnc-uspace) and compares the moves of both.
+
+    CompareRs274.py --dryrun build/release/tools/nc-dryrun/nc-dryrun [--rs274 /usr/bin/rs274]
+                    [--expect-mismatch REASON_FILE] PROGRAM.ngc
+
+Both outputs are converted into one neutral form, a list of moves:
+
+    rapid X Y Z A B C
+    feed  X Y Z A B C  F <mm/s>
+    arc   X Y Z A B C  F <mm/s>  <cw|ccw> about <X|Y|Z> centre <p> <q>  turns <n>
+
+End points and arc centres in machine coordinates, lengths in mm, angles (A B C) in
+degrees, the feed in mm per second; an arc's centre is given by its two coordinates in the
+arc's plane (p, q = the axes after the normal axis in the cycle X Y Z: Y Z about X, Z X
+about Y, X Y about Z). A run that ends with an error ends its list with "error" (the texts
+of the two interpreters are not compared, only that both stopped, after the same moves).
+
+How the two report their moves, and what the conversion does about it:
+- nc-dryrun prints machine coordinates in mm (its machine has 1000 steps per mm and no
+  offsets of its own), `L <line> <rapid> <feed> X Y Z A B C U V W` and
+  `A <line> <cw> <normal axis> <feed> X .. W <centre X> <centre Y> <centre Z>`, the feed in
+  mm/s and -1 for a rapid move; the centre's coordinate along the normal axis is not
+  compared (rs274 gives none). Its arcs never sweep more than one turn: turns is 1.
+- rs274 prints canonical calls in program coordinates of the active work offset, in the
+  length units in force (USE_LENGTH_UNITS: mm or inch), and reports the offsets apart
+  (SET_G5X_OFFSET for G54..G59, SET_G92_OFFSET), also in the units in force when it prints
+  them; a unit change does not print them again. So each offset is kept in mm as printed,
+  and a position is (printed value in mm) + G5X offset + G92 offset. A, B and C are degrees
+  in both units.
+- rs274 knows no U V W (they are rejected): programs use X Y Z A B C; U V W must stay 0
+  in nc-dryrun's output.
+- ARC_FEED(first end, second end, first centre, second centre, turn, normal end, A, B, C)
+  is relative to the plane of the last SELECT_PLANE: XY gives (X, Y) and Z, XZ (G18) gives
+  (Z, X) and Y, YZ (G19) gives (Y, Z) and X. turn > 0 is counter-clockwise in that
+  (first, second) orientation, which is what nc-dryrun's clockwise flag means for the same
+  plane; |turn| is the number of turns (1 for any arc up to a full circle).
+- SET_FEED_RATE is in length units per minute, taken in the units in force when it is
+  printed (that is when the reference machine converts it); for a move of A, B, C alone
+  it is degrees per minute in both units. Set F on a line without
+  G20/G21, after the unit change: on a line that carries both, rs274 prints the rate
+  before the unit change, and nc-dryrun's reading depends on the order of the words.
+- Straight moves that end where the tool stands are left out on both sides: rs274 turns a
+  G1 or G0 line without axis words (G1 F600) into such a move, nc-dryrun makes none (it
+  moves only for a line with axis words, and then also when they change nothing). An arc
+  that ends where it starts is a full circle and stays.
+- nc-dryrun's fresh machine starts with the machine coordinates (G53) selected, rs274 with
+  G54: the programs select G54 first. The two read G10 L2 differently while a work
+  offset other than zero is active (this interpreter converts the values with the active
+  offset, the reference takes them as they stand), and under G91 (this interpreter adds
+  them); the programs set the offsets under G90 while the active one is still zero.
+- SET_XY_ROTATION other than 0, and moves this comparison does not model (probing, tapping,
+  Nurbs, splines), make the comparison fail with a message.
+
+Tolerances: 0.001 mm for a length that rs274 printed in mm (both print four decimals, and
+nc-dryrun's machine has a position tolerance of half a step, 0.0005 mm), 0.003 mm when it
+printed inches (its fourth decimal is 0.00254 mm); 0.001 degree; a feed within 0.01 %
+(or 0.0005 mm/s).
+
+Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t).
+
+With --expect-mismatch the program is known to differ because of a fault that is not yet
+mended; the file holds the reason. The test passes while the outputs differ and fails,
+asking for the file to be removed, once they agree.
+
+Exit status: 0 when the moves agree (or differ as expected), 1 when they differ or a tool
+could not be run (rs274 missing included).
+"""
+
+import argparse
+import difflib
+import math
+import os
+import re
+import subprocess
+import sys
+import tempfile
+
+MM_PER_INCH = 25.4
+AXES = "XYZABC"
+LINEAR = 3  # X Y Z are lengths, A B C angles
+
+TOL_MM = 0.001
+TOL_INCH = 0.003
+TOL_DEG = 0.001
+TOL_FEED_REL = 1e-4
+TOL_FEED_ABS = 0.0005
+
+# Canonical calls that move the machine in ways this comparison does not model.
+UNMODELLED_MOVES = {
+    "STRAIGHT_PROBE", "RIGID_TAP", "NURBS_FEED", "NURBS_G5_FEED", "NURBS_G6_FEED",
+    "SPLINE_FEED", "SET_SPINDLE_SYNC",
+}
+
+
+class Move:
+    """One move of the neutral form."""
+
+    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source=""):
+        self.kind = kind          # "rapid", "feed", "arc" or "error"
+        self.end = end            # [X Y Z A B C], mm and degrees, machine coordinates
+        self.feed = feed          # mm/s, None for rapid moves
+        self.arc = arc            # (clockwise, normal axis index, (p, q) centre, turns)
+        self.tol = tol            # length tolerance of this move
+        self.source = source      # where it came from, for the report
+
+    def text(self):
+        if self.kind == "error":
+            return "error"
+        words = [f"{self.kind:5}"] + [f"{a}{v:.4f}" for a, v in zip(AXES, self.end)]
+        if self.feed is not None:
+            words.append(f"F{self.feed:.4f}")
+        if self.arc is not None:
+            clockwise, normal, centre, turns = self.arc
+            p, q = AXES[(normal + 1) % 3], AXES[(normal + 2) % 3]
+            words += ["cw" if clockwise else "ccw", f"about {AXES[normal]}",
+                      f"centre {p}{centre[0]:.4f} {q}{centre[1]:.4f}", f"turns {turns}"]
+        return " ".join(words)
+
+    def key(self):
+        """A coarse key for aligning the two lists before the exact comparison."""
+        if self.kind == "error":
+            return ("error",)
+        return (self.kind,) + tuple(round(v, 1) for v in self.end)
+
+
+def without_standstills(moves):
+    """The moves less the straight moves that end where the previous move ended."""
+    kept = []
+    position = [0.0] * 6
+    for move in moves:
+        if move.kind in ("rapid", "feed") and all(abs(x - y) < 1e-7 for x, y in zip(move.end, position)):
+            continue
+        if move.end is not None:
+            position = move.end
+        kept.append(move)
+    return kept
+
+
+def differences(a, b):
+    """What differs between two moves beyond the tolerances; empty when they agree."""
+    if a.kind != b.kind:
+        return [f"{a.kind} against {b.kind}"]
+    if a.kind == "error":
+        return []
+    found = []
+    tol = max(a.tol, b.tol)
+    for i, axis in enumerate(AXES):
+        limit = tol if i < LINEAR else TOL_DEG
+        if abs(a.end[i] - b.end[i]) > limit:
+            found.append(f"{axis} {a.end[i]:.4f} against {b.end[i]:.4f}")
+    if a.feed is not None and b.feed is not None:
+        if abs(a.feed - b.feed) > max(TOL_FEED_ABS, TOL_FEED_REL * abs(b.feed)):
+            found.append(f"feed {a.feed:.4f} against {b.feed:.4f} mm/s")
+    if a.arc is not None and b.arc is not None:
+        (cw_a, n_a, c_a, t_a), (cw_b, n_b, c_b, t_b) = a.arc, b.arc
+        if n_a != n_b:
+            found.append(f"normal axis {AXES[n_a]} against {AXES[n_b]}")
+        elif any(abs(x - y) > tol for x, y in zip(c_a, c_b)):
+            found.append("centre ({:.4f}, {:.4f}) against ({:.4f}, {:.4f})".format(*c_a, *c_b))
+        if cw_a != cw_b:
+            found.append("direction {} against {}".format("cw" if cw_a else "ccw", "cw" if cw_b else "ccw"))
+        if t_a != t_b:
+            found.append(f"turns {t_a} against {t_b}")
+    return found
+
+
+class Failure(Exception):
+    pass
+
+
+# --- nc-dryrun -------------------------------------------------------------------------
+
+def run_dryrun(tool, program):
+    try:
+        result = subprocess.run([tool, program], stdin=subprocess.DEVNULL, capture_output=True,
+                                text=True, timeout=120)
+    except OSError as error:
+        raise Failure(f"cannot run nc-dryrun {tool}: {error}")
+    if result.returncode not in (0, 1):
+        raise Failure(f"nc-dryrun failed ({result.returncode}): {result.stderr.strip()}")
+    moves = []
+    for number, line in enumerate(result.stdout.splitlines(), 1):
+        fields = line.split()
+        if not fields:
+            continue
+        where = f"nc-dryrun output line {number}: {line}"
+        if fields[0] == "E":
+            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:])))
+            continue
+        if fields[0] == "L" and len(fields) == 13:
+            values = [float(v) for v in fields[3:]]
+            rapid = fields[2] == "1"
+            axes = values[1:]
+            move = Move("rapid" if rapid else "feed", axes[:6], None if rapid else values[0],
+                        source=f"program line {fields[1]}")
+        elif fields[0] == "A" and len(fields) == 17:
+            values = [float(v) for v in fields[4:]]
+            normal = int(fields[3])
+            axes, centre = values[1:10], values[10:13]
+            plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
+            move = Move("arc", axes[:6], values[0], (fields[2] == "1", normal, plane, 1),
+                        source=f"program line {fields[1]}")
+        else:
+            raise Failure(f"unexpected {where}")
+        if any(abs(v) > 1e-9 for v in axes[6:]):
+            raise Failure(f"U V W moved, which rs274 cannot compare: {where}")
+        moves.append(move)
+    return moves
+
+
+# --- rs274 -----------------------------------------------------------------------------
+
+CALL = re.compile(r"^\s*\d+\s+N\S*\s+([A-Z_0-9]+)\((.*)\)\s*$")
+PLANES = {
+    # SELECT_PLANE argument: (first, second, normal) axis indices
+    "CANON_PLANE_XY": (0, 1, 2),
+    "CANON_PLANE_XZ": (2, 0, 1),
+    "CANON_PLANE_YZ": (1, 2, 0),
+}
+
+
+def numbers(arguments):
+    return [float(v) for v in arguments.split(",")]
+
+
+def run_rs274(tool, program):
+    if not (os.path.isfile(tool) and os.access(tool, os.X_OK)):
+        raise Failure(f"the reference interpreter {tool} is missing: install the Debian package "
+                      "linuxcnc-uspace (scripts/install-deps.sh does)")
+    command = [tool, "-g"]
+    table = os.path.splitext(program)[0] + ".tbl"
+    if os.path.isfile(table):
+        command += ["-t", os.path.abspath(table)]
+    command.append(os.path.abspath(program))
+    # A private working folder: nothing the reference writes lands in the tree.
+    with tempfile.TemporaryDirectory(prefix="rs274-") as folder:
+        try:
+            result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                                    cwd=folder, timeout=120)
+        except OSError as error:
+            raise Failure(f"cannot run {tool}: {error}")
+
+    unit = 1.0            # mm per length unit of the printed values
+    g5x = [0.0] * 6       # offsets in mm (A B C in degrees)
+    g92 = [0.0] * 6
+    plane = PLANES["CANON_PLANE_XY"]
+    feed = 0.0            # mm/s
+    rate = 0.0            # as printed, per minute: degrees per minute for a rotary move
+    position = [0.0] * 6  # the last end point, machine coordinates
+    inch_seen = False     # an offset or the position was printed in inches
+
+    def machine(values):
+        return [v * (unit if i < LINEAR else 1.0) + g5x[i] + g92[i] for i, v in enumerate(values)]
+
+    def offsets(values):
+        return [v * (unit if i < LINEAR else 1.0) for i, v in enumerate(values)]
+
+    moves = []
+    for line in result.stdout.splitlines():
+        match = CALL.match(line)
+        if not match:
+            continue
+        name, arguments = match.groups()
+        tol = TOL_INCH if (unit != 1.0 or inch_seen) else TOL_MM
+        call = f"rs274 {name}({arguments})"
+        if name == "USE_LENGTH_UNITS":
+            if arguments == "CANON_UNITS_MM":
+                unit = 1.0
+            elif arguments == "CANON_UNITS_INCHES":
+                unit = MM_PER_INCH
+            else:
+                raise Failure(f"rs274: length units {arguments} are not compared")
+        elif name == "SET_G5X_OFFSET":
+            g5x = offsets(numbers(arguments)[1:7])
+            inch_seen |= unit != 1.0
+        elif name == "SET_G92_OFFSET":
+            g92 = offsets(numbers(arguments)[0:6])
+            inch_seen |= unit != 1.0
+        elif name == "SET_XY_ROTATION":
+            if abs(numbers(arguments)[0]) > 1e-9:
+                raise Failure("rs274: a rotated coordinate system is not compared")
+        elif name == "SELECT_PLANE":
+            if arguments not in PLANES:
+                raise Failure(f"rs274: plane {arguments} is not compared")
+            plane = PLANES[arguments]
+        elif name == "SET_FEED_RATE":
+            rate = numbers(arguments)[0]
+            feed = rate * unit / 60.0
+        elif name == "STRAIGHT_TRAVERSE":
+            position = machine(numbers(arguments))
+            moves.append(Move("rapid", position, tol=tol, source=call))
+        elif name == "STRAIGHT_FEED":
+            end = machine(numbers(arguments))
+            rotary_only = all(abs(a - b) < 1e-9 for a, b in zip(end[:LINEAR], position[:LINEAR]))
+            moves.append(Move("feed", end, rate / 60.0 if rotary_only else feed, tol=tol, source=call))
+            position = end
+        elif name == "ARC_FEED":
+            values = numbers(arguments)
+            first, second, normal = plane
+            program_end = [0.0] * 6
+            program_end[first], program_end[second], program_end[normal] = values[0], values[1], values[5]
+            program_end[3:6] = values[6:9]
+            end = position = machine(program_end)
+            centre = [0.0] * 3
+            centre[first], centre[second] = values[2], values[3]
+            centre = [c * unit + g5x[i] + g92[i] for i, c in enumerate(centre)]
+            turn = int(values[4])
+            in_plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
+            moves.append(Move("arc", end, feed, (turn < 0, normal, in_plane, abs(turn)), tol=tol,
+                              source=call))
+        elif name in UNMODELLED_MOVES:
+            raise Failure(f"rs274: {name} is not compared: {line.strip()}")
+    if result.returncode != 0:
+        message = " / ".join(l for l in result.stderr.splitlines() if l.strip() and l != "executing")
+        moves.append(Move("error", source=message or f"exit status {result.returncode}"))
+    return moves
+
+
+# --- comparison ------------------------------------------------------------------------
+
+def compare(dryrun, reference):
+    """Returns (agree, report lines): the two lists aligned, differing moves marked."""
+    report = []
+    agree = True
+    matcher = difflib.SequenceMatcher(None, [m.key() for m in dryrun], [m.key() for m in reference],
+                                      autojunk=False)
+    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+        pairs = list(zip(dryrun[i1:i2], reference[j1:j2]))
+        for a, b in pairs:
+            found = differences(a, b)
+            if found:
+                agree = False
+                report.append(f"- nc-dryrun {a.text()}    ({a.source})")
+                report.append(f"+ rs274     {b.text()}    ({b.source})")
+                report.append("    differs: " + "; ".join(found))
+            else:
+                report.append(f"  {a.text()}    ({a.source})")
+        for a in dryrun[i1 + len(pairs):i2]:
+            agree = False
+            report.append(f"- nc-dryrun {a.text()}    ({a.source})    only in nc-dryrun")
+        for b in reference[j1 + len(pairs):j2]:
+            agree = False
+            report.append(f"+ rs274     {b.text()}    ({b.source})    only in rs274")
+    return agree, report
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--dryrun", required=True, help="the nc-dryrun executable")
+    parser.add_argument("--rs274", default="/usr/bin/rs274", help="the reference interpreter")
+    parser.add_argument("--expect-mismatch", metavar="REASON_FILE",
+                        help="the program is known to differ; the file says why")
+    parser.add_argument("program")
+    args = parser.parse_args()
+    try:
+        dryrun = run_dryrun(args.dryrun, args.program)
+        reference = run_rs274(args.rs274, args.program)
+    except Failure as failure:
+        print(f"{args.program}: {failure}")
+        return 1
+    dryrun, reference = without_standstills(dryrun), without_standstills(reference)
+    agree, report = compare(dryrun, reference)
+    moves = sum(m.kind != "error" for m in dryrun)
+    if args.expect_mismatch:
+        with open(args.expect_mismatch, encoding="utf-8") as reason:
+            why = reason.read().strip()
+        if agree:
+            print(f"{args.program}: the moves agree now ({moves} moves); remove "
+                  f"{args.expect_mismatch}, which expected them to differ:\n{why}")
+            return 1
+        print(f"{args.program}: differs as expected: {why}")
+        print("\n".join(report))
+        return 0
+    if agree:
+        stop = ", and both stop with an error there" if dryrun and dryrun[-1].kind == "error" else ""
+        print(f"{args.program}: {moves} moves agree{stop}")
+        return 0
+    print(f"{args.program}: nc-dryrun (-) and rs274 (+) differ")
+    print("\n".join(report))
+    return 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,360 @@
+#include "InterpreterFixture.h"
+
+#include <array>
+#include <cmath>
+
+namespace {
+
+using Op = RecordingFrontEnd::Op;
+
+class ArcTest : public InterpreterTest {
+protected:
+    void SetUp() override
+    {
+        InterpreterTest::SetUp();
+        TheGeneralConfig.CenterTolerance = 0.01;
+    }
+
+    std::vector<RecordingFrontEnd::Call> Arcs() const { return frontEnd_->CallsOf(Op::AddArc); }
+};
+
+struct ArcCase {
+    const char* name;
+    const char* program; // runs after "G0 X0 Y0 Z0 F600"
+    int32_t code;
+    int normal;
+    bool clockwise;
+    Point3D centre;
+    Point3D target;
+};
+
+void PrintTo(const ArcCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ArcCase arcCases[] = {
+    // Centres per plane: I, J, K are relative to the start; the plane's own two words
+    // decide the plane.
+    {"XYcw", "G2 X10 Y0 I5 J0", 0, 2, true, {5, 0, 0}, {10, 0, 0}},
+    {"XYccwNegative", "G3 X-10 Y0 I-5 J0", 0, 2, false, {-5, 0, 0}, {-10, 0, 0}},
+    {"ZXByIK", "G17 G2 X10 Z0 I5 K0", 0, 1, true, {5, 0, 0}, {10, 0, 0}},
+    {"YZByJK", "G3 Y-10 Z0 J-5 K0", 0, 0, false, {0, -5, 0}, {0, -10, 0}},
+    // One word takes the other from its letter variable (0 here).
+    {"G18IOnly", "G18 G2 X10 I5", 0, 1, true, {5, 0, 0}, {10, 0, 0}},
+    {"G18KOnly", "G18 G3 Z10 K5", 0, 1, false, {0, 0, 5}, {0, 0, 10}},
+    {"G19JOnly", "G19 G2 Y10 J5", 0, 0, true, {0, 5, 0}, {0, 10, 0}},
+    {"G19KOnly", "G19 G2 Z-8 K-4", 0, 0, true, {0, 0, -4}, {0, 0, -8}},
+    {"G17JOnly", "G2 X10 Y10 J10", 0, 2, true, {0, 10, 0}, {10, 10, 0}},
+    // A word outside the plane leaves the arc undefined.
+    {"G19IOnly", "G19 G2 Y10 I5", -1040, 0, false, {}, {}},
+    {"G18JOnly", "G18 G2 X10 J5", -1040, 0, false, {}, {}},
+    {"G17KOnly", "G2 X10 K5", -1040, 0, false, {}, {}},
+    {"IJK", "G2 X10 I5 J0 K0", -1040, 0, false, {}, {}},
+    {"NoCentre", "G2 X10", -1040, 0, false, {}, {}},
+    // A full circle and a helix: the centre stays at the start's height.
+    {"FullCircle", "G2 X0 Y0 I5 J0", 0, 2, true, {5, 0, 0}, {0, 0, 0}},
+    {"Helix", "G3 X10 Y0 Z-3 I5 J0", 0, 2, false, {5, 0, 0}, {10, 0, -3}},
+    // R: the sign chooses the short or the long way; clockwise with a positive R the
+    // centre lies right of the chord.
+    {"RHalf", "G2 X10 Y0 R5", 0, 2, true, {5, 0, 0}, {10, 0, 0}},
+    {"RShortCw", "G2 X10 Y0 R-13", 0, 2, true, {5, 12, 0}, {10, 0, 0}},
+    {"RLongCw", "G2 X10 Y0 R13", 0, 2, true, {5, -12, 0}, {10, 0, 0}},
+    {"RCcw", "G3 X10 Y0 R13", 0, 2, false, {5, 12, 0}, {10, 0, 0}},
+    {"RG18", "G18 G2 X10 R13", 0, 1, true, {5, 0, 12}, {10, 0, 0}},
+    {"RG19", "G19 G3 Y10 Z0 R13", 0, 0, false, {0, 5, 12}, {0, 10, 0}},
+    {"RUnreachable", "G2 X10 Y0 R4.9", -1063, 0, false, {}, {}},
+    {"RZero", "G2 X10 Y0 R0", -1063, 0, false, {}, {}},
+    {"RFullCircle", "G2 X0 Y0 R5", -1063, 0, false, {}, {}},
+    // Start and end at different distances from the centre.
+    {"RadiusDiffers", "G2 X10 Y0 I3 J0", -1022, 0, false, {}, {}},
+    {"CentreFarAway", "#1=1000000000000000000000000000000\nG2 X10 Y0 I=#1*#1*#1*#1*#1*#1*#1*#1*#1*#1 J0", -1022, 0, false, {}, {}},
+    // No radius at all.
+    {"ZeroRadius", "G2 X0 Y0 I0 J0", -1040, 0, false, {}, {}},
+    // Rotary and auxiliary axes do not take part in arcs; a feed is needed.
+    {"MovesA", "G2 X10 I5 A5", -1038, 0, false, {}, {}},
+    {"MovesW", "G2 X10 I5 W1", -1039, 0, false, {}, {}},
+    {"NoFeed", "F0.001 G2 X10 I5", -1008, 0, false, {}, {}},
+    // Units and distance mode apply to the axis words, the centre words and R.
+    {"Incremental", "G0 X10 Y10\nG91 G2 X10 Y0 I5 J0", 0, 2, true, {15, 10, 0}, {20, 10, 0}},
+    {"Inch", "G20 G2 X1 Y0 I0.5 J0", 0, 2, true, {12.7, 0, 0}, {25.4, 0, 0}},
+    {"InchR", "G20 G3 X1 Y0 R0.5", 0, 2, false, {12.7, 0, 0}, {25.4, 0, 0}},
+    {"InchInfiniteCentre",
+     "#1=1000000000000000000000000000000\nG20 G2 X1 I=#1*#1*#1*#1*#1*#1*#1*#1*#1*#1*100000000",
+     -1008, 0, false, {}, {}},
+};
+
+class ArcTable : public ArcTest, public testing::WithParamInterface<ArcCase> {};
+
+TEST_P(ArcTable, CentreAndPlane)
+{
+    const ArcCase& c = GetParam();
+    const RunResult result = Run(std::string("%\nG0 X0 Y0 Z0 F600\n") + c.program + "\n");
+    ASSERT_EQ(result.code, c.code) << result.message;
+    const auto arcs = Arcs();
+    if (c.code != 0) {
+        // A refused arc outputs nothing, certainly no NaN.
+        EXPECT_TRUE(arcs.empty());
+        for (const auto& move : Moves())
+            for (int axis = 0; axis < NumAxes; ++axis) EXPECT_TRUE(std::isfinite(move.target[axis]));
+        return;
+    }
+    ASSERT_EQ(arcs.size(), 1u);
+    const auto& arc = arcs[0];
+    EXPECT_EQ(arc.number, c.normal);
+    EXPECT_EQ(arc.flag, c.clockwise);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_NEAR(arc.point[i], c.centre[i], 1e-9) << "centre " << i;
+        EXPECT_NEAR(arc.target[i], c.target[i], 1e-9) << "target " << i;
+    }
+    EXPECT_NEAR(arc.value, 10.0, 1e-12); // F600 per minute
+}
+
+INSTANTIATE_TEST_SUITE_P(Arcs, ArcTable, testing::ValuesIn(arcCases),
+                         [](const testing::TestParamInfo<ArcCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ArcTest, CentreLetterCarriesOverFromAnEarlierLine)
+{
+    // J2 of the first arc is still J's value in the second.
+    ASSERT_EQ(Run("%\nG0 X0 Y0 F600\nG2 X0 Y4 I0 J2\nG2 X10 Y4 I5\n").code, 0);
+    const auto arcs = Arcs();
+    ASSERT_EQ(arcs.size(), 2u);
+    EXPECT_NEAR(arcs[1].point.x, 5.0, 1e-12);
+    EXPECT_NEAR(arcs[1].point.y, 6.0, 1e-12);
+}
+
+TEST_F(ArcTest, AbsoluteCentresWhenConfigured)
+{
+    TheGeneralConfig.CenterAbs = true;
+    ASSERT_EQ(Run("%\nG0 X10 Y10 Z2 F600\nG2 X20 Y10 Z4 I15 J10\n").code, 0);
+    const auto arcs = Arcs();
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0].point.x, 15.0);
+    EXPECT_EQ(arcs[0].point.y, 10.0);
+    EXPECT_EQ(arcs[0].point.z, 2.0);
+}
+
+TEST_F(ArcTest, MotionStartPrecedesTheArc)
+{
+    ASSERT_EQ(Run("%\nG0 X1 Y2 Z3 F600\nG3 X1 Y2 I4 J0\n").code, 0);
+    const auto calls = frontEnd_->Calls();
+    const auto arc = std::find_if(calls.begin(), calls.end(), [](const auto& c) { return c.op == Op::AddArc; });
+    ASSERT_NE(arc, calls.end());
+    const auto start = std::find_if(std::make_reverse_iterator(arc), calls.rend(),
+                                    [](const auto& c) { return c.op == Op::SetMotionStart; });
+    ASSERT_NE(start, calls.rend());
+    EXPECT_EQ(start->number, 3);
+    EXPECT_EQ(start->tag, 0);
+    EXPECT_EQ(start->point.x, 1.0);
+    EXPECT_EQ(start->point.y, 2.0);
+    EXPECT_EQ(start->point.z, 3.0);
+}
+
+TEST_F(ArcTest, ZeroFeedRefused)
+{
+    EXPECT_EQ(Run("%\nG2 X10 I5\n").code, -1041);
+}
+
+TEST_F(ArcTest, FullCircleSweepsAllAround)
+{
+    // Only the far side of the circle (X = 10) crosses the upper X limit of 8: the full
+    // circle is checked all around, not as an arc of no length.
+    TheMachineConfig.Axes[0].MaxPosition = 8.0;
+    TheMachineConfig.CheckLimits();
+    EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG2 X0 Y0 I5 J0\n").code, -1008);
+    EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG2 X0 Y0 I3 J0\n").code, 0);
+}
+
+TEST_F(ArcTest, PreviewDrawsAnArcBeyondTheLimitsAndCountsIt)
+{
+    TheMachineConfig.Axes[1].MinPosition = -4.0;
+    TheMachineConfig.CheckLimits();
+    const RunResult result = Run("%\nG0 X0 Y0 F600\nG2 X10 Y0 I5 J0\nG2 X0 Y0 I-5 J0\n", ExecLevelPreview);
+    // Both arcs dip to Y -5; the first is recorded, both are drawn.
+    EXPECT_EQ(result.endState, GCodeParser::EndStopped);
+    EXPECT_EQ(result.code, -1008);
+    EXPECT_EQ(Arcs().size(), 2u);
+}
+
+TEST_F(ArcTest, ArcIntoTheKeepoutBoxIsRefused)
+{
+    TheGeneralConfig.AtcHasKeepout = true;
+    TheGeneralConfig.AtcKeepoutMin = Point3D{4.0, 4.0, -10.0};
+    TheGeneralConfig.AtcKeepoutMax = Point3D{6.0, 6.0, 10.0};
+    // Over the top the arc reaches into the box, under it it stays clear.
+    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG2 X10 Y0 I5 J0\n").code, -1062);
+    EXPECT_TRUE(Arcs().empty());
+    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG3 X10 Y0 I5 J0\n").code, 0);
+}
+
+TEST_F(ArcTest, ResumedArcStartsWhereTheInterruptedArcStarted)
+{
+    // The machine stopped inside the arc of line 3, which began at (0, 0, 0).
+    SimState->SetLetterVar('G', 2.0);
+    SimState->SetLetterVar('F', 600.0);
+    SimState->SetMotionStart(Point3D{0.0, 0.0, 0.0}, 0);
+    AxisVector stopped;
+    stopped[0] = 5.0;
+    stopped[1] = 5.0;
+    SimState->SetPosition(stopped);
+    GCodeParser& parser = Load("%\nG0 X0 Y0 Z0\nG2 X10 I5 J0\n");
+    parser.SetRunContext(3, 0);
+    ASSERT_EQ(Execute().code, 0) << parser.GetMessage();
+    const auto arcs = Arcs();
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_EQ(arcs[0].point.x, 5.0);
+    EXPECT_EQ(arcs[0].point.y, 0.0);
+    EXPECT_EQ(arcs[0].target[0], 10.0);
+    EXPECT_EQ(arcs[0].target[1], 0.0); // Y not in the line: the arc's start Y
+}
+
+TEST_F(ArcTest, ProbingMoveStopsAtTheSoftLimit)
+{
+    // Under scaling the words are not limited, the move is: Z -600 is machine Z -1200,
+    // below the limit of -1000, so the probe runs to machine -1000 (program -500).
+    ConfigTransformSet& nodes = GetConfigTransforms(TheMachineConfig);
+    ASSERT_TRUE(nodes.Work(1).SetScaling(2.0, 2.0, 2.0, Point3D{0.0, 0.0, 0.0}));
+    const RunResult result = Run("%\nG54\nG0 X0 Y0 Z0\nG1 Z-600 F600 UNTIL #I3=1\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    const auto moves = Moves();
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_NEAR(moves[1].target[2], -500.0, 1e-9);
+    EXPECT_NE(moves[1].condition, nullptr);
+    // Without UNTIL the same move is an error on the machine.
+    EXPECT_EQ(Run("%\nG54\nG0 X0 Y0 Z0\nG1 Z-600 F600\n").code, -1008);
+}
+
+// ---- Drum engraving -----------------------------------------------------------------
+
+// Y wrapped onto A, on a drum whose surface moves one unit per degree.
+class DrumTest : public ArcTest {
+protected:
+    void SetUp() override
+    {
+        ArcTest::SetUp();
+        TheMachineConfig.DrumEngraving = true;
+        TheMachineConfig.DrumAxis = 0;
+        TheGeneralConfig.DefaultRotDia = 360.0 / 3.141592653589793;
+        TheGeneralConfig.MaxStopAngle = 90.0;
+    }
+};
+
+TEST_F(DrumTest, WrappedAxisTurnsTheDrum)
+{
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z0\nG1 X5 Y10 F600\nG91 Y-4\n").code, 0);
+    const auto moves = Moves();
+    ASSERT_EQ(moves.size(), 3u);
+    EXPECT_NEAR(moves[1].target[3], 10.0, 1e-9);
+    EXPECT_NEAR(moves[2].target[3], 6.0, 1e-9);
+    for (const auto& move : moves) EXPECT_EQ(move.target[1], 0.0);
+}
+
+TEST_F(DrumTest, ArcGoesOutAsLinesOnTheSurface)
+{
+    // A half circle over the top, clockwise, on the unrolled surface (X, A).
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z0\nG2 X10 Y0 Z-1 I5 J0 F600\n").code, 0);
+    EXPECT_TRUE(Arcs().empty());
+    auto moves = Moves();
+    ASSERT_GT(moves.size(), 100u);
+    moves.erase(moves.begin());
+    double lastZ = 0.0;
+    for (const auto& move : moves) {
+        EXPECT_FALSE(move.flag);
+        EXPECT_NEAR(move.value, 10.0, 1e-9);
+        EXPECT_NEAR(std::hypot(move.target[0] - 5.0, move.target[3]), 5.0, 1e-9);
+        EXPECT_GE(move.target[3], -1e-9);
+        EXPECT_EQ(move.target[1], 0.0);
+        EXPECT_LE(move.target[2], lastZ + 1e-12); // the helix goes down evenly
+        lastZ = move.target[2];
+    }
+    EXPECT_NEAR(moves.back().target[0], 10.0, 1e-12);
+    EXPECT_NEAR(moves.back().target[3], 0.0, 1e-12);
+    EXPECT_NEAR(moves.back().target[2], -1.0, 1e-12);
+    // The step covers 10 ms of travel: 180 degrees over 15.7 units at 10 units/s.
+    EXPECT_NEAR(static_cast<double>(moves.size()), 158.0, 1.0);
+}
+
+TEST_F(DrumTest, RadiusArcOnTheSurface)
+{
+    // From (0, A0) to (0, A10) the R arc's centre lies on the surface between them.
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z0\nG3 X0 Y10 R5 F600\n").code, 0);
+    const auto moves = Moves();
+    ASSERT_GT(moves.size(), 2u);
+    for (size_t i = 1; i < moves.size(); ++i)
+        EXPECT_NEAR(std::hypot(moves[i].target[0], moves[i].target[3] - 5.0), 5.0, 1e-9);
+}
+
+TEST_F(DrumTest, DrumWithoutDiameterIsRefused)
+{
+    TheGeneralConfig.DefaultRotDia = 0.0;
+    EXPECT_EQ(Run("%\nG0 X0 Y10\n").code, -1008);
+}
+
+// ---- Park move ----------------------------------------------------------------------
+
+struct ParkCase {
+    const char* name;
+    const char* program; // after "G0 X0 Y0 Z0"
+    double parkZ;
+    bool excludeY;
+    std::vector<std::array<double, 3>> legs; // X, Y, Z of each leg
+};
+
+void PrintTo(const ParkCase& c, std::ostream* os)
+{
+    *os << c.name;
+}
+
+const ParkCase parkCases[] = {
+    // All axes; Z first when the park Z is higher.
+    {"All", "G28", 50.0, false, {{0, 0, 50}, {100, 200, 50}}},
+    // Across first when it is lower.
+    {"AllLowZ", "G28", -10.0, false, {{100, 200, 0}, {100, 200, -10}}},
+    // The words name the axes; their values are not used. The last leg repeats the
+    // point when nothing is left to move.
+    {"OnlyZ", "G28 Z0", 50.0, false, {{0, 0, 50}, {0, 0, 50}}},
+    {"OnlyX", "G28 X7", 50.0, false, {{100, 0, 0}, {100, 0, 0}}},
+    // An axis excluded from G28 stays.
+    {"ExcludedY", "G28", 50.0, true, {{0, 0, 50}, {100, 0, 50}}},
+};
+
+class ParkTable : public ArcTest, public testing::WithParamInterface<ParkCase> {};
+
+TEST_P(ParkTable, LegsOfTheParkMove)
+{
+    const ParkCase& c = GetParam();
+    AxisVector park;
+    park[0] = 100.0;
+    park[1] = 200.0;
+    park[2] = c.parkZ;
+    park[5] = 30.0;
+    TheMachineConfig.ParkPos = park;
+    TheMachineConfig.Axes[1].ExcludeG28 = c.excludeY;
+    ASSERT_EQ(Run(std::string("%\nG0 X0 Y0 Z0\n") + c.program + "\n").code, 0);
+    const auto moves = Moves();
+    ASSERT_EQ(moves.size(), c.legs.size() + 1);
+    for (size_t i = 0; i < c.legs.size(); ++i) {
+        const auto& move = moves[i + 1];
+        EXPECT_TRUE(move.flag);
+        EXPECT_TRUE(move.keepC);
+        for (int axis = 0; axis < 3; ++axis) EXPECT_EQ(move.target[axis], c.legs[i][static_cast<size_t>(axis)])
+            << "leg " << i << " axis " << axis;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Park, ParkTable, testing::ValuesIn(parkCases),
+                         [](const testing::TestParamInfo<ParkCase>& info) { return std::string(info.param.name); });
+
+TEST_F(ArcTest, ParkPositionIsInMachineCoordinates)
+{
+    AxisVector park;
+    park[0] = 100.0;
+    TheMachineConfig.ParkPos = park;
+    AxisVector offset;
+    offset[0] = 30.0;
+    TheMachineConfig.WorkOffsets[0] = offset;
+    ASSERT_EQ(Run("%\nG54 G0 X0 Y0 Z0\nG28 X0\n").code, 0);
+    EXPECT_EQ(Moves().back().target[0], 70.0);
+}
+
+} // namespace

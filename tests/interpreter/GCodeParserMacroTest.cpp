@@ -1,0 +1,159 @@
+#include "InterpreterFixture.h"
+
+#include "core/ErrorText.h"
+
+namespace {
+
+struct CallCase {
+    const char* line;       // the calling line
+    int execLevel;
+    int32_t code;           // the caller's error, 0 for none
+    std::vector<double> xs; // X of every move
+};
+
+const CallCase callCases[] = {
+    // Without a label: from "Simulation" below the real machine, from '%' on it.
+    {"CALL \"sub.txt\"", ExecLevelSimulated, 0, {2, 9}},
+    {"CALL \"sub.txt\"", ExecLevelReal, 0, {1, 9}},
+    {"CALL \"$mode@sub.txt\"", ExecLevelSimulated, 0, {2, 9}},
+    {"CALL \"Start@sub.txt\"", ExecLevelSimulated, 0, {3, 9}},
+    // An empty label: from the top of the file.
+    {"CALL \"@sub.txt\"", ExecLevelSimulated, 0, {1, 9}},
+    // A1 finds the line A10 (a digit continues no label), not A1_B.
+    {"CALL \"A1@labels.txt\"", ExecLevelSimulated, 0, {10, 9}},
+    {"CALL \"A1_B@labels.txt\"", ExecLevelSimulated, 0, {5, 9}},
+    // Names are found whatever their case, in sub-folders too, and in the program's folder.
+    {"CALL \"PROBE.txt\"", ExecLevelSimulated, 0, {4, 9}},
+    {"CALL \"parts/Deep.TXT\"", ExecLevelSimulated, 0, {6, 9}},
+    {"CALL \"Beside.nc\"", ExecLevelSimulated, 0, {7, 9}},
+    // The file prints its own -1030; the caller fails.
+    {"CALL \"Nowhere@sub.txt\"", ExecLevelSimulated, -110, {}},
+    {"CALL \"none.txt\"", ExecLevelSimulated, -1058, {}},
+    // A name may not leave the macro or program folder, even to a file that exists.
+    {"CALL \"../outside.txt\"", ExecLevelSimulated, -1058, {}},
+    {"CALL \"parts/../../outside.txt\"", ExecLevelSimulated, -1058, {}},
+    {"CALL \"Start@../outside.txt\"", ExecLevelSimulated, -1058, {}},
+    // Other words may stand beside a CALL, a G word may not.
+    {"CALL \"sub.txt\" X5", ExecLevelSimulated, 0, {2, 9}},
+    {"CALL \"sub.txt\" G0", ExecLevelSimulated, -1034, {}},
+};
+
+void PrintTo(const CallCase& c, std::ostream* os)
+{
+    *os << c.line << " level " << c.execLevel;
+}
+
+class CallTable : public InterpreterTest, public testing::WithParamInterface<CallCase> {
+protected:
+    void SetUp() override
+    {
+        InterpreterTest::SetUp();
+        WriteMacro("sub.txt", "%\nG0 X1\nM99\nSimulation\nG0 X2\nM99\nStart\nG0 X3\nM99\n");
+        WriteMacro("labels.txt", "%\nA1_B\nG0 X5\nM99\nA10\nG0 X10\nM99\nA1\nG0 X1\nM99\n");
+        WriteMacro("Probe.txt", "%\nSimulation\nG0 X4\n");
+        WriteMacro("parts/deep.txt", "%\nSimulation\nG0 X6\n");
+        root_.Write("Beside.nc", "%\nSimulation\nG0 X7\n");
+        root_.Write("outside.txt", "%\nStart\nSimulation\nG0 X8\n");
+    }
+};
+
+TEST_P(CallTable, CallRunsTheFileFromItsLabel)
+{
+    const CallCase& c = GetParam();
+    const RunResult result = Run(std::string("%\n") + c.line + "\nG0 X9\n", c.execLevel);
+    EXPECT_EQ(result.code, c.code) << result.message;
+    if (c.code != 0) {
+        EXPECT_EQ(result.line, 2);
+    } else {
+        EXPECT_EQ(MovesX(), c.xs);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, CallTable, testing::ValuesIn(callCases));
+
+// The event macros around every program are there, so that only the files under test print.
+class MacroTest : public InterpreterTest {
+protected:
+    void SetUp() override
+    {
+        InterpreterTest::SetUp();
+        for (const char* name : {"PrgStart.txt", "PrgEnd.txt", "PrgStop.txt"}) WriteMacro(name, "%\nSimulation\n");
+    }
+};
+
+TEST_F(MacroTest, AnErrorInAFileIsPrintedAndFailsTheCallingLine)
+{
+    WriteMacro("bad.txt", "%\nSimulation\nG0 X1\nG0 G1 X2\n");
+    MessageCapture messages;
+    const RunResult result = Run("%\nG0 X5\n\nCALL \"bad.txt\"\nG0 X6\n");
+    EXPECT_EQ(result.code, -110);
+    EXPECT_EQ(result.line, 4);
+    EXPECT_EQ(result.message, GetErrorText(Error_t(-110)) + " line 4 column 0");
+    EXPECT_EQ(MovesX(), (std::vector<double>{5, 1}));
+    // The file's name, its own error with its line within the file, and that line.
+    ASSERT_GE(messages.Lines().size(), 3u);
+    EXPECT_EQ(messages.Lines()[0], "Error in subprogram/macro: bad.txt");
+    EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(-1016)) + " line 4 column ", 0), 0u)
+        << messages.Lines()[1];
+    EXPECT_EQ(messages.Lines()[2], "G0 G1 X2");
+}
+
+TEST_F(MacroTest, NestingBeyondTenLevelsIsTheDeepestFilesError)
+{
+    WriteMacro("Deep.txt", "%\nSimulation\nCALL \"deep.txt\"\n");
+    MessageCapture messages;
+    const RunResult result = Run("%\nCALL \"Deep.txt\"\n");
+    EXPECT_EQ(result.code, -110);
+    ASSERT_GE(messages.Lines().size(), 2u);
+    EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(-1031)), 0), 0u) << messages.Lines()[1];
+    // Every level reports the failure of the one below: ten files, three lines each.
+    EXPECT_EQ(messages.Lines().size(), 30u);
+}
+
+TEST_F(InterpreterTest, EndsInsideAFileEndTheCaller)
+{
+    WriteMacro("End.txt", "%\nSimulation\nG0 X1\nM2\nG0 X2\n");
+    RunResult result = Run("%\nCALL \"End.txt\"\nG0 X5\n");
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.endState, GCodeParser::EndFromSub);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1}));
+
+    // M99 returns, EXIT ends both.
+    WriteMacro("Ret.txt", "%\nSimulation\nG0 X1\nM99\nG0 X2\n");
+    WriteMacro("Exit.txt", "%\nSimulation\nG0 X3\nEXIT\nG0 X4\n");
+    result = Run("%\nCALL \"Ret.txt\"\nCALL \"Exit.txt\"\nG0 X5\n");
+    EXPECT_EQ(result.endState, GCodeParser::EndExit);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1, 3}));
+}
+
+TEST_F(InterpreterTest, M98RunsALabelOfTheProgramsOwnFile)
+{
+    const RunResult result = Run("%\nG0 X1\nM98 P100\nG0 X2\nM30\nO100\nG0 X=100+#1\nM99\n");
+    EXPECT_EQ(result.code, 0) << result.message;
+    EXPECT_EQ(result.endState, GCodeParser::EndRewound);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1, 100, 2}));
+    // A missing label fails the line; M98 itself never complains about the file.
+    EXPECT_EQ(Run("%\nM98 P7\nG0 X2\n").code, -110);
+}
+
+TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
+{
+    // A drilling cycle is its macro file; without one it is an unknown G code.
+    WriteMacro("G81.txt", "%\nSimulation\n#171=#171+1\n");
+    MessageCapture messages;
+    RunResult result = Run("%\nG81 X5 Z-2 R1\nX6\n");
+    EXPECT_EQ(result.code, 0) << result.message;
+    EXPECT_EQ(Var(171), 2.0);
+    result = Run("%\nG82 X5 Z-2 R1\n");
+    EXPECT_EQ(result.code, -1000);
+    EXPECT_EQ(messages.Lines().back(), "Warning: undefined macro G82.txt");
+
+    // The start-up macro is called as a text, found whatever its case.
+    WriteMacro("startup.TXT", "%\nSimulation\n#173=4\n");
+    EXPECT_EQ(RunText("CALL \"Startup.txt\"").code, 0);
+    EXPECT_EQ(Var(173), 4.0);
+    // A text names no folder of its own: only the macro folder serves it.
+    EXPECT_EQ(RunText("CALL \"program.nc\"").code, -1058);
+}
+
+} // namespace
