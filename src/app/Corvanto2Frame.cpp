@@ -116,4 +116,15 @@ void Corvanto2Frame::PollBackEnd()
 {
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd) return;
+    // A run that stands paused (a question of the program, a breakpoint) waits for the
+    // operator: ask on this thread, then let it go on, or stop it when not answered. The
+    // poll holds still while the question is shown.
+    if (!backEnd->IsBusy() && (backEnd->GetFlags() & BackEnd::statePause)) {
+        timer1_.Stop();
+        if (parser_.ShowAskDialog())
+            backEnd->Resume();
+        else
+            backEnd->Break(false);
+        timer1_.Start(kPollMilliseconds);
+    }
 }

@@ -4,6 +4,7 @@
 #include "app/Corvanto2Frame.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
+#include "interpreter/AskPrompt.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
 #include "machine/BackEnd.h"
@@ -16,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -27,6 +30,31 @@ void FindAll(wxWindow* window, std::vector<T*>& found)
     if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
     for (wxWindow* child : window->GetChildren()) FindAll(child, found);
 }
+
+// The operator in front of the window: answers each question from a script and notes
+// what it was asked, and on which thread.
+class ScriptedOperator : public AskPresenter {
+public:
+    AskReply Present(const AskPrompt& prompt) override
+    {
+        asked.push_back(prompt.GetMessage());
+        BackEnd* backEnd = ActiveBackEnd.load();
+        onGuiThread = onGuiThread && wxIsMainThread();
+        pausedWhileAsked = pausedWhileAsked && backEnd && !backEnd->IsBusy() &&
+                           (backEnd->GetFlags() & BackEnd::statePause);
+        // The poll must not ask again while a question is shown.
+        for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+        if (replies.empty()) return {};
+        AskReply reply = replies.front();
+        replies.pop_front();
+        return reply;
+    }
+
+    std::deque<AskReply> replies;
+    std::vector<std::string> asked;
+    bool onGuiThread = true;
+    bool pausedWhileAsked = true;
+};
 
 // The main window as the application builds it: on a fresh data root with the machine
 // views made and the small milling machine of the geometry tests configured.
@@ -132,4 +160,36 @@ TEST_F(Corvanto2FrameTest, ClosingTheWindowStopsARunningProgramAndEndsTheMachine
     CloseFrame();
     EXPECT_TRUE(wxTopLevelWindows.empty());
     EXPECT_EQ(ActiveBackEnd.load(), nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ThePollAsksTheOperatorWhenARunPausesAndGoesOnOrStops)
+{
+    ScriptedOperator op;
+    SetAskPresenter(&op);
+    const std::string program = "%\nASKINT \"How far?\" I1 J50\nG1 X=#0 F600\nM0\nG1 Y1\n";
+    frame->GetParser().NewMainText(root_.Write("ask.nc", program).string());
+
+    // Answered: the number lands in #0, the breakpoint is confirmed, the run ends.
+    op.replies = {{AskResultOk, {"3"}}, {AskResultOk, {}}};
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({3, 1}), 1e-9);
+    ASSERT_EQ(op.asked.size(), 2u) << frame->GetParser().GetMessage();
+    EXPECT_EQ(op.asked[0], "How far?");
+    EXPECT_TRUE(op.onGuiThread);
+    EXPECT_TRUE(op.pausedWhileAsked);
+
+    // The breakpoint cancelled: the run stops there with the user break.
+    op.asked.clear();
+    op.replies = {{AskResultOk, {"5"}}, {AskResultCancel, {}}};
+    frame->GetParser().Rewind();
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete),
+              BackEnd::stateBreak);
+    EXPECT_EQ(op.asked.size(), 2u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({5, 1}), 1e-9);
+    EXPECT_EQ(frame->GetParser().GetErrorCode(), UserBreakError);
+    SetAskPresenter(nullptr);
 }
