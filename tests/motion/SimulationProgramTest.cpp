@@ -100,3 +100,29 @@ TEST_F(SimulationProgramTest, TextsRunOnTheirOwnInterpreterAndTheirErrorsShow)
         EXPECT_NEAR(machine->GetCurrentPosition()[0], c.x, 1e-9);
     }
 }
+
+TEST_F(SimulationProgramTest, M0PausesTheProgramUntilResumeOrBreak)
+{
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "resume" : "break");
+        machine->DirectMove(AxisVector(), 0.0, 1000.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        Load("%\nG1 X1 F600\nM0\nG1 X2\n");
+        machine->RunProgram();
+        ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+        EXPECT_FALSE(machine->IsBusy());
+        EXPECT_EQ(machine->GetCursor(), 3);
+        ExpectNear(machine->GetCurrentPosition(), X(1), 1e-9);
+
+        if (resume)
+            machine->Resume();
+        else
+            machine->Break(false);
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        const std::uint32_t ends = BackEnd::stateComplete | BackEnd::stateBreak | BackEnd::statePause;
+        EXPECT_EQ(machine->GetFlags() & ends, resume ? BackEnd::stateComplete : BackEnd::stateBreak);
+        ExpectNear(machine->GetCurrentPosition(), X(resume ? 2 : 1), 1e-9);
+        EXPECT_EQ(mainParser.GetErrorCode(), resume ? 0 : UserBreakError);
+    }
+}
