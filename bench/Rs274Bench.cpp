@@ -55,9 +55,11 @@ constexpr double DryRunTarget = 5.0;  // rs274 time over nc-dryrun time, at leas
 constexpr double ReadTarget = 10.0;   // interpreter time over read time, at most
 
 // The program: pairs of a straight feed move to a new start point and a half circle
-// clockwise in the XY plane from there (centre given with I and J), some with a Z rise, so
-// the tool wanders over a field of about 50 x 50 mm and both interpreters accept every
-// line. The feed changes every 1000 lines. Returns the number of moves.
+// clockwise in the XY plane from there (centre given with I and J), every third with a Z
+// rise, so the tool wanders over a field of about 50 x 50 mm. The coordinates lie on a
+// grid of 1/8 mm, exact in binary, so both radii of every half circle come out equal and
+// both interpreters accept every line. The feed changes every 1000 lines. Returns the
+// number of moves.
 long WriteProgram(const std::string& path, long lines)
 {
     std::ofstream out(path);
@@ -65,8 +67,8 @@ long WriteProgram(const std::string& path, long lines)
     long moves = 2;
     char buffer[128];
     for (long i = 0; i < lines; i += 2) {
-        const double x = static_cast<double>(i % 991) * 0.05;
-        const double y = static_cast<double>(i % 577) * 0.08;
+        const double x = static_cast<double>(i % 397) * 0.125;
+        const double y = static_cast<double>(i % 211) * 0.25;
         const double r = 1.0 + static_cast<double>(i % 7) * 0.25;
         const double z = (i % 3 == 0) ? 0.5 : 0.0;
         if (i % 1000 == 0) {
@@ -76,7 +78,7 @@ long WriteProgram(const std::string& path, long lines)
         }
         out << buffer;
         if (i + 1 < lines) {
-            std::snprintf(buffer, sizeof buffer, "G1 X%.3f Y%.3f Z%.1f\n", x + 2.0 * r, y, z);
+            std::snprintf(buffer, sizeof buffer, "G2 X%.3f Y%.3f Z%.1f I%.3f J0\n", x + 2.0 * r, y, z, r);
             out << buffer;
             ++moves;
         }

@@ -42,6 +42,12 @@ void ShowOperatorMessageBox(const OperatorMessage& message)
     wxMessageBox(ToWxString(message.text), ToWxString(message.caption), wxOK | wxCENTRE);
 }
 
+// Yes/no questions of the engine (start a program despite the errors of its preview).
+bool AskOperatorQuestionBox(const OperatorQuestion& question)
+{
+    return wxMessageBox(ToWxString(question.text), ToWxString(question.caption), wxYES_NO | wxCENTRE) == wxYES;
+}
+
 // The per-user data folder, which holds "log.txt"; created when missing.
 std::filesystem::path UserDataDirForLog()
 {
@@ -87,6 +93,7 @@ bool Corvanto2App::OnInit()
     SetAppDisplayName("Corvanto2");
     SetAssertHandler(&ForwardAssert);
     SetOperatorMessageBox(&ShowOperatorMessageBox);
+    SetOperatorQuestionBox(&AskOperatorQuestionBox);
     // Without a log file the program still runs; the folder access check after start-up
     // tells the operator about an unusable data folder.
     if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))

@@ -2,39 +2,72 @@
 
 #include "core/MessageSink.h"
 
-#include <atomic>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
 namespace {
 
-std::mutex boxLock;
-OperatorMessageBox currentBox = nullptr;
-std::thread::id boxThread;
+// A box the GUI installs, with the thread it is used on.
+template <typename Box>
+class InstalledBox {
+public:
+    Box Install(Box box)
+    {
+        std::lock_guard lock(lock_);
+        const Box previous = box_;
+        box_ = box;
+        thread_ = std::this_thread::get_id();
+        return previous;
+    }
+
+    // The box when the caller runs on its thread, else null.
+    Box ForThisThread() const
+    {
+        std::lock_guard lock(lock_);
+        return thread_ == std::this_thread::get_id() ? box_ : nullptr;
+    }
+
+private:
+    mutable std::mutex lock_;
+    Box box_ = nullptr;
+    std::thread::id thread_;
+};
+
+InstalledBox<OperatorMessageBox> messageBox;
+InstalledBox<OperatorQuestionBox> questionBox;
+
+// Where a message goes that no box can show.
+void ShowWithoutBox(const std::string& caption, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+    if (MessageSink* list = TheMessageList.load()) list->AddLine(text);
+}
 
 } // namespace
 
 OperatorMessageBox SetOperatorMessageBox(OperatorMessageBox box)
 {
-    std::lock_guard lock(boxLock);
-    const OperatorMessageBox previous = currentBox;
-    currentBox = box;
-    boxThread = std::this_thread::get_id();
-    return previous;
+    return messageBox.Install(box);
 }
 
 void ShowOperatorMessage(const OperatorMessage& message)
 {
-    OperatorMessageBox box;
-    {
-        std::lock_guard lock(boxLock);
-        box = boxThread == std::this_thread::get_id() ? currentBox : nullptr;
-    }
-    if (box) {
+    if (const OperatorMessageBox box = messageBox.ForThisThread()) {
         box(message);
         return;
     }
-    std::fprintf(stderr, "%s: %s\n", message.caption.c_str(), message.text.c_str());
-    if (MessageSink* list = TheMessageList.load()) list->AddLine(message.text);
+    ShowWithoutBox(message.caption, message.text);
+}
+
+OperatorQuestionBox SetOperatorQuestionBox(OperatorQuestionBox box)
+{
+    return questionBox.Install(box);
+}
+
+bool AskOperator(const OperatorQuestion& question)
+{
+    if (const OperatorQuestionBox box = questionBox.ForThisThread()) return box(question);
+    ShowWithoutBox(question.caption, question.text);
+    return false;
 }

@@ -21,3 +21,22 @@ OperatorMessageBox SetOperatorMessageBox(OperatorMessageBox box);
 
 // Any thread.
 void ShowOperatorMessage(const OperatorMessage& message);
+
+// A yes/no question that engine code puts to the operator (whether to start a program
+// whose preview ran into the soft limits). Like the message box, the question box is
+// installed by the GUI and used on the GUI thread only. From any other thread, or while no
+// box is installed, nobody can answer: the question becomes a line of the message list
+// and of standard error, and the answer is No, the answer that starts nothing.
+struct OperatorQuestion {
+    std::string caption; // already translated
+    std::string text;    // already translated
+};
+
+// True for Yes.
+using OperatorQuestionBox = bool (*)(const OperatorQuestion& question);
+
+// Installs the question box, on the GUI thread, as SetOperatorMessageBox does.
+OperatorQuestionBox SetOperatorQuestionBox(OperatorQuestionBox box);
+
+// Any thread; true only when the operator answered Yes.
+bool AskOperator(const OperatorQuestion& question);

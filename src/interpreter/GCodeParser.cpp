@@ -125,6 +125,8 @@ void GCodeParser::Reset()
     endState_ = EndOfFile;
     repeatLine_ = 0;
     repeatCount_ = 0;
+    // A rewound program has no block open (an IF whose part ran into a REWIND).
+    ifStack_.clear();
     printMode_ = 0;
     g53Pending_ = false;
     lastSpindleSpeed_ = 0.0;

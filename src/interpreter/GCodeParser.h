@@ -256,6 +256,9 @@ private:
     // when a turn was output.
     bool InsertCTurn(double angle, bool force);
     void PenDown();
+    // Runs the pen macro (or action) in the middle of a line without losing its target.
+    template <typename Run>
+    void KeepingTarget(Run run);
     void MoveToParkPos();
     // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
     // move with the knife up (false: a plunge alone, deferred to the first cut).
@@ -274,6 +277,9 @@ private:
     // After a scaling or rotation changed: the view flag and the word for the target, the
     // offsets marked changed, and the position read back in the new coordinates.
     void FinishTransformationChange(int32_t bit, bool on, int32_t g);
+    // Whether the line holds UNTIL, read already or still ahead (outside comments and
+    // texts): the axis words of a probing move come before it.
+    bool LineHasUntil() const;
     // The axis words of a line that moves nothing leave the programmed position as it was.
     void KeepPositionOfLine();
 
@@ -323,6 +329,8 @@ private:
 
     // ---- Operator prompts (GCodeParserAsk.cpp) ----------------------------------------------
     void ExecuteAsk(int32_t keyword);
+    // The value of I or J as the line wrote it.
+    double AskLetter(char letter) const;
     // Posts the pending question and pauses the machine with M0 until it is answered.
     void PostPrompt();
 

@@ -296,6 +296,17 @@ void GCodeParser::AddDrumArc(const ArcPath& arc, double feed)
 
 // ---- Tangential knife -----------------------------------------------------------------
 
+template <typename Run>
+void GCodeParser::KeepingTarget(Run run)
+{
+    // A macro ends with the position read back from the machine; the line's target (and
+    // the axis letters that read it) stays.
+    const AxisVector target = programmedPos_;
+    run();
+    programmedPos_ = target;
+    StoreAxisLetters();
+}
+
 bool GCodeParser::InsertCTurn(double angle, bool force)
 {
     const double oldC = programmedPos_[AxisC];
@@ -316,7 +327,7 @@ bool GCodeParser::InsertCTurn(double angle, bool force)
                 if (penDownPending_) {
                     LogMessage(LogTurnDetail, "InsertCTurn PenUp %1.3f>tanSkipAng", turn);
                     if (TheGeneralConfig.TangentialMode) SetLetterAndSend('Q', previousPos_[2]);
-                    ExecuteM(15);
+                    KeepingTarget([this] { ExecuteM(15); });
                 }
             }
         }
@@ -337,20 +348,14 @@ void GCodeParser::PenDown()
     privateView_->SetFlag(PenDownFlag);
     SetLetterAndSend('Z', programmedPos_[2]);
     SendCmd(CommandWord('M', 14));
-    RunCodeMacro('M', 14);
+    KeepingTarget([this] { RunCodeMacro('M', 14); });
 }
 
 void GCodeParser::PrepareKnifeRapid()
 {
     // The rapid's Z is where the lifted knife travels.
     SetLetterAndSend('R', LetterVar('Z'));
-    if (!privateView_->TestFlag(PenDownFlag)) return;
-    // The pen-up macro reads the machine's position back; the rapid still goes to the
-    // target of its line, from wherever the macro left the machine.
-    const AxisVector target = programmedPos_;
-    ExecuteM(15);
-    programmedPos_ = target;
-    StoreAxisLetters();
+    if (privateView_->TestFlag(PenDownFlag)) KeepingTarget([this] { ExecuteM(15); });
 }
 
 bool GCodeParser::PrepareKnifeFeed()

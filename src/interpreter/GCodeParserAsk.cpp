@@ -24,12 +24,19 @@ constexpr int32_t LogPrompt = 0x13;
 
 } // namespace
 
+double GCodeParser::AskLetter(char letter) const
+{
+    // I and J hold lengths in millimetres after an inch program's G20; a prompt's buttons
+    // and ranges are the numbers as written.
+    return LetterVar(letter) / unitFactor_;
+}
+
 void GCodeParser::ExecuteAsk(int32_t keyword)
 {
     switch (keyword) {
     case KwAskBool: {
         auto prompt = std::make_unique<AskPrompt>(AskPrompt::KindConfirm, Translate("Please confirm"), text_);
-        const int buttons = HasLetter('I') ? TruncateToInt(LetterVar('I')) : 1;
+        const int buttons = HasLetter('I') ? TruncateToInt(AskLetter('I')) : 1;
         prompt->SetStyle(buttons == 0   ? AskPrompt::StyleOk
                          : buttons == 2 ? AskPrompt::StyleYesNoCancel
                                         : AskPrompt::StyleOkCancel);
@@ -41,15 +48,15 @@ void GCodeParser::ExecuteAsk(int32_t keyword)
     case KwAskFlt: {
         const int kind = keyword == KwAskInt ? AskPrompt::KindInteger : AskPrompt::KindDecimal;
         auto prompt = std::make_unique<AskPrompt>(kind, Translate("Enter number"), text_);
-        if (HasLetter('I')) prompt->SetMin(LetterVar('I'), 0);
-        if (HasLetter('J')) prompt->SetMax(LetterVar('J'), 0);
+        if (HasLetter('I')) prompt->SetMin(AskLetter('I'), 0);
+        if (HasLetter('J')) prompt->SetMax(AskLetter('J'), 0);
         prompt->SetValue(privateView_->GetVar(0), 0);
         PendingPrompt.Replace(std::move(prompt));
         PostPrompt();
         break;
     }
     case KwAskMulti: {
-        const double announced = HasLetter('I') ? LetterVar('I') : 0.0;
+        const double announced = HasLetter('I') ? AskLetter('I') : 0.0;
         const int32_t count = TruncateToInt(announced);
         LogMessage(LogPrompt, "ExecuteAskMulti num=%d", count);
         if (count < 0 || count > AskPrompt::MaxFields) ThrowError(InterpreterError::OutOfRange);
@@ -68,8 +75,8 @@ void GCodeParser::ExecuteAsk(int32_t keyword)
         const bool pending = PendingPrompt.EditUnposted([&](AskPrompt& prompt) {
             if (prompt.GetKind() != AskPrompt::KindMulti || prompt.GetFieldCount() >= count) return;
             index = prompt.AddField(text_, false);
-            if (HasLetter('I')) prompt.SetMin(LetterVar('I'), index);
-            if (HasLetter('J')) prompt.SetMax(LetterVar('J'), index);
+            if (HasLetter('I')) prompt.SetMin(AskLetter('I'), index);
+            if (HasLetter('J')) prompt.SetMax(AskLetter('J'), index);
             prompt.SetValue(privateView_->GetWordVar('P', index), index);
         });
         if (!pending || index < 0) ThrowError(InterpreterError::AskValWithoutAskMulti);

@@ -38,3 +38,36 @@ TEST(PathLookup, FindsFileAsWrittenElseByNameIgnoringCase)
     EXPECT_EQ(FindFileCaseInsensitive(""), "");
     EXPECT_EQ(FindFileCaseInsensitive(root + "nowhere/m6.txt"), "");
 }
+
+TEST(PathLookup, NamesInsideAFolderStayInside)
+{
+    TempDir dir;
+    dir.Write("macros/Probe.txt", "");
+    dir.Write("macros/sub/Deep.txt", "");
+    dir.Write("outside.txt", "");
+    const std::string macros = (dir.Path() / "macros").string();
+
+    struct Case {
+        const char* name;
+        bool confined;
+        const char* expected; // relative to the macro folder; "" for none
+    };
+    const Case cases[] = {
+        {"probe.TXT", true, "Probe.txt"},
+        {"sub/deep.txt", true, "sub/Deep.txt"},
+        {"./Probe.txt", true, "./Probe.txt"},
+        {"missing.txt", true, ""},
+        {"", false, ""},
+        {"../outside.txt", false, ""},
+        {"sub/../../outside.txt", false, ""},
+        {"sub/../Probe.txt", false, ""}, // no ".." at all, even one that comes back
+        {"/etc/passwd", false, ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(IsConfinedRelativePath(c.name), c.confined) << c.name;
+        const std::string expected = *c.expected ? macros + "/" + c.expected : "";
+        EXPECT_EQ(FindFileInFolder(macros, c.name), expected) << c.name;
+    }
+    // The absolute path of a file inside the folder is refused too: names are relative.
+    EXPECT_EQ(FindFileInFolder(macros, macros + "/Probe.txt"), "");
+}

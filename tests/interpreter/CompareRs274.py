@@ -15,7 +15,8 @@ End points and arc centres in machine coordinates, lengths in mm, angles (A B C)
 degrees, the feed in mm per second; an arc's centre is given by its two coordinates in the
 arc's plane (p, q = the axes after the normal axis in the cycle X Y Z: Y Z about X, Z X
 about Y, X Y about Z). A run that ends with an error ends its list with "error" (the texts
-of the two interpreters are not compared, only that both stopped, after the same moves).
+of the two interpreters are not compared, only that both stopped after the same moves, on
+the same program line: nc-dryrun names its number, rs274 echoes the line's text).
 
 How the two report their moves, and what the conversion does about it:
 - nc-dryrun prints machine coordinates in mm (its machine has 1000 steps per mm and no
@@ -38,9 +39,9 @@ How the two report their moves, and what the conversion does about it:
   plane; |turn| is the number of turns (1 for any arc up to a full circle).
 - SET_FEED_RATE is in length units per minute, taken in the units in force when it is
   printed (that is when the reference machine converts it); for a move of A, B, C alone
-  it is degrees per minute in both units. Set F on a line without
-  G20/G21, after the unit change: on a line that carries both, rs274 prints the rate
-  before the unit change, and nc-dryrun's reading depends on the order of the words.
+  it is degrees per minute in both units. Set F on a line without G20/G21, after the unit
+  change: on a line that carries both, rs274 prints the rate before the unit change, and
+  nc-dryrun's reading depends on the order of the words.
 - Straight moves that end where the tool stands are left out on both sides: rs274 turns a
   G1 or G0 line without axis words (G1 F600) into such a move, nc-dryrun makes none (it
   moves only for a line with axis words, and then also when they change nothing). An arc
@@ -50,6 +51,19 @@ How the two report their moves, and what the conversion does about it:
   offset other than zero is active (this interpreter converts the values with the active
   offset, the reference takes them as they stand), and under G91 (this interpreter adds
   them); the programs set the offsets under G90 while the active one is still zero.
+- Tool-radius compensation (G41/G42 ... G40): the two place the end of the lead-in, the
+  first move after G41/G42, differently by design (this interpreter ends it at the offset
+  start of the contour's first element; the reference at the offset of the lead-in's own
+  end, and then turns the corner to the contour); that move is compared by its kind only.
+  Every later end point (the offset contour with its corner crossings and corner arcs,
+  the lead-out) and every arc centre is compared. rs274 takes D as a tool number and reads
+  the diameter from PROGRAM.tbl, in inches without an INI file; this interpreter takes D
+  as the diameter: a program uses D10 and a table line "T10 P10 D0.3937007874015748" (10
+  mm). rs274 also wants G40 before the program's end.
+- An arc's centre word left out of the line (G2 X10 Y0 I5 in G17) is 0 for rs274 and
+  the letter's last value for this interpreter: the programs give both centre words. G53
+  is a line's own for rs274 and stays selected here (and refuses a move in its line):
+  the programs leave it out.
 - SET_XY_ROTATION other than 0, and moves this comparison does not model (probing, tapping,
   Nurbs, splines), make the comparison fail with a message.
 
@@ -58,7 +72,8 @@ nc-dryrun's machine has a position tolerance of half a step, 0.0005 mm), 0.003 m
 printed inches (its fourth decimal is 0.00254 mm); 0.001 degree; a feed within 0.01 %
 (or 0.0005 mm/s).
 
-Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t).
+Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t);
+nc-dryrun's machine starts with an empty tool table of its own.
 
 With --expect-mismatch the program is known to differ because of a fault that is not yet
 mended; the file holds the reason. The test passes while the outputs differ and fails,
@@ -70,7 +85,6 @@ could not be run (rs274 missing included).
 
 import argparse
 import difflib
-import math
 import os
 import re
 import subprocess
@@ -97,13 +111,14 @@ UNMODELLED_MOVES = {
 class Move:
     """One move of the neutral form."""
 
-    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source=""):
-        self.kind = kind          # "rapid", "feed", "arc" or "error"
+    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source="", block=None):
+        self.kind = kind          # "rapid", "feed", "arc", "lead-in" or "error"
         self.end = end            # [X Y Z A B C], mm and degrees, machine coordinates
         self.feed = feed          # mm/s, None for rapid moves
         self.arc = arc            # (clockwise, normal axis index, (p, q) centre, turns)
         self.tol = tol            # length tolerance of this move
         self.source = source      # where it came from, for the report
+        self.block = block        # an error's program line, as written, when known
 
     def text(self):
         if self.kind == "error":
@@ -120,8 +135,8 @@ class Move:
 
     def key(self):
         """A coarse key for aligning the two lists before the exact comparison."""
-        if self.kind == "error":
-            return ("error",)
+        if self.kind in ("error", "lead-in"):
+            return (self.kind,)
         return (self.kind,) + tuple(round(v, 1) for v in self.end)
 
 
@@ -143,6 +158,10 @@ def differences(a, b):
     if a.kind != b.kind:
         return [f"{a.kind} against {b.kind}"]
     if a.kind == "error":
+        if a.block is not None and b.block is not None and a.block.split() != b.block.split():
+            return [f"stopped on the line {a.block!r} against {b.block!r}"]
+        return []
+    if a.kind == "lead-in":
         return []
     found = []
     tol = max(a.tol, b.tol)
@@ -172,6 +191,33 @@ class Failure(Exception):
 
 # --- nc-dryrun -------------------------------------------------------------------------
 
+COMPENSATION_ON = re.compile(r"G0*4[12](?![.0-9])")
+
+
+def compensation_lines(program):
+    """The numbers of the program lines that switch tool-radius compensation on."""
+    lines = set()
+    with open(program, encoding="utf-8", errors="replace") as text:
+        for number, line in enumerate(text, 1):
+            if COMPENSATION_ON.search(re.sub(r"\([^)]*\)", "", line.upper())):
+                lines.add(number)
+    return lines
+
+
+def mark_lead_ins(moves, starts):
+    """The first move of each compensated section (from the program lines in `starts` on)
+    becomes its lead-in."""
+    pending = sorted(starts)
+    for move in moves:
+        line = getattr(move, "line", None)
+        if line is None or not pending or line < pending[0]:
+            continue
+        while pending and pending[0] <= line:
+            pending.pop(0)
+        if move.kind in ("feed", "arc"):
+            move.kind = "lead-in"
+
+
 def run_dryrun(tool, program):
     try:
         result = subprocess.run([tool, program], stdin=subprocess.DEVNULL, capture_output=True,
@@ -180,6 +226,8 @@ def run_dryrun(tool, program):
         raise Failure(f"cannot run nc-dryrun {tool}: {error}")
     if result.returncode not in (0, 1):
         raise Failure(f"nc-dryrun failed ({result.returncode}): {result.stderr.strip()}")
+    with open(program, encoding="utf-8", errors="replace") as text:
+        program_lines = text.read().splitlines()
     moves = []
     for number, line in enumerate(result.stdout.splitlines(), 1):
         fields = line.split()
@@ -187,7 +235,10 @@ def run_dryrun(tool, program):
             continue
         where = f"nc-dryrun output line {number}: {line}"
         if fields[0] == "E":
-            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:])))
+            at = int(fields[1])
+            block = program_lines[at - 1] if 0 < at <= len(program_lines) else None
+            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:]),
+                              block=block))
             continue
         if fields[0] == "L" and len(fields) == 13:
             values = [float(v) for v in fields[3:]]
@@ -195,6 +246,7 @@ def run_dryrun(tool, program):
             axes = values[1:]
             move = Move("rapid" if rapid else "feed", axes[:6], None if rapid else values[0],
                         source=f"program line {fields[1]}")
+            move.line = int(fields[1])
         elif fields[0] == "A" and len(fields) == 17:
             values = [float(v) for v in fields[4:]]
             normal = int(fields[3])
@@ -202,11 +254,13 @@ def run_dryrun(tool, program):
             plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
             move = Move("arc", axes[:6], values[0], (fields[2] == "1", normal, plane, 1),
                         source=f"program line {fields[1]}")
+            move.line = int(fields[1])
         else:
             raise Failure(f"unexpected {where}")
         if any(abs(v) > 1e-9 for v in axes[6:]):
             raise Failure(f"U V W moved, which rs274 cannot compare: {where}")
         moves.append(move)
+    mark_lead_ins(moves, compensation_lines(program))
     return moves
 
 
@@ -250,6 +304,7 @@ def run_rs274(tool, program):
     rate = 0.0            # as printed, per minute: degrees per minute for a rotary move
     position = [0.0] * 6  # the last end point, machine coordinates
     inch_seen = False     # an offset or the position was printed in inches
+    lead_in = False       # compensation was switched on: the next move is its lead-in
 
     def machine(values):
         return [v * (unit if i < LINEAR else 1.0) + g5x[i] + g92[i] for i, v in enumerate(values)]
@@ -310,11 +365,18 @@ def run_rs274(tool, program):
             in_plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
             moves.append(Move("arc", end, feed, (turn < 0, normal, in_plane, abs(turn)), tol=tol,
                               source=call))
+        elif name == "COMMENT" and "cutter radius compensation on" in arguments:
+            lead_in = True
         elif name in UNMODELLED_MOVES:
             raise Failure(f"rs274: {name} is not compared: {line.strip()}")
+        if lead_in and name in ("STRAIGHT_FEED", "ARC_FEED"):
+            moves[-1].kind = "lead-in"
+            lead_in = False
     if result.returncode != 0:
-        message = " / ".join(l for l in result.stderr.splitlines() if l.strip() and l != "executing")
-        moves.append(Move("error", source=message or f"exit status {result.returncode}"))
+        # The message, then the text of the line it stopped on.
+        lines = [l for l in result.stderr.splitlines() if l.strip() and l != "executing"]
+        block = lines[-1] if len(lines) >= 2 else None
+        moves.append(Move("error", source=" / ".join(lines) or f"exit status {result.returncode}", block=block))
     return moves
 
 

@@ -27,6 +27,8 @@ const BlockCase blockCases[] = {
     // After an ELSE part the stack holds 3: a second ELSE has no IF.
     {"%\n#1=0\nIF #1>0 THEN\nELSE\nELSE\nENDIF\n", -1049, 5, {}},
     {"%\nENDIF\n", -1050, 2, {}},
+    // A loop of IF and REWIND leaves no open blocks behind: the last ENDIF has no IF.
+    {"%\n#1=#1+1\nIF #1<3 THEN\nG0 X=#1\nREWIND\nENDIF\nENDIF\n", -1050, 7, {}},
     {"%\n#1=1\nIF #1>0 THEN\nENDIF\nENDIF\n", -1050, 5, {}},
     {"%\nIF #1>0 THEN X5\nENDIF\n", -1033, 2, {}},
     // The keyword the skip stops at must stand alone.

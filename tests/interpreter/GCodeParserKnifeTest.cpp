@@ -1,8 +1,6 @@
-#include "InterpreterFixture.h"
+#include "MCodeFixture.h"
 
 #include "core/MachineTypes.h"
-#include "machine/ToolRecord.h"
-#include "machine/ToolTable.h"
 
 #include <cmath>
 #include <sstream>
@@ -11,31 +9,27 @@ namespace {
 
 using Op = RecordingFrontEnd::Op;
 
-// A knife cutter with its tangential knife (tool 1) in the spindle: the interpreter
-// selects it when it attaches to the view. Turns above 10 degrees are their own moves,
-// turns above 60 degrees lift the knife.
-class KnifeTest : public InterpreterTest {
+// A knife cutter with its knife (tool 1) in the spindle: turns above 10 degrees are their
+// own moves, turns above 60 degrees lift the knife.
+class KnifeTest : public MCodeTest {
 protected:
     void SetUp() override
     {
-        InterpreterTest::SetUp();
+        MCodeTest::SetUp();
+        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
         TheGeneralConfig.TanStopAngle = 10.0;
         TheGeneralConfig.TanSkipAngle = 60.0;
         TheGeneralConfig.CenterTolerance = 0.01;
-        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
-        ToolRecord knife;
-        knife.numT = 1;
+        ToolRecord knife = Tool(1);
         knife.type = 13;
-        GlobalToolTable.Clear();
         GlobalToolTable.InsertOrReplace(knife);
         SimState->SetVar(920, 1.0);
     }
 
     void TearDown() override
     {
+        MCodeTest::TearDown();
         SetTangentialTool(false);
-        GlobalToolTable.Clear();
-        InterpreterTest::TearDown();
     }
 
     // "rapid X Y Z C keepC" or "cut X Y Z C keepC" for every move; "M14", "Q-1" ... for
@@ -99,6 +93,10 @@ TEST_F(KnifeTest, ProgrammedCIsKept)
     ASSERT_FALSE(moves.empty());
     EXPECT_EQ(moves.back().target[5], 30.0);
     EXPECT_TRUE(moves.back().keepC);
+    // Also when the knife goes down with that cut.
+    ASSERT_EQ(Run("%\nG0 X0 Y0 Z5\nG1 Z-1 F300\nX10 Y10 C30\n").code, 0);
+    EXPECT_EQ(Moves().back().target[5], 30.0);
+    EXPECT_EQ(Moves().back().target[0], 10.0);
 }
 
 TEST_F(KnifeTest, PlungeAloneWaitsForTheFirstCut)

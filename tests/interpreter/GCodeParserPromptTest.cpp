@@ -171,6 +171,11 @@ TEST_F(PromptTest, NumberFieldsShowTheirValueAndRangeAndTakeTheEntry)
     EXPECT_EQ(integer.maxs, (std::vector<double>{10}));
     EXPECT_EQ(integer.integer, (std::vector<bool>{true}));
     EXPECT_EQ(AskedMovesX(), (std::vector<double>{7}));
+    // An inch program's ranges are the numbers it wrote.
+    operator_.shown.clear();
+    ASSERT_EQ(Ask("%\nG20\nASKINT \"Count\" I1 J10\nG21\n").code, 0);
+    EXPECT_EQ(operator_.shown[0].mins, (std::vector<double>{1}));
+    EXPECT_EQ(operator_.shown[0].maxs, (std::vector<double>{10}));
 
     // A decimal field without a range; text that is no number gives 0; No keeps the value.
     operator_.shown.clear();

@@ -1,9 +1,7 @@
 #include "InterpreterFixture.h"
+#include "MessageCapture.h"
 
 #include "core/ErrorText.h"
-#include "core/MessageSink.h"
-
-#include <mutex>
 
 namespace {
 

@@ -100,6 +100,26 @@ TEST_F(Tools, ToolChangeFillsTheToolVariables)
     EXPECT_THAT(Sent("M"), ElementsAre("M6", "M53", "M50", "M51", "M53"));
 }
 
+// A D in the change's line stands for the tool's diameter in this selection; the table
+// keeps its own.
+TEST_F(Tools, DiameterWordOverridesTheTablesForOneSelection)
+{
+    GlobalToolTable.InsertOrReplace(FullTool());
+    RunResult result = Run("%\nM6 T3 D4.5\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    EXPECT_THAT(Sent("#"), testing::Contains("#923=4.5"));
+    EXPECT_EQ(SimState->GetLetterVar('D'), 4.5);
+    ToolRecord tool;
+    ASSERT_TRUE(GlobalToolTable.GetTool(tool, 3, 2));
+    EXPECT_EQ(tool.dia1, 6.0);
+
+    TheGeneralConfig.IgnoreD = true;
+    result = Run("%\nM6 T3 D4.5\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    EXPECT_THAT(Sent("#"), testing::Not(testing::Contains("#923=4.5")));
+    EXPECT_EQ(SimState->GetLetterVar('D'), 6.0);
+}
+
 // M6 T7 with tool 7 missing: an error unless the mode only changes the number, which
 // then records the current tool in #950 and leaves T as programmed.
 TEST_F(Tools, MissingToolDependsOnTheChangeMode)

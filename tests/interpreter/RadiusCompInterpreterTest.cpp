@@ -238,6 +238,8 @@ TEST_F(RadiusCompInterpreterTest, ErrorsEndTheRunAndSwitchTheStageOff)
         {"X2\nY50", RadiusCompError::Intersection, 7},       // crossing behind the start
         {"G1 X10 UNTIL #I3=1", RadiusCompError::WaitCondition, 6},
         {"X10\nX20", RadiusCompError::AlreadyActive, 7},     // the program ends with G41 on
+        {"X10\nT1 M6", RadiusCompError::AlreadyActive, 7},   // a tool change
+        {"X10\nG28", RadiusCompError::AlreadyActive, 7},     // the park move
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);

@@ -16,6 +16,8 @@ namespace {
 constexpr double Resolution = 1000.0;
 constexpr double MaxVelocity = 1000.0;
 constexpr double Travel = 1e9;
+// Arc end points may lie this far off the circle through the start (rounded CAM output).
+constexpr double CentreTolerance = 0.01;
 
 } // namespace
 
@@ -44,6 +46,7 @@ DryRunMachine::DryRunMachine()
         axis.MaxPosition = Travel;
     }
     TheMachineConfig.CheckLimits();
+    TheGeneralConfig.CenterTolerance = CentreTolerance;
     SimState->SetSoftLimitsOn(false);
     ActiveMachineState = SimState;
     ready_ = true;

@@ -1,5 +1,6 @@
 %
-(Arcs in the three planes: I/J/K and R, full circle, helix, incremental, inch)
+(Arcs in the three planes: I/J/K and R, full circle, helix, incremental, inch, an end
+point rounded off the circle)
 G17 G0 X0 Y0 Z0
 G2 X10 Y0 I5 J0 F600
 G3 X0 Y0 I-5
@@ -13,4 +14,5 @@ G17 G91 G2 X-10 Y0 I-5 J0
 G90 G20 G3 X1 Y0 I0.5 J0
 G3 X0 Y0 R0.5
 G21 G0 Z5
+G3 X1.464 Y3.536 I5 J0
 M30

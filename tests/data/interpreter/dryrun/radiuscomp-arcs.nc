@@ -1,0 +1,23 @@
+%
+(Tool-radius compensation, 5 mm: a slot 100 long and 20 wide, cut outside with G42, then inside with G41)
+G0 X50 Y-30 Z5
+G1 Z-1 F600
+G42 D10 X50 Y0
+X100
+G3 X100 Y20 I0 J10
+G1 X0
+G3 X0 Y0 I0 J-10
+G1 X50
+G40 X50 Y-30
+G0 Z5
+X50 Y10
+G1 Z-1
+G41 D10 X50 Y0
+X100
+G3 X100 Y20 I0 J10
+G1 X0
+G3 X0 Y0 I0 J-10
+G1 X50
+G40 X50 Y10
+G0 Z5
+M30

@@ -1,0 +1,201 @@
+// Word ranges and soft limits: what a preview tolerates, what it tells the operator, and
+// the question before a start after a preview that went past the limits.
+#include "InterpreterFixture.h"
+#include "MessageCapture.h"
+
+#include "core/OperatorMessage.h"
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+class LimitTest : public InterpreterTest {
+protected:
+    void SetUp() override
+    {
+        InterpreterTest::SetUp();
+        // Event macros that do nothing, so that only the program speaks.
+        for (const char* name : {"PrgStart.txt", "PrgEnd.txt", "PrgStop.txt"}) WriteMacro(name, "%\nSimulation\n");
+        previousBox_ = SetOperatorQuestionBox(&Answer);
+        questions.clear();
+    }
+    void TearDown() override
+    {
+        SetOperatorQuestionBox(previousBox_);
+        InterpreterTest::TearDown();
+    }
+
+    // The stand-in of the GUI's question box: records the question, answers Yes.
+    static bool Answer(const OperatorQuestion& question)
+    {
+        questions.push_back(question);
+        return true;
+    }
+    static inline std::vector<OperatorQuestion> questions;
+
+    MessageCapture messages_;
+
+private:
+    OperatorQuestionBox previousBox_ = nullptr;
+};
+
+TEST_F(LimitTest, PreviewExplainsTheFirstViolationAndAsksBeforeAStart)
+{
+    const RunResult result = Run("%\nG0 X1200\nG0 X1300\nG0 X0\n", ExecLevelPreview);
+    EXPECT_EQ(result.endState, GCodeParser::EndStopped);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1200, 1300, 0}));
+    // The second line beyond the limit prints nothing.
+    EXPECT_EQ(messages_.Lines(), (std::vector<std::string>{"X=1200.000 is above upper limit of 1000.000",
+                                                           "X=1200.000 = 1200.000 > axis limit 1000.000"}));
+    EXPECT_TRUE(questions.empty());
+    EXPECT_TRUE(parser_->ShowPreviewErrors());
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].caption, "Range Error");
+    EXPECT_EQ(questions[0].text, "During the last preview one or more errors occured.\n"
+                                 "The toolpath was outside the upper(1) limit of axis X.\n"
+                                 "It is recommended to adjust the workpiece offset\n"
+                                 "so that the toolpath fits within the limits.\n"
+                                 "Do you wish to continue regardless of the error?");
+
+    // Below the lower limit of Y; without a question box nobody can say yes.
+    ASSERT_EQ(Run("%\nG0 Y-1200\n", ExecLevelPreview).endState, GCodeParser::EndStopped);
+    SetOperatorQuestionBox(nullptr);
+    EXPECT_FALSE(parser_->ShowPreviewErrors());
+    SetOperatorQuestionBox(&Answer);
+    EXPECT_TRUE(parser_->ShowPreviewErrors());
+    EXPECT_NE(questions.back().text.find("outside the lower(1) limit of axis Y."), std::string::npos);
+
+    // A clean preview starts without asking.
+    questions.clear();
+    ASSERT_EQ(Run("%\nG0 X10\n", ExecLevelPreview).code, 0);
+    EXPECT_TRUE(parser_->ShowPreviewErrors());
+    EXPECT_TRUE(questions.empty());
+}
+
+TEST_F(LimitTest, StopOnErrorEndsThePreviewAtTheFirstViolation)
+{
+    TheGeneralConfig.StopOnError = true;
+    const RunResult result = Run("%\nG0 X1200\nG0 X1\n", ExecLevelPreview);
+    EXPECT_EQ(result.code, -1008);
+    EXPECT_EQ(result.line, 2);
+    EXPECT_TRUE(Moves().empty());
+    EXPECT_EQ(messages_.Lines().size(), 2u);
+}
+
+TEST_F(LimitTest, IgnoreZPreviewDrawsZPastItsLimit)
+{
+    TheGeneralConfig.ignoreZPreview = true;
+    ASSERT_EQ(Run("%\nG0 Z-1500\n", ExecLevelPreview).code, 0);
+    ASSERT_EQ(Moves().size(), 1u);
+    EXPECT_EQ(Moves()[0].target[2], -1500.0);
+    EXPECT_TRUE(messages_.Lines().empty());
+    // Other axes are checked as ever, and a machine refuses the Z.
+    EXPECT_EQ(Run("%\nG0 X1500\n", ExecLevelPreview).endState, GCodeParser::EndStopped);
+    EXPECT_EQ(Run("%\nG0 Z-1500\n").code, -1008);
+}
+
+TEST_F(LimitTest, AxisMessageNamesTheOffsetAndTheToolLength)
+{
+    TheMachineConfig.Axes[2].MinPosition = 0.0;
+    TheMachineConfig.WorkOffsets[1] = [] {
+        AxisVector offset;
+        offset[0] = 100.0;
+        offset[2] = 10.0;
+        return offset;
+    }();
+    SimState->SetCurrTool(1, 0, 20.0);
+    ASSERT_EQ(Run("%\nG55\nG0 Z-90\n", ExecLevelPreview).endState, GCodeParser::EndStopped);
+    EXPECT_EQ(messages_.Lines(), (std::vector<std::string>{"Z=-90.000 is below lower limit of -10.000",
+                                                           "Z=-90.000 + offset (G55) 10.000 = -80.000 < axis limit 0.000"}));
+    messages_.Clear();
+    ASSERT_EQ(Run("%\nG55\nG43\nG0 Z-90\nG49\n", ExecLevelPreview).endState, GCodeParser::EndStopped);
+    EXPECT_EQ(messages_.Lines(),
+              (std::vector<std::string>{"Z=-90.000 is below lower limit of -30.000",
+                                        "Z=-90.000 + offset (G55) 10.000 + tool length 20.000 = -60.000 < axis limit 0.000"}));
+}
+
+TEST_F(LimitTest, InchesAreShownWithFiveDecimalsWhenAsked)
+{
+    TheGeneralConfig.DisplayInch = true;
+    TheGeneralConfig.MinS = 10.0;
+    TheGeneralConfig.MaxS = 1000.0;
+    ASSERT_EQ(Run("%\nG20\nG0 X50\nG21\n", ExecLevelPreview).endState, GCodeParser::EndStopped);
+    EXPECT_EQ(messages_.Lines(), (std::vector<std::string>{"X=50.00000 is above upper limit of 39.37008",
+                                                           "X=50.000 = 50.000 > axis limit 39.370"}));
+    messages_.Clear();
+    EXPECT_EQ(RunText("G20 G1 X1 F0.01").code, -1008);
+    // Speeds are no lengths: three decimals, as programmed.
+    EXPECT_EQ(RunText("G20 S5").code, -1008);
+    EXPECT_EQ(messages_.Lines(), (std::vector<std::string>{"F=0.01000 is below lower limit of 0.02362",
+                                                           "S=5.000 is below lower limit of 10.000"}));
+    RunText("G21");
+}
+
+TEST_F(LimitTest, FeedIsClampedWithOneMessagePerRun)
+{
+    ASSERT_EQ(Run("%\nG1 X1 F99999\nG1 X2 F99999\n").code, 0);
+    ASSERT_EQ(Moves().size(), 2u);
+    EXPECT_DOUBLE_EQ(Moves()[1].value, 100.0);
+    EXPECT_EQ(messages_.Lines(), std::vector<std::string>{"F=99999.000 is above upper limit of 6000.000"});
+    messages_.Clear();
+    EXPECT_EQ(Run("%\nG1 X1 F0.1\n").code, -1008);
+    EXPECT_EQ(messages_.Lines(), std::vector<std::string>{"F=0.100 is below lower limit of 0.600"});
+}
+
+TEST_F(LimitTest, ProbingMoveRunsUpToTheLimit)
+{
+    ASSERT_EQ(Run("%\nG1 Z-1500 F100 UNTIL #I3=1\n").code, 0);
+    ASSERT_EQ(Moves().size(), 1u);
+    EXPECT_EQ(Moves()[0].target[2], -1000.0);
+    EXPECT_TRUE(messages_.Lines().empty());
+    // Standing at the limit already, the probe has nowhere to go: an error, explained as
+    // an axis limit only.
+    EXPECT_EQ(Run("%\nG1 Z-1500 F100 UNTIL #I3=1\nG1 Z-1600 F100 UNTIL #I3=1\n").code, -1008);
+    EXPECT_EQ(Moves().size(), 1u);
+    EXPECT_EQ(messages_.Lines(), std::vector<std::string>{"Z=-1600.000 = -1600.000 < axis limit -1000.000"});
+    // UNTIL in a comment makes no probing move.
+    EXPECT_EQ(Run("%\nG1 Z-1500 F100 (UNTIL)\n").code, -1008);
+}
+
+struct NumberCase {
+    const char* text;
+    int execLevel;
+};
+
+// Words that are no finite number fail with -1006 wherever they come from, in a preview too
+// (it tolerates soft-limit errors, never these). #100 holds a NaN.
+const NumberCase numberCases[] = {
+    {"G0 X100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
+     "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
+     ExecLevelSimulated},
+    {"G0 X=10^400", ExecLevelSimulated},
+    {"G0 X=#100", ExecLevelPreview},
+    {"G1 X1 F=SQRT(-1)", ExecLevelSimulated},
+    {"S=#100", ExecLevelSimulated},
+    // A finite number of inches can still overflow as millimetres.
+    {"G20 G0 X=10^307", ExecLevelPreview},
+};
+
+void PrintTo(const NumberCase& c, std::ostream* os)
+{
+    *os << '"' << std::string(c.text).substr(0, 40) << '"';
+}
+
+class NumberTable : public LimitTest, public testing::WithParamInterface<NumberCase> {};
+
+TEST_P(NumberTable, WordThatIsNoNumberIsRefused)
+{
+    SimState->SetVar(100, std::numeric_limits<double>::quiet_NaN());
+    const NumberCase& c = GetParam();
+    const RunResult result = RunText(c.text, c.execLevel);
+    EXPECT_EQ(result.code, -1006);
+    EXPECT_TRUE(Moves().empty());
+    RunText("G21");
+}
+
+INSTANTIATE_TEST_SUITE_P(Words, NumberTable, testing::ValuesIn(numberCases));
+
+} // namespace
