@@ -60,14 +60,10 @@ DrumAxes GetDrumAxes()
     }
 }
 
-// The corrected centre still lies as far from the start as from the end. A centre far
-// beyond the machine's travel can pass the check and then lose its digits in the
-// correction; such an arc is refused rather than drawn around a centre that is no number
-// or lies anywhere.
-bool RadiiAgree(double sx, double sy, double ex, double ey)
+// How much farther the end lies from the centre than the start (either way).
+double RadiusDifference(double sx, double sy, double ex, double ey)
 {
-    const double difference = std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey));
-    return difference <= TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
+    return std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey));
 }
 
 // While radius compensation is on, the compensation stage reports the motion starts.
@@ -185,10 +181,20 @@ void GCodeParser::AddArc(bool clockwise)
         }
     }
 
-    if (!CheckRadiusOk(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q]) ||
-        !RadiiAgree(arc.start[p] - centre[p], arc.start[q] - centre[q], arc.end[p] - centre[p],
-                    arc.end[q] - centre[q]))
-        ThrowError(InterpreterError::RadiusDiffers);
+    // Start and end must lie at the same distance from the centre, within the configured
+    // tolerance and half a step more: a smaller difference is rounding (of an R centre, of
+    // inch values, of the program's decimals) that no machine can tell. The centre then
+    // moves onto the chord's bisector. A centre far beyond the travel can pass the first
+    // test and lose its digits in the correction: the corrected centre is tested again, so
+    // that no arc goes out around a centre that is no number or lies anywhere.
+    const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
+    const auto radiusDifference = [&] {
+        return RadiusDifference(arc.start[p] - centre[p], arc.start[q] - centre[q], arc.end[p] - centre[p],
+                                arc.end[q] - centre[q]);
+    };
+    const bool agree = radiusDifference() <= allowance;
+    CheckRadiusOk(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q]);
+    if (!agree || !(radiusDifference() <= allowance)) ThrowError(InterpreterError::RadiusDiffers);
     arc.tangents =
         GetArcTangents(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q], clockwise);
     // An arc without a radius has no plane path to follow.
@@ -300,7 +306,8 @@ template <typename Run>
 void GCodeParser::KeepingTarget(Run run)
 {
     // A macro ends with the position read back from the machine; the line's target (and
-    // the axis letters that read it) stays.
+    // the axis letters with it) stays, and the move goes there from wherever the macro
+    // left the machine.
     const AxisVector target = programmedPos_;
     run();
     programmedPos_ = target;

@@ -11,13 +11,17 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
+#include "core/OperatorMessage.h"
 #include "interpreter/InterpreterErrors.h"
 #include "interpreter/MessageFormat.h"
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 #include "machine/PathGeometry.h"
+#include "runctl/TextControl.h"
 
+#include <algorithm>
 #include <cmath>
+#include <string_view>
 
 namespace {
 
@@ -206,6 +210,9 @@ void GCodeParser::AddLine(double feed)
 
 void GCodeParser::ReportMoveCheck(int32_t result)
 {
+    // "Ignore Z range during preview" spares the moves as well as the words.
+    const bool zRange = result == 256 + 2 || result == 512 + 2;
+    if (zRange && ExecLevel() <= ExecLevelPreview && TheGeneralConfig.ignoreZPreview) return;
     limitErrorOnLine_ = true;
     const Error_t error((result & InKeepout) ? InterpreterError::KeepoutCollision : InterpreterError::OutOfRange);
     if (ExecLevel() != ExecLevelPreview || TheGeneralConfig.StopOnError) ThrowError(error);
@@ -222,6 +229,9 @@ void GCodeParser::SetWordChecked(char letter, double& value, double lower, doubl
 {
     if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
     MarkLetter(letter);
+    // The readers refuse what is no number (-1006); a value converted from inches, added
+    // to the position or taken from the configuration can still overflow.
+    if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
     const bool below = value < lower;
     const bool above = value > upper;
     const bool ignoreZ = letter == 'Z' && ExecLevel() <= ExecLevelPreview && TheGeneralConfig.ignoreZPreview;
@@ -233,7 +243,7 @@ void GCodeParser::SetWordChecked(char letter, double& value, double lower, doubl
             if (show || below) ShowRangeMessage(letter, value, above ? upper : lower, above);
             if (below) ThrowError(InterpreterError::OutOfRange);
             value = upper;
-        } else if (IsAxisLetter(letter) && HasKeyword(KwUntil)) {
+        } else if (IsAxisLetter(letter) && LineHasUntil()) {
             // A probing move may travel up to the limit it is heading for.
             const double current = LetterVar(letter);
             if (below && current > lower)
@@ -248,6 +258,27 @@ void GCodeParser::SetWordChecked(char letter, double& value, double lower, doubl
         }
     }
     privateView_->SetLetterVar(letter, value);
+}
+
+bool GCodeParser::LineHasUntil() const
+{
+    if (HasKeyword(KwUntil)) return true;
+    const char* line = GetText() ? GetText()->GetLine(GetCurrentLine()) : nullptr;
+    if (!line) return false;
+    const std::string_view text(line);
+    constexpr std::string_view until = "UNTIL";
+    for (size_t at = std::min(text.size(), static_cast<size_t>(std::max(GetColumn(), 0))); at < text.size(); ++at) {
+        const char c = text[at];
+        if (c == '\r' || c == '\n') break;
+        if (c == '(' || c == '"') {
+            // A comment or a text: skipped; one still open at the end is the rest of the line.
+            at = text.find(c == '(' ? ')' : '"', at + 1);
+            if (at == std::string_view::npos) break;
+        } else if (text.substr(at, until.size()) == until) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void GCodeParser::ShowRangeMessage(char letter, double value, double limit, bool above)
@@ -273,6 +304,8 @@ void GCodeParser::SetAxisWord(char letter, double value)
         increments_[axis] = value;
         value += programmedPos_[axis];
     }
+    // Overflowed on the way: out of every range, not a soft-limit case a preview tolerates.
+    if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
     if (privateView_->TransformationIsActive() || actionCode_ == 10) {
         SetWordUnbounded(letter, value);
     } else {
@@ -332,4 +365,23 @@ void GCodeParser::RecordPreviewError(const Error_t& error)
     GetErrorPosition(line, column, length);
     message_ = FormatMessage(Translate("%s line %d column %d"),
                              {GetErrorText(error), static_cast<int64_t>(line), static_cast<int64_t>(column)});
+}
+
+bool GCodeParser::ShowPreviewErrors()
+{
+    if (previewErrorCount_ == 0) return true;
+    std::string detail;
+    if (previewErrorFlags_ & InKeepout) {
+        detail = Translate("The toolpath collides with the ATC keepout area.\n");
+    } else {
+        const std::string side = Translate((previewErrorFlags_ & 512) ? "lower(1)" : "upper(1)");
+        const std::string axis = TheAxisAssignment.GetAxisName(static_cast<int>(previewErrorFlags_ & 255));
+        detail = FormatMessage(Translate("The toolpath was outside the %s limit of axis %s.\n"), {side, axis});
+    }
+    const std::string text =
+        FormatMessage(Translate("During the last preview one or more errors occured.\n%sIt is recommended to adjust the "
+                                "workpiece offset\nso that the toolpath fits within the limits.\nDo you wish to "
+                                "continue regardless of the error?"),
+                      {detail});
+    return AskOperator({Translate("Range Error"), text});
 }

@@ -123,6 +123,18 @@ TEST_F(ArcTest, CentreLetterCarriesOverFromAnEarlierLine)
     EXPECT_NEAR(arcs[1].point.y, 6.0, 1e-12);
 }
 
+TEST_F(ArcTest, RoundingIsNoRadiusError)
+{
+    // Without a configured tolerance, differences below half a step still pass: a centre
+    // computed from R, inch values converted, a program's rounded decimals.
+    TheGeneralConfig.CenterTolerance = 0.0;
+    EXPECT_EQ(Run("%\nG0 X50 Y10 F600\nG3 X40 Y20 R7.5\n").code, 0);
+    EXPECT_EQ(Run("%\nG20 G0 X2 Y1 F600\nG3 X3 Y2 I0 J1\n").code, 0);
+    EXPECT_EQ(Run("%\nG21 G0 X0 Y0 F600\nG3 X1.4645 Y3.5355 I5 J0\n").code, 0);
+    // Beyond it the radii differ.
+    EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG3 X1.464 Y3.536 I5 J0\n").code, -1022);
+}
+
 TEST_F(ArcTest, AbsoluteCentresWhenConfigured)
 {
     TheGeneralConfig.CenterAbs = true;

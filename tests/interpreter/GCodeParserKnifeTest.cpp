@@ -1,6 +1,8 @@
-#include "MCodeFixture.h"
+#include "InterpreterFixture.h"
 
 #include "core/MachineTypes.h"
+#include "machine/ToolRecord.h"
+#include "machine/ToolTable.h"
 
 #include <cmath>
 #include <sstream>
@@ -9,27 +11,31 @@ namespace {
 
 using Op = RecordingFrontEnd::Op;
 
-// A knife cutter with its knife (tool 1) in the spindle: turns above 10 degrees are their
-// own moves, turns above 60 degrees lift the knife.
-class KnifeTest : public MCodeTest {
+// A knife cutter with its tangential knife (tool 1) in the spindle: the interpreter
+// selects it when it attaches to the view. Turns above 10 degrees are their own moves,
+// turns above 60 degrees lift the knife.
+class KnifeTest : public InterpreterTest {
 protected:
     void SetUp() override
     {
-        MCodeTest::SetUp();
-        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
+        InterpreterTest::SetUp();
         TheGeneralConfig.TanStopAngle = 10.0;
         TheGeneralConfig.TanSkipAngle = 60.0;
         TheGeneralConfig.CenterTolerance = 0.01;
-        ToolRecord knife = Tool(1);
+        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
+        ToolRecord knife;
+        knife.numT = 1;
         knife.type = 13;
+        GlobalToolTable.Clear();
         GlobalToolTable.InsertOrReplace(knife);
         SimState->SetVar(920, 1.0);
     }
 
     void TearDown() override
     {
-        MCodeTest::TearDown();
         SetTangentialTool(false);
+        GlobalToolTable.Clear();
+        InterpreterTest::TearDown();
     }
 
     // "rapid X Y Z C keepC" or "cut X Y Z C keepC" for every move; "M14", "Q-1" ... for

@@ -1,7 +1,6 @@
 // Word ranges and soft limits: what a preview tolerates, what it tells the operator, and
 // the question before a start after a preview that went past the limits.
 #include "InterpreterFixture.h"
-#include "MessageCapture.h"
 
 #include "core/OperatorMessage.h"
 
@@ -161,22 +160,25 @@ TEST_F(LimitTest, ProbingMoveRunsUpToTheLimit)
 struct NumberCase {
     const char* text;
     int execLevel;
+    int32_t code;
 };
 
-// Words that are no finite number fail with -1006 wherever they come from, in a preview too
-// (it tolerates soft-limit errors, never these). #100 holds a NaN.
+// Words that are no finite number fail wherever they come from, in a preview too (which
+// tolerates soft-limit errors, never these): -1006 from the text, -1008 when a finite
+// value overflows on its way. #100 holds a NaN.
 const NumberCase numberCases[] = {
     {"G0 X100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000",
-     ExecLevelSimulated},
-    {"G0 X=10^400", ExecLevelSimulated},
-    {"G0 X=#100", ExecLevelPreview},
-    {"G1 X1 F=SQRT(-1)", ExecLevelSimulated},
-    {"S=#100", ExecLevelSimulated},
+     ExecLevelSimulated, -1006},
+    {"G0 X=10^400", ExecLevelSimulated, -1006},
+    {"G0 X=#100", ExecLevelPreview, -1006},
+    {"G1 X1 F=SQRT(-1)", ExecLevelSimulated, -1006},
+    {"S=#100", ExecLevelSimulated, -1006},
     // A finite number of inches can still overflow as millimetres.
-    {"G20 G0 X=10^307", ExecLevelPreview},
+    {"G20 G0 X=10^307", ExecLevelPreview, -1008},
+    {"G20 G1 X1 F=10^307", ExecLevelSimulated, -1008},
 };
 
 void PrintTo(const NumberCase& c, std::ostream* os)
@@ -191,7 +193,8 @@ TEST_P(NumberTable, WordThatIsNoNumberIsRefused)
     SimState->SetVar(100, std::numeric_limits<double>::quiet_NaN());
     const NumberCase& c = GetParam();
     const RunResult result = RunText(c.text, c.execLevel);
-    EXPECT_EQ(result.code, -1006);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.endState, GCodeParser::EndStopped);
     EXPECT_TRUE(Moves().empty());
     RunText("G21");
 }

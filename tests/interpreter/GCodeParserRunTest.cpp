@@ -1,5 +1,4 @@
 #include "InterpreterFixture.h"
-#include "MessageCapture.h"
 
 #include "core/ErrorText.h"
 

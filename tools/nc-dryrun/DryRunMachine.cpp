@@ -16,8 +16,6 @@ namespace {
 constexpr double Resolution = 1000.0;
 constexpr double MaxVelocity = 1000.0;
 constexpr double Travel = 1e9;
-// Arc end points may lie this far off the circle through the start (rounded CAM output).
-constexpr double CentreTolerance = 0.01;
 
 } // namespace
 
@@ -46,7 +44,6 @@ DryRunMachine::DryRunMachine()
         axis.MaxPosition = Travel;
     }
     TheMachineConfig.CheckLimits();
-    TheGeneralConfig.CenterTolerance = CentreTolerance;
     SimState->SetSoftLimitsOn(false);
     ActiveMachineState = SimState;
     ready_ = true;
