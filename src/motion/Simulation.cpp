@@ -145,19 +145,22 @@ void Simulation::Run(WorkCmd& cmd)
     const std::string text = hasText ? cmd.text : "";
     cmd.Reply();
 
-    bool error = false;
+    RunEnd end = RunEnd::Normal;
     if (runner_) {
         try {
-            error = runner_->Run(*this, hasText ? &text : nullptr);
+            end = runner_->Run(*this, hasText ? &text : nullptr);
         } catch (const Error_t& e) {
             // The interpreter reports its errors itself; one that escapes it still ends
             // the run, and a break is no error of the program.
-            error = e.GetCode() != UserBreakError;
+            end = e.GetCode() == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
         }
     }
     curFeed_ = 0.0;
     progFeed_ = 0.0;
-    EndRun(error);
+    // A stop that was deferred and then carried out by the interpreter at a safe point
+    // ended the run as much as an immediate one: it is no completed run.
+    if (end == RunEnd::Stopped && (m_state & stateDeferredBreak)) SetFlags(stateBreak);
+    EndRun(end == RunEnd::Error);
 }
 
 void Simulation::Jog(WorkCmd& cmd)

@@ -126,3 +126,24 @@ TEST_F(SimulationProgramTest, M0PausesTheProgramUntilResumeOrBreak)
         EXPECT_EQ(mainParser.GetErrorCode(), resume ? 0 : UserBreakError);
     }
 }
+
+TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAfterTheNextSubprogram)
+{
+    ActiveBackEnd = machine.get();
+    root_.Write("sub.nc", "%\nSimulation\nG1 Y1\n");
+    Load("%\nM53 P0\nG1 X5 F600\nM53 P1\nCALL \"sub.nc\"\nG1 X20\n");
+    clock.realMs = 1;
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 5; }));
+    machine->Break(false);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateDeferredBreak | BackEnd::stateBreak), BackEnd::stateDeferredBreak);
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    ActiveBackEnd = nullptr;
+    // The line under way and the subprogram ran; the stop came at the subprogram's end.
+    ExpectNear(machine->GetCurrentPosition(), X(5, 1), 1e-9);
+    EXPECT_EQ(mainParser.GetErrorCode(), UserBreakError);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete | BackEnd::stateDeferredBreak |
+                                     BackEnd::stateError),
+              BackEnd::stateBreak);
+}
