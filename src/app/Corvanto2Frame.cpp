@@ -71,7 +71,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     simulation_ = new Simulation(runner_.get());
     if (!simulation_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the simulated machine's thread did not start");
     simulation_->SetMachineState(SimState);
-    parser_.AttachMachine(simulation_, SimState);
+    if (SimState) parser_.AttachMachine(simulation_, SimState);
     ActiveMachineState = SimState;
     ActiveBackEnd = simulation_;
 
