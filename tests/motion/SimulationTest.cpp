@@ -213,6 +213,30 @@ TEST_F(SimulationTest, AnArcRunsOnItsCircleInTheTimeOfItsLength)
     EXPECT_EQ(SimState->GetCurrLine(), 4);
 }
 
+TEST_F(SimulationTest, AnArcFlatterThanTheToleranceRunsAsItsChord)
+{
+    // Radius 1000, half a unit long: (1 - cos of its sweep) x 1000 is 1.25e-4, below the
+    // tolerance; on its circle it would stray 3e-5 from the chord.
+    machine->DirectMove(X(10, 5), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    SimState->SetPosition(X(10, 5));
+    const double angle = 0.5 / 1000.0;
+    const AxisVector end = X(10 - 1000.0 * std::sin(angle), -995 + 1000.0 * std::cos(angle));
+    clock.ticks = 0;
+    double worst = 0.0;
+    clock.onTick = [&] {
+        const AxisVector p = machine->GetCurrentPosition();
+        // Distance from the chord (10, 5) - end.
+        const double dx = end[0] - 10.0;
+        const double dy = end[1] - 5.0;
+        worst = std::max(worst, std::fabs((p[0] - 10.0) * dy - (p[1] - 5.0) * dx) / std::hypot(dx, dy));
+    };
+    RunAndWait([&](Simulation& m, const std::string*) { m.AddArc(end, Point3D(10, -995, 0), 10.0, 2, false); });
+    EXPECT_EQ(clock.ticks, 5);
+    EXPECT_LT(worst, 1e-12);
+    ExpectNear(machine->GetCurrentPosition(), end, 1e-12);
+}
+
 // ---- Pause, resume and break ------------------------------------------------------------
 
 TEST_F(SimulationTest, M0PausesUntilResumeContinuesTheProgram)
