@@ -334,8 +334,6 @@ private:
     // Posts the pending question and pauses the machine with M0 until it is answered.
     void PostPrompt();
 
-    // Raises the error an operation gets that this build does not provide yet.
-    [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
 
     // ---- Helpers ------------------------------------------------------------------------
     bool HasLetter(char letter) const { return (lineLetters_ & LetterBit(letter)) != 0; }
