@@ -479,7 +479,7 @@ void GCodeParser::ApplyGWord(double value)
         actionCode_ = g;
         MarkLetter('G');
         if (!skipLines_ && (g <= 4 || IsCycle(g))) {
-            LogMessage(LogWords, "SetVariable() G=%d", g);
+            if (IsLogEnabled(LogWords)) LogMessage(LogWords, "SetVariable() G=%d", g);
             SetLetterAndSend('G', g);
         }
         return;

@@ -241,6 +241,18 @@ AxisVector Transformation::ToMachine(const AxisVector& program) const
     return r;
 }
 
+Point3D Transformation::ToMachine(const Point3D& program) const
+{
+    Point3D q = forward_.Transform(program);
+    if (mapped_) {
+        if (const SurfaceCorrection* map = GetSurfaceCorrection()) q.z += map->GetZCorrection(q.x, q.y);
+    }
+    q.x += totalOffset_[0];
+    q.y += totalOffset_[1];
+    q.z += totalOffset_[2];
+    return q;
+}
+
 AxisVector Transformation::ToProgram(const AxisVector& machine) const
 {
     AxisVector r = machine - totalOffset_;

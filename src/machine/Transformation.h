@@ -97,6 +97,8 @@ public:
     void SetMapping(bool on);
 
     AxisVector ToMachine(const AxisVector& program) const;
+    // X, Y and Z alone, exactly as the first three of ToMachine.
+    Point3D ToMachine(const Point3D& program) const;
     AxisVector ToProgram(const AxisVector& machine) const;
     // The machine-coordinate direction of a program-plane angle (degrees).
     double TransformAngle(double angle) const;
