@@ -198,8 +198,9 @@ void GCodeParser::AddLine(double feed)
             programmedPos_ = t.ToProgram(start + difference * forward);
         }
     }
-    LogMessage(LogMove, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=%d", programmedPos_[0], programmedPos_[1],
-               programmedPos_[2], programmedPos_[5], rapid ? 1 : 0);
+    if (IsLogEnabled(LogMove))
+        LogMessage(LogMove, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=%d", programmedPos_[0],
+                   programmedPos_[1], programmedPos_[2], programmedPos_[5], rapid ? 1 : 0);
     target_->AddLine(programmedPos_, feed, rapid, condition, keepC);
     if (condition) {
         // The interpreter goes on from where the probing move stopped.

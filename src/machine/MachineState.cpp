@@ -318,7 +318,7 @@ void MachineState::SetCurrOffsetGlobal(const AxisVector& offset)
 double MachineState::GetCurrAxisOffset(int axis) const
 {
     CORVA_ASSERT_MSG(!TransformationIsActive(), "!TransformationIsActive ()");
-    return IsAxis(axis) ? GetCurrentTransformation().GetTotalOffset()[axis] : 0.0;
+    return IsAxis(axis) ? GetCurrentTransformation().GetTotalOffset(axis) : 0.0;
 }
 
 void MachineState::SetCurrOffsetFromFile(int n)

@@ -91,6 +91,8 @@ public:
     // only the own offset changes. G53 is never offset: that is reported and refused.
     void SetOffset(const AxisVector& total);
     AxisVector GetTotalOffset() const;
+    // One axis of it, summed the same way.
+    double GetTotalOffset(int axis) const;
     // Switches the surface height map on or off for this node and its ancestors; the node
     // is mapped when the map could be switched on. G53 is never mapped: switching it on
     // there is reported and refused.
