@@ -311,8 +311,11 @@ void GCodeParser::SetAxisWord(char letter, double value)
         SetWordUnbounded(letter, value);
     } else {
         const double offset = privateView_->GetCurrAxisOffset(axis);
-        const double lower = privateView_->GetLowerLimit(axis) - offset;
-        const double upper = privateView_->GetUpperLimit(axis) - offset;
+        double lower = 0.0;
+        double upper = 0.0;
+        privateView_->GetLimits(axis, lower, upper);
+        lower -= offset;
+        upper -= offset;
         try {
             SetWordChecked(letter, value, lower, upper);
         } catch (const Error_t& error) {

@@ -127,8 +127,11 @@ int SoftLimitCode(const MachineState& state, const Point3D& min, const Point3D& 
 {
     const double tol = Tolerance();
     for (int i = 0; i < 3; ++i) {
-        if (min[i] < state.GetLowerLimit(i) - tol) return BelowLowerLimit + i;
-        if (max[i] > state.GetUpperLimit(i) + tol) return AboveUpperLimit + i;
+        double lower = 0.0;
+        double upper = 0.0;
+        state.GetLimits(i, lower, upper);
+        if (min[i] < lower - tol) return BelowLowerLimit + i;
+        if (max[i] > upper + tol) return AboveUpperLimit + i;
     }
     return LimitOk;
 }
