@@ -185,7 +185,13 @@ void FileParser::SkipBlanks()
     while (!endOfLine_) {
         const char c = *cursor_;
         if (IsBlank(c)) {
-            NextChar();
+            // A run of blanks in one step, up to the end of the line at the latest.
+            const char* p = cursor_;
+            char d = *++p;
+            while (IsBlank(d) && !IsLineEnd(d)) d = *++p;
+            column_ += static_cast<int32_t>(p - cursor_);
+            cursor_ = const_cast<char*>(p);
+            endOfLine_ = IsLineEnd(d);
             continue;
         }
         if (c != '(') break;
