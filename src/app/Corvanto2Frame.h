@@ -1,21 +1,42 @@
 #pragma once
 
+#include "interpreter/GCodeParser.h"
+
 #include <wx/frame.h>
 #include <wx/timer.h>
 
+#include <memory>
+
+class InterpreterRunner;
 class MessageList;
+class Simulation;
 
 // The main window. It owns the operator message list (published as TheMessageList) with
-// its mirrors on the other pages, and polls it every 40 ms so that lines added by worker
-// threads reach the screen.
+// its mirrors on the other pages, the program's interpreter and the simulated machine,
+// which is the active back end (ActiveBackEnd, with SimState as the active view) while no
+// hardware is connected. Its 40 ms poll brings lines from other threads onto the screen
+// and answers a run that pauses for the operator.
 class Corvanto2Frame : public wxFrame {
 public:
     explicit Corvanto2Frame(wxWindow* parent);
     ~Corvanto2Frame() override;
 
+    // The interpreter of the loaded program; the machines run programs through it.
+    GCodeParser& GetParser() { return parser_; }
+    Simulation* GetSimulation() const { return simulation_; }
+
 private:
     void OnTimer1(wxTimerEvent& event);
+    // The back end's part of the poll, on the GUI thread.
+    void PollBackEnd();
+    // Stops what the simulation runs, waits until it is idle and destroys it, which
+    // ends its worker thread.
+    void ShutDownSimulation();
 
+    // Declared first: destroyed after the machines that run programs through it.
+    GCodeParser parser_;
+    std::unique_ptr<InterpreterRunner> runner_;
+    Simulation* simulation_ = nullptr;
     MessageList* messageList_ = nullptr;
     wxTimer timer1_;
 };

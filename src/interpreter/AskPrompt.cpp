@@ -131,13 +131,14 @@ void AskPrompt::Clear()
 
 // ---- PendingPromptSlot ----------------------------------------------------------------------
 
-void PendingPromptSlot::Replace(std::unique_ptr<AskPrompt> prompt, int32_t fieldCount)
+void PendingPromptSlot::Replace(std::unique_ptr<AskPrompt> prompt, const void* owner, int32_t fieldCount)
 {
     std::unique_ptr<AskPrompt> old;
     {
         std::lock_guard lock(mutex_);
         old = std::move(prompt_);
         prompt_ = std::move(prompt);
+        owner_ = owner;
         view_ = nullptr;
         fieldCount_ = fieldCount;
         ++ticket_;
@@ -160,11 +161,13 @@ void PendingPromptSlot::Post(MachineState* view)
     ++ticket_;
 }
 
-void PendingPromptSlot::Clear()
+void PendingPromptSlot::Withdraw(const void* owner)
 {
     std::unique_ptr<AskPrompt> old;
     {
         std::lock_guard lock(mutex_);
+        if (owner != owner_) return;
+        owner_ = nullptr;
         old = std::move(prompt_);
         view_ = nullptr;
         fieldCount_ = 0;

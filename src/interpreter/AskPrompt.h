@@ -131,15 +131,17 @@ class PendingPromptSlot {
 public:
     // ---- The interpreter's side ------------------------------------------------------
     // The record becomes the pending question (deleting an older one), not yet posted;
-    // `fieldCount` is the number of values an ASKMULTI announced.
-    void Replace(std::unique_ptr<AskPrompt> prompt, int32_t fieldCount = 0);
+    // `fieldCount` is the number of values an ASKMULTI announced. `owner` names the run
+    // that asks (the program text its parsers share).
+    void Replace(std::unique_ptr<AskPrompt> prompt, const void* owner, int32_t fieldCount = 0);
     // Runs `edit` on the pending record that is not posted yet, under the lock; false
     // (and `edit` not run) when there is none.
     bool EditUnposted(const std::function<void(AskPrompt&)>& edit);
     // The pending record is posted for the view whose program asked.
     void Post(MachineState* view);
-    // Deletes whatever is pending or posted; an answer being shown is no longer stored.
-    void Clear();
+    // Deletes the question of that owner, pending or posted; an answer being shown is no
+    // longer stored. A question of another run stays.
+    void Withdraw(const void* owner);
     int32_t GetFieldCount() const;
 
     // ---- The GUI's side --------------------------------------------------------------
@@ -160,6 +162,7 @@ private:
     std::unique_ptr<AskPrompt> prompt_;   // PendingPrompt
     MachineState* view_ = nullptr;        // PendingPromptView: set once posted
     int32_t fieldCount_ = 0;              // PromptFieldCount
+    const void* owner_ = nullptr;
     uint64_t ticket_ = 0;                 // advances with every change of the question
 };
 

@@ -74,7 +74,7 @@ GCodeParser::~GCodeParser()
     ReturnTargetToParent();
     if (nestLevel_ == 0 && ProgramLogFile::IsOpen()) ProgramLogFile::Close();
     // A question this program left behind is not asked any more.
-    if (nestLevel_ == 0) PendingPrompt.Clear();
+    if (nestLevel_ == 0) PendingPrompt.Withdraw(GetText());
 }
 
 void GCodeParser::CopyFromParent(const GCodeParser& parent)
@@ -300,7 +300,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
     }
     condition_.Clear();
     // A question still pending (an ASKMULTI without all its values) ends with the run.
-    if (nestLevel_ == 0) PendingPrompt.Clear();
+    if (nestLevel_ == 0) PendingPrompt.Withdraw(GetText());
     return endState_;
 }
 
@@ -446,6 +446,9 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
 void GCodeParser::HandleRunError(const Error_t& error)
 {
     const int32_t code = error.GetCode();
+    // A question the failed run posted is withdrawn before anything else runs (the stop
+    // macro), so that an answer given late is never written into views in use.
+    PendingPrompt.Withdraw(GetText());
     // A stop inside a compensated contour keeps the stage for the resume; an active stage
     // is switched off at once, dropping the segment it holds.
     if (radiusComp_ != nullptr && attachedView_ != nullptr && attachedView_->GetMotionTag() != 0)

@@ -335,8 +335,6 @@ private:
     // Posts the pending question and pauses the machine with M0 until it is answered.
     void PostPrompt();
 
-    // Raises the error an operation gets that this build does not provide yet.
-    [[noreturn]] void NotAvailable(const std::string& operation, int32_t code);
 
     // ---- Helpers ------------------------------------------------------------------------
     bool HasLetter(char letter) const { return (lineLetters_ & LetterBit(letter)) != 0; }
@@ -362,6 +360,9 @@ private:
     void ReleaseRadiusComp();
     // A resumed run inside a compensated contour: the kept stage is spliced in again.
     void ResumeRadiusComp();
+    // The G41/G42 (g) of a lead-in that a resumed run sends again: the stage already
+    // compensates to that side.
+    bool RepeatsResumedRadiusComp(int32_t g) const;
     // A subprogram's parser takes over the caller's target slot for the stage, and gives
     // it back (with a stage it created) when it is merged or destroyed.
     void TakeTargetFromParent(GCodeParser& parent);

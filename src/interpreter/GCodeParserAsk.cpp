@@ -40,7 +40,7 @@ void GCodeParser::ExecuteAsk(int32_t keyword)
         prompt->SetStyle(buttons == 0   ? AskPrompt::StyleOk
                          : buttons == 2 ? AskPrompt::StyleYesNoCancel
                                         : AskPrompt::StyleOkCancel);
-        PendingPrompt.Replace(std::move(prompt));
+        PendingPrompt.Replace(std::move(prompt), GetText());
         PostPrompt();
         break;
     }
@@ -51,7 +51,7 @@ void GCodeParser::ExecuteAsk(int32_t keyword)
         if (HasLetter('I')) prompt->SetMin(AskLetter('I'), 0);
         if (HasLetter('J')) prompt->SetMax(AskLetter('J'), 0);
         prompt->SetValue(privateView_->GetVar(0), 0);
-        PendingPrompt.Replace(std::move(prompt));
+        PendingPrompt.Replace(std::move(prompt), GetText());
         PostPrompt();
         break;
     }
@@ -63,7 +63,7 @@ void GCodeParser::ExecuteAsk(int32_t keyword)
         auto prompt = std::make_unique<AskPrompt>(AskPrompt::KindMulti, promptTitle_, text_);
         prompt->SetSideText(promptText2_);
         prompt->SetPicture(promptText3_);
-        PendingPrompt.Replace(std::move(prompt), count);
+        PendingPrompt.Replace(std::move(prompt), GetText(), count);
         // Without values the picture and the texts are asked at once; otherwise the
         // question waits for its ASKVAL lines.
         if (count == 0) PostPrompt();
@@ -94,16 +94,17 @@ void GCodeParser::PostPrompt()
     try {
         SendCmd(CommandWord('M', 0));
     } catch (...) {
-        PendingPrompt.Clear();
+        PendingPrompt.Withdraw(GetText());
         throw;
     }
-    PendingPrompt.Clear();
+    PendingPrompt.Withdraw(GetText());
 }
 
 void GCodeParser::PrepareBreakpointPrompt()
 {
     PendingPrompt.Replace(std::make_unique<AskPrompt>(AskPrompt::KindConfirm, Translate("M0/M1 Breakpoint"),
-                                                      Translate("Press OK to continue or Cancel to abort.")));
+                                                      Translate("Press OK to continue or Cancel to abort.")),
+                          GetText());
     PendingPrompt.Post(privateView_.get());
 }
 

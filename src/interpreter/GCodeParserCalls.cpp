@@ -392,9 +392,3 @@ void GCodeParser::RunSubprogramOfLine()
     callFile_ = GetFileName();
     ExecuteSubPrg(callFile_, "", label_, false);
 }
-
-void GCodeParser::NotAvailable(const std::string& operation, int32_t code)
-{
-    LogMessage(0x8001, "Interpreter: %s is not available in this version", operation.c_str());
-    ThrowError(code);
-}

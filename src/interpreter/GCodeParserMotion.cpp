@@ -297,10 +297,12 @@ void GCodeParser::ShowRangeMessage(char letter, double value, double limit, bool
 
 void GCodeParser::SetAxisWord(char letter, double value)
 {
+    // Rotary axes turn in degrees under G20 too; lengths, a length wrapped onto the drum
+    // included, follow the units.
+    if (letter != 'A' && letter != 'B' && letter != 'C') value *= unitFactor_;
     if (TheMachineConfig.DrumEngraving && !inToolMacro_ && !inHomingMacro_) MapDrumAxisWord(letter, value);
     const int32_t axis = TheAxisAssignment.GetAxisOfLetter(letter);
     if (axis < 0) ThrowError(InterpreterError::AxisNotSupported);
-    value *= unitFactor_;
     if (incremental_) {
         increments_[axis] = value;
         value += programmedPos_[axis];

@@ -42,6 +42,7 @@ void GCodeParser::SetRadiusComp(int32_t g)
         SendModalWord(40, false);
         return;
     }
+    if (RepeatsResumedRadiusComp(g)) return;
     CheckRadiusCompOff(false);
     const double radius = (HasLetter('D') ? LetterVar('D') : privateView_->GetVar(923)) / 2.0;
     // A zero (or negative) radius leaves the compensation off.
@@ -79,6 +80,12 @@ void GCodeParser::ResumeRadiusComp()
     programmedPos_[0] = start.x;
     programmedPos_[1] = start.y;
     LogMessage(LogRadiusComp, "ResumeRadiusComp side=%d start=(%f,%f)", radiusComp_->GetSide(), start.x, start.y);
+}
+
+bool GCodeParser::RepeatsResumedRadiusComp(int32_t g) const
+{
+    return RadiusCompActive() && radiusComp_->IsResumingLeadIn() &&
+           radiusComp_->GetSide() == (g == 41 ? RadiusCompLeft : RadiusCompRight);
 }
 
 void GCodeParser::TakeTargetFromParent(GCodeParser& parent)

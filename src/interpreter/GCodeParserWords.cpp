@@ -520,7 +520,7 @@ void GCodeParser::ApplyGWord(double value)
     case 41:
     case 42:
         SetModalGroup(GroupRadiusComp);
-        CheckRadiusCompOff(false);
+        if (!RepeatsResumedRadiusComp(g)) CheckRadiusCompOff(false);
         radiusCompWord_ = g;
         return;
     case 43:

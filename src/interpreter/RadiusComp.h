@@ -74,6 +74,8 @@ public:
     // when it is spliced in at `from` it moves to `to`.
     void Rehome(const Host& host, FrontEnd** from, FrontEnd** to);
     int GetSide() const { return side_; }
+    // Resumed in the lead-in, which has not come again yet.
+    bool IsResumingLeadIn() const { return restarting_ && state_ == 1; }
     int GetState() const { return state_; }
 
     // FrontEnd: segments are held and offset; commands and the execution mode go straight

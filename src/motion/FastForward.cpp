@@ -36,11 +36,12 @@ void FastForward::AddArc(const AxisVector& target, const Point3D& centre, double
     // The knife stands along the arc's tangent at its end. Asked from the end to the end,
     // the arc is a full circle: the end angle lies a turn beyond the start angle
     // (counter-clockwise) or a turn below it (clockwise), which gives the side of the
-    // tangent.
+    // tangent. End and centre are both taken in program coordinates, so that a work
+    // offset cannot turn the circle into a part of one and the knife a turn aside.
     const int a = (normalAxis + 1) % 3;
     const int b = (normalAxis + 2) % 3;
     const ArcTangents arc =
-        GetArcTangents(endPos_[a], endPos_[b], centre[a], centre[b], target[a], target[b], clockwise);
+        GetArcTangents(target[a], target[b], centre[a], centre[b], target[a], target[b], clockwise);
     endPos_[AxisC] = arc.endAngle + (arc.endAngle > arc.startAngle ? 90.0 : -90.0);
 }
 

@@ -23,6 +23,10 @@ public:
     void SetMotionStart(const Point3D& start, int gNumber, int tag) override;
     void AddCmd(const CommandWord& word) override;
     int GetExecLevel() override { return ExecLevelSimulated; }
+    // Where the machine stands for the interpreter when it synchronises (after a macro or
+    // a subprogram): the end of the last move, as it does on a machine. Without it the
+    // interpreter would take the machine to stand at zero and lose its place.
+    AxisVector GetPosition() override { return endPos_; }
 
     virtual bool IsFastForward() const { return true; }
     // The machine position at the end of the last move; zero before any.

@@ -6,25 +6,26 @@
 
 namespace {
 
-// The interpreter reports its error itself; the machine only tells an error end from a
-// normal one (or one by a stop) in its flags.
-bool EndedByError(const GCodeParser& parser)
+// The interpreter reports its error itself; the machine only tells in its flags how the
+// run ended.
+RunEnd EndOf(const GCodeParser& parser)
 {
     const int32_t code = parser.GetErrorCode();
-    return code != 0 && code != UserBreakError;
+    if (code == 0) return RunEnd::Normal;
+    return code == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
 }
 
 } // namespace
 
-bool InterpreterRunner::Run(FrontEnd& machine, const std::string* text)
+RunEnd InterpreterRunner::Run(FrontEnd& machine, const std::string* text)
 {
     if (text) {
         GCodeParser parser(*text);
         parser.AttachMachine(&machine, machine.GetMachineState());
         parser.ExecuteProgram("%");
-        return EndedByError(parser);
+        return EndOf(parser);
     }
-    if (!parser_) return false;
+    if (!parser_) return RunEnd::Normal;
     parser_->ExecuteProgram("%");
-    return EndedByError(*parser_);
+    return EndOf(*parser_);
 }

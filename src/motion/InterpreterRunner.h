@@ -13,7 +13,7 @@ public:
     // The main interpreter is not owned; null lets a run of the loaded program end at once.
     explicit InterpreterRunner(GCodeParser* mainParser) : parser_(mainParser) {}
 
-    bool Run(FrontEnd& machine, const std::string* text) override;
+    RunEnd Run(FrontEnd& machine, const std::string* text) override;
 
 private:
     GCodeParser* parser_;

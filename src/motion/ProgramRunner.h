@@ -4,6 +4,13 @@
 
 class FrontEnd;
 
+// How a run ended.
+enum class RunEnd {
+    Normal,  // at the program's end
+    Error,   // by an error of the program
+    Stopped, // by a stop (the user break)
+};
+
 // The interpreter as a machine runs it: the machine calls Run on its worker thread, the
 // runner makes or takes its interpreter, attaches it to the machine and its view, and
 // executes the program to its end, feeding the machine's FrontEnd operations. The runner
@@ -14,7 +21,7 @@ public:
 
     // Runs the loaded program (`text` null) or the text (an MDI line, a macro call, file
     // contents; a temporary interpreter, so the loaded program stays untouched) on the
-    // machine. Errors are the interpreter's to catch and report; returns true when an
-    // error ended the run.
-    virtual bool Run(FrontEnd& machine, const std::string* text) = 0;
+    // machine. Errors are the interpreter's to catch and report; returns how the run
+    // ended.
+    virtual RunEnd Run(FrontEnd& machine, const std::string* text) = 0;
 };

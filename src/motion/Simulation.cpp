@@ -124,9 +124,18 @@ void Simulation::Dispatch(WorkCmd& cmd)
     cmd.Reply();
 }
 
+bool Simulation::BeginWork()
+{
+    // While a run waits in its pause the worker takes commands from inside that run: a
+    // run, jog or move started there would run within the paused program and end its
+    // pause without a Resume. They are ignored as while busy.
+    if (m_state & statePause) return false;
+    return BeginAction(false);
+}
+
 void Simulation::Run(WorkCmd& cmd)
 {
-    if (!BeginAction(false)) {
+    if (!BeginWork()) {
         cmd.Reply(); // a second run while busy is ignored
         return;
     }
@@ -136,24 +145,27 @@ void Simulation::Run(WorkCmd& cmd)
     const std::string text = hasText ? cmd.text : "";
     cmd.Reply();
 
-    bool error = false;
+    RunEnd end = RunEnd::Normal;
     if (runner_) {
         try {
-            error = runner_->Run(*this, hasText ? &text : nullptr);
+            end = runner_->Run(*this, hasText ? &text : nullptr);
         } catch (const Error_t& e) {
             // The interpreter reports its errors itself; one that escapes it still ends
             // the run, and a break is no error of the program.
-            error = e.GetCode() != UserBreakError;
+            end = e.GetCode() == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
         }
     }
     curFeed_ = 0.0;
     progFeed_ = 0.0;
-    EndRun(error);
+    // A stop that was deferred and then carried out by the interpreter at a safe point
+    // ended the run as much as an immediate one: it is no completed run.
+    if (end == RunEnd::Stopped && (m_state & stateDeferredBreak)) SetFlags(stateBreak);
+    EndRun(end == RunEnd::Error);
 }
 
 void Simulation::Jog(WorkCmd& cmd)
 {
-    if (!BeginAction(false)) {
+    if (!BeginWork()) {
         cmd.Reply();
         return;
     }
@@ -171,7 +183,7 @@ void Simulation::Jog(WorkCmd& cmd)
 
 void Simulation::Move(WorkCmd& cmd)
 {
-    if (!BeginAction(false)) {
+    if (!BeginWork()) {
         cmd.Reply();
         return;
     }
@@ -449,6 +461,9 @@ void Simulation::AddCmd(const CommandWord& word)
         case 0:
         case 1:
             WaitWhilePaused(GetLine());
+            // Resume ends the pause with the run busy again; so must a stop that is only
+            // deferred (a start or end macro is running), since the run goes on.
+            SetFlags(stateBusy);
             break;
         case 3:
             spindleSpeed_ = nomS_.load();

@@ -1,14 +1,24 @@
-// The main window's message block: the frame publishes its message list, and its 40 ms
-// poll brings lines from other threads onto the screen, in the list and in its mirrors.
+// The main window: its message block (the frame publishes its message list, and its 40 ms
+// poll brings lines from other threads onto the screen, in the list and in its mirrors)
+// and the simulated machine it owns, which is the active back end without hardware.
 #include "app/Corvanto2Frame.h"
+#include "core/Logging.h"
 #include "core/MessageSink.h"
+#include "interpreter/AskPrompt.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "motion/Simulation.h"
 
+#include "GeometryConfig.h"
 #include "GuiPump.h"
+#include "MachineStateFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <deque>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -21,12 +31,73 @@ void FindAll(wxWindow* window, std::vector<T*>& found)
     for (wxWindow* child : window->GetChildren()) FindAll(child, found);
 }
 
+// The operator in front of the window: answers each question from a script and notes
+// what it was asked, and on which thread.
+class ScriptedOperator : public AskPresenter {
+public:
+    AskReply Present(const AskPrompt& prompt) override
+    {
+        asked.push_back(prompt.GetMessage());
+        BackEnd* backEnd = ActiveBackEnd.load();
+        onGuiThread = onGuiThread && wxIsMainThread();
+        pausedWhileAsked = pausedWhileAsked && backEnd && !backEnd->IsBusy() &&
+                           (backEnd->GetFlags() & BackEnd::statePause);
+        // The poll must not ask again while a question is shown.
+        for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
+        if (replies.empty()) return {};
+        AskReply reply = replies.front();
+        replies.pop_front();
+        return reply;
+    }
+
+    std::deque<AskReply> replies;
+    std::vector<std::string> asked;
+    bool onGuiThread = true;
+    bool pausedWhileAsked = true;
+};
+
+// The main window as the application builds it: on a fresh data root with the machine
+// views made and the small milling machine of the geometry tests configured.
+class Corvanto2FrameTest : public MachineStateTest, protected GeometryConfig {
+protected:
+    void SetUp() override
+    {
+        // The program's log goes to "log.txt" of the data root, as the application sets it
+        // up (the toolkit's own target would keep its lines for a dialog at exit).
+        ASSERT_TRUE(OpenLogFile(root_.Path()));
+        MachineStateTest::SetUp();
+        TheGeneralConfig = GeneralConfig();
+        Apply();
+        frame = new Corvanto2Frame(nullptr);
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        if (frame) CloseFrame();
+        TheGeneralConfig = GeneralConfig();
+        MachineStateTest::TearDown();
+        CloseLogFile();
+    }
+    void CloseFrame()
+    {
+        frame->Destroy();
+        frame = nullptr;
+        PumpUntil([] { return wxTopLevelWindows.empty(); });
+    }
+    static bool RunEnded()
+    {
+        BackEnd* backEnd = ActiveBackEnd.load();
+        return backEnd && (backEnd->GetFlags() & (BackEnd::stateComplete | BackEnd::stateBreak)) &&
+               !backEnd->IsBusy();
+    }
+
+    Corvanto2Frame* frame = nullptr;
+};
+
 } // namespace
 
-TEST(Corvanto2Frame, LineFromAnotherThreadAppearsAfterThePollRuns)
+TEST_F(Corvanto2FrameTest, LineFromAnotherThreadAppearsAfterThePollRuns)
 {
-    auto* frame = new Corvanto2Frame(nullptr);
-    frame->Show();
     std::vector<MessageList*> lists;
     std::vector<MessageMirror*> mirrors;
     FindAll(frame, lists);
@@ -50,7 +121,75 @@ TEST(Corvanto2Frame, LineFromAnotherThreadAppearsAfterThePollRuns)
         EXPECT_EQ(mirror->GetItemText(0), "Completed at: 10:11:12 ");
     }
 
-    frame->Destroy();
-    PumpUntil([] { return wxTopLevelWindows.empty(); });
+    CloseFrame();
     EXPECT_EQ(TheMessageList.load(), nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ProgramsRunOnTheSimulatedMachineItOwns)
+{
+    Simulation* simulation = frame->GetSimulation();
+    ASSERT_NE(simulation, nullptr);
+    EXPECT_EQ(ActiveBackEnd.load(), static_cast<BackEnd*>(simulation));
+    EXPECT_EQ(ActiveMachineState.load(), SimState);
+    EXPECT_EQ(simulation->GetMachineState(), SimState);
+    EXPECT_EQ(frame->GetParser().GetAttachedView(), SimState);
+
+    // A direct text, on an interpreter of its own: 2 units at 10 units/s in real time.
+    ActiveBackEnd.load()->RunText("G1 X2 Y1 F600");
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({2, 1}), 1e-9);
+
+    // The loaded program, on the window's interpreter.
+    frame->GetParser().NewMainText(root_.Write("part.nc", "%\nG1 X1 F600\nG0 Y3\n").string());
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({1, 3}), 1e-9);
+    EXPECT_EQ(ActiveBackEnd.load()->GetCursor(), 3);
+
+    CloseFrame();
+    EXPECT_EQ(ActiveBackEnd.load(), nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ClosingTheWindowStopsARunningProgramAndEndsTheMachine)
+{
+    ActiveBackEnd.load()->RunText("G1 X100 F60");
+    ASSERT_TRUE(PumpUntil([] { return ActiveBackEnd.load()->GetCurrentPosition()[0] > 0.02; }));
+    // The run of 100 s is stopped, not waited for.
+    CloseFrame();
+    EXPECT_TRUE(wxTopLevelWindows.empty());
+    EXPECT_EQ(ActiveBackEnd.load(), nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ThePollAsksTheOperatorWhenARunPausesAndGoesOnOrStops)
+{
+    ScriptedOperator op;
+    SetAskPresenter(&op);
+    const std::string program = "%\nASKINT \"How far?\" I1 J50\nG1 X=#0 F600\nM0\nG1 Y1\n";
+    frame->GetParser().NewMainText(root_.Write("ask.nc", program).string());
+
+    // Answered: the number lands in #0, the breakpoint is confirmed, the run ends.
+    op.replies = {{AskResultOk, {"3"}}, {AskResultOk, {}}};
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({3, 1}), 1e-9);
+    ASSERT_EQ(op.asked.size(), 2u) << frame->GetParser().GetMessage();
+    EXPECT_EQ(op.asked[0], "How far?");
+    EXPECT_TRUE(op.onGuiThread);
+    EXPECT_TRUE(op.pausedWhileAsked);
+
+    // The breakpoint cancelled: the run stops there with the user break.
+    op.asked.clear();
+    op.replies = {{AskResultOk, {"5"}}, {AskResultCancel, {}}};
+    frame->GetParser().Rewind();
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete),
+              BackEnd::stateBreak);
+    EXPECT_EQ(op.asked.size(), 2u);
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({5, 1}), 1e-9);
+    EXPECT_EQ(frame->GetParser().GetErrorCode(), UserBreakError);
+    SetAskPresenter(nullptr);
 }

@@ -288,11 +288,13 @@ def run_rs274(tool, program):
     if os.path.isfile(table):
         command += ["-t", os.path.abspath(table)]
     command.append(os.path.abspath(program))
-    # A private working folder: nothing the reference writes lands in the tree.
+    # A private working folder: nothing the reference writes lands in the tree. It is
+    # also the reference's HOME, where it keeps its tool table as a shared file
+    # (.tool.mmap): runs side by side would otherwise read each other's tables.
     with tempfile.TemporaryDirectory(prefix="rs274-") as folder:
         try:
             result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                    cwd=folder, timeout=120)
+                                    cwd=folder, env=dict(os.environ, HOME=folder), timeout=120)
         except OSError as error:
             raise Failure(f"cannot run {tool}: {error}")
 

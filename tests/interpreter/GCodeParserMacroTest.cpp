@@ -148,12 +148,26 @@ TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
     EXPECT_EQ(result.code, -1000);
     EXPECT_EQ(messages.Lines().back(), "Warning: undefined macro G82.txt");
 
+    // An M code's macro, found whatever its case, with its arguments.
+    TheGeneralConfig.CoolantDelay = 1.5;
+    WriteMacro("m8.TXT", "%\nSimulation\n#174=#1\n");
+    EXPECT_EQ(Run("%\nM8\n").code, 0);
+    EXPECT_EQ(Var(174), 1.5);
+
     // The start-up macro is called as a text, found whatever its case.
     WriteMacro("startup.TXT", "%\nSimulation\n#173=4\n");
     EXPECT_EQ(RunText("CALL \"Startup.txt\"").code, 0);
     EXPECT_EQ(Var(173), 4.0);
     // A text names no folder of its own: only the macro folder serves it.
     EXPECT_EQ(RunText("CALL \"program.nc\"").code, -1058);
+}
+
+TEST_F(MacroTest, AnAbsoluteCallNameIsRefusedEvenForAMacroThatExists)
+{
+    WriteMacro("Probe.txt", "%\nSimulation\n#175=1\n");
+    const RunResult result = Run("%\nCALL \"" + GetMacroDir() + "/Probe.txt\"\n");
+    EXPECT_EQ(result.code, -1058);
+    EXPECT_EQ(Var(175), 0.0);
 }
 
 } // namespace

@@ -107,17 +107,18 @@ protected:
 
 TEST_F(PromptConcurrencyTest, AnswersLandInTheVariablesAndTheRunGoesOn)
 {
-    operator_.replies = {{AskResultOk, {"7"}}, {AskResultOk, {"1.5", "2"}}, {AskResultOk, {}}};
+    operator_.replies = {{AskResultOk, {"7"}}, {AskResultOk, {"1.5", "2"}}, {AskResultNo, {}}, {AskResultOk, {}}};
     const Outcome outcome = RunWithOperator("%\n#0=2\nASKINT \"How many?\" I1 J9\n#170=#0\n"
                                             "ASKMULTI \"T\";\"\";\"\";\"Sizes\" I2\nASKVAL \"A\"\nASKVAL \"B\"\n"
-                                            "#171=P0+P1\nASKBOOL \"Last one?\"\n#172=#0\n#173=1\n");
+                                            "#171=P0+P1\nASKBOOL \"Last one?\" I2\n#172=#0\nM0\n#173=#0+1\n");
     EXPECT_EQ(outcome.code, 0);
     EXPECT_EQ(outcome.endState, GCodeParser::EndOfFile);
-    EXPECT_EQ(operator_.messages, (std::vector<std::string>{"How many?", "Sizes", "Last one?"}));
+    EXPECT_EQ(operator_.messages, (std::vector<std::string>{"How many?", "Sizes", "Last one?",
+                                                            "Press OK to continue or Cancel to abort."}));
     EXPECT_EQ(outcome.vars[0], 7.0);
     EXPECT_EQ(outcome.vars[1], 3.5);
-    EXPECT_EQ(outcome.vars[2], 1.0);
-    EXPECT_EQ(outcome.vars[3], 1.0);
+    EXPECT_EQ(outcome.vars[2], 0.0);
+    EXPECT_EQ(outcome.vars[3], 2.0);
 }
 
 TEST_F(PromptConcurrencyTest, CancelBreaksTheRun)
@@ -138,11 +139,15 @@ TEST_F(PromptConcurrencyTest, AnAnswerAfterTheRunWasStoppedIsDropped)
         machine_->Break(true);
         for (int i = 0; i < 5000 && !*finished_; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     };
-    operator_.replies = {{AskResultOk, {"9"}}};
-    const Outcome outcome = RunWithOperator("%\n#0=2\nASKINT \"N\"\n#170=1\n");
-    EXPECT_EQ(outcome.code, UserBreakError);
-    EXPECT_EQ(outcome.vars[0], 0.0);
-    EXPECT_EQ(SimState->GetVar(0), 2.0);
+    // The same for the question of a breakpoint.
+    for (const char* line : {"ASKINT \"N\"", "M0"}) {
+        SCOPED_TRACE(line);
+        operator_.replies = {{AskResultOk, {"9"}}};
+        const Outcome outcome = RunWithOperator(std::string("%\n#0=2\n") + line + "\n#170=1\n");
+        EXPECT_EQ(outcome.code, UserBreakError);
+        EXPECT_EQ(outcome.vars[0], 0.0);
+        EXPECT_EQ(SimState->GetVar(0), 2.0);
+    }
 }
 
 } // namespace

@@ -282,6 +282,16 @@ TEST_F(PromptTest, BreakpointAsksForConfirmation)
     operator_.reply = {AskResultCancel, {}};
     parser_->PrepareBreakpointPrompt();
     EXPECT_FALSE(gui_->ShowAskDialog());
+
+    // Another program's run, failing or not, leaves the question of this one alone.
+    parser_->PrepareBreakpointPrompt();
+    for (const char* text : {"G0 X1", "G0 G1 X1"}) {
+        GCodeParser other(text);
+        other.AttachMachine(machine_.get(), SimState);
+        other.ExecuteProgram("%");
+    }
+    operator_.reply = {AskResultOk, {}};
+    EXPECT_TRUE(gui_->ShowAskDialog());
 }
 
 } // namespace

@@ -118,19 +118,11 @@ bool HasOutsideCorner(const Path& contour, bool left)
 
 class RadiusCompInterpreterTest : public InterpreterTest {};
 
-struct Shape {
-    const char* name;
-    Path path; // counter-clockwise
-    Point3D inside;
-    Point3D outside;
-};
-
 // The square, the slot with round ends and the pocket with inside arcs, and the notched
 // pocket of lines.
-std::vector<Shape> Shapes()
+std::vector<Contour> Shapes()
 {
-    std::vector<Shape> shapes;
-    for (const Contour& c : Contours()) shapes.push_back({c.name, c.path, c.inside, c.outside});
+    std::vector<Contour> shapes = Contours();
     shapes.push_back({"ell", Ell(), {20, 20, 0}, {50, -30, 0}});
     return shapes;
 }
@@ -143,11 +135,12 @@ Path Square()
 } // namespace
 
 // Squares, slots, pockets with inside arcs and a notched pocket of lines, both
-// directions, G41 and G42: the tool runs at the radius from the contour, the leads go from the start point to the offset contour
-// and back, Z stays with the program, and the stage leaves no trace once G40 is done.
+// directions, G41 and G42: the tool runs at the radius from the contour, the leads go
+// from the start point to the offset contour and back, Z stays with the program, and the
+// stage leaves no trace once G40 is done.
 TEST_F(RadiusCompInterpreterTest, ContoursAreOffsetByTheToolRadius)
 {
-    for (const Shape& shape : Shapes()) {
+    for (const Contour& shape : Shapes()) {
         for (bool ccw : {true, false}) {
             for (int g : {41, 42}) {
                 const std::string trace = std::string(shape.name) + (ccw ? " ccw G" : " cw G") + std::to_string(g);
@@ -377,6 +370,7 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
     const Path square = Square();
     const std::vector<Case> cases = {
         {"the lead-in", 41, {50, 50, 0}, 0, false, 0, 2},
+        {"the lead-in of a G41 in its line", 41, {50, 50, 0}, 0, true, 0, 2, false},
         {"a line after an inside corner", 41, {50, 50, 0}, 2, false, 2, 3},
         {"halfway along a line", 41, {50, 50, 0}, 3, true, 3, 3},
         {"the start of a corner arc", 42, {50, -30, 0}, 2, false, 2, 6},
@@ -389,7 +383,7 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Path contour;
-        for (const Shape& shape : Shapes())
+        for (const Contour& shape : Shapes())
             if (shape.name == std::string(c.shape)) contour = shape.path;
         const std::string program = ContourProgram(contour, c.from, c.g, c.ownLines);
         ASSERT_EQ(Run(program).code, 0);

@@ -67,3 +67,34 @@ TEST_F(SimulationTest, CommandsMeetTheMotionOnTheWorkerThread)
     ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 20; }));
     machine.reset(); // quits the running worker
 }
+
+// The GUI answers a run that pauses again and again: while paused it reads the machine and
+// sends commands that must be ignored, then resumes; the last pause it breaks.
+TEST_F(SimulationTest, APausedRunTakesResumeAndBreakFromTheGuiThread)
+{
+    runner.body = [](Simulation& m, const std::string*) {
+        for (int i = 1; i <= 4; ++i) {
+            m.SetLine(i);
+            m.AddCmd(CommandWord('M', 0));
+            m.AddLine(X(i), 100.0, false, nullptr, false);
+        }
+    };
+    machine->RunProgram();
+    for (int pause = 1; pause <= 4; ++pause) {
+        ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+        EXPECT_FALSE(machine->IsBusy());
+        EXPECT_EQ(machine->GetCursor(), pause);
+        ExpectNear(machine->GetCurrentPosition(), X(pause - 1), 1e-12);
+        machine->JogAxis(1, true, 1.0, 10.0, false);
+        machine->RunText("G0 Y1");
+        if (pause < 4)
+            machine->Resume();
+        else
+            machine->Break(false);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy() && runner.lastError == UserBreakError; }));
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete | BackEnd::statePause),
+              BackEnd::stateBreak);
+    ExpectNear(machine->GetCurrentPosition(), X(3), 1e-12);
+    EXPECT_EQ(runner.runs, 1);
+}

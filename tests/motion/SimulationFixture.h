@@ -42,16 +42,16 @@ class ScriptRunner : public ProgramRunner {
 public:
     using Body = std::function<void(Simulation& machine, const std::string* text)>;
 
-    bool Run(FrontEnd& machine, const std::string* text) override
+    RunEnd Run(FrontEnd& machine, const std::string* text) override
     {
         runs++;
         try {
             if (body) body(static_cast<Simulation&>(machine), text);
         } catch (const Error_t& e) {
             lastError = e.GetCode();
-            return e.GetCode() != UserBreakError;
+            return e.GetCode() == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
         }
-        return false;
+        return RunEnd::Normal;
     }
     Body body;
     std::atomic<int> runs{0};

@@ -100,3 +100,50 @@ TEST_F(SimulationProgramTest, TextsRunOnTheirOwnInterpreterAndTheirErrorsShow)
         EXPECT_NEAR(machine->GetCurrentPosition()[0], c.x, 1e-9);
     }
 }
+
+TEST_F(SimulationProgramTest, M0PausesTheProgramUntilResumeOrBreak)
+{
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "resume" : "break");
+        machine->DirectMove(AxisVector(), 0.0, 1000.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        Load("%\nG1 X1 F600\nM0\nG1 X2\n");
+        machine->RunProgram();
+        ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+        EXPECT_FALSE(machine->IsBusy());
+        EXPECT_EQ(machine->GetCursor(), 3);
+        ExpectNear(machine->GetCurrentPosition(), X(1), 1e-9);
+
+        if (resume)
+            machine->Resume();
+        else
+            machine->Break(false);
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        const std::uint32_t ends = BackEnd::stateComplete | BackEnd::stateBreak | BackEnd::statePause;
+        EXPECT_EQ(machine->GetFlags() & ends, resume ? BackEnd::stateComplete : BackEnd::stateBreak);
+        ExpectNear(machine->GetCurrentPosition(), X(resume ? 2 : 1), 1e-9);
+        EXPECT_EQ(mainParser.GetErrorCode(), resume ? 0 : UserBreakError);
+    }
+}
+
+TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAfterTheNextSubprogram)
+{
+    ActiveBackEnd = machine.get();
+    root_.Write("sub.nc", "%\nSimulation\nG1 Y1\n");
+    Load("%\nM53 P0\nG1 X5 F600\nM53 P1\nCALL \"sub.nc\"\nG1 X20\n");
+    clock.realMs = 1;
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 5; }));
+    machine->Break(false);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateDeferredBreak | BackEnd::stateBreak), BackEnd::stateDeferredBreak);
+    ASSERT_TRUE(WaitForEnd());
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    ActiveBackEnd = nullptr;
+    // The line under way and the subprogram ran; the stop came at the subprogram's end.
+    ExpectNear(machine->GetCurrentPosition(), X(5, 1), 1e-9);
+    EXPECT_EQ(mainParser.GetErrorCode(), UserBreakError);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete | BackEnd::stateDeferredBreak |
+                                     BackEnd::stateError),
+              BackEnd::stateBreak);
+}

@@ -213,6 +213,30 @@ TEST_F(SimulationTest, AnArcRunsOnItsCircleInTheTimeOfItsLength)
     EXPECT_EQ(SimState->GetCurrLine(), 4);
 }
 
+TEST_F(SimulationTest, AnArcFlatterThanTheToleranceRunsAsItsChord)
+{
+    // Radius 1000, half a unit long: (1 - cos of its sweep) x 1000 is 1.25e-4, below the
+    // tolerance; on its circle it would stray 3e-5 from the chord.
+    machine->DirectMove(X(10, 5), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    SimState->SetPosition(X(10, 5));
+    const double angle = 0.5 / 1000.0;
+    const AxisVector end = X(10 - 1000.0 * std::sin(angle), -995 + 1000.0 * std::cos(angle));
+    clock.ticks = 0;
+    double worst = 0.0;
+    clock.onTick = [&] {
+        const AxisVector p = machine->GetCurrentPosition();
+        // Distance from the chord (10, 5) - end.
+        const double dx = end[0] - 10.0;
+        const double dy = end[1] - 5.0;
+        worst = std::max(worst, std::fabs((p[0] - 10.0) * dy - (p[1] - 5.0) * dx) / std::hypot(dx, dy));
+    };
+    RunAndWait([&](Simulation& m, const std::string*) { m.AddArc(end, Point3D(10, -995, 0), 10.0, 2, false); });
+    EXPECT_EQ(clock.ticks, 5);
+    EXPECT_LT(worst, 1e-12);
+    ExpectNear(machine->GetCurrentPosition(), end, 1e-12);
+}
+
 // ---- Pause, resume and break ------------------------------------------------------------
 
 TEST_F(SimulationTest, M0PausesUntilResumeContinuesTheProgram)
@@ -229,6 +253,48 @@ TEST_F(SimulationTest, M0PausesUntilResumeContinuesTheProgram)
     machine->Resume();
     ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
     EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBusy | BackEnd::statePause | BackEnd::stateBreak), 0u);
+    ExpectNear(machine->GetCurrentPosition(), X(1), 1e-12);
+}
+
+TEST_F(SimulationTest, WhilePausedARunJogOrMoveIsIgnoredAndThePauseHolds)
+{
+    runner.body = [](Simulation& m, const std::string*) {
+        m.AddCmd(Word('M', 0));
+        m.AddLine(X(1), 10.0, false, nullptr, false);
+    };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+    // Each call returns once the paused run's poll has taken it.
+    machine->JogAxis(0, true, 5.0, 10.0, false);
+    machine->DirectMove(X(50), 0.0, 100.0, true);
+    machine->RunText("G0 X2");
+    machine->RunProgram();
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::statePause | BackEnd::stateBusy), BackEnd::statePause);
+    EXPECT_EQ(runner.runs, 1);
+    EXPECT_EQ(clock.ticks, 0);
+    ExpectNear(machine->GetCurrentPosition(), AxisVector(), 0.0);
+
+    machine->Resume();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    ExpectNear(machine->GetCurrentPosition(), X(1), 1e-12);
+}
+
+TEST_F(SimulationTest, AStopDeferredDuringAPauseInAMacroLetsTheRunGoOnBusy)
+{
+    std::atomic<bool> busyAfterPause{false};
+    runner.body = [&](Simulation& m, const std::string*) {
+        m.SetExecMode(ExecModeEndMacro);
+        m.AddCmd(Word('M', 0));
+        busyAfterPause = m.IsBusy();
+        m.AddLine(X(1), 10.0, false, nullptr, false);
+        m.SetExecMode(ExecModeProgram);
+    };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+    machine->Break(false);
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    EXPECT_TRUE(busyAfterPause);
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateDeferredBreak | BackEnd::stateBusy), 0u);
     ExpectNear(machine->GetCurrentPosition(), X(1), 1e-12);
 }
 
