@@ -239,12 +239,9 @@ Matrix3D Matrix3D::Diagonal(double fx, double fy, double fz)
 
 Point3D Matrix3D::Transform(const Point3D& p) const
 {
-    Point3D r;
-    for (int i = 0; i < 3; ++i) {
-        const Point3D& row = rows[static_cast<std::size_t>(i)];
-        r[i] = row.x * p.x + row.y * p.y + row.z * p.z;
-    }
-    return r;
+    // Row by row without indexing the result: this runs for every point of every move.
+    const auto dot = [&p](const Point3D& row) { return row.x * p.x + row.y * p.y + row.z * p.z; };
+    return {dot(rows[0]), dot(rows[1]), dot(rows[2])};
 }
 
 Matrix3D& Matrix3D::Multiply(const Matrix3D& other)

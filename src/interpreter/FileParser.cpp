@@ -185,7 +185,13 @@ void FileParser::SkipBlanks()
     while (!endOfLine_) {
         const char c = *cursor_;
         if (IsBlank(c)) {
-            NextChar();
+            // A run of blanks in one step, up to the end of the line at the latest.
+            const char* p = cursor_;
+            char d = *++p;
+            while (IsBlank(d) && !IsLineEnd(d)) d = *++p;
+            column_ += static_cast<int32_t>(p - cursor_);
+            cursor_ = const_cast<char*>(p);
+            endOfLine_ = IsLineEnd(d);
             continue;
         }
         if (c != '(') break;
@@ -266,24 +272,47 @@ std::string FileParser::ReadString()
 
 double FileParser::ReadNumber(bool allowPoint, bool allowSign)
 {
-    char c = CurrentChar();
+    // Scanned with a local pointer: no byte of a number ends the line, so the position
+    // is stored once where the number ends (or where an error points).
+    const char* p = cursor_;
+    char c = endOfLine_ ? '\0' : *p;
     const bool negative = c == '-';
-    if (c == '-' || c == '+') c = NextChar();
+    if (c == '-' || c == '+') c = *++p;
+    const auto settle = [&] {
+        if (p == cursor_) return;
+        column_ += static_cast<int32_t>(p - cursor_);
+        cursor_ = const_cast<char*>(p);
+        endOfLine_ = IsLineEnd(c);
+    };
 
+    // Up to 15 digits the sum is exact, as an integer or as a double alike; beyond, it
+    // goes on in double steps.
+    constexpr int exactDigits = 15;
+    uint64_t exact = 0;
     double v = 0.0;
     int digits = 0;
     int digitsBeforePoint = -1;
-    for (;; c = NextChar()) {
+    for (;; c = *++p) {
         if (IsDigit(c)) {
-            v = v * 10.0 + (c - '0');
+            if (digits < exactDigits) {
+                exact = exact * 10 + static_cast<uint64_t>(c - '0');
+            } else {
+                if (digits == exactDigits) v = static_cast<double>(exact);
+                v = v * 10.0 + (c - '0');
+            }
             ++digits;
         } else if (c == '.') {
-            if (!allowPoint || digitsBeforePoint >= 0) ThrowError(ParseError::NoPointAllowed);
+            if (!allowPoint || digitsBeforePoint >= 0) {
+                settle();
+                ThrowError(ParseError::NoPointAllowed);
+            }
             digitsBeforePoint = digits;
         } else {
             break;
         }
     }
+    if (digits <= exactDigits) v = static_cast<double>(exact);
+    settle();
     if (negative) {
         if (!allowSign) ThrowError(ParseError::NoSignAllowed);
         v = -v;

@@ -165,6 +165,8 @@ void GCodeParser::AttachMachine(FrontEnd* target, MachineState* view)
     privateView_ = MachineState::Copy(*view, ".parser");
     attachedView_ = view;
     progressHook_ = nullptr;
+    progressTarget_ = nullptr;
+    progressBackEnd_ = nullptr;
     TrySetTool(TruncateToInt(privateView_->GetVar(920)), TruncateToInt(privateView_->GetVar(921)), false, false);
 }
 
@@ -482,7 +484,13 @@ void GCodeParser::ReportProgress(int32_t line)
 {
     ++linesSincePoll_;
     CallBackHook* hook = progressHook_;
-    if (!hook) hook = dynamic_cast<BackEnd*>(target_);
+    if (!hook) {
+        if (target_ != progressTarget_) {
+            progressTarget_ = target_;
+            progressBackEnd_ = dynamic_cast<BackEnd*>(target_);
+        }
+        hook = progressBackEnd_;
+    }
     if (!hook) return;
     if (line % ProgressEveryLine != 0 && linesSincePoll_ < PollEveryLines) return;
     linesSincePoll_ = 0;

@@ -35,6 +35,7 @@
 #include <vector>
 
 class CallBackHook;
+class BackEnd;
 struct CommandWord;
 class FrontEnd;
 class MachineState;
@@ -372,6 +373,10 @@ private:
     MachineState* attachedView_ = nullptr;
     FrontEnd* target_ = nullptr;
     CallBackHook* progressHook_ = nullptr;
+    // The target last asked for a back end by ReportProgress, and the answer: the cast is
+    // made again only when the target changes.
+    FrontEnd* progressTarget_ = nullptr;
+    BackEnd* progressBackEnd_ = nullptr;
     // The stage in use: this parser's own, or its caller's lent to it.
     RadiusComp* radiusComp_ = nullptr;
     // The stage this parser created (a main program, or a subprogram whose G41 came

@@ -235,7 +235,9 @@ void GCodeParser::AddArc(bool clockwise)
         actionCode_ = action;
     }
 
-    LogMessage(LogMove, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1], programmedPos_[2]);
+    if (IsLogEnabled(LogMove))
+        LogMessage(LogMove, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1],
+                   programmedPos_[2]);
     if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(arc.start, clockwise ? 2 : 3, 0);
     target_->AddArc(programmedPos_, centre, feed, n, clockwise);
 

@@ -198,8 +198,9 @@ void GCodeParser::AddLine(double feed)
             programmedPos_ = t.ToProgram(start + difference * forward);
         }
     }
-    LogMessage(LogMove, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=%d", programmedPos_[0], programmedPos_[1],
-               programmedPos_[2], programmedPos_[5], rapid ? 1 : 0);
+    if (IsLogEnabled(LogMove))
+        LogMessage(LogMove, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=%d", programmedPos_[0],
+                   programmedPos_[1], programmedPos_[2], programmedPos_[5], rapid ? 1 : 0);
     target_->AddLine(programmedPos_, feed, rapid, condition, keepC);
     if (condition) {
         // The interpreter goes on from where the probing move stopped.
@@ -312,8 +313,11 @@ void GCodeParser::SetAxisWord(char letter, double value)
         SetWordUnbounded(letter, value);
     } else {
         const double offset = privateView_->GetCurrAxisOffset(axis);
-        const double lower = privateView_->GetLowerLimit(axis) - offset;
-        const double upper = privateView_->GetUpperLimit(axis) - offset;
+        double lower = 0.0;
+        double upper = 0.0;
+        privateView_->GetLimits(axis, lower, upper);
+        lower -= offset;
+        upper -= offset;
         try {
             SetWordChecked(letter, value, lower, upper);
         } catch (const Error_t& error) {

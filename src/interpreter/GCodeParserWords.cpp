@@ -101,6 +101,19 @@ constexpr KeywordText keywords[] = {
     {'I', "F", 2},       {'L', "OGFILE", 20}, {'N', "EXT", 7},   {'S', "KIP", 10},     {'U', "NTIL", 5},
 };
 
+// The word letters that begin a keyword, one bit per letter 'A'..'Z': a word of any other
+// letter skips the table.
+constexpr uint32_t KeywordLetters = [] {
+    uint32_t bits = 0;
+    for (const KeywordText& keyword : keywords) bits |= uint32_t{1} << (keyword.letter - 'A');
+    return bits;
+}();
+
+bool MayBeginKeyword(int32_t code)
+{
+    return code < 'A' || code > 'Z' || (KeywordLetters & (uint32_t{1} << (code - 'A'))) != 0;
+}
+
 } // namespace
 
 // ---- Tokens ---------------------------------------------------------------------------
@@ -171,6 +184,10 @@ bool GCodeParser::ReadToken(int32_t& code, int32_t& index, double& value)
         return true;
     }
     if (code == 'P') return true;
+    if (!MayBeginKeyword(code)) {
+        value = ReadValue();
+        return true;
+    }
     for (const KeywordText& keyword : keywords) {
         if (keyword.letter != code || !MatchKeyword(keyword.rest)) continue;
         code = keyword.code;
@@ -479,7 +496,7 @@ void GCodeParser::ApplyGWord(double value)
         actionCode_ = g;
         MarkLetter('G');
         if (!skipLines_ && (g <= 4 || IsCycle(g))) {
-            LogMessage(LogWords, "SetVariable() G=%d", g);
+            if (IsLogEnabled(LogWords)) LogMessage(LogWords, "SetVariable() G=%d", g);
             SetLetterAndSend('G', g);
         }
         return;

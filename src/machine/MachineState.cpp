@@ -318,7 +318,7 @@ void MachineState::SetCurrOffsetGlobal(const AxisVector& offset)
 double MachineState::GetCurrAxisOffset(int axis) const
 {
     CORVA_ASSERT_MSG(!TransformationIsActive(), "!TransformationIsActive ()");
-    return IsAxis(axis) ? GetCurrentTransformation().GetTotalOffset()[axis] : 0.0;
+    return IsAxis(axis) ? GetCurrentTransformation().GetTotalOffset(axis) : 0.0;
 }
 
 void MachineState::SetCurrOffsetFromFile(int n)
@@ -470,7 +470,17 @@ double MachineState::GetUpperLimit(int axis) const
 
 double MachineState::GetLimit(int axis, bool upper) const
 {
-    if (!IsAxis(axis)) return 0.0;
+    double lower = 0.0;
+    double higher = 0.0;
+    GetLimits(axis, lower, higher);
+    return upper ? higher : lower;
+}
+
+void MachineState::GetLimits(int axis, double& lower, double& upper) const
+{
+    lower = 0.0;
+    upper = 0.0;
+    if (!IsAxis(axis)) return;
     // A tool mounted on another axis moves that axis where Z would move: Z and the length
     // axis exchange their ranges, while the tool's own offset stays with the axis asked.
     const bool on = IsToolOffsetOn();
@@ -481,9 +491,13 @@ double MachineState::GetLimit(int axis, bool upper) const
     else if (on && axis == lengthAxis)
         limitAxis = 2;
     const AxisParams& params = TheMachineConfig.Axes[static_cast<size_t>(limitAxis)];
-    double limit = upper ? params.MaxPosition : params.MinPosition;
-    if (on && axis < 3) limit += Point3D(toolOffset_)[axis];
-    return limit;
+    lower = params.MinPosition;
+    upper = params.MaxPosition;
+    if (on && axis < 3) {
+        const double offset = Point3D(toolOffset_)[axis];
+        lower += offset;
+        upper += offset;
+    }
 }
 
 void MachineState::FitAxisToLimits(int axis, double& value) const

@@ -168,6 +168,8 @@ public:
     // tool's length axis exchanged while the tool offset is on. Other axes read 0.
     double GetLowerLimit(int axis) const;
     double GetUpperLimit(int axis) const;
+    // Both at once, as the two above give them.
+    void GetLimits(int axis, double& lower, double& upper) const;
     void FitAxisToLimits(int axis, double& value) const;
     // The configuration's safe Z level as a program height of the current offset, within
     // the Z limits.

@@ -87,7 +87,7 @@ Point3D ArcPoint(const Point3D& centre, const Point3D& normalFrom, int p1, int p
 
 void ExtendBox(const Transformation* t, const Point3D& p, Point3D& min, Point3D& max)
 {
-    ExtendBoundingBox(t ? Point3D::FromAxes(t->ToMachine(AxisVector::FromPoint(p))) : p, min, max);
+    ExtendBoundingBox(t ? t->ToMachine(p) : p, min, max);
 }
 
 // A pair of opposite faces of the keep-out box: the axis across them and the two axes
@@ -127,8 +127,11 @@ int SoftLimitCode(const MachineState& state, const Point3D& min, const Point3D& 
 {
     const double tol = Tolerance();
     for (int i = 0; i < 3; ++i) {
-        if (min[i] < state.GetLowerLimit(i) - tol) return BelowLowerLimit + i;
-        if (max[i] > state.GetUpperLimit(i) + tol) return AboveUpperLimit + i;
+        double lower = 0.0;
+        double upper = 0.0;
+        state.GetLimits(i, lower, upper);
+        if (min[i] < lower - tol) return BelowLowerLimit + i;
+        if (max[i] > upper + tol) return AboveUpperLimit + i;
     }
     return LimitOk;
 }
@@ -452,7 +455,8 @@ int CheckLineKeepout(const MachineState& state, bool programCoordinates, const A
 {
     const Transformation& t = state.GetCurrentTransformation();
     const auto toMachine = [&](const AxisVector& p) {
-        return Point3D::FromAxes(programCoordinates ? t.ToMachine(p) : p);
+        const Point3D q = Point3D::FromAxes(p);
+        return programCoordinates ? t.ToMachine(q) : q;
     };
     const Point3D e = toMachine(end);
     if (const int code = SoftLimitCode(state, e, e); code != LimitOk) return code;

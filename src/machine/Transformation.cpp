@@ -215,6 +215,11 @@ AxisVector Transformation::GetTotalOffset() const
     return total;
 }
 
+double Transformation::GetTotalOffset(int axis) const
+{
+    return parent_ ? ownOffset_[axis] + parent_->GetTotalOffset(axis) : ownOffset_[axis];
+}
+
 void Transformation::SetMapping(bool on)
 {
     const bool machineFrame = on && tag_ == MachineFrameTag;
@@ -239,6 +244,18 @@ AxisVector Transformation::ToMachine(const AxisVector& program) const
     }
     r += totalOffset_;
     return r;
+}
+
+Point3D Transformation::ToMachine(const Point3D& program) const
+{
+    Point3D q = forward_.Transform(program);
+    if (mapped_) {
+        if (const SurfaceCorrection* map = GetSurfaceCorrection()) q.z += map->GetZCorrection(q.x, q.y);
+    }
+    q.x += totalOffset_[0];
+    q.y += totalOffset_[1];
+    q.z += totalOffset_[2];
+    return q;
 }
 
 AxisVector Transformation::ToProgram(const AxisVector& machine) const

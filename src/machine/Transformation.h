@@ -91,12 +91,16 @@ public:
     // only the own offset changes. G53 is never offset: that is reported and refused.
     void SetOffset(const AxisVector& total);
     AxisVector GetTotalOffset() const;
+    // One axis of it, summed the same way.
+    double GetTotalOffset(int axis) const;
     // Switches the surface height map on or off for this node and its ancestors; the node
     // is mapped when the map could be switched on. G53 is never mapped: switching it on
     // there is reported and refused.
     void SetMapping(bool on);
 
     AxisVector ToMachine(const AxisVector& program) const;
+    // X, Y and Z alone, exactly as the first three of ToMachine.
+    Point3D ToMachine(const Point3D& program) const;
     AxisVector ToProgram(const AxisVector& machine) const;
     // The machine-coordinate direction of a program-plane angle (degrees).
     double TransformAngle(double angle) const;

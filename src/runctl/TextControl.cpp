@@ -159,6 +159,7 @@ void TextControl::Abandon(TextControl*& text)
 void TextControl::Clear()
 {
     index_.Clear();
+    cursorLeaf_ = nullptr;
     {
         std::lock_guard lock(filesLock_);
         files_.clear();
@@ -269,7 +270,7 @@ int TextControl::AddFile(std::unique_ptr<TextFileNode> node, size_t length)
 
 void TextControl::SeekLine(int n)
 {
-    char* text = n > 0 ? index_.Find(n) : nullptr;
+    char* text = n > 0 ? index_.Find(n, cursorLeaf_) : nullptr;
     if (text) {
         cursorLine_ = n;
         cursorText_ = text;
@@ -283,7 +284,7 @@ void TextControl::SeekLine(int n)
 int TextControl::NextLine(char*& text)
 {
     if (cursorLine_ < INT_MAX) ++cursorLine_;
-    cursorText_ = index_.Find(cursorLine_);
+    cursorText_ = index_.Find(cursorLine_, cursorLeaf_);
     text = cursorText_;
     if (!text) {
         errorCode_ = kNoNextLine;

@@ -104,5 +104,7 @@ private:
     std::atomic<int> maxLineLength_{0};
     char* cursorText_ = nullptr;
     int cursorLine_ = 0;
+    // The index leaf of the cursor's last lookup, so stepping on needs no descent.
+    const IndexPage* cursorLeaf_ = nullptr;
     int errorCode_ = kOk;
 };

@@ -102,10 +102,19 @@ void TextIndex::StoreSlow(int key, void* entry)
 
 char* TextIndex::Find(int key) const
 {
+    const IndexPage* leaf = nullptr;
+    return Find(key, leaf);
+}
+
+char* TextIndex::Find(int key, const IndexPage*& leaf) const
+{
     // The count first: the root and pages it leads to were published before it.
     if (key < 0 || key >= count_.load(std::memory_order_acquire)) return nullptr;
+    if (leaf && key >= leaf->firstKey && key - leaf->firstKey < IndexPage::kEntries)
+        return static_cast<char*>(leaf->entries[key - leaf->firstKey]);
     const IndexPage* page = root.load(std::memory_order_acquire);
     while (page->level > 0)
         page = static_cast<const IndexPage*>(page->entries[(key - page->firstKey) / page->keyDist]);
+    leaf = page;
     return static_cast<char*>(page->entries[key - page->firstKey]);
 }

@@ -54,6 +54,10 @@ public:
 
     // The entry under a key; null for a key outside 0..count-1 (the published count).
     char* Find(int key) const;
+    // The same, for a reader stepping through neighbouring keys: `leaf` remembers the
+    // leaf of the last lookup (null at first) and a key in it skips the descent. The
+    // caller drops its leaf when the index is cleared.
+    char* Find(int key, const IndexPage*& leaf) const;
     // Published entries.
     int GetCount() const { return count_.load(std::memory_order_acquire); }
     // Appended entries, published or not (the adding thread only).

@@ -253,6 +253,43 @@ TEST(TextControl, CursorSeeksOnlyLinesAndStopsAtEachFileEnd)
     EXPECT_EQ(text.GetCursorLine(), 9);
 }
 
+// The cursor remembers the index page of its last step: stepping across pages, seeking
+// back, reading into a file appended after the step and stepping after a clear must
+// all find the right lines.
+TEST(TextControl, CursorStepsAcrossIndexPagesAppendsAndClears)
+{
+    TempDir dir;
+    std::string many;
+    for (int i = 1; i <= 25000; ++i) many += "L" + std::to_string(i) + "\n";
+    TextControl text;
+    ASSERT_EQ(text.LoadFile(dir.Write("many.nc", many).string()), 1);
+    char* line = nullptr;
+    for (int n = 2; n <= 25000; ++n) {
+        ASSERT_EQ(text.NextLine(line), n);
+        ASSERT_EQ(line, "L" + std::to_string(n));
+    }
+    EXPECT_EQ(text.NextLine(line), 0); // the empty entry behind the file
+    ASSERT_EQ(text.LoadFile(dir.Write("more.nc", "M1\nM2\n").string()), 25003);
+    text.SeekLine(25000);
+    const std::pair<int, const char*> walk[] = {{0, nullptr}, {0, nullptr}, {25003, "M1"}, {25004, "M2"}};
+    for (const auto& [number, expected] : walk) {
+        EXPECT_EQ(text.NextLine(line), number);
+        if (expected) EXPECT_STREQ(line, expected);
+    }
+    text.SeekLine(150);
+    EXPECT_EQ(text.NextLine(line), 151);
+    EXPECT_STREQ(line, "L151");
+    text.SeekLine(20099);
+    EXPECT_EQ(text.NextLine(line), 20100);
+    EXPECT_STREQ(line, "L20100");
+
+    text.Clear();
+    ASSERT_EQ(text.LoadFile(dir.Write("short.nc", "S1\nS2\n").string()), 1);
+    EXPECT_EQ(text.NextLine(line), 2);
+    EXPECT_STREQ(line, "S2");
+    EXPECT_EQ(text.NextLine(line), 0);
+}
+
 TEST(TextControl, NewStoreHasNoLines)
 {
     TextControl text;
