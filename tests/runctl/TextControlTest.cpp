@@ -274,7 +274,9 @@ TEST(TextControl, CursorStepsAcrossIndexPagesAppendsAndClears)
     const std::pair<int, const char*> walk[] = {{0, nullptr}, {0, nullptr}, {25003, "M1"}, {25004, "M2"}};
     for (const auto& [number, expected] : walk) {
         EXPECT_EQ(text.NextLine(line), number);
-        if (expected) EXPECT_STREQ(line, expected);
+        if (expected) {
+            EXPECT_STREQ(line, expected);
+        }
     }
     text.SeekLine(150);
     EXPECT_EQ(text.NextLine(line), 151);
