@@ -372,6 +372,10 @@ void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
     if (!(flags & (stateBusy | statePause))) return;
     const bool paused = (flags & statePause) != 0;
     const bool inMacro = execMode == 1 || execMode == 3;
+    // A paused run that is stopped is busy again until it has ended, as after Resume: it
+    // unwinds through its stop macro (or goes on, when the stop is deferred). Clear of busy
+    // in between, it could be taken for over and a new run started inside it.
+    if (paused) SetFlags(stateBusy);
     if ((deferralOn && !paused) || inMacro) {
         SetFlags(stateDeferredBreak);
         LogMessage(StopLog, "StopJog/Prg deferred Break");

@@ -171,7 +171,8 @@ protected:
     // true when `type` was one of them. `execMode` is the machine's current exec mode.
     bool ApplyStateCommand(std::int32_t type, int execMode);
     // M0 / M1: sets the pause, leaves busy and polls every PauseStepMs until Resume or a
-    // break ends the pause (a break throws out of Poll).
+    // break ends the pause (a break throws out of Poll); both set busy again, since the run
+    // goes on or unwinds until it ends.
     void WaitWhilePaused(std::int32_t line);
     // Throws Error_t(UserBreakError) when the flags hold a break or quit.
     void ThrowIfStopped() const;

@@ -461,9 +461,6 @@ void Simulation::AddCmd(const CommandWord& word)
         case 0:
         case 1:
             WaitWhilePaused(GetLine());
-            // Resume ends the pause with the run busy again; so must a stop that is only
-            // deferred (a start or end macro is running), since the run goes on.
-            SetFlags(stateBusy);
             break;
         case 3:
             spindleSpeed_ = nomS_.load();
