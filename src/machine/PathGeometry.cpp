@@ -136,6 +136,40 @@ int SoftLimitCode(const MachineState& state, const Point3D& min, const Point3D& 
     return LimitOk;
 }
 
+// Without a keep-out box, or apart from it along one axis at least.
+bool ClearOfKeepout(const Point3D& min, const Point3D& max)
+{
+    if (!TheGeneralConfig.AtcHasKeepout) return true;
+    const Point3D keepMin = KeepoutMin();
+    const Point3D keepMax = KeepoutMax();
+    for (int i = 0; i < 3; ++i)
+        if (min[i] > keepMax[i] || max[i] < keepMin[i]) return true;
+    return false;
+}
+
+// True when a box around the whole circle of an arc, its end points included, lies
+// within the soft limits and clear of the keep-out box in machine coordinates: then so
+// does the arc's own box, and its walk along the arc can be spared. False says nothing.
+bool ArcClearlyInside(const MachineState& state, const Transformation& transformation, const Point3D& start,
+                      const Point3D& centre, const Point3D& end, int normalAxis, double radius)
+{
+    Point3D min = start;
+    Point3D max = start;
+    ExtendBoundingBox(end, min, max);
+    const double r = std::fabs(radius);
+    if (!std::isfinite(r) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
+        return false;
+    for (int i = 0; i < 3; ++i) {
+        if (i == normalAxis) continue;
+        min[i] = std::min(min[i], centre[i] - r);
+        max[i] = std::max(max[i], centre[i] + r);
+    }
+    Point3D machineMin;
+    Point3D machineMax;
+    if (!transformation.BoundBoxToMachine(min, max, machineMin, machineMax)) return false;
+    return SoftLimitCode(state, machineMin, machineMax) == LimitOk && ClearOfKeepout(machineMin, machineMax);
+}
+
 } // namespace
 
 // --- Directions and axis limits -----------------------------------------------------
@@ -437,17 +471,14 @@ int CheckArcKeepout(const MachineState& state, const Point3D& start, const Point
                     bool clockwise, int normalAxis, double radius, double startAngle, double endAngle,
                     double sweep)
 {
+    const Transformation& transformation = state.GetCurrentTransformation();
+    if (ArcClearlyInside(state, transformation, start, centre, end, normalAxis, radius)) return LimitOk;
     Point3D min;
     Point3D max;
-    GetArcBoundingBox(&state.GetCurrentTransformation(), start, centre, end, clockwise, normalAxis, radius,
-                      startAngle, endAngle, sweep, min, max);
+    GetArcBoundingBox(&transformation, start, centre, end, clockwise, normalAxis, radius, startAngle, endAngle,
+                      sweep, min, max);
     if (const int code = SoftLimitCode(state, min, max); code != LimitOk) return code;
-    if (!TheGeneralConfig.AtcHasKeepout) return LimitOk;
-    const Point3D keepMin = KeepoutMin();
-    const Point3D keepMax = KeepoutMax();
-    for (int i = 0; i < 3; ++i)
-        if (min[i] > keepMax[i] || max[i] < keepMin[i]) return LimitOk;
-    return InKeepout;
+    return ClearOfKeepout(min, max) ? LimitOk : InKeepout;
 }
 
 int CheckLineKeepout(const MachineState& state, bool programCoordinates, const AxisVector& start,

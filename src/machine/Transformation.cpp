@@ -258,6 +258,33 @@ Point3D Transformation::ToMachine(const Point3D& program) const
     return q;
 }
 
+bool Transformation::BoundBoxToMachine(const Point3D& min, const Point3D& max, Point3D& machineMin,
+                                       Point3D& machineMax) const
+{
+    if (mapped_) return false;
+    const Point3D mid((min.x + max.x) / 2.0, (min.y + max.y) / 2.0, (min.z + max.z) / 2.0);
+    const Point3D half((max.x - min.x) / 2.0, (max.y - min.y) / 2.0, (max.z - min.z) / 2.0);
+    Point3D low;
+    Point3D high;
+    for (int i = 0; i < 3; ++i) {
+        const Point3D& row = forward_.rows[static_cast<size_t>(i)];
+        const double centre = row.x * mid.x + row.y * mid.y + row.z * mid.z + totalOffset_[i];
+        const double reach = std::fabs(row.x) * half.x + std::fabs(row.y) * half.y + std::fabs(row.z) * half.z;
+        // Far above the few units of the last place that the products and sums here and
+        // in ToMachine can be off by.
+        const double size = std::fabs(row.x) * (std::fabs(mid.x) + half.x) +
+                            std::fabs(row.y) * (std::fabs(mid.y) + half.y) +
+                            std::fabs(row.z) * (std::fabs(mid.z) + half.z) + std::fabs(totalOffset_[i]);
+        const double margin = 1e-9 * (1.0 + size);
+        low[i] = centre - reach - margin;
+        high[i] = centre + reach + margin;
+        if (!std::isfinite(low[i]) || !std::isfinite(high[i])) return false;
+    }
+    machineMin = low;
+    machineMax = high;
+    return true;
+}
+
 AxisVector Transformation::ToProgram(const AxisVector& machine) const
 {
     AxisVector r = machine - totalOffset_;

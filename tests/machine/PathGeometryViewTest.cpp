@@ -173,6 +173,55 @@ TEST_F(PathGeometryViewTest, ArcAgainstSoftLimitsAndKeepoutBox)
               AboveUpperLimit + 0);
 }
 
+// Arcs whose circle clearly stays inside skip the walk along the arc; every result must
+// be the walk's. Half circles both ways round, sliding over the X limit and through the
+// keep-out box, under a rotated, scaled and offset work frame and under the plain one.
+TEST_F(PathGeometryViewTest, ArcShortcutAgreesWithTheWalk)
+{
+    SetKeepout();
+    const auto walk = [&](const Point3D& s, const Point3D& c, const Point3D& e, bool cw, const ArcTangents& a) {
+        Point3D min;
+        Point3D max;
+        GetArcBoundingBox(&view->GetCurrentTransformation(), s, c, e, cw, 2, a.radius, a.startAngle, a.endAngle,
+                          a.sweep, min, max);
+        const double tol = TheMachineConfig.PositionTolerance;
+        for (int i = 0; i < 3; ++i) {
+            if (min[i] < view->GetLowerLimit(i) - tol) return BelowLowerLimit + i;
+            if (max[i] > view->GetUpperLimit(i) + tol) return AboveUpperLimit + i;
+        }
+        const Point3D keepMin = TheGeneralConfig.AtcKeepoutMin;
+        const Point3D keepMax = TheGeneralConfig.AtcKeepoutMax;
+        for (int i = 0; i < 3; ++i)
+            if (min[i] > keepMax[i] || max[i] < keepMin[i]) return int{LimitOk};
+        return int{InKeepout};
+    };
+    for (const bool transformed : {false, true}) {
+        if (transformed) {
+            SelectOffset(Vec(3, -2, 0));
+            view->GetOwnTransformation(0).AddRotation(2, 30.0, Point3D(50, 50, 0));
+            ASSERT_TRUE(view->GetOwnTransformation(0).SetScaling(0.9, 0.9, 1.0, Point3D(50, 50, 0)));
+        }
+        int ok = 0;
+        int refused = 0;
+        for (double cx = 2.0; cx <= 110.0; cx += 1.25) {
+            for (const double r : {2.0, 5.5, 9.0}) {
+                for (const bool cw : {false, true}) {
+                    const Point3D c(cx, 40.0, 45.0);
+                    const Point3D s(cx, 40.0 - r, 45.0);
+                    const Point3D e(cx, 40.0 + r, 45.0);
+                    const ArcTangents a = GetArcTangents(s.x, s.y, c.x, c.y, e.x, e.y, cw);
+                    const int code = CheckArcKeepout(*view, s, c, e, cw, 2, a.radius, a.startAngle, a.endAngle,
+                                                     a.sweep);
+                    EXPECT_EQ(code, walk(s, c, e, cw, a)) << "x " << cx << " r " << r << " cw " << cw;
+                    ++(code == LimitOk ? ok : refused);
+                }
+            }
+        }
+        EXPECT_GT(ok, 0);
+        EXPECT_GT(refused, 0);
+    }
+}
+
 // Continuous-path mode: the tolerance limit (which at 60 degrees equals
 // sqrt(CvAcceler TrajectTol / (1 - cos 30 degrees))) or the centripetal limit of an arc
 // turning through the corner over the moves' mean length, whichever is lower.
