@@ -207,6 +207,7 @@ private:
     // The node selected by currTrans and the choice of set.
     Transformation& SelectedNode();
     double GetLimit(int axis, bool upper) const;
+    [[gnu::noinline]] void GetLimitsWithToolOffset(int axis, double& lower, double& upper) const;
 
     SharedValue<AxisVector> position_;
     SharedValue<Point3D> motionStart_;

@@ -153,17 +153,17 @@ bool ClearOfKeepout(const Point3D& min, const Point3D& max)
 bool ArcClearlyInside(const MachineState& state, const Transformation& transformation, const Point3D& start,
                       const Point3D& centre, const Point3D& end, int normalAxis, double radius)
 {
-    Point3D min = start;
-    Point3D max = start;
-    ExtendBoundingBox(end, min, max);
+    const auto finite = [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
     const double r = std::fabs(radius);
-    if (!std::isfinite(r) || !std::isfinite(centre.x) || !std::isfinite(centre.y) || !std::isfinite(centre.z))
-        return false;
-    for (int i = 0; i < 3; ++i) {
-        if (i == normalAxis) continue;
-        min[i] = std::min(min[i], centre[i] - r);
-        max[i] = std::max(max[i], centre[i] + r);
-    }
+    if (!std::isfinite(r) || !finite(centre) || !finite(start) || !finite(end)) return false;
+    // The circle's reach along each axis: none along the normal.
+    const double rx = normalAxis == 0 ? 0.0 : r;
+    const double ry = normalAxis == 1 ? 0.0 : r;
+    const double rz = normalAxis == 2 ? 0.0 : r;
+    const Point3D min(std::min({start.x, end.x, centre.x - rx}), std::min({start.y, end.y, centre.y - ry}),
+                      std::min({start.z, end.z, centre.z - rz}));
+    const Point3D max(std::max({start.x, end.x, centre.x + rx}), std::max({start.y, end.y, centre.y + ry}),
+                      std::max({start.z, end.z, centre.z + rz}));
     Point3D machineMin;
     Point3D machineMax;
     if (!transformation.BoundBoxToMachine(min, max, machineMin, machineMax)) return false;
