@@ -491,6 +491,19 @@ void MachineState::GetLimits(int axis, double& lower, double& upper) const
     GetLimitsWithToolOffset(axis, lower, upper);
 }
 
+void MachineState::GetXyzLimits(Point3D& lower, Point3D& upper) const
+{
+    if (!IsToolOffsetOn()) {
+        const auto& axes = TheMachineConfig.Axes;
+        lower = Point3D(axes[0].MinPosition, axes[1].MinPosition, axes[2].MinPosition);
+        upper = Point3D(axes[0].MaxPosition, axes[1].MaxPosition, axes[2].MaxPosition);
+        return;
+    }
+    GetLimitsWithToolOffset(0, lower.x, upper.x);
+    GetLimitsWithToolOffset(1, lower.y, upper.y);
+    GetLimitsWithToolOffset(2, lower.z, upper.z);
+}
+
 void MachineState::GetLimitsWithToolOffset(int axis, double& lower, double& upper) const
 {
     // A tool mounted on another axis moves that axis where Z would move: Z and the length

@@ -170,6 +170,8 @@ public:
     double GetUpperLimit(int axis) const;
     // Both at once, as the two above give them.
     void GetLimits(int axis, double& lower, double& upper) const;
+    // Those of X, Y and Z in one call, as GetLimits gives them.
+    void GetXyzLimits(Point3D& lower, Point3D& upper) const;
     void FitAxisToLimits(int axis, double& value) const;
     // The configuration's safe Z level as a program height of the current offset, within
     // the Z limits.

@@ -126,13 +126,15 @@ Point3D KeepoutMax() { return TheGeneralConfig.AtcKeepoutMax; }
 int SoftLimitCode(const MachineState& state, const Point3D& min, const Point3D& max)
 {
     const double tol = Tolerance();
-    for (int i = 0; i < 3; ++i) {
-        double lower = 0.0;
-        double upper = 0.0;
-        state.GetLimits(i, lower, upper);
-        if (min[i] < lower - tol) return BelowLowerLimit + i;
-        if (max[i] > upper + tol) return AboveUpperLimit + i;
-    }
+    Point3D lower;
+    Point3D upper;
+    state.GetXyzLimits(lower, upper);
+    if (min.x < lower.x - tol) return BelowLowerLimit + 0;
+    if (max.x > upper.x + tol) return AboveUpperLimit + 0;
+    if (min.y < lower.y - tol) return BelowLowerLimit + 1;
+    if (max.y > upper.y + tol) return AboveUpperLimit + 1;
+    if (min.z < lower.z - tol) return BelowLowerLimit + 2;
+    if (max.z > upper.z + tol) return AboveUpperLimit + 2;
     return LimitOk;
 }
 

@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -118,6 +119,31 @@ TEST_F(PathGeometryViewTest, LineAgainstSoftLimitsAndKeepoutBox)
 
     SetKeepout(false);
     EXPECT_EQ(CheckLineKeepout(*view, false, Vec(0, 35, 45), Vec(50, 35, 45), true), LimitOk);
+}
+
+// The box tests read the limits of X, Y and Z at once: each the same as GetLimits gives
+// it, with and without the tool offset, the length on Z and on another axis.
+TEST_F(PathGeometryViewTest, BoxTestsUseTheLimitsOfEachAxis)
+{
+    for (const int lengthAxis : {0, 3}) {
+        view->SetToolOffset(Point3D(1, -2, 10), lengthAxis);
+        for (const bool on : {false, true}) {
+            view->EnableToolOffset(on);
+            AxisVector middle;
+            for (int i = 0; i < 3; ++i) middle[i] = (view->GetLowerLimit(i) + view->GetUpperLimit(i)) / 2.0;
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE("length axis " + std::to_string(lengthAxis) + " on " + std::to_string(on) +
+                             " axis " + std::to_string(i));
+                const auto code = [&](double value) {
+                    return CheckLineKeepout(*view, false, middle, WithAxis(middle, i, value), false);
+                };
+                EXPECT_EQ(code(view->GetLowerLimit(i)), LimitOk);
+                EXPECT_EQ(code(view->GetUpperLimit(i)), LimitOk);
+                EXPECT_EQ(code(view->GetLowerLimit(i) - 0.001), BelowLowerLimit + i);
+                EXPECT_EQ(code(view->GetUpperLimit(i) + 0.001), AboveUpperLimit + i);
+            }
+        }
+    }
 }
 
 // Program coordinates go through the view's current transformation first.
