@@ -195,20 +195,25 @@ void FileParser::SkipBlanks()
             continue;
         }
         if (c != '(') break;
-        // A comment: up to the next ')', across line ends; the first byte of each
-        // following line is examined like any other.
-        const int32_t openLine = currentLine_;
-        const int32_t openColumn = column_;
-        for (char d = NextChar();; d = NextChar()) {
-            while (endOfLine_) {
-                if (!NextLine()) ThrowUnclosedComment(openLine, openColumn);
-                d = CurrentChar();
-            }
-            if (d == ')') break;
-        }
-        NextChar();
+        SkipComment();
     }
     tokenStart_ = column_;
+}
+
+void FileParser::SkipComment()
+{
+    // Up to the next ')', across line ends; the first byte of each following line is
+    // examined like any other.
+    const int32_t openLine = currentLine_;
+    const int32_t openColumn = column_;
+    for (char d = NextChar();; d = NextChar()) {
+        while (endOfLine_) {
+            if (!NextLine()) ThrowUnclosedComment(openLine, openColumn);
+            d = CurrentChar();
+        }
+        if (d == ')') break;
+    }
+    NextChar();
 }
 
 void FileParser::ThrowUnclosedComment(int32_t line, int32_t column)

@@ -202,6 +202,9 @@ protected:
 
 private:
     void SetLine(int32_t line, char* text);
+    // The rest of SkipBlanks for a comment at the scan position; apart, so that the
+    // blanks between words take no more than a short loop.
+    [[gnu::noinline]] void SkipComment();
     [[noreturn]] void ThrowUnclosedComment(int32_t line, int32_t column);
 
     TextControl* text_ = nullptr;

@@ -318,11 +318,17 @@ void GCodeParser::SetAxisWord(char letter, double value)
         privateView_->GetLimits(axis, lower, upper);
         lower -= offset;
         upper -= offset;
-        try {
-            SetWordChecked(letter, value, lower, upper);
-        } catch (const Error_t& error) {
-            if (error.GetCode() != InterpreterError::OutOfRange) throw;
-            HandleAxisLimitError(axis, letter, value, offset, error);
+        if (!HasLetter(letter) && value >= lower && value <= upper) {
+            // Within its limits, where SetWordChecked does no more than this.
+            MarkLetter(letter);
+            privateView_->SetLetterVar(letter, value);
+        } else {
+            try {
+                SetWordChecked(letter, value, lower, upper);
+            } catch (const Error_t& error) {
+                if (error.GetCode() != InterpreterError::OutOfRange) throw;
+                HandleAxisLimitError(axis, letter, value, offset, error);
+            }
         }
     }
     programmedPos_[axis] = value;

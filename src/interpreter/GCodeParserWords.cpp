@@ -17,6 +17,7 @@
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 
+#include <array>
 #include <cmath>
 #include <limits>
 #include <string_view>
@@ -101,17 +102,20 @@ constexpr KeywordText keywords[] = {
     {'I', "F", 2},       {'L', "OGFILE", 20}, {'N', "EXT", 7},   {'S', "KIP", 10},     {'U', "NTIL", 5},
 };
 
-// The word letters that begin a keyword, one bit per letter 'A'..'Z': a word of any other
-// letter skips the table.
-constexpr uint32_t KeywordLetters = [] {
-    uint32_t bits = 0;
-    for (const KeywordText& keyword : keywords) bits |= uint32_t{1} << (keyword.letter - 'A');
+// For each word letter 'A'..'Z', the letters that follow it in a keyword, one bit per
+// letter: a word whose next byte is none of them skips the table.
+constexpr std::array<uint32_t, 26> KeywordSecondLetters = [] {
+    std::array<uint32_t, 26> bits{};
+    for (const KeywordText& keyword : keywords)
+        bits[static_cast<size_t>(keyword.letter - 'A')] |= uint32_t{1} << (keyword.rest[0] - 'A');
     return bits;
 }();
 
-bool MayBeginKeyword(int32_t code)
+bool MayBeginKeyword(int32_t code, char next)
 {
-    return code < 'A' || code > 'Z' || (KeywordLetters & (uint32_t{1} << (code - 'A'))) != 0;
+    if (code < 'A' || code > 'Z') return true;
+    return next >= 'A' && next <= 'Z' &&
+           (KeywordSecondLetters[static_cast<size_t>(code - 'A')] & (uint32_t{1} << (next - 'A'))) != 0;
 }
 
 } // namespace
@@ -184,7 +188,7 @@ bool GCodeParser::ReadToken(int32_t& code, int32_t& index, double& value)
         return true;
     }
     if (code == 'P') return true;
-    if (!MayBeginKeyword(code)) {
+    if (!MayBeginKeyword(code, CurrentChar())) {
         value = ReadValue();
         return true;
     }

@@ -481,6 +481,31 @@ void MachineState::GetLimits(int axis, double& lower, double& upper) const
     lower = 0.0;
     upper = 0.0;
     if (!IsAxis(axis)) return;
+    if (!IsToolOffsetOn()) {
+        // No tool offset, the common case: nothing to lock, and a short call.
+        const AxisParams& params = TheMachineConfig.Axes[static_cast<size_t>(axis)];
+        lower = params.MinPosition;
+        upper = params.MaxPosition;
+        return;
+    }
+    GetLimitsWithToolOffset(axis, lower, upper);
+}
+
+void MachineState::GetXyzLimits(Point3D& lower, Point3D& upper) const
+{
+    if (!IsToolOffsetOn()) {
+        const auto& axes = TheMachineConfig.Axes;
+        lower = Point3D(axes[0].MinPosition, axes[1].MinPosition, axes[2].MinPosition);
+        upper = Point3D(axes[0].MaxPosition, axes[1].MaxPosition, axes[2].MaxPosition);
+        return;
+    }
+    GetLimitsWithToolOffset(0, lower.x, upper.x);
+    GetLimitsWithToolOffset(1, lower.y, upper.y);
+    GetLimitsWithToolOffset(2, lower.z, upper.z);
+}
+
+void MachineState::GetLimitsWithToolOffset(int axis, double& lower, double& upper) const
+{
     // A tool mounted on another axis moves that axis where Z would move: Z and the length
     // axis exchange their ranges, while the tool's own offset stays with the axis asked.
     const bool on = IsToolOffsetOn();

@@ -170,6 +170,8 @@ public:
     double GetUpperLimit(int axis) const;
     // Both at once, as the two above give them.
     void GetLimits(int axis, double& lower, double& upper) const;
+    // Those of X, Y and Z in one call, as GetLimits gives them.
+    void GetXyzLimits(Point3D& lower, Point3D& upper) const;
     void FitAxisToLimits(int axis, double& value) const;
     // The configuration's safe Z level as a program height of the current offset, within
     // the Z limits.
@@ -207,6 +209,7 @@ private:
     // The node selected by currTrans and the choice of set.
     Transformation& SelectedNode();
     double GetLimit(int axis, bool upper) const;
+    [[gnu::noinline]] void GetLimitsWithToolOffset(int axis, double& lower, double& upper) const;
 
     SharedValue<AxisVector> position_;
     SharedValue<Point3D> motionStart_;

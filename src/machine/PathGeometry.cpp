@@ -126,14 +126,50 @@ Point3D KeepoutMax() { return TheGeneralConfig.AtcKeepoutMax; }
 int SoftLimitCode(const MachineState& state, const Point3D& min, const Point3D& max)
 {
     const double tol = Tolerance();
-    for (int i = 0; i < 3; ++i) {
-        double lower = 0.0;
-        double upper = 0.0;
-        state.GetLimits(i, lower, upper);
-        if (min[i] < lower - tol) return BelowLowerLimit + i;
-        if (max[i] > upper + tol) return AboveUpperLimit + i;
-    }
+    Point3D lower;
+    Point3D upper;
+    state.GetXyzLimits(lower, upper);
+    if (min.x < lower.x - tol) return BelowLowerLimit + 0;
+    if (max.x > upper.x + tol) return AboveUpperLimit + 0;
+    if (min.y < lower.y - tol) return BelowLowerLimit + 1;
+    if (max.y > upper.y + tol) return AboveUpperLimit + 1;
+    if (min.z < lower.z - tol) return BelowLowerLimit + 2;
+    if (max.z > upper.z + tol) return AboveUpperLimit + 2;
     return LimitOk;
+}
+
+// Without a keep-out box, or apart from it along one axis at least.
+bool ClearOfKeepout(const Point3D& min, const Point3D& max)
+{
+    if (!TheGeneralConfig.AtcHasKeepout) return true;
+    const Point3D keepMin = KeepoutMin();
+    const Point3D keepMax = KeepoutMax();
+    for (int i = 0; i < 3; ++i)
+        if (min[i] > keepMax[i] || max[i] < keepMin[i]) return true;
+    return false;
+}
+
+// True when a box around the whole circle of an arc, its end points included, lies
+// within the soft limits and clear of the keep-out box in machine coordinates: then so
+// does the arc's own box, and its walk along the arc can be spared. False says nothing.
+bool ArcClearlyInside(const MachineState& state, const Transformation& transformation, const Point3D& start,
+                      const Point3D& centre, const Point3D& end, int normalAxis, double radius)
+{
+    const auto finite = [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    const double r = std::fabs(radius);
+    if (!std::isfinite(r) || !finite(centre) || !finite(start) || !finite(end)) return false;
+    // The circle's reach along each axis: none along the normal.
+    const double rx = normalAxis == 0 ? 0.0 : r;
+    const double ry = normalAxis == 1 ? 0.0 : r;
+    const double rz = normalAxis == 2 ? 0.0 : r;
+    const Point3D min(std::min({start.x, end.x, centre.x - rx}), std::min({start.y, end.y, centre.y - ry}),
+                      std::min({start.z, end.z, centre.z - rz}));
+    const Point3D max(std::max({start.x, end.x, centre.x + rx}), std::max({start.y, end.y, centre.y + ry}),
+                      std::max({start.z, end.z, centre.z + rz}));
+    Point3D machineMin;
+    Point3D machineMax;
+    if (!transformation.BoundBoxToMachine(min, max, machineMin, machineMax)) return false;
+    return SoftLimitCode(state, machineMin, machineMax) == LimitOk && ClearOfKeepout(machineMin, machineMax);
 }
 
 } // namespace
@@ -437,17 +473,14 @@ int CheckArcKeepout(const MachineState& state, const Point3D& start, const Point
                     bool clockwise, int normalAxis, double radius, double startAngle, double endAngle,
                     double sweep)
 {
+    const Transformation& transformation = state.GetCurrentTransformation();
+    if (ArcClearlyInside(state, transformation, start, centre, end, normalAxis, radius)) return LimitOk;
     Point3D min;
     Point3D max;
-    GetArcBoundingBox(&state.GetCurrentTransformation(), start, centre, end, clockwise, normalAxis, radius,
-                      startAngle, endAngle, sweep, min, max);
+    GetArcBoundingBox(&transformation, start, centre, end, clockwise, normalAxis, radius, startAngle, endAngle,
+                      sweep, min, max);
     if (const int code = SoftLimitCode(state, min, max); code != LimitOk) return code;
-    if (!TheGeneralConfig.AtcHasKeepout) return LimitOk;
-    const Point3D keepMin = KeepoutMin();
-    const Point3D keepMax = KeepoutMax();
-    for (int i = 0; i < 3; ++i)
-        if (min[i] > keepMax[i] || max[i] < keepMin[i]) return LimitOk;
-    return InKeepout;
+    return ClearOfKeepout(min, max) ? LimitOk : InKeepout;
 }
 
 int CheckLineKeepout(const MachineState& state, bool programCoordinates, const AxisVector& start,

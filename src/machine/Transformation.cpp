@@ -258,6 +258,37 @@ Point3D Transformation::ToMachine(const Point3D& program) const
     return q;
 }
 
+bool Transformation::BoundBoxToMachine(const Point3D& min, const Point3D& max, Point3D& machineMin,
+                                       Point3D& machineMax) const
+{
+    if (mapped_) return false;
+    const Point3D mid((min.x + max.x) / 2.0, (min.y + max.y) / 2.0, (min.z + max.z) / 2.0);
+    const Point3D half((max.x - min.x) / 2.0, (max.y - min.y) / 2.0, (max.z - min.z) / 2.0);
+    const Point3D size(std::fabs(mid.x) + half.x, std::fabs(mid.y) + half.y, std::fabs(mid.z) + half.z);
+    // One machine axis: the image of the middle, plus and minus the reach of the half
+    // sizes, widened far beyond the few units of the last place that the products and
+    // sums here and in ToMachine can be off by.
+    const auto bound = [&](const Point3D& row, double offset, double& low, double& high) {
+        const double centre = row.x * mid.x + row.y * mid.y + row.z * mid.z + offset;
+        const double reach = std::fabs(row.x) * half.x + std::fabs(row.y) * half.y + std::fabs(row.z) * half.z;
+        const double scale =
+            std::fabs(row.x) * size.x + std::fabs(row.y) * size.y + std::fabs(row.z) * size.z + std::fabs(offset);
+        const double margin = 1e-9 * (1.0 + scale);
+        low = centre - reach - margin;
+        high = centre + reach + margin;
+        return std::isfinite(low) && std::isfinite(high);
+    };
+    Point3D low;
+    Point3D high;
+    if (!bound(forward_.rows[0], totalOffset_[0], low.x, high.x) ||
+        !bound(forward_.rows[1], totalOffset_[1], low.y, high.y) ||
+        !bound(forward_.rows[2], totalOffset_[2], low.z, high.z))
+        return false;
+    machineMin = low;
+    machineMax = high;
+    return true;
+}
+
 AxisVector Transformation::ToProgram(const AxisVector& machine) const
 {
     AxisVector r = machine - totalOffset_;

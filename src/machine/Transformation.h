@@ -102,6 +102,11 @@ public:
     // X, Y and Z alone, exactly as the first three of ToMachine.
     Point3D ToMachine(const Point3D& program) const;
     AxisVector ToProgram(const AxisVector& machine) const;
+    // A machine-coordinate box holding the image of every point of the program box
+    // [min, max] (X, Y, Z), a little wider than the exact image so that rounding of
+    // ToMachine never reaches outside it. False, and nothing set, under a surface map (its
+    // image is no box) or when the bound is no number.
+    bool BoundBoxToMachine(const Point3D& min, const Point3D& max, Point3D& machineMin, Point3D& machineMax) const;
     // The machine-coordinate direction of a program-plane angle (degrees).
     double TransformAngle(double angle) const;
 

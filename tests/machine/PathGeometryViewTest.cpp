@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 namespace {
 
@@ -120,6 +121,31 @@ TEST_F(PathGeometryViewTest, LineAgainstSoftLimitsAndKeepoutBox)
     EXPECT_EQ(CheckLineKeepout(*view, false, Vec(0, 35, 45), Vec(50, 35, 45), true), LimitOk);
 }
 
+// The box tests read the limits of X, Y and Z at once: each the same as GetLimits gives
+// it, with and without the tool offset, the length on Z and on another axis.
+TEST_F(PathGeometryViewTest, BoxTestsUseTheLimitsOfEachAxis)
+{
+    for (const int lengthAxis : {0, 3}) {
+        view->SetToolOffset(Point3D(1, -2, 10), lengthAxis);
+        for (const bool on : {false, true}) {
+            view->EnableToolOffset(on);
+            AxisVector middle;
+            for (int i = 0; i < 3; ++i) middle[i] = (view->GetLowerLimit(i) + view->GetUpperLimit(i)) / 2.0;
+            for (int i = 0; i < 3; ++i) {
+                SCOPED_TRACE("length axis " + std::to_string(lengthAxis) + " on " + std::to_string(on) +
+                             " axis " + std::to_string(i));
+                const auto code = [&](double value) {
+                    return CheckLineKeepout(*view, false, middle, WithAxis(middle, i, value), false);
+                };
+                EXPECT_EQ(code(view->GetLowerLimit(i)), LimitOk);
+                EXPECT_EQ(code(view->GetUpperLimit(i)), LimitOk);
+                EXPECT_EQ(code(view->GetLowerLimit(i) - 0.001), BelowLowerLimit + i);
+                EXPECT_EQ(code(view->GetUpperLimit(i) + 0.001), AboveUpperLimit + i);
+            }
+        }
+    }
+}
+
 // Program coordinates go through the view's current transformation first.
 TEST_F(PathGeometryViewTest, LineInProgramCoordinates)
 {
@@ -171,6 +197,55 @@ TEST_F(PathGeometryViewTest, ArcAgainstSoftLimitsAndKeepoutBox)
     EXPECT_EQ(CheckArcKeepout(*view, {43, 50, 20}, {38, 50, 20}, {43, 50, 20}, false, 2, b.radius, b.startAngle,
                               b.endAngle, b.sweep),
               AboveUpperLimit + 0);
+}
+
+// Arcs whose circle clearly stays inside skip the walk along the arc; every result must
+// be the walk's. Half circles both ways round, sliding over the X limit and through the
+// keep-out box, under a rotated, scaled and offset work frame and under the plain one.
+TEST_F(PathGeometryViewTest, ArcShortcutAgreesWithTheWalk)
+{
+    SetKeepout();
+    const auto walk = [&](const Point3D& s, const Point3D& c, const Point3D& e, bool cw, const ArcTangents& a) {
+        Point3D min;
+        Point3D max;
+        GetArcBoundingBox(&view->GetCurrentTransformation(), s, c, e, cw, 2, a.radius, a.startAngle, a.endAngle,
+                          a.sweep, min, max);
+        const double tol = TheMachineConfig.PositionTolerance;
+        for (int i = 0; i < 3; ++i) {
+            if (min[i] < view->GetLowerLimit(i) - tol) return BelowLowerLimit + i;
+            if (max[i] > view->GetUpperLimit(i) + tol) return AboveUpperLimit + i;
+        }
+        const Point3D keepMin = TheGeneralConfig.AtcKeepoutMin;
+        const Point3D keepMax = TheGeneralConfig.AtcKeepoutMax;
+        for (int i = 0; i < 3; ++i)
+            if (min[i] > keepMax[i] || max[i] < keepMin[i]) return int{LimitOk};
+        return int{InKeepout};
+    };
+    for (const bool transformed : {false, true}) {
+        if (transformed) {
+            SelectOffset(Vec(3, -2, 0));
+            view->GetOwnTransformation(0).AddRotation(2, 30.0, Point3D(50, 50, 0));
+            ASSERT_TRUE(view->GetOwnTransformation(0).SetScaling(0.9, 0.9, 1.0, Point3D(50, 50, 0)));
+        }
+        int ok = 0;
+        int refused = 0;
+        for (double cx = 2.0; cx <= 110.0; cx += 1.25) {
+            for (const double r : {2.0, 5.5, 9.0}) {
+                for (const bool cw : {false, true}) {
+                    const Point3D c(cx, 40.0, 45.0);
+                    const Point3D s(cx, 40.0 - r, 45.0);
+                    const Point3D e(cx, 40.0 + r, 45.0);
+                    const ArcTangents a = GetArcTangents(s.x, s.y, c.x, c.y, e.x, e.y, cw);
+                    const int code = CheckArcKeepout(*view, s, c, e, cw, 2, a.radius, a.startAngle, a.endAngle,
+                                                     a.sweep);
+                    EXPECT_EQ(code, walk(s, c, e, cw, a)) << "x " << cx << " r " << r << " cw " << cw;
+                    ++(code == LimitOk ? ok : refused);
+                }
+            }
+        }
+        EXPECT_GT(ok, 0);
+        EXPECT_GT(refused, 0);
+    }
 }
 
 // Continuous-path mode: the tolerance limit (which at 60 degrees equals
