@@ -59,6 +59,16 @@ int32_t TruncateToInt32(double v)
     return static_cast<int32_t>(v);
 }
 
+// A number's digits as read (at most 15, an exact integer) over ten to the power of the
+// digits after its point. The short fractions use the same constants as ever, so values
+// read exactly as they always did (1.1 is 11 * 0.1).
+inline double ScaleFraction(double v, int fractionDigits)
+{
+    static constexpr double shortFractions[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
+    if (fractionDigits <= 4) return v * shortFractions[fractionDigits];
+    return v / std::pow(10.0, fractionDigits);
+}
+
 std::string DirectTextFileName(const std::string& text)
 {
     if (text.compare(0, 4, "CALL") == 0) {
@@ -323,16 +333,7 @@ double FileParser::ReadNumber(bool allowPoint, bool allowSign)
         v = -v;
     }
     if (digitsBeforePoint >= 0) {
-        // The short fractions use the same constants as ever, so values read exactly as
-        // they always did (1.1 is 11 * 0.1).
-        switch (const int k = digits - digitsBeforePoint) {
-        case 0: break;
-        case 1: v *= 0.1; break;
-        case 2: v *= 0.01; break;
-        case 3: v *= 0.001; break;
-        case 4: v *= 0.0001; break;
-        default: v /= std::pow(10.0, k); break;
-        }
+        v = ScaleFraction(v, digits - digitsBeforePoint);
     } else if (digits == 0) {
         ThrowError(ParseError::NumberExpected);
     }
@@ -354,6 +355,50 @@ int32_t FileParser::ReadInteger()
 double FileParser::ReadValue()
 {
     return ReadNumber(true, true);
+}
+
+FileParser::PlainWord FileParser::ReadPlainWord(char& letter, double& value)
+{
+    // Single spaces between words inline; any other blank or a comment the long way.
+    const char* p = cursor_;
+    if (!endOfLine_ && *p == ' ' && IsUpper(p[1])) {
+        ++p;
+        ++column_;
+        cursor_ = const_cast<char*>(p);
+        tokenStart_ = column_;
+    } else {
+        SkipBlanks();
+        if (endOfLine_) return PlainWord::EndOfLine;
+        p = cursor_;
+    }
+    const char c = *p;
+    if (!IsUpper(c) || !lineOk_) return PlainWord::Other;
+    char d = *++p;
+    const bool negative = d == '-';
+    if (negative || d == '+') d = *++p;
+    // Nothing is stored until the word is known to be plain. Digits beyond 15 wrap the
+    // sum harmlessly: such a number goes to ReadNumber.
+    uint64_t exact = 0;
+    const char* first = p;
+    for (; IsDigit(d); d = *++p) exact = exact * 10 + static_cast<uint64_t>(d - '0');
+    int digits = static_cast<int>(p - first);
+    int fractionDigits = 0;
+    if (d == '.') {
+        first = ++p;
+        for (d = *p; IsDigit(d); d = *++p) exact = exact * 10 + static_cast<uint64_t>(d - '0');
+        fractionDigits = static_cast<int>(p - first);
+        digits += fractionDigits;
+    }
+    if (digits == 0 || digits > 15) return PlainWord::Other;
+    if (!IsBlank(d) && !IsLineEnd(d) && d != '(' && !IsUpper(d)) return PlainWord::Other;
+    double v = static_cast<double>(exact);
+    if (negative) v = -v;
+    value = ScaleFraction(v, fractionDigits);
+    letter = c;
+    column_ += static_cast<int32_t>(p - cursor_);
+    cursor_ = const_cast<char*>(p);
+    endOfLine_ = IsLineEnd(d);
+    return PlainWord::Word;
 }
 
 bool FileParser::MatchKeyword(std::string_view text)

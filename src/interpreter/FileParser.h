@@ -129,6 +129,14 @@ public:
     int32_t ReadInteger();
     // Point and sign allowed.
     double ReadValue();
+    // The common word in one step, after skipping blanks and comments: a letter 'A'..'Z'
+    // directly followed by a plain number (optional sign, 1 to 15 digits, at most one
+    // point) that a blank, a comment, a letter or the line end follows. Such a word
+    // reads as GetWordLetter then ReadValue would read it; the scan stops after the
+    // number, the token start stays on the letter. PlainWord::Other leaves the scan on
+    // the word (blanks skipped) for the general readers; so does a line no longer ok.
+    enum class PlainWord { EndOfLine, Word, Other };
+    PlainWord ReadPlainWord(char& letter, double& value);
     // When the line continues with exactly `text` (case-sensitive) steps over it and
     // returns true; otherwise the scan position stays. An empty text matches.
     bool MatchKeyword(std::string_view text);

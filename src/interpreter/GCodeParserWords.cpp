@@ -363,8 +363,18 @@ void GCodeParser::SetVariable()
     int32_t index = -1;
     double value = 0.0;
     radiusCompWord_ = 0;
-    while (ReadToken(code, index, value)) {
-        ApplyToken(code, index, value);
+    for (;;) {
+        // A letter and a plain number, the bulk of every program, skip the token reader:
+        // such a word begins no keyword and reads as ReadToken would read it.
+        char letter = 0;
+        const PlainWord plain = ReadPlainWord(letter, value);
+        if (plain == PlainWord::EndOfLine) break;
+        if (plain == PlainWord::Word) {
+            ApplyToken(letter, -1, value);
+        } else {
+            if (!ReadToken(code, index, value)) break;
+            ApplyToken(code, index, value);
+        }
         tokenRead_ = true;
     }
     // G41/G42 take the radius from a D anywhere in their line, so they start once the

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -339,3 +340,119 @@ TEST(FileParserTest, ASubprogramReaderSharesTheTextAndContinuesAfterItsCursor)
 }
 
 } // namespace
+
+namespace {
+
+// What the general steps (SkipBlanks, GetWordLetter, ReadValue) make of a word.
+struct GeneralRead {
+    bool endOfLine = false;
+    char letter = 0;
+    double value = 0.0;
+    int32_t error = 0;
+    int32_t column = 0;
+    int32_t tokenStart = 0;
+};
+
+GeneralRead ReadGenerally(const std::string& text)
+{
+    TestReader reader(text);
+    GeneralRead read;
+    reader.SkipBlanks();
+    read.tokenStart = reader.GetTokenStart();
+    read.endOfLine = reader.IsEndOfLine();
+    if (!read.endOfLine) {
+        read.error = ErrorOf([&] {
+            read.letter = reader.GetWordLetter();
+            read.value = reader.ReadValue();
+        });
+    }
+    read.column = reader.GetColumn();
+    return read;
+}
+
+} // namespace
+
+TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
+{
+    struct Case {
+        std::string text;
+        FileParser::PlainWord kind;
+    };
+    using W = FileParser::PlainWord;
+    const Case cases[] = {
+        {"X1.", W::Word},
+        {"X.5", W::Word},
+        {"X-0", W::Word},
+        {"X-0.0", W::Word},
+        {"X+3", W::Word},
+        {"X-.5 Y1", W::Word},
+        {"  X007.250 ", W::Word},
+        {"\t\x85(note) X12.375(c)", W::Word},
+        {"X1\t", W::Word},
+        {"X1\xff", W::Word},
+        {"X1Y2", W::Word},
+        {"X0.00001", W::Word},
+        {"X1234567890.12345", W::Word}, // 15 digits
+        {"X-999999999999999", W::Word},
+        {"I.5", W::Word},  // letters that begin keywords, before a number
+        {"E1", W::Word},
+        {"C2", W::Word},
+        {"R1", W::Word},
+        {"P5 ", W::Word},
+        {"O7", W::Word},
+        {"", W::EndOfLine},
+        {"  (c)\t", W::EndOfLine},
+        {"X1234567890.123456", W::Other}, // 16 digits
+        {"X12345678901234567890", W::Other},
+        {"X1e3", W::Other},
+        {"X1..2", W::Other},
+        {"X 1", W::Other},
+        {"X1;", W::Other},
+        {"X.", W::Other},
+        {"X-", W::Other},
+        {"X", W::Other},
+        {"X--1", W::Other},
+        {"X=1", W::Other},
+        {"X#1", W::Other},
+        {"P5=1", W::Other},
+        {"#1=2", W::Other},
+        {"IF #1>0 THEN", W::Other},
+        {"RETURN", W::Other},
+        {"x1", W::Other},
+        {"1", W::Other},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const GeneralRead general = ReadGenerally(c.text);
+        TestReader reader(c.text);
+        char letter = 0;
+        double value = -99.0;
+        const W kind = reader.ReadPlainWord(letter, value);
+        EXPECT_EQ(kind, c.kind);
+        EXPECT_EQ(reader.GetTokenStart(), general.tokenStart);
+        EXPECT_TRUE(reader.IsLineOk());
+        switch (kind) {
+        case W::EndOfLine: EXPECT_TRUE(general.endOfLine); break;
+        case W::Word:
+            ASSERT_EQ(general.error, 0);
+            EXPECT_EQ(letter, general.letter);
+            EXPECT_EQ(value, general.value);
+            EXPECT_EQ(std::signbit(value), std::signbit(general.value));
+            EXPECT_EQ(reader.GetColumn(), general.column);
+            break;
+        case W::Other:
+            // Left on the word for the general readers.
+            EXPECT_FALSE(general.endOfLine);
+            EXPECT_EQ(reader.GetColumn(), general.tokenStart);
+            break;
+        }
+    }
+
+    // After a failed line only the general readers go on.
+    TestReader failed("X1 Y2");
+    EXPECT_EQ(ErrorOf([&] { failed.ThrowError(ParseError::OutOfRange); }), ParseError::OutOfRange);
+    char letter = 0;
+    double value = 0.0;
+    EXPECT_EQ(failed.ReadPlainWord(letter, value), FileParser::PlainWord::Other);
+    EXPECT_EQ(failed.GetColumn(), 0);
+}

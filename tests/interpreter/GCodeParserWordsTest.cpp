@@ -69,6 +69,16 @@ const LineCase readingCases[] = {
     // Compensation with a zero radius stays off; a text that ends with it on fails.
     {"G41 D0", 0, -1, -1},
     {"G41 D4", -1100, -1, -1},
+    // Plain words in their unusual forms, and what follows them.
+    {"G0 X-0 Y+3 Z.5 A1. B-.25(c)C2", 0, -1, -1},
+    {"G1 X1..2 F100", -1012, 3, 3},
+    {"G1 X 1 F100", -1011, 3, 1},
+    {"G1 X1; F100", -1004, 5, 0},
+    {"G1 X1e3 F100", -1004, 5, 0},
+    {"G1 x1 F100", -1004, 3, 0},
+    {"G0 X1234567890123456", -1008, 3, 17},
+    {"G0 I.5 E3", -1005, 7, 2},
+    {"P5 =1", -1004, 3, 0},
 };
 
 void PrintTo(const LineCase& c, std::ostream* os)
