@@ -370,7 +370,11 @@ void GCodeParser::SetVariable()
         const PlainWord plain = ReadPlainWord(letter, value);
         if (plain == PlainWord::EndOfLine) break;
         if (plain == PlainWord::Word) {
-            ApplyToken(letter, -1, value);
+            // X, Y and Z, most words of a program, straight to their place in ApplyToken.
+            if (letter >= 'X')
+                SetAxisWord(letter, value);
+            else
+                ApplyToken(letter, -1, value);
         } else {
             if (!ReadToken(code, index, value)) break;
             ApplyToken(code, index, value);
