@@ -62,10 +62,12 @@ int32_t TruncateToInt32(double v)
 // A number's digits as read (at most 15, an exact integer) over ten to the power of the
 // digits after its point. The short fractions use the same constants as ever, so values
 // read exactly as they always did (1.1 is 11 * 0.1).
+constexpr int ShortFractionDigits = 4;
+constexpr double ShortFractions[ShortFractionDigits + 1] = {1.0, 0.1, 0.01, 0.001, 0.0001};
+
 inline double ScaleFraction(double v, int fractionDigits)
 {
-    static constexpr double shortFractions[] = {1.0, 0.1, 0.01, 0.001, 0.0001};
-    if (fractionDigits <= 4) return v * shortFractions[fractionDigits];
+    if (fractionDigits <= ShortFractionDigits) return v * ShortFractions[fractionDigits];
     return v / std::pow(10.0, fractionDigits);
 }
 
@@ -357,22 +359,12 @@ double FileParser::ReadValue()
     return ReadNumber(true, true);
 }
 
-FileParser::PlainWord FileParser::ReadPlainWord(char& letter, double& value)
+bool FileParser::ReadPlainWord(char& letter, double& value)
 {
-    // Single spaces between words inline; any other blank or a comment the long way.
+    if (endOfLine_) return false;
     const char* p = cursor_;
-    if (!endOfLine_ && *p == ' ' && IsUpper(p[1])) {
-        ++p;
-        ++column_;
-        cursor_ = const_cast<char*>(p);
-        tokenStart_ = column_;
-    } else {
-        SkipBlanks();
-        if (endOfLine_) return PlainWord::EndOfLine;
-        p = cursor_;
-    }
     const char c = *p;
-    if (!IsUpper(c) || !lineOk_) return PlainWord::Other;
+    if (!IsUpper(c) || !lineOk_) return false;
     char d = *++p;
     const bool negative = d == '-';
     if (negative || d == '+') d = *++p;
@@ -389,16 +381,17 @@ FileParser::PlainWord FileParser::ReadPlainWord(char& letter, double& value)
         fractionDigits = static_cast<int>(p - first);
         digits += fractionDigits;
     }
-    if (digits == 0 || digits > 15) return PlainWord::Other;
-    if (!IsBlank(d) && !IsLineEnd(d) && d != '(' && !IsUpper(d)) return PlainWord::Other;
+    // Longer fractions go the general way, so that this path calls nothing.
+    if (digits == 0 || digits > 15 || fractionDigits > ShortFractionDigits) return false;
+    if (!IsBlank(d) && !IsLineEnd(d) && d != '(' && !IsUpper(d)) return false;
     double v = static_cast<double>(exact);
     if (negative) v = -v;
-    value = ScaleFraction(v, fractionDigits);
+    value = v * ShortFractions[fractionDigits];
     letter = c;
     column_ += static_cast<int32_t>(p - cursor_);
     cursor_ = const_cast<char*>(p);
     endOfLine_ = IsLineEnd(d);
-    return PlainWord::Word;
+    return true;
 }
 
 bool FileParser::MatchKeyword(std::string_view text)

@@ -129,14 +129,28 @@ public:
     int32_t ReadInteger();
     // Point and sign allowed.
     double ReadValue();
-    // The common word in one step, after skipping blanks and comments: a letter 'A'..'Z'
-    // directly followed by a plain number (optional sign, 1 to 15 digits, at most one
-    // point) that a blank, a comment, a letter or the line end follows. Such a word
-    // reads as GetWordLetter then ReadValue would read it; the scan stops after the
-    // number, the token start stays on the letter. PlainWord::Other leaves the scan on
-    // the word (blanks skipped) for the general readers; so does a line no longer ok.
-    enum class PlainWord { EndOfLine, Word, Other };
-    PlainWord ReadPlainWord(char& letter, double& value);
+    // SkipBlanks, with a single space before a letter (the usual gap between words)
+    // stepped over inline; false at the end of the line.
+    bool SkipToWord()
+    {
+        if (!endOfLine_ && cursor_[0] == ' ' && cursor_[1] >= 'A' && cursor_[1] <= 'Z') {
+            ++cursor_;
+            ++column_;
+            tokenStart_ = column_;
+            return true;
+        }
+        SkipBlanks();
+        return !endOfLine_;
+    }
+    // The common word in one step, at a word's first byte (after SkipToWord): a letter
+    // 'A'..'Z' directly followed by a plain number (optional sign, 1 to 15 digits, at
+    // most one point and 4 digits after it) that a blank, a comment, a letter or the
+    // line end follows. Such a
+    // word reads as GetWordLetter then ReadValue would read it: true, the scan after the
+    // number, the token start still on the letter. Any other word, and any word of a line
+    // no longer ok, returns false and leaves the scan where it was for the general
+    // readers.
+    bool ReadPlainWord(char& letter, double& value);
     // When the line continues with exactly `text` (case-sensitive) steps over it and
     // returns true; otherwise the scan position stays. An empty text matches.
     bool MatchKeyword(std::string_view text);

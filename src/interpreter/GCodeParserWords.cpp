@@ -366,10 +366,9 @@ void GCodeParser::SetVariable()
     for (;;) {
         // A letter and a plain number, the bulk of every program, skip the token reader:
         // such a word begins no keyword and reads as ReadToken would read it.
+        if (!SkipToWord()) break;
         char letter = 0;
-        const PlainWord plain = ReadPlainWord(letter, value);
-        if (plain == PlainWord::EndOfLine) break;
-        if (plain == PlainWord::Word) {
+        if (ReadPlainWord(letter, value)) {
             // X, Y and Z, most words of a program, straight to their place in ApplyToken.
             if (letter >= 'X')
                 SetAxisWord(letter, value);

@@ -374,11 +374,11 @@ GeneralRead ReadGenerally(const std::string& text)
 
 TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
 {
+    enum class W { EndOfLine, Word, Other };
     struct Case {
         std::string text;
-        FileParser::PlainWord kind;
+        W kind;
     };
-    using W = FileParser::PlainWord;
     const Case cases[] = {
         {"X1.", W::Word},
         {"X.5", W::Word},
@@ -391,8 +391,9 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
         {"X1\t", W::Word},
         {"X1\xff", W::Word},
         {"X1Y2", W::Word},
-        {"X0.00001", W::Word},
-        {"X1234567890.12345", W::Word}, // 15 digits
+        {"X0.0001", W::Word},
+        {"X12345678901.2345", W::Word}, // 15 digits
+        {"X123456789012345.", W::Word},
         {"X-999999999999999", W::Word},
         {"I.5", W::Word},  // letters that begin keywords, before a number
         {"E1", W::Word},
@@ -402,6 +403,7 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
         {"O7", W::Word},
         {"", W::EndOfLine},
         {"  (c)\t", W::EndOfLine},
+        {"X0.00001", W::Other},           // 5 digits after the point
         {"X1234567890.123456", W::Other}, // 16 digits
         {"X12345678901234567890", W::Other},
         {"X1e3", W::Other},
@@ -427,7 +429,9 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
         TestReader reader(c.text);
         char letter = 0;
         double value = -99.0;
-        const W kind = reader.ReadPlainWord(letter, value);
+        const W kind = !reader.SkipToWord()                   ? W::EndOfLine
+                       : reader.ReadPlainWord(letter, value) ? W::Word
+                                                             : W::Other;
         EXPECT_EQ(kind, c.kind);
         EXPECT_EQ(reader.GetTokenStart(), general.tokenStart);
         EXPECT_TRUE(reader.IsLineOk());
@@ -453,6 +457,7 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
     EXPECT_EQ(ErrorOf([&] { failed.ThrowError(ParseError::OutOfRange); }), ParseError::OutOfRange);
     char letter = 0;
     double value = 0.0;
-    EXPECT_EQ(failed.ReadPlainWord(letter, value), FileParser::PlainWord::Other);
+    EXPECT_TRUE(failed.SkipToWord());
+    EXPECT_FALSE(failed.ReadPlainWord(letter, value));
     EXPECT_EQ(failed.GetColumn(), 0);
 }
