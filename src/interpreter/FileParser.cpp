@@ -4,6 +4,7 @@
 #include "runctl/TextControl.h"
 
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 namespace {
@@ -363,31 +364,30 @@ bool FileParser::ReadPlainWord(char& letter, double& value)
 {
     if (endOfLine_) return false;
     const char* p = cursor_;
-    const char c = *p;
-    if (!IsUpper(c) || !lineOk_) return false;
+    if (!IsUpper(*p) || !lineOk_) return false;
+    // Nothing of the parser is stored until the word is known to be plain; the letter
+    // goes to the caller's variable at once (few values live at a time: no register
+    // saving). Digits beyond 15 wrap the sum harmlessly: such a number goes to ReadNumber.
+    letter = *p;
     char d = *++p;
-    const bool negative = d == '-';
-    if (negative || d == '+') d = *++p;
-    // Nothing is stored until the word is known to be plain. Digits beyond 15 wrap the
-    // sum harmlessly: such a number goes to ReadNumber.
-    uint64_t exact = 0;
+    if (d == '-' || d == '+') d = *++p;
     const char* first = p;
+    uint64_t exact = 0;
     for (; IsDigit(d); d = *++p) exact = exact * 10 + static_cast<uint64_t>(d - '0');
-    int digits = static_cast<int>(p - first);
-    int fractionDigits = 0;
+    ptrdiff_t fractionDigits = 0;
     if (d == '.') {
-        first = ++p;
-        for (d = *p; IsDigit(d); d = *++p) exact = exact * 10 + static_cast<uint64_t>(d - '0');
-        fractionDigits = static_cast<int>(p - first);
-        digits += fractionDigits;
+        const char* point = p;
+        for (d = *++p; IsDigit(d); d = *++p) exact = exact * 10 + static_cast<uint64_t>(d - '0');
+        fractionDigits = p - point - 1;
+        ++first; // the point is no digit
     }
+    const ptrdiff_t digits = p - first;
     // Longer fractions go the general way, so that this path calls nothing.
     if (digits == 0 || digits > 15 || fractionDigits > ShortFractionDigits) return false;
     if (!IsBlank(d) && !IsLineEnd(d) && d != '(' && !IsUpper(d)) return false;
     double v = static_cast<double>(exact);
-    if (negative) v = -v;
+    if (cursor_[1] == '-') v = -v;
     value = v * ShortFractions[fractionDigits];
-    letter = c;
     column_ += static_cast<int32_t>(p - cursor_);
     cursor_ = const_cast<char*>(p);
     endOfLine_ = IsLineEnd(d);
