@@ -132,8 +132,6 @@ public:
     void ReadbackFromBackEnd();
     // WaitForMachine, SyncFromMachine, ReadbackPos.
     void Sync();
-    // The axis letter variables take the programmed position (in program units).
-    void StoreAxisLetters();
 
     // After a preview that drew past the soft limits or into the keep-out box: asks the
     // operator whether to start the program anyway (true for yes; true at once when the
@@ -260,6 +258,8 @@ private:
     // Runs the pen macro (or action) in the middle of a line without losing its target.
     template <typename Run>
     void KeepingTarget(Run run);
+    // The axis letter variables take the programmed position (in program units).
+    void StoreAxisLetters();
     void MoveToParkPos();
     // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
     // move with the knife up (false: a plunge alone, deferred to the first cut).
