@@ -207,11 +207,3 @@ std::string AxisAssignment::GetAxisName(int axis) const
     const int id = GetAxisId(axis);
     return id == 0 ? std::string() : AxisNames[id];
 }
-
-int AxisAssignment::GetAxisOfLetter(char letter) const
-{
-    static constexpr char Letters[] = "XYZABCUVW";
-    for (int i = 0; i < NumAxes; ++i)
-        if (Letters[i] == letter) return GetAxisOfId(i + 1);
-    return -1;
-}

@@ -71,7 +71,17 @@ public:
     std::string GetAxisName(int axis) const;
     // Logical axis of an address letter X Y Z A B C U V W; -1 for any other letter and
     // for an axis that is not assigned.
-    int GetAxisOfLetter(char letter) const;
+    int GetAxisOfLetter(char letter) const
+    {
+        // Ids 1..9 in the order X Y Z A B C U V W, 0 for the other letters (read on every
+        // axis word: one table step).
+        static constexpr signed char IdOfLetter[26] = {4, 5, 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                                                       0, 0, 0, 0, 0, 0, 0, 7, 8, 9, 1, 2, 3};
+        static_assert(NumAxisIds > 9);
+        const unsigned index = static_cast<unsigned char>(letter) - unsigned{'A'};
+        if (index >= 26 || IdOfLetter[index] == 0) return -1;
+        return axisOfId_[static_cast<std::size_t>(IdOfLetter[index])];
+    }
 
 private:
     using AxisTable = std::array<int, NumAxes>;

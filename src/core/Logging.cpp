@@ -18,7 +18,6 @@ std::atomic<int32_t> LogCategoryMask{0x10};
 namespace {
 
 constexpr int32_t LevelBits = 0x000F;
-constexpr int32_t PassAlways = 0x8000;
 
 int64_t LocalWallClockMs()
 {
@@ -79,13 +78,6 @@ LogFileState logFile;
 
 } // namespace
 
-bool IsLogEnabled(int32_t word)
-{
-    if (word & PassAlways) return true;
-    return (word & LevelBits) <= LogLevel.load(std::memory_order_relaxed) &&
-           (word & LogCategoryMask.load(std::memory_order_relaxed)) != 0;
-}
-
 void SetLogCategoryMask(int32_t mask) { LogCategoryMask.store(mask & ~LevelBits, std::memory_order_relaxed); }
 
 void SetLogPriority(int32_t level) { LogLevel.store(level & LevelBits, std::memory_order_relaxed); }
@@ -101,7 +93,7 @@ std::string FormatLogTime(int64_t seconds)
 
 LogClock SetLogClock(LogClock clock) { return currentClock.exchange(clock ? clock : &LocalWallClockMs); }
 
-void LogMessage(int32_t word, const char* format, ...)
+void LogMessageIfEnabled(int32_t word, const char* format, ...)
 {
     if (!IsLogEnabled(word)) return;
 

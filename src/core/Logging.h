@@ -25,7 +25,14 @@ extern std::atomic<int32_t> LogCategoryMask; // enabled categories, initially 0x
 // True when a line with this filter word would be written: bit 15 set, or a level not
 // above LogLevel with at least one category in LogCategoryMask. Callers that build
 // costly texts ask this first.
-bool IsLogEnabled(int32_t word);
+inline bool IsLogEnabled(int32_t word)
+{
+    constexpr int32_t levelBits = 0x000F;
+    constexpr int32_t passAlways = 0x8000;
+    if (word & passAlways) return true;
+    return (word & levelBits) <= LogLevel.load(std::memory_order_relaxed) &&
+           (word & LogCategoryMask.load(std::memory_order_relaxed)) != 0;
+}
 
 // Stores the mask without its level bits (0-3).
 void SetLogCategoryMask(int32_t mask);
@@ -40,7 +47,11 @@ std::string FormatLogTime(int64_t seconds);
 // reads neither the clock nor the arguments. The format must be a literal: outside text
 // goes in as an argument ("%s"). Safe from any thread; lines from threads other than
 // the GUI thread are queued by the toolkit until the GUI thread flushes its log.
-void LogMessage(int32_t word, const char* format, ...) __attribute__((format(printf, 2, 3)));
+// (A macro, so that a refused line costs one test at the call and no argument passing;
+// it is an expression like the function behind it.)
+void LogMessageIfEnabled(int32_t word, const char* format, ...) __attribute__((format(printf, 2, 3)));
+#define LogMessage(word, ...) \
+    (IsLogEnabled(word) ? ::LogMessageIfEnabled((word), __VA_ARGS__) : static_cast<void>(0))
 
 // Source of the time stamp: local time as milliseconds since the epoch. Tests put a
 // fixed or counting clock in; nullptr restores the wall clock. Returns the previous one.

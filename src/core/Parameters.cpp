@@ -131,18 +131,9 @@ LocalVariables& LocalVariables::operator=(const LocalVariables& other)
     return *this;
 }
 
-void LocalVariables::Set(int index, double value)
+void LocalVariables::ReportBadIndex()
 {
-    CORVA_ASSERT_MSG(index >= 0 && index < Count, "local variable out of range");
-    if (index >= 0 && index < Count)
-        values_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
-}
-
-double LocalVariables::Get(int index) const
-{
-    CORVA_ASSERT_MSG(index >= 0 && index < Count, "local variable out of range");
-    if (index < 0 || index >= Count) return 0.0;
-    return values_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+    ::ReportAssertFailure(__FILE__, __LINE__, __func__, "index >= 0 && index < Count", "local variable out of range");
 }
 
 // ---- Parameters -----------------------------------------------------------------------
@@ -218,16 +209,6 @@ void Parameters::SetVar(int number, double value)
     VarChangedBits.Set(index);
     if (IsLoggedVar(number))
         LogMessage(0x24, "SetVar view=%X #=%d val=%f", ViewId(this), number, value);
-}
-
-double Parameters::GetLetterVar(char letter)
-{
-    return GetVar(LetterToVar(letter));
-}
-
-void Parameters::SetLetterVar(char letter, double value)
-{
-    SetVar(LetterToVar(letter), value);
 }
 
 double Parameters::GetWordVar(char letter, int number)
@@ -359,17 +340,6 @@ void Parameters::Store(int number, double value)
 int GetParametersOpenCount()
 {
     return ParametersOpenCount.load();
-}
-
-int LetterToIndex(char letter)
-{
-    return letter - 'A';
-}
-
-int LetterToVar(char letter)
-{
-    if (letter == 'z') return 66;
-    return LetterToIndex(letter) + 30;
 }
 
 int WordToVar(char letter, int number)

@@ -31,12 +31,31 @@ public:
     LocalVariables(const LocalVariables& other);
     LocalVariables& operator=(const LocalVariables& other);
 
-    void Set(int index, double value);
-    double Get(int index) const;
+    // An index outside 0 .. Count - 1 is a programming error: reported, reads 0.0, not
+    // stored.
+    void Set(int index, double value)
+    {
+        if (index >= 0 && index < Count)
+            values_[static_cast<size_t>(index)].store(value, std::memory_order_relaxed);
+        else
+            ReportBadIndex();
+    }
+    double Get(int index) const
+    {
+        if (index >= 0 && index < Count) return values_[static_cast<size_t>(index)].load(std::memory_order_relaxed);
+        ReportBadIndex();
+        return 0.0;
+    }
 
 private:
+    static void ReportBadIndex();
+
     std::array<std::atomic<double>, Count> values_;
 };
+
+inline int LetterToIndex(char letter) { return letter - 'A'; }
+// 66 for the lower-case z, else LetterToIndex + 30: A .. Z give 30 .. 55.
+inline int LetterToVar(char letter) { return letter == 'z' ? 66 : LetterToIndex(letter) + 30; }
 
 class Parameters {
 public:
@@ -55,8 +74,20 @@ public:
     // changed; setting #999 sets the clock.
     void SetVar(int number, double value);
 
-    double GetLetterVar(char letter);
-    void SetLetterVar(char letter, double value);
+    // The letters are local variables: read and set here without the way through GetVar.
+    double GetLetterVar(char letter)
+    {
+        const int number = LetterToVar(letter);
+        return number >= 0 && number < MinGlobal ? localVariables.Get(number) : GetVar(number);
+    }
+    void SetLetterVar(char letter, double value)
+    {
+        const int number = LetterToVar(letter);
+        if (number >= 0 && number < MinGlobal)
+            localVariables.Set(number, value);
+        else
+            SetVar(number, value);
+    }
     // An invalid letter and number pair reads 0.0 and is not stored.
     double GetWordVar(char letter, int number);
     void SetWordVar(char letter, int number, double value);
@@ -93,9 +124,6 @@ extern std::atomic<bool> ParameterFilesLoaded;
 // The number of live views.
 int GetParametersOpenCount();
 
-int LetterToIndex(char letter);
-// 66 for the lower-case z, else LetterToIndex + 30: A .. Z give 30 .. 55.
-int LetterToVar(char letter);
 // P with 0 .. 9 gives 56 .. 65; # with 0 .. 29 or 100 .. 999 gives the number; else -1.
 int WordToVar(char letter, int number);
 

@@ -312,12 +312,10 @@ void GCodeParser::SetAxisWord(char letter, double value)
     if (privateView_->TransformationIsActive() || actionCode_ == 10) {
         SetWordUnbounded(letter, value);
     } else {
-        const double offset = privateView_->GetCurrAxisOffset(axis);
+        double offset = 0.0;
         double lower = 0.0;
         double upper = 0.0;
-        privateView_->GetLimits(axis, lower, upper);
-        lower -= offset;
-        upper -= offset;
+        privateView_->GetProgramLimits(axis, offset, lower, upper);
         if (!HasLetter(letter) && value >= lower && value <= upper) {
             // Within its limits, where SetWordChecked does no more than this.
             MarkLetter(letter);

@@ -170,6 +170,10 @@ public:
     double GetUpperLimit(int axis) const;
     // Both at once, as the two above give them.
     void GetLimits(int axis, double& lower, double& upper) const;
+    // For an axis word: GetCurrAxisOffset as `offset`, and GetLimits less that offset
+    // (the limits in program coordinates), in one call. Meant for an inactive
+    // transformation.
+    void GetProgramLimits(int axis, double& offset, double& lower, double& upper) const;
     // Those of X, Y and Z in one call, as GetLimits gives them.
     void GetXyzLimits(Point3D& lower, Point3D& upper) const;
     void FitAxisToLimits(int axis, double& value) const;

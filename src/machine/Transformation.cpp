@@ -215,11 +215,6 @@ AxisVector Transformation::GetTotalOffset() const
     return total;
 }
 
-double Transformation::GetTotalOffset(int axis) const
-{
-    return parent_ ? ownOffset_[axis] + parent_->GetTotalOffset(axis) : ownOffset_[axis];
-}
-
 void Transformation::SetMapping(bool on)
 {
     const bool machineFrame = on && tag_ == MachineFrameTag;

@@ -91,8 +91,12 @@ public:
     // only the own offset changes. G53 is never offset: that is reported and refused.
     void SetOffset(const AxisVector& total);
     AxisVector GetTotalOffset() const;
-    // One axis of it, summed the same way.
-    double GetTotalOffset(int axis) const;
+    // One axis of it, summed the same way (axis 0..8, unchecked).
+    double GetTotalOffset(int axis) const
+    {
+        const double own = ownOffset_[axis];
+        return parent_ ? own + parent_->GetTotalOffset(axis) : own;
+    }
     // Switches the surface height map on or off for this node and its ancestors; the node
     // is mapped when the map could be switched on. G53 is never mapped: switching it on
     // there is reported and refused.

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 constexpr int X = 1, Y = 2, Z = 3, A = 4, B = 5, C = 6, U = 7, V = 8, W = 9;
@@ -200,4 +202,19 @@ TEST(AxisAssignment, InvalidIdIsReportedAndCountsAsNone)
     EXPECT_EQ(a.GetMotorAxisId(2), 0);
     EXPECT_FALSE(a.IsMotorUsed(1));
     EXPECT_EQ(a.GetMotorAxis(3), 1);
+}
+
+TEST(AxisAssignment, EveryByteMapsToTheAxisOfItsLetter)
+{
+    // X Y Z A B C U V W are ids 1..9; every other byte, lower case included, is no axis.
+    const AxisAssignment a = Built({W, V, U, C, B, A, Z, Y, X});
+    const std::string letters = "XYZABCUVW";
+    for (int byte = 0; byte < 256; ++byte) {
+        const char letter = static_cast<char>(byte);
+        const size_t at = byte == 0 ? std::string::npos : letters.find(letter);
+        const int expected = at == std::string::npos ? -1 : a.GetAxisOfId(static_cast<int>(at) + 1);
+        EXPECT_EQ(a.GetAxisOfLetter(letter), expected) << byte;
+    }
+    EXPECT_EQ(a.GetAxisOfLetter('X'), 0);
+    EXPECT_EQ(a.GetAxisOfLetter('W'), 8);
 }
