@@ -19,7 +19,6 @@
 
 #include <array>
 #include <cmath>
-#include <limits>
 #include <string_view>
 
 namespace {
@@ -39,8 +38,6 @@ constexpr int32_t GroupUnits = 11;
 constexpr int32_t GroupDistance = 12;
 constexpr int32_t GroupScaling = 20;
 constexpr int32_t GroupRotation = 21;
-
-constexpr double LargestDouble = std::numeric_limits<double>::max();
 
 // The M numbers a line may hold.
 bool IsKnownMCode(int32_t m)
@@ -669,5 +666,9 @@ void GCodeParser::SetWordAndSend(char letter, int32_t number, double value)
 
 void GCodeParser::SetWordUnbounded(char letter, double value)
 {
-    SetWordChecked(letter, value, -LargestDouble, LargestDouble);
+    // SetWordChecked with no limits, where a finite value is never out of range.
+    if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
+    MarkLetter(letter);
+    if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
+    privateView_->SetLetterVar(letter, value);
 }

@@ -491,25 +491,6 @@ void MachineState::GetLimits(int axis, double& lower, double& upper) const
     GetLimitsWithToolOffset(axis, lower, upper);
 }
 
-void MachineState::GetProgramLimits(int axis, double& offset, double& lower, double& upper) const
-{
-    // GetCurrAxisOffset and GetLimits written out: this runs for every axis word.
-    offset = 0.0;
-    lower = 0.0;
-    upper = 0.0;
-    if (!IsAxis(axis)) return;
-    offset = GetCurrentTransformation().GetTotalOffset(axis);
-    if (!IsToolOffsetOn()) {
-        const AxisParams& params = TheMachineConfig.Axes[static_cast<size_t>(axis)];
-        lower = params.MinPosition;
-        upper = params.MaxPosition;
-    } else {
-        GetLimitsWithToolOffset(axis, lower, upper);
-    }
-    lower -= offset;
-    upper -= offset;
-}
-
 void MachineState::GetXyzLimits(Point3D& lower, Point3D& upper) const
 {
     if (!IsToolOffsetOn()) {

@@ -19,6 +19,7 @@
 // belong to the working thread.
 
 #include "core/Coordinates.h"
+#include "core/MachineConfig.h"
 #include "core/Parameters.h"
 #include "core/SharedValue.h"
 #include "machine/Transformation.h"
@@ -173,6 +174,7 @@ public:
     // For an axis word: GetCurrAxisOffset as `offset`, and GetLimits less that offset
     // (the limits in program coordinates), in one call. Meant for an inactive
     // transformation.
+    // (Inline below: it runs for every axis word.)
     void GetProgramLimits(int axis, double& offset, double& lower, double& upper) const;
     // Those of X, Y and Z in one call, as GetLimits gives them.
     void GetXyzLimits(Point3D& lower, Point3D& upper) const;
@@ -237,6 +239,25 @@ private:
     std::atomic<int32_t> toolOffsetAxis_{2};
     std::array<Transformation, NumOwnTransformations> ownTransformations_;
 };
+
+inline void MachineState::GetProgramLimits(int axis, double& offset, double& lower, double& upper) const
+{
+    // GetCurrAxisOffset and GetLimits written out.
+    offset = 0.0;
+    lower = 0.0;
+    upper = 0.0;
+    if (axis < 0 || axis >= NumAxes) return;
+    offset = GetCurrentTransformation().GetTotalOffset(axis);
+    if (!IsToolOffsetOn()) {
+        const AxisParams& params = TheMachineConfig.Axes[static_cast<size_t>(axis)];
+        lower = params.MinPosition;
+        upper = params.MaxPosition;
+    } else {
+        GetLimitsWithToolOffset(axis, lower, upper);
+    }
+    lower -= offset;
+    upper -= offset;
+}
 
 // The views of the real and the simulated machine; null before InitMachineStates and
 // after ShutDownMachineStates.
