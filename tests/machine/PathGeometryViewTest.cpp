@@ -221,9 +221,10 @@ TEST_F(PathGeometryViewTest, ArcShortcutAgreesWithTheWalk)
             if (min[i] > keepMax[i] || max[i] < keepMin[i]) return int{LimitOk};
         return int{InKeepout};
     };
-    for (const bool transformed : {false, true}) {
-        if (transformed) {
-            SelectOffset(Vec(3, -2, 0));
+    // Plain, with an offset alone (the matrix stays the identity), then rotated and scaled.
+    for (const int stage : {0, 1, 2}) {
+        if (stage == 1) SelectOffset(Vec(3, -2, 0));
+        if (stage == 2) {
             view->GetOwnTransformation(0).AddRotation(2, 30.0, Point3D(50, 50, 0));
             ASSERT_TRUE(view->GetOwnTransformation(0).SetScaling(0.9, 0.9, 1.0, Point3D(50, 50, 0)));
         }
