@@ -60,12 +60,6 @@ DrumAxes GetDrumAxes()
     }
 }
 
-// How much farther the end lies from the centre than the start (either way).
-double RadiusDifference(double sx, double sy, double ex, double ey)
-{
-    return std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey));
-}
-
 // While radius compensation is on, the compensation stage reports the motion starts.
 bool RadiusCompFlagged(const MachineState& view)
 {
@@ -188,32 +182,40 @@ void GCodeParser::AddArc(bool clockwise)
     // test and lose its digits in the correction: the corrected centre is tested again, so
     // that no arc goes out around a centre that is no number or lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
-    const auto radiusDifference = [&] {
-        return RadiusDifference(arc.start[p] - centre[p], arc.start[q] - centre[q], arc.end[p] - centre[p],
-                                arc.end[q] - centre[q]);
-    };
-    const bool agree = radiusDifference() <= allowance;
-    CheckRadiusOk(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q]);
-    if (!agree || !(radiusDifference() <= allowance)) ThrowError(InterpreterError::RadiusDiffers);
-    arc.tangents =
-        GetArcTangents(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q], clockwise);
+    const double sp = arc.start[p];
+    const double sq = arc.start[q];
+    const double ep = arc.end[p];
+    const double eq = arc.end[q];
+    const bool agree = RadiiAgree(sp - centre[p], sq - centre[q], ep - centre[p], eq - centre[q], allowance);
+    MoveCentreToBisector(sp, sq, centre[p], centre[q], ep, eq);
+    if (!agree || !RadiiAgree(sp - centre[p], sq - centre[q], ep - centre[p], eq - centre[q], allowance))
+        ThrowError(InterpreterError::RadiusDiffers);
+    // The radius as GetArcTangents gives it; the angles and tangents are found only where
+    // they are used.
+    const double radius = Hypot2(ep - centre[p], eq - centre[q]);
     // An arc without a radius has no plane path to follow.
-    if (!(arc.tangents.radius >= TheMachineConfig.PositionTolerance) || !std::isfinite(arc.tangents.radius))
+    if (!(radius >= TheMachineConfig.PositionTolerance) || !std::isfinite(radius))
         ThrowError(InterpreterError::UndefinedArc);
+    const auto findTangents = [&] { arc.tangents = GetArcTangents(sp, sq, centre[p], centre[q], ep, eq, clockwise); };
 
     if (drum) {
+        findTangents();
         AddDrumArc(arc, feed);
         return;
     }
 
     const ArcTangents& t = arc.tangents;
-    const int result = CheckArcKeepout(*privateView_, arc.start, centre, arc.end, clockwise, n, t.radius,
-                                       t.startAngle, t.endAngle, t.sweep);
-    if (result != LimitOk && !(result == InKeepout && inToolMacro_)) ReportMoveCheck(result);
+    if (!ArcClearlyInside(*privateView_, arc.start, centre, arc.end, n, radius)) {
+        findTangents();
+        const int result = CheckArcKeepout(*privateView_, arc.start, centre, arc.end, clockwise, n, t.radius,
+                                           t.startAngle, t.endAngle, t.sweep);
+        if (result != LimitOk && !(result == InKeepout && inToolMacro_)) ReportMoveCheck(result);
+    }
 
     const bool knife = IsTangentialTool() && !inToolMacro_;
     if (knife) {
         if (n != 2) ThrowError(InterpreterError::KnifeArcNotXY);
+        findTangents();
         const int32_t action = actionCode_;
         const AxisVector arcTarget = programmedPos_;
         privateView_->SetLetterVar('G', 1.0);
