@@ -17,9 +17,6 @@ std::atomic<int32_t> LogCategoryMask{0x10};
 
 namespace {
 
-constexpr int32_t LevelBits = 0x000F;
-constexpr int32_t PassAlways = 0x8000;
-
 int64_t LocalWallClockMs()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -79,16 +76,9 @@ LogFileState logFile;
 
 } // namespace
 
-bool IsLogEnabled(int32_t word)
-{
-    if (word & PassAlways) return true;
-    return (word & LevelBits) <= LogLevel.load(std::memory_order_relaxed) &&
-           (word & LogCategoryMask.load(std::memory_order_relaxed)) != 0;
-}
+void SetLogCategoryMask(int32_t mask) { LogCategoryMask.store(mask & ~LogLevelBits, std::memory_order_relaxed); }
 
-void SetLogCategoryMask(int32_t mask) { LogCategoryMask.store(mask & ~LevelBits, std::memory_order_relaxed); }
-
-void SetLogPriority(int32_t level) { LogLevel.store(level & LevelBits, std::memory_order_relaxed); }
+void SetLogPriority(int32_t level) { LogLevel.store(level & LogLevelBits, std::memory_order_relaxed); }
 
 std::string FormatLogTime(int64_t seconds)
 {
