@@ -339,18 +339,18 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
 
 bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance)
 {
-    const double rs = Hypot2(sx, sy);
-    const double re = Hypot2(ex, ey);
-    const double scale = rs + re;
-    // Within this range no square overflows, and a square that underflows is off by far
-    // less than the margin. Each root is then within 2 units of the last place of
-    // std::hypot's result, so their difference is within 5 units of `scale` of the exact
-    // one's: the margin is a hundred times that.
-    if (scale >= 1e-140 && scale <= 1e140) {
-        const double d = std::fabs(rs - re);
-        const double margin = 1e-13 * scale;
-        if (d + margin < allowance) return true;
-        if (d - margin > allowance) return false;
+    // Without roots: with S and E the squared radii, |rs - re| = |S - E| / (rs + re), and
+    // (rs + re)^2 >= S + E + 2 min(S, E) (close when the radii are close), so
+    // (S - E)^2 <= allowance^2 (S + E + 2 min(S, E)) is enough. The sums here are within
+    // a few units of the last place of their value; the test widens |S - E| by far more
+    // and leaves a relative millionth besides. Within these ranges no square overflows or
+    // loses digits.
+    const double s = sx * sx + sy * sy;
+    const double e = ex * ex + ey * ey;
+    const double sum = s + e;
+    if (sum >= 1e-130 && sum <= 1e150 && allowance >= 1e-100) {
+        const double difference = std::fabs(s - e) + 1e-14 * sum;
+        if (difference * difference * 1.000001 < allowance * allowance * (sum + 2.0 * std::min(s, e))) return true;
     }
     return std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey)) <= allowance;
 }
@@ -497,9 +497,12 @@ bool ArcClearlyInside(const MachineState& state, const Point3D& start, const Poi
 {
     // In machine coordinates the box of the circle holds the arc's own box, so when it
     // passes, the walk along the arc can be spared.
-    const auto finite = [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
+    // A value that is no finite number makes the sum none (and so does a sum that
+    // overflows, which only leaves the answer to the walk).
     const double r = std::fabs(radius);
-    if (!std::isfinite(r) || !finite(centre) || !finite(start) || !finite(end)) return false;
+    const double sum = ((r + centre.x) + (centre.y + centre.z)) + ((start.x + start.y) + (start.z + end.x)) +
+                       (end.y + end.z);
+    if (!std::isfinite(sum)) return false;
     // The circle's reach along each axis: none along the normal.
     const double rx = normalAxis == 0 ? 0.0 : r;
     const double ry = normalAxis == 1 ? 0.0 : r;

@@ -85,9 +85,9 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
 bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey);
 
 // True when |hypot(sx, sy) - hypot(ex, ey)| <= allowance, exactly as std::hypot decides
-// it: plain square roots decide wherever their few units of rounding cannot change the
-// answer, std::hypot where they could (near the boundary, and for lengths whose squares
-// would overflow or underflow).
+// it: the squared radii pass radii that clearly agree, std::hypot decides the rest (near
+// the boundary, for lengths whose squares would overflow or underflow, and every
+// refusal).
 bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance);
 
 // Moves the centre onto the chord's perpendicular bisector as CheckRadiusOk does, without

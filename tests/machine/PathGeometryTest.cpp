@@ -237,12 +237,14 @@ TEST_F(PathGeometryTest, RadiiAgreeDecidesAsHypotDoes)
     for (const auto& c : cases)
         EXPECT_EQ(RadiiAgree(c.sx, c.sy, c.ex, c.ey, c.allowance), byHypot(c.sx, c.sy, c.ex, c.ey, c.allowance))
             << c.name;
-    // Differences right around the allowance, over many scales and directions.
+    // Differences right around the allowance, over many scales and directions, with
+    // allowances from far above the rounding of the radii down to it.
+    int checked = 0;
     for (double scale = 1e-9; scale < 1e9; scale *= 7.3) {
-        for (int k = 0; k < 40; ++k) {
+        for (int k = 0; k < 120; ++k) {
             const double angle = 0.37 * k;
             const double rs = scale * (1.0 + 0.013 * k);
-            const double allowance = scale * 1e-3;
+            const double allowance = scale * (k % 3 == 0 ? 1e-3 : k % 3 == 1 ? 1e-12 : 3e-16);
             const double sx = rs * std::cos(angle);
             const double sy = rs * std::sin(angle);
             for (const double d : {allowance, std::nextafter(allowance, 0.0), std::nextafter(allowance, 1e300)}) {
@@ -251,9 +253,11 @@ TEST_F(PathGeometryTest, RadiiAgreeDecidesAsHypotDoes)
                 const double ey = re * std::cos(angle * 1.7);
                 EXPECT_EQ(RadiiAgree(sx, sy, ex, ey, allowance), byHypot(sx, sy, ex, ey, allowance))
                     << scale << " " << k;
+                checked += byHypot(sx, sy, ex, ey, allowance) ? 1 : 0;
             }
         }
     }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(PathGeometryTest, ArcTangentsAnglesAndSweep)

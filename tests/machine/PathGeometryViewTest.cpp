@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -197,6 +198,23 @@ TEST_F(PathGeometryViewTest, ArcAgainstSoftLimitsAndKeepoutBox)
     EXPECT_EQ(CheckArcKeepout(*view, {43, 50, 20}, {38, 50, 20}, {43, 50, 20}, false, 2, b.radius, b.startAngle,
                               b.endAngle, b.sweep),
               AboveUpperLimit + 0);
+}
+
+// The shortcut vouches only for arcs of finite numbers: a NaN among the end points would
+// drop out of the box.
+TEST_F(PathGeometryViewTest, ArcShortcutRefusesValuesThatAreNoFiniteNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Point3D s(60, 50, 20);
+    const Point3D c(50, 50, 20);
+    const Point3D e(40, 50, 20);
+    EXPECT_TRUE(ArcClearlyInside(*view, s, c, e, 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, c, Point3D(nan, 50, 20), 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, Point3D(50, 50, inf), e, 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, Point3D(60, -inf, 20), c, e, 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, c, e, 2, nan));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, c, e, 2, inf));
 }
 
 // Arcs whose circle clearly stays inside skip the walk along the arc; every result must
