@@ -61,6 +61,17 @@ DrumAxes GetDrumAxes()
     }
 }
 
+// The point with `first` and `second` on the first and second axis of the plane normal
+// to axis n, and `along` on n.
+Point3D FromPlane(int n, double first, double second, double along)
+{
+    switch (n) {
+    case 0: return {along, first, second};
+    case 1: return {second, along, first};
+    default: return {first, second, along};
+    }
+}
+
 // While radius compensation is on, the compensation stage reports the motion starts.
 bool RadiusCompFlagged(const MachineState& view)
 {
@@ -205,11 +216,7 @@ void GCodeParser::AddArc(bool clockwise)
     };
     const Point3D start(startAt[0], startAt[1], startAt[2]);
     const Point3D end(endAt[0], endAt[1], endAt[2]);
-    double centreAt[3];
-    centreAt[p] = cp;
-    centreAt[q] = cq;
-    centreAt[n] = cn;
-    const Point3D centre(centreAt[0], centreAt[1], centreAt[2]);
+    const Point3D centre = FromPlane(n, cp, cq, cn);
 
     if (drum) {
         AddDrumArc(ArcPath{start, centre, end, n, clockwise, tangents()}, feed);
