@@ -496,9 +496,9 @@ bool ArcClearlyInside(const MachineState& state, const Point3D& start, const Poi
                       int normalAxis, double radius)
 {
     // In machine coordinates the box of the circle holds the arc's own box, so when it
-    // passes, the walk along the arc can be spared.
-    // A value that is no finite number makes the sum none (and so does a sum that
-    // overflows, which only leaves the answer to the walk).
+    // passes, the walk along the arc can be spared. A value that is no finite number would
+    // drop out of the box: it makes the sum none (as does a sum that overflows, which only
+    // leaves the answer to the walk).
     const double r = std::fabs(radius);
     const double sum = ((r + centre.x) + (centre.y + centre.z)) + ((start.x + start.y) + (start.z + end.x)) +
                        (end.y + end.z);
