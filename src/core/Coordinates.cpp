@@ -55,16 +55,6 @@ double MillimetresToInches(double mm)
     return mm / MillimetresPerInch;
 }
 
-double Hypot2(double a, double b)
-{
-    return std::sqrt(a * a + b * b);
-}
-
-double Hypot3(double a, double b, double c)
-{
-    return std::sqrt(a * a + b * b + c * c);
-}
-
 // --- AxisVector ---------------------------------------------------------------------
 
 AxisVector AxisVector::FromPoint(const Point3D& p)

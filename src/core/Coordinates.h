@@ -6,6 +6,7 @@
 // conversion and lengths. Angles are degrees everywhere.
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 
 // Number of machine axes, always in the order X, Y, Z, A, B, C, U, V, W.
@@ -30,8 +31,10 @@ void PolarToXY(double angle, double radius, double& x, double& y);
 void XYToPolar(double x, double y, double& angle, double& radius);
 
 double MillimetresToInches(double mm);
-double Hypot2(double a, double b);
-double Hypot3(double a, double b, double c);
+// Plain square roots of the sums of squares (no guard against overflow), inline for the
+// per-line geometry.
+inline double Hypot2(double a, double b) { return std::sqrt(a * a + b * b); }
+inline double Hypot3(double a, double b, double c) { return std::sqrt(a * a + b * b + c * c); }
 
 // One double per axis; a plain value, all zero when default-constructed.
 class AxisVector {

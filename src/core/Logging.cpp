@@ -17,8 +17,6 @@ std::atomic<int32_t> LogCategoryMask{0x10};
 
 namespace {
 
-constexpr int32_t LevelBits = 0x000F;
-
 int64_t LocalWallClockMs()
 {
     const auto now = std::chrono::system_clock::now().time_since_epoch();
@@ -78,9 +76,9 @@ LogFileState logFile;
 
 } // namespace
 
-void SetLogCategoryMask(int32_t mask) { LogCategoryMask.store(mask & ~LevelBits, std::memory_order_relaxed); }
+void SetLogCategoryMask(int32_t mask) { LogCategoryMask.store(mask & ~LogLevelBits, std::memory_order_relaxed); }
 
-void SetLogPriority(int32_t level) { LogLevel.store(level & LevelBits, std::memory_order_relaxed); }
+void SetLogPriority(int32_t level) { LogLevel.store(level & LogLevelBits, std::memory_order_relaxed); }
 
 std::string FormatLogTime(int64_t seconds)
 {

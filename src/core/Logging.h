@@ -22,15 +22,17 @@
 extern std::atomic<int32_t> LogLevel;        // threshold 0..15, initially 7
 extern std::atomic<int32_t> LogCategoryMask; // enabled categories, initially 0x10
 
+// The level bits of a filter word and the bit that passes always.
+constexpr int32_t LogLevelBits = 0x000F;
+constexpr int32_t LogPassAlways = 0x8000;
+
 // True when a line with this filter word would be written: bit 15 set, or a level not
 // above LogLevel with at least one category in LogCategoryMask. Callers that build
-// costly texts ask this first.
+// costly texts ask this first; inline, so that asking costs less than a call.
 inline bool IsLogEnabled(int32_t word)
 {
-    constexpr int32_t levelBits = 0x000F;
-    constexpr int32_t passAlways = 0x8000;
-    if (word & passAlways) return true;
-    return (word & levelBits) <= LogLevel.load(std::memory_order_relaxed) &&
+    if (word & LogPassAlways) return true;
+    return (word & LogLevelBits) <= LogLevel.load(std::memory_order_relaxed) &&
            (word & LogCategoryMask.load(std::memory_order_relaxed)) != 0;
 }
 

@@ -24,6 +24,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -60,10 +61,15 @@ DrumAxes GetDrumAxes()
     }
 }
 
-// How much farther the end lies from the centre than the start (either way).
-double RadiusDifference(double sx, double sy, double ex, double ey)
+// The point with `first` and `second` on the first and second axis of the plane normal
+// to axis n, and `along` on n.
+Point3D FromPlane(int n, double first, double second, double along)
 {
-    return std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey));
+    switch (n) {
+    case 0: return {along, first, second};
+    case 1: return {second, along, first};
+    default: return {first, second, along};
+    }
 }
 
 // While radius compensation is on, the compensation stage reports the motion starts.
@@ -111,10 +117,9 @@ void GCodeParser::AddArc(bool clockwise)
                    previousPos_[2]);
     }
 
-    ArcPath arc;
-    arc.clockwise = clockwise;
-    arc.start = Point3D::FromAxes(previousPos_);
-    arc.end = Point3D::FromAxes(programmedPos_);
+    // Start and end by axis index (the plane's axes are known only below).
+    double startAt[3] = {previousPos_[0], previousPos_[1], previousPos_[2]};
+    double endAt[3] = {programmedPos_[0], programmedPos_[1], programmedPos_[2]};
     // On the drum the arc lies on the unrolled surface: the wrapped coordinate is the
     // length the rotary axis covers. (Done before the centre is found, so that an R arc
     // is constructed on the same surface it is checked on.)
@@ -122,62 +127,66 @@ void GCodeParser::AddArc(bool clockwise)
         const int coordinate = drumAxes.linear == 'Y' ? 1 : 0;
         const int rotary = TheAxisAssignment.GetAxisOfLetter(drumAxes.rotary);
         if (rotary >= 0) {
-            arc.start[coordinate] = previousPos_[rotary] * drumFactor;
-            arc.end[coordinate] = programmedPos_[rotary] * drumFactor;
+            startAt[coordinate] = previousPos_[rotary] * drumFactor;
+            endAt[coordinate] = programmedPos_[rotary] * drumFactor;
         }
     }
 
     const bool hasI = HasLetter('I');
     const bool hasJ = HasLetter('J');
     const bool hasK = HasLetter('K');
-    Point3D& centre = arc.centre;
-    centre = Point3D{0.0, 0.0, 0.0};
+    int n = 2;
     const bool radiusForm = !hasI && !hasJ && !hasK;
     if (radiusForm) {
         if (!HasLetter('R')) ThrowError(InterpreterError::UndefinedArc);
-        arc.normal = plane_ == 1 ? 1 : plane_ == 2 ? 0 : 2;
+        n = plane_ == 1 ? 1 : plane_ == 2 ? 0 : 2;
     } else if (hasI && hasJ && hasK) {
         ThrowError(InterpreterError::UndefinedArc);
     } else if (hasI && hasJ) {
-        arc.normal = 2;
+        n = 2;
     } else if (hasI && hasK) {
-        arc.normal = 1;
+        n = 1;
     } else if (hasJ && hasK) {
-        arc.normal = 0;
+        n = 0;
     } else if (hasI) {
         if (plane_ == 2) ThrowError(InterpreterError::UndefinedArc);
-        arc.normal = plane_ == 1 ? 1 : 2;
+        n = plane_ == 1 ? 1 : 2;
     } else if (hasJ) {
         if (plane_ == 1) ThrowError(InterpreterError::UndefinedArc);
-        arc.normal = plane_ == 2 ? 0 : 2;
+        n = plane_ == 2 ? 0 : 2;
     } else {
         if (plane_ == 0) ThrowError(InterpreterError::UndefinedArc);
-        arc.normal = plane_ == 1 ? 1 : 0;
+        n = plane_ == 1 ? 1 : 0;
     }
-    const int n = arc.normal;
     const int p = (n + 1) % 3;
     const int q = (n + 2) % 3;
+    const double sp = startAt[p];
+    const double sq = startAt[q];
+    const double ep = endAt[p];
+    const double eq = endAt[q];
 
+    // The centre in the plane, and along the normal.
+    double cp = 0.0;
+    double cq = 0.0;
+    double cn = startAt[n];
     if (radiusForm) {
         // R is read as written; it is a length like the axis words.
         const double radius = LetterVar('R') * unitFactor_;
-        if (!std::isfinite(radius) ||
-            !CalcArcCentre(arc.start[p], arc.start[q], arc.end[p], arc.end[q], radius, clockwise, centre[p],
-                           centre[q]))
+        if (!std::isfinite(radius) || !CalcArcCentre(sp, sq, ep, eq, radius, clockwise, cp, cq))
             ThrowError(InterpreterError::NoArcForRadius);
-        centre[n] = arc.start[n];
     } else {
         // The in-plane centre words; a letter that is not in the line keeps the value it
         // last received.
         static constexpr char CentreLetter[3] = {'I', 'J', 'K'};
-        for (int axis : {p, q}) {
-            centre[axis] = LetterVar(CentreLetter[axis]);
-            if (!std::isfinite(centre[axis])) ThrowError(InterpreterError::OutOfRange);
-        }
-        if (TheGeneralConfig.CenterAbs) {
-            centre[n] = arc.start[n];
-        } else {
-            for (int axis = 0; axis < 3; ++axis) centre[axis] += arc.start[axis];
+        cp = LetterVar(CentreLetter[p]);
+        if (!std::isfinite(cp)) ThrowError(InterpreterError::OutOfRange);
+        cq = LetterVar(CentreLetter[q]);
+        if (!std::isfinite(cq)) ThrowError(InterpreterError::OutOfRange);
+        if (!TheGeneralConfig.CenterAbs) {
+            // Offsets from the start, 0 along the normal.
+            cp += sp;
+            cq += sq;
+            cn = 0.0 + startAt[n];
         }
     }
 
@@ -188,32 +197,43 @@ void GCodeParser::AddArc(bool clockwise)
     // test and lose its digits in the correction: the corrected centre is tested again, so
     // that no arc goes out around a centre that is no number or lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
-    const auto radiusDifference = [&] {
-        return RadiusDifference(arc.start[p] - centre[p], arc.start[q] - centre[q], arc.end[p] - centre[p],
-                                arc.end[q] - centre[q]);
-    };
-    const bool agree = radiusDifference() <= allowance;
-    CheckRadiusOk(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q]);
-    if (!agree || !(radiusDifference() <= allowance)) ThrowError(InterpreterError::RadiusDiffers);
-    arc.tangents =
-        GetArcTangents(arc.start[p], arc.start[q], centre[p], centre[q], arc.end[p], arc.end[q], clockwise);
+    const bool agree = RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance);
+    MoveCentreToBisector(sp, sq, cp, cq, ep, eq);
+    if (!agree || !RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance))
+        ThrowError(InterpreterError::RadiusDiffers);
+    // The radius as GetArcTangents gives it; the angles and tangents are found only where
+    // they are used.
+    const double radius = Hypot2(ep - cp, eq - cq);
     // An arc without a radius has no plane path to follow.
-    if (!(arc.tangents.radius >= TheMachineConfig.PositionTolerance) || !std::isfinite(arc.tangents.radius))
+    if (!(radius >= TheMachineConfig.PositionTolerance) || !std::isfinite(radius))
         ThrowError(InterpreterError::UndefinedArc);
+    // Found only where they are used: on the drum, for the knife and for the walk along an
+    // arc near the limits.
+    std::optional<ArcTangents> found;
+    const auto tangents = [&]() -> const ArcTangents& {
+        if (!found) found = GetArcTangents(sp, sq, cp, cq, ep, eq, clockwise);
+        return *found;
+    };
+    const Point3D start(startAt[0], startAt[1], startAt[2]);
+    const Point3D end(endAt[0], endAt[1], endAt[2]);
+    const Point3D centre = FromPlane(n, cp, cq, cn);
 
     if (drum) {
-        AddDrumArc(arc, feed);
+        AddDrumArc(ArcPath{start, centre, end, n, clockwise, tangents()}, feed);
         return;
     }
 
-    const ArcTangents& t = arc.tangents;
-    const int result = CheckArcKeepout(*privateView_, arc.start, centre, arc.end, clockwise, n, t.radius,
-                                       t.startAngle, t.endAngle, t.sweep);
-    if (result != LimitOk && !(result == InKeepout && inToolMacro_)) ReportMoveCheck(result);
+    if (!ArcClearlyInside(*privateView_, start, centre, end, n, radius)) {
+        const ArcTangents& t = tangents();
+        const int result = CheckArcKeepout(*privateView_, start, centre, end, clockwise, n, t.radius,
+                                           t.startAngle, t.endAngle, t.sweep);
+        if (result != LimitOk && !(result == InKeepout && inToolMacro_)) ReportMoveCheck(result);
+    }
 
     const bool knife = IsTangentialTool() && !inToolMacro_;
     if (knife) {
         if (n != 2) ThrowError(InterpreterError::KnifeArcNotXY);
+        const ArcTangents& t = tangents();
         const int32_t action = actionCode_;
         const AxisVector arcTarget = programmedPos_;
         privateView_->SetLetterVar('G', 1.0);
@@ -238,11 +258,12 @@ void GCodeParser::AddArc(bool clockwise)
     if (IsLogEnabled(LogMove))
         LogMessage(LogMove, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1],
                    programmedPos_[2]);
-    if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(arc.start, clockwise ? 2 : 3, 0);
+    if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(start, clockwise ? 2 : 3, 0);
     target_->AddArc(programmedPos_, centre, feed, n, clockwise);
 
     if (knife) {
         // The knife follows the arc and ends tangent to it.
+        const ArcTangents& t = tangents();
         double angle = 0.0;
         double length = 0.0;
         XYToPolar(t.endX, t.endY, angle, length);

@@ -149,29 +149,6 @@ bool ClearOfKeepout(const Point3D& min, const Point3D& max)
     return false;
 }
 
-// True when a box around the whole circle of an arc, its end points included, lies
-// within the soft limits and clear of the keep-out box in machine coordinates: then so
-// does the arc's own box, and its walk along the arc can be spared. False says nothing.
-bool ArcClearlyInside(const MachineState& state, const Transformation& transformation, const Point3D& start,
-                      const Point3D& centre, const Point3D& end, int normalAxis, double radius)
-{
-    const auto finite = [](const Point3D& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); };
-    const double r = std::fabs(radius);
-    if (!std::isfinite(r) || !finite(centre) || !finite(start) || !finite(end)) return false;
-    // The circle's reach along each axis: none along the normal.
-    const double rx = normalAxis == 0 ? 0.0 : r;
-    const double ry = normalAxis == 1 ? 0.0 : r;
-    const double rz = normalAxis == 2 ? 0.0 : r;
-    const Point3D min(std::min({start.x, end.x, centre.x - rx}), std::min({start.y, end.y, centre.y - ry}),
-                      std::min({start.z, end.z, centre.z - rz}));
-    const Point3D max(std::max({start.x, end.x, centre.x + rx}), std::max({start.y, end.y, centre.y + ry}),
-                      std::max({start.z, end.z, centre.z + rz}));
-    Point3D machineMin;
-    Point3D machineMax;
-    if (!transformation.BoundBoxToMachine(min, max, machineMin, machineMax)) return false;
-    return SoftLimitCode(state, machineMin, machineMax) == LimitOk && ClearOfKeepout(machineMin, machineMax);
-}
-
 } // namespace
 
 // --- Directions and axis limits -----------------------------------------------------
@@ -360,17 +337,63 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
 
 // --- Arcs --------------------------------------------------------------------------
 
-bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey)
+bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance)
 {
-    LogMessage(LogPositionDebug, "CheckRadiusOk S=(%f,%f) C=(%f,%f) E=(%f,%f)", sx, sy, cx, cy, ex, ey);
-    double diff = 0.0;
+    // Without roots: with S and E the squared radii, |rs - re| = |S - E| / (rs + re), and
+    // (rs + re)^2 >= S + E + 2 min(S, E) (close when the radii are close), so
+    // (S - E)^2 <= allowance^2 (S + E + 2 min(S, E)) is enough. The sums here are within
+    // a few units of the last place of their value; the test widens |S - E| by far more
+    // and leaves a relative millionth besides. Within these ranges no square overflows or
+    // loses digits.
+    const double s = sx * sx + sy * sy;
+    const double e = ex * ex + ey * ey;
+    const double sum = s + e;
+    if (sum >= 1e-130 && sum <= 1e150 && allowance >= 1e-100) {
+        const double difference = std::fabs(s - e) + 1e-14 * sum;
+        if (difference * difference * 1.000001 < allowance * allowance * (sum + 2.0 * std::min(s, e))) return true;
+    }
+    return std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey)) <= allowance;
+}
+
+namespace {
+
+// The chord from s to e is long enough to have a direction.
+bool HasChord(double sx, double sy, double ex, double ey)
+{
+    return std::fabs(ex - sx) > GeometryEpsilon || std::fabs(ey - sy) > GeometryEpsilon;
+}
+
+void ShiftCentre(double sx, double sy, double& cx, double& cy, double ex, double ey)
+{
     const double dx = ex - sx;
     const double dy = ey - sy;
-    if (std::fabs(dx) > GeometryEpsilon || std::fabs(dy) > GeometryEpsilon) {
-        const double t = 0.5 - ((cx - sx) * dx + (cy - sy) * dy) / (dx * dx + dy * dy);
+    const double t = 0.5 - ((cx - sx) * dx + (cy - sy) * dy) / (dx * dx + dy * dy);
+    cx += t * dx;
+    cy += t * dy;
+}
+
+void LogRadiusCheck(double sx, double sy, double cx, double cy, double ex, double ey)
+{
+    // Tested first: a variadic call with six doubles costs more than the test.
+    if (IsLogEnabled(LogPositionDebug))
+        LogMessage(LogPositionDebug, "CheckRadiusOk S=(%f,%f) C=(%f,%f) E=(%f,%f)", sx, sy, cx, cy, ex, ey);
+}
+
+} // namespace
+
+void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double ex, double ey)
+{
+    LogRadiusCheck(sx, sy, cx, cy, ex, ey);
+    if (HasChord(sx, sy, ex, ey)) ShiftCentre(sx, sy, cx, cy, ex, ey);
+}
+
+bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey)
+{
+    LogRadiusCheck(sx, sy, cx, cy, ex, ey);
+    double diff = 0.0;
+    if (HasChord(sx, sy, ex, ey)) {
         diff = std::fabs(Hypot2(cx - sx, cy - sy) - Hypot2(cx - ex, cy - ey));
-        cx += t * dx;
-        cy += t * dy;
+        ShiftCentre(sx, sy, cx, cy, ex, ey);
     }
     return diff <= TheGeneralConfig.CenterTolerance;
 }
@@ -469,12 +492,37 @@ void GetArcBoundingBox(const Transformation* transformation, const Point3D& star
     ExtendBox(transformation, last, min, max);
 }
 
+bool ArcClearlyInside(const MachineState& state, const Point3D& start, const Point3D& centre, const Point3D& end,
+                      int normalAxis, double radius)
+{
+    // In machine coordinates the box of the circle holds the arc's own box, so when it
+    // passes, the walk along the arc can be spared. A value that is no finite number would
+    // drop out of the box: it makes the sum none (as does a sum that overflows, which only
+    // leaves the answer to the walk).
+    const double r = std::fabs(radius);
+    const double sum = ((r + centre.x) + (centre.y + centre.z)) + ((start.x + start.y) + (start.z + end.x)) +
+                       (end.y + end.z);
+    if (!std::isfinite(sum)) return false;
+    // The circle's reach along each axis: none along the normal.
+    const double rx = normalAxis == 0 ? 0.0 : r;
+    const double ry = normalAxis == 1 ? 0.0 : r;
+    const double rz = normalAxis == 2 ? 0.0 : r;
+    const Point3D min(std::min({start.x, end.x, centre.x - rx}), std::min({start.y, end.y, centre.y - ry}),
+                      std::min({start.z, end.z, centre.z - rz}));
+    const Point3D max(std::max({start.x, end.x, centre.x + rx}), std::max({start.y, end.y, centre.y + ry}),
+                      std::max({start.z, end.z, centre.z + rz}));
+    Point3D machineMin;
+    Point3D machineMax;
+    if (!state.GetCurrentTransformation().BoundBoxToMachine(min, max, machineMin, machineMax)) return false;
+    return SoftLimitCode(state, machineMin, machineMax) == LimitOk && ClearOfKeepout(machineMin, machineMax);
+}
+
 int CheckArcKeepout(const MachineState& state, const Point3D& start, const Point3D& centre, const Point3D& end,
                     bool clockwise, int normalAxis, double radius, double startAngle, double endAngle,
                     double sweep)
 {
+    if (ArcClearlyInside(state, start, centre, end, normalAxis, radius)) return LimitOk;
     const Transformation& transformation = state.GetCurrentTransformation();
-    if (ArcClearlyInside(state, transformation, start, centre, end, normalAxis, radius)) return LimitOk;
     Point3D min;
     Point3D max;
     GetArcBoundingBox(&transformation, start, centre, end, clockwise, normalAxis, radius, startAngle, endAngle,

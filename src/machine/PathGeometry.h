@@ -84,6 +84,16 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
 // A full circle (start on end) changes nothing and passes.
 bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey);
 
+// True when |hypot(sx, sy) - hypot(ex, ey)| <= allowance, exactly as std::hypot decides
+// it: the squared radii pass radii that clearly agree, std::hypot decides the rest (near
+// the boundary, for lengths whose squares would overflow or underflow, and every
+// refusal).
+bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance);
+
+// Moves the centre onto the chord's perpendicular bisector as CheckRadiusOk does, without
+// its test.
+void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double ex, double ey);
+
 // Radius (at the end point), start and end angle, sweep in (0, 360] and the unit tangents
 // in the direction of travel at start and end. Counter-clockwise the start angle plus the
 // sweep is the end angle, clockwise minus; start on end is a full circle. An arc of radius
@@ -120,6 +130,12 @@ void ExtendBoundingBox(const Point3D& p, Point3D& min, Point3D& max);
 void GetArcBoundingBox(const Transformation* transformation, const Point3D& start, const Point3D& centre,
                        const Point3D& end, bool clockwise, int normalAxis, double radius, double startAngle,
                        double endAngle, double sweep, Point3D& min, Point3D& max);
+
+// True when a box around the whole circle of the arc, its end points included, lies within
+// the view's soft limits and clear of the keep-out box: then CheckArcKeepout gives LimitOk
+// without walking along the arc (it makes this test first). False says nothing.
+bool ArcClearlyInside(const MachineState& state, const Point3D& start, const Point3D& centre, const Point3D& end,
+                      int normalAxis, double radius);
 
 // Soft limits of X, Y, Z and the keep-out box against an arc in program coordinates of
 // the view's current transformation: a result code above.

@@ -275,6 +275,26 @@ bool Transformation::BoundBoxToMachine(const Point3D& min, const Point3D& max, P
     };
     Point3D low;
     Point3D high;
+    if (identity_) {
+        // The same sums without the products by 1 and 0: a row's 1 keeps the middle and the
+        // half size as they are, and its zeros add nothing (the middle and size are finite
+        // wherever the result is).
+        const auto axis = [&](double middle, double halfSize, double fullSize, double offset, double& lowEnd,
+                              double& highEnd) {
+            const double centre = middle + offset;
+            const double margin = 1e-9 * (1.0 + (fullSize + std::fabs(offset)));
+            lowEnd = centre - halfSize - margin;
+            highEnd = centre + halfSize + margin;
+            return std::isfinite(lowEnd) && std::isfinite(highEnd);
+        };
+        if (!axis(mid.x, half.x, size.x, totalOffset_[0], low.x, high.x) ||
+            !axis(mid.y, half.y, size.y, totalOffset_[1], low.y, high.y) ||
+            !axis(mid.z, half.z, size.z, totalOffset_[2], low.z, high.z))
+            return false;
+        machineMin = low;
+        machineMax = high;
+        return true;
+    }
     if (!bound(forward_.rows[0], totalOffset_[0], low.x, high.x) ||
         !bound(forward_.rows[1], totalOffset_[1], low.y, high.y) ||
         !bound(forward_.rows[2], totalOffset_[2], low.z, high.z))
@@ -342,6 +362,11 @@ bool Transformation::Compose()
         }
         totalAngle_ += node->ownAngle_;
     }
+    const Matrix3D identity;
+    identity_ = true;
+    for (int row = 0; row < 3; ++row)
+        for (int column = 0; column < 3; ++column)
+            identity_ = identity_ && forward_.rows[row][column] == identity.rows[row][column];
 
     totalOffset_ = ownOffset_;
     totalOffset_[0] += t.x;

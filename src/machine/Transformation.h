@@ -163,5 +163,6 @@ private:
     bool scaled_ = false;
     bool mapped_ = false;
     bool active_ = false;
+    bool identity_ = true; // forward_ is exactly the identity matrix
     int32_t tag_ = CompensationTag;
 };

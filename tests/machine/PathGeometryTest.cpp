@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -196,7 +197,67 @@ TEST_F(PathGeometryTest, RadiusCheckCorrectsTheCentre)
         EXPECT_EQ(CheckRadiusOk(c.sx, c.sy, cx, cy, c.ex, c.ey), c.ok) << c.name;
         EXPECT_NEAR(cx, c.cxOut, 1e-12) << c.name;
         EXPECT_NEAR(cy, c.cyOut, 1e-12) << c.name;
+        // Without the test the centre moves to the same place, to the last bit.
+        double bx = c.cx;
+        double by = c.cy;
+        MoveCentreToBisector(c.sx, c.sy, bx, by, c.ex, c.ey);
+        EXPECT_EQ(bx, cx) << c.name;
+        EXPECT_EQ(by, cy) << c.name;
     }
+}
+
+TEST_F(PathGeometryTest, RadiiAgreeDecidesAsHypotDoes)
+{
+    const auto byHypot = [](double sx, double sy, double ex, double ey, double allowance) {
+        return std::fabs(std::hypot(sx, sy) - std::hypot(ex, ey)) <= allowance;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* name;
+        double sx, sy, ex, ey, allowance;
+    } cases[] = {
+        {"equal radii", 3, 4, 5, 0, 0.01},
+        {"equal radii, no allowance", 3, 4, 4, 3, 0.0},
+        {"far apart", 1, 1, 10, 10, 0.01},
+        {"difference at the allowance", 1, 0, 1.5, 0, 0.5},
+        {"one unit of the last place over", 1, 0, 1.5, 0, std::nextafter(0.5, 0.0)},
+        {"irrational radii at the allowance", 1, 1, 2, 2, std::sqrt(2.0)},
+        {"negative allowance", 1, 0, 1, 0, -1e-300},
+        {"squares overflow", 1e200, 1e200, 1e200, 1.0000001e200, 1e193},
+        {"squares overflow, equal", 1e300, 1e300, 1e300, 1e300, 0.0},
+        {"squares underflow", 1e-200, 1e-200, 2e-200, 0, 1e-210},
+        {"one radius tiny", 1e-170, 0, 1e-3, 1e-3, 0.0015},
+        {"zero radii", 0, 0, 0, 0, 0.0},
+        {"infinite coordinate", inf, 0, 1, 0, 1.0},
+        {"not a number", nan, 0, 1, 0, 1.0},
+        {"allowance not a number", 1, 0, 1, 0, nan},
+        {"allowance infinite", 1e10, 0, 1, 0, inf},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(RadiiAgree(c.sx, c.sy, c.ex, c.ey, c.allowance), byHypot(c.sx, c.sy, c.ex, c.ey, c.allowance))
+            << c.name;
+    // Differences right around the allowance, over many scales and directions, with
+    // allowances from far above the rounding of the radii down to it.
+    int checked = 0;
+    for (double scale = 1e-9; scale < 1e9; scale *= 7.3) {
+        for (int k = 0; k < 120; ++k) {
+            const double angle = 0.37 * k;
+            const double rs = scale * (1.0 + 0.013 * k);
+            const double allowance = scale * (k % 3 == 0 ? 1e-3 : k % 3 == 1 ? 1e-12 : 3e-16);
+            const double sx = rs * std::cos(angle);
+            const double sy = rs * std::sin(angle);
+            for (const double d : {allowance, std::nextafter(allowance, 0.0), std::nextafter(allowance, 1e300)}) {
+                const double re = rs + d;
+                const double ex = re * std::sin(angle * 1.7);
+                const double ey = re * std::cos(angle * 1.7);
+                EXPECT_EQ(RadiiAgree(sx, sy, ex, ey, allowance), byHypot(sx, sy, ex, ey, allowance))
+                    << scale << " " << k;
+                checked += byHypot(sx, sy, ex, ey, allowance) ? 1 : 0;
+            }
+        }
+    }
+    EXPECT_GT(checked, 0);
 }
 
 TEST_F(PathGeometryTest, ArcTangentsAnglesAndSweep)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 
@@ -199,6 +200,23 @@ TEST_F(PathGeometryViewTest, ArcAgainstSoftLimitsAndKeepoutBox)
               AboveUpperLimit + 0);
 }
 
+// The shortcut vouches only for arcs of finite numbers: a NaN among the end points would
+// drop out of the box.
+TEST_F(PathGeometryViewTest, ArcShortcutRefusesValuesThatAreNoFiniteNumbers)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const Point3D s(60, 50, 20);
+    const Point3D c(50, 50, 20);
+    const Point3D e(40, 50, 20);
+    EXPECT_TRUE(ArcClearlyInside(*view, s, c, e, 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, c, Point3D(nan, 50, 20), 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, Point3D(50, 50, inf), e, 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, Point3D(60, -inf, 20), c, e, 2, 10.0));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, c, e, 2, nan));
+    EXPECT_FALSE(ArcClearlyInside(*view, s, c, e, 2, inf));
+}
+
 // Arcs whose circle clearly stays inside skip the walk along the arc; every result must
 // be the walk's. Half circles both ways round, sliding over the X limit and through the
 // keep-out box, under a rotated, scaled and offset work frame and under the plain one.
@@ -221,9 +239,10 @@ TEST_F(PathGeometryViewTest, ArcShortcutAgreesWithTheWalk)
             if (min[i] > keepMax[i] || max[i] < keepMin[i]) return int{LimitOk};
         return int{InKeepout};
     };
-    for (const bool transformed : {false, true}) {
-        if (transformed) {
-            SelectOffset(Vec(3, -2, 0));
+    // Plain, with an offset alone (the matrix stays the identity), then rotated and scaled.
+    for (const int stage : {0, 1, 2}) {
+        if (stage == 1) SelectOffset(Vec(3, -2, 0));
+        if (stage == 2) {
             view->GetOwnTransformation(0).AddRotation(2, 30.0, Point3D(50, 50, 0));
             ASSERT_TRUE(view->GetOwnTransformation(0).SetScaling(0.9, 0.9, 1.0, Point3D(50, 50, 0)));
         }
