@@ -105,7 +105,7 @@ void GCodeParser::AddArc(bool clockwise)
 
     if (HasLetter('A') || HasLetter('B') || HasLetter('C')) ThrowError(InterpreterError::ArcMovesAbc);
     if (HasLetter('U') || HasLetter('V') || HasLetter('W')) ThrowError(InterpreterError::ArcMovesUvw);
-    double feed = LetterVar('F') * PerMinute;
+    double feed = privateView_->GetLetterVar('F') * PerMinute;
     if (!(feed >= MinPathSpeed)) ThrowError(InterpreterError::FeedTooSmall);
 
     if (resumeArc_) {
@@ -178,9 +178,9 @@ void GCodeParser::AddArc(bool clockwise)
         // The in-plane centre words; a letter that is not in the line keeps the value it
         // last received.
         static constexpr char CentreLetter[3] = {'I', 'J', 'K'};
-        cp = LetterVar(CentreLetter[p]);
+        cp = privateView_->GetLetterVar(CentreLetter[p]);
         if (!std::isfinite(cp)) ThrowError(InterpreterError::OutOfRange);
-        cq = LetterVar(CentreLetter[q]);
+        cq = privateView_->GetLetterVar(CentreLetter[q]);
         if (!std::isfinite(cq)) ThrowError(InterpreterError::OutOfRange);
         if (!TheGeneralConfig.CenterAbs) {
             // Offsets from the start, 0 along the normal.

@@ -61,7 +61,7 @@ void GCodeParser::ExecuteGCode(int32_t action)
         break;
     case 1:
         if (IsTangentialTool() && !inToolMacro_ && !PrepareKnifeFeed()) break;
-        if (HasAxisWord()) AddLine(LetterVar('F') * PerMinute);
+        if (HasAxisWord()) AddLine(privateView_->GetLetterVar('F') * PerMinute);
         break;
     case 2:
     case 3:

@@ -196,11 +196,6 @@ void MachineState::ClearFlag(int bit)
     if (bit == MappedFlag) LogMessage(LogDetail, "Clear L49!!!");
 }
 
-bool MachineState::TestFlag(int bit) const
-{
-    return bit >= 0 && bit < 32 && (GetFlags() & (uint32_t{1} << bit)) != 0;
-}
-
 // ---- Transformations and work offsets ---------------------------------------------------
 
 Transformation& MachineState::GetOwnTransformation(int n)
@@ -489,19 +484,6 @@ void MachineState::GetLimits(int axis, double& lower, double& upper) const
         return;
     }
     GetLimitsWithToolOffset(axis, lower, upper);
-}
-
-void MachineState::GetXyzLimits(Point3D& lower, Point3D& upper) const
-{
-    if (!IsToolOffsetOn()) {
-        const auto& axes = TheMachineConfig.Axes;
-        lower = Point3D(axes[0].MinPosition, axes[1].MinPosition, axes[2].MinPosition);
-        upper = Point3D(axes[0].MaxPosition, axes[1].MaxPosition, axes[2].MaxPosition);
-        return;
-    }
-    GetLimitsWithToolOffset(0, lower.x, upper.x);
-    GetLimitsWithToolOffset(1, lower.y, upper.y);
-    GetLimitsWithToolOffset(2, lower.z, upper.z);
 }
 
 void MachineState::GetLimitsWithToolOffset(int axis, double& lower, double& upper) const

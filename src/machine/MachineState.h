@@ -98,7 +98,7 @@ public:
     void ClearFlag(int bit);
     // Sets the bit when the word's sub-code is not 0, clears it otherwise.
     void SetFlagFromWord(int bit, const CommandWord& word);
-    bool TestFlag(int bit) const;
+    bool TestFlag(int bit) const { return bit >= 0 && bit < 32 && (GetFlags() & (uint32_t{1} << bit)) != 0; }
     uint32_t GetFlags() const { return flags_.load(std::memory_order_acquire); }
     void SetFlags(uint32_t flags) { flags_.store(flags, std::memory_order_release); }
 
@@ -177,6 +177,7 @@ public:
     // (Inline below: it runs for every axis word.)
     void GetProgramLimits(int axis, double& offset, double& lower, double& upper) const;
     // Those of X, Y and Z in one call, as GetLimits gives them.
+    // (Inline below with GetProgramLimits: every move asks.)
     void GetXyzLimits(Point3D& lower, Point3D& upper) const;
     void FitAxisToLimits(int axis, double& value) const;
     // The configuration's safe Z level as a program height of the current offset, within
@@ -239,6 +240,19 @@ private:
     std::atomic<int32_t> toolOffsetAxis_{2};
     std::array<Transformation, NumOwnTransformations> ownTransformations_;
 };
+
+inline void MachineState::GetXyzLimits(Point3D& lower, Point3D& upper) const
+{
+    if (!IsToolOffsetOn()) {
+        const auto& axes = TheMachineConfig.Axes;
+        lower = Point3D(axes[0].MinPosition, axes[1].MinPosition, axes[2].MinPosition);
+        upper = Point3D(axes[0].MaxPosition, axes[1].MaxPosition, axes[2].MaxPosition);
+        return;
+    }
+    GetLimitsWithToolOffset(0, lower.x, upper.x);
+    GetLimitsWithToolOffset(1, lower.y, upper.y);
+    GetLimitsWithToolOffset(2, lower.z, upper.z);
+}
 
 inline void MachineState::GetProgramLimits(int axis, double& offset, double& lower, double& upper) const
 {
