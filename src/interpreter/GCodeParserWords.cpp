@@ -366,9 +366,11 @@ void GCodeParser::SetVariable()
         if (!SkipToWord()) break;
         char letter = 0;
         if (ReadPlainWord(letter, value)) {
-            // X, Y and Z, most words of a program, straight to their place in ApplyToken.
+            // X, Y, Z and G, most words of a program, straight to their place in ApplyToken.
             if (letter >= 'X')
                 SetAxisWord(letter, value);
+            else if (letter == 'G')
+                ApplyGWord(value);
             else
                 ApplyToken(letter, -1, value);
         } else {
@@ -653,7 +655,7 @@ void GCodeParser::SetLetterAndSend(char letter, double value)
     privateView_->SetLetterVar(letter, value);
     CommandWord word(letter, -1);
     word.argument = value;
-    SendCmd(word);
+    target_->AddCmd(word); // SendCmd, without the call: several words a line
 }
 
 void GCodeParser::SetWordAndSend(char letter, int32_t number, double value)
