@@ -351,6 +351,7 @@ struct GeneralRead {
     int32_t error = 0;
     int32_t column = 0;
     int32_t tokenStart = 0;
+    bool endOfLineAfter = false;
 };
 
 GeneralRead ReadGenerally(const std::string& text)
@@ -367,6 +368,7 @@ GeneralRead ReadGenerally(const std::string& text)
         });
     }
     read.column = reader.GetColumn();
+    read.endOfLineAfter = reader.IsEndOfLine();
     return read;
 }
 
@@ -401,11 +403,35 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
         {"R1", W::Word},
         {"P5 ", W::Word},
         {"O7", W::Word},
+        {"G01", W::Word},
+        {"X12345678", W::Word}, // digits on both sides of eight bytes
+        {"X123456789", W::Word},
+        {"X1234567.8", W::Word},
+        {"X12345678.9", W::Word},
+        {"X1234.5678", W::Word},
+        {"X99999999999.9999", W::Word},
+        {"X-.0001", W::Word},
+        {"X+.5(c)", W::Word},
+        {"X1.5\r\nY2", W::Word}, // line ends: CR LF, LF, CR, a zero byte in the line
+        {"X-2.25\nY2", W::Word},
+        {"X3\rY2", W::Word},
+        {std::string("X1\0Y2", 5), W::Word},
+        {"X1.\n", W::Word},
+        {"X1\x80", W::Word},
+        {"X1\x7f", W::Other},
         {"", W::EndOfLine},
+        {"\r\nX1", W::EndOfLine},
         {"  (c)\t", W::EndOfLine},
         {"X0.00001", W::Other},           // 5 digits after the point
         {"X1234567890.123456", W::Other}, // 16 digits
         {"X12345678901234567890", W::Other},
+        {"X1234567890123456", W::Other},  // 16 digits
+        {"X123456789012.3456", W::Other}, // 16 digits
+        {"X-0.00005", W::Other},
+        {"X.\n", W::Other},
+        {"X-Y", W::Other},
+        {"X1_", W::Other},
+        {"X1,", W::Other},
         {"X1e3", W::Other},
         {"X1..2", W::Other},
         {"X 1", W::Other},
@@ -443,6 +469,7 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
             EXPECT_EQ(value, general.value);
             EXPECT_EQ(std::signbit(value), std::signbit(general.value));
             EXPECT_EQ(reader.GetColumn(), general.column);
+            EXPECT_EQ(reader.IsEndOfLine(), general.endOfLineAfter);
             break;
         case W::Other:
             // Left on the word for the general readers.
