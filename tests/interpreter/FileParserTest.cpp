@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -487,4 +488,55 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
     EXPECT_TRUE(failed.SkipToWord());
     EXPECT_FALSE(failed.ReadPlainWord(letter, value));
     EXPECT_EQ(failed.GetColumn(), 0);
+}
+
+TEST(FileParserTest, AProgramReadsWordForWordTheSameInOneStepAsInTheGeneralSteps)
+{
+    // Every word of every line as (line, letter, value, token start, column, line end):
+    // once with SkipToWord and ReadPlainWord (the general readers where it declines),
+    // once with the general steps alone.
+    struct Step {
+        int32_t line;
+        char letter;
+        double value;
+        int32_t tokenStart;
+        int32_t column;
+        bool endOfLine;
+        bool operator==(const Step&) const = default;
+    };
+    const auto read = [](const std::string& text, bool oneStep) {
+        TestReader reader(text);
+        std::vector<Step> steps;
+        do {
+            for (;;) {
+                char letter = 0;
+                double value = 0.0;
+                if (oneStep) {
+                    if (!reader.SkipToWord()) break;
+                    if (!reader.ReadPlainWord(letter, value)) {
+                        letter = reader.GetWordLetter();
+                        value = reader.ReadValue();
+                    }
+                } else {
+                    reader.SkipBlanks();
+                    if (reader.IsEndOfLine()) break;
+                    letter = reader.GetWordLetter();
+                    value = reader.ReadValue();
+                }
+                steps.push_back({reader.GetCurrentLine(), letter, value, reader.GetTokenStart(), reader.GetColumn(),
+                                 reader.IsEndOfLine()});
+            }
+        } while (reader.NextLine());
+        return steps;
+    };
+    const std::string program = "G1X1.5Y-2.25 Z.5(c)F100\r\n"
+                                " X1 \tY2\n"
+                                "\n"
+                                "(a comment\nover lines) X3 (more)\r"
+                                "N10 G0 X12345678.9 Y-0.0001 Z0.00001 A1234567890123456\n"
+                                "X+7\x85Y8\n"
+                                "X-0";
+    const std::vector<Step> oneStep = read(program, true);
+    EXPECT_EQ(oneStep.size(), 17u);
+    EXPECT_EQ(oneStep, read(program, false));
 }
