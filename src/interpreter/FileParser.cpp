@@ -143,34 +143,11 @@ void FileParser::ResetScan()
     errorCode_ = 0;
 }
 
-void FileParser::SetLine(int32_t line, char* text)
-{
-    currentLine_ = line;
-    cursor_ = text;
-    column_ = 0;
-    tokenStart_ = 0;
-    endOfLine_ = text == nullptr || IsLineEnd(*text);
-}
-
 void FileParser::SeekLine(int n)
 {
     text_->SeekLine(n);
     const int line = text_->GetCursorLine();
     SetLine(line, line != 0 ? text_->GetCursorText() : nullptr);
-}
-
-bool FileParser::NextLine()
-{
-    if (currentLine_ == 0) return false;
-    char* text = nullptr;
-    const int line = text_->NextLine(text);
-    if (line == 0 || text == nullptr) {
-        SetLine(0, nullptr);
-        return false;
-    }
-    SetLine(line, text);
-    lineOk_ = true;
-    return true;
 }
 
 // ---- Characters -----------------------------------------------------------------------

@@ -19,13 +19,12 @@
 // (a subprogram parser runs inside its caller).
 
 #include "core/Error_t.h"
+#include "runctl/TextControl.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-class TextControl;
 
 // Error codes raised by the readers of the interpreter.
 namespace ParseError {
@@ -113,7 +112,19 @@ public:
     void SeekLine(int n);
     // Steps to the next line of the current file: false (and no current line) at its end,
     // and at once when there is no current line.
-    bool NextLine();
+    bool NextLine()
+    {
+        if (currentLine_ == 0) return false;
+        char* text = nullptr;
+        const int line = text_->NextLine(text);
+        if (line == 0 || text == nullptr) {
+            SetLine(0, nullptr);
+            return false;
+        }
+        SetLine(line, text);
+        lineOk_ = true;
+        return true;
+    }
 
     // ---- Characters -----------------------------------------------------------------------
     // The byte at the scan position; 0 at the end of the line.
@@ -301,7 +312,14 @@ private:
     static constexpr double ShortFractions[ShortFractionDigits + 1] = {1.0, 0.1, 0.01, 0.001, 0.0001};
     static constexpr uint64_t FractionUnits[ShortFractionDigits + 1] = {1, 10, 100, 1000, 10000};
 
-    void SetLine(int32_t line, char* text);
+    void SetLine(int32_t line, char* text)
+    {
+        currentLine_ = line;
+        cursor_ = text;
+        column_ = 0;
+        tokenStart_ = 0;
+        endOfLine_ = text == nullptr || PlainWordEnd::Of[*text] == PlainWordEnd::Line;
+    }
     // The rest of SkipBlanks for a comment at the scan position; apart, so that the
     // blanks between words take no more than a short loop.
     [[gnu::noinline]] void SkipComment();
