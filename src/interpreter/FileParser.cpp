@@ -60,18 +60,6 @@ int32_t TruncateToInt32(double v)
     return static_cast<int32_t>(v);
 }
 
-// A number's digits as read (at most 15, an exact integer) over ten to the power of the
-// digits after its point. The short fractions use the same constants as ever, so values
-// read exactly as they always did (1.1 is 11 * 0.1).
-constexpr int ShortFractionDigits = 4;
-constexpr double ShortFractions[ShortFractionDigits + 1] = {1.0, 0.1, 0.01, 0.001, 0.0001};
-
-inline double ScaleFraction(double v, int fractionDigits)
-{
-    if (fractionDigits <= ShortFractionDigits) return v * ShortFractions[fractionDigits];
-    return v / std::pow(10.0, fractionDigits);
-}
-
 std::string DirectTextFileName(const std::string& text)
 {
     if (text.compare(0, 4, "CALL") == 0) {
@@ -155,34 +143,11 @@ void FileParser::ResetScan()
     errorCode_ = 0;
 }
 
-void FileParser::SetLine(int32_t line, char* text)
-{
-    currentLine_ = line;
-    cursor_ = text;
-    column_ = 0;
-    tokenStart_ = 0;
-    endOfLine_ = text == nullptr || IsLineEnd(*text);
-}
-
 void FileParser::SeekLine(int n)
 {
     text_->SeekLine(n);
     const int line = text_->GetCursorLine();
     SetLine(line, line != 0 ? text_->GetCursorText() : nullptr);
-}
-
-bool FileParser::NextLine()
-{
-    if (currentLine_ == 0) return false;
-    char* text = nullptr;
-    const int line = text_->NextLine(text);
-    if (line == 0 || text == nullptr) {
-        SetLine(0, nullptr);
-        return false;
-    }
-    SetLine(line, text);
-    lineOk_ = true;
-    return true;
 }
 
 // ---- Characters -----------------------------------------------------------------------
@@ -336,7 +301,11 @@ double FileParser::ReadNumber(bool allowPoint, bool allowSign)
         v = -v;
     }
     if (digitsBeforePoint >= 0) {
-        v = ScaleFraction(v, digits - digitsBeforePoint);
+        // The digits as read (at most 15, an exact integer) over ten to the power of the
+        // digits after the point.
+        const int fractionDigits = digits - digitsBeforePoint;
+        v = fractionDigits <= ShortFractionDigits ? v * ShortFractions[fractionDigits]
+                                                  : v / std::pow(10.0, fractionDigits);
     } else if (digits == 0) {
         ThrowError(ParseError::NumberExpected);
     }
@@ -358,40 +327,6 @@ int32_t FileParser::ReadInteger()
 double FileParser::ReadValue()
 {
     return ReadNumber(true, true);
-}
-
-bool FileParser::ReadPlainWord(char& letter, double& value)
-{
-    if (endOfLine_) return false;
-    const char* p = cursor_;
-    if (!IsUpper(*p) || !lineOk_) return false;
-    // Nothing of the parser is stored until the word is known to be plain; the letter
-    // goes to the caller's variable at once (few values live at a time: no register
-    // saving). Digits beyond 15 wrap the sum harmlessly: such a number goes to ReadNumber.
-    letter = *p;
-    char d = *++p;
-    if (d == '-' || d == '+') d = *++p;
-    const char* first = p;
-    uint64_t exact = 0;
-    for (; IsDigit(d); d = *++p) exact = exact * 10 + static_cast<uint64_t>(d - '0');
-    ptrdiff_t fractionDigits = 0;
-    if (d == '.') {
-        const char* point = p;
-        for (d = *++p; IsDigit(d); d = *++p) exact = exact * 10 + static_cast<uint64_t>(d - '0');
-        fractionDigits = p - point - 1;
-        ++first; // the point is no digit
-    }
-    const ptrdiff_t digits = p - first;
-    // Longer fractions go the general way, so that this path calls nothing.
-    if (digits == 0 || digits > 15 || fractionDigits > ShortFractionDigits) return false;
-    if (!IsBlank(d) && !IsLineEnd(d) && d != '(' && !IsUpper(d)) return false;
-    double v = static_cast<double>(exact);
-    if (cursor_[1] == '-') v = -v;
-    value = v * ShortFractions[fractionDigits];
-    column_ += static_cast<int32_t>(p - cursor_);
-    cursor_ = const_cast<char*>(p);
-    endOfLine_ = IsLineEnd(d);
-    return true;
 }
 
 bool FileParser::MatchKeyword(std::string_view text)

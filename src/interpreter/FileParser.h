@@ -19,12 +19,12 @@
 // (a subprogram parser runs inside its caller).
 
 #include "core/Error_t.h"
+#include "runctl/TextControl.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
-
-class TextControl;
 
 // Error codes raised by the readers of the interpreter.
 namespace ParseError {
@@ -46,6 +46,31 @@ constexpr int32_t FormulaTooComplex = -1044;
 constexpr int32_t PercentMissing = -1057;
 constexpr int32_t DivisionByZero = -1068;
 } // namespace ParseError
+
+namespace PlainWordEnd {
+// What the byte after a plain number makes of the word: none, a word followed by a
+// blank, a comment or the next word, or a word that ends the line.
+constexpr uint8_t None = 0;
+constexpr uint8_t More = 1;
+constexpr uint8_t Line = 2;
+
+struct Table {
+    uint8_t kind[256];
+    constexpr Table() : kind()
+    {
+        for (int b = 0; b < 256; ++b) {
+            if (b == '\0' || b == '\n' || b == '\r')
+                kind[b] = Line;
+            else if (b <= 0x20 || b >= 0x80 || b == '(' || (b >= 'A' && b <= 'Z'))
+                kind[b] = More;
+            else
+                kind[b] = None;
+        }
+    }
+    constexpr uint8_t operator[](char c) const { return kind[static_cast<unsigned char>(c)]; }
+};
+inline constexpr Table Of{};
+} // namespace PlainWordEnd
 
 class FileParser {
 public:
@@ -87,7 +112,19 @@ public:
     void SeekLine(int n);
     // Steps to the next line of the current file: false (and no current line) at its end,
     // and at once when there is no current line.
-    bool NextLine();
+    bool NextLine()
+    {
+        if (currentLine_ == 0) return false;
+        char* text = nullptr;
+        const int line = text_->NextLine(text);
+        if (line == 0 || text == nullptr) {
+            SetLine(0, nullptr);
+            return false;
+        }
+        SetLine(line, text);
+        lineOk_ = true;
+        return true;
+    }
 
     // ---- Characters -----------------------------------------------------------------------
     // The byte at the scan position; 0 at the end of the line.
@@ -129,11 +166,20 @@ public:
     int32_t ReadInteger();
     // Point and sign allowed.
     double ReadValue();
-    // SkipBlanks, with a single space before a letter (the usual gap between words)
-    // stepped over inline; false at the end of the line.
+    // SkipBlanks, with a word's letter right at the scan position or after a single
+    // space (the usual gap between words) and the end of the line taken inline; false at
+    // the end of the line.
     bool SkipToWord()
     {
-        if (!endOfLine_ && cursor_[0] == ' ' && cursor_[1] >= 'A' && cursor_[1] <= 'Z') {
+        if (endOfLine_) {
+            tokenStart_ = column_;
+            return false;
+        }
+        if (IsWordLetter(cursor_[0])) {
+            tokenStart_ = column_;
+            return true;
+        }
+        if (cursor_[0] == ' ' && IsWordLetter(cursor_[1])) {
             ++cursor_;
             ++column_;
             tokenStart_ = column_;
@@ -145,12 +191,46 @@ public:
     // The common word in one step, at a word's first byte (after SkipToWord): a letter
     // 'A'..'Z' directly followed by a plain number (optional sign, 1 to 15 digits, at
     // most one point and 4 digits after it) that a blank, a comment, a letter or the
-    // line end follows. Such a
-    // word reads as GetWordLetter then ReadValue would read it: true, the scan after the
-    // number, the token start still on the letter. Any other word, and any word of a line
-    // no longer ok, returns false and leaves the scan where it was for the general
-    // readers.
-    bool ReadPlainWord(char& letter, double& value);
+    // line end follows. Such a word reads as GetWordLetter then ReadValue would read it:
+    // true, the scan after the number, the token start still on the letter. Any other
+    // word, and any word of a line no longer ok, returns false and leaves the scan where
+    // it was for the general readers; `letter` may have changed.
+    bool ReadPlainWord(char& letter, double& value)
+    {
+        const char* p = cursor_;
+        if (endOfLine_ || !IsWordLetter(*p) || !lineOk_) return false;
+        letter = *p;
+        const char sign = *++p;
+        if (sign == '-' || sign == '+') ++p;
+        // The digits before and after the point are summed apart, so that neither sum
+        // waits for the other, and joined into the one integer that all digits make.
+        // Up to 15 digits that integer is exact; beyond, the sums wrap harmlessly, as
+        // such a number goes to ReadNumber.
+        const char* const first = p;
+        uint64_t whole = 0;
+        for (uint64_t d; (d = static_cast<unsigned char>(*p) - uint64_t('0')) <= 9; ++p) whole = whole * 10 + d;
+        ptrdiff_t digits = p - first;
+        ptrdiff_t fractionDigits = 0;
+        uint64_t fraction = 0;
+        if (*p == '.') {
+            const char* const point = p;
+            for (uint64_t d; (d = static_cast<unsigned char>(*++p) - uint64_t('0')) <= 9;) fraction = fraction * 10 + d;
+            fractionDigits = p - point - 1;
+            // Longer fractions go the general way, so that this path calls nothing.
+            if (fractionDigits > ShortFractionDigits) return false;
+            digits += fractionDigits;
+        }
+        if (static_cast<size_t>(digits - 1) >= 15) return false; // none, or more than 15
+        const uint8_t after = PlainWordEnd::Of[*p];
+        if (after == PlainWordEnd::None) return false;
+        double v = static_cast<double>(static_cast<int64_t>(whole * FractionUnits[fractionDigits] + fraction));
+        if (sign == '-') v = -v;
+        value = v * ShortFractions[fractionDigits];
+        column_ += static_cast<int32_t>(p - cursor_);
+        cursor_ = const_cast<char*>(p);
+        endOfLine_ = after == PlainWordEnd::Line;
+        return true;
+    }
     // When the line continues with exactly `text` (case-sensitive) steps over it and
     // returns true; otherwise the scan position stays. An empty text matches.
     bool MatchKeyword(std::string_view text);
@@ -223,7 +303,23 @@ protected:
     void SetErrorRecord(const ErrorRecord& record);
 
 private:
-    void SetLine(int32_t line, char* text);
+    static bool IsWordLetter(char c) { return c >= 'A' && c <= 'Z'; }
+
+    // Numbers with up to this many digits after the point are scaled by these constants
+    // (1.1 is 11 * 0.1), as they always were; FractionUnits is what a unit before the
+    // point counts in the integer of all digits.
+    static constexpr int ShortFractionDigits = 4;
+    static constexpr double ShortFractions[ShortFractionDigits + 1] = {1.0, 0.1, 0.01, 0.001, 0.0001};
+    static constexpr uint64_t FractionUnits[ShortFractionDigits + 1] = {1, 10, 100, 1000, 10000};
+
+    void SetLine(int32_t line, char* text)
+    {
+        currentLine_ = line;
+        cursor_ = text;
+        column_ = 0;
+        tokenStart_ = 0;
+        endOfLine_ = text == nullptr || PlainWordEnd::Of[*text] == PlainWordEnd::Line;
+    }
     // The rest of SkipBlanks for a comment at the scan position; apart, so that the
     // blanks between words take no more than a short loop.
     [[gnu::noinline]] void SkipComment();

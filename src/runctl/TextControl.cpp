@@ -281,19 +281,6 @@ void TextControl::SeekLine(int n)
     }
 }
 
-int TextControl::NextLine(char*& text)
-{
-    if (cursorLine_ < INT_MAX) ++cursorLine_;
-    cursorText_ = index_.Find(cursorLine_, cursorLeaf_);
-    text = cursorText_;
-    if (!text) {
-        errorCode_ = kNoNextLine;
-        return 0;
-    }
-    errorCode_ = kOk;
-    return cursorLine_;
-}
-
 bool TextControl::GetFileLineRange(int n, int& first, int& last) const
 {
     std::lock_guard lock(filesLock_);

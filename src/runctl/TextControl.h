@@ -3,6 +3,7 @@
 #include "runctl/TextIndex.h"
 
 #include <atomic>
+#include <climits>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -75,7 +76,18 @@ public:
     // Moves the cursor on by one and returns its number with the line's bytes; at an
     // empty entry or beyond the last key returns 0 with null text and error code 6 (the
     // cursor has still moved on).
-    int NextLine(char*& text);
+    int NextLine(char*& text)
+    {
+        if (cursorLine_ < INT_MAX) ++cursorLine_;
+        cursorText_ = index_.Find(cursorLine_, cursorLeaf_);
+        text = cursorText_;
+        if (!text) {
+            errorCode_ = kNoNextLine;
+            return 0;
+        }
+        errorCode_ = kOk;
+        return cursorLine_;
+    }
     int GetCursorLine() const { return cursorLine_; }
     char* GetCursorText() const { return cursorText_; }
     int GetErrorCode() const { return errorCode_; }

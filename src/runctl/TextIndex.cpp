@@ -106,12 +106,8 @@ char* TextIndex::Find(int key) const
     return Find(key, leaf);
 }
 
-char* TextIndex::Find(int key, const IndexPage*& leaf) const
+char* TextIndex::Descend(int key, const IndexPage*& leaf) const
 {
-    // The count first: the root and pages it leads to were published before it.
-    if (key < 0 || key >= count_.load(std::memory_order_acquire)) return nullptr;
-    if (leaf && key >= leaf->firstKey && key - leaf->firstKey < IndexPage::kEntries)
-        return static_cast<char*>(leaf->entries[key - leaf->firstKey]);
     const IndexPage* page = root.load(std::memory_order_acquire);
     while (page->level > 0)
         page = static_cast<const IndexPage*>(page->entries[(key - page->firstKey) / page->keyDist]);

@@ -57,7 +57,14 @@ public:
     // The same, for a reader stepping through neighbouring keys: `leaf` remembers the
     // leaf of the last lookup (null at first) and a key in it skips the descent. The
     // caller drops its leaf when the index is cleared.
-    char* Find(int key, const IndexPage*& leaf) const;
+    char* Find(int key, const IndexPage*& leaf) const
+    {
+        // The count first: the root and pages it leads to were published before it.
+        if (key < 0 || key >= count_.load(std::memory_order_acquire)) return nullptr;
+        if (leaf && key >= leaf->firstKey && key - leaf->firstKey < IndexPage::kEntries)
+            return static_cast<char*>(leaf->entries[key - leaf->firstKey]);
+        return Descend(key, leaf);
+    }
     // Published entries.
     int GetCount() const { return count_.load(std::memory_order_acquire); }
     // Appended entries, published or not (the adding thread only).
@@ -70,6 +77,8 @@ public:
 
 private:
     void StoreSlow(int key, void* entry);
+    // Find's way from the root for a published key; the leaf reached goes to `leaf`.
+    char* Descend(int key, const IndexPage*& leaf) const;
     void DestroyTree();
 
     std::atomic<IndexPage*> root{nullptr};

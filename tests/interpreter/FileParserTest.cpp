@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -351,6 +352,7 @@ struct GeneralRead {
     int32_t error = 0;
     int32_t column = 0;
     int32_t tokenStart = 0;
+    bool endOfLineAfter = false;
 };
 
 GeneralRead ReadGenerally(const std::string& text)
@@ -367,6 +369,7 @@ GeneralRead ReadGenerally(const std::string& text)
         });
     }
     read.column = reader.GetColumn();
+    read.endOfLineAfter = reader.IsEndOfLine();
     return read;
 }
 
@@ -401,11 +404,35 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
         {"R1", W::Word},
         {"P5 ", W::Word},
         {"O7", W::Word},
+        {"G01", W::Word},
+        {"X12345678", W::Word}, // digits on both sides of eight bytes
+        {"X123456789", W::Word},
+        {"X1234567.8", W::Word},
+        {"X12345678.9", W::Word},
+        {"X1234.5678", W::Word},
+        {"X99999999999.9999", W::Word},
+        {"X-.0001", W::Word},
+        {"X+.5(c)", W::Word},
+        {"X1.5\r\nY2", W::Word}, // line ends: CR LF, LF, CR, a zero byte in the line
+        {"X-2.25\nY2", W::Word},
+        {"X3\rY2", W::Word},
+        {std::string("X1\0Y2", 5), W::Word},
+        {"X1.\n", W::Word},
+        {"X1\x80", W::Word},
+        {"X1\x7f", W::Other},
         {"", W::EndOfLine},
+        {"\r\nX1", W::EndOfLine},
         {"  (c)\t", W::EndOfLine},
         {"X0.00001", W::Other},           // 5 digits after the point
         {"X1234567890.123456", W::Other}, // 16 digits
         {"X12345678901234567890", W::Other},
+        {"X1234567890123456", W::Other},  // 16 digits
+        {"X123456789012.3456", W::Other}, // 16 digits
+        {"X-0.00005", W::Other},
+        {"X.\n", W::Other},
+        {"X-Y", W::Other},
+        {"X1_", W::Other},
+        {"X1,", W::Other},
         {"X1e3", W::Other},
         {"X1..2", W::Other},
         {"X 1", W::Other},
@@ -443,6 +470,7 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
             EXPECT_EQ(value, general.value);
             EXPECT_EQ(std::signbit(value), std::signbit(general.value));
             EXPECT_EQ(reader.GetColumn(), general.column);
+            EXPECT_EQ(reader.IsEndOfLine(), general.endOfLineAfter);
             break;
         case W::Other:
             // Left on the word for the general readers.
@@ -460,4 +488,55 @@ TEST(FileParserTest, APlainWordReadsInOneStepAsTheGeneralStepsReadIt)
     EXPECT_TRUE(failed.SkipToWord());
     EXPECT_FALSE(failed.ReadPlainWord(letter, value));
     EXPECT_EQ(failed.GetColumn(), 0);
+}
+
+TEST(FileParserTest, AProgramReadsWordForWordTheSameInOneStepAsInTheGeneralSteps)
+{
+    // Every word of every line as (line, letter, value, token start, column, line end):
+    // once with SkipToWord and ReadPlainWord (the general readers where it declines),
+    // once with the general steps alone.
+    struct Step {
+        int32_t line;
+        char letter;
+        double value;
+        int32_t tokenStart;
+        int32_t column;
+        bool endOfLine;
+        bool operator==(const Step&) const = default;
+    };
+    const auto read = [](const std::string& text, bool oneStep) {
+        TestReader reader(text);
+        std::vector<Step> steps;
+        do {
+            for (;;) {
+                char letter = 0;
+                double value = 0.0;
+                if (oneStep) {
+                    if (!reader.SkipToWord()) break;
+                    if (!reader.ReadPlainWord(letter, value)) {
+                        letter = reader.GetWordLetter();
+                        value = reader.ReadValue();
+                    }
+                } else {
+                    reader.SkipBlanks();
+                    if (reader.IsEndOfLine()) break;
+                    letter = reader.GetWordLetter();
+                    value = reader.ReadValue();
+                }
+                steps.push_back({reader.GetCurrentLine(), letter, value, reader.GetTokenStart(), reader.GetColumn(),
+                                 reader.IsEndOfLine()});
+            }
+        } while (reader.NextLine());
+        return steps;
+    };
+    const std::string program = "G1X1.5Y-2.25 Z.5(c)F100\r\n"
+                                " X1 \tY2\n"
+                                "\n"
+                                "(a comment\nover lines) X3 (more)\r"
+                                "N10 G0 X12345678.9 Y-0.0001 Z0.00001 A1234567890123456\n"
+                                "X+7\x85Y8\n"
+                                "X-0";
+    const std::vector<Step> oneStep = read(program, true);
+    EXPECT_EQ(oneStep.size(), 17u);
+    EXPECT_EQ(oneStep, read(program, false));
 }
