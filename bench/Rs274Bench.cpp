@@ -5,8 +5,10 @@
 //      least five times faster. The dry run is timed best of five, rs274 once.
 //   2. The interpreter running the loaded program into a front end that does nothing,
 //      against reading and splitting the same file (TextControl::LoadFile): the run may
-//      take at most ten times as long. Both best of five. For reference it also shows
-//      the run against the scanner reading every word (the floor of InterpreterBench).
+//      take at most ten times as long. Both best of ten: each run is short, so one
+//      disturbance on a busy machine weighs much, and the best run shows the undisturbed
+//      time of either side. For reference it also shows the run against the scanner
+//      reading every word (the floor of InterpreterBench).
 //
 //   build/release/bench/Rs274Bench [--lines N] [--rs274 PATH] [--dryrun PATH]
 //
@@ -53,6 +55,7 @@ namespace {
 
 constexpr double DryRunTarget = 5.0;  // rs274 time over nc-dryrun time, at least
 constexpr double ReadTarget = 10.0;   // interpreter time over read time, at most
+constexpr int InProcessRuns = 10;     // of the interpreter, the read and the word scan
 
 // The program: pairs of a straight feed move to a new start point and a half circle
 // clockwise in the XY plane from there (centre given with I and J), every third with a Z
@@ -174,7 +177,7 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
     GCodeParser parser;
     parser.NewMainText(program);
     bool clean = true;
-    const double runSeconds = Best(5, [&] {
+    const double runSeconds = Best(InProcessRuns, [&] {
         frontEnd.moves = 0;
         const auto start = std::chrono::steady_clock::now();
         parser.AttachMachine(&frontEnd, machine.View());
@@ -185,7 +188,7 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
         return std::chrono::duration<double>(stop - start).count();
     });
     if (!clean) throw std::runtime_error("the interpreter failed on the program: " + parser.GetMessage());
-    const double readSeconds = Best(5, [&] {
+    const double readSeconds = Best(InProcessRuns, [&] {
         const auto start = std::chrono::steady_clock::now();
         TextControl* text = new TextControl;
         const int first = text->LoadFile(program);
@@ -198,16 +201,16 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
     WordScanFloor scanner;
     scanner.NewMainFile(program);
     long words = 0;
-    const double scanSeconds = Best(5, [&] {
+    const double scanSeconds = Best(InProcessRuns, [&] {
         const auto start = std::chrono::steady_clock::now();
         words = scanner.ScanAll();
         const auto stop = std::chrono::steady_clock::now();
         return std::chrono::duration<double>(stop - start).count();
     });
     PrintTime("interpreter, null front end", runSeconds,
-              "best of 5, " + std::to_string(static_cast<long>(static_cast<double>(lines) / runSeconds)) + " lines/s");
-    PrintTime("read and split the file", readSeconds, "best of 5");
-    PrintTime("scanner reading every word", scanSeconds, "best of 5, " + std::to_string(words) + " words");
+              "best of 10, " + std::to_string(static_cast<long>(static_cast<double>(lines) / runSeconds)) + " lines/s");
+    PrintTime("read and split the file", readSeconds, "best of 10");
+    PrintTime("scanner reading every word", scanSeconds, "best of 10, " + std::to_string(words) + " words");
     std::printf("\n");
 
     const double speedup = rs274Seconds / dryrunSeconds;
