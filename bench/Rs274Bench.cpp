@@ -5,10 +5,10 @@
 //      least five times faster. The dry run is timed best of five, rs274 once.
 //   2. The interpreter running the loaded program into a front end that does nothing,
 //      against reading and splitting the same file (TextControl::LoadFile): the run may
-//      take at most ten times as long. Both best of ten: each run is short, so one
-//      disturbance on a busy machine weighs much, and the best run shows the undisturbed
-//      time of either side. For reference it also shows the run against the scanner
-//      reading every word (the floor of InterpreterBench).
+//      take at most ten times as long. Both best of ten, timed in turns: each run is
+//      short, so one disturbance on a busy machine weighs much, and a slower spell of the
+//      machine falls on both alike. For reference it also shows the run against the
+//      scanner reading every word (the floor of InterpreterBench).
 //
 //   build/release/bench/Rs274Bench [--lines N] [--rs274 PATH] [--dryrun PATH]
 //
@@ -176,8 +176,11 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
     frontEnd.SetMachineState(machine.View());
     GCodeParser parser;
     parser.NewMainText(program);
+    WordScanFloor scanner; // for reference: the scanner reading every word of the loaded text
+    scanner.NewMainFile(program);
+    long words = 0;
     bool clean = true;
-    const double runSeconds = Best(InProcessRuns, [&] {
+    const auto timeRun = [&] {
         frontEnd.moves = 0;
         const auto start = std::chrono::steady_clock::now();
         parser.AttachMachine(&frontEnd, machine.View());
@@ -186,9 +189,8 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
         const auto stop = std::chrono::steady_clock::now();
         clean = clean && parser.IsErrorFree() && frontEnd.moves == moves;
         return std::chrono::duration<double>(stop - start).count();
-    });
-    if (!clean) throw std::runtime_error("the interpreter failed on the program: " + parser.GetMessage());
-    const double readSeconds = Best(InProcessRuns, [&] {
+    };
+    const auto timeRead = [&] {
         const auto start = std::chrono::steady_clock::now();
         TextControl* text = new TextControl;
         const int first = text->LoadFile(program);
@@ -196,17 +198,23 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
         const auto stop = std::chrono::steady_clock::now();
         if (first == 0) throw std::runtime_error("TextControl::LoadFile failed");
         return std::chrono::duration<double>(stop - start).count();
-    });
-    // For reference: the scanner reading every word of the loaded text.
-    WordScanFloor scanner;
-    scanner.NewMainFile(program);
-    long words = 0;
-    const double scanSeconds = Best(InProcessRuns, [&] {
+    };
+    const auto timeScan = [&] {
         const auto start = std::chrono::steady_clock::now();
         words = scanner.ScanAll();
         const auto stop = std::chrono::steady_clock::now();
         return std::chrono::duration<double>(stop - start).count();
-    });
+    };
+    // Taken in turns, so that a slower spell of the machine falls on all three alike.
+    double runSeconds = std::numeric_limits<double>::infinity();
+    double readSeconds = runSeconds;
+    double scanSeconds = runSeconds;
+    for (int round = 0; round < InProcessRuns; ++round) {
+        runSeconds = std::min(runSeconds, timeRun());
+        readSeconds = std::min(readSeconds, timeRead());
+        scanSeconds = std::min(scanSeconds, timeScan());
+    }
+    if (!clean) throw std::runtime_error("the interpreter failed on the program: " + parser.GetMessage());
     PrintTime("interpreter, null front end", runSeconds,
               "best of 10, " + std::to_string(static_cast<long>(static_cast<double>(lines) / runSeconds)) + " lines/s");
     PrintTime("read and split the file", readSeconds, "best of 10");
