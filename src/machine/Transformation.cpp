@@ -257,6 +257,17 @@ bool Transformation::BoundBoxToMachine(const Point3D& min, const Point3D& max, P
                                        Point3D& machineMax) const
 {
     if (mapped_) return false;
+    if (identity_) {
+        // Here ToMachine adds the offset to the point as it is (the products by 1 and 0
+        // change no finite value), and a rounded sum never falls below the rounded sum of a
+        // smaller addend: the corners' images bound every image exactly, no margin needed.
+        const Point3D low(min.x + totalOffset_[0], min.y + totalOffset_[1], min.z + totalOffset_[2]);
+        const Point3D high(max.x + totalOffset_[0], max.y + totalOffset_[1], max.z + totalOffset_[2]);
+        if (!std::isfinite((low.x + low.y) + (low.z + high.x) + (high.y + high.z))) return false;
+        machineMin = low;
+        machineMax = high;
+        return true;
+    }
     const Point3D mid((min.x + max.x) / 2.0, (min.y + max.y) / 2.0, (min.z + max.z) / 2.0);
     const Point3D half((max.x - min.x) / 2.0, (max.y - min.y) / 2.0, (max.z - min.z) / 2.0);
     const Point3D size(std::fabs(mid.x) + half.x, std::fabs(mid.y) + half.y, std::fabs(mid.z) + half.z);
@@ -275,26 +286,6 @@ bool Transformation::BoundBoxToMachine(const Point3D& min, const Point3D& max, P
     };
     Point3D low;
     Point3D high;
-    if (identity_) {
-        // The same sums without the products by 1 and 0: a row's 1 keeps the middle and the
-        // half size as they are, and its zeros add nothing (the middle and size are finite
-        // wherever the result is).
-        const auto axis = [&](double middle, double halfSize, double fullSize, double offset, double& lowEnd,
-                              double& highEnd) {
-            const double centre = middle + offset;
-            const double margin = 1e-9 * (1.0 + (fullSize + std::fabs(offset)));
-            lowEnd = centre - halfSize - margin;
-            highEnd = centre + halfSize + margin;
-            return std::isfinite(lowEnd) && std::isfinite(highEnd);
-        };
-        if (!axis(mid.x, half.x, size.x, totalOffset_[0], low.x, high.x) ||
-            !axis(mid.y, half.y, size.y, totalOffset_[1], low.y, high.y) ||
-            !axis(mid.z, half.z, size.z, totalOffset_[2], low.z, high.z))
-            return false;
-        machineMin = low;
-        machineMax = high;
-        return true;
-    }
     if (!bound(forward_.rows[0], totalOffset_[0], low.x, high.x) ||
         !bound(forward_.rows[1], totalOffset_[1], low.y, high.y) ||
         !bound(forward_.rows[2], totalOffset_[2], low.z, high.z))

@@ -42,6 +42,26 @@ protected:
         view->SetCurrTransNum(1);
     }
 
+    // The result of the walk along an XY arc, without the shortcut.
+    int Walk(const Point3D& s, const Point3D& c, const Point3D& e, bool cw, const ArcTangents& a) const
+    {
+        Point3D min;
+        Point3D max;
+        GetArcBoundingBox(&view->GetCurrentTransformation(), s, c, e, cw, 2, a.radius, a.startAngle, a.endAngle,
+                          a.sweep, min, max);
+        const double tol = TheMachineConfig.PositionTolerance;
+        for (int i = 0; i < 3; ++i) {
+            if (min[i] < view->GetLowerLimit(i) - tol) return BelowLowerLimit + i;
+            if (max[i] > view->GetUpperLimit(i) + tol) return AboveUpperLimit + i;
+        }
+        if (!TheGeneralConfig.AtcHasKeepout) return LimitOk;
+        const Point3D keepMin = TheGeneralConfig.AtcKeepoutMin;
+        const Point3D keepMax = TheGeneralConfig.AtcKeepoutMax;
+        for (int i = 0; i < 3; ++i)
+            if (min[i] > keepMax[i] || max[i] < keepMin[i]) return LimitOk;
+        return InKeepout;
+    }
+
     MachineState* view = nullptr;
 };
 
@@ -223,22 +243,6 @@ TEST_F(PathGeometryViewTest, ArcShortcutRefusesValuesThatAreNoFiniteNumbers)
 TEST_F(PathGeometryViewTest, ArcShortcutAgreesWithTheWalk)
 {
     SetKeepout();
-    const auto walk = [&](const Point3D& s, const Point3D& c, const Point3D& e, bool cw, const ArcTangents& a) {
-        Point3D min;
-        Point3D max;
-        GetArcBoundingBox(&view->GetCurrentTransformation(), s, c, e, cw, 2, a.radius, a.startAngle, a.endAngle,
-                          a.sweep, min, max);
-        const double tol = TheMachineConfig.PositionTolerance;
-        for (int i = 0; i < 3; ++i) {
-            if (min[i] < view->GetLowerLimit(i) - tol) return BelowLowerLimit + i;
-            if (max[i] > view->GetUpperLimit(i) + tol) return AboveUpperLimit + i;
-        }
-        const Point3D keepMin = TheGeneralConfig.AtcKeepoutMin;
-        const Point3D keepMax = TheGeneralConfig.AtcKeepoutMax;
-        for (int i = 0; i < 3; ++i)
-            if (min[i] > keepMax[i] || max[i] < keepMin[i]) return int{LimitOk};
-        return int{InKeepout};
-    };
     // Plain, with an offset alone (the matrix stays the identity), then rotated and scaled.
     for (const int stage : {0, 1, 2}) {
         if (stage == 1) SelectOffset(Vec(3, -2, 0));
@@ -257,13 +261,43 @@ TEST_F(PathGeometryViewTest, ArcShortcutAgreesWithTheWalk)
                     const ArcTangents a = GetArcTangents(s.x, s.y, c.x, c.y, e.x, e.y, cw);
                     const int code = CheckArcKeepout(*view, s, c, e, cw, 2, a.radius, a.startAngle, a.endAngle,
                                                      a.sweep);
-                    EXPECT_EQ(code, walk(s, c, e, cw, a)) << "x " << cx << " r " << r << " cw " << cw;
+                    EXPECT_EQ(code, Walk(s, c, e, cw, a)) << "x " << cx << " r " << r << " cw " << cw;
                     ++(code == LimitOk ? ok : refused);
                 }
             }
         }
         EXPECT_GT(ok, 0);
         EXPECT_GT(refused, 0);
+    }
+}
+
+// Under an offset alone the shortcut's box in machine coordinates is the walk's own, to the
+// last place: full circles whose outermost point steps in units of the last place across
+// the widened X limits, each side, are refused exactly where the walk refuses them.
+TEST_F(PathGeometryViewTest, ArcShortcutMeetsTheWalkAtTheLimitsToTheLastPlace)
+{
+    SetKeepout(false);
+    SelectOffset(Vec(0.1, -0.3, 0.7));
+    const double tol = TheMachineConfig.PositionTolerance;
+    const double offset = view->GetCurrentTransformation().GetTotalOffset(0);
+    const double r = 2.5; // the circles' start (cx, 37.5) gives this radius exactly
+    for (const int side : {-1, 1}) {
+        const double limit = side > 0 ? view->GetUpperLimit(0) + tol : view->GetLowerLimit(0) - tol;
+        double cx = limit - offset - side * r;
+        for (int i = 0; i < 6; ++i) cx = std::nextafter(cx, -side * 1e9);
+        int ok = 0;
+        int refused = 0;
+        for (int i = 0; i < 12; ++i, cx = std::nextafter(cx, side * 1e9)) {
+            const Point3D c(cx, 40.0, 45.0);
+            const Point3D s(cx, 40.0 - r, 45.0);
+            const ArcTangents a = GetArcTangents(s.x, s.y, c.x, c.y, s.x, s.y, false);
+            const int walk = Walk(s, c, s, false, a);
+            EXPECT_EQ(ArcClearlyInside(*view, s, c, s, 2, a.radius), walk == LimitOk) << "side " << side << " " << i;
+            EXPECT_EQ(CheckArcKeepout(*view, s, c, s, false, 2, a.radius, a.startAngle, a.endAngle, a.sweep), walk);
+            ++(walk == LimitOk ? ok : refused);
+        }
+        EXPECT_GT(ok, 0) << side;
+        EXPECT_GT(refused, 0) << side;
     }
 }
 
