@@ -201,11 +201,12 @@ void GCodeParser::AddArc(bool clockwise)
     MoveCentreToBisector(sp, sq, cp, cq, ep, eq);
     if (!agree || !RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance))
         ThrowError(InterpreterError::RadiusDiffers);
-    // The radius as GetArcTangents gives it; the angles and tangents are found only where
+    // The square of the radius as GetArcTangents sums it (the radius is its root); most
+    // arcs are decided on it without the root. The angles and tangents are found only where
     // they are used.
-    const double radius = Hypot2(ep - cp, eq - cq);
+    const double radiusSquare = (ep - cp) * (ep - cp) + (eq - cq) * (eq - cq);
     // An arc without a radius has no plane path to follow.
-    if (!(radius >= TheMachineConfig.PositionTolerance) || !std::isfinite(radius))
+    if (!RootIsFiniteAndAtLeast(radiusSquare, TheMachineConfig.PositionTolerance))
         ThrowError(InterpreterError::UndefinedArc);
     // Found only where they are used: on the drum, for the knife and for the walk along an
     // arc near the limits.
@@ -223,7 +224,7 @@ void GCodeParser::AddArc(bool clockwise)
         return;
     }
 
-    if (!ArcClearlyInside(*privateView_, start, centre, end, n, radius)) {
+    if (!ArcClearlyInsideSquared(*privateView_, start, centre, end, n, radiusSquare)) {
         const ArcTangents& t = tangents();
         const int result = CheckArcKeepout(*privateView_, start, centre, end, clockwise, n, t.radius,
                                            t.startAngle, t.endAngle, t.sweep);

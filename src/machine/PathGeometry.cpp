@@ -517,6 +517,59 @@ bool ArcClearlyInside(const MachineState& state, const Point3D& start, const Poi
     return SoftLimitCode(state, machineMin, machineMax) == LimitOk && ClearOfKeepout(machineMin, machineMax);
 }
 
+bool ArcClearlyInsideSquared(const MachineState& state, const Point3D& start, const Point3D& centre,
+                             const Point3D& end, int normalAxis, double radiusSquare)
+{
+    const Transformation& transformation = state.GetCurrentTransformation();
+    // The sum is no finite number when a value is none (or when it overflows, which only
+    // leaves the answer to the root); beyond 1e300 the square's root could come near the
+    // margin's reach.
+    const double sum = ((centre.x + centre.y) + (centre.z + start.x)) + ((start.y + start.z) + (end.x + end.y)) +
+                       (end.z + radiusSquare);
+    if (!transformation.IsOffsetOnly() || TheGeneralConfig.AtcHasKeepout || !std::isfinite(sum) ||
+        !(radiusSquare <= 1e300))
+        return ArcClearlyInside(state, start, centre, end, normalAxis, std::sqrt(radiusSquare));
+    // Each machine coordinate is the program's plus the offset, rounded: the end points
+    // are tested as the walk tests them. The circle's rounded extremes fl(c -+ r) + off
+    // stay within the limits when the distances from the centre's image to the limits
+    // exceed r: the margin (a millionth of a millionth of the magnitudes involved) is far
+    // beyond the few units of the last place that the sums here, the root and the walk's
+    // sums can be off by, and the squares are compared with a relative 1e-12 to spare.
+    const Point3D offset = transformation.GetXyzOffset();
+    const double tol = Tolerance();
+    Point3D lower;
+    Point3D upper;
+    state.GetXyzLimits(lower, upper);
+    const double square = radiusSquare * (1.0 + 1e-12);
+    bool inside = true;
+    for (int i = 0; i < 3; ++i) {
+        const double low = lower[i] - tol;
+        const double high = upper[i] + tol;
+        inside = inside && !(std::min(start[i], end[i]) + offset[i] < low) &&
+                 !(std::max(start[i], end[i]) + offset[i] > high);
+        if (i == normalAxis) continue;
+        const double c = centre[i] + offset[i];
+        // (Each part scaled before the sum, so that limits near the largest number leave
+        // a finite margin.)
+        const double margin = 1e-12 * (1.0 + std::fabs(centre[i])) +
+                              (1e-12 * std::fabs(offset[i]) + (1e-12 * std::fabs(low) + 1e-12 * std::fabs(high)));
+        const double below = (c - low) - margin;
+        const double above = (high - c) - margin;
+        inside = inside && below > 0.0 && above > 0.0 && square <= below * below && square <= above * above;
+    }
+    return inside;
+}
+
+bool RootIsFiniteAndAtLeast(double square, double bound)
+{
+    // Above 1e-200 and 1.000001 bound^2 (both rounded) the square exceeds bound^2 itself
+    // (bound^2 below 1e-290 is all but lost to the rounding, so the first test decides
+    // then), and a square up to 1e300 has a finite root.
+    if (square >= 1e-200 && square <= 1e300 && square > bound * bound * 1.000001) return true;
+    const double root = std::sqrt(square);
+    return root >= bound && std::isfinite(root);
+}
+
 int CheckArcKeepout(const MachineState& state, const Point3D& start, const Point3D& centre, const Point3D& end,
                     bool clockwise, int normalAxis, double radius, double startAngle, double endAngle,
                     double sweep)

@@ -137,6 +137,18 @@ void GetArcBoundingBox(const Transformation* transformation, const Point3D& star
 bool ArcClearlyInside(const MachineState& state, const Point3D& start, const Point3D& centre, const Point3D& end,
                       int normalAxis, double radius);
 
+// ArcClearlyInside with the square of the radius as Hypot2 sums it in place of its root:
+// true only where ArcClearlyInside of the root is. Under a transformation that only
+// offsets and without a keep-out box the circle is tested against the limits on squares,
+// with a margin far beyond the rounding (so that the answer is ready before a root would
+// be); otherwise the root is taken.
+bool ArcClearlyInsideSquared(const MachineState& state, const Point3D& start, const Point3D& centre,
+                             const Point3D& end, int normalAxis, double radiusSquare);
+
+// sqrt(square) >= bound and finite, decided without the root where the square is clearly
+// beyond bound^2 and clearly finite.
+bool RootIsFiniteAndAtLeast(double square, double bound);
+
 // Soft limits of X, Y, Z and the keep-out box against an arc in program coordinates of
 // the view's current transformation: a result code above.
 int CheckArcKeepout(const MachineState& state, const Point3D& start, const Point3D& centre, const Point3D& end,

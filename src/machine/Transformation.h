@@ -113,6 +113,11 @@ public:
     bool BoundBoxToMachine(const Point3D& min, const Point3D& max, Point3D& machineMin, Point3D& machineMax) const;
     // The machine-coordinate direction of a program-plane angle (degrees).
     double TransformAngle(double angle) const;
+    // True when ToMachine maps X, Y and Z by adding the offset of GetXyzOffset alone (no
+    // matrix, no surface map): each machine coordinate is the program's plus the offset,
+    // rounded once.
+    bool IsOffsetOnly() const { return identity_ && !mapped_; }
+    Point3D GetXyzOffset() const { return {totalOffset_[0], totalOffset_[1], totalOffset_[2]}; }
 
     bool IsMapped() const { return mapped_; }
     // Straight program lines are not straight on the machine: callers subdivide them.

@@ -260,6 +260,35 @@ TEST_F(PathGeometryTest, RadiiAgreeDecidesAsHypotDoes)
     EXPECT_GT(checked, 0);
 }
 
+TEST_F(PathGeometryTest, RootBoundDecidesAsTheRootDoes)
+{
+    const auto byRoot = [](double square, double bound) {
+        const double root = std::sqrt(square);
+        return root >= bound && std::isfinite(root);
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double max = std::numeric_limits<double>::max();
+    const double tiny = std::numeric_limits<double>::denorm_min();
+    int passed = 0;
+    for (const double bound : {0.0005, 1.0, 3.0, 1e-3 / 3.0, 1e-150, 1e-160, 1e149, 1e151, 0.0, -1.0, -inf, inf, nan}) {
+        std::vector<double> squares = {0.0, tiny, 1e-300, 1e-200, 1e-199, 1e300, 1.0000001e300, max, inf, nan, -1.0};
+        // Around bound^2 and the square of the bound's neighbours.
+        for (const double b : {std::nextafter(bound, 0.0), bound, std::nextafter(bound, inf)}) {
+            double square = b * b;
+            for (int i = 0; i < 4; ++i) square = std::nextafter(square, 0.0);
+            for (int i = 0; i < 9; ++i, square = std::nextafter(square, inf)) squares.push_back(square);
+            squares.push_back(b * b * 1.000001);
+            squares.push_back(std::nextafter(b * b * 1.000001, inf));
+        }
+        for (const double square : squares) {
+            EXPECT_EQ(RootIsFiniteAndAtLeast(square, bound), byRoot(square, bound)) << square << " " << bound;
+            passed += byRoot(square, bound) ? 1 : 0;
+        }
+    }
+    EXPECT_GT(passed, 0);
+}
+
 TEST_F(PathGeometryTest, ArcTangentsAnglesAndSweep)
 {
     const struct {

@@ -301,6 +301,65 @@ TEST_F(PathGeometryViewTest, ArcShortcutMeetsTheWalkAtTheLimitsToTheLastPlace)
     }
 }
 
+// The shortcut on the radius's square vouches only where the one on the root does, and
+// without the root only under an offset alone and without a keep-out box. In all three
+// planes, circles at distances from the limits down to the last place, both sides of each
+// plane axis, with radii whose squares are no exact squares: a circle at least 1e-9 inside
+// passes, one the root refuses is refused.
+TEST_F(PathGeometryViewTest, ArcShortcutOnTheSquareVouchesOnlyWhereTheRootDoes)
+{
+    const double tol = TheMachineConfig.PositionTolerance;
+    // Plain, offset, with a keep-out box, rotated.
+    for (const int stage : {0, 1, 2, 3}) {
+        const bool withoutRoot = stage < 2;
+        SetKeepout(stage == 2);
+        if (stage == 1) SelectOffset(Vec(0.1, -0.3, 0.7));
+        if (stage == 3) view->GetOwnTransformation(0).AddRotation(2, 0.001, Point3D(50, 50, 0));
+        const Transformation& t = view->GetCurrentTransformation();
+        int passed = 0;
+        int refused = 0;
+        for (int n = 0; n < 3; ++n) {
+            const int p = (n + 1) % 3;
+            const int q = (n + 2) % 3;
+            for (const int axis : {p, q}) {
+                const int other = axis == p ? q : p;
+                for (const int side : {-1, 1}) {
+                    const double limit = side > 0 ? view->GetUpperLimit(axis) + tol : view->GetLowerLimit(axis) - tol;
+                    for (const double r : {0.7, 3.3}) {
+                        for (const double gap : {-1e-3, -1e-12, 0.0, 1e-13, 1e-11, 1e-9, 1e-6, 1e-3}) {
+                            Point3D c(50, 50, 50);
+                            c[axis] = limit - side * (r + gap) - t.GetTotalOffset(axis);
+                            Point3D s = c;
+                            s[other] -= r;
+                            Point3D e = c;
+                            e[other] += r;
+                            const double dp = e[p] - c[p];
+                            const double dq = e[q] - c[q];
+                            const double square = dp * dp + dq * dq;
+                            for (const Point3D& end : {s, e}) {
+                                const bool byRoot = ArcClearlyInside(*view, s, c, end, n, std::sqrt(square));
+                                const bool bySquare = ArcClearlyInsideSquared(*view, s, c, end, n, square);
+                                SCOPED_TRACE("stage " + std::to_string(stage) + " plane " + std::to_string(n) +
+                                             " axis " + std::to_string(axis) + " side " + std::to_string(side) +
+                                             " r " + std::to_string(r) + " gap " + std::to_string(gap));
+                                EXPECT_TRUE(byRoot || !bySquare);
+                                if (!withoutRoot) {
+                                    EXPECT_EQ(bySquare, byRoot);
+                                } else if (gap >= 1e-9) {
+                                    EXPECT_TRUE(bySquare);
+                                }
+                                ++(bySquare ? passed : refused);
+                            }
+                        }
+                    }
+                }
+            }
+        }
+        EXPECT_GT(passed, 0);
+        EXPECT_GT(refused, 0);
+    }
+}
+
 // Continuous-path mode: the tolerance limit (which at 60 degrees equals
 // sqrt(CvAcceler TrajectTol / (1 - cos 30 degrees))) or the centripetal limit of an arc
 // turning through the corner over the moves' mean length, whichever is lower.
