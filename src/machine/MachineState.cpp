@@ -471,21 +471,6 @@ double MachineState::GetLimit(int axis, bool upper) const
     return upper ? higher : lower;
 }
 
-void MachineState::GetLimits(int axis, double& lower, double& upper) const
-{
-    lower = 0.0;
-    upper = 0.0;
-    if (!IsAxis(axis)) return;
-    if (!IsToolOffsetOn()) {
-        // No tool offset, the common case: nothing to lock, and a short call.
-        const AxisParams& params = TheMachineConfig.Axes[static_cast<size_t>(axis)];
-        lower = params.MinPosition;
-        upper = params.MaxPosition;
-        return;
-    }
-    GetLimitsWithToolOffset(axis, lower, upper);
-}
-
 void MachineState::GetLimitsWithToolOffset(int axis, double& lower, double& upper) const
 {
     // A tool mounted on another axis moves that axis where Z would move: Z and the length

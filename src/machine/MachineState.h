@@ -169,15 +169,14 @@ public:
     // tool's length axis exchanged while the tool offset is on. Other axes read 0.
     double GetLowerLimit(int axis) const;
     double GetUpperLimit(int axis) const;
-    // Both at once, as the two above give them.
+    // Both at once, as the two above give them. (This and the next two are inline below:
+    // every axis word and every move asks.)
     void GetLimits(int axis, double& lower, double& upper) const;
     // For an axis word: GetCurrAxisOffset as `offset`, and GetLimits less that offset
     // (the limits in program coordinates), in one call. Meant for an inactive
     // transformation.
-    // (Inline below: it runs for every axis word.)
     void GetProgramLimits(int axis, double& offset, double& lower, double& upper) const;
     // Those of X, Y and Z in one call, as GetLimits gives them.
-    // (Inline below with GetProgramLimits: every move asks.)
     void GetXyzLimits(Point3D& lower, Point3D& upper) const;
     void FitAxisToLimits(int axis, double& value) const;
     // The configuration's safe Z level as a program height of the current offset, within
@@ -254,21 +253,28 @@ inline void MachineState::GetXyzLimits(Point3D& lower, Point3D& upper) const
     GetLimitsWithToolOffset(2, lower.z, upper.z);
 }
 
-inline void MachineState::GetProgramLimits(int axis, double& offset, double& lower, double& upper) const
+inline void MachineState::GetLimits(int axis, double& lower, double& upper) const
 {
-    // GetCurrAxisOffset and GetLimits written out.
-    offset = 0.0;
     lower = 0.0;
     upper = 0.0;
     if (axis < 0 || axis >= NumAxes) return;
-    offset = GetCurrentTransformation().GetTotalOffset(axis);
     if (!IsToolOffsetOn()) {
+        // No tool offset, the common case: nothing to lock, and no call.
         const AxisParams& params = TheMachineConfig.Axes[static_cast<size_t>(axis)];
         lower = params.MinPosition;
         upper = params.MaxPosition;
-    } else {
-        GetLimitsWithToolOffset(axis, lower, upper);
+        return;
     }
+    GetLimitsWithToolOffset(axis, lower, upper);
+}
+
+inline void MachineState::GetProgramLimits(int axis, double& offset, double& lower, double& upper) const
+{
+    // GetCurrAxisOffset (without its check of the transformation) and GetLimits.
+    offset = 0.0;
+    GetLimits(axis, lower, upper);
+    if (axis < 0 || axis >= NumAxes) return;
+    offset = GetCurrentTransformation().GetTotalOffset(axis);
     lower -= offset;
     upper -= offset;
 }
