@@ -1,0 +1,210 @@
+#include "driver/src/RawSocketPort.h"
+
+#include "driver/src/CaptureRecords.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <ifaddrs.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <net/if_arp.h>
+#include <net/ethernet.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+
+namespace {
+
+constexpr const char* AccessAdvice =
+    "raw Ethernet needs root or the CAP_NET_RAW capability; grant it to the program with "
+    "\"sudo setcap cap_net_raw+ep <program>\"";
+
+std::string ErrnoText(const char* what, int error)
+{
+    return std::string(what) + ": " + std::strerror(error);
+}
+
+int64_t WallClockUs()
+{
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The Ethernet address of a card; false when it has none.
+bool ReadHardwareAddress(int fd, const std::string& name, MacAddress& mac)
+{
+    ifreq request{};
+    if (name.size() >= sizeof request.ifr_name) return false;
+    std::memcpy(request.ifr_name, name.c_str(), name.size() + 1);
+    if (ioctl(fd, SIOCGIFHWADDR, &request) != 0) return false;
+    if (request.ifr_hwaddr.sa_family != ARPHRD_ETHER) return false;
+    mac = MacAddress::FromBytes(reinterpret_cast<const uint8_t*>(request.ifr_hwaddr.sa_data));
+    return true;
+}
+
+class RawSocketAdapter : public PacketAdapter {
+public:
+    RawSocketAdapter(std::string name, const MacAddress& mac, int socketFd, int wakeFd)
+        : PacketAdapter(std::move(name), mac), socket_(socketFd), wake_(wakeFd)
+    {
+    }
+
+    ~RawSocketAdapter() override
+    {
+        ::close(socket_);
+        ::close(wake_);
+    }
+
+    void SetKernelBuffer(uint32_t bytes) override
+    {
+        const int size = static_cast<int>(bytes);
+        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+    }
+
+    void SetReadTimeout(int milliseconds) override { timeoutMs_.store(milliseconds, std::memory_order_relaxed); }
+
+    int Receive(uint8_t* buffer, uint32_t capacity) override
+    {
+        if (closed_.load(std::memory_order_acquire)) return -1;
+        pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
+        const int ready = ::poll(fds, 2, timeoutMs_.load(std::memory_order_relaxed));
+        if (closed_.load(std::memory_order_acquire)) return -1;
+        if (ready < 0) return errno == EINTR ? 0 : -1;
+        if (ready == 0) return 0;
+        if (fds[0].revents & (POLLERR | POLLNVAL)) return -1;
+        uint32_t used = 0;
+        // Take what is waiting, as long as a full-sized frame still fits behind it.
+        while (capacity - used >= CaptureRecordSize(MaxFrameBytes)) {
+            uint8_t* frame = buffer + used + CaptureHeaderLength;
+            sockaddr_ll from{};
+            socklen_t fromLength = sizeof from;
+            const ssize_t n = ::recvfrom(socket_, frame, MaxFrameBytes, MSG_DONTWAIT | MSG_TRUNC,
+                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+            if (n < 0) {
+                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
+                return used > 0 ? static_cast<int>(used) : -1;
+            }
+            if (from.sll_pkttype == PACKET_OUTGOING) continue;
+            const uint32_t wire = static_cast<uint32_t>(n);
+            const uint32_t captured = wire < MaxFrameBytes ? wire : MaxFrameBytes;
+            used = CommitCaptureRecord(buffer, capacity, used, captured, wire, WallClockUs());
+        }
+        return static_cast<int>(used);
+    }
+
+    bool Send(const uint8_t* frame, uint32_t length) override
+    {
+        if (closed_.load(std::memory_order_acquire)) return false;
+        if (length <= 14 || length > MaxFrameBytes) return false;
+        uint8_t padded[MinFrameBytes] = {};
+        const uint8_t* data = frame;
+        if (length < MinFrameBytes) {
+            std::memcpy(padded, frame, length);
+            data = padded;
+            length = MinFrameBytes;
+        }
+        for (;;) {
+            const ssize_t n = ::send(socket_, data, length, 0);
+            if (n == static_cast<ssize_t>(length)) return true;
+            if (n < 0 && errno == EINTR) continue;
+            return false;
+        }
+    }
+
+    void Close() override
+    {
+        if (closed_.exchange(true, std::memory_order_acq_rel)) return;
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
+    }
+
+private:
+    const int socket_;
+    const int wake_;
+    std::atomic<int> timeoutMs_{DefaultReadTimeoutMs};
+    std::atomic<bool> closed_{false};
+};
+
+} // namespace
+
+RawSocketPort::RawSocketPort() : PacketPort(PacketPortVersion) {}
+
+bool RawSocketPort::ListAdapters(std::vector<AdapterEntry>& adapters, std::string& error)
+{
+    adapters.clear();
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0) {
+        error = ErrnoText("getifaddrs", errno);
+        return false;
+    }
+    const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    for (const ifaddrs* entry = list; entry != nullptr; entry = entry->ifa_next) {
+        if (entry->ifa_name == nullptr) continue;
+        bool seen = false;
+        for (const AdapterEntry& known : adapters) seen = seen || known.name == entry->ifa_name;
+        if (seen) continue;
+        AdapterEntry adapter;
+        adapter.name = entry->ifa_name;
+        adapter.macKnown = probe >= 0 && ReadHardwareAddress(probe, adapter.name, adapter.mac);
+        adapters.push_back(adapter);
+    }
+    if (probe >= 0) ::close(probe);
+    freeifaddrs(list);
+    return true;
+}
+
+bool RawSocketPort::CheckAccess(std::string& message)
+{
+    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+    if (fd >= 0) {
+        ::close(fd);
+        return true;
+    }
+    message = (errno == EPERM || errno == EACCES) ? AccessAdvice : ErrnoText("raw socket", errno);
+    return false;
+}
+
+std::unique_ptr<PacketAdapter> RawSocketPort::OpenCheckedAdapter(const std::string& name, std::string& error)
+{
+    const unsigned index = if_nametoindex(name.c_str());
+    if (index == 0) {
+        error = ErrnoText(("network interface " + name).c_str(), errno);
+        return nullptr;
+    }
+    // Protocol 0: the socket receives nothing until it is bound to the card and the
+    // EtherType, so no frame of another card slips in before the bind.
+    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = (errno == EPERM || errno == EACCES) ? AccessAdvice : ErrnoText("raw socket", errno);
+        return nullptr;
+    }
+    MacAddress mac;
+    if (!ReadHardwareAddress(fd, name, mac)) {
+        error = "network interface " + name + " has no Ethernet address";
+        ::close(fd);
+        return nullptr;
+    }
+    sockaddr_ll address{};
+    address.sll_family = AF_PACKET;
+    address.sll_protocol = htons(LinkEtherType);
+    address.sll_ifindex = static_cast<int>(index);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = ErrnoText(("bind to " + name).c_str(), errno);
+        ::close(fd);
+        return nullptr;
+    }
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        error = ErrnoText("eventfd", errno);
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<RawSocketAdapter>(name, mac, fd, wake);
+}
