@@ -271,7 +271,7 @@ void ModuleEmulator::RunRecord(const DecodedCommand& c, Reply& reply)
 void ModuleEmulator::WriteFirmware(uint32_t address, const uint8_t* data, size_t length)
 {
     ++blocksTaken_;
-    lastBlockAddress_ = static_cast<uint16_t>(address);
+    lastBlockAddress_ = std::max(lastBlockAddress_, static_cast<uint16_t>(address));
     for (size_t i = 0; i < length && address + i < image_.size(); ++i) image_[address + i] = data[i];
     for (size_t unit = address / FirmwareBlockUnit; unit < (address + length) / FirmwareBlockUnit && unit < FirmwareUnits;
          ++unit)

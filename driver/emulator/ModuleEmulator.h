@@ -20,8 +20,9 @@
 //   and parameter words stored and read back, display text, Modbus batches on its bus
 //   (ModbusBus: reply in a code-29 frame, flag 0x10 until command 29), firmware update
 //   (a key block enters update state; status code 15 then reports, in gauge and
-//   reference number, the blocks taken and the last address; a complete image of 32800
-//   bytes reports gauge 4095 and the address of its last block);
+//   reference number, the blocks taken and the highest block address; a complete image
+//   of 32800 bytes reports gauge 4095, which with its last block's address above 32575
+//   is the computer's sign of an accepted image);
 // - drops and counts what it cannot trust: frames shorter than their length field says,
 //   payloads whose records run past their end, records whose length does not fit their
 //   code (the rest of the frame still runs);
@@ -208,7 +209,7 @@ private:
     std::vector<uint8_t> image_;
     std::vector<bool> imageUnits_;
     uint16_t blocksTaken_ = 0;
-    uint16_t lastBlockAddress_ = 0;
+    uint16_t lastBlockAddress_ = 0; // the highest block address taken
 
     // Handwheel of a handwheel module.
     int32_t wheelCount_ = 0;
