@@ -27,6 +27,16 @@ bool IsFirmwareBlock(uint32_t address, size_t length)
 
 } // namespace
 
+LinkLayouts LayoutsForSoftware(const std::string& software)
+{
+    LinkLayouts layouts;
+    const bool from135 = std::strcmp(software.c_str(), "Sw V1.35") >= 0;
+    layouts.longAcceleration = from135;
+    layouts.longStopMasks = from135;
+    layouts.pwmAnalogue = std::strcmp(software.c_str(), "Sw V1.31") > 0;
+    return layouts;
+}
+
 void EncodeNop(CommandRecord& record)
 {
     Begin(record, LinkCmd::Nop, 0);

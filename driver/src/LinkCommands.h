@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 enum class LinkCmd : uint8_t {
     Nop = 0,
@@ -83,6 +84,16 @@ struct ThcRecord {
 
     bool operator==(const ThcRecord&) const = default;
 };
+
+// Which layouts a module takes, from its software text ("Sw V1.35"), compared byte by byte
+// (strcmp order, not as numbers): the long acceleration (8 bytes) and stop masks (9 bytes)
+// from "Sw V1.35" on, the PWM analogue word for texts after "Sw V1.31".
+struct LinkLayouts {
+    bool longAcceleration = false;
+    bool longStopMasks = false;
+    bool pwmAnalogue = false;
+};
+LinkLayouts LayoutsForSoftware(const std::string& software);
 
 // ---- Encoders -------------------------------------------------------------------------
 // Each fills `record`; those with a result refuse (false, record unspecified) arguments

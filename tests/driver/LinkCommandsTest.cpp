@@ -160,6 +160,27 @@ TEST(LinkCommands, EveryRecordEncodesAsItsTableRowAndDecodesBack)
     }
 }
 
+// The software text picks the layouts as a byte string: "Sw V1.4" sorts after "Sw V1.35".
+TEST(LinkCommands, SoftwareTextPicksTheLayouts)
+{
+    const struct {
+        const char* software;
+        bool longForms;
+        bool analogue;
+    } cases[] = {
+        {"Sw V1.35", true, true},   {"Sw V1.42", true, true}, {"Sw V1.4", true, true},
+        {"Sw V1.34", false, true},  {"Sw V1.32", false, true}, {"Sw V1.31", false, false},
+        {"Sw V1.30", false, false}, {"", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.software);
+        const LinkLayouts layouts = LayoutsForSoftware(c.software);
+        EXPECT_EQ(layouts.longAcceleration, c.longForms);
+        EXPECT_EQ(layouts.longStopMasks, c.longForms);
+        EXPECT_EQ(layouts.pwmAnalogue, c.analogue);
+    }
+}
+
 TEST(LinkCommands, PositionsComeBackSignExtendedFromTheirLowWords)
 {
     CommandRecord record;

@@ -206,19 +206,15 @@ TEST(EmulatorVeth, TheEmulatorProgramAnswersIdentificationOverRawEthernet)
     EXPECT_EQ(out.ack.releaseCount, 1);
     EXPECT_TRUE(out.ack.allAcknowledged);
 
-    // The capture on our end shows both directions with the link's EtherType.
+    // The capture on our end shows both directions with the link's EtherType (besides
+    // whatever the kernels say on a fresh link, such as IPv6 neighbour discovery).
     int fromModule = 0;
     int fromUs = 0;
     for (const std::vector<uint8_t>& f : capture.Drain()) {
-        if (f.size() < LinkHeaderBytes) continue;
+        if (f.size() < LinkHeaderBytes || f[12] != 0x15 || f[13] != 0xB3) continue;
         const MacAddress source = MacAddress::FromBytes(f.data() + LinkOffSource);
-        const bool linkType = f[12] == 0x15 && f[13] == 0xB3;
-        if (source == ModuleMac) {
-            EXPECT_TRUE(linkType);
-            ++fromModule;
-        } else if (source == adapter->Mac() && linkType) {
-            ++fromUs;
-        }
+        if (source == ModuleMac) ++fromModule;
+        else if (source == adapter->Mac()) ++fromUs;
     }
     EXPECT_GE(fromModule, 2); // identification and status
     EXPECT_GE(fromUs, 2);     // RESCOM and NOP
