@@ -64,15 +64,23 @@ TEST(AlarmClockConcurrencyTest, DestroyingAnEventWaitsForItsRunningFire)
 // An event that destroys itself from its own Fire does not wait for itself.
 TEST(AlarmClockConcurrencyTest, AnEventMayDestroyItselfFromItsFire)
 {
+    class SelfDeleting : public TimerEvent {
+    public:
+        SelfDeleting(AlarmClock& alarm, std::atomic<bool>& done) : TimerEvent(alarm), done_(done) {}
+        void Fire() override
+        {
+            std::atomic<bool>& done = done_;
+            delete this;
+            done = true;
+        }
+
+    private:
+        std::atomic<bool>& done_;
+    };
     StatisticsBlock statistics;
     AlarmClock alarm(statistics.Statistics());
     std::atomic<bool> done{false};
-    TimeoutEvent* raw = nullptr;
-    raw = new TimeoutEvent(alarm, [&] {
-        delete raw;
-        done = true;
-    });
-    raw->Start(1);
+    (new SelfDeleting(alarm, done))->Start(1);
     while (!done) std::this_thread::yield();
 }
 
