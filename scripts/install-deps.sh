@@ -9,6 +9,8 @@ packages=(
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libalglib-dev libdxflib-dev libhidapi-dev liblz4-dev zlib1g-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libv4l-dev
+  # the module emulator forwards Modbus requests to a Modbus TCP slave
+  libmodbus-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # the interpreter's fuzz test: clang with libFuzzer
   clang libclang-rt-14-dev
