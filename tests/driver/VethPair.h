@@ -10,6 +10,8 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -28,7 +30,8 @@ public:
             reason_ = "\"ip link add ... type veth\" failed";
             return;
         }
-        created_ = Ip({"link", "set", first_, "up"}) && Ip({"link", "set", second_, "up"});
+        created_ = Ip({"link", "set", first_, "up"}) && Ip({"link", "set", second_, "up"}) &&
+                   WaitUp(first_) && WaitUp(second_);
         if (!created_) reason_ = "\"ip link set ... up\" failed";
     }
 
@@ -55,7 +58,21 @@ public:
         namespace_ = "c2ns" + second_.substr(2);
         return Ip({"netns", "add", namespace_}) && Ip({"link", "set", second_, "netns", namespace_}) &&
                Ip({"-n", namespace_, "link", "set", second_, "address", mac}) &&
-               Ip({"-n", namespace_, "link", "set", second_, "up"}) && Ip({"link", "set", first_, "up"});
+               Ip({"-n", namespace_, "link", "set", second_, "up"}) && Ip({"link", "set", first_, "up"}) &&
+               WaitUp(first_);
+    }
+
+    // Waits (at most 5 s) until an interface of this namespace carries frames: a frame sent
+    // before both ends are up is lost.
+    static bool WaitUp(const std::string& name)
+    {
+        for (int i = 0; i < 500; ++i) {
+            std::ifstream state("/sys/class/net/" + name + "/operstate");
+            std::string word;
+            if (state >> word && word == "up") return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return false;
     }
 
     static bool Ip(std::vector<std::string> arguments)
