@@ -78,7 +78,7 @@ struct ModbusTcpTarget {
 
 struct EmulatorConfig {
     EmulatedKind kind = EmulatedKind::Tarvik;
-    MacAddress mac{{0x00, 0x1B, 0xC5, 0x0A, 0x00, 0x01}};
+    MacAddress mac{{0x02, 0xC2, 0x4D, 0x0A, 0x00, 0x01}};
     // Identification texts; empty takes the kind's.
     std::string name;
     std::string hardware;

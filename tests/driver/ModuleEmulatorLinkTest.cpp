@@ -59,7 +59,7 @@ TEST_F(LinkTest, EveryRescomIsAnsweredWithTheIdentificationOfItsKind)
 
 TEST_F(LinkTest, FramesForOthersOrBeforeARescomAreNotAnswered)
 {
-    const MacAddress other{{0x00, 0x1B, 0xC5, 0x0A, 0x00, 0x99}};
+    const MacAddress other{{0x02, 0xC2, 0x4D, 0x0A, 0x00, 0x99}};
     EXPECT_TRUE(Rescom(other).empty());
     // A data frame with no conversation open.
     Deliver(DataFrame(1, {Nop()}));

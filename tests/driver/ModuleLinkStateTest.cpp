@@ -13,7 +13,7 @@
 namespace {
 
 const MacAddress Pc{{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}};
-const MacAddress Module{{0x00, 0x1B, 0x11, 0x22, 0x33, 0x44}};
+const MacAddress Module{{0x02, 0xC2, 0x11, 0x22, 0x33, 0x44}};
 
 TEST(LinkFrame, HeaderFieldsSitAtTheirOffsets)
 {
@@ -26,7 +26,7 @@ TEST(LinkFrame, HeaderFieldsSitAtTheirOffsets)
     header.an = 0x7F;
     header.ab = 0xDF;
     WriteLinkHeader(frame, header);
-    EXPECT_EQ(HexText(frame, sizeof frame), "00 1B 11 22 33 44 " // destination
+    EXPECT_EQ(HexText(frame, sizeof frame), "02 C2 11 22 33 44 " // destination
                                            "02 00 00 00 00 01 " // source
                                            "15 B3 02 01 B0 A0 7F DF");
     LinkHeader back;

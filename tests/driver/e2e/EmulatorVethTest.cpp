@@ -34,7 +34,7 @@
 
 namespace {
 
-const MacAddress ModuleMac{{0x02, 0x1B, 0xC5, 0x0A, 0x00, 0x20}};
+const MacAddress ModuleMac{{0x02, 0xC2, 0x4D, 0x0A, 0x00, 0x20}};
 constexpr auto AnswerLimit = std::chrono::seconds(5);
 
 // corva-emulator started in a namespace; stopped (SIGTERM, then SIGKILL after a limit)
