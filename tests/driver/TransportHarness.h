@@ -3,9 +3,13 @@
 // The computer's side of the module link for tests, without the driver core: the timer
 // thread on a hand-moved clock, the send thread, one adapter on an in-memory wire with its
 // receive thread, and one module transport registered with a minimal owner that dispatches
-// frames by module id. ScriptedModule is a module played by the test itself on the same
-// wire: it hands out the frames the computer sent and answers exactly what the test says.
+// frames by module id. The module on the other end of the wire is either the emulator
+// (EmulatorPeer, connected like a scan and an open do) or ScriptedModule, played by the
+// test itself: it hands out the frames the computer sent and answers exactly what the
+// test says.
 
+#include "driver/emulator/EmulatorStation.h"
+#include "driver/emulator/ModuleEmulator.h"
 #include "driver/src/AlarmClock.h"
 #include "driver/src/CaptureRecords.h"
 #include "driver/src/JobList.h"
@@ -16,7 +20,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -45,11 +51,37 @@ public:
         auto found = modules_.find(id);
         return found == modules_.end() ? nullptr : found->second;
     }
-    bool IsScanRunning() const override { return false; }
-    void HandleIdentification(NetInterface&, const uint8_t*, uint32_t) override {}
+    bool IsScanRunning() const override { return scanning_.load(); }
+    void HandleIdentification(NetInterface&, const uint8_t* frame, uint32_t length) override
+    {
+        ModuleFrameView view;
+        if (!ParseModuleFrame(frame, length, view) || !view.dataInFrame || view.code != ModuleCodeIdentification)
+            return;
+        std::lock_guard lock(mutex_);
+        identified_ = true;
+        cv_.notify_all();
+    }
+
+    // A scan's part: identifications are noted while it runs.
+    void StartScan()
+    {
+        std::lock_guard lock(mutex_);
+        identified_ = false;
+        scanning_ = true;
+    }
+    bool WaitForIdentification(std::chrono::milliseconds limit)
+    {
+        std::unique_lock lock(mutex_);
+        const bool identified = cv_.wait_for(lock, limit, [this] { return identified_; });
+        scanning_ = false;
+        return identified;
+    }
 
 private:
     std::mutex mutex_;
+    std::condition_variable cv_;
+    std::atomic<bool> scanning_{false};
+    bool identified_ = false;
     std::map<ModuleId, std::shared_ptr<NetworkBuffer>> modules_;
 };
 
@@ -126,6 +158,32 @@ private:
     uint16_t sn_ = 0;
 };
 
+// The emulator as the module on the wire, with its station's threads, in real time.
+class EmulatorPeer {
+public:
+    explicit EmulatorPeer(std::shared_ptr<MemoryWire> wire, EmulatorConfig config = {})
+    {
+        config.mac = HarnessModuleMac;
+        port_.AddAdapter({"module", "", HarnessModuleMac, true}, std::move(wire));
+        std::string error;
+        adapter_ = port_.OpenAdapter("module", error);
+        adapter_->SetReadTimeout(5);
+        emulator_ = std::make_unique<ModuleEmulator>(config, clock_);
+        station_ = std::make_unique<EmulatorStation>(*emulator_, *adapter_, clock_);
+        EXPECT_TRUE(station_->Start(error)) << error;
+    }
+    ~EmulatorPeer() { station_->Stop(); }
+
+    ModuleEmulator& Emulator() { return *emulator_; }
+
+private:
+    ScaledClock clock_;
+    MemoryPort port_;
+    std::unique_ptr<PacketAdapter> adapter_;
+    std::unique_ptr<ModuleEmulator> emulator_;
+    std::unique_ptr<EmulatorStation> station_;
+};
+
 class TransportHarness {
 public:
     TransportHarness()
@@ -153,6 +211,24 @@ public:
     {
         module_->SetModStat(NetworkBuffer::StatRescom);
         module_->SetModStat(NetworkBuffer::StatConnected);
+    }
+
+    // The link to a real module as a scan and an open make it: RESCOM to the module, its
+    // identification resets the link, a NOP becomes data frame 1, the link is CONNECTED and
+    // the NOP acknowledged. False when the module did not answer.
+    bool ConnectToModule()
+    {
+        module_->SetModStat(NetworkBuffer::StatRescom);
+        owner_.StartScan();
+        uint8_t rescom[LinkHeaderBytes];
+        BuildControlFrame(rescom, HarnessModuleMac, HarnessPcMac, LinkLenRescom);
+        if (adapter_.TransmitFrame(rescom, sizeof rescom) != 0) return false;
+        if (!owner_.WaitForIdentification(std::chrono::seconds(5))) return false;
+        CommandRecord nop;
+        EncodeNop(nop);
+        if (!module_->SendImmediate(nop)) return false;
+        module_->SetModStat(NetworkBuffer::StatConnected);
+        return WaitFor([this] { return module_->GetWindowView().usedFrames == 0; });
     }
 
     // Moves the clock on and waits until the timer thread has done what fell due.
