@@ -8,6 +8,8 @@
 // test itself: it hands out the frames the computer sent and answers exactly what the
 // test says.
 
+#include "LinkTestSupport.h"
+
 #include "driver/emulator/EmulatorStation.h"
 #include "driver/emulator/ModuleEmulator.h"
 #include "driver/src/AlarmClock.h"
@@ -20,70 +22,13 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 inline const MacAddress HarnessPcMac{{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}};
 inline const MacAddress HarnessModuleMac{{0x00, 0x1B, 0xC5, 0x0A, 0x00, 0x01}};
-
-// The registry's part of the driver core, reduced to what the adapters need.
-class TestOwner : public AdapterOwner {
-public:
-    void Register(const MacAddress& mac, std::shared_ptr<NetworkBuffer> module)
-    {
-        std::lock_guard lock(mutex_);
-        modules_[ModuleIdOfMac(mac)] = std::move(module);
-    }
-    void Unregister(const MacAddress& mac)
-    {
-        std::lock_guard lock(mutex_);
-        modules_.erase(ModuleIdOfMac(mac));
-    }
-    std::shared_ptr<NetworkBuffer> FindModuleShared(ModuleId id) override
-    {
-        std::lock_guard lock(mutex_);
-        auto found = modules_.find(id);
-        return found == modules_.end() ? nullptr : found->second;
-    }
-    bool IsScanRunning() const override { return scanning_.load(); }
-    void HandleIdentification(NetInterface&, const uint8_t* frame, uint32_t length) override
-    {
-        ModuleFrameView view;
-        if (!ParseModuleFrame(frame, length, view) || !view.dataInFrame || view.code != ModuleCodeIdentification)
-            return;
-        std::lock_guard lock(mutex_);
-        identified_ = true;
-        cv_.notify_all();
-    }
-
-    // A scan's part: identifications are noted while it runs.
-    void StartScan()
-    {
-        std::lock_guard lock(mutex_);
-        identified_ = false;
-        scanning_ = true;
-    }
-    bool WaitForIdentification(std::chrono::milliseconds limit)
-    {
-        std::unique_lock lock(mutex_);
-        const bool identified = cv_.wait_for(lock, limit, [this] { return identified_; });
-        scanning_ = false;
-        return identified;
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable cv_;
-    std::atomic<bool> scanning_{false};
-    bool identified_ = false;
-    std::map<ModuleId, std::shared_ptr<NetworkBuffer>> modules_;
-};
 
 // A frame as the module received it.
 struct SeenFrame {
@@ -213,23 +158,8 @@ public:
         module_->SetModStat(NetworkBuffer::StatConnected);
     }
 
-    // The link to a real module as a scan and an open make it: RESCOM to the module, its
-    // identification resets the link, a NOP becomes data frame 1, the link is CONNECTED and
-    // the NOP acknowledged. False when the module did not answer.
-    bool ConnectToModule()
-    {
-        module_->SetModStat(NetworkBuffer::StatRescom);
-        owner_.StartScan();
-        uint8_t rescom[LinkHeaderBytes];
-        BuildControlFrame(rescom, HarnessModuleMac, HarnessPcMac, LinkLenRescom);
-        if (adapter_.TransmitFrame(rescom, sizeof rescom) != 0) return false;
-        if (!owner_.WaitForIdentification(std::chrono::seconds(5))) return false;
-        CommandRecord nop;
-        EncodeNop(nop);
-        if (!module_->SendImmediate(nop)) return false;
-        module_->SetModStat(NetworkBuffer::StatConnected);
-        return WaitFor([this] { return module_->GetWindowView().usedFrames == 0; });
-    }
+    // The link to the module as a scan and an open make it (ConnectLink).
+    bool ConnectToModule() { return ConnectLink(*module_, adapter_, owner_, HarnessModuleMac, HarnessPcMac); }
 
     // Moves the clock on and waits until the timer thread has done what fell due.
     void Advance(int64_t us)
@@ -243,16 +173,11 @@ public:
     DriverStatistics& Statistics() { return statistics_.Statistics(); }
     AlarmClock& Alarm() { return alarm_; }
 
-    // Waits (real time, bounded) until the condition on the module holds.
+    // Waits (real time, bounded) until the condition holds.
     template <typename Condition>
     bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return WaitUntilTrue(condition, limit);
     }
 
 private:
