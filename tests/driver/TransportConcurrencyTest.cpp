@@ -1,5 +1,7 @@
-// The acknowledged transport of one module against a module the test plays itself: bundling,
-// the window of eight, releases in order, repeats, keep-alive, the broken link and closing.
+// The acknowledged transport of one module against a module the test plays itself, where the
+// exact frames matter: the bundle's layout, releases in order, an acknowledgement outside
+// the window, keep-alive, reset and closing. (The flows against the emulator are in
+// TransportEmulatorConcurrencyTest.)
 
 #include "TransportHarness.h"
 
@@ -7,8 +9,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <future>
 #include <thread>
 
 namespace {
@@ -20,9 +20,9 @@ CommandRecord PositionsRecord(int32_t value)
     return record;
 }
 
-class NetworkBufferTest : public testing::Test {
+class TransportTest : public testing::Test {
 protected:
-    NetworkBufferTest() { harness_.Connect(); }
+    TransportTest() { harness_.Connect(); }
 
     // Sends one immediate NOP per frame until `count` frames are out, each seen by the module.
     void SendFrames(int count)
@@ -41,9 +41,13 @@ protected:
     ScriptedModule module_{harness_.Wire()};
 };
 
-TEST_F(NetworkBufferTest, TenQueuedRecordsGoOutAsOneFrameAtOnce)
+TEST_F(TransportTest, TenQueuedRecordsGoOutAsOneFrameAtOnce)
 {
-    for (int i = 0; i < 10; ++i) ASSERT_TRUE(Module().SendBundled(PositionsRecord(i)));
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(Module().SendBundled(PositionsRecord(i)));
+    int32_t open = 0;
+    Module().GetStatus(&open, nullptr);
+    EXPECT_EQ(open, 9) << "motion entries of the open bundle count into the fill level";
+    ASSERT_TRUE(Module().SendBundled(PositionsRecord(9)));
     const auto frame = module_.NextFrame();
     ASSERT_TRUE(frame.has_value());
     EXPECT_EQ(frame->header.sn, 1);
@@ -60,27 +64,8 @@ TEST_F(NetworkBufferTest, TenQueuedRecordsGoOutAsOneFrameAtOnce)
     EXPECT_EQ(fill, 10) << "motion entries in the window count into the fill level";
 }
 
-// The bundle goes out 5 ms after the last append, not the first.
-TEST_F(NetworkBufferTest, NineRecordsGoOutFiveMillisecondsAfterTheLastAppend)
-{
-    ASSERT_TRUE(Module().SendBundled(PositionsRecord(0)));
-    harness_.Advance(3000);
-    for (int i = 1; i < 9; ++i) ASSERT_TRUE(Module().SendBundled(PositionsRecord(i)));
-    int32_t fill = 0;
-    Module().GetStatus(&fill, nullptr);
-    EXPECT_EQ(fill, 9) << "motion entries of the open bundle count";
-    harness_.Advance(4999);
-    EXPECT_TRUE(Module().GetWindowView().bundleOpen);
-    EXPECT_TRUE(module_.Quiet());
-    harness_.Advance(1);
-    const auto frame = module_.NextFrame();
-    ASSERT_TRUE(frame.has_value());
-    EXPECT_EQ(frame->header.len, 9 * 6);
-    EXPECT_FALSE(Module().GetWindowView().bundleOpen);
-}
-
 // A record that does not fit the open bundle sends the bundle first and goes out alone.
-TEST_F(NetworkBufferTest, ARecordThatDoesNotFitSendsTheBundleFirst)
+TEST_F(TransportTest, ARecordThatDoesNotFitSendsTheBundleFirst)
 {
     CommandRecord pair;
     for (int i = 0; i < 5; ++i) {
@@ -102,7 +87,7 @@ TEST_F(NetworkBufferTest, ARecordThatDoesNotFitSendsTheBundleFirst)
 
 // The module shows frame 3 missing while 4 and 5 arrived: 1 and 2 are released, 3 is
 // repeated at once; once it arrives everything is released.
-TEST_F(NetworkBufferTest, AGapInTheAcknowledgementsReleasesInOrderAndRepeatsTheOldest)
+TEST_F(TransportTest, AGapInTheAcknowledgementsReleasesInOrderAndRepeatsTheOldest)
 {
     SendFrames(5);
     module_.Acknowledge(5, 0b11011000); // bits 7..3 = frames 5..1: frame 3 missing
@@ -118,7 +103,7 @@ TEST_F(NetworkBufferTest, AGapInTheAcknowledgementsReleasesInOrderAndRepeatsTheO
 }
 
 // A frame 8 or more behind the newest sent is ignored, status included.
-TEST_F(NetworkBufferTest, AnAcknowledgementOutsideTheWindowIsIgnoredWhole)
+TEST_F(TransportTest, AnAcknowledgementOutsideTheWindowIsIgnoredWhole)
 {
     SendFrames(1);
     ModuleStatusData status;
@@ -137,69 +122,7 @@ TEST_F(NetworkBufferTest, AnAcknowledgementOutsideTheWindowIsIgnoredWhole)
     EXPECT_EQ(ref, -3);
 }
 
-// With eight frames unacknowledged the ninth waits until the module acknowledges one.
-TEST_F(NetworkBufferTest, TheNinthFrameWaitsForAWindowSlot)
-{
-    SendFrames(8);
-    CommandRecord nop;
-    EncodeNop(nop);
-    std::atomic<bool> sent{false};
-    std::thread sender([&] {
-        Module().SendImmediate(nop);
-        sent = true;
-    });
-    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiting; }));
-    EXPECT_FALSE(sent.load());
-    module_.Acknowledge(1, 0xFF);
-    sender.join();
-    EXPECT_TRUE(sent.load());
-    // Frame 9 on the wire; earlier ones might have been repeated meanwhile.
-    bool sawNinth = false;
-    while (auto frame = module_.NextFrame(std::chrono::milliseconds(200))) sawNinth = sawNinth || frame->header.sn == 9;
-    EXPECT_TRUE(sawNinth);
-}
-
-// A silent module: the newest frame is repeated after 25, 50, 100, 200, 400 and then every
-// 500 ms; the 26th expiry, about 11.3 s after the last acknowledgement, breaks the link and
-// releases the waiting callers.
-TEST_F(NetworkBufferTest, ASilentModuleBreaksTheLinkAndReleasesEveryWaiter)
-{
-    SendFrames(8);
-    CommandRecord nop;
-    EncodeNop(nop);
-    auto blockedSend = std::async(std::launch::async, [&] { return Module().SendImmediate(nop); });
-    auto blockedWait = std::async(std::launch::async, [&] { Module().WaitAllAcked(); });
-    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiting; }));
-
-    const int32_t periods[] = {25'000, 50'000, 100'000, 200'000, 400'000};
-    int64_t elapsed = 0;
-    int repeats = 0;
-    for (int expiry = 1; expiry <= NetworkBuffer::NoAckBrokenCount; ++expiry) {
-        const int32_t period = expiry <= 5 ? periods[expiry - 1] : 500'000;
-        harness_.Advance(period - 1);
-        ASSERT_EQ(Module().GetWindowView().noAckCount, expiry - 1) << "expiry " << expiry << " too early";
-        harness_.Advance(1);
-        elapsed += period;
-        if (expiry < NetworkBuffer::NoAckBrokenCount) {
-            ASSERT_EQ(Module().GetWindowView().noAckCount, expiry);
-            const auto repeat = module_.NextFrame();
-            ASSERT_TRUE(repeat.has_value());
-            EXPECT_EQ(repeat->header.sn, 8) << "the newest frame is repeated";
-            ++repeats;
-        }
-    }
-    EXPECT_EQ(repeats, 25);
-    EXPECT_EQ(elapsed, 11'275'000);
-    EXPECT_EQ(Module().GetModStat(), NetworkBuffer::StatBroken);
-    EXPECT_EQ(harness_.Statistics().Get(StatCounter::LinksBroken), 1u);
-    ASSERT_EQ(blockedWait.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    ASSERT_EQ(blockedSend.wait_for(std::chrono::seconds(5)), std::future_status::ready);
-    EXPECT_FALSE(blockedSend.get()) << "released, and the record refused on the broken link";
-    EXPECT_EQ(Module().GetWindowView().usedFrames, 0);
-    Module().WaitAllAcked(); // returns at once on a broken link
-}
-
-TEST_F(NetworkBufferTest, AnIdleLinkSendsAKeepAliveNopAfterOneSecond)
+TEST_F(TransportTest, AnIdleLinkSendsAKeepAliveNopAfterOneSecond)
 {
     SendFrames(1);
     module_.Acknowledge(1);
@@ -213,7 +136,7 @@ TEST_F(NetworkBufferTest, AnIdleLinkSendsAKeepAliveNopAfterOneSecond)
     EXPECT_EQ(keepAlive->payload, (std::vector<uint8_t>{0, 0}));
 }
 
-TEST_F(NetworkBufferTest, ResettingTheLinkWithAnOpenBundleFreesAllNineBuffers)
+TEST_F(TransportTest, ResettingTheLinkWithAnOpenBundleFreesAllNineBuffers)
 {
     SendFrames(3);
     ASSERT_TRUE(Module().SendBundled(PositionsRecord(1)));
@@ -225,7 +148,7 @@ TEST_F(NetworkBufferTest, ResettingTheLinkWithAnOpenBundleFreesAllNineBuffers)
     EXPECT_EQ(view.usedCmd, 0);
 }
 
-TEST_F(NetworkBufferTest, ClosingSendsANumberedEndcomUnlessTheConnectionIsBad)
+TEST_F(TransportTest, ClosingSendsANumberedEndcomUnlessTheConnectionIsBad)
 {
     SendFrames(1);
     module_.Acknowledge(1);
@@ -248,7 +171,7 @@ TEST_F(NetworkBufferTest, ClosingSendsANumberedEndcomUnlessTheConnectionIsBad)
     EXPECT_TRUE(module_.Quiet());
 }
 
-TEST_F(NetworkBufferTest, ReferenceNumbersCountOnAndWrapAt16Bits)
+TEST_F(TransportTest, ReferenceNumbersCountOnAndWrapAt16Bits)
 {
     EXPECT_EQ(Module().NextReference(), 1);
     for (int i = 2; i < 32767; ++i) Module().NextReference();

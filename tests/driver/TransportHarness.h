@@ -3,9 +3,15 @@
 // The computer's side of the module link for tests, without the driver core: the timer
 // thread on a hand-moved clock, the send thread, one adapter on an in-memory wire with its
 // receive thread, and one module transport registered with a minimal owner that dispatches
-// frames by module id. ScriptedModule is a module played by the test itself on the same
-// wire: it hands out the frames the computer sent and answers exactly what the test says.
+// frames by module id. The module on the other end of the wire is either the emulator
+// (EmulatorPeer, connected like a scan and an open do) or ScriptedModule, played by the
+// test itself: it hands out the frames the computer sent and answers exactly what the
+// test says.
 
+#include "LinkTestSupport.h"
+
+#include "driver/emulator/EmulatorStation.h"
+#include "driver/emulator/ModuleEmulator.h"
 #include "driver/src/AlarmClock.h"
 #include "driver/src/CaptureRecords.h"
 #include "driver/src/JobList.h"
@@ -17,41 +23,12 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <vector>
 
 inline const MacAddress HarnessPcMac{{0x02, 0x00, 0x00, 0x00, 0x00, 0x01}};
 inline const MacAddress HarnessModuleMac{{0x00, 0x1B, 0xC5, 0x0A, 0x00, 0x01}};
-
-// The registry's part of the driver core, reduced to what the adapters need.
-class TestOwner : public AdapterOwner {
-public:
-    void Register(const MacAddress& mac, std::shared_ptr<NetworkBuffer> module)
-    {
-        std::lock_guard lock(mutex_);
-        modules_[ModuleIdOfMac(mac)] = std::move(module);
-    }
-    void Unregister(const MacAddress& mac)
-    {
-        std::lock_guard lock(mutex_);
-        modules_.erase(ModuleIdOfMac(mac));
-    }
-    std::shared_ptr<NetworkBuffer> FindModuleShared(ModuleId id) override
-    {
-        std::lock_guard lock(mutex_);
-        auto found = modules_.find(id);
-        return found == modules_.end() ? nullptr : found->second;
-    }
-    bool IsScanRunning() const override { return false; }
-    void HandleIdentification(NetInterface&, const uint8_t*, uint32_t) override {}
-
-private:
-    std::mutex mutex_;
-    std::map<ModuleId, std::shared_ptr<NetworkBuffer>> modules_;
-};
 
 // A frame as the module received it.
 struct SeenFrame {
@@ -126,6 +103,32 @@ private:
     uint16_t sn_ = 0;
 };
 
+// The emulator as the module on the wire, with its station's threads, in real time.
+class EmulatorPeer {
+public:
+    explicit EmulatorPeer(std::shared_ptr<MemoryWire> wire, EmulatorConfig config = {})
+    {
+        config.mac = HarnessModuleMac;
+        port_.AddAdapter({"module", "", HarnessModuleMac, true}, std::move(wire));
+        std::string error;
+        adapter_ = port_.OpenAdapter("module", error);
+        adapter_->SetReadTimeout(5);
+        emulator_ = std::make_unique<ModuleEmulator>(config, clock_);
+        station_ = std::make_unique<EmulatorStation>(*emulator_, *adapter_, clock_);
+        EXPECT_TRUE(station_->Start(error)) << error;
+    }
+    ~EmulatorPeer() { station_->Stop(); }
+
+    ModuleEmulator& Emulator() { return *emulator_; }
+
+private:
+    ScaledClock clock_;
+    MemoryPort port_;
+    std::unique_ptr<PacketAdapter> adapter_;
+    std::unique_ptr<ModuleEmulator> emulator_;
+    std::unique_ptr<EmulatorStation> station_;
+};
+
 class TransportHarness {
 public:
     TransportHarness()
@@ -155,6 +158,9 @@ public:
         module_->SetModStat(NetworkBuffer::StatConnected);
     }
 
+    // The link to the module as a scan and an open make it (ConnectLink).
+    bool ConnectToModule() { return ConnectLink(*module_, adapter_, owner_, HarnessModuleMac, HarnessPcMac); }
+
     // Moves the clock on and waits until the timer thread has done what fell due.
     void Advance(int64_t us)
     {
@@ -167,16 +173,11 @@ public:
     DriverStatistics& Statistics() { return statistics_.Statistics(); }
     AlarmClock& Alarm() { return alarm_; }
 
-    // Waits (real time, bounded) until the condition on the module holds.
+    // Waits (real time, bounded) until the condition holds.
     template <typename Condition>
     bool WaitFor(Condition condition, std::chrono::milliseconds limit = std::chrono::milliseconds(5000))
     {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (!condition()) {
-            if (std::chrono::steady_clock::now() >= deadline) return false;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-        return true;
+        return WaitUntilTrue(condition, limit);
     }
 
 private:

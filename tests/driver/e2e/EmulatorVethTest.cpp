@@ -7,6 +7,7 @@
 // reason, without it. The namespace, the veth pair and the process are removed at the end.
 
 #include "../VethPair.h"
+#include "EmulatorProcess.h"
 
 #include "driver/src/CaptureRecords.h"
 #include "driver/src/LinkCommands.h"
@@ -36,40 +37,6 @@ namespace {
 
 const MacAddress ModuleMac{{0x02, 0xC2, 0x4D, 0x0A, 0x00, 0x20}};
 constexpr auto AnswerLimit = std::chrono::seconds(5);
-
-// corva-emulator started in a namespace; stopped (SIGTERM, then SIGKILL after a limit)
-// and collected when the object goes.
-class EmulatorProcess {
-public:
-    EmulatorProcess(const std::string& ns, const std::string& interfaceName)
-    {
-        startError_ = StartProcess({"ip", "netns", "exec", ns, CORVA_EMULATOR_PATH, "--interface", interfaceName,
-                                    "--kind", "lonvek2"},
-                                   pid_);
-    }
-
-    ~EmulatorProcess()
-    {
-        if (startError_ != 0) return;
-        kill(pid_, SIGTERM);
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        int status = 0;
-        while (waitpid(pid_, &status, WNOHANG) == 0) {
-            if (std::chrono::steady_clock::now() > deadline) {
-                kill(pid_, SIGKILL);
-                waitpid(pid_, &status, 0);
-                break;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    }
-
-    bool Started() const { return startError_ == 0; }
-
-private:
-    pid_t pid_ = 0;
-    int startError_ = -1;
-};
 
 // Every frame on an interface, whatever its type and direction.
 class Capture {

@@ -1,0 +1,49 @@
+#pragma once
+
+// corva-emulator started in a network namespace on one of its interfaces (the path comes
+// from the build, CORVA_EMULATOR_PATH); stopped (SIGTERM, then SIGKILL after a limit) and
+// collected when the object goes, so no process is left behind.
+
+#include "platform/Process.h"
+
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+class EmulatorProcess {
+public:
+    EmulatorProcess(const std::string& ns, const std::string& interfaceName)
+    {
+        startError_ = StartProcess({"ip", "netns", "exec", ns, CORVA_EMULATOR_PATH, "--interface", interfaceName,
+                                    "--kind", "lonvek2"},
+                                   pid_);
+    }
+
+    ~EmulatorProcess()
+    {
+        if (startError_ != 0) return;
+        kill(pid_, SIGTERM);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        int status = 0;
+        while (waitpid(pid_, &status, WNOHANG) == 0) {
+            if (std::chrono::steady_clock::now() > deadline) {
+                kill(pid_, SIGKILL);
+                waitpid(pid_, &status, 0);
+                break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    }
+
+    EmulatorProcess(const EmulatorProcess&) = delete;
+    EmulatorProcess& operator=(const EmulatorProcess&) = delete;
+
+    bool Started() const { return startError_ == 0; }
+
+private:
+    pid_t pid_ = 0;
+    int startError_ = -1;
+};
