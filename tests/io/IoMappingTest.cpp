@@ -103,6 +103,8 @@ TEST_F(IoMappingTest, InputsTakeOnePinAndGiveItBack)
 
 TEST_F(IoMappingTest, InputsOnNetsAndRegisters)
 {
+    ASSERT_TRUE(mapping.AssignInput(0, Net(1), false, "zero"));
+    for (InputSignal* s = nullptr; mapping.NextInput(s);) EXPECT_NE(s->number, 0) << "input 0 is never visited";
     ASSERT_TRUE(mapping.AssignInput(2, Net(3), true, ""));
     EXPECT_TRUE(mapping.GetInput(2)->pin.IsLogicNet());
     ASSERT_TRUE(mapping.AssignInput(3, Register(1, 100, 4), false, ""));
