@@ -7,6 +7,7 @@ MacAddress MacAddress::FromBytes(const uint8_t* p)
 {
     MacAddress mac;
     std::memcpy(mac.bytes.data(), p, mac.bytes.size());
+    mac.valid = true;
     return mac;
 }
 
@@ -31,4 +32,44 @@ std::string FormatMac(const uint8_t* mac)
 std::string FormatMac(const MacAddress& mac)
 {
     return FormatMac(mac.bytes.data());
+}
+
+void MacAddress::Clear()
+{
+    bytes.fill(0);
+    valid = false;
+}
+
+std::string MacAddress::ToText() const
+{
+    return valid ? FormatMac(*this) : "XX:XX:XX:XX:XX:XX";
+}
+
+namespace {
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+void MacAddress::Parse(std::string_view text)
+{
+    constexpr size_t textLength = 17;
+    valid = text.size() == textLength;
+    for (size_t i = 0; valid && i < bytes.size(); ++i) {
+        const size_t at = i * 3;
+        const int high = HexDigit(text[at]);
+        const int low = HexDigit(text[at + 1]);
+        if (high < 0 || low < 0) {
+            valid = false;
+            break;
+        }
+        bytes[i] = static_cast<uint8_t>(high * 16 + low);
+        if (i + 1 < bytes.size() && text[at + 2] != ':') valid = false;
+    }
 }

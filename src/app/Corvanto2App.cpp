@@ -14,6 +14,7 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/WxString.h"
+#include "io/IoSignalInfo.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
@@ -71,6 +72,8 @@ void LoadParameterFiles()
     RealState->ReadVars(VariableTableFile);
     TheMachineConfig.LoadAxes(ParameterTableFile);
     TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
+    // Error texts name the machine's signals and axes from here on.
+    SetHardwareSignalInfo(&TheIoSignalInfo);
     ReadAxisMappings(SpindleMappingFile);
     TheMachineConfig.LoadOffsets(ParameterTableFile);
     GlobalToolTable.Read(ToolTableFile);

@@ -1,5 +1,6 @@
 #include "core/ErrorText.h"
 
+#include "core/FillText.h"
 #include "core/HardwareSignalInfo.h"
 #include "core/Language.h"
 
@@ -126,15 +127,6 @@ constexpr int FirstLimitMinusInput = 20;
 constexpr int FirstLimitPlusInput = 40;
 constexpr int LogicalAxes = 9;
 
-// Puts the value in place of the first "%s" of a translated pattern. Not printf: a
-// catalog is text from outside, and a translation with other conversions must not be
-// able to read beyond the one argument.
-std::string Fill(std::string pattern, const std::string& value)
-{
-    if (const auto at = pattern.find("%s"); at != std::string::npos) pattern.replace(at, 2, value);
-    return pattern;
-}
-
 // The present inputs win over the raised code: an active emergency stop reads as
 // such, else the first active limit input (lowest axis, minus before plus).
 std::string GetSwitchErrorText(int32_t code, const HardwareSignalInfo* hw)
@@ -161,7 +153,7 @@ std::string GetAlarmText(int signal, const HardwareSignalInfo* hw)
 {
     if (hw)
         if (const auto name = hw->GetInputSignalName(signal))
-            return Fill(Translate(wxTRANSLATE("Alarm triggered: %s")), *name);
+            return FillText(Translate(wxTRANSLATE("Alarm triggered: %s")), {*name});
     return signal == FirstAlarmInput ? Translate(wxTRANSLATE("alarm input #1 triggered"))
                                      : Translate(wxTRANSLATE("alarm input #2 triggered"));
 }
@@ -175,7 +167,7 @@ std::string GetDriveErrorText(uint32_t axisMask, const HardwareSignalInfo* hw)
         axes += hw->GetAxisName(axis);
     }
     if (axes.empty()) return Translate(wxTRANSLATE("one or more servo drives not ready"));
-    return Fill(Translate(wxTRANSLATE("servo drive of axis %s is not ready")), axes);
+    return FillText(Translate(wxTRANSLATE("servo drive of axis %s is not ready")), {axes});
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "core/AxisAssignment.h"
+#include "core/FillText.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/MachineConfig.h"
@@ -13,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <initializer_list>
 #include <string>
 
 namespace {
@@ -37,20 +37,6 @@ double StepTolerance(int axis)
 {
     const double resolution = Axis(axis).Resolution;
     return StepFraction / (resolution > 0.0 ? resolution : 1.0);
-}
-
-// Puts the values in place of the "%s" of a translated pattern, in order. Not printf: a
-// catalog is text from outside.
-std::string Fill(std::string pattern, std::initializer_list<std::string> values)
-{
-    size_t at = 0;
-    for (const std::string& value : values) {
-        at = pattern.find("%s", at);
-        if (at == std::string::npos) break;
-        pattern.replace(at, 2, value);
-        at += value.size();
-    }
-    return pattern;
 }
 
 // The search along the program line start + direction * x for the first point that leaves
@@ -241,7 +227,7 @@ void ShowSoftLimitMessage(const MachineState& view, int axis, double direction)
     const bool upper = direction > 0;
     double limit = upper ? view.GetUpperLimit(axis) : view.GetLowerLimit(axis);
     if (TheGeneralConfig.DisplayInch) limit /= MillimetresPerInch;
-    Print(Fill(Translate("Position is at/behind %s soft limit of axis %s = %s"),
-               {Translate(upper ? "upper(2)" : "lower(2)"), TheAxisAssignment.GetAxisName(axis),
+    Print(FillText(Translate("Position is at/behind %s soft limit of axis %s = %s"),
+                   {Translate(upper ? "upper(2)" : "lower(2)"), TheAxisAssignment.GetAxisName(axis),
                 DoubleToString(limit, 3, true)}));
 }

@@ -1,0 +1,197 @@
+#pragma once
+
+// The I/O mapping tables: the one table that says which hardware reference stands
+// behind every machine signal. It holds the module list (the opened hardware modules,
+// the first being the primary module), one slot for each of the 2048 input and 2048
+// output signal numbers, and the backup lists that keep the entries last read from the
+// mapping file ("MappingTable.txt"). The configuration dialogs assign and remove pins
+// through it, the real machine reads and drives signals through it, and the file is read
+// and written by ReadMapping and WriteMapping (IoMappingFile.cpp).
+//
+// Invariants: a slot holds the signal of its number; standard signals (below 100) stay
+// when they lose their pin, user signals go with their last pin; a module pin that a
+// signal holds is allocated on its module; a register pin refers to a register of the
+// Modbus table (read registers for inputs, write registers for outputs).
+//
+// Threads: the tables are changed on the GUI thread (dialogs, reading the file,
+// connecting the hardware) while the machine's worker reads them in its I/O poll. Every
+// change takes the tables' lock; the GUI thread, being the only one that changes them,
+// reads without it, and every other thread holds Lock() for as long as it uses a signal,
+// a pin or a module it found here. The lock is recursive. Nothing here is destroyed
+// while a reader holds the lock.
+
+#include "io/IoModule.h"
+#include "io/IoPin.h"
+#include "io/Signal.h"
+
+#include <array>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+class ParaFile;
+class ZemtModule;
+
+// Which registers the Modbus table has, as the mapping checks register pins against it.
+// Installed by the Modbus table; without one no register exists.
+class ModbusRegisterLookup {
+public:
+    virtual bool HasRegister(int device, int reg, int direction) const = 0;
+
+protected:
+    ~ModbusRegisterLookup() = default;
+};
+
+class IoMapping {
+public:
+    // Empty module list, no signals but the standard ones (AddDefaultSignals).
+    IoMapping();
+    // Releases and deletes every signal, then closes and deletes the modules.
+    ~IoMapping();
+    IoMapping(const IoMapping&) = delete;
+    IoMapping& operator=(const IoMapping&) = delete;
+
+    // For threads other than the GUI thread: hold it while using what the tables hold.
+    std::unique_lock<std::recursive_mutex> Lock() const { return std::unique_lock(lock_); }
+
+    // The Modbus table that register pins are checked against (nullptr for none). It must
+    // outlive the tables' use of it.
+    void SetRegisterLookup(const ModbusRegisterLookup* lookup);
+
+    // ---- Signals ------------------------------------------------------------------------
+
+    // Creates every standard input and output signal without a pin, with its name and
+    // default invert flag or safety level.
+    void AddDefaultSignals();
+    // Assigns the buttons and LEDs of the handwheel or handset module to the handwheel
+    // signals (60..79 in, 60..74 out); false when there is no such module. Assignments
+    // that fail are skipped.
+    bool AddHandwheelSignals();
+    // The first panel module of the list decides: itself for the handwheel and handset
+    // variants, null for the key-matrix panel; null without one.
+    ZemtModule* FindHandwheelModule() const;
+
+    // Binds input n (0..2047) to the pin, creating the signal when needed; the name is set
+    // when not empty. False when n is out of range, the input already has a pin (unassign
+    // it first), no module owns a module pin or the module refuses it, or the Modbus table
+    // lacks a register pin's read register.
+    bool AssignInput(int n, const IoPin& pin, bool invert, const std::string& name);
+    bool AssignInputPin(int n, int globalPin, bool invert, const std::string& name);
+    // An analogue input on a read register, scaled from minReg..maxReg to minVal..maxVal.
+    // False as AssignInput, and for a pin that is no register pin.
+    bool AssignInputRegister(int n, const IoPin& pin, double minVal, double maxVal, int minReg,
+                             int maxReg, const std::string& name);
+    // Takes the pin away (releasing a module pin); a user signal goes with it, a standard
+    // signal keeps its name, invert flag and range.
+    void UnassignInput(int n);
+
+    // Adds a pin to output n (up to ten; output 5 takes one). False when n is out of range,
+    // the output has ten pins, output 5 has its pin, the output is an analogue one with its
+    // register, or the pin is refused as for inputs (write registers).
+    bool AssignOutput(int n, const IoPin& pin, const std::string& name);
+    bool AssignOutputPin(int n, int globalPin, const std::string& name);
+    // An analogue output on a write register, alone in its slot 0. False when the output
+    // has a pin, the pin is no register pin or the write register does not exist.
+    bool AssignOutputRegister(int n, const IoPin& pin, double minVal, double maxVal, int minReg,
+                              int maxReg, const std::string& name);
+    // Removes one pin from output n; the later pins move down. A user signal goes with its
+    // last pin, and an output without pins is no analogue output any more.
+    void UnassignOutput(int n, const IoPin& pin);
+    // Removes the pin from the first output, in number order, that holds it.
+    void UnassignOutputPin(const IoPin& pin);
+    // Removes every pin of output n.
+    void ClearOutputPins(int n);
+    // Releases every module pin, deletes every signal (standard ones too) and empties the
+    // backup lists.
+    void ClearSignals();
+
+    // The signal of number n, or null (also for n outside 0..2047).
+    InputSignal* GetInput(int n) const;
+    OutputSignal* GetOutput(int n) const;
+    // The next existing input after `signal` (from number 1 when null); false after 2047.
+    bool NextInput(InputSignal*& signal) const;
+    // Walks the (output signal, pin slot) pairs in number and slot order: slot 0 of every
+    // output (also when unassigned), then each later slot while it is assigned. Start
+    // with signal and pin null; a null pin with a signal goes on with the next signal.
+    bool NextOutputPinIndexed(OutputSignal*& signal, IoPin*& pin, int& index) const;
+    bool NextOutputPin(OutputSignal*& signal, IoPin*& pin) const;
+    // The lowest free user signal number (100..2047), 0 when all are taken.
+    int FindFreeInputNumber() const;
+    int FindFreeOutputNumber() const;
+
+    // The text lists show for a pin: "0" unassigned, "net #N<n>", "MB: <reg hex>-<bit>",
+    // or the module's name of the pin (empty when no module owns the number).
+    std::string GetPinText(const IoPin& pin) const;
+
+    // The entries as last read from the mapping file.
+    const std::vector<BackupSignal>& GetBackupInputs() const { return backupInputs_; }
+    const std::vector<BackupSignal>& GetBackupOutputs() const { return backupOutputs_; }
+
+    // ---- Modules ------------------------------------------------------------------------
+
+    // The first module whose pin range holds the global pin number; null when none.
+    IoModuleBase* FindModuleByPin(int globalPin) const;
+    // The first module, null when the list is empty.
+    IoModule* GetPrimaryModule() const;
+    // The module after the given one; null for the last one, one not in the list, or an
+    // empty list.
+    IoModule* NextModule(const IoModule* module) const;
+    int GetModuleCount() const;
+    // The index of the first module with that address, -1 when none (an invalid address
+    // matches nothing).
+    int FindModuleIndex(const MacAddress& mac) const;
+    // Puts the module in the place of the module with the same address, destroying that
+    // one, or appends it; sets its position text ("#<1-based index>").
+    void AddModule(std::unique_ptr<IoModule> module);
+    // Hands out the global pin numbers: each pin model of the list, in order, gets the
+    // next range of its pin count; placeholders get none.
+    void NumberModulePins();
+    // The number of global pin numbers handed out.
+    int GetPinTotal() const { return pinTotal_; }
+    // Closes every open module on the link and forgets its id; the output image of a pin
+    // model is cleared.
+    void CloseModules();
+    // Closes the modules, clears every signal, deletes the modules: everything is empty,
+    // standard signals included, until the mapping file is read again.
+    void DeleteModules();
+
+    // ---- The mapping file ("MappingTable.txt" or a package's file of that format) -------
+
+    // Replaces the tables with the file's entries, or merges them into the tables when
+    // the file says "KeepExisting=1". Entries whose pin cannot be taken leave their
+    // signal without it. A broken entry (a value that is no number, a required key
+    // missing, a signal number out of range) is reported to the operator and skipped;
+    // the texts are returned.
+    std::vector<std::string> ReadMapping(ParaFile& file);
+    // Writes the tables (or, without connected hardware, the entries read last) and, when
+    // asked, the module list into the file and saves it; false when the save failed.
+    bool WriteMapping(ParaFile& file, bool withModules);
+
+private:
+    IoModuleBase* ModuleOfPin(const IoPin& pin) const;
+    bool HasRegister(const IoPin& pin, int direction) const;
+    // Whether the pin may be taken: a module pin is allocated on its module (returned
+    // in `module`), a register must exist; nets and unassigned pins pass.
+    bool TakePin(const IoPin& pin, bool output, IoModuleBase*& module);
+    static void ReleasePin(const IoPin& pin, IoModuleBase* module, bool output);
+    void ReadEntries(ParaFile& file, std::vector<std::string>& problems);
+
+    mutable std::recursive_mutex lock_;
+    std::vector<std::unique_ptr<IoModule>> modules_;
+    std::array<std::unique_ptr<InputSignal>, NumSignals> inputs_;
+    std::array<std::unique_ptr<OutputSignal>, NumSignals> outputs_;
+    int pinTotal_ = 0;
+    std::vector<BackupSignal> backupInputs_;
+    std::vector<BackupSignal> backupOutputs_;
+    const ModbusRegisterLookup* registers_ = nullptr;
+};
+
+// The tables of the program, built at program load.
+extern IoMapping TheIoMapping;
+
+// GetPinText on TheIoMapping.
+std::string GetPinText(const IoPin& pin);
+
+// Whether the file configures modules: "moduleNum" present and above 0.
+bool HasConfiguredModules(ParaFile& file);

@@ -1,0 +1,415 @@
+// Reading and writing the mapping file: the signal tables of IoMapping, the addresses of
+// the configured modules. One entry per input signal and one per output pin, under keys
+// "<in|out><Field>_<NN>" (inSignal_00, outPin_12); see ReadMapping and WriteMapping.
+
+#include "io/IoMapping.h"
+
+#include "core/Assert.h"
+#include "core/FillText.h"
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/MessageSink.h"
+#include "core/NumberFormat.h"
+#include "core/ParaFile.h"
+
+#include <wx/translation.h>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+constexpr int LogUserAction = 0x13;  // user actions, messages
+constexpr int LogIoWarning = 0x82;   // in/output, warnings
+constexpr int LogIoVerbose = 0x84;   // in/output, verbose information
+
+// Whether the file has any of the keys that every entry needs.
+bool HasEntry(ParaFile& file, bool output, int index)
+{
+    for (const char* field : {"Signal", "Pin", "Name"})
+        if (file.FindKey(MakeIoKey(output, field, index)) >= 0) return true;
+    return false;
+}
+
+// The parts of one entry that a reader needs: each key is read strictly; a value that is
+// no number counts as absent and is noted as a problem of the entry.
+class EntryReader {
+public:
+    EntryReader(ParaFile& file, bool output, int index, std::vector<std::string>& problems)
+        : file_(file), output_(output), index_(index), problems_(problems)
+    {
+    }
+
+    bool Int(const char* field, int& value) { return Read(field, value, ParseInt); }
+    bool Double(const char* field, double& value) { return Read(field, value, ParseDouble); }
+    bool Flag(const char* field, bool& value)
+    {
+        int number = 0;
+        if (!Int(field, number)) return false;
+        value = number != 0;
+        return true;
+    }
+    bool Text(const char* field, std::string& value) { return GetParaIoText(file_, output_, field, index_, value); }
+    bool Has(const char* field) { return file_.FindKey(MakeIoKey(output_, field, index_)) >= 0; }
+    bool Exists() { return HasEntry(file_, output_, index_); }
+
+    // Notes a problem of the entry.
+    void Problem(const std::string& text)
+    {
+        problems_.push_back((output_ ? "output entry " : "input entry ") + std::to_string(index_) + ": " + text);
+    }
+    // Notes the required fields that are absent; true when all are there.
+    bool Require(std::initializer_list<std::pair<const char*, bool>> fields)
+    {
+        bool complete = true;
+        for (const auto& [field, present] : fields) {
+            if (present) continue;
+            if (!Has(field)) Problem(MakeIoKey(output_, field, index_) + " missing");
+            complete = false;
+        }
+        return complete;
+    }
+
+private:
+    template <typename T, typename Parse>
+    bool Read(const char* field, T& value, Parse parse)
+    {
+        const std::string key = MakeIoKey(output_, field, index_);
+        std::string text;
+        if (!file_.GetValue(key, text)) return false;
+        if (parse(text, value)) return true;
+        Problem(key + "=" + text + " is no number");
+        return false;
+    }
+
+    ParaFile& file_;
+    const bool output_;
+    const int index_;
+    std::vector<std::string>& problems_;
+};
+
+// A count of entries, read strictly; a value that is no number or negative counts as 0.
+int ReadCount(ParaFile& file, const char* key, std::vector<std::string>& problems)
+{
+    std::string text;
+    int count = 0;
+    if (!file.GetValue(key, text)) return 0;
+    if (!ParseInt(text, count) || count < 0) {
+        problems.push_back(std::string(key) + "=" + text + " is no count");
+        return 0;
+    }
+    return count;
+}
+
+// The entries worth looking for: each needs three lines at least, so a count beyond the
+// file's lines is never walked through.
+int EntriesInFile(const ParaFile& file, int count)
+{
+    return std::min(count, static_cast<int>(file.GetLineCount()));
+}
+
+IoPin MakePin(int type, int pin, int device, int reg)
+{
+    switch (type) {
+    case IoPin::ModulePin: return IoPin(IoPin::ModulePin, pin);
+    case IoPin::LogicNet: return IoPin(IoPin::LogicNet, -pin);
+    case IoPin::ModbusRegister: return IoPin(IoPin::ModbusRegister, 0, device, reg, pin);
+    default: return IoPin();
+    }
+}
+
+// A signal's entry for the file.
+BackupSignal MakeEntry(const Signal& signal, const IoPin& pin)
+{
+    BackupSignal entry;
+    static_cast<Signal&>(entry) = signal;
+    entry.pin = pin;
+    return entry;
+}
+
+void WriteEntry(ParaFile& file, bool output, int index, const BackupSignal& entry)
+{
+    SetParaIoInt(file, output, "Signal", index, entry.number);
+    SetParaIoString(file, output, "Name", index, entry.name);
+    SetParaIoInt(file, output, "HasRange", index, entry.hasRange ? 1 : 0);
+    const IoPin& pin = entry.pin;
+    SetParaIoInt(file, output, "SigType", index, pin.GetType());
+    switch (pin.GetType()) {
+    case IoPin::ModulePin: SetParaIoInt(file, output, "Pin", index, pin.GetPinNumber()); break;
+    case IoPin::LogicNet: SetParaIoInt(file, output, "Pin", index, -pin.GetNetNumber()); break;
+    case IoPin::ModbusRegister:
+        SetParaIoInt(file, output, "Pin", index, pin.GetBit());
+        SetParaIoInt(file, output, "Device", index, pin.GetDevice());
+        SetParaIoInt(file, output, "Register", index, pin.GetRegister());
+        break;
+    default: break;
+    }
+    if (entry.hasRange) {
+        SetParaIoInt(file, output, "MinReg", index, entry.minReg);
+        SetParaIoInt(file, output, "MaxReg", index, entry.maxReg);
+        SetParaIoDouble(file, output, "MinVal", index, entry.minVal);
+        SetParaIoDouble(file, output, "MaxVal", index, entry.maxVal);
+    } else if (!output) {
+        SetParaIoInt(file, output, "Invert", index, entry.invert ? 1 : 0);
+    }
+    if (output) SetParaIoInt(file, output, "SafetyLevel", index, entry.safetyLevel);
+}
+
+// What an entry of either direction holds beyond its name.
+struct EntryFields {
+    int signal = 0;
+    std::string name;
+    int type = IoPin::None;
+    IoPin pin;
+    bool hasRange = false;
+    bool rangeComplete = false;
+    int minReg = 0;
+    int maxReg = 0;
+    double minVal = 0.0;
+    double maxVal = 0.0;
+};
+
+// An entry as read, for the backup lists. Ranges are kept like every other entry, so
+// that a save without hardware loses none.
+BackupSignal MakeBackup(const EntryFields& fields)
+{
+    BackupSignal backup;
+    backup.number = fields.signal;
+    backup.name = fields.name;
+    backup.pin = fields.pin;
+    if (fields.hasRange) {
+        backup.hasRange = true;
+        backup.minReg = fields.minReg;
+        backup.maxReg = fields.maxReg;
+        backup.minVal = fields.minVal;
+        backup.maxVal = fields.maxVal;
+    }
+    return backup;
+}
+
+// Reads the fields every entry has; false (with the problem noted) when the entry cannot
+// be used at all.
+bool ReadEntryFields(EntryReader& entry, bool output, EntryFields& fields)
+{
+    if (!entry.Exists()) return false; // counted as missing once for all
+    int pinValue = 0;
+    const bool hasSignal = entry.Int("Signal", fields.signal);
+    const bool hasPin = entry.Int("Pin", pinValue);
+    const bool hasName = entry.Text("Name", fields.name);
+    int device = 0;
+    int reg = 0;
+    const bool hasType = entry.Int("SigType", fields.type);
+    // A signal without a pin is written without "Pin": such an entry is no fault, but it
+    // assigns nothing either.
+    const bool pinless = hasType && fields.type != IoPin::ModulePin && fields.type != IoPin::LogicNet &&
+                         fields.type != IoPin::ModbusRegister;
+    if (pinless && !hasPin && !entry.Has("Pin")) return false;
+    bool complete = entry.Require({{"Signal", hasSignal}, {"Pin", hasPin}, {"Name", hasName}});
+    if (hasType) {
+        if (fields.type == IoPin::ModbusRegister) {
+            const bool hasDevice = entry.Int("Device", device);
+            const bool hasRegister = entry.Int("Register", reg);
+            complete = entry.Require({{"Device", hasDevice}, {"Register", hasRegister}}) && complete;
+        }
+    } else if (entry.Has("SigType")) {
+        complete = false;
+    } else {
+        fields.type = !output && pinValue < 0 ? IoPin::LogicNet : IoPin::ModulePin;
+    }
+    if (!complete) return false;
+    if (fields.signal < 1 || fields.signal >= NumSignals) {
+        entry.Problem("signal " + std::to_string(fields.signal) + " out of range 1.." +
+                      std::to_string(NumSignals - 1));
+        return false;
+    }
+    fields.pin = MakePin(fields.type, pinValue, device, reg);
+    if (fields.type == IoPin::LogicNet && output) fields.pin = IoPin();
+    entry.Flag("HasRange", fields.hasRange);
+    fields.hasRange = fields.hasRange && fields.type == IoPin::ModbusRegister;
+    if (fields.hasRange) {
+        const bool hasMinReg = entry.Int("MinReg", fields.minReg);
+        const bool hasMaxReg = entry.Int("MaxReg", fields.maxReg);
+        const bool hasMinVal = entry.Double("MinVal", fields.minVal);
+        const bool hasMaxVal = entry.Double("MaxVal", fields.maxVal);
+        fields.rangeComplete = entry.Require(
+            {{"MinReg", hasMinReg}, {"MaxReg", hasMaxReg}, {"MinVal", hasMinVal}, {"MaxVal", hasMaxVal}});
+    }
+    return true;
+}
+
+// Notes the entries below the count that are not in the file at all.
+void CountMissing(ParaFile& file, bool output, int count, std::vector<std::string>& problems)
+{
+    const int inFile = EntriesInFile(file, count);
+    int missing = count - inFile;
+    for (int i = 0; i < inFile; ++i) missing += HasEntry(file, output, i) ? 0 : 1;
+    if (missing > 0)
+        problems.push_back(std::string(output ? "NumOutputs" : "NumInputs") + "=" + std::to_string(count) + ": " +
+                           std::to_string(missing) + " entries missing");
+}
+
+void ReportProblems(const ParaFile& file, const std::vector<std::string>& problems)
+{
+    const std::string fileName = std::filesystem::path(file.GetName()).filename().string();
+    for (const std::string& problem : problems) {
+        LogMessage(LogIoWarning, "ReadMapping %s: %s", fileName.c_str(), problem.c_str());
+        Print(FillText(Translate(wxTRANSLATE("Error in the I/O mapping file %s: %s")), {fileName, problem}));
+    }
+}
+
+} // namespace
+
+std::vector<std::string> IoMapping::ReadMapping(ParaFile& file)
+{
+    LogMessage(LogUserAction, "ReadMapping");
+    std::vector<std::string> problems;
+    ReadEntries(file, problems);
+    // Told once the tables are complete again, outside their lock.
+    ReportProblems(file, problems);
+    return problems;
+}
+
+void IoMapping::ReadEntries(ParaFile& file, std::vector<std::string>& problems)
+{
+    const std::lock_guard guard(lock_);
+    const int inputCount = ReadCount(file, "NumInputs", problems);
+    const int outputCount = ReadCount(file, "NumOutputs", problems);
+    const int inputEntries = EntriesInFile(file, inputCount);
+    const int outputEntries = EntriesInFile(file, outputCount);
+    bool keepExisting = false;
+    {
+        std::string text;
+        int value = 0;
+        if (file.GetValue("KeepExisting", text)) {
+            if (ParseInt(text, value))
+                keepExisting = value == 1;
+            else
+                problems.push_back("KeepExisting=" + text + " is no number");
+        }
+    }
+
+    if (keepExisting) {
+        std::vector<std::string> ignored;
+        for (int k = 0; k < outputEntries; ++k) {
+            int signal = 0;
+            if (EntryReader(file, true, k, ignored).Int("Signal", signal)) ClearOutputPins(signal);
+        }
+    } else {
+        ClearSignals();
+        AddDefaultSignals();
+    }
+
+    CountMissing(file, false, inputCount, problems);
+    for (int i = 0; i < inputEntries; ++i) {
+        EntryReader entry(file, false, i, problems);
+        EntryFields f;
+        if (!ReadEntryFields(entry, false, f)) continue;
+        UnassignInput(f.signal);
+        const IoPin& pin = f.pin;
+        if (f.hasRange) {
+            if (!f.rangeComplete) continue;
+            AssignInputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
+            LogMessage(LogIoVerbose, "AssignInput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                       pin.GetRegister(), f.name.c_str());
+            backupInputs_.push_back(MakeBackup(f));
+            continue;
+        }
+        bool invert = false;
+        if (!entry.Flag("Invert", invert)) continue;
+        if (pin.IsLogicNet())
+            LogMessage(LogIoVerbose, "AssignInput Logic s=%d #N=%d n=%s", f.signal, pin.GetNetNumber(), f.name.c_str());
+        else if (pin.IsModbus())
+            LogMessage(LogIoVerbose, "AssignInput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                       pin.GetRegister(), f.name.c_str());
+        else
+            LogMessage(LogIoVerbose, "AssignInput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
+        AssignInput(f.signal, pin, invert, f.name);
+        BackupSignal backup = MakeBackup(f);
+        backup.invert = invert;
+        backupInputs_.push_back(backup);
+    }
+
+    CountMissing(file, true, outputCount, problems);
+    for (int k = 0; k < outputEntries; ++k) {
+        EntryReader entry(file, true, k, problems);
+        EntryFields f;
+        if (!ReadEntryFields(entry, true, f)) continue;
+        const IoPin& pin = f.pin;
+        UnassignOutputPin(pin);
+        if (f.hasRange) {
+            if (!f.rangeComplete) continue;
+            AssignOutputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
+            LogMessage(LogIoVerbose, "AssignOuput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                       pin.GetRegister(), f.name.c_str());
+        } else {
+            if (pin.IsModbus())
+                LogMessage(LogIoVerbose, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                           pin.GetRegister(), f.name.c_str());
+            else
+                LogMessage(LogIoVerbose, "AssignOutput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
+            AssignOutput(f.signal, pin, f.name);
+        }
+        // The safety level of an analogue output is kept as well, so that it survives a
+        // save.
+        int safetyLevel = 0;
+        const bool hasSafetyLevel = entry.Int("SafetyLevel", safetyLevel);
+        if (OutputSignal* output = GetOutput(f.signal); output && hasSafetyLevel) output->safetyLevel = safetyLevel;
+        BackupSignal backup = MakeBackup(f);
+        backup.safetyLevel = hasSafetyLevel ? safetyLevel : 0;
+        backupOutputs_.push_back(backup);
+    }
+}
+
+bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
+{
+    LogMessage(LogUserAction, "WriteMapping");
+    std::vector<BackupSignal> inputs;
+    std::vector<BackupSignal> outputs;
+    std::vector<std::string> moduleAddresses;
+    {
+        const std::lock_guard guard(lock_);
+        if (TheGeneralConfig.GetFlag1() && !modules_.empty()) {
+            for (InputSignal* signal = nullptr; NextInput(signal);) {
+                if (!signal->pin.IsAssigned() && !IsUserSignal(signal->number)) continue;
+                BackupSignal entry = MakeEntry(*signal, signal->pin);
+                entry.invert = signal->invert;
+                inputs.push_back(entry);
+            }
+            OutputSignal* signal = nullptr;
+            for (IoPin* pin = nullptr; NextOutputPin(signal, pin);) {
+                BackupSignal entry = MakeEntry(*signal, *pin);
+                entry.safetyLevel = signal->safetyLevel;
+                outputs.push_back(entry);
+            }
+        }
+        if (inputs.empty()) inputs = backupInputs_;
+        if (outputs.empty()) outputs = backupOutputs_;
+        for (const auto& module : modules_) moduleAddresses.push_back(module->GetMac().ToText());
+    }
+
+    for (size_t i = 0; i < inputs.size(); ++i) WriteEntry(file, false, static_cast<int>(i), inputs[i]);
+    SetParaInt(file, "NumInputs", static_cast<int>(inputs.size()));
+    for (size_t k = 0; k < outputs.size(); ++k) WriteEntry(file, true, static_cast<int>(k), outputs[k]);
+    SetParaInt(file, "NumOutputs", static_cast<int>(outputs.size()));
+    if (inputs.empty() || outputs.empty())
+        ReportAssertFailure(__FILE__, __LINE__, __func__, "i>0 && o>0", "Trying to save empty IO-mapping");
+
+    if (withModules && !TheGeneralConfig.GetFlag0()) {
+        if (&file == &MappingTableFile && !moduleAddresses.empty()) {
+            TheGeneralConfig.ControllerAdr = moduleAddresses.front();
+            TheGeneralConfig.Save(ParameterTableFile, true);
+            ParameterTableFile.Write();
+        }
+        for (size_t i = 0; i < moduleAddresses.size(); ++i)
+            SetParaStringAt(file, "moduleAdr", static_cast<int>(i), moduleAddresses[i]);
+        SetParaInt(file, "moduleNum", static_cast<int>(moduleAddresses.size()));
+    }
+    return file.Write();
+}
+
+bool HasConfiguredModules(ParaFile& file)
+{
+    int count = 0;
+    return GetParaInt(file, "moduleNum", count) && count > 0;
+}
