@@ -272,28 +272,35 @@ def main():
     os.makedirs(stl_dir, exist_ok=True)
     os.makedirs(tools_dir, exist_ok=True)
 
-    # The logo: a "C" ring, open to the right, with a cutter standing in its mouth.
+    # The logo, wide and flat: a "C" ring open to the right with a cutter lying in its
+    # mouth and reaching out to the right.
     ring = []
     steps = 48
-    outer, inner, depth, gap = 40.0, 27.0, 10.0, 40.0
+    outer, inner, depth, gap, cx = 20.0, 13.0, 8.0, 40.0, -40.0
     for i in range(steps):
         a0 = math.radians(gap + (360 - 2 * gap) * i / steps)
         a1 = math.radians(gap + (360 - 2 * gap) * (i + 1) / steps)
-        o0 = (outer * math.cos(a0), outer * math.sin(a0))
-        o1 = (outer * math.cos(a1), outer * math.sin(a1))
-        i0 = (inner * math.cos(a0), inner * math.sin(a0))
-        i1 = (inner * math.cos(a1), inner * math.sin(a1))
+        o0 = (cx + outer * math.cos(a0), outer * math.sin(a0))
+        o1 = (cx + outer * math.cos(a1), outer * math.sin(a1))
+        i0 = (cx + inner * math.cos(a0), inner * math.sin(a0))
+        i1 = (cx + inner * math.cos(a1), inner * math.sin(a1))
         ring += quad((*o0, 0), (*o1, 0), (*o1, depth), (*o0, depth))
         ring += quad((*i1, 0), (*i0, 0), (*i0, depth), (*i1, depth))
         ring += quad((*o0, depth), (*o1, depth), (*i1, depth), (*i0, depth))
         ring += quad((*i0, 0), (*i1, 0), (*o1, 0), (*o0, 0))
     for a, flip in ((math.radians(gap), True), (math.radians(360 - gap), False)):
-        o = (outer * math.cos(a), outer * math.sin(a))
-        n = (inner * math.cos(a), inner * math.sin(a))
+        o = (cx + outer * math.cos(a), outer * math.sin(a))
+        n = (cx + inner * math.cos(a), inner * math.sin(a))
         face = quad((*n, 0), (*o, 0), (*o, depth), (*n, depth))
         ring += [(t[0], t[3], t[2], t[1]) for t in face] if flip else face
-    cutter = move(swap_yz(lathe(closed([(0.0, -18.0), (4.0, -12.0), (4.0, 4.0), (6.0, 6.0), (6.0, 18.0)]))),
-                  33.5, 0.0, depth / 2)
+
+    def along_x(facets):
+        """Turns a model along +Z into one along +X (a rotation: (x, y, z) to (z, x, y))."""
+        def t(p):
+            return (p[2], p[0], p[1])
+        return [(t(n), *[t(p) for p in pts]) for n, *pts in facets]
+    cutter = lathe(closed([(0.0, 0.0), (3.0, 3.0), (3.0, 30.0), (4.5, 32.0), (4.5, 75.0), (3.5, 76.0)]), segments=16)
+    cutter = move(along_x(cutter), cx + 10.0, 0.0, depth / 2)
     write_text(os.path.join(stl_dir, 'logo.stl'), [('logo', ring + cutter)])
 
     # The arrow: tip at z = 0, tail at z = 80, X and Y from 0 to 10.

@@ -347,6 +347,8 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
         logoShown_ = false;
         nav_.mouseMode = MouseResetAsked;
     }
+    // A reset about the machine needs its box: the lists are built before it.
+    if (TheGuiParameters.ShowMachine) PrepareMachineLists();
     const wxSize size = GetClientSize();
     nav_.BeginFrame(ViewMode(), size.x, size.y, pathCenter_, machine_.center);
     Matrix4 view = IdentityMatrix4();

@@ -226,6 +226,8 @@ private:
     void DrawLogoScene();
     void DrawNormalScene(std::int64_t start);
     void DrawMachine();
+    // Rebuilds the machine and keep-out lists where they are missing or invalid.
+    void PrepareMachineLists();
     void BuildMachineLists();
     void BuildKeepOutList();
     void DrawCoordSystem();

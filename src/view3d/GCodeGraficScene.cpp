@@ -225,7 +225,7 @@ void GCodeGrafic::BuildMachineLists()
     lightsValid_ = false;
 }
 
-void GCodeGrafic::DrawMachine()
+void GCodeGrafic::PrepareMachineLists()
 {
     if (machineInvalid_) {
         if (keepOutList_ != 0) glDeleteLists(keepOutList_, 1);
@@ -233,10 +233,15 @@ void GCodeGrafic::DrawMachine()
         keepOutList_ = machineLists_ = 0;
         machineInvalid_ = false;
     }
-    const bool keepOut = TheGeneralConfig.AtcHasKeepout;
-    if (keepOut && keepOutList_ == 0) BuildKeepOutList();
+    if (TheGeneralConfig.AtcHasKeepout && keepOutList_ == 0) BuildKeepOutList();
     if (machineLists_ == 0) BuildMachineLists();
+}
+
+void GCodeGrafic::DrawMachine()
+{
+    PrepareMachineLists();
     InitLights();
+    const bool keepOut = TheGeneralConfig.AtcHasKeepout;
 
     const auto drawUnlit = [](GLuint list) {
         if (list == 0) return;
