@@ -76,7 +76,11 @@ wxGLAttributes GCodeGrafic::MainAttributes()
 {
     wxGLAttributes attributes;
     attributes.PlatformDefaults().RGBA().DoubleBuffer().MinRGBA(8, 8, 8, 8).Depth(16).Stencil(0).EndList();
-    return attributes;
+    if (wxGLCanvas::IsDisplaySupported(attributes)) return attributes;
+    // A display without an alpha channel in its visuals still gets a view.
+    wxGLAttributes fallback;
+    fallback.PlatformDefaults().RGBA().DoubleBuffer().Depth(16).EndList();
+    return fallback;
 }
 
 void GCodeGrafic::SetClock(Clock clock)

@@ -89,7 +89,8 @@ public:
     GCodeGrafic& operator=(const GCodeGrafic&) = delete;
 
     // The attribute list of the main window's view: RGBA, double buffering, at least 8 bits
-    // of red, green, blue and alpha, a 16-bit depth buffer, no stencil buffer.
+    // of red, green, blue and alpha, a 16-bit depth buffer, no stencil buffer; on a display
+    // that offers no such visual, the same without the alpha and stencil demands.
     static wxGLAttributes MainAttributes();
 
     // Binds paint, size, erase, mouse and key events of the canvas to its handlers.

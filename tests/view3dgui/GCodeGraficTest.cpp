@@ -5,6 +5,7 @@
 
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
+#include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "machine/MachineState.h"
 #include "machine/StateChange.h"
@@ -130,6 +131,9 @@ class GCodeGraficTest : public MachineStateTest {
 protected:
     void SetUp() override
     {
+        // The view's log lines go to "log.txt" of the data root, as in the program (the
+        // toolkit's own target would keep them for a dialog at exit).
+        ASSERT_TRUE(OpenLogFile(root_.Path()));
         MachineStateTest::SetUp();
         const std::array<std::array<double, 2>, 3> travel{{{0, 600}, {0, 400}, {-100, 0}}};
         for (size_t axis = 0; axis < 3; ++axis) {
@@ -161,6 +165,7 @@ protected:
         PumpUntil([] { return wxTopLevelWindows.empty(); });
         TheGuiParameters = GuiParameters();
         MachineStateTest::TearDown();
+        CloseLogFile();
     }
 
     // Up to the first logo frame: the priming call, the call that builds the tool shapes,
