@@ -18,6 +18,7 @@
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
+#include "view3d/GCodeGrafic.h"
 
 #include <wx/frame.h>
 #include <wx/log.h>
@@ -109,7 +110,16 @@ bool Corvanto2App::OnInit()
     auto* frame = new Corvanto2Frame(nullptr);
     frame->Show();
     SetTopWindow(frame);
+    // Start-up is done: the 3D view may draw, from the idle handler.
+    GCodeGrafic::EnableGraphicRendering();
+    Bind(wxEVT_IDLE, &Corvanto2App::OnIdle, this);
     return true;
+}
+
+void Corvanto2App::OnIdle(wxIdleEvent& event)
+{
+    if (TheGCodeGrafic) TheGCodeGrafic->OnIdle();
+    event.Skip();
 }
 
 int Corvanto2App::OnExit()

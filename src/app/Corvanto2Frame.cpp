@@ -9,6 +9,7 @@
 #include "machine/MachineState.h"
 #include "motion/InterpreterRunner.h"
 #include "motion/Simulation.h"
+#include "view3d/GCodeGrafic.h"
 
 #include <wx/panel.h>
 #include <wx/simplebook.h>
@@ -51,7 +52,12 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
 {
     // The pages are switched by the view commands, not by tabs.
     auto* pages = new wxSimplebook(this);
-    messageList_ = AddList<MessageList>(AddPage(pages, "program"));
+    wxPanel* program = AddPage(pages, "program");
+    // The program page: the 3D view above the message list.
+    view_ = new GCodeGrafic(program, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "GLCanvas",
+                            GCodeGrafic::MainAttributes());
+    program->GetSizer()->Add(view_, 3, wxEXPAND);
+    messageList_ = AddList<MessageList>(program);
     MessageMirror* mirrors[] = {
         AddList<MessageMirror>(AddPage(pages, "jog")),
         AddList<MessageMirror>(AddPage(pages, "diagnostics")),
@@ -74,6 +80,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     if (SimState) parser_.AttachMachine(simulation_, SimState);
     ActiveMachineState = SimState;
     ActiveBackEnd = simulation_;
+    view_->SetMachineState(SimState);
+    view_->ConnectEvents();
+    TheGCodeGrafic = view_;
 
     Bind(wxEVT_TIMER, &Corvanto2Frame::OnTimer1, this, timer1_.GetId());
     timer1_.Start(kPollMilliseconds);
@@ -82,6 +91,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
 Corvanto2Frame::~Corvanto2Frame()
 {
     timer1_.Stop();
+    // The view goes with this window; no idle step may reach it any more.
+    if (TheGCodeGrafic == view_) TheGCodeGrafic = nullptr;
     ShutDownSimulation();
     MessageSink* list = messageList_;
     TheMessageList.compare_exchange_strong(list, nullptr);
@@ -110,6 +121,18 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
 {
     if (messageList_->IsUpdatePending()) messageList_->UpdateView();
     PollBackEnd();
+    RefreshView();
+}
+
+void Corvanto2Frame::RefreshView()
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!backEnd || !view_->IsReady()) return;
+    if (!liveViewStarted_) {
+        liveViewStarted_ = true;
+        view_->ClearToolPath();
+    }
+    view_->NewToolPath(backEnd->GetCurrentPosition(), !backEnd->IsBusy());
 }
 
 void Corvanto2Frame::PollBackEnd()

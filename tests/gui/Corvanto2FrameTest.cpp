@@ -10,6 +10,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
+#include "view3d/GCodeGrafic.h"
 
 #include "GeometryConfig.h"
 #include "GuiPump.h"
@@ -192,4 +193,38 @@ TEST_F(Corvanto2FrameTest, ThePollAsksTheOperatorWhenARunPausesAndGoesOnOrStops)
     ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({5, 1}), 1e-9);
     EXPECT_EQ(frame->GetParser().GetErrorCode(), UserBreakError);
     SetAskPresenter(nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ViewShowsTheLogoThenTheMachineAndTracesItsMoves)
+{
+    GCodeGrafic* view = frame->GetView();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(TheGCodeGrafic, view);
+    EXPECT_EQ(view->GetMachineState(), SimState);
+    ASSERT_TRUE(PumpUntil([&] { return view->IsShownOnScreen(); }));
+
+    // The application's idle handler drives the view once start-up is done.
+    GCodeGrafic::EnableGraphicRendering();
+    const auto idle = [&](auto done) {
+        return PumpUntil([&] {
+            view->OnIdle();
+            return done();
+        });
+    };
+    ASSERT_TRUE(idle([&] { return view->IsReady(); }));
+    EXPECT_TRUE(view->IsLogoShown()) << "the first frame is the logo";
+    // The poll then starts the live path at the machine: the machine comes into view.
+    ASSERT_TRUE(idle([&] { return !view->IsLogoShown(); }));
+    EXPECT_EQ(view->GetLivePath().Size(), 1);
+    EXPECT_NE(view->GetMachineList(0), 0u);
+
+    ActiveBackEnd.load()->RunText("G1 X2 Y1 F600");
+    ASSERT_TRUE(PumpUntil(RunEnded));
+    const auto last = [&] { return view->GetLivePath().At(view->GetLivePath().Size() - 1); };
+    ASSERT_TRUE(idle([&] { return last().pos[0] == 2.0f; })) << "the poll hands the end of the move over";
+    EXPECT_FLOAT_EQ(last().pos[2], -1.0f) << "machine Y is GL -z";
+    EXPECT_GT(view->GetLivePath().Size(), 2) << "points on the way";
+
+    CloseFrame();
+    EXPECT_EQ(TheGCodeGrafic, nullptr);
 }

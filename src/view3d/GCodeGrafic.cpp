@@ -1,0 +1,388 @@
+// The canvas: construction, events, the idle step, the frame and the lights.
+#include "view3d/GCodeGrafic.h"
+
+#include "core/Folders.h"
+#include "core/GuiParameters.h"
+#include "core/Logging.h"
+#include "core/MessageSink.h"
+#include "core/ParaFile.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "machine/Transformation.h"
+
+#include <wx/dcclient.h>
+#include <wx/intl.h>
+
+#include <chrono>
+
+GCodeGrafic* TheGCodeGrafic = nullptr;
+bool GCodeGrafic::graphicsEnabled_ = false;
+
+namespace {
+
+// Failures of the view: category 0x10, level 1.
+constexpr std::int32_t LogGraficFailure = 0x11;
+// The logo's field of view, degrees.
+constexpr float LogoFieldOfView = 50.0f;
+// The coordinate arrows are scaled by the field of view over this, times 2.5 and the
+// scene scale.
+constexpr float CoordScaleFieldOfView = 179.0f;
+constexpr float CoordScaleFactor = 2.5f;
+// Lights switched per frame: 0 and 6 for the logo and an empty path, 0, 1 and 2 otherwise.
+constexpr int LightAmbient = 0;
+constexpr int LightMachine = 1;
+constexpr int LightPath = 2;
+constexpr int LightLogo = 6;
+constexpr int LightSpare = 7;
+
+std::int64_t SteadyMilliseconds()
+{
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void LoadMatrix(const Matrix4& m) { glLoadMatrixd(m.data()); }
+
+} // namespace
+
+GCodeGrafic::GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long,
+                         const wxString&, const wxGLAttributes& attributes)
+    : wxGLCanvas(parent, attributes, id, position, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
+      clock_(&SteadyMilliseconds), pacing_(SteadyMilliseconds())
+{
+    glContext_ = std::make_unique<wxGLContext>(this);
+    materials_ = std::make_unique<GcgMaterial>();
+    livePath_ = std::make_unique<GcgToolPath>();
+    SetBackgroundStyle(wxBG_STYLE_PAINT);
+    if (!HasMaterialPalette()) InstallMaterialPalette(materials_.get());
+    if (MachineState* state = ActiveMachineState.load()) {
+        const AxisVector p = state->GetPosition();
+        toolPos_[0] = p[0];
+        toolPos_[1] = p[1];
+        toolPos_[2] = p[2];
+    }
+    if (!GetParaInt(DealerFile, "Logo_color", logoMaterial_)) logoMaterial_ = 1;
+}
+
+GCodeGrafic::~GCodeGrafic()
+{
+    if (GetMaterialPalette() == materials_.get()) InstallMaterialPalette(nullptr);
+    if (TheGCodeGrafic == this) TheGCodeGrafic = nullptr;
+    // The lists live in the context: make it current to delete them.
+    if (glContext_ && MakeCurrent()) DeleteDisplayLists();
+}
+
+wxGLAttributes GCodeGrafic::MainAttributes()
+{
+    wxGLAttributes attributes;
+    attributes.PlatformDefaults().RGBA().DoubleBuffer().MinRGBA(8, 8, 8, 8).Depth(16).Stencil(0).EndList();
+    if (wxGLCanvas::IsDisplaySupported(attributes)) return attributes;
+    // A display without an alpha channel in its visuals still gets a view.
+    wxGLAttributes fallback;
+    fallback.PlatformDefaults().RGBA().DoubleBuffer().Depth(16).EndList();
+    return fallback;
+}
+
+void GCodeGrafic::SetClock(Clock clock)
+{
+    clock_ = clock ? std::move(clock) : Clock(&SteadyMilliseconds);
+    pacing_ = IdlePacing(Now());
+}
+
+bool GCodeGrafic::MakeCurrent()
+{
+    return glContext_ && SetCurrent(*glContext_);
+}
+
+void GCodeGrafic::ConnectEvents()
+{
+    Bind(wxEVT_PAINT, &GCodeGrafic::OnPaint, this);
+    Bind(wxEVT_SIZE, &GCodeGrafic::OnSize, this);
+    Bind(wxEVT_ERASE_BACKGROUND, &GCodeGrafic::OnEraseBackground, this);
+    Bind(wxEVT_MOTION, &GCodeGrafic::OnMouseMove, this);
+    for (const auto type : {wxEVT_LEFT_DOWN, wxEVT_MIDDLE_DOWN, wxEVT_RIGHT_DOWN})
+        Bind(type, &GCodeGrafic::OnMouseDown, this);
+    for (const auto type : {wxEVT_LEFT_UP, wxEVT_MIDDLE_UP, wxEVT_RIGHT_UP, wxEVT_LEFT_DCLICK, wxEVT_RIGHT_DCLICK})
+        Bind(type, &GCodeGrafic::OnMouseUp, this);
+    Bind(wxEVT_MOUSEWHEEL, &GCodeGrafic::OnMouseWheel, this);
+    Bind(wxEVT_KEY_DOWN, &GCodeGrafic::OnKeyDown, this);
+    Bind(wxEVT_KEY_UP, &GCodeGrafic::OnKeyUp, this);
+    Bind(wxEVT_MENU, &GCodeGrafic::OnViewMenu, this, MenuView3D, MenuSimpleMachine);
+}
+
+void GCodeGrafic::EnableGraphicRendering() { graphicsEnabled_ = true; }
+bool GCodeGrafic::IsGraphicRenderingEnabled() { return graphicsEnabled_; }
+
+void GCodeGrafic::OnPaint(wxPaintEvent&)
+{
+    // Frames are drawn by the idle step; the paint only validates the window.
+    wxPaintDC dc(this);
+}
+
+void GCodeGrafic::OnSize(wxSizeEvent& event)
+{
+    Refresh(true);
+    event.Skip();
+}
+
+void GCodeGrafic::OnEraseBackground(wxEraseEvent&) {}
+void GCodeGrafic::OnKeyDown(wxKeyEvent& event) { event.Skip(); }
+void GCodeGrafic::OnKeyUp(wxKeyEvent& event) { event.Skip(); }
+
+int GCodeGrafic::ViewMode() const { return TheGuiParameters.ViewMode; }
+
+wxColour GCodeGrafic::GetMaterialColour(int i) const
+{
+    const RgbColour c = materials_->GetColour(i);
+    return wxColour(c.red, c.green, c.blue, c.alpha);
+}
+
+void GCodeGrafic::ReportFailure(const char* logText, const char* operatorText)
+{
+    LogMessage(LogGraficFailure, "%s", logText);
+    Print(wxGetTranslation(operatorText).utf8_string());
+}
+
+void GCodeGrafic::OnIdle()
+{
+    if (!pacing_.Step(Now())) return;
+    Render();
+}
+
+bool GCodeGrafic::IsEmptyScene() const
+{
+    return !pathComplete_ && !livePath_->HasPoints() && !programStarted_;
+}
+
+bool GCodeGrafic::ShowToolPaths(int tool, bool visible)
+{
+    bool found = false;
+    for (ListRecord& record : pathLists_)
+        if (record.tool == tool) {
+            record.visible = visible;
+            found = true;
+        }
+    return found;
+}
+
+void GCodeGrafic::ClearPathLists()
+{
+    for (ListRecord& record : pathLists_) {
+        if (record.id != 0) glDeleteLists(record.id, 1);
+        record.visible = false;
+    }
+    pathLists_.clear();
+    currentList_ = -1;
+    pathComplete_ = false;
+    nav_.farExtra = 0.0f;
+    if (machineLists_ != 0) glDeleteLists(machineLists_, MachineListCount);
+    if (keepOutList_ != 0) glDeleteLists(keepOutList_, 1);
+    machineLists_ = keepOutList_ = 0;
+}
+
+void GCodeGrafic::DeleteDisplayLists()
+{
+    ClearPathLists();
+    const auto drop = [](GLuint& list, GLsizei count) {
+        if (list != 0) glDeleteLists(list, count);
+        list = 0;
+    };
+    drop(logoList_, 1);
+    drop(coordSysLists_, CoordSysListCount);
+    drop(toolSolidLists_, 2 * ToolShapeCount);
+    drop(toolShapeLists_, ToolShapeCount);
+    drop(modelList_, 1);
+}
+
+void GCodeGrafic::InitLights()
+{
+    if (lightsValid_) return;
+    LightPlaces places;
+    places.machineMax = machine_.max;
+    places.machineSize = machine_.size;
+    places.pathMax = pathMax_;
+    places.pathSize = pathSize_;
+    places.logoMax = logoBounds_.max;
+    places.logoSize = logoBounds_.size;
+    lights_ = MakeLights(places);
+    lightsValid_ = true;
+}
+
+void GCodeGrafic::ApplyLights()
+{
+    for (int i = 0; i < LightCount; ++i) {
+        const GLenum light = static_cast<GLenum>(GL_LIGHT0 + i);
+        const LightSource& l = lights_[static_cast<size_t>(i)];
+        glDisable(light);
+        if (!l.enabled) continue;
+        glLightfv(light, GL_POSITION, l.position.data());
+        glLightfv(light, GL_AMBIENT, l.ambient.data());
+        glLightfv(light, GL_DIFFUSE, l.diffuse.data());
+        glLightfv(light, GL_SPECULAR, l.specular.data());
+        if (l.isSpot) {
+            glLightfv(light, GL_SPOT_DIRECTION, l.spotDirection.data());
+            glLightf(light, GL_SPOT_CUTOFF, l.spotCutoff);
+            glLightf(light, GL_SPOT_EXPONENT, l.spotExponent);
+            glLightf(light, GL_CONSTANT_ATTENUATION, l.constantAttenuation);
+            glLightf(light, GL_LINEAR_ATTENUATION, l.linearAttenuation);
+            glLightf(light, GL_QUADRATIC_ATTENUATION, l.quadraticAttenuation);
+        }
+        glEnable(light);
+    }
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, 1);
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, 1);
+}
+
+void GCodeGrafic::SetProjection()
+{
+    const wxSize size = GetClientSize();
+    glMatrixMode(GL_PROJECTION);
+    LoadMatrix(nav_.Projection(ViewMode(), IsEmptyScene(), size.x, size.y));
+}
+
+void GCodeGrafic::SetupGL()
+{
+    InitLights();
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClearDepth(1.0);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glDepthFunc(GL_LESS);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glHint(GL_LINE_SMOOTH_HINT, GL_NICEST);
+    glHint(GL_POLYGON_SMOOTH_HINT, GL_NICEST);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_NORMALIZE);
+    glLineWidth(1.0f);
+    const wxSize size = GetClientSize();
+    glViewport(0, 0, size.x, size.y);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glEnable(GL_LIGHTING);
+    const bool noPath = pathLists_.empty();
+    lights_[LightAmbient].enabled = true;
+    lights_[LightLogo].enabled = noPath;
+    lights_[LightMachine].enabled = !noPath;
+    lights_[LightPath].enabled = !noPath;
+    lights_[LightSpare].enabled = false;
+    // The lights take their positions in the model-view matrix the last frame left.
+    glMatrixMode(GL_MODELVIEW);
+    ApplyLights();
+    SetProjection();
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+}
+
+void GCodeGrafic::Render()
+{
+    if (!IsShownOnScreen()) return;
+    const wxSize size = GetClientSize();
+    if (!graphicsEnabled_) {
+        if (!MakeCurrent()) return;
+        glViewport(0, 0, size.x, size.y);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glFlush();
+        SwapBuffers();
+        return;
+    }
+    if (building_) return;
+    if (!renderPrimed_) {
+        renderPrimed_ = true;
+        return;
+    }
+    if (!MakeCurrent()) return;
+    SetupGL();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    if (toolSolidLists_ == 0) {
+        BuildToolShapes();
+        lightsValid_ = false;
+        return;
+    }
+    const std::int64_t start = Now();
+    if (!pathComplete_ && !livePath_->HasPoints())
+        DrawLogoScene();
+    else
+        DrawNormalScene(start);
+}
+
+bool GCodeGrafic::LoadInstalledModel(const std::string& fileName, GLuint list, StlBounds& bounds)
+{
+    const std::string path = GetStlDir() + "/" + fileName;
+    if (!LoadStlAscii(path, list, 0) && !LoadStlRecords(path, list)) return false;
+    bounds = stlBounds_;
+    return true;
+}
+
+void GCodeGrafic::DrawLogoScene()
+{
+    logoShown_ = true;
+    if (logoList_ == 0) {
+        logoList_ = glGenLists(1);
+        // An unreadable logo leaves the list empty: the scene is then only the background.
+        if (logoList_ != 0) LoadInstalledModel("logo.stl", logoList_, logoBounds_);
+    }
+    glPushMatrix();
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glLoadIdentity();
+    nav_.fieldOfView = LogoFieldOfView;
+    const wxSize size = GetClientSize();
+    nav_.UpdateProjection(size.x, size.y);
+    const auto& b = logoBounds_;
+    glTranslatef(0.0f, 0.0f, -0.5f * b.size[static_cast<size_t>(b.longAxis)] * nav_.projScaleX);
+    glRotatef(pacing_.GetSwingY(), 0.0f, 1.0f, 0.0f);
+    glRotatef(pacing_.GetSwingX(), 1.0f, 0.0f, 0.0f);
+    glTranslatef(b.size[0] / 2 - b.max[0], b.size[1] / 2 - b.max[1], b.size[2] / 2 - b.max[2]);
+    materials_->Select(logoMaterial_);
+    if (logoList_ != 0) glCallList(logoList_);
+    glPopMatrix();
+    glFlush();
+    SwapBuffers();
+    firstFrameDrawn_ = true;
+}
+
+void GCodeGrafic::DrawNormalScene(std::int64_t start)
+{
+    // The first scene after the logo starts from a reset view, whatever ended the logo
+    // (a completed preview or the machine's live path).
+    if (logoShown_) {
+        logoShown_ = false;
+        nav_.mouseMode = MouseResetAsked;
+    }
+    // A reset about the machine needs its box: the lists are built before it.
+    if (TheGuiParameters.ShowMachine) PrepareMachineLists();
+    const wxSize size = GetClientSize();
+    nav_.BeginFrame(ViewMode(), size.x, size.y, pathCenter_, machine_.center);
+    Matrix4 view = IdentityMatrix4();
+    nav_.ApplyViewTransform(view, ViewMode(), size.x, size.y);
+    glMatrixMode(GL_MODELVIEW);
+    LoadMatrix(view);
+
+    if (TheGuiParameters.ShowMachine) DrawMachine();
+    TheGuiParameters.CoordScale = nav_.fieldOfView / CoordScaleFieldOfView * CoordScaleFactor * sceneScale_;
+    if (TheGuiParameters.ShowCoordSys) DrawCoordSystem();
+    livePath_->Draw();
+
+    BackEnd* backEnd = ActiveBackEnd.load();
+    const bool busy = backEnd != nullptr && backEnd->IsBusy();
+    const bool slow = busy && maxIdleRenderTime_ > TheGuiParameters.RefreshCut;
+    if (TheGuiParameters.ShowMainObject && !slow)
+        for (const ListRecord& record : pathLists_) {
+            if (record.id == 0 || !record.visible) continue;
+            glPushMatrix();
+            materials_->Select(record.material);
+            glCallList(record.id);
+            glPopMatrix();
+        }
+    DrawModel();
+    DrawSurface();
+    glFlush();
+    SwapBuffers();
+    firstFrameDrawn_ = true;
+
+    const std::int64_t duration = Now() - start;
+    pacing_.SetLastRenderTime(duration);
+    if (!busy && duration > maxIdleRenderTime_) maxIdleRenderTime_ = duration;
+}

@@ -1,0 +1,314 @@
+#pragma once
+
+// GCodeGrafic, the 3D view: an OpenGL canvas that shows the machine (its travel box as a
+// wireframe or as a tiled table, the tool changer's keep-out box), the work coordinate
+// system, the previewed tool path of the loaded program, the live path of the running
+// machine, an optional surface height map and an optional workpiece model; while nothing
+// has been previewed or moved it shows the swinging logo. It is at the same time a
+// FrontEnd: the target of the interpreter during a preview rebuild, which fills its
+// per-tool display lists.
+//
+// It is drawn with the fixed-function pipeline, only from the application's idle handler
+// (OnIdle, paced by the duration of the last frame); its paint handler draws nothing.
+// Static geometry is compiled once into display lists. The view may be the child of any
+// window: the window that creates it binds its events (ConnectEvents) and calls OnIdle
+// from the idle handler; the application calls EnableGraphicRendering once its start-up
+// is done.
+//
+// Coordinates: the view draws in machine coordinates; a machine point (X, Y, Z) is the GL
+// point (X, Z, -Y). Boxes and centres kept "Y mirrored" hold (X, -Y, Z).
+//
+// Failures are logged with the word 0x11 and texts that begin "Grafic: " and told to the
+// operator through the message list (Print).
+//
+// Threads: everything runs on the GUI thread, with the canvas's GL context made current
+// before each frame; nothing is locked.
+
+#include "machine/FrontEnd.h"
+#include "view3d/AxisBox.h"
+#include "view3d/GcgMaterial.h"
+#include "view3d/GcgToolPath.h"
+#include "view3d/IdlePacing.h"
+#include "view3d/SceneGeometry.h"
+#include "view3d/StlReader.h"
+#include "view3d/ViewNavigation.h"
+
+#include <wx/colour.h>
+#include <wx/glcanvas.h>
+
+#include <GL/gl.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class Transformation;
+class wxMenuEvent;
+
+// One display list of the preview path: one per tool section of the program.
+struct ListRecord {
+    GLuint id = 0;      // the display list, 0 when none could be made
+    int tool = 0;       // tool number of the section
+    int material = 1;   // material the list is drawn with (1-based)
+    bool visible = true; // drawn; ShowToolPaths switches it per tool
+};
+
+// One of the 18 tool shapes: its number, the sizes of its solids as loaded and how it is
+// placed on the tool axis.
+struct ToolShape {
+    int index = 0;
+    std::array<float, 3> size1{};
+    std::array<float, 3> size2{};
+    int placement = 0;
+};
+
+class GCodeGrafic : public wxGLCanvas, public FrontEnd {
+public:
+    // The menu ids of the view menu.
+    static constexpr int MenuView3D = 2001;
+    static constexpr int MenuViewTop = 2002;
+    static constexpr int MenuViewRight = 2003;
+    static constexpr int MenuViewFront = 2004;
+    static constexpr int MenuMachine = 2008;
+    static constexpr int MenuSimpleMachine = 2009;
+    // Display lists of one kind.
+    static constexpr int ToolShapeCount = 18;
+    static constexpr int MachineListCount = 2;
+    static constexpr int CoordSysListCount = 2;
+
+    // Creates the canvas on the parent with the attribute list; the canvas always repaints
+    // whole on resize and is named "GLCanvas" (style and name are not used). The GL context
+    // is made at once; the palette and the live path too.
+    GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& position, const wxSize& size, long style,
+                const wxString& name, const wxGLAttributes& attributes);
+    ~GCodeGrafic() override;
+    GCodeGrafic(const GCodeGrafic&) = delete;
+    GCodeGrafic& operator=(const GCodeGrafic&) = delete;
+
+    // The attribute list of the main window's view: RGBA, double buffering, at least 8 bits
+    // of red, green, blue and alpha, a 16-bit depth buffer, no stencil buffer; on a display
+    // that offers no such visual, the same without the alpha and stencil demands.
+    static wxGLAttributes MainAttributes();
+
+    // Binds paint, size, erase, mouse and key events of the canvas to its handlers.
+    void ConnectEvents();
+
+    // Lets frames be drawn; until then Render presents empty frames. Called once by the
+    // application when its start-up is done.
+    static void EnableGraphicRendering();
+    static bool IsGraphicRenderingEnabled();
+
+    // One idle step: draws a frame when the last one's duration allows. Called by the
+    // application's idle handler.
+    void OnIdle();
+    // Draws one frame (called by OnIdle).
+    void Render();
+
+    // Shows or hides the preview lists of a tool; true when a list belongs to it.
+    bool ShowToolPaths(int tool, bool visible);
+    // Deletes the path lists, the machine lists and the keep-out list (the machine is
+    // rebuilt at the next frame).
+    void ClearPathLists();
+    // ClearPathLists, then the logo, arrow and tool shape lists.
+    void DeleteDisplayLists();
+
+    // The scene objects.
+    // Takes over the work coordinate system of a transformation (origin and axes).
+    void SetTransformation(const Transformation& transformation);
+    // Shows a surface height map of cellsX x cellsY cells: (cellsX + 1) x (cellsY + 1)
+    // grid points (machine X, Y and height Z), X running fastest. False, and no map, when
+    // a count is below 2 or there are too few points.
+    bool SetSurface(int cellsX, int cellsY, const std::vector<Point3D>& points);
+    void ClearSurface();
+    // The machine lists are rebuilt at the next frame (after configuration changes).
+    void InvalidateMachineModel() { machineInvalid_ = true; }
+
+    // The workpiece model: a record STL file drawn under the work origin. A new model
+    // replaces (and frees) the previous one; false when the file cannot be read, which
+    // leaves no model. The flag is not used.
+    bool LoadModel(const std::string& path, bool flag);
+    void GetModelBounds(Point3D& min, Point3D& max) const;
+    void SetModelOffset(const Point3D& offset);
+
+    // STL readers: compile a file's facets into the display list `list` and leave the
+    // bounds in GetLastStlBounds. The text reader reads the solid after `solidsToSkip`;
+    // both return false, compile nothing and leave the bounds when the file cannot be
+    // read in their layout (the failure is logged).
+    bool LoadStlAscii(const std::string& path, GLuint list, int solidsToSkip);
+    bool LoadStlRecords(const std::string& path, GLuint list);
+    const StlBounds& GetLastStlBounds() const { return stlBounds_; }
+
+    // The live path: a machine position (all nine axes) at every display refresh;
+    // notRunning: no program runs. Unchanged positions are ignored.
+    void NewToolPath(const AxisVector& position, bool notRunning);
+    // Restarts the live path at the machine's current position.
+    void ClearToolPath();
+    // Where the tool is drawn (machine coordinates).
+    void SetToolPosition(const AxisVector& position) { toolPos_ = position; }
+
+    // The view menu (right double click) and its commands.
+    void ShowViewMenu();
+    void OnViewMenu(wxCommandEvent& event);
+
+    // The palette for dialogs: the number of materials and the swatch of entry i (material
+    // i + 1; an index out of range gives entry 0).
+    int GetMaterialCount() const { return materials_->GetCount(); }
+    wxColour GetMaterialColour(int i) const;
+    const GcgMaterial& GetMaterials() const { return *materials_; }
+
+    // A frame has been presented.
+    bool IsReady() const { return firstFrameDrawn_; }
+    // Duration of the last normal frame, milliseconds.
+    std::int64_t GetRenderTime() const { return pacing_.GetLastRenderTime(); }
+
+    // FrontEnd: the preview rebuild.
+    void StartProgram(const std::string& fileName) override;
+    void EndProgram() override;
+    void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool keepC) override;
+    void AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
+                bool clockwise) override;
+    void AddCmd(const CommandWord& word) override;
+    void SetViewFlag(bool flag) override { viewFlag_ = flag; }
+    // The end of the last previewed move, machine coordinates.
+    AxisVector GetPosition() override { return lastMachinePos_; }
+
+    // What the frames and the mouse steps work with, for the window's tests.
+    using Clock = std::function<std::int64_t()>;
+    // Milliseconds of a monotonic clock; the view's idle pacing and frame times read it.
+    void SetClock(Clock clock);
+    const ViewNavigation& GetNavigation() const { return nav_; }
+    ViewNavigation& GetNavigation() { return nav_; }
+    const IdlePacing& GetPacing() const { return pacing_; }
+    const MachineBox& GetMachineBox() const { return machine_; }
+    const LightSet& GetLights() const { return lights_; }
+    const WorkFrame& GetWorkFrame() const { return workFrame_; }
+    bool IsLogoShown() const { return logoShown_; }
+    bool IsPathComplete() const { return pathComplete_; }
+    const GcgToolPath& GetLivePath() const { return *livePath_; }
+    const std::vector<ListRecord>& GetPathLists() const { return pathLists_; }
+    const std::vector<ToolShape>& GetToolShapes() const { return toolShapes_; }
+    GLuint GetLogoList() const { return logoList_; }
+    GLuint GetModelList() const { return modelList_; }
+    // The machine lists: [0] the travel box wireframe, [1] the table tiles.
+    GLuint GetMachineList(int i) const { return machineLists_ ? machineLists_ + static_cast<GLuint>(i) : 0; }
+    GLuint GetKeepOutList() const { return keepOutList_; }
+    // The coordinate system lists: [0] the arrow mesh, [1] the three arrows.
+    GLuint GetCoordSysList(int i) const { return coordSysLists_ ? coordSysLists_ + static_cast<GLuint>(i) : 0; }
+    const StlBounds& GetLogoBounds() const { return logoBounds_; }
+    const StlBounds& GetArrowBounds() const { return arrowBounds_; }
+    const std::array<float, 3>& GetPathCenter() const { return pathCenter_; }
+    // Makes the GL context current; false when the canvas cannot take it.
+    bool MakeCurrent();
+
+private:
+    // Event handlers (ConnectEvents).
+    void OnPaint(wxPaintEvent& event);
+    void OnSize(wxSizeEvent& event);
+    void OnEraseBackground(wxEraseEvent& event);
+    void OnMouseMove(wxMouseEvent& event);
+    void OnMouseDown(wxMouseEvent& event);
+    void OnMouseUp(wxMouseEvent& event);
+    void OnMouseWheel(wxMouseEvent& event);
+    void OnKeyDown(wxKeyEvent& event);
+    void OnKeyUp(wxKeyEvent& event);
+
+    // Frame parts.
+    void SetupGL();
+    void InitLights();
+    void ApplyLights();
+    // The frustum of the 3D view or an empty scene, else the orthographic projection.
+    void SetProjection();
+    // The logo and arrow come from the STL folder into a new list: text form first, then
+    // the record form. False (and the list left empty) when neither reads it.
+    bool LoadInstalledModel(const std::string& fileName, GLuint list, StlBounds& bounds);
+    void DrawLogoScene();
+    void DrawNormalScene(std::int64_t start);
+    void DrawMachine();
+    // Rebuilds the machine and keep-out lists where they are missing or invalid.
+    void PrepareMachineLists();
+    void BuildMachineLists();
+    void BuildKeepOutList();
+    void DrawCoordSystem();
+    void BuildCoordSystemLists();
+    void DrawSurface();
+    void DrawModel();
+    void BuildToolShapes();
+    // No preview has completed, the live path is empty and no preview was ever started.
+    bool IsEmptyScene() const;
+    int ViewMode() const;
+    // Reads a file with `read` and compiles its facets into the list; the texts report an
+    // allocation failure.
+    bool LoadStl(const std::string& path, GLuint list, const std::function<StlStatus(StlModel&)>& read,
+                 const char* logText, const char* operatorText);
+    static void CompileFacets(const StlModel& model, GLuint list);
+    // Logs a failure (word 0x11) and tells the operator (the text translated).
+    static void ReportFailure(const char* logText, const char* operatorText);
+    std::int64_t Now() const { return clock_(); }
+
+    std::unique_ptr<wxGLContext> glContext_;
+    Clock clock_;
+    // Preview state.
+    double feedRate_ = 0.0;
+    bool pathComplete_ = false;
+    bool programStarted_ = false;
+    bool building_ = false;
+    bool viewFlag_ = false;
+    bool firstFrameDrawn_ = false;
+    bool renderPrimed_ = false;
+    bool logoShown_ = false;
+    // The travel box (machineMin, machineMax, machineSize, machineCenter, machineDiagonal)
+    // and the scales that follow from it.
+    MachineBox machine_;
+    float sceneScale_ = 0.0f;
+    // The workpiece model.
+    StlBounds modelBounds_;
+    std::array<float, 3> modelOffset_{};
+    GLuint modelList_ = 0;
+    // The box of the preview path, machine axes.
+    std::array<float, 3> pathMin_{};
+    std::array<float, 3> pathMax_{};
+    std::array<float, 3> pathSize_{};
+    std::array<float, 3> pathCenter_{};
+    // Projection, turn, pan and zoom.
+    ViewNavigation nav_;
+    WorkFrame workFrame_;
+    std::vector<ListRecord> pathLists_;
+    int currentList_ = -1;
+    AxisVector lastMachinePos_;
+    AxisVector lastProgramPos_;
+    AxisBox pathBox_;
+    LightSet lights_{};
+    bool lightsValid_ = false;
+    GLuint toolShapeLists_ = 0; // 18 lists: shape i placed and coloured
+    GLuint toolSolidLists_ = 0; // 36 lists: solids 2i and 2i + 1 of shape i
+    std::unique_ptr<GcgMaterial> materials_;
+    std::unique_ptr<GcgToolPath> livePath_;
+    std::vector<ToolShape> toolShapes_;
+    AxisVector toolPos_;
+    AxisVector lastLivePos_;
+    // Idle pacing, spindle turn and logo swing.
+    IdlePacing pacing_;
+    std::int64_t maxIdleRenderTime_ = 0;
+    GLuint keepOutList_ = 0;
+    GLuint machineLists_ = 0; // 2 lists
+    bool machineInvalid_ = true;
+    bool surfaceValid_ = false;
+    int surfaceDimX_ = 0;
+    int surfaceDimY_ = 0;
+    std::vector<Point3D> surfaceData_;
+    int logoMaterial_ = 1;
+    GLuint logoList_ = 0;
+    StlBounds logoBounds_;
+    GLuint coordSysLists_ = 0; // 2 lists
+    StlBounds arrowBounds_;
+    // The bounds left by the last successful STL read.
+    StlBounds stlBounds_;
+
+    static bool graphicsEnabled_;
+};
+
+// The view of the main window, or null.
+extern GCodeGrafic* TheGCodeGrafic;
