@@ -371,8 +371,7 @@ void GCodeParser::FinishRun(bool hasStopLine, bool userMacro, bool prepared)
     }
     if (ExecLevel() > ExecLevelSimulated) {
         if (nestLevel_ == 0) {
-            TheMachineConfig.SaveOffsets(ParameterTableFile);
-            ParameterTableFile.Write();
+            SaveWorkOffsets();
             UpdateToolLife();
         }
         if (RealState) RealState->WriteChangedVars();
