@@ -283,6 +283,15 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
                 Print(FormatMessage(Translate("Error in subprogram/macro: %s"), {file.empty() ? fullPath : file}));
                 Print(child.GetMessage());
                 Print(text ? text : "");
+                // The innermost file that failed tells the cause.
+                if (failure == InterpreterError::SubprogramFailed && child.fileFailure_.code != 0) {
+                    fileFailure_ = child.fileFailure_;
+                } else {
+                    int32_t length = 0;
+                    fileFailure_.code = failure;
+                    fileFailure_.file = file.empty() ? fullPath : file;
+                    child.GetErrorPosition(fileFailure_.line, fileFailure_.column, length);
+                }
                 failure = InterpreterError::SubprogramFailed;
             }
         }

@@ -107,6 +107,18 @@ TEST_F(MacroTest, AnErrorInAFileIsPrintedAndFailsTheCallingLine)
     EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(-1016)) + " line 4 column ", 0), 0u)
         << messages.Lines()[1];
     EXPECT_EQ(messages.Lines()[2], "G0 G1 X2");
+    // The cause stays known to the caller of the run, also through a file between.
+    WriteMacro("between.txt", "%\nSimulation\nCALL \"bad.txt\"\n");
+    for (const char* program : {"%\nCALL \"bad.txt\"\n", "%\nCALL \"between.txt\"\n"}) {
+        ASSERT_EQ(Run(program).code, -110);
+        const GCodeParser::FileFailure& cause = parser_->GetFileFailure();
+        EXPECT_EQ(cause.code, -1016) << program;
+        EXPECT_EQ(cause.file, "bad.txt");
+        EXPECT_EQ(cause.line, 4);
+        EXPECT_EQ(cause.column, 3);
+    }
+    EXPECT_EQ(Run("%\nG0 X1\n").code, 0);
+    EXPECT_EQ(parser_->GetFileFailure().code, 0);
 }
 
 TEST_F(MacroTest, NestingBeyondTenLevelsIsTheDeepestFilesError)
