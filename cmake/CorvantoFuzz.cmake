@@ -1,9 +1,10 @@
-# corvanto_fuzzer(<executable> TEST <test name> DRIVER <file> SOURCES <files>... LINK <targets>...
-#                 SEEDS <folder> [SECONDS <n>] [MAX_LEN <bytes>] [DEPENDS <files>...])
+# corvanto_fuzzer(<executable> TEST <test name> DRIVER <file> SOURCES <files>... [LINK <targets>...]
+#                 [LIBS <link flags>...] SEEDS <folder> [SECONDS <n>] [MAX_LEN <bytes>]
+#                 [DEPENDS <files>...])
 # A libFuzzer target. libFuzzer needs clang's coverage instrumentation: clang builds the
 # code under test (SOURCES) and the driver, with AddressSanitizer and UBSan, and links them
 # with the engine libraries (LINK, lowest layer last) as this build made them, so both
-# share one C++ library. CTest runs it for a short time (SECONDS, default 10) on the seeds
+# share one C++ library, and with any further libraries (LIBS). CTest runs it for a short time (SECONDS, default 10) on the seeds
 # and on a corpus in the build tree that grows from run to run; crashes are written next to
 # that corpus. For a long run, start the executable by hand:
 #   <build>/tests/<folder>/<executable> -max_total_time=600 CORPUS_DIR SEED_DIR
@@ -12,7 +13,7 @@
 find_program(CORVANTO_CLANGXX NAMES clang++ clang++-14)
 
 function(corvanto_fuzzer exe)
-  cmake_parse_arguments(ARG "" "TEST;DRIVER;SEEDS;SECONDS;MAX_LEN" "SOURCES;LINK;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST;DRIVER;SEEDS;SECONDS;MAX_LEN" "SOURCES;LINK;LIBS;DEPENDS" ${ARGN})
   if(NOT CORVANTO_CLANGXX OR NOT CORVANTO_SANITIZE STREQUAL "")
     message(STATUS "${exe} left out (needs clang++ and a build without sanitizers)")
     return()
@@ -36,8 +37,8 @@ function(corvanto_fuzzer exe)
     COMMAND ${CORVANTO_CLANGXX} -std=c++20 -g -O1 -Wall -Wextra -Wno-unused-parameter
             -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined
             "-D$<JOIN:${wx_defs},;-D>" "-isystem$<JOIN:${wx_incs},;-isystem>"
-            -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/tests/support
-            ${ARG_SOURCES} ${ARG_DRIVER} ${libraries}
+            -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/tests/support
+            ${ARG_SOURCES} ${ARG_DRIVER} ${libraries} ${ARG_LIBS}
             ${ALGLIB_LIB} ${ZLIB_LIBRARIES} ${wx_libs} -pthread -o ${output}
     DEPENDS ${ARG_SOURCES} ${ARG_DRIVER} ${ARG_DEPENDS} ${ARG_LINK}
             ${PROJECT_SOURCE_DIR}/tests/support/FuzzFolder.h
