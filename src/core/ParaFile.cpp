@@ -64,17 +64,6 @@ bool ReadBytes(const std::string& path, std::string& bytes)
     return true;
 }
 
-// The single-byte fallback for files that are not UTF-8: Windows-1252, the encoding such
-// files were written in. Its five unassigned bytes map to the same code points.
-char32_t FromWindows1252(unsigned char b)
-{
-    static constexpr char32_t high[32] = {
-        0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
-        0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
-        0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-    return (b >= 0x80 && b < 0xA0) ? high[b - 0x80] : b;
-}
-
 std::string DecodeUtf16(std::string_view s, bool bigEndian)
 {
     std::string out;
@@ -114,24 +103,50 @@ std::string DecodeUtf32(std::string_view s, bool bigEndian)
     return out;
 }
 
-// A byte-order mark selects its Unicode encoding; without one the bytes are UTF-8 when
-// they are valid UTF-8, else single-byte text.
+// A UTF-16 or UTF-32 byte-order mark selects that encoding, and the text is turned into
+// UTF-8 as a whole. Anything else stays as it is: its lines are decoded one by one
+// (LoadedLine).
 std::string DecodeText(std::string&& bytes)
 {
     auto startsWith = [&](std::string_view bom) {
         return std::string_view(bytes).substr(0, bom.size()) == bom;
     };
     using namespace std::string_view_literals;
-    if (startsWith("\xEF\xBB\xBF"sv)) return bytes.substr(3);
-    if (startsWith("\xFF\xFE\x00\x00"sv)) return DecodeUtf32(bytes.substr(4), false);
-    if (startsWith("\x00\x00\xFE\xFF"sv)) return DecodeUtf32(bytes.substr(4), true);
-    if (startsWith("\xFF\xFE"sv)) return DecodeUtf16(bytes.substr(2), false);
-    if (startsWith("\xFE\xFF"sv)) return DecodeUtf16(bytes.substr(2), true);
-    if (IsValidUtf8(bytes)) return std::move(bytes);
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (char ch : bytes) AppendUtf8(out, FromWindows1252(static_cast<unsigned char>(ch)));
-    return out;
+    if (startsWith("\xFF\xFE\x00\x00"sv)) return DecodeUtf32(std::string_view(bytes).substr(4), false);
+    if (startsWith("\x00\x00\xFE\xFF"sv)) return DecodeUtf32(std::string_view(bytes).substr(4), true);
+    if (startsWith("\xFF\xFE"sv)) return DecodeUtf16(std::string_view(bytes).substr(2), false);
+    if (startsWith("\xFE\xFF"sv)) return DecodeUtf16(std::string_view(bytes).substr(2), true);
+    return std::move(bytes);
+}
+
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// One line of a file as it is kept: byte-order marks at its start dropped (a file may
+// begin with more than one, and files joined together carry one at the start of each
+// part), then its key and its value each taken as UTF-8 when they are, else as
+// Windows-1252. Decoding each value on its own keeps a value written in one encoding
+// from deciding how all the others are read; the lines kept are always UTF-8, so a
+// saved file loads back as it was.
+std::string LoadedLine(std::string_view raw)
+{
+    while (raw.starts_with(ByteOrderMark)) raw.remove_prefix(ByteOrderMark.size());
+    if (IsValidUtf8(raw)) return std::string(raw);
+    const size_t equals = raw.find('=');
+    if (equals == std::string_view::npos) return Utf8OrWindows1252(raw);
+    return Utf8OrWindows1252(raw.substr(0, equals)) + '=' + Utf8OrWindows1252(raw.substr(equals + 1));
+}
+
+// A value as it is kept: UTF-8 (see LoadedLine) and on one line.
+std::string StoredValue(std::string_view value)
+{
+    return EscapeNewlines(Utf8OrWindows1252(value));
+}
+
+// A key as a line can hold it and a load finds it again.
+bool IsValidKey(std::string_view key)
+{
+    return key.find_first_of("=\r\n") == std::string_view::npos && !key.starts_with(ByteOrderMark) &&
+           IsValidUtf8(key);
 }
 
 const char* LineEndText(ParaFile::LineEnd end)
@@ -219,11 +234,17 @@ bool ParaFile::Load(const std::string& fullPath)
                 ++next;
             }
         }
-        lines_.push_back({text.substr(start, i - start), end});
+        lines_.push_back({LoadedLine(std::string_view(text).substr(start, i - start)), end});
+        KeepEndApart(lines_.size() - 1);
         start = next;
         i = next - 1;
     }
-    if (start < text.size()) lines_.push_back({text.substr(start), LineEnd::None});
+    if (start < text.size()) {
+        // Text behind the last line end is a last line, unless nothing but byte-order
+        // marks was there: saved without a line end, an empty line would not come back.
+        std::string last = LoadedLine(std::string_view(text).substr(start));
+        if (!last.empty()) lines_.push_back({std::move(last), LineEnd::None});
+    }
     opened_ = true;
     modified_ = false;
     cursor_ = 0;
@@ -361,7 +382,7 @@ std::string ParaFile::NextLine()
 void ParaFile::AddSection(std::string_view name)
 {
     if (mode_ != PackageWriter) return;
-    AppendLine("[" + EscapeNewlines(name) + "]");
+    AppendLine("[" + StoredValue(name) + "]");
 }
 
 void ParaFile::AppendLine(std::string text)
@@ -375,6 +396,16 @@ void ParaFile::AppendLine(std::string text)
     if (indexValid_)
         firstLineOfKey_.try_emplace(std::string(KeyOf(text)), static_cast<int>(lines_.size()));
     lines_.push_back({std::move(text), LineEnd::CrLf});
+}
+
+void ParaFile::KeepEndApart(size_t index)
+{
+    // A line that ends in a lone CR, followed by an empty line that ends in LF (a line
+    // removed between them, or one that held only a byte-order mark), would be written
+    // as one CR LF and read back as one line: the first takes the CR LF itself.
+    if (index > 0 && index < lines_.size() && lines_[index - 1].end == LineEnd::Cr && lines_[index].text.empty() &&
+        lines_[index].end == LineEnd::Lf)
+        lines_[index - 1].end = LineEnd::CrLf;
 }
 
 void ParaFile::BuildIndex()
@@ -410,15 +441,15 @@ void ParaFile::SetValue(std::string_view key, std::string_view value)
 {
     if (mode_ == SectionReader) return;
     CORVA_ASSERT_MSG(opened_, "setting a key of a parameter file that is not open");
-    CORVA_ASSERT_MSG(key.find_first_of("=\r\n") == std::string_view::npos,
-                     "a parameter key must not contain '=' or a line break");
-    if (!opened_ || key.find_first_of("=\r\n") != std::string_view::npos) return;
+    const bool validKey = IsValidKey(key);
+    CORVA_ASSERT_MSG(validKey, "a parameter key must be UTF-8 without '=', line breaks or a leading byte-order mark");
+    if (!opened_ || !validKey) return;
 
     std::string line;
     line.reserve(key.size() + value.size() + 1);
     line.append(key);
     line += '=';
-    line += EscapeNewlines(value);
+    line += StoredValue(value);
     const int index = mode_ == KeyFile ? FindKey(key) : -1;
     if (index >= 0)
         lines_[static_cast<size_t>(index)].text = std::move(line);
@@ -433,6 +464,7 @@ void ParaFile::RemoveKey(std::string_view key)
     const int index = FindKey(key);
     if (index < 0) return;
     lines_.erase(lines_.begin() + index);
+    KeepEndApart(static_cast<size_t>(index));
     DropIndex();
 }
 

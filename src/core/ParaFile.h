@@ -16,6 +16,13 @@
 // read with, so a file that is loaded and saved unchanged comes back byte for byte; a
 // line the program adds ends with CR LF.
 //
+// Text is kept and saved as UTF-8 (without a byte-order mark). A load takes a file with a
+// UTF-16 or UTF-32 byte-order mark in that encoding; otherwise each key and each value is
+// read as UTF-8 when it is well-formed UTF-8, else as Windows-1252, the encoding older
+// versions wrote, so one value in the old encoding changes how no other value is read.
+// Byte-order marks at the start of a line are dropped. A setter takes a value that is not
+// UTF-8 the same way, so every value reads the same before a save and after the reload.
+//
 // A ParaFile takes no lock: its owner keeps it to one thread at a time.
 class ParaFile {
 public:
@@ -63,7 +70,9 @@ public:
     bool GetValue(std::string_view key, std::string& value);
     // Key files replace the found line or append one; package writers always append;
     // section readers ignore it. Line breaks in the value are escaped, so a value can never
-    // add a line of its own. A key must not contain a line break or an equals sign.
+    // add a line of its own; a value that is not UTF-8 is kept as Windows-1252 text. A key
+    // must be UTF-8 without a line break or an equals sign and must not begin with a
+    // byte-order mark: another key is refused (reported as a failed check).
     void SetValue(std::string_view key, std::string_view value);
     // Key files delete the found line (without marking the file modified: a caller that
     // removes keys saves the file itself).
@@ -86,6 +95,9 @@ private:
 
     bool Load(const std::string& fullPath);
     void AppendLine(std::string text);
+    // Keeps the end of the line before `index` from merging with the line at `index` when
+    // both are written.
+    void KeepEndApart(size_t index);
     void DropIndex() { indexValid_ = false; }
     void BuildIndex();
 

@@ -21,6 +21,8 @@ class ParaFile;
 
 // The first number past the local variables.
 constexpr int MinGlobal = 100;
+// The last numbered variable.
+constexpr int MaxVariable = 999;
 
 class LocalVariables {
 public:

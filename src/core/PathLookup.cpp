@@ -70,3 +70,18 @@ std::string FindFileInFolder(const std::string& folder, const std::string& name)
     if (!IsConfinedRelativePath(name)) return std::string();
     return FindFileCaseInsensitive((fs::path(folder) / name).string());
 }
+
+bool ResolvesInsideFolder(const std::string& folder, const std::string& path)
+{
+    std::error_code ec;
+    const fs::path root = fs::canonical(folder, ec);
+    if (ec) return false;
+    const fs::path file = fs::canonical(path, ec);
+    if (ec) return false;
+    auto r = root.begin();
+    auto f = file.begin();
+    for (; r != root.end(); ++r, ++f)
+        if (f == file.end() || *r != *f) return false;
+    // The folder itself is no file inside it.
+    return f != file.end();
+}

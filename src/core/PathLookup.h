@@ -23,3 +23,9 @@ bool IsConfinedRelativePath(const std::string& name);
 // The file `name` stands for inside `folder` (as FindFileCaseInsensitive finds it), or an
 // empty string when there is none or when the name would leave the folder.
 std::string FindFileInFolder(const std::string& folder, const std::string& name);
+
+// True when `path`, with every symbolic link and ".." resolved, names a file inside
+// `folder` (resolved the same way) or one of its subfolders. False when either cannot be
+// resolved (a missing file, a dangling link). Names found inside a folder can still be
+// links that lead out of it; a caller confining files to a folder checks this too.
+bool ResolvesInsideFolder(const std::string& folder, const std::string& path);

@@ -2,6 +2,7 @@
 
 #include "core/AxisAssignment.h"
 #include "core/Coordinates.h"
+#include "core/Parameters.h"
 #include "interpreter/Condition.h"
 #include "interpreter/FileParser.h"
 
@@ -266,7 +267,7 @@ int32_t ReadVariableRef(FileParser& reader)
     if (c == '#') {
         reader.NextChar();
         const int32_t n = reader.CurrentChar() == '[' ? ReadBracketIndex(reader) : reader.ReadUnsigned();
-        if (n > FirstLetterVar && n < 100) reader.ThrowError(ParseError::IndexOutOfRange);
+        if ((n > FirstLetterVar && n < 100) || n > MaxVariable) reader.ThrowError(ParseError::IndexOutOfRange);
         return n;
     }
     if (c < 'A' || c > 'Z') reader.ThrowError(ParseError::InvalidVariable);
@@ -295,7 +296,7 @@ int32_t ReadBracketIndex(FileParser& reader)
     Expect(reader, '[', ParseError::NumberExpected);
     const int32_t n = RoundToInt(EvalFormula(reader));
     Expect(reader, ']', ParseError::MissingBracket);
-    if (n < 0 || n > 999) reader.ThrowError(ParseError::IndexOutOfRange);
+    if (n < 0 || n > MaxVariable) reader.ThrowError(ParseError::IndexOutOfRange);
     return n;
 }
 

@@ -25,8 +25,8 @@ class FileParser;
 // the variable reader.
 double EvalFormula(FileParser& reader);
 
-// Reads a variable reference and returns its number: "#n" or "#[formula]" (31..99
-// raise -1009; a plain number may exceed 999), a letter A..Z (#30 + letter - 'A'; E, N
+// Reads a variable reference and returns its number: "#n" or "#[formula]" (31..99 and
+// numbers beyond 999, which no view holds, raise -1009), a letter A..Z (#30 + letter - 'A'; E, N
 // and O raise -1015, the axis letters A B C U V W Z need the axis, -1002), "Pn" or
 // "P[formula]" with n 0..9 (#56 + n, a larger n raises -1009). Anything else raises
 // -1015.

@@ -220,6 +220,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
 
     LogMessage(LogRun, "ExecuteProgram enter mdi=%d nest=%d", directText_ ? 1 : 0, nestLevel_);
     ResetScan();
+    fileFailure_ = FileFailure();
     try {
         // Kept here: REWIND resets the members while the loop goes on.
         int32_t startLine = startLine_;
@@ -371,8 +372,7 @@ void GCodeParser::FinishRun(bool hasStopLine, bool userMacro, bool prepared)
     }
     if (ExecLevel() > ExecLevelSimulated) {
         if (nestLevel_ == 0) {
-            TheMachineConfig.SaveOffsets(ParameterTableFile);
-            ParameterTableFile.Write();
+            SaveWorkOffsets();
             UpdateToolLife();
         }
         if (RealState) RealState->WriteChangedVars();

@@ -100,6 +100,16 @@ public:
     // "<error text> line <n> column <c>" of the last failure (read it when IsErrorFree is
     // false; a clean run leaves it as it was).
     std::string GetMessage() const { return message_; }
+    // When the last run failed in a called file (subprogram or macro; the run's own error
+    // is then -110): the innermost file's own error code, the file's name as called, and
+    // where in that file it failed. Code 0 when the last run had no such failure.
+    struct FileFailure {
+        int32_t code = 0;
+        std::string file;
+        int32_t line = 0;
+        int32_t column = 0;
+    };
+    const FileFailure& GetFileFailure() const { return fileFailure_; }
     // The program position at the end of the last run.
     AxisVector GetLastPosition() const { return lastPosition_; }
     // Bit n: a G0..G3 move ran with work offset n (0 G53, 1..6 G54..G59); bit 7 a
@@ -423,6 +433,7 @@ private:
     std::string label_;
     std::string callFile_;
     std::string message_;
+    FileFailure fileFailure_;
     std::string text_;
     std::string promptText2_;
     std::string promptText3_;

@@ -283,6 +283,15 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
                 Print(FormatMessage(Translate("Error in subprogram/macro: %s"), {file.empty() ? fullPath : file}));
                 Print(child.GetMessage());
                 Print(text ? text : "");
+                // The innermost file that failed tells the cause.
+                if (failure == InterpreterError::SubprogramFailed && child.fileFailure_.code != 0) {
+                    fileFailure_ = child.fileFailure_;
+                } else {
+                    int32_t length = 0;
+                    fileFailure_.code = failure;
+                    fileFailure_.file = file.empty() ? fullPath : file;
+                    child.GetErrorPosition(fileFailure_.line, fileFailure_.column, length);
+                }
                 failure = InterpreterError::SubprogramFailed;
             }
         }
@@ -375,11 +384,19 @@ void GCodeParser::DoCall()
         ThrowError(InterpreterError::SubprogramNotFound);
     }
     std::string folder = GetMacroDir();
-    if (FindFileInFolder(folder, callFile_).empty()) {
+    std::string found = FindFileInFolder(folder, callFile_);
+    if (found.empty()) {
         // A direct text has no folder of its own.
         if (directText_) ThrowError(InterpreterError::SubprogramNotFound);
         folder = FolderOf(GetFileName());
         if (folder.empty()) folder = ".";
+        found = FindFileInFolder(folder, callFile_);
+    }
+    // The name stays inside the folder; a symbolic link must not lead out of it either.
+    if (!found.empty() && !ResolvesInsideFolder(folder, found)) {
+        LogMessage(LogSubPrg, "CALL %s refused: the file it names lies outside %s", callFile_.c_str(),
+                   folder.c_str());
+        ThrowError(InterpreterError::SubprogramNotFound);
     }
     bool loaded = false;
     ExecuteSubPrg(folder, callFile_, label_, false, &loaded);

@@ -278,8 +278,8 @@ void GCodeParser::SetOffsetFromVars()
     AxisVector offset;
     for (int axis = 0; axis < NumAxes; ++axis) offset[axis] = privateView_->GetVar(900 + axis);
     const double selected = privateView_->GetVar(909);
-    // Only G53..G59 exist.
-    if (!(selected > -1.0 && selected < 7.0)) ThrowError(InterpreterError::OutOfRange);
+    // L53 sets the offset of G54..G59; G53, the machine coordinates, has none to set.
+    if (!(selected >= 1.0 && selected < 7.0)) ThrowError(InterpreterError::OutOfRange);
     const int32_t n = TruncateToInt(selected);
     privateView_->SetCurrTransNum(n);
     if (n > 0 && privateView_->TestFlag(ToolLengthOffsetFlag)) offset[2] += privateView_->GetCurrToolLength();

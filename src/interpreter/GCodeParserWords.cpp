@@ -475,7 +475,8 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
         lineKeywords_ |= KeywordBit(KwOutput);
         return;
     case KwAssign:
-        if (index >= 31 && index <= 99) ThrowError(InterpreterError::IndexOutOfRange);
+        // #31..#99 have no assignment form; beyond #999 no view holds a value.
+        if ((index >= 31 && index <= 99) || index > MaxVariable) ThrowError(InterpreterError::IndexOutOfRange);
         if (index == 909 && !(value > -1.0 && value < 7.0)) {
             // #909 selects the work offset: only G53..G59 exist.
             ThrowError(InterpreterError::OutOfRange);

@@ -77,13 +77,6 @@ int VarAsInt(double value)
     return TruncateVar(value, result) ? result : 0;
 }
 
-void ReportFailedOffsetSave()
-{
-    LogMessage(0x11, "PutCurrOffsetToFile: ParameterTable.txt could not be written");
-    ShowOperatorMessage({wxGetTranslation("System error!").ToStdString(wxConvUTF8),
-                         wxGetTranslation("Could not write Parameterfile.").ToStdString(wxConvUTF8), false});
-}
-
 } // namespace
 
 // ---- Construction and copies ----------------------------------------------------------
@@ -372,12 +365,17 @@ bool MachineState::PutCurrOffsetToFile()
         TheMachineConfig.WorkOffsets[static_cast<size_t>(n - 1)] = offset;
         saved = SaveStateToVarFile();
     }
+    return SaveWorkOffsets() && saved;
+}
+
+bool SaveWorkOffsets()
+{
     TheMachineConfig.SaveOffsets(ParameterTableFile);
-    if (!ParameterTableFile.Write()) {
-        ReportFailedOffsetSave();
-        saved = false;
-    }
-    return saved;
+    if (ParameterTableFile.Write()) return true;
+    LogMessage(0x11, "ParameterTable.txt could not be written");
+    ShowOperatorMessage({wxGetTranslation("System error!").ToStdString(wxConvUTF8),
+                         wxGetTranslation("Could not write Parameterfile.").ToStdString(wxConvUTF8), false});
+    return false;
 }
 
 // ---- Tool -----------------------------------------------------------------------------

@@ -297,6 +297,11 @@ void InitMachineStates();
 // exit happens to take last.
 void ShutDownMachineStates();
 
+// Saves the configuration's work offsets into "ParameterTable.txt". True when saved; a
+// failure is logged and told to the operator (a box on the GUI thread, the message list
+// elsewhere), and the file stays marked for the next save.
+bool SaveWorkOffsets();
+
 // A tangential-knife tool is selected (set by the interpreter's tool selection, read by
 // the motion producers of any thread).
 void SetTangentialTool(bool on);

@@ -134,6 +134,7 @@ std::string RecordingFrontEnd::Describe(const Call& call)
 
 void RecordingFrontEnd::Record(const Call& call)
 {
+    if (!keepCalls_) return;
     std::lock_guard lock(mutex_);
     calls_.push_back(call);
 }

@@ -57,7 +57,12 @@ public:
         MachineState* view = nullptr;   // SetMachineState
     };
 
-    explicit RecordingFrontEnd(int execLevel = ExecLevelPreview) : execLevel_(execLevel) {}
+    // With `keepCalls` false nothing is written down (Calls stays empty) and the stage
+    // only behaves as described, in constant memory however long the program runs.
+    explicit RecordingFrontEnd(int execLevel = ExecLevelPreview, bool keepCalls = true)
+        : execLevel_(execLevel), keepCalls_(keepCalls)
+    {
+    }
 
     std::vector<Call> Calls() const;
     // The calls of one operation, in order.
@@ -102,6 +107,7 @@ protected:
 
 private:
     const int execLevel_;
+    const bool keepCalls_;
     std::atomic<int> execMode_{ExecModeProgram};
     mutable std::mutex mutex_;
     std::vector<Call> calls_;

@@ -11,6 +11,7 @@
 
 #include <filesystem>
 #include <sys/stat.h>
+#include <utility>
 
 namespace fs = std::filesystem;
 
@@ -265,13 +266,15 @@ TEST_F(KeyFileTest, TextValuesCannotAddLines)
     EXPECT_EQ(reread.FindKey("Editor"), 0);
 }
 
-TEST_F(KeyFileTest, KeysWithLineBreaksOrEqualsSignsAreRefused)
+TEST_F(KeyFileTest, KeysThatALoadWouldReadOtherwiseAreRefused)
 {
     Load("A=1\r\n");
     AssertCapture capture;
     file.SetValue("B\nC", "1");
     file.SetValue("D=E", "1");
-    EXPECT_EQ(capture.Count(), 2u);
+    file.SetValue("\xEF\xBB\xBF" "F", "1"); // a load would drop the mark and find F
+    file.SetValue("G\xFC", "1");               // a load would read another key
+    EXPECT_EQ(capture.Count(), 4u);
     EXPECT_EQ(file.GetLineCount(), 1u);
     EXPECT_FALSE(file.IsModified());
 }
@@ -288,6 +291,15 @@ TEST_F(KeyFileTest, RemovalIsNotMarkedAndReachesTheDiskWithTheNextSave)
     RemoveParaKeyAt(file, "B", 0);
     EXPECT_TRUE(file.GetValue("B", value));
     EXPECT_EQ(Saved(), "B=2\r\nA=3\r\n");
+
+    // A line ending in a lone CR before an empty line ending in LF: written as they were,
+    // the two ends would read back as one.
+    Load("A=1\rB=2\n\nC=3\n");
+    RemoveParaKey(file, "B");
+    EXPECT_EQ(Saved(), "A=1\r\n\nC=3\n");
+    ParaFile reread(ParaFile::KeyFile);
+    ASSERT_TRUE(reread.Open("Table.txt"));
+    EXPECT_EQ(reread.GetLineCount(), file.GetLineCount());
 }
 
 TEST_F(KeyFileTest, LineEndingsOfNewLinesAndOfAnUnterminatedLastLine)
@@ -331,6 +343,64 @@ TEST_F(KeyFileTest, EncodingsAreDetectedAndTheFileIsWrittenAsUtf8)
         EXPECT_EQ(name, c.name);
         EXPECT_EQ(Saved(), std::string("Name=") + c.name + "\r\n");
     }
+}
+
+TEST_F(KeyFileTest, EachKeyAndValueIsReadInItsOwnEncoding)
+{
+    // Older versions wrote Windows-1252, newer ones UTF-8; a file edited by both holds both.
+    Load("#100_name=Z\xC3\xA4hler\r\n"        // UTF-8
+         "#101_name=Z\xE4hler \x80\r\n"       // Windows-1252
+         "\xC4nderung=\xC3\x84nderung\r\n"); // a Windows-1252 key, a UTF-8 value
+    const std::pair<const char*, const char*> expected[] = {
+        {"#100_name", "Z\xC3\xA4hler"},
+        {"#101_name", "Z\xC3\xA4hler \xE2\x82\xAC"},
+        {"\xC3\x84nderung", "\xC3\x84nderung"},
+    };
+    for (const auto& [key, value] : expected) {
+        std::string text;
+        ASSERT_TRUE(GetParaString(file, key, text)) << key;
+        EXPECT_EQ(text, value) << key;
+    }
+    SetParaInt(file, "A", 1); // any change: the save writes everything as UTF-8
+    EXPECT_EQ(Saved(), "#100_name=Z\xC3\xA4hler\r\n#101_name=Z\xC3\xA4hler \xE2\x82\xAC\r\n"
+                       "\xC3\x84nderung=\xC3\x84nderung\r\nA=1\r\n");
+}
+
+TEST_F(KeyFileTest, AValueThatIsNotUtf8ChangesNoOtherValueAfterASave)
+{
+    Load("#100_name=Z\xC3\xA4hler\r\n");
+    // A path from a folder named in the old code page.
+    SetParaString(file, "Recent_00", "/home/op/M\xFCller.nc");
+    std::string recent;
+    ASSERT_TRUE(GetParaString(file, "Recent_00", recent));
+    EXPECT_EQ(recent, "/home/op/M\xC3\xBCller.nc");
+    ASSERT_TRUE(file.Write());
+
+    ParaFile reread(ParaFile::KeyFile);
+    ASSERT_TRUE(reread.Open("Table.txt"));
+    std::string name, again;
+    ASSERT_TRUE(GetParaString(reread, "#100_name", name));
+    EXPECT_EQ(name, "Z\xC3\xA4hler");
+    ASSERT_TRUE(GetParaString(reread, "Recent_00", again));
+    EXPECT_EQ(again, recent);
+}
+
+TEST_F(KeyFileTest, ByteOrderMarksAtTheStartOfALineHideNoKey)
+{
+    // Two marks at the start of the file, one where a second file was appended, and one
+    // alone behind the last line end.
+    Load("\xEF\xBB\xBF\xEF\xBB\xBFKey=old\r\nA=1\r\n\xEF\xBB\xBF" "B=2\r\xEF\xBB\xBF\n\xEF\xBB\xBF");
+    EXPECT_EQ(file.GetLineCount(), 4u);
+    SetParaString(file, "Key", "new");
+    SetParaInt(file, "B", 3);
+    // The line of only a mark stays an empty line, its CR kept apart from the LF.
+    EXPECT_EQ(Saved(), "Key=new\r\nA=1\r\nB=3\r\n\n");
+
+    ParaFile reread(ParaFile::KeyFile);
+    ASSERT_TRUE(reread.Open("Table.txt"));
+    std::string value;
+    ASSERT_TRUE(GetParaString(reread, "Key", value));
+    EXPECT_EQ(value, "new");
 }
 
 TEST_F(ParameterFolderTest, SavesReplaceTheFileAtomicallyAndKeepItsMode)

@@ -33,3 +33,21 @@ TEST(Utf8, CodePointsAreEncodedAndInvalidOnesReplaced)
     EXPECT_EQ(out, "A\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80\xEF\xBF\xBD\xEF\xBF\xBD");
     EXPECT_TRUE(IsValidUtf8(out));
 }
+
+TEST(Utf8, TextThatIsNotUtf8IsReadAsWindows1252)
+{
+    struct Case {
+        std::string bytes;
+        std::string utf8;
+    };
+    const Case cases[] = {
+        {"Z\xC3\xA4hler", "Z\xC3\xA4hler"},                     // UTF-8 stays
+        {"Z\xE4hler", "Z\xC3\xA4hler"},                         // Latin letters
+        {"\x80 \x9F \x81", "\xE2\x82\xAC \xC5\xB8 \xC2\x81"},   // the euro sign, Y umlaut, unassigned
+        {"M\xFC \xC3\xA4", "M\xC3\xBC \xC3\x83\xC2\xA4"},       // one bad byte: all of it is old text
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Utf8OrWindows1252(c.bytes), c.utf8) << c.bytes;
+        EXPECT_TRUE(IsValidUtf8(Utf8OrWindows1252(c.bytes)));
+    }
+}

@@ -145,7 +145,8 @@ TEST_F(FormulaTest, ReadsVariableReferences)
         const char* text;
         int32_t number; // or the error code
     } cases[] = {
-        {"#7", 7},      {"#999", 999},   {"#1000", 1000}, {"#100", 100},
+        {"#7", 7},      {"#999", 999},   {"#100", 100},
+        {"#1000", ParseError::IndexOutOfRange},           {"#99999999999", ParseError::IndexOutOfRange},
         {"#30", 30},    {"#[29+1]", 30}, {"#[0.6]", 1},   {"X", 53},
         {"A", 30},      {"Z", 55},       {"G", 36},       {"P", 45},
         {"P0", 56},     {"P9", 65},      {"P[2*2]", 60},  {"#31", ParseError::IndexOutOfRange},

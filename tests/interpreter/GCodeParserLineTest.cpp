@@ -2,6 +2,8 @@
 
 #include "interpreter/ProgramLogFile.h"
 
+#include "AssertCapture.h"
+
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -145,6 +147,20 @@ TEST_F(InterpreterTest, LCodesActOnTheMachineOnly)
     // L0 synchronises with the machine while the line is read.
     ASSERT_EQ(RunText("L0").code, 0);
     EXPECT_FALSE(frontEnd_->CallsOf(RecordingFrontEnd::Op::WaitIdle).empty());
+}
+
+TEST_F(InterpreterTest, L53WithG53SelectedIsRefusedWithoutReachingAnInternalCheck)
+{
+    // #909 at its default, then set: G53 has no offset that L53 could set, so it is
+    // refused as a #909 beyond G59 is.
+    AssertCapture checks;
+    for (const char* selected : {"", "#909=0\n", "#909=0.5\n"}) {
+        const RunResult result = Run(std::string("%\n") + selected + "#900=7\nL53\n");
+        EXPECT_EQ(result.code, -1008) << selected;
+        EXPECT_EQ(result.line, selected[0] ? 4 : 3) << selected;
+    }
+    EXPECT_EQ(checks.Count(), 0u);
+    EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[0], 0.0);
 }
 
 TEST_F(InterpreterTest, NonModalG53AppliesToItsLineOnly)

@@ -2,6 +2,8 @@
 
 #include "core/ErrorText.h"
 
+#include <filesystem>
+
 namespace {
 
 struct CallCase {
@@ -33,6 +35,11 @@ const CallCase callCases[] = {
     {"CALL \"../outside.txt\"", ExecLevelSimulated, -1058, {}},
     {"CALL \"parts/../../outside.txt\"", ExecLevelSimulated, -1058, {}},
     {"CALL \"Start@../outside.txt\"", ExecLevelSimulated, -1058, {}},
+    // Nor may a symbolic link lead out of it, to a file or through a folder; a link that
+    // stays inside is followed.
+    {"CALL \"Start@evil.txt\"", ExecLevelSimulated, -1058, {}},
+    {"CALL \"Start@away/outside.txt\"", ExecLevelSimulated, -1058, {}},
+    {"CALL \"Start@inside.txt\"", ExecLevelSimulated, 0, {3, 9}},
     // Other words may stand beside a CALL, a G word may not.
     {"CALL \"sub.txt\" X5", ExecLevelSimulated, 0, {2, 9}},
     {"CALL \"sub.txt\" G0", ExecLevelSimulated, -1034, {}},
@@ -54,6 +61,10 @@ protected:
         WriteMacro("parts/deep.txt", "%\nSimulation\nG0 X6\n");
         root_.Write("Beside.nc", "%\nSimulation\nG0 X7\n");
         root_.Write("outside.txt", "%\nStart\nSimulation\nG0 X8\n");
+        const std::filesystem::path macros = GetMacroDir();
+        std::filesystem::create_symlink("../outside.txt", macros / "evil.txt");
+        std::filesystem::create_directory_symlink(root_.Path(), macros / "away");
+        std::filesystem::create_symlink("sub.txt", macros / "inside.txt");
     }
 };
 
@@ -96,6 +107,18 @@ TEST_F(MacroTest, AnErrorInAFileIsPrintedAndFailsTheCallingLine)
     EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(-1016)) + " line 4 column ", 0), 0u)
         << messages.Lines()[1];
     EXPECT_EQ(messages.Lines()[2], "G0 G1 X2");
+    // The cause stays known to the caller of the run, also through a file between.
+    WriteMacro("between.txt", "%\nSimulation\nCALL \"bad.txt\"\n");
+    for (const char* program : {"%\nCALL \"bad.txt\"\n", "%\nCALL \"between.txt\"\n"}) {
+        ASSERT_EQ(Run(program).code, -110);
+        const GCodeParser::FileFailure& cause = parser_->GetFileFailure();
+        EXPECT_EQ(cause.code, -1016) << program;
+        EXPECT_EQ(cause.file, "bad.txt");
+        EXPECT_EQ(cause.line, 4);
+        EXPECT_EQ(cause.column, 3);
+    }
+    EXPECT_EQ(Run("%\nG0 X1\n").code, 0);
+    EXPECT_EQ(parser_->GetFileFailure().code, 0);
 }
 
 TEST_F(MacroTest, NestingBeyondTenLevelsIsTheDeepestFilesError)
@@ -160,6 +183,15 @@ TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
     EXPECT_EQ(Var(173), 4.0);
     // A text names no folder of its own: only the macro folder serves it.
     EXPECT_EQ(RunText("CALL \"program.nc\"").code, -1058);
+}
+
+TEST_F(MacroTest, ACallThroughALinkOutOfTheMacroFolderShowsNothingOfTheFile)
+{
+    std::filesystem::create_symlink("/etc/passwd", std::filesystem::path(GetMacroDir()) / "evil.txt");
+    MessageCapture messages;
+    const RunResult result = Run("%\nCALL \"root@evil.txt\"\n");
+    EXPECT_EQ(result.code, -1058);
+    EXPECT_TRUE(messages.Lines().empty()) << messages.Lines()[0];
 }
 
 TEST_F(MacroTest, AnAbsoluteCallNameIsRefusedEvenForAMacroThatExists)

@@ -2,6 +2,9 @@
 
 #include "core/ErrorText.h"
 
+#include <algorithm>
+#include <filesystem>
+
 namespace {
 
 struct EndCase {
@@ -49,6 +52,22 @@ TEST_P(EndTable, RunEndsWithItsState)
 }
 
 INSTANTIATE_TEST_SUITE_P(Programs, EndTable, testing::ValuesIn(endCases));
+
+TEST_F(InterpreterTest, AFailedSaveOfTheOffsetsAfterARunIsToldToTheOperator)
+{
+    // A folder where the parameter table was: no save can replace it, whoever runs.
+    const std::filesystem::path table = std::filesystem::path(GetParameterDir()) / "ParameterTable.txt";
+    std::filesystem::remove(table);
+    std::filesystem::create_directories(table / "in-the-way");
+    MessageCapture messages;
+    EXPECT_EQ(Run("%\nG0 X1\n", ExecLevelReal).code, 0);
+    const auto lines = messages.Lines();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.find("Could not write Parameterfile.") != std::string::npos;
+    }));
+    EXPECT_TRUE(ParameterTableFile.IsModified()) << "kept for the next save";
+    std::filesystem::remove_all(table);
+}
 
 TEST_F(InterpreterTest, RunIsFramedForTheTarget)
 {

@@ -1,6 +1,7 @@
 #include "runctl/TextControl.h"
 
 #include "AssertCapture.h"
+#include "ReferenceLines.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -44,25 +45,6 @@ std::string Range(const TextControl& text, int n)
     int first = -1, last = -1;
     const bool found = text.GetFileLineRange(n, first, last);
     return (found ? "" : "none ") + std::to_string(first) + ".." + std::to_string(last);
-}
-
-// The splitting rules, written as plainly as possible.
-std::vector<std::string> ReferenceLines(const std::string& bytes)
-{
-    std::vector<std::string> lines;
-    std::string line;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-        const char c = bytes[i];
-        if (c != '\r' && c != '\n') {
-            line += c;
-            continue;
-        }
-        lines.push_back(line);
-        line.clear();
-        if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') ++i;
-    }
-    if (!line.empty()) lines.push_back(line);
-    return lines;
 }
 
 size_t Longest(const std::vector<std::string>& lines)

@@ -5,7 +5,15 @@
 #include <charconv>
 #include <cmath>
 
-DryRunFrontEnd::DryRunFrontEnd(std::FILE* out) : RecordingFrontEnd(ExecLevelSimulated), out_(out) {}
+// Nothing is kept of the calls: the printed lines are the record, so a program of any
+// length (or one that loops) runs in constant memory.
+DryRunFrontEnd::DryRunFrontEnd(std::FILE* out) : RecordingFrontEnd(ExecLevelSimulated, false), out_(out) {}
+
+void DryRunFrontEnd::SetLine(std::int32_t line)
+{
+    ++linesRun_;
+    RecordingFrontEnd::SetLine(line);
+}
 
 std::string DryRunFrontEnd::Number(double value)
 {
@@ -30,8 +38,6 @@ void DryRunFrontEnd::AddLine(const AxisVector& target, double feed, bool rapid, 
     for (int axis = 0; axis < NumAxes; ++axis) line += " " + Number(machine[axis]);
     Emit(line);
     RecordingFrontEnd::AddLine(target, feed, rapid, condition, keepC);
-    // Only the printed lines are kept, so a long program runs in constant memory.
-    ClearCalls();
 }
 
 void DryRunFrontEnd::AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
@@ -45,7 +51,6 @@ void DryRunFrontEnd::AddArc(const AxisVector& target, const Point3D& centre, dou
     for (int axis = 0; axis < 3; ++axis) line += " " + Number(machineCentre[axis]);
     Emit(line);
     RecordingFrontEnd::AddArc(target, centre, feed, normalAxis, clockwise);
-    ClearCalls();
 }
 
 void DryRunFrontEnd::Emit(std::string& line)

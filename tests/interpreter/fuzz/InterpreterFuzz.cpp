@@ -5,6 +5,8 @@
 
 #include "../FuzzInput.h"
 
+#include "FuzzFolder.h"
+
 #include "core/AxisAssignment.h"
 #include "core/MachineConfig.h"
 
@@ -17,24 +19,13 @@ namespace {
 
 MachineState* view = nullptr;
 QuietLog* quiet = nullptr;
-std::filesystem::path dataRoot;
-
-void RemoveDataRoot()
-{
-    std::error_code ec;
-    std::filesystem::remove_all(dataRoot, ec);
-}
 
 } // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
     // A private data root, so that no variable of a real installation is ever read.
-    std::string pattern = (std::filesystem::temp_directory_path() / "corvanto-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    dataRoot = pattern;
-    setenv("CORVANTO_DATA", pattern.c_str(), 1);
-    std::atexit(&RemoveDataRoot);
+    setenv("CORVANTO_DATA", MakeFuzzFolder().c_str(), 1);
 
     quiet = new QuietLog;
     TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 6, 7, 8, 9}, AxisLayoutSettings{});

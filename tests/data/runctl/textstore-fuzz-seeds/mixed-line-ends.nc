@@ -1,0 +1,5 @@
+%G0 X1
+G1 Y2
+
+
+(comment)M2

@@ -1,0 +1,57 @@
+#pragma once
+
+// The private folder of a libFuzzer target: made once when the target starts, removed when
+// it ends, also when one of the target's own checks fails (FuzzCheck) or a sanitizer ends
+// the run. It lies on tmpfs (/dev/shm) where there is one: the targets write and save files
+// thousands of times a second, and every save syncs. Used from the fuzzing thread only.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <system_error>
+
+#include <sanitizer/common_interface_defs.h>
+#include <stdlib.h>
+
+namespace fuzz_folder_detail {
+
+inline std::filesystem::path& Folder()
+{
+    static std::filesystem::path folder;
+    return folder;
+}
+
+inline void Remove()
+{
+    std::error_code ec;
+    if (!Folder().empty()) std::filesystem::remove_all(Folder(), ec);
+}
+
+} // namespace fuzz_folder_detail
+
+// Makes the folder (once) and returns it; ends the process when it cannot.
+inline const std::filesystem::path& MakeFuzzFolder()
+{
+    std::filesystem::path& folder = fuzz_folder_detail::Folder();
+    if (!folder.empty()) return folder;
+    std::error_code ec;
+    const std::filesystem::path base =
+        std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "corvanto-fuzz-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    folder = pattern;
+    std::atexit(&fuzz_folder_detail::Remove);
+    __sanitizer_set_death_callback(&fuzz_folder_detail::Remove);
+    return folder;
+}
+
+// A broken property of the code under test: says which, removes the folder and aborts, so
+// that libFuzzer keeps the input.
+inline void FuzzCheck(bool condition, const char* target, const char* what)
+{
+    if (condition) return;
+    std::fprintf(stderr, "%s: %s\n", target, what);
+    fuzz_folder_detail::Remove();
+    std::abort();
+}
