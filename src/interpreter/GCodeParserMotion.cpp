@@ -99,6 +99,9 @@ void GCodeParser::ExecuteGCode(int32_t action)
 
 void GCodeParser::Dwell()
 {
+    // G4 stays the modal action, and a dwell moves nothing: an axis word after it (X2 on
+    // the line after G4 P1) is refused rather than dropped.
+    if (HasAxisWord()) ThrowError(InterpreterError::NoModalAction);
     CommandWord word('G', 4);
     if (HasLetter('P')) {
         word.argument = LetterVar('P');
