@@ -49,6 +49,12 @@ void GCodeParser::ExecuteGCode(int32_t action)
         if (RunCodeMacro('G', action)) return;
         if (action != 84) ThrowError(InterpreterError::UnknownGCode);
     }
+    // Where G53 stays selected, a line that selects it refuses its action before the
+    // action moves anything.
+    if (g53Pending_ && TheGeneralConfig.ModalG53 == 0) {
+        LogMessage(LogG53, "ExecuteGCode nonmodalG53");
+        ThrowError(InterpreterError::ModalG53WithAction);
+    }
     if (action >= 0 && action <= 3) offsetsUsed_ |= uint32_t{1} << offsetBit_;
 
     switch (action) {
@@ -90,8 +96,6 @@ void GCodeParser::ExecuteGCode(int32_t action)
             SelectOffset(g53PrevOffset_);
             ReadbackPos();
             g53Pending_ = false;
-        } else if (TheGeneralConfig.ModalG53 == 0) {
-            ThrowError(InterpreterError::ModalG53WithAction);
         }
         g53MotionDone_ = true;
     }
