@@ -1,21 +1,25 @@
-// The interpreter's speed on a program of one million G1 and G2 lines, measured two ways
-// in the same run:
+// The interpreter's speed on a program of one million G1 and G2 lines, measured three
+// ways in the same run. Every pair is timed the same way, in turns (so that a slower
+// spell of a busy machine falls on both sides alike), and compared by the ratio of the
+// medians of its runs:
 //   1. nc-dryrun FILE > /dev/null against the reference RS274 interpreter
 //      (rs274 -g FILE > /dev/null, Debian package linuxcnc-uspace): nc-dryrun must be at
-//      least five times faster. The dry run is timed best of five, rs274 once.
+//      least five times faster. Five runs of each (--runs N).
 //   2. The interpreter running the loaded program into a front end that does nothing,
 //      against reading and splitting the same file (TextControl::LoadFile): the run may
-//      take at most ten times as long. Both best of ten, timed in turns: each run is
-//      short, so one disturbance on a busy machine weighs much, and a slower spell of the
-//      machine falls on both alike. For reference it also shows the run against the
+//      take at most ten times as long. For reference it also shows the run against the
 //      scanner reading every word (the floor of InterpreterBench).
+//   3. The same run into nc-dryrun's own front end, which prints every move to /dev/null:
+//      what that costs beyond the run into the null front end must not exceed the run.
+// Parts 2 and 3 take eleven runs of each.
 //
-//   build/release/bench/Rs274Bench [--lines N] [--rs274 PATH] [--dryrun PATH]
+//   build/release/bench/Rs274Bench [--lines N] [--runs N] [--rs274 PATH] [--dryrun PATH]
 //
-// It prints both ratios and whether each target is met; the exit status is 0 when the
+// It prints the ratios and whether each target is met; the exit status is 0 when the
 // runs succeeded (whatever the ratios), 1 when one failed. The program is made in a
 // temporary folder and removed afterwards.
 
+#include "DryRunFrontEnd.h"
 #include "DryRunMachine.h"
 #include "WordScanFloor.h"
 
@@ -40,7 +44,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
-#include <limits>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -55,7 +59,9 @@ namespace {
 
 constexpr double DryRunTarget = 5.0;  // rs274 time over nc-dryrun time, at least
 constexpr double ReadTarget = 10.0;   // interpreter time over read time, at most
-constexpr int InProcessRuns = 10;     // of the interpreter, the read and the word scan
+constexpr double OutputTarget = 1.0;  // nc-dryrun's printing over the interpreter's time, at most
+constexpr int ProcessRuns = 5;        // of nc-dryrun and rs274, by default
+constexpr int InProcessRuns = 11;     // of the interpreter, the dry run, the read and the word scan
 
 // The program: pairs of a straight feed move to a new start point and a half circle
 // clockwise in the XY plane from there (centre given with I and J), every third with a Z
@@ -126,11 +132,30 @@ double TimeProcess(const std::vector<std::string>& args, const std::string& erro
     return std::chrono::duration<double>(stop - start).count();
 }
 
-double Best(int runs, const std::function<double()>& run)
+// The times of one side of a comparison, one per run.
+class Times {
+public:
+    void Add(double seconds) { seconds_.push_back(seconds); }
+    double Median() const
+    {
+        std::vector<double> sorted = seconds_;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2.0;
+    }
+    double Min() const { return *std::min_element(seconds_.begin(), seconds_.end()); }
+    double Max() const { return *std::max_element(seconds_.begin(), seconds_.end()); }
+    size_t Runs() const { return seconds_.size(); }
+
+private:
+    std::vector<double> seconds_;
+};
+
+// Runs each timing once per round, in turns.
+void InTurns(int rounds, const std::vector<std::pair<Times*, std::function<double()>>>& sides)
 {
-    double best = std::numeric_limits<double>::infinity();
-    for (int i = 0; i < runs; ++i) best = std::min(best, run());
-    return best;
+    for (int round = 0; round < rounds; ++round)
+        for (const auto& [times, run] : sides) times->Add(run());
 }
 
 // Takes every call and does nothing with it but count the moves.
@@ -143,9 +168,10 @@ public:
     long moves = 0;
 };
 
-void PrintTime(const char* what, double seconds, const std::string& note)
+void PrintTime(const char* what, const Times& times, const std::string& note = "")
 {
-    std::printf("%-44s %8.3f s   (%s)\n", what, seconds, note.c_str());
+    std::printf("%-44s %8.3f s   (median of %zu, %.3f .. %.3f%s%s)\n", what, times.Median(), times.Runs(),
+                times.Min(), times.Max(), note.empty() ? "" : ", ", note.c_str());
 }
 
 void PrintRatio(const char* what, double ratio, const char* relation, double target, bool met)
@@ -153,7 +179,7 @@ void PrintRatio(const char* what, double ratio, const char* relation, double tar
     std::printf("%-44s %8.2f     target %s %.0f: %s\n", what, ratio, relation, target, met ? "met" : "NOT MET");
 }
 
-int Run(long lines, const std::string& rs274, const std::string& dryrun)
+int Run(long lines, int runs, const std::string& rs274, const std::string& dryrun)
 {
     DryRunMachine machine;
     if (!machine.IsReady()) throw std::runtime_error("cannot make a temporary data folder");
@@ -165,15 +191,23 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
                 static_cast<double>(std::filesystem::file_size(program)) / 1e6);
 
     // 1. The processes.
-    const double dryrunSeconds = Best(5, [&] { return TimeProcess({dryrun, program}, errors); });
-    PrintTime("nc-dryrun FILE > /dev/null", dryrunSeconds, "best of 5");
-    std::fflush(stdout);
-    const double rs274Seconds = TimeProcess({rs274, "-g", program}, errors);
-    PrintTime("rs274 -g FILE > /dev/null", rs274Seconds, "once");
+    Times dryrunTimes;
+    Times rs274Times;
+    InTurns(runs, {{&dryrunTimes, [&] { return TimeProcess({dryrun, program}, errors); }},
+                   {&rs274Times, [&] { return TimeProcess({rs274, "-g", program}, errors); }}});
+    PrintTime("nc-dryrun FILE > /dev/null", dryrunTimes);
+    PrintTime("rs274 -g FILE > /dev/null", rs274Times);
 
-    // 2. In this process: the interpreter into a null front end, and the read.
+    // 2. and 3. In this process: the interpreter into a null front end and into the dry
+    // run's printing front end, the read and the word scan.
     NullFrontEnd frontEnd;
     frontEnd.SetMachineState(machine.View());
+    const std::unique_ptr<std::FILE, int (*)(std::FILE*)> devNull(std::fopen("/dev/null", "w"), std::fclose);
+    if (!devNull) throw std::runtime_error("cannot open /dev/null");
+    static char printBuffer[1 << 16]; // as nc-dryrun buffers its output
+    std::setvbuf(devNull.get(), printBuffer, _IOFBF, sizeof printBuffer);
+    DryRunFrontEnd printing(devNull.get());
+    printing.SetMachineState(machine.View());
     GCodeParser parser;
     parser.NewMainText(program);
     WordScanFloor scanner; // for reference: the scanner reading every word of the loaded text
@@ -188,6 +222,16 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
         parser.ExecuteProgram("%");
         const auto stop = std::chrono::steady_clock::now();
         clean = clean && parser.IsErrorFree() && frontEnd.moves == moves;
+        return std::chrono::duration<double>(stop - start).count();
+    };
+    const auto timePrintingRun = [&] {
+        const auto start = std::chrono::steady_clock::now();
+        parser.AttachMachine(&printing, machine.View());
+        parser.Rewind();
+        parser.ExecuteProgram("%");
+        std::fflush(devNull.get());
+        const auto stop = std::chrono::steady_clock::now();
+        clean = clean && parser.IsErrorFree();
         return std::chrono::duration<double>(stop - start).count();
     };
     const auto timeRead = [&] {
@@ -205,28 +249,29 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
         const auto stop = std::chrono::steady_clock::now();
         return std::chrono::duration<double>(stop - start).count();
     };
-    // Taken in turns, so that a slower spell of the machine falls on all three alike.
-    double runSeconds = std::numeric_limits<double>::infinity();
-    double readSeconds = runSeconds;
-    double scanSeconds = runSeconds;
-    for (int round = 0; round < InProcessRuns; ++round) {
-        runSeconds = std::min(runSeconds, timeRun());
-        readSeconds = std::min(readSeconds, timeRead());
-        scanSeconds = std::min(scanSeconds, timeScan());
-    }
+    Times runTimes;
+    Times printingTimes;
+    Times readTimes;
+    Times scanTimes;
+    InTurns(InProcessRuns,
+            {{&runTimes, timeRun}, {&printingTimes, timePrintingRun}, {&readTimes, timeRead}, {&scanTimes, timeScan}});
     if (!clean) throw std::runtime_error("the interpreter failed on the program: " + parser.GetMessage());
-    PrintTime("interpreter, null front end", runSeconds,
-              "best of 10, " + std::to_string(static_cast<long>(static_cast<double>(lines) / runSeconds)) + " lines/s");
-    PrintTime("read and split the file", readSeconds, "best of 10");
-    PrintTime("scanner reading every word", scanSeconds, "best of 10, " + std::to_string(words) + " words");
+    const double runSeconds = runTimes.Median();
+    PrintTime("interpreter, null front end", runTimes,
+              std::to_string(static_cast<long>(static_cast<double>(lines) / runSeconds)) + " lines/s");
+    PrintTime("interpreter, nc-dryrun's front end", printingTimes, "printing to /dev/null");
+    PrintTime("read and split the file", readTimes);
+    PrintTime("scanner reading every word", scanTimes, std::to_string(words) + " words");
     std::printf("\n");
 
-    const double speedup = rs274Seconds / dryrunSeconds;
-    const double overRead = runSeconds / readSeconds;
+    const double speedup = rs274Times.Median() / dryrunTimes.Median();
+    const double overRead = runSeconds / readTimes.Median();
+    const double printingCost = (printingTimes.Median() - runSeconds) / runSeconds;
     PrintRatio("rs274 time / nc-dryrun time", speedup, ">=", DryRunTarget, speedup >= DryRunTarget);
     PrintRatio("interpreter time / read-and-split time", overRead, "<=", ReadTarget, overRead <= ReadTarget);
+    PrintRatio("nc-dryrun's printing / interpreter time", printingCost, "<=", OutputTarget, printingCost <= OutputTarget);
     std::printf("%-44s %8.2f     (for reference, no target)\n", "interpreter time / word-scan time",
-                runSeconds / scanSeconds);
+                runSeconds / scanTimes.Median());
     return 0;
 }
 
@@ -235,18 +280,21 @@ int Run(long lines, const std::string& rs274, const std::string& dryrun)
 int main(int argc, char** argv)
 {
     long lines = 1'000'000;
+    long runs = ProcessRuns;
     std::string rs274 = "/usr/bin/rs274";
     std::string dryrun = CORVANTO_NC_DRYRUN;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc) {
             lines = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--rs274" && i + 1 < argc) {
             rs274 = argv[++i];
         } else if (arg == "--dryrun" && i + 1 < argc) {
             dryrun = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: Rs274Bench [--lines N] [--rs274 PATH] [--dryrun PATH]\n");
+            std::fprintf(stderr, "usage: Rs274Bench [--lines N] [--runs N] [--rs274 PATH] [--dryrun PATH]\n");
             return 2;
         }
     }
@@ -254,10 +302,14 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "Rs274Bench: --lines wants a number from 2\n");
         return 2;
     }
+    if (runs < 1 || runs > 100) {
+        std::fprintf(stderr, "Rs274Bench: --runs wants a number from 1 to 100\n");
+        return 2;
+    }
     wxLog::EnableLogging(false);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
-        return Run(lines, rs274, dryrun);
+        return Run(lines, static_cast<int>(runs), rs274, dryrun);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "Rs274Bench: %s\n", error.what());
         return 1;

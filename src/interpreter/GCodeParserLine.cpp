@@ -17,6 +17,7 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -131,8 +132,14 @@ void GCodeParser::ExecuteAction()
     const int32_t m = mCode_;
     bool lateFinish = false;
     if (HasLetter('M')) {
-        // The M takes effect before the motion of its line.
+        // The M takes effect before the motion of its line. Its macro ends with a
+        // read-back from the machine, after which the line's words (an arc's R, which is
+        // not sent, among them) stand as they were read.
         const AxisVector programmed = programmedPos_;
+        const bool resuming = resumeArc_;
+        std::array<double, 26> words{};
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            if (HasLetter(letter)) words[static_cast<size_t>(letter - 'A')] = LetterVar(letter);
         switch (m) {
         case 3:
         case 4:
@@ -146,9 +153,17 @@ void GCodeParser::ExecuteAction()
         case 9: ExecuteM(m); break;
         default: ThrowError(InterpreterError::MultipleMCodes);
         }
+        if (resumeArc_ && !resuming) {
+            // The read-back after the M's macro took this line's own G2/G3 for an arc to
+            // resume: the arc starts where the tool stands, as it would without the M.
+            resumeArc_ = false;
+            previousPos_ = programmedPos_;
+        }
         actionCode_ = action;
         programmedPos_ = programmed;
         privateView_->SetPosition(programmedPos_);
+        for (char letter = 'A'; letter <= 'Z'; ++letter)
+            if (HasLetter(letter)) privateView_->SetLetterVar(letter, words[static_cast<size_t>(letter - 'A')]);
     }
     const bool cycle = IsCycle(actionCode_);
     const bool send = cycle || actionCode_ <= 4;

@@ -49,6 +49,12 @@ void GCodeParser::ExecuteGCode(int32_t action)
         if (RunCodeMacro('G', action)) return;
         if (action != 84) ThrowError(InterpreterError::UnknownGCode);
     }
+    // Where G53 stays selected, a line that selects it refuses its action before the
+    // action moves anything.
+    if (g53Pending_ && TheGeneralConfig.ModalG53 == 0) {
+        LogMessage(LogG53, "ExecuteGCode nonmodalG53");
+        ThrowError(InterpreterError::ModalG53WithAction);
+    }
     if (action >= 0 && action <= 3) offsetsUsed_ |= uint32_t{1} << offsetBit_;
 
     switch (action) {
@@ -90,8 +96,6 @@ void GCodeParser::ExecuteGCode(int32_t action)
             SelectOffset(g53PrevOffset_);
             ReadbackPos();
             g53Pending_ = false;
-        } else if (TheGeneralConfig.ModalG53 == 0) {
-            ThrowError(InterpreterError::ModalG53WithAction);
         }
         g53MotionDone_ = true;
     }
@@ -99,6 +103,9 @@ void GCodeParser::ExecuteGCode(int32_t action)
 
 void GCodeParser::Dwell()
 {
+    // G4 stays the modal action, and a dwell moves nothing: an axis word after it (X2 on
+    // the line after G4 P1) is refused rather than dropped.
+    if (HasAxisWord()) ThrowError(InterpreterError::NoModalAction);
     CommandWord word('G', 4);
     if (HasLetter('P')) {
         word.argument = LetterVar('P');

@@ -47,6 +47,9 @@ void GCodeParser::SetRadiusComp(int32_t g)
     const double radius = (HasLetter('D') ? LetterVar('D') : privateView_->GetVar(923)) / 2.0;
     // A zero (or negative) radius leaves the compensation off.
     if (!(radius >= TheMachineConfig.PositionTolerance)) return;
+    // The offset is taken in X and Y: in another plane it would move the tool out of the
+    // plane of its contour.
+    if (plane_ != 0) ThrowError(RadiusCompError::NotXYPlane);
     if (radiusComp_ == nullptr) {
         if (!ownedRadiusComp_) ownedRadiusComp_ = std::make_unique<RadiusComp>();
         radiusComp_ = ownedRadiusComp_.get();

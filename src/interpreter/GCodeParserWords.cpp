@@ -507,7 +507,8 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
 void GCodeParser::ApplyGWord(double value)
 {
     const int32_t g = TruncateToInt(value);
-    if (g < 0 || g > 97) ThrowError(InterpreterError::UnknownGCode);
+    // No G number has a fraction: G91.1 is not G91, nor G28.1 a park move.
+    if (g < 0 || g > 97 || value != g) ThrowError(InterpreterError::UnknownGCode);
     if (IsActionG(g)) {
         if (HasLetter('G')) ThrowError(InterpreterError::MultipleGCodes);
         actionCode_ = g;
@@ -523,6 +524,8 @@ void GCodeParser::ApplyGWord(double value)
     case 18:
     case 19:
         SetModalGroup(GroupPlane);
+        // The compensation works in the XY plane only.
+        if (g != 17 && RadiusCompActive()) ThrowError(RadiusCompError::NotXYPlane);
         plane_ = g - 17;
         return;
     case 20:

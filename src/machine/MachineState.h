@@ -198,7 +198,8 @@ public:
 
     // ---- Other state ------------------------------------------------------------------
     int32_t GetCurrLine() const { return currentLine_.load(); }
-    void SetCurrLine(int32_t line) { currentLine_ = line; }
+    // Set with every command and move: relaxed, since nothing else is published with it.
+    void SetCurrLine(int32_t line) { currentLine_.store(line, std::memory_order_relaxed); }
     // Direction of the last move of the axis (bit of the backlash signs).
     bool GetBacklashSign(int axis) const;
     uint32_t GetBacklashSigns() const { return backlashSigns_.load(); }

@@ -2,7 +2,6 @@
 
 #include "core/NumberFormat.h"
 #include "machine/MachineState.h"
-#include "machine/StateChange.h"
 
 #include <algorithm>
 
@@ -134,7 +133,6 @@ std::string RecordingFrontEnd::Describe(const Call& call)
 
 void RecordingFrontEnd::Record(const Call& call)
 {
-    if (!keepCalls_) return;
     std::lock_guard lock(mutex_);
     calls_.push_back(call);
 }
@@ -145,18 +143,6 @@ RecordingFrontEnd::Call RecordingFrontEnd::NewCall(Op op) const
     call.op = op;
     call.line = GetLine();
     return call;
-}
-
-void RecordingFrontEnd::MoveTo(const AxisVector& programTarget)
-{
-    SetMachinePosition(view ? view->GetCurrentTransformation().ToMachine(programTarget) : programTarget);
-    if (view) view->SetCurrLine(GetLine());
-}
-
-void RecordingFrontEnd::SetMachinePosition(const AxisVector& machine)
-{
-    std::lock_guard lock(mutex_);
-    position_ = machine;
 }
 
 void RecordingFrontEnd::StartProgram(const std::string& fileName)
@@ -185,7 +171,7 @@ void RecordingFrontEnd::AddLine(const AxisVector& target, double feed, bool rapi
     call.condition = condition;
     call.keepC = keepC;
     Record(call);
-    MoveTo(target);
+    ImmediateFrontEnd::AddLine(target, feed, rapid, condition, keepC);
 }
 
 void RecordingFrontEnd::AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
@@ -198,7 +184,7 @@ void RecordingFrontEnd::AddArc(const AxisVector& target, const Point3D& centre, 
     call.number = normalAxis;
     call.flag = clockwise;
     Record(call);
-    MoveTo(target);
+    ImmediateFrontEnd::AddArc(target, centre, feed, normalAxis, clockwise);
 }
 
 void RecordingFrontEnd::SetMotionStart(const Point3D& start, int gNumber, int tag)
@@ -208,10 +194,7 @@ void RecordingFrontEnd::SetMotionStart(const Point3D& start, int gNumber, int ta
     call.number = gNumber;
     call.tag = tag;
     Record(call);
-    if (view) {
-        view->SetMotionStart(start, tag);
-        view->SetLetterVar('G', gNumber);
-    }
+    ImmediateFrontEnd::SetMotionStart(start, gNumber, tag);
 }
 
 void RecordingFrontEnd::SetViewFlag(bool flag)
@@ -254,16 +237,13 @@ void RecordingFrontEnd::AddCmd(const CommandWord& word)
     Call call = NewCall(Op::AddCmd);
     call.word = word;
     Record(call);
-    if (view) {
-        ExecuteStateChange(*view, word);
-        view->SetCurrLine(GetLine());
-    }
+    ImmediateFrontEnd::AddCmd(word);
 }
 
 void RecordingFrontEnd::WaitIdle()
 {
     Record(NewCall(Op::WaitIdle));
-    if (view) view->SetPosition(view->GetCurrentTransformation().ToProgram(GetPosition()));
+    ImmediateFrontEnd::WaitIdle();
 }
 
 void RecordingFrontEnd::SetLine(std::int32_t line_)
@@ -291,19 +271,8 @@ void RecordingFrontEnd::SetMaxRpm(double rpm)
 
 void RecordingFrontEnd::SetExecMode(int mode)
 {
-    execMode_ = mode;
+    ImmediateFrontEnd::SetExecMode(mode);
     Call call = NewCall(Op::SetExecMode);
     call.number = mode;
     Record(call);
-}
-
-int RecordingFrontEnd::GetExecMode()
-{
-    return execMode_;
-}
-
-AxisVector RecordingFrontEnd::GetPosition()
-{
-    std::lock_guard lock(mutex_);
-    return position_;
 }

@@ -2,21 +2,17 @@
 
 // A FrontEnd that writes down every call with its arguments (the three queries
 // GetExecLevel, GetExecMode and GetPosition are answered, not written down), for the
-// tests of everything that drives a FrontEnd and for the dry run of a program. Besides
-// recording it behaves as
-// an immediate stage, as the simulated machine does: command words are applied to the
-// attached view at once (ExecuteStateChange), a motion start goes into the view's motion
-// start and its letter G, every motion and command tags the view with the current line,
-// motion ends at its target at once, and WaitIdle leaves the view's position at the last
-// target. Safe to read from another thread while the driving thread records.
+// tests of everything that drives a FrontEnd. Besides recording it behaves as an
+// immediate stage (ImmediateFrontEnd), as the simulated machine does. Safe to read from
+// another thread while the driving thread records.
 
-#include "machine/FrontEnd.h"
+#include "machine/ImmediateFrontEnd.h"
 
 #include <mutex>
 #include <string>
 #include <vector>
 
-class RecordingFrontEnd : public FrontEnd {
+class RecordingFrontEnd : public ImmediateFrontEnd {
 public:
     enum class Op {
         StartProgram,
@@ -57,12 +53,7 @@ public:
         MachineState* view = nullptr;   // SetMachineState
     };
 
-    // With `keepCalls` false nothing is written down (Calls stays empty) and the stage
-    // only behaves as described, in constant memory however long the program runs.
-    explicit RecordingFrontEnd(int execLevel = ExecLevelPreview, bool keepCalls = true)
-        : execLevel_(execLevel), keepCalls_(keepCalls)
-    {
-    }
+    explicit RecordingFrontEnd(int execLevel = ExecLevelPreview) : ImmediateFrontEnd(execLevel) {}
 
     std::vector<Call> Calls() const;
     // The calls of one operation, in order.
@@ -87,29 +78,17 @@ public:
     void EndRadiusComp() override;
     void AddCmd(const CommandWord& word) override;
     void WaitIdle() override;
-    int GetExecLevel() override { return execLevel_; }
     void SetLine(std::int32_t line) override;
     void SetMachineState(MachineState* view) override;
     void SetMaxRpm(double rpm) override;
     void SetExecMode(int mode) override;
-    int GetExecMode() override;
-    // Machine coordinates of the last target (with no view attached: the target itself).
-    AxisVector GetPosition() override;
 
 protected:
     void Record(const Call& call);
     // The call with its operation and the current line filled in.
     Call NewCall(Op op) const;
-    // Moves to the target at once and tags the view with the current line.
-    void MoveTo(const AxisVector& programTarget);
-    // Puts the stage at a machine position (a jog or direct move of a machine stage).
-    void SetMachinePosition(const AxisVector& machine);
 
 private:
-    const int execLevel_;
-    const bool keepCalls_;
-    std::atomic<int> execMode_{ExecModeProgram};
     mutable std::mutex mutex_;
     std::vector<Call> calls_;
-    AxisVector position_; // guarded by mutex_
 };

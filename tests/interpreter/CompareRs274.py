@@ -18,6 +18,14 @@ about Y, X Y about Z). A run that ends with an error ends its list with "error" 
 of the two interpreters are not compared, only that both stopped after the same moves, on
 the same program line: nc-dryrun names its number, rs274 echoes the line's text).
 
+Arcs are compared by their paths, not by their centres: this interpreter moves an arc's
+centre onto the bisector of its chord, so that both radii are equal, while the reference
+keeps the centre as programmed and lets the radius change along the arc. A long flat arc
+whose radii differ by a rounding error then has centres far apart on the same path. Seven
+points along each arc (at the same fractions of its sweep, the radius and the coordinate
+along the normal axis going linearly from start to end) must lie within the length
+tolerance of each other, beside the end point, the plane, the direction and the turns.
+
 How the two report their moves, and what the conversion does about it:
 - nc-dryrun prints machine coordinates in mm (its machine has 1000 steps per mm and no
   offsets of its own), `L <line> <rapid> <feed> X Y Z A B C U V W` and
@@ -54,9 +62,10 @@ How the two report their moves, and what the conversion does about it:
 - Tool-radius compensation (G41/G42 ... G40): the two place the end of the lead-in, the
   first move after G41/G42, differently by design (this interpreter ends it at the offset
   start of the contour's first element; the reference at the offset of the lead-in's own
-  end, and then turns the corner to the contour); that move is compared by its kind only.
-  Every later end point (the offset contour with its corner crossings and corner arcs,
-  the lead-out) and every arc centre is compared. rs274 takes D as a tool number and reads
+  end, and then turns the corner to the contour with an arc); that move is compared by its
+  kind only, and the reference's corner arc after it is left out where it ends at this
+  interpreter's lead-in end. Every later end point (the offset contour with its corner
+  crossings and corner arcs, the lead-out) and every arc path is compared. rs274 takes D as a tool number and reads
   the diameter from PROGRAM.tbl, in inches without an INI file; this interpreter takes D
   as the diameter: a program uses D10 and a table line "T10 P10 D0.3937007874015748" (10
   mm). rs274 also wants G40 before the program's end.
@@ -85,6 +94,7 @@ could not be run (rs274 missing included).
 
 import argparse
 import difflib
+import math
 import os
 import re
 import subprocess
@@ -111,9 +121,10 @@ UNMODELLED_MOVES = {
 class Move:
     """One move of the neutral form."""
 
-    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source="", block=None):
+    def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source="", block=None, start=None):
         self.kind = kind          # "rapid", "feed", "arc", "lead-in" or "error"
         self.end = end            # [X Y Z A B C], mm and degrees, machine coordinates
+        self.start = start        # where the move starts (the previous end), for arcs
         self.feed = feed          # mm/s, None for rapid moves
         self.arc = arc            # (clockwise, normal axis index, (p, q) centre, turns)
         self.tol = tol            # length tolerance of this move
@@ -173,16 +184,48 @@ def differences(a, b):
         if abs(a.feed - b.feed) > max(TOL_FEED_ABS, TOL_FEED_REL * abs(b.feed)):
             found.append(f"feed {a.feed:.4f} against {b.feed:.4f} mm/s")
     if a.arc is not None and b.arc is not None:
-        (cw_a, n_a, c_a, t_a), (cw_b, n_b, c_b, t_b) = a.arc, b.arc
+        (cw_a, n_a, _, t_a), (cw_b, n_b, _, t_b) = a.arc, b.arc
         if n_a != n_b:
             found.append(f"normal axis {AXES[n_a]} against {AXES[n_b]}")
-        elif any(abs(x - y) > tol for x, y in zip(c_a, c_b)):
-            found.append("centre ({:.4f}, {:.4f}) against ({:.4f}, {:.4f})".format(*c_a, *c_b))
         if cw_a != cw_b:
             found.append("direction {} against {}".format("cw" if cw_a else "ccw", "cw" if cw_b else "ccw"))
         if t_a != t_b:
             found.append(f"turns {t_a} against {t_b}")
+        if not found:
+            for fraction, p, q in zip(ARC_FRACTIONS, arc_points(a), arc_points(b)):
+                if math.dist(p, q) > tol:
+                    found.append("path at {:.3f} of the sweep ({:.4f}, {:.4f}, {:.4f}) against ({:.4f}, {:.4f}, {:.4f})"
+                                 .format(fraction, *p, *q))
+                    break
     return found
+
+
+ARC_FRACTIONS = [k / 8 for k in range(1, 8)]
+
+
+def arc_points(move):
+    """Points (X, Y, Z) along an arc at ARC_FRACTIONS of its sweep, from its start."""
+    clockwise, normal, (cp, cq), turns = move.arc
+    p, q = (normal + 1) % 3, (normal + 2) % 3
+    start, end = move.start, move.end
+    a0 = math.atan2(start[q] - cq, start[p] - cp)
+    a1 = math.atan2(end[q] - cq, end[p] - cp)
+    r0 = math.hypot(start[p] - cp, start[q] - cq)
+    r1 = math.hypot(end[p] - cp, end[q] - cq)
+    sweep = (a0 - a1 if clockwise else a1 - a0) % (2 * math.pi)
+    if sweep < 1e-9:
+        sweep = 2 * math.pi  # ends where it starts: a full circle
+    sweep += (turns - 1) * 2 * math.pi
+    if clockwise:
+        sweep = -sweep
+    points = []
+    for t in ARC_FRACTIONS:
+        angle, radius = a0 + t * sweep, r0 + t * (r1 - r0)
+        point = [0.0] * 3
+        point[p], point[q] = cp + radius * math.cos(angle), cq + radius * math.sin(angle)
+        point[normal] = start[normal] + t * (end[normal] - start[normal])
+        points.append(point)
+    return points
 
 
 class Failure(Exception):
@@ -229,6 +272,7 @@ def run_dryrun(tool, program):
     with open(program, encoding="utf-8", errors="replace") as text:
         program_lines = text.read().splitlines()
     moves = []
+    position = [0.0] * 6  # the fresh machine stands at its origin
     for number, line in enumerate(result.stdout.splitlines(), 1):
         fields = line.split()
         if not fields:
@@ -259,6 +303,7 @@ def run_dryrun(tool, program):
             raise Failure(f"unexpected {where}")
         if any(abs(v) > 1e-9 for v in axes[6:]):
             raise Failure(f"U V W moved, which rs274 cannot compare: {where}")
+        move.start, position = position, move.end
         moves.append(move)
     mark_lead_ins(moves, compensation_lines(program))
     return moves
@@ -359,14 +404,15 @@ def run_rs274(tool, program):
             program_end = [0.0] * 6
             program_end[first], program_end[second], program_end[normal] = values[0], values[1], values[5]
             program_end[3:6] = values[6:9]
-            end = position = machine(program_end)
+            start, end = position, machine(program_end)
+            position = end
             centre = [0.0] * 3
             centre[first], centre[second] = values[2], values[3]
             centre = [c * unit + g5x[i] + g92[i] for i, c in enumerate(centre)]
             turn = int(values[4])
             in_plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
             moves.append(Move("arc", end, feed, (turn < 0, normal, in_plane, abs(turn)), tol=tol,
-                              source=call))
+                              source=call, start=start))
         elif name == "COMMENT" and "cutter radius compensation on" in arguments:
             lead_in = True
         elif name in UNMODELLED_MOVES:
@@ -383,6 +429,28 @@ def run_rs274(tool, program):
 
 
 # --- comparison ------------------------------------------------------------------------
+
+def without_lead_in_corners(dryrun, reference):
+    """The reference's moves less the corner arc that follows its n-th lead-in where that
+    arc ends at nc-dryrun's n-th lead-in end (the reference turns to the contour there,
+    this interpreter's lead-in goes straight to it)."""
+    ends = [m for m in dryrun if m.kind == "lead-in"]
+    kept = []
+    lead_ins = 0
+    previous = None
+    for move in reference:
+        corner = previous is not None and previous.kind == "lead-in" and move.kind == "arc" and \
+            lead_ins <= len(ends) and \
+            all(abs(x - y) <= max(move.tol, ends[lead_ins - 1].tol)
+                for x, y in zip(move.end[:LINEAR], ends[lead_ins - 1].end[:LINEAR]))
+        previous = move
+        if corner:
+            continue
+        if move.kind == "lead-in":
+            lead_ins += 1
+        kept.append(move)
+    return kept
+
 
 def compare(dryrun, reference):
     """Returns (agree, report lines): the two lists aligned, differing moves marked."""
@@ -425,6 +493,7 @@ def main():
         print(f"{args.program}: {failure}")
         return 1
     dryrun, reference = without_standstills(dryrun), without_standstills(reference)
+    reference = without_lead_in_corners(dryrun, reference)
     agree, report = compare(dryrun, reference)
     moves = sum(m.kind != "error" for m in dryrun)
     if args.expect_mismatch:

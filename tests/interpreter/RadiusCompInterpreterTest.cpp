@@ -233,6 +233,7 @@ TEST_F(RadiusCompInterpreterTest, ErrorsEndTheRunAndSwitchTheStageOff)
         {"X10\nX20", RadiusCompError::AlreadyActive, 7},     // the program ends with G41 on
         {"X10\nT1 M6", RadiusCompError::AlreadyActive, 7},   // a tool change
         {"X10\nG28", RadiusCompError::AlreadyActive, 7},     // the park move
+        {"X10\nG18", RadiusCompError::NotXYPlane, 7},        // leaving the XY plane
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.program);

@@ -1,21 +1,22 @@
 #pragma once
 
-// The front end of the dry run: a recording stage that writes each motion call as one
+// The front end of the dry run: an immediate stage that writes each motion call as one
 // line, in machine coordinates with four decimals:
 //   L <line> <0|1 rapid> <feed> <X> <Y> <Z> <A> <B> <C> <U> <V> <W>
 //   A <line> <0|1 clockwise> <normal axis> <feed> <X> .. <W> <centre X> <centre Y> <centre Z>
 // The program coordinates the interpreter hands over are converted with the view's
 // transformation at the moment of the call, as the machine would convert them. Nothing
-// else is kept of the calls. It counts the program lines the interpreter reports
-// (SetLine), for the limit of the dry run. Driven by the interpreter's thread.
+// is kept but the position, so a long program (or one that loops) runs in constant
+// memory. It counts the program lines the interpreter reports (SetLine), for the limit of
+// the dry run. Driven by the interpreter's thread; the stream is written without locking it.
 
-#include "machine/RecordingFrontEnd.h"
+#include "machine/ImmediateFrontEnd.h"
 
 #include <cstdint>
-#include <cstdio>
-#include <string>
 
-class DryRunFrontEnd : public RecordingFrontEnd {
+#include <cstdio>
+
+class DryRunFrontEnd : public ImmediateFrontEnd {
 public:
     explicit DryRunFrontEnd(std::FILE* out);
 
@@ -28,12 +29,16 @@ public:
     // Program lines reported so far.
     long long GetLinesRun() const { return linesRun_; }
 
-    // A number as the lines write it: four decimals, "-0.0000" written as "0.0000".
-    static std::string Number(double value);
+    // The most characters AppendNumber writes: the blank, a double's 309 integer digits,
+    // its sign, the point and four decimals.
+    static constexpr size_t MaxNumber = 320;
+    // Appends a blank and a number as the lines write it: what std::to_chars writes with
+    // four decimals, "-0.0000" written as "0.0000"; returns the new end.
+    static char* AppendNumber(char* at, double value);
 
 private:
-    AxisVector ToMachine(const AxisVector& program) const;
-    void Emit(std::string& line);
+    // Writes the line from `line` to `end` with its line feed (one byte beyond `end`).
+    void Emit(char* line, char* end);
 
     std::FILE* out_;
     long long linesRun_ = 0;

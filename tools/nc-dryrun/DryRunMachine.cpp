@@ -16,6 +16,8 @@ namespace {
 constexpr double Resolution = 1000.0;
 constexpr double MaxVelocity = 1000.0;
 constexpr double Travel = 1e9;
+// How far the two radii of an arc may differ: CAM output rounded to three decimals.
+constexpr double CentreTolerance = 0.01;
 
 } // namespace
 
@@ -44,6 +46,7 @@ DryRunMachine::DryRunMachine()
         axis.MaxPosition = Travel;
     }
     TheMachineConfig.CheckLimits();
+    TheGeneralConfig.CenterTolerance = CentreTolerance;
     SimState->SetSoftLimitsOn(false);
     ActiveMachineState = SimState;
     ready_ = true;

@@ -6,8 +6,9 @@
 // configuration has no axes and crawls at 0.1 units per second, so the dry run completes
 // it: nine axes X Y Z A B C U V W on motors 1..9, 1000 steps per unit (a position
 // tolerance of 0.0005), 1000 units per second, and soft limits that never stop a program
-// (+-1e9, and switched off on the view). Everything is shut down and the folder removed
-// when the object goes.
+// (+-1e9, and switched off on the view), and a circle centre tolerance of 0.01 (the two
+// radii of an arc may differ by that much). Everything is shut down and the folder
+// removed when the object goes.
 
 #include <filesystem>
 
