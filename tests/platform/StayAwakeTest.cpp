@@ -1,0 +1,166 @@
+// The sleep lock asked of the login manager over D-Bus, against a stand-in login manager
+// on a private bus: what is asked for, that the lock holds while its descriptor is open,
+// and what happens without a login manager.
+#include "platform/StayAwake.h"
+
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+
+namespace {
+
+const char* const ManagerXml =
+    "<node><interface name='org.freedesktop.login1.Manager'>"
+    "<method name='Inhibit'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+    "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='h' direction='out'/></method>"
+    "</interface></node>";
+
+// A login manager that answers Inhibit with the write end of a pipe, as logind does: the
+// lock is held until every copy of that end is closed, which the read end sees as EOF.
+class FakeLoginManager {
+public:
+    explicit FakeLoginManager(const std::string& address) : address_(address)
+    {
+        if (pipe(pipe_) != 0) ADD_FAILURE() << "pipe";
+        thread_ = std::thread([this] { Run(); });
+        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ~FakeLoginManager()
+    {
+        g_main_loop_quit(loop_);
+        thread_.join();
+        close(pipe_[0]);
+        if (pipe_[1] >= 0) close(pipe_[1]);
+    }
+    // True while some copy of the handed-out descriptor is open.
+    bool LockHeld() const
+    {
+        pollfd p{pipe_[0], POLLIN, 0};
+        return poll(&p, 1, 0) == 0;
+    }
+
+    std::string what, who, why, mode;
+
+private:
+    void Run()
+    {
+        GMainContext* context = g_main_context_new();
+        g_main_context_push_thread_default(context);
+        loop_ = g_main_loop_new(context, false);
+        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
+        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
+        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(ManagerXml, nullptr);
+        static const GDBusInterfaceVTable vtable = {&FakeLoginManager::OnCall, nullptr, nullptr, {}};
+        g_dbus_connection_register_object(bus, "/org/freedesktop/login1", info->interfaces[0], &vtable, this, nullptr,
+                                          nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
+            g_variant_new("(su)", "org.freedesktop.login1", 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
+            nullptr, nullptr);
+        if (reply) g_variant_unref(reply);
+        ready_ = true;
+        g_main_loop_run(loop_);
+        g_dbus_connection_close_sync(bus, nullptr, nullptr);
+        g_object_unref(bus);
+        g_dbus_node_info_unref(info);
+        g_main_loop_unref(loop_);
+        g_main_context_pop_thread_default(context);
+        g_main_context_unref(context);
+    }
+    static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
+                       GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
+    {
+        auto* fake = static_cast<FakeLoginManager*>(self);
+        const gchar *what, *who, *why, *mode;
+        g_variant_get(parameters, "(&s&s&s&s)", &what, &who, &why, &mode);
+        fake->what = what;
+        fake->who = who;
+        fake->why = why;
+        fake->mode = mode;
+        GUnixFDList* fds = g_unix_fd_list_new();
+        const int index = g_unix_fd_list_append(fds, fake->pipe_[1], nullptr);
+        // Only the client's copy keeps the lock from now on.
+        close(fake->pipe_[1]);
+        fake->pipe_[1] = -1;
+        g_dbus_method_invocation_return_value_with_unix_fd_list(invocation, g_variant_new("(h)", index), fds);
+        g_object_unref(fds);
+        (void)method;
+    }
+
+    std::string address_;
+    int pipe_[2] = {-1, -1};
+    std::thread thread_;
+    GMainLoop* loop_ = nullptr;
+    std::atomic<bool> ready_{false};
+};
+
+// A private message bus for one test; skipped where no dbus-daemon is installed.
+class StayAwakeTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!g_find_program_in_path("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
+        bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
+        g_test_dbus_up(bus_);
+        address_ = g_test_dbus_get_bus_address(bus_);
+    }
+    void TearDown() override
+    {
+        if (!bus_) return;
+        g_test_dbus_down(bus_);
+        g_object_unref(bus_);
+    }
+
+    GTestDBus* bus_ = nullptr;
+    std::string address_;
+};
+
+} // namespace
+
+TEST_F(StayAwakeTest, HoldsTheLoginManagersSleepLockUntilReleased)
+{
+    FakeLoginManager manager(address_);
+    StayAwake awake;
+    std::string problem;
+    ASSERT_TRUE(awake.Acquire(problem, address_)) << problem;
+    EXPECT_TRUE(awake.IsHeld());
+    EXPECT_EQ(manager.what, "sleep:idle");
+    EXPECT_EQ(manager.who, "Corvanto2");
+    EXPECT_EQ(manager.mode, "block");
+    EXPECT_FALSE(manager.why.empty());
+    EXPECT_TRUE(manager.LockHeld());
+
+    awake.Release();
+    EXPECT_FALSE(awake.IsHeld());
+    EXPECT_FALSE(manager.LockHeld());
+}
+
+TEST_F(StayAwakeTest, WithoutALoginManagerItSaysWhyAndHoldsNothing)
+{
+    StayAwake awake;
+    std::string problem;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(awake.Acquire(problem, address_, 2000));
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(awake.IsHeld());
+    EXPECT_NE(problem.find("login manager"), std::string::npos) << problem;
+}
+
+TEST(StayAwakeNoBusTest, ABusThatIsNotThereIsReported)
+{
+    StayAwake awake;
+    std::string problem;
+    EXPECT_FALSE(awake.Acquire(problem, "unix:path=/nonexistent/corvanto-test-bus"));
+    EXPECT_FALSE(awake.IsHeld());
+    EXPECT_NE(problem.find("D-Bus"), std::string::npos) << problem;
+}
