@@ -151,9 +151,9 @@ std::string ResourcesDirForExecutable(const std::string& executable)
     const fs::path installed = (programDir.parent_path() / "share" / AppFolder).lexically_normal();
     std::error_code ec;
     if (fs::is_directory(installed, ec)) return WithoutTrailingSlash(installed.string());
-#if defined(CORVANTO_SOURCE_DIR) && defined(CORVANTO_BUILD_DIR)
+#if defined(CORVANTO_BUILD_DIR)
     if (IsInside(executable, CORVANTO_BUILD_DIR))
-        return std::string(CORVANTO_SOURCE_DIR) + "/resources";
+        return std::string(CORVANTO_BUILD_DIR) + "/resources";
 #endif
     return WithoutTrailingSlash(programDir.parent_path().string());
 }
@@ -174,6 +174,16 @@ std::string GetImageFile() { return GetResourceSubDir("images") + "/"; }
 std::string GetUpdateFile() { return GetResourceSubDir("update") + "/"; }
 
 std::string GetUserDataDir() { return DataRoot(); }
+
+void MakeFolderVariablesAbsolute()
+{
+    for (const char* name : {"CORVANTO_DATA", "CORVANTO_RESOURCES"}) {
+        const char* value = std::getenv(name);
+        if (!value || !*value || value[0] == '/') continue;
+        const std::string absolute = FolderFromEnv(name);
+        if (!absolute.empty() && absolute[0] == '/') setenv(name, absolute.c_str(), 1);
+    }
+}
 
 std::string GetTempDir()
 {

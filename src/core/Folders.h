@@ -36,12 +36,20 @@ std::string GetImageFile();  // status pictures of the operator display
 std::string GetUpdateFile(); // firmware files of the hardware modules
 
 // Where the resources of a program installed at this path are: <prefix>/share/corvanto2
-// for a program in <prefix>/bin when that folder exists; the source tree's "resources"
-// for a program run from its build tree; otherwise the folder above the program's
-// folder (a self-contained installation such as /opt/corvanto2/bin/corvanto2).
+// for a program in <prefix>/bin when that folder exists; the build tree's "resources"
+// (the source tree's resources with the pictures and catalogs made from them) for a
+// program run from its build tree; otherwise the folder above the program's folder (a
+// self-contained installation such as /opt/corvanto2/bin/corvanto2).
 std::string ResourcesDirForExecutable(const std::string& executable);
 
 std::string GetUserDataDir(); // per-user data, without a trailing '/'
+
+// The folder variables (CORVANTO_DATA, CORVANTO_RESOURCES) may hold relative paths, which
+// mean folders relative to the working folder the program was started in. The start-up
+// calls this before it changes the working folder, and before any other thread runs: it
+// rewrites a relative value as the absolute path it means now, so the folders stay the
+// same afterwards. Absolute, empty and unset variables are left alone.
+void MakeFolderVariablesAbsolute();
 std::string GetTempDir();     // temporary files, without a trailing '/'
 std::string GetExecutablePath();
 std::string GetProgramDir(); // the folder of the running program, without a trailing '/'

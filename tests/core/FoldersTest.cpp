@@ -110,11 +110,12 @@ TEST_F(FoldersTest, ResourcesAreFoundFromTheProgramsPlace)
     EXPECT_EQ(ResourcesDirForExecutable(t + "/Prog/App/bin/corvanto2"), t + "/Prog/App");
     EXPECT_EQ(ResourcesDirForExecutable("/corvanto2"), "/");
 
-    // This test program runs from the build tree: the source tree's resources.
+    // This test program runs from the build tree: the build tree's resources, which the
+    // build makes from the source tree's.
     ScopedEnv resources("CORVANTO_RESOURCES", std::nullopt);
     const fs::path fromBuildTree = GetResourcesDir();
     EXPECT_EQ(fromBuildTree.filename(), "resources");
-    EXPECT_TRUE(fs::exists(fromBuildTree.parent_path() / "src/core/Folders.h")) << fromBuildTree;
+    EXPECT_TRUE(fs::exists(fromBuildTree.parent_path() / "CMakeCache.txt")) << fromBuildTree;
 }
 
 TEST_F(FoldersTest, ProgramFolderHoldsTheRunningProgram)
@@ -287,4 +288,19 @@ TEST_F(FoldersTest, ShortcutLandsOnTheUsersDesktop)
     fs::remove_all(home.Path() / "Schreibtisch");
     home.Write("Schreibtisch", "a file");
     EXPECT_FALSE(CreateDesktopShortcut("Mill", "/bin/x", "", "", {}));
+}
+
+TEST_F(FoldersTest, RelativeFolderVariablesAreMadeAbsoluteOnce)
+{
+    const fs::path start = fs::current_path();
+    TempDir elsewhere;
+    ScopedEnv data{"CORVANTO_DATA", "rel/data"};
+    ScopedEnv resources{"CORVANTO_RESOURCES", "/opt/res"};
+    MakeFolderVariablesAbsolute();
+    EXPECT_EQ(std::string(std::getenv("CORVANTO_DATA")), (start / "rel/data").string());
+    EXPECT_EQ(std::string(std::getenv("CORVANTO_RESOURCES")), "/opt/res");
+    // A later change of the working folder leaves the folders where they were.
+    fs::current_path(elsewhere.Path());
+    EXPECT_EQ(GetUserDataDir(), (start / "rel/data").string());
+    fs::current_path(start);
 }
