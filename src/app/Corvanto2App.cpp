@@ -1,38 +1,53 @@
 #include "app/Corvanto2App.h"
 
 #include "app/Corvanto2Frame.h"
-#include "coregui/WindowPlacement.h"
+#include "app/StartupChecks.h"
 #include "core/Assert.h"
 #include "core/AxisAssignment.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
+#include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "core/Parameters.h"
-#include "core/Logging.h"
-#include "core/OperatorMessage.h"
+#include "core/TrimLogFile.h"
 #include "core/WxString.h"
+#include "coregui/ChooseLanguage.h"
+#include "coregui/WindowPlacement.h"
 #include "io/IoSignalInfo.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
+#include "machine/ToolOffsetLookup.h"
 #include "machine/ToolTable.h"
+#include "platform/CpuLoad.h"
+#include "platform/Process.h"
 #include "view3d/GCodeGrafic.h"
+#include "platform/RawSocketProbe.h"
 
-#include <wx/frame.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
 #include <wx/log.h>
 #include <wx/msgdlg.h>
 
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 namespace {
 
+// The start-up's own lines pass whatever the log filter says (they frame every run).
+constexpr int32_t LogStartup = LogPassAlways | 0x13;
+// The system timer resolution the start-up asks for: 1 ms in units of 100 ns.
+constexpr unsigned SystemTimerInterval = 10000;
+// The single-instance lock in the data folder.
+constexpr const char* InstanceLockName = "Corvanto2.lock";
+
 // Failed internal checks of the engine go to the toolkit's assertion handler.
-void ForwardAssert(const char* file, int line, const char* function, const char* condition,
-                   const char* message)
+void ForwardAssert(const char* file, int line, const char* function, const char* condition, const char* message)
 {
     wxTheAssertHandler ? wxOnAssert(file, line, function, condition, message) : (void)0;
 }
@@ -50,82 +65,278 @@ bool AskOperatorQuestionBox(const OperatorQuestion& question)
     return wxMessageBox(ToWxString(question.text), ToWxString(question.caption), wxYES_NO | wxCENTRE) == wxYES;
 }
 
-// The per-user data folder, which holds "log.txt"; created when missing.
-std::filesystem::path UserDataDirForLog()
+// A request to end the program from outside (the session ends, Ctrl+C in the terminal, a
+// service manager): the main window closes as if the operator closed it, which refuses
+// while the machine runs. Called from the event loop, not in the signal's context.
+void CloseOnSignal(int)
 {
-    const std::filesystem::path dir = GetUserDataDir();
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
-    return dir;
-}
-
-// Opens the parameter files and loads the configuration kept in them. A file that can be
-// neither loaded nor created ends the program inside OpenParameterFiles.
-void LoadParameterFiles()
-{
-    const bool tablesExisted = OpenParameterFiles();
-    if (!tablesExisted)
-        LogMessage(0x13, "first start: new parameter files with default settings");
-    // On a first start the files are new and empty, so the loads give the defaults.
-    TheGeneralConfig.Load(ParameterTableFile, true);
-    AddLanguageSearchPath();
-    LoadLanguageCatalog(TheGeneralConfig.Language.Get());
-    RealState->ReadVars(VariableTableFile);
-    TheMachineConfig.LoadAxes(ParameterTableFile);
-    TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
-    // Error texts name the machine's signals and axes from here on.
-    SetHardwareSignalInfo(&TheIoSignalInfo);
-    ReadAxisMappings(SpindleMappingFile);
-    TheMachineConfig.LoadOffsets(ParameterTableFile);
-    GlobalToolTable.Read(ToolTableFile);
-    SetToolOffsetLookup(&GlobalToolTable);
-    RealState->LoadStateFromVarFile();
-    // Stored window placements are checked against the screens that exist now.
-    UseToolkitScreens();
-    TheGuiParameters.Load(GuiSettingsFile);
-    SetLogPriority(TheGuiParameters.LogLevel);
-    SetLogCategoryMask(TheGuiParameters.LogMask);
-    ParameterFilesLoaded = true;
+    if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
 }
 
 } // namespace
 
+mySplashScreen::mySplashScreen(bool* shown, const wxBitmap& bitmap, long splashStyle, int milliseconds,
+                               wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
+    : wxSplashScreen(bitmap, splashStyle, milliseconds, parent, id, pos, size, style), shown_(shown)
+{
+    *shown_ = true;
+    Bind(wxEVT_CLOSE_WINDOW, &mySplashScreen::OnCloseWindow, this);
+}
+
+void mySplashScreen::OnCloseWindow(wxCloseEvent&)
+{
+    *shown_ = false;
+    Destroy();
+}
+
+Corvanto2App::Corvanto2App()
+{
+    // Before the working folder changes and before any other thread runs.
+    MakeFolderVariablesAbsolute();
+    std::error_code ec;
+    startDir_ = std::filesystem::current_path(ec).string();
+}
+
+Corvanto2App::~Corvanto2App() = default;
+
 bool Corvanto2App::OnInit()
 {
-    if (!wxApp::OnInit()) return false;
     SetAppName("corvanto2");
-    SetAppDisplayName("Corvanto2");
+    SetAppDisplayName(ProgramName);
     SetAssertHandler(&ForwardAssert);
     SetOperatorMessageBox(&ShowOperatorMessageBox);
     SetOperatorQuestionBox(&AskOperatorQuestionBox);
-    // Without a log file the program still runs; the folder access check after start-up
-    // tells the operator about an unusable data folder.
-    if (const auto dataDir = UserDataDirForLog(); dataDir.empty() || !OpenLogFile(dataDir))
-        std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
-    // The machine views and the configuration's transformation nodes exist before any
-    // parameter file is parsed into them.
-    InitMachineStates();
-    LoadParameterFiles();
+    mainWindow_ = nullptr;
+    splash_ = nullptr;
 
-    auto* frame = new Corvanto2Frame(nullptr);
-    frame->Show();
-    SetTopWindow(frame);
+    // The hardware modules must be reachable; the check has told the operator if not.
+    if (!CheckDriverService()) return false;
+    InitCpuLoad();
+    // The computer stays awake while the program runs; without a login manager it goes
+    // on as it is (logged once the log is open).
+    std::string stayAwakeProblem;
+    stayAwake_.Acquire(stayAwakeProblem);
+
+    wxImage::AddHandler(new wxJPEGHandler);
+    wxImage::AddHandler(new wxPNGHandler);
+    wxImage::AddHandler(new wxTIFFHandler);
+    wxImage::AddHandler(new wxTGAHandler);
+    wxImage::AddHandler(new wxGIFHandler);
+    wxImage::AddHandler(new wxPNMHandler);
+    wxImage::AddHandler(new wxPCXHandler);
+    wxImage::AddHandler(new wxXPMHandler);
+    idleBound_ = false;
+    postStartupDone_ = false;
+    initDone_ = false;
+    keyFilter_.Reset();
+
+    // One program per data folder: the lock lives there (a second one with another data
+    // folder is another installation).
+    const std::string dataDir = GetUserDataDir();
+    std::error_code ec;
+    std::filesystem::create_directories(dataDir, ec);
+    instanceChecker_ = std::make_unique<wxSingleInstanceChecker>();
+    if (instanceChecker_->Create(InstanceLockName, wxString::FromUTF8(dataDir)) && instanceChecker_->IsAnotherRunning()) {
+        ReportStartupProblem(wxString::Format(_("%s is already running"), ProgramName), ProgramName,
+                             wxOK | wxICON_ERROR);
+        return false;
+    }
+
+    // Images load by paths relative to the resources folder.
+    const std::string resources = GetResourcesDir();
+    const bool inResources = wxSetWorkingDirectory(wxString::FromUTF8(resources));
+
+    // The log: trimmed to its last 100000 bytes, then opened for appending.
+    TrimLogFile("log.txt");
+    if (!OpenLogFile(dataDir))
+        std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
+    LogMessage(LogStartup, "home directory: %s", resources.c_str());
+    if (!inResources) LogMessage(LogStartup, "the resources folder %s cannot be entered", resources.c_str());
+    if (!stayAwake_.IsHeld())
+        LogMessage(LogStartup, "the computer may sleep while the program runs: %s", stayAwakeProblem.c_str());
+
+    LogMessage(LogStartup, "load parameter files");
+    // The machine views and the configuration's transformation nodes exist before any
+    // parameter file is parsed into them. A file that can be neither loaded nor created
+    // ends the program inside OpenParameterFiles.
+    InitMachineStates();
+    bool filesExisted = OpenParameterFiles();
+    wxString package;
+    if (WasCalledWithArgument(package)) {
+        // Importing a parameter package comes with the parameter packages of the users
+        // subsystem; the files are parsed as they are.
+        LogMessage(LogStartup, "argument: parameter package import is not available, %s not imported",
+                   package.utf8_string().c_str());
+        ReportStartupProblem(wxString::Format(_("The parameter package was not imported (this version cannot "
+                                                "import packages yet):\n%s"),
+                                              package),
+                             _("Message"), wxOK | wxCENTRE);
+        filesExisted = true;
+        package.clear();
+    }
+    if (filesExisted) TheGeneralConfig.Load(ParameterTableFile, true);
+
+    LogMessage(LogStartup, "show splash screen");
+    wxImage banner;
+    {
+        wxLogNull quiet;
+        const wxString bannerFile = wxString::FromUTF8(GetStlDir() + "/banner.png");
+        if (wxFileExists(bannerFile)) banner.LoadFile(bannerFile, wxBITMAP_TYPE_PNG);
+    }
+    if (banner.IsOk())
+        splash_ = new mySplashScreen(&splashShown_, wxBitmap(banner), wxSPLASH_CENTRE_ON_SCREEN | wxSPLASH_NO_TIMEOUT, 0,
+                                     nullptr, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                     wxSIMPLE_BORDER | wxFRAME_NO_TASKBAR | wxSTAY_ON_TOP);
+    Yield(true);
+
+    // The hotkey table comes with the input devices; no pendant is known yet.
+    TheGeneralConfig.HandwheelType = 0;
+    // Stored window placements are checked against the screens that exist now.
+    UseToolkitScreens();
+    SetToolOffsetLookup(&GlobalToolTable);
+    AddLanguageSearchPath();
+    if (filesExisted) ParseParameterFiles();
+    // Error texts name the machine's signals and axes from here on.
+    SetHardwareSignalInfo(&TheIoSignalInfo);
+
+    // A first start, or no usable language: the operator chooses one. (The predefined
+    // parameter sets of a first start and the maintenance timer come with the users
+    // subsystem.)
+    std::string language = TheGeneralConfig.Language.Get();
+    if (!filesExisted || language.empty() || !LoadLanguageCatalog(language)) {
+        CloseSplash();
+        if (ChooseLanguage(nullptr, wxString::Format(_("%s translation"), ProgramName), language)) {
+            TheGeneralConfig.Language = language;
+            TheGeneralConfig.Save(ParameterTableFile, true);
+            ParameterTableFile.Write();
+        }
+    }
+
+    LogMessage(LogStartup, "Corvanto2App::OnInit()");
+    ParameterFilesLoaded = true;
+    // The user management comes with the users subsystem.
+
+    mainWindow_ = new Corvanto2Frame(nullptr);
+    mainWindow_->Bind(wxEVT_DESTROY, &Corvanto2App::OnMainWindowDestroyed, this);
+    mainWindow_->Show();
+    SetTopWindow(mainWindow_);
+    SetSignalHandler(SIGTERM, &CloseOnSignal);
+    SetSignalHandler(SIGINT, &CloseOnSignal);
+
+    LogMessage(LogStartup, "InitMachine()");
+    mainWindow_->InitMachine();
+    LogMessage(LogStartup, "Init() ok");
+
+    SetSystemTimer(SystemTimerInterval);
     // Start-up is done: the 3D view may draw, from the idle handler.
     GCodeGrafic::EnableGraphicRendering();
-    Bind(wxEVT_IDLE, &Corvanto2App::OnIdle, this);
+    BindIdleHandler(true);
+    const double load = GetCpuLoad();
+    if (IsCpuLoadTooHigh(load))
+        wxMessageBox(wxString::Format(_("Warning!\nact. CPU-core load is: %0.f percent. Please make\nsure that you do "
+                                        "not run any programs in the background!"),
+                                      load),
+                     _("Message"), wxOK | wxCENTRE);
+    // The start-up login comes with the users subsystem.
+    initDone_ = true;
     return true;
 }
 
-void Corvanto2App::OnIdle(wxIdleEvent& event)
+void Corvanto2App::ParseParameterFiles()
 {
-    if (TheGCodeGrafic) TheGCodeGrafic->OnIdle();
-    event.Skip();
+    RealState->ReadVars(VariableTableFile);
+    TheMachineConfig.LoadAxes(ParameterTableFile);
+    TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
+    ReadAxisMappings(SpindleMappingFile);
+    TheMachineConfig.LoadOffsets(ParameterTableFile);
+    GlobalToolTable.Read(ToolTableFile);
+    RealState->LoadStateFromVarFile();
+    TheGuiParameters.Load(GuiSettingsFile);
+    // The logic array and the Modbus table come with the I/O modules.
 }
 
 int Corvanto2App::OnExit()
 {
+    // The toolkit has destroyed the main window, which has ended the machines' threads.
     // The views go, and with them the parameter files, while the log is still open.
     ShutDownMachineStates();
     CloseLogFile();
-    return wxApp::OnExit();
+    return 0;
+}
+
+int Corvanto2App::FilterEvent(wxEvent& event) { return keyFilter_.Filter(event); }
+
+void Corvanto2App::CloseSplash()
+{
+    if (!splashShown_) splash_ = nullptr;
+    if (!splash_) return;
+    splash_->Destroy();
+    splash_ = nullptr;
+    // Once the main window is up, the poll calls this from its timer: processing events
+    // there could destroy the window under its own handler, so the splash then simply
+    // goes with the next idle time.
+    if (!mainWindow_) Yield(true);
+}
+
+bool Corvanto2App::WasCalledWithArgument(wxString& path)
+{
+    path.clear();
+    if (argc > 1) path = wxString::FromUTF8(ResolveStartArgument(argv[1].utf8_string(), startDir_));
+    if (path.empty()) return false;
+    LogMessage(LogStartup, "argument: %s", path.utf8_string().c_str());
+    if (PathNamesSomething(path.utf8_string())) return true;
+    ReportStartupProblem(wxString::Format(_("Program was called with invalid argument: %s\nParameters will default to "
+                                            "previous settings."),
+                                          path),
+                         _("Message"), wxOK | wxCENTRE);
+    return false;
+}
+
+void Corvanto2App::SetSystemTimer(unsigned interval)
+{
+    LogMessage(LogStartup, "SystemTimer: %0.1fus asked; Linux timers are high-resolution, nothing to set",
+               interval / 10.0);
+}
+
+void Corvanto2App::BindIdleHandler(bool bind)
+{
+    if (bind && !idleBound_)
+        Bind(wxEVT_IDLE, &Corvanto2App::OnIdle, this);
+    else if (!bind && idleBound_)
+        Unbind(wxEVT_IDLE, &Corvanto2App::OnIdle, this);
+    idleBound_ = bind;
+}
+
+void Corvanto2App::OnIdle(wxIdleEvent&)
+{
+    if (!mainWindow_) return;
+    mainWindow_->UpdateCamera();
+    mainWindow_->UpdatePendantDisplay();
+    if (TheGCodeGrafic) TheGCodeGrafic->OnIdle();
+    if (!postStartupDone_ && mainWindow_->IsGraphicReady() && initDone_) {
+        postStartupDone_ = true;
+        mainWindow_->PostStartupChecks();
+    }
+    // Dropped files of the watched folder come with the file watcher.
+    if (mainWindow_) mainWindow_->ResetIdleWakeCount();
+}
+
+void Corvanto2App::OnMainWindowDestroyed(wxWindowDestroyEvent& event)
+{
+    if (event.GetEventObject() == mainWindow_) mainWindow_ = nullptr;
+    event.Skip();
+}
+
+void Corvanto2App::ReportStartupProblem(const wxString& text, const wxString& caption, long style)
+{
+    std::fprintf(stderr, "%s: %s\n", caption.utf8_string().c_str(), text.utf8_string().c_str());
+    wxMessageBox(text, caption, style);
+}
+
+bool Corvanto2App::CheckDriverService()
+{
+    const std::string problem = RawSocketProblemText(ProbeRawSocket(), ExecutablePath());
+    if (problem.empty()) return true;
+    ReportStartupProblem(wxString::FromUTF8(problem), _("CorvaDriver Error"), wxOK | wxICON_ERROR);
+    return false;
 }

@@ -1,16 +1,94 @@
 #pragma once
 
-#include <wx/app.h>
+// The application object: the program's start-up and exit, and the application-wide
+// hooks. OnInit checks the environment (the right to reach the hardware modules, a second
+// instance), keeps the computer awake, prepares the data folder and the log, loads the
+// parameter files, shows the splash screen, lets a first start choose a language, builds
+// the main window (Corvanto2Frame) and lets it connect the hardware; OnExit closes the
+// log after the toolkit has destroyed the main window. The hooks hand keys to the hotkey
+// table (FilterEvent) and drive the idle work of the main window (OnIdle).
+//
+// The toolkit creates the one object at program load (wxIMPLEMENT_APP in Main.cpp).
+// Everything here runs on the GUI thread.
 
-// The application object: starts the program and owns the main window.
-class Corvanto2App : public wxApp {
+#include "app/KeyEventFilter.h"
+#include "platform/StayAwake.h"
+
+#include <wx/app.h>
+#include <wx/snglinst.h>
+#include <wx/splash.h>
+
+#include <memory>
+#include <string>
+
+class Corvanto2Frame;
+
+// The splash screen: a toolkit splash window that tells the application when it goes, so
+// that the application never touches it afterwards.
+class mySplashScreen : public wxSplashScreen {
 public:
-    bool OnInit() override;
-    int OnExit() override;
+    // shown is set true now and false when the window receives its close event.
+    mySplashScreen(bool* shown, const wxBitmap& bitmap, long splashStyle, int milliseconds, wxWindow* parent,
+                   wxWindowID id, const wxPoint& pos, const wxSize& size, long style);
 
 private:
-    // Every idle event of the event loop is an idle step of the 3D view.
+    void OnCloseWindow(wxCloseEvent& event);
+
+    bool* shown_;
+};
+
+class Corvanto2App : public wxApp {
+public:
+    // Makes the folder variables absolute and remembers the working folder the program
+    // was started in, before anything changes it.
+    Corvanto2App();
+    ~Corvanto2App() override;
+
+    // The start-up sequence; false ends the program without the event loop and OnExit.
+    bool OnInit() override;
+    // Writes "end of log" and closes the log; returns 0.
+    int OnExit() override;
+    // Every event passes here first: keys go to the hotkey table (KeyEventFilter).
+    int FilterEvent(wxEvent& event) override;
+
+    // Closes the splash screen when it is still there. Before the main window exists it
+    // then lets the toolkit process pending events, so that it disappears at once.
+    void CloseSplash();
+    // The first command-line argument, which names a parameter package to import: true
+    // when it names something that exists; a path that names nothing is reported to the
+    // operator. path receives the argument (a relative one taken inside the folder the
+    // program was started in).
+    bool WasCalledWithArgument(wxString& path);
+    // Asks for the system timer resolution in units of 100 ns. Linux timers are
+    // high-resolution already: nothing to set.
+    void SetSystemTimer(unsigned interval);
+    // Binds (true) or unbinds OnIdle on the application's idle event.
+    void BindIdleHandler(bool bind);
+    bool IsInitDone() const { return initDone_; }
+
+private:
     void OnIdle(wxIdleEvent& event);
+    // The main window went: no hook may touch it any more.
+    void OnMainWindowDestroyed(wxWindowDestroyEvent& event);
+    // Shows a start-up problem to the operator and writes it to standard error too (the
+    // program may have been started from a terminal).
+    static void ReportStartupProblem(const wxString& text, const wxString& caption, long style);
+    // The hardware-right check; false (after its message) when the modules cannot be
+    // reached.
+    bool CheckDriverService();
+    // Parses the open parameter files into the in-memory model.
+    void ParseParameterFiles();
+
+    bool idleBound_ = false;
+    mySplashScreen* splash_ = nullptr;
+    bool splashShown_ = false;
+    Corvanto2Frame* mainWindow_ = nullptr;
+    bool postStartupDone_ = false;
+    bool initDone_ = false;
+    std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
+    KeyEventFilter keyFilter_;
+    StayAwake stayAwake_;
+    std::string startDir_;
 };
 
 wxDECLARE_APP(Corvanto2App);

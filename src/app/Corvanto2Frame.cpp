@@ -1,77 +1,235 @@
+// The main window's object: its construction in order, its destruction, the poll, the
+// close and the start-up steps that run on it. The bars are built in
+// Corvanto2FrameBars.cpp, the bindings in Corvanto2FrameBindings.cpp and the handlers in
+// Corvanto2FrameCommands.cpp.
 #include "app/Corvanto2Frame.h"
 
+#include "app/Corvanto2App.h"
+#include "app/FrameIds.h"
 #include "core/Assert.h"
+#include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
+#include "core/OperatorMessage.h"
+#include "core/ParaFile.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
+#include "coregui/WindowPlacement.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
+#include "machine/SurfaceMapping.h"
 #include "motion/InterpreterRunner.h"
 #include "motion/Simulation.h"
 #include "view3d/GCodeGrafic.h"
 
+#include <wx/artprov.h>
+#include <wx/filedlg.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
-#include <wx/simplebook.h>
+#include <wx/settings.h>
 #include <wx/sizer.h>
+#include <wx/toolbar.h>
+#include <wx/tooltip.h>
 
 #include <chrono>
 #include <thread>
 
+using namespace FrameIds;
+
 namespace {
 
-constexpr int kPollMilliseconds = 40;
 // At shut-down a stopped run gets this long to unwind (its stop macro included) before
 // the worker is told to quit.
-constexpr auto kShutDownWait = std::chrono::seconds(3);
-// Level 1 and 3 of the program-flow category.
+constexpr auto ShutDownWait = std::chrono::seconds(3);
+// The close waits in these steps while the machine is still busy, at most CloseWaitLimit.
+constexpr auto CloseWaitStep = std::chrono::milliseconds(500);
+constexpr auto CloseWaitLimit = std::chrono::seconds(30);
+// Log words: failures and the program flow, user actions, the version line.
 constexpr int32_t LogFailure = 0x11;
 constexpr int32_t LogFlow = 0x13;
+constexpr int32_t LogUserAction = 0x13;
+constexpr int32_t LogStartupVersion = 18;
+// The main window's entry in the stored window placements.
+constexpr int MainWindowPlacement = 0;
+// Flag bits of a machine state.
+constexpr int FlagConstantVelocity = 7;
+// Variable that keeps the flag word across runs.
+constexpr int FlagWordVariable = 939;
 
-// A page of the main window holding one control that fills it.
-wxPanel* AddPage(wxSimplebook* book, const wxString& name)
+// The background of panels and picture buttons; lists are light grey.
+wxColour MenuColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_MENU); }
+const wxColour ListGrey(224, 224, 224);
+
+// A notebook page: a panel with a vertical sizer.
+wxPanel* AddPage(wxNotebook* book, wxWindowID id, const char* name, const wxString& title, long style)
 {
-    auto* page = new wxPanel(book, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, name);
+    auto* page = new wxPanel(book, id, wxDefaultPosition, wxDefaultSize, style, name);
+    page->SetBackgroundColour(MenuColour());
     page->SetSizer(new wxBoxSizer(wxVERTICAL));
-    book->AddPage(page, name);
+    book->AddPage(page, title, false);
     return page;
 }
 
 template <typename List>
-List* AddList(wxPanel* page)
+List* AddList(wxPanel* page, wxWindowID id, const char* name)
 {
-    auto* list = new List(page);
+    auto* list = new List(page, id, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
+    list->SetBackgroundColour(ListGrey);
+    list->SetToolTip(_("Click right to clear"));
     page->GetSizer()->Add(list, 1, wxEXPAND);
     return list;
+}
+
+bool IsBusyOrPaused(BackEnd* backEnd)
+{
+    return backEnd->GetFlags() & (BackEnd::stateBusy | BackEnd::statePause);
 }
 
 } // namespace
 
 Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
-    : wxFrame(parent, wxID_ANY, "Corvanto2", wxDefaultPosition, wxSize(1024, 768)), timer1_(this)
 {
-    // The pages are switched by the view commands, not by tabs.
-    auto* pages = new wxSimplebook(this);
-    wxPanel* program = AddPage(pages, "program");
-    // The program page: the 3D view above the message list.
-    view_ = new GCodeGrafic(program, wxID_ANY, wxDefaultPosition, wxDefaultSize, 0, "GLCanvas",
+    // The frame window with its minimum size, colours, icon and top sizer.
+    Create(parent, wxID_ANY, wxString(ProgramName) + " Main Screen", wxDefaultPosition, wxDefaultSize,
+           wxDEFAULT_FRAME_STYLE, "wxID_ANY");
+    SetMinSize(wxSize(MinWidth, MinHeight));
+    SetBackgroundColour(MenuColour());
+    SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
+    auto* top = new wxBoxSizer(wxVERTICAL);
+
+    // The widget tree, then the bars, the file dialogs, the picture lists and the timers,
+    // then the bindings.
+    BuildPages();
+    top->Add(FindWindow(ID_PANEL1), 1, wxEXPAND);
+    SetSizer(top);
+    BuildMenuBar();
+    BuildFileDialogs();
+    timer1_.SetOwner(this, ID_TIMER1);
+    BuildStatusBar();
+    messagePopup_.Append(ID_MENU_CLEAR_MESSAGES, _("Clear"), wxEmptyString, wxITEM_NORMAL);
+    timer2_.SetOwner(this, ID_TIMER2);
+    timer2_.Start(CounterMilliseconds);
+    BuildToolBar();
+    top->Fit(this);
+    top->SetSizeHints(this);
+    KeepMinimumSize();
+    Centre(wxBOTH);
+    MakeBindings();
+
+    // The page at start is "Program": its tool shows pressed.
+    SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
+    SetTitle(wxString::Format(_("%s Main Screen"), ProgramName));
+    // The support object and the camera object wait for the support and camera
+    // subsystems; without a camera object every camera command finds none.
+    LoadWindowPosAndSize(this, MainWindowPlacement);
+    AttachMessageLists();
+    // Until a hardware module connects, everything runs on the simulated machine.
+    StartSimulation();
+    // The 3D view shows the active machine and binds its own events.
+    view_->SetMachineState(SimState);
+    view_->ConnectEvents();
+    TheGCodeGrafic = view_;
+
+    StartTimer1();
+    LogMessage(LogStartupVersion, "Startup Version: %s", ProgramVersion);
+    SetLogCategoryMask(TheGuiParameters.LogMask);
+    SetLogPriority(TheGuiParameters.LogLevel);
+    if (TheGeneralConfig.DefaultCv.Get() && RealState) RealState->SetFlag(FlagConstantVelocity, true);
+
+    // The window starts in toolbar mode, with the program text and the 3D view shown.
+    SetMenuBar(nullptr);
+    showGCode_ = true;
+    show3D_ = true;
+    showCam_ = false;
+    camDisplaySlot_ = -1;
+    UpdateToolbarImages();
+    LayoutViews();
+    // No update check runs (it comes with the support subsystem), so "Update" stays off.
+    updateCheckStarted_ = false;
+    updateItem_->Enable(updateCheckStarted_);
+    wxToolTip::Enable(TheGuiParameters.Tool_Enable);
+    wxToolTip::SetDelay(TheGuiParameters.Tool_Delay);
+    wxToolTip::SetAutoPop(TheGuiParameters.Tool_AutoPop);
+    wxToolTip::SetReshow(TheGuiParameters.Tool_ReShow);
+    remoteSupportItem_->Enable(false);
+}
+
+Corvanto2Frame::~Corvanto2Frame()
+{
+    for (wxFileDialog** dialog : {&openFileDialog_, &newFileDialog_, &updateFileDialog_}) {
+        if (*dialog) (*dialog)->Destroy();
+        *dialog = nullptr;
+    }
+    timer1_.Stop();
+    timer2_.Stop();
+    // The view goes with this window; no idle step may reach it any more.
+    if (TheGCodeGrafic == view_) TheGCodeGrafic = nullptr;
+    // The machine's worker thread ends before anything it uses goes.
+    ShutDownSimulation();
+    MessageSink* list = messageList_;
+    TheMessageList.compare_exchange_strong(list, nullptr);
+    // A detached menu bar belongs to us; an attached one goes with the frame.
+    if (menuBar_ && GetMenuBar() != menuBar_) delete menuBar_;
+    menuBar_ = nullptr;
+}
+
+void Corvanto2Frame::BuildPages()
+{
+    auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
+    panel->SetBackgroundColour(MenuColour());
+    auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
+    notebook_ = new wxNotebook(panel, ID_NOTEBOOK1, wxDefaultPosition, wxDefaultSize, wxNB_RIGHT, "ID_NOTEBOOK1");
+    notebook_->SetBackgroundColour(MenuColour());
+
+    // The pages' controls come with the program, jog, diagnostics and custom pages; until
+    // then the program page shows the 3D view above its message list, and every other page
+    // its message list.
+    wxPanel* program = AddPage(notebook_, ID_PANEL2, "ID_PANEL2", _("Program"), 0);
+    wxPanel* jog = AddPage(notebook_, ID_PANEL3, "ID_PANEL3", _("Jog/Setup"), wxTAB_TRAVERSAL);
+    wxPanel* diagnostics = AddPage(notebook_, ID_PANEL5, "ID_PANEL5", _("Diagnostics"), wxTAB_TRAVERSAL);
+    wxPanel* custom = AddPage(notebook_, ID_PANEL4, "ID_PANEL4", _("Custom"), wxTAB_TRAVERSAL);
+    notebook_->SetSelection(PageProgram);
+
+    view_ = new GCodeGrafic(program, ID_GLCANVAS1, wxDefaultPosition, wxDefaultSize, 0, "GLCanvas",
                             GCodeGrafic::MainAttributes());
     program->GetSizer()->Add(view_, 3, wxEXPAND);
-    messageList_ = AddList<MessageList>(program);
-    MessageMirror* mirrors[] = {
-        AddList<MessageMirror>(AddPage(pages, "jog")),
-        AddList<MessageMirror>(AddPage(pages, "diagnostics")),
-        AddList<MessageMirror>(AddPage(pages, "custom")),
-    };
-    auto* top = new wxBoxSizer(wxVERTICAL);
-    top->Add(pages, 1, wxEXPAND);
-    SetSizer(top);
+    messageList_ = AddList<MessageList>(program, ID_LISTCTRL2, "ID_LISTCTRL2");
+    mirrors_ = {AddList<MessageMirror>(jog, ID_LISTCTRL3, "ID_LISTCTRL3"),
+                AddList<MessageMirror>(diagnostics, ID_LISTCTRL1, "ID_LISTCTRL1"),
+                AddList<MessageMirror>(custom, ID_LISTCTRL6, "ID_LISTCTRL6")};
 
+    panelSizer->Add(notebook_, 1, wxEXPAND);
+    panel->SetSizer(panelSizer);
+    panelSizer->Fit(panel);
+    panelSizer->SetSizeHints(panel);
+}
+
+void Corvanto2Frame::KeepMinimumSize()
+{
+    // Size hints taken from the sizers would allow a smaller window than the screen needs.
+    SetMinSize(wxSize(MinWidth, MinHeight));
+    wxSize size = GetSize();
+    size.IncTo(GetMinSize());
+    SetSize(size);
+}
+
+void Corvanto2Frame::AttachMessageLists()
+{
     TheMessageList = messageList_;
-    for (MessageMirror* mirror : mirrors) mirror->Attach(messageList_);
+    for (MessageMirror* mirror : mirrors_) mirror->Attach(messageList_);
+    // A right click on any of the lists offers "Clear".
+    messageList_->Bind(wxEVT_RIGHT_DOWN, &Corvanto2Frame::OnMessageListRightClick, this);
+    for (MessageMirror* mirror : mirrors_) mirror->Bind(wxEVT_RIGHT_DOWN, &Corvanto2Frame::OnMessageListRightClick, this);
+}
 
-    // Until a hardware module connects, everything runs on the simulated machine, which
-    // runs programs through this window's interpreter on its worker thread.
+void Corvanto2Frame::StartSimulation()
+{
+    // The simulated machine runs programs through this window's interpreter on its worker
+    // thread, on the view SimState. The real machine comes with the motion subsystem's
+    // module link.
     CORVA_ASSERT_MSG(SimState, "the machine views are made before the main window");
     runner_ = std::make_unique<InterpreterRunner>(&parser_);
     simulation_ = new Simulation(runner_.get());
@@ -80,22 +238,6 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     if (SimState) parser_.AttachMachine(simulation_, SimState);
     ActiveMachineState = SimState;
     ActiveBackEnd = simulation_;
-    view_->SetMachineState(SimState);
-    view_->ConnectEvents();
-    TheGCodeGrafic = view_;
-
-    Bind(wxEVT_TIMER, &Corvanto2Frame::OnTimer1, this, timer1_.GetId());
-    timer1_.Start(kPollMilliseconds);
-}
-
-Corvanto2Frame::~Corvanto2Frame()
-{
-    timer1_.Stop();
-    // The view goes with this window; no idle step may reach it any more.
-    if (TheGCodeGrafic == view_) TheGCodeGrafic = nullptr;
-    ShutDownSimulation();
-    MessageSink* list = messageList_;
-    TheMessageList.compare_exchange_strong(list, nullptr);
 }
 
 void Corvanto2Frame::ShutDownSimulation()
@@ -103,13 +245,15 @@ void Corvanto2Frame::ShutDownSimulation()
     if (!simulation_) return;
     BackEnd* backEnd = simulation_;
     ActiveBackEnd.compare_exchange_strong(backEnd, nullptr);
-    if (simulation_->GetFlags() & (BackEnd::stateBusy | BackEnd::statePause)) {
+    if (IsBusyOrPaused(simulation_)) {
         LogMessage(LogFlow, "Corvanto2Frame: stopping the simulated machine");
         simulation_->Break(false);
-        const auto end = std::chrono::steady_clock::now() + kShutDownWait;
-        while ((simulation_->GetFlags() & (BackEnd::stateBusy | BackEnd::statePause)) &&
-               std::chrono::steady_clock::now() < end)
+        const auto end = std::chrono::steady_clock::now() + ShutDownWait;
+        while (IsBusyOrPaused(simulation_) && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (IsBusyOrPaused(simulation_))
+            LogMessage(LogFailure, "Corvanto2Frame: the simulated machine did not stop within %d s; ending its thread",
+                       static_cast<int>(ShutDownWait.count()));
     }
     // Its destructor tells the worker to quit, which ends a run that is still going, and
     // waits for the thread.
@@ -117,11 +261,73 @@ void Corvanto2Frame::ShutDownSimulation()
     simulation_ = nullptr;
 }
 
+void Corvanto2Frame::InitMachine()
+{
+    // Without the module link (the hardware subsystem), the connection ends in demo mode
+    // at once: the simulated machine stays the active machine.
+    LogMessage(LogFlow, "InitMachine: no hardware link, demo mode on the simulated machine");
+    estopState_ = -1;
+}
+
+void Corvanto2Frame::PostStartupChecks()
+{
+    if (IsLogEnabled(0xDE6))
+        wxMessageBox(_("Please note that the message priority in the logfile options\n"
+                       "is set to debugging level. This is OK if you like to debug\n"
+                       "the software. If not, you should set the priority to a higher\n"
+                       "level to avoid long loading times and decreased performance\n"
+                       "(see Support Menu -> Logfile options)."),
+                     _("Logfile options"), wxOK | wxCENTRE, this);
+    postStartupDone_ = true;
+}
+
+bool Corvanto2Frame::IsGraphicReady() const { return view_ && view_->IsReady(); }
+
+void Corvanto2Frame::UpdateCamera() {}
+
+void Corvanto2Frame::UpdatePendantDisplay() {}
+
+void Corvanto2Frame::StartTimer1() { timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS); }
+
+bool Corvanto2Frame::IsMachineRunning()
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!backEnd || !backEnd->IsBusy()) return false;
+    ShowOperatorMessage({Translate("Machine running"), Translate("Please stop the machine, first.")});
+    return true;
+}
+
+void Corvanto2Frame::SuspendInputDevices()
+{
+    // The hotkey table and the pendants, which this pauses, come with the input devices;
+    // the depth is kept so that nested sections pair up already.
+    if (modalDepth_++ == 0 && manualMove_ == ManualHandwheel) manualMove_ = ManualNone;
+}
+
+void Corvanto2Frame::ResumeInputDevices()
+{
+    CORVA_ASSERT_MSG(modalDepth_ > 0, "ResumeInputDevices without SuspendInputDevices");
+    if (modalDepth_ > 0) --modalDepth_;
+}
+
+void Corvanto2Frame::ReportUnavailable(const char* command, const char* what)
+{
+    LogMessage(LogUserAction, "UserAction: %s", command);
+    LogMessage(LogFailure, "%s is not available: it needs the %s", command, what);
+    Print(Translate("This command is not available in this version."));
+}
+
 void Corvanto2Frame::OnTimer1(wxTimerEvent&)
 {
+    // The poll may run a dialog (a question of a paused run); it must not run twice.
+    if (pollNesting_ > 0 || closeState_ >= Closing) return;
+    ++pollNesting_;
+    if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
+    if (++idleWakeCount_ >= 2) wxWakeUpIdle();
     if (messageList_->IsUpdatePending()) messageList_->UpdateView();
     PollBackEnd();
     RefreshView();
+    --pollNesting_;
 }
 
 void Corvanto2Frame::RefreshView()
@@ -148,6 +354,50 @@ void Corvanto2Frame::PollBackEnd()
             backEnd->Resume();
         else
             backEnd->Break(false);
-        timer1_.Start(kPollMilliseconds);
+        StartTimer1();
     }
+}
+
+void Corvanto2Frame::OnTimer2(wxTimerEvent&)
+{
+    // The 1 s tick advances the run-time, travel and lubrication counters of the machine
+    // timer, which comes with the maintenance counters of the users subsystem.
+}
+
+void Corvanto2Frame::OnClose(wxCloseEvent& event)
+{
+    LogMessage(19, "UserAction: OnClose");
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (manualMove_ == ManualHandwheel && backEnd) backEnd->StopJog();
+    if (event.CanVeto() && (closeState_ > CloseOpen || IsMachineRunning())) {
+        event.Veto();
+        return;
+    }
+    closeState_ = Closing;
+    // The shut-down macro and the pendant's farewell come with run control and the input
+    // devices. A close that cannot be refused (the session ends) waits for a run to end,
+    // at most CloseWaitLimit; after that the destructor stops it.
+    const auto end = std::chrono::steady_clock::now() + CloseWaitLimit;
+    while (backEnd && backEnd->IsBusy() && std::chrono::steady_clock::now() < end) {
+        std::this_thread::sleep_for(CloseWaitStep);
+        LogMessage(19, "OnClose() waiting");
+    }
+    if (backEnd && backEnd->IsBusy())
+        LogMessage(LogFailure, "OnClose(): the machine is still busy after %d s; it is stopped",
+                   static_cast<int>(CloseWaitLimit.count()));
+    SuspendInputDevices();
+    LogMessage(19, "OnClose() after Wait");
+    timer1_.Stop();
+    closeState_ = Closed;
+
+    // What the operator may have changed is written back.
+    SaveWindowPosAndSize(this, MainWindowPlacement);
+    if (MachineState* state = ActiveMachineState.load()) {
+        state->SetVar(FlagWordVariable, static_cast<double>(state->GetFlags()));
+        state->WriteChangedVars();
+    }
+    TheGuiParameters.Save(GuiSettingsFile);
+    TheSurfaceMapping.WriteToParaFile();
+    ParaFile::SyncFile();
+    event.Skip();
 }

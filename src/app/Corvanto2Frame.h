@@ -1,25 +1,67 @@
 #pragma once
 
+// The main window: the operator's whole screen and the owner of the program's run-time
+// objects for its whole life. It holds the notebook with the pages "Program",
+// "Jog/Setup", "Diagnostics" and "Custom", a page toolbar in place of a menu bar (the
+// menu bar is kept and swapped in by the toolbar's last tool), a status bar of five
+// fields, the operator message list (published as TheMessageList) with its mirrors, the
+// 3D view on the program page (published as TheGCodeGrafic), the program's interpreter
+// and the simulated machine, which is the active back end
+// (ActiveBackEnd, with SimState as the active view) while no hardware is connected. Every
+// control, menu item, tool, timer and window event is bound to a member at construction
+// (the binding table, GetBindings). Its 40 ms poll closes the splash, brings lines from
+// other threads onto the screen, answers a run that pauses for the operator and hands the
+// machine's position to the 3D view; a 1 s timer runs beside it.
+//
+// The application (Corvanto2App) creates it once, shows it and calls InitMachine; the
+// toolkit destroys it after OnClose has let the close go on. Everything here runs on the
+// GUI thread; the destructor stops the timers and joins the machines' worker threads
+// before anything they use goes.
+//
+// Commands whose dialogs or services belong to subsystems that are not built into the
+// program yet are present and disabled (the menu items and tools), and their handlers
+// refuse with an operator message (ReportUnavailable) should anything reach them.
+
 #include "interpreter/GCodeParser.h"
 
 #include <wx/frame.h>
+#include <wx/imaglist.h>
+#include <wx/menu.h>
 #include <wx/timer.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 class GCodeGrafic;
 class InterpreterRunner;
 class MessageList;
+class MessageMirror;
 class Simulation;
+class wxBookCtrlEvent;
+class wxFileDialog;
+class wxListEvent;
+class wxNotebook;
+class wxSpinEvent;
+class wxStatusBar;
+class wxToolBar;
+class wxToolBarToolBase;
 
-// The main window. It owns the operator message list (published as TheMessageList) with
-// its mirrors on the other pages, the 3D view on the program page (published as
-// TheGCodeGrafic), the program's interpreter and the simulated machine, which is the
-// active back end (ActiveBackEnd, with SimState as the active view) while no hardware is
-// connected. Its 40 ms poll brings lines from other threads onto the screen, answers a run
-// that pauses for the operator and hands the machine's position to the 3D view.
 class Corvanto2Frame : public wxFrame {
 public:
+    // The notebook's page indices.
+    enum Page { PageProgram = 0, PageJogSetup = 1, PageDiagnostics = 2, PageCustom = 3 };
+    // The kind of manual action that runs (none, jog or direct move, MDI line, homing,
+    // handwheel jogging).
+    enum ManualMove { ManualNone = 0, ManualJog = 1, ManualMdi = 2, ManualHoming = 3, ManualHandwheel = 4 };
+    // CloseState: open, shut-down by the power button pending, closing, closed.
+    enum CloseStates { CloseOpen = 0, ClosePowerButton = 1, Closing = 2, Closed = 3 };
+
+    static constexpr int MinWidth = 1110;
+    static constexpr int MinHeight = 688;
+    static constexpr int PollMilliseconds = 40;
+    static constexpr int CounterMilliseconds = 1000;
+
     explicit Corvanto2Frame(wxWindow* parent);
     ~Corvanto2Frame() override;
 
@@ -28,24 +70,246 @@ public:
     Simulation* GetSimulation() const { return simulation_; }
     GCodeGrafic* GetView() const { return view_; }
 
+    // Post-construction step of the start-up: connects the hardware or stays in demo mode
+    // on the simulated machine. Called once by the application after the window is shown.
+    void InitMachine();
+    // The checks of the first idle event after start-up; runs once.
+    void PostStartupChecks();
+    bool IsPostStartupDone() const { return postStartupDone_; }
+    // The 3D view has finished its OpenGL set-up and drawn its first frame.
+    bool IsGraphicReady() const;
+    // Idle hooks of the application: the camera view and the pendant's display. Nothing
+    // to do while no camera object or pendant exists.
+    void UpdateCamera();
+    void UpdatePendantDisplay();
+    // The 40 ms poll counts its ticks; the idle handler resets the count. Two ticks
+    // without an idle event wake the idle processing.
+    void ResetIdleWakeCount() { idleWakeCount_ = 0; }
+    int GetIdleWakeCount() const { return idleWakeCount_; }
+
+    double GetFeedOverride() const { return feedOverride_; }
+    double GetSpindleOverride() const { return spindleOverride_; }
+    void SetHandwheelSpeed(double speed) { handwheelJogSpeed_ = speed; }
+    bool IsStartEnabled() const { return startEnabled_; }
+
+    // When the active machine is busy: tells the operator "Please stop the machine,
+    // first." and returns true.
+    bool IsMachineRunning();
+    // Modal sections around every dialog of a command: hotkeys and pendant events pause
+    // while at least one is open. They nest.
+    void SuspendInputDevices();
+    void ResumeInputDevices();
+    int GetModalDepth() const { return modalDepth_; }
+
+    // View switching: true shows the toolbar and detaches the menu bar, false the reverse.
+    void ShowToolbar(bool show);
+    // The check states and pictures of the page and view tools follow the state.
+    void UpdateToolbarImages();
+    // Applies the view flags to the program page.
+    void LayoutViews();
+    // Starts the 40 ms poll, repeating.
+    void StartTimer1();
+
+    // The menu bar, attached or not (it is kept while the toolbar stands in its place).
+    wxMenuBar* GetKeptMenuBar() const { return menuBar_; }
+    wxToolBar* GetPageToolBar() const { return toolBar_; }
+    wxNotebook* GetNotebook() const { return notebook_; }
+    // The pictures built into the program for the jog page and the user macros.
+    const wxImageList& GetJogArrows() const { return jogArrows_; }
+    const wxImageList& GetMacroIcons() const { return macroIcons_; }
+    // The pop-up menu of the message lists ("Clear").
+    wxMenu& GetMessagePopupMenu() { return messagePopup_; }
+    bool IsShowingGCode() const { return showGCode_; }
+    bool IsShowing3D() const { return show3D_; }
+    bool IsShowingCam() const { return showCam_; }
+    int GetCloseState() const { return closeState_; }
+
+    // One entry of the binding table: a source (a control's window name, a menu item's
+    // or a tool's label, or "frame" for the window's own events), its window id (or
+    // wxID_ANY), the event type and the handler's name. `bind` makes the binding on the
+    // frame (on == true) or removes exactly that binding and says whether it existed.
+    struct Binding {
+        const char* source;
+        wxWindowID id;
+        wxEventType type;
+        const char* handler;
+        bool (*bind)(Corvanto2Frame& frame, const Binding& row, bool on);
+    };
+    // The bindings the constructor makes, in the order it makes them.
+    static const std::vector<Binding>& GetBindings();
+
 private:
-    void OnTimer1(wxTimerEvent& event);
-    // The back end's part of the poll, on the GUI thread.
+    // Construction steps.
+    void BuildPages();
+    void BuildMenuBar();
+    wxMenuItem* AppendItem(wxMenu* menu, wxWindowID id, const wxString& label, const wxString& help, bool enabled);
+    void BuildFileDialogs();
+    void BuildStatusBar();
+    void BuildToolBar();
+    void MakeBindings();
+    void AttachMessageLists();
+    // The window's minimum size (MinWidth x MinHeight) again, after sizers set theirs.
+    void KeepMinimumSize();
+    void StartSimulation();
+
+    // Sets the tool's picture from "images_cr/normal/" or "images_cr/pressed/".
+    void SetToolPicture(wxToolBarToolBase* tool, const char* picture, bool pressed);
+    void SelectPageByTool(int page);
+    // Logs the refused command and tells the operator that it is not available yet; what
+    // names the subsystem it waits for.
+    void ReportUnavailable(const char* command, const char* what);
+
+    // The back end's part of the poll.
     void PollBackEnd();
     // The machine's position for the 3D view's live path. Once the view has shown its
     // first frame (the logo), the live path starts at the machine's position, which
     // brings the machine into the view.
     void RefreshView();
-    // Stops what the simulation runs, waits until it is idle and destroys it, which
-    // ends its worker thread.
+    // Stops what the simulation runs, waits (limited) until it is idle and destroys it,
+    // which ends its worker thread.
     void ShutDownSimulation();
+
+    // --- Handlers of the binding table ---
+    // Program page (run control).
+    void OnStartStopButton(wxCommandEvent& event);
+    void Rewind(wxCommandEvent& event);
+    void MenuFileOpen(wxCommandEvent& event);
+    void EditProgram(wxCommandEvent& event);
+    void OnCodeListSelect(wxListEvent& event);
+    void ForwardToGuiHandler(wxCommandEvent& event);
+    void ManualToolChange(wxCommandEvent& event);
+    void OnTrajectoryButton(wxCommandEvent& event);
+    void OnM3Button(wxCommandEvent& event);
+    void OnM4Button(wxCommandEvent& event);
+    void OnM7Button(wxCommandEvent& event);
+    void OnM8Button(wxCommandEvent& event);
+    void OpenMdi(wxCommandEvent& event);
+    void OnHomeAllButton(wxCommandEvent& event);
+    void OnShutdownButton(wxCommandEvent& event);
+    void OnResetAxisButton(wxCommandEvent& event);
+    void OnLengthCompButton(wxCommandEvent& event);
+    // Jog/Setup page.
+    void OnJogSpeedList(wxCommandEvent& event);
+    void OnJogStepEntry(wxCommandEvent& event);
+    void ReadJogStepEntry(wxCommandEvent& event);
+    void OnJogStepList(wxCommandEvent& event);
+    void OnJogFeedSpinUp(wxSpinEvent& event);
+    void OnJogFeedSpinDown(wxSpinEvent& event);
+    void OnRotateButton(wxCommandEvent& event);
+    void OnParkPosButton(wxCommandEvent& event);
+    void OnZeroPosButton(wxCommandEvent& event);
+    // Side columns, Diagnostics and Custom pages.
+    void OnOffsetButton(wxCommandEvent& event);
+    void OnSoftLimits(wxCommandEvent& event);
+    void OnOutputToggled(wxCommandEvent& event);
+    void OnPwmDoubleClick(wxCommandEvent& event);
+    void OnResetUserTimer(wxCommandEvent& event);
+    void OnResetPartCounter(wxCommandEvent& event);
+    void OnUserMacroSelected(wxListEvent& event);
+    void OnUserMacroDeselected(wxListEvent& event);
+    void OnUserMacroActivated(wxListEvent& event);
+    void OnRunUserMacroButton(wxCommandEvent& event);
+    void OnStopUserMacroButton(wxCommandEvent& event);
+    void OnNotebookPageChange(wxBookCtrlEvent& event);
+    // Menus.
+    void OpenTeachFile(wxCommandEvent& event);
+    void MenuImportDrawing(wxCommandEvent& event);
+    void MenuImport(wxCommandEvent& event);
+    void MenuExport(wxCommandEvent& event);
+    void MenuQuit(wxCommandEvent& event);
+    void MenuConfigMachine(wxCommandEvent& event);
+    void MenuOffset(wxCommandEvent& event);
+    void OnMenuTools(wxCommandEvent& event);
+    void MenuHardware(wxCommandEvent& event);
+    void MenuCameras(wxCommandEvent& event);
+    void MenuHotkeys(wxCommandEvent& event);
+    void MenuMacros(wxCommandEvent& event);
+    void MenuUsers(wxCommandEvent& event);
+    void MenuLanguage(wxCommandEvent& event);
+    void MenuCalibPwm(wxCommandEvent& event);
+    void MenuAxisScale(wxCommandEvent& event);
+    void MenuSpindleMapping(wxCommandEvent& event);
+    void MenuGuiSettings(wxCommandEvent& event);
+    void MenuLogin(wxCommandEvent& event);
+    void MenuLogout(wxCommandEvent& event);
+    void MenuRemoteSupport(wxCommandEvent& event);
+    void MenuUpdate(wxCommandEvent& event);
+    void MenuSupport(wxCommandEvent& event);
+    void MenuLogfileOptions(wxCommandEvent& event);
+    void MenuUserManual(wxCommandEvent& event);
+    void MenuReferenceManual(wxCommandEvent& event);
+    void MenuAbout(wxCommandEvent& event);
+    void MenuShowToolbar(wxCommandEvent& event);
+    void OnClearMessages(wxCommandEvent& event);
+    // Timers.
+    void OnTimer1(wxTimerEvent& event);
+    void OnTimer2(wxTimerEvent& event);
+    // Toolbar.
+    void OnToolHome(wxCommandEvent& event);
+    void OnToolJog(wxCommandEvent& event);
+    void OnToolCustom(wxCommandEvent& event);
+    void OnToolDiag(wxCommandEvent& event);
+    void OnToolGCode(wxCommandEvent& event);
+    void OnToolCam(wxCommandEvent& event);
+    void OnToolGrafic(wxCommandEvent& event);
+    void OnToolImport(wxCommandEvent& event);
+    void OnToolKeyboard(wxCommandEvent& event);
+    void OnToolShowMenu(wxCommandEvent& event);
+    // The frame itself.
+    void OnClose(wxCloseEvent& event);
+    void OnSize(wxSizeEvent& event);
+    // Bound on the message lists by the constructor, not through the table.
+    void OnMessageListRightClick(wxMouseEvent& event);
 
     // Declared first: destroyed after the machines that run programs through it.
     GCodeParser parser_;
     std::unique_ptr<InterpreterRunner> runner_;
-    Simulation* simulation_ = nullptr;
-    MessageList* messageList_ = nullptr;
+
+    // Pages, the 3D view and the lists.
+    wxNotebook* notebook_ = nullptr;
     GCodeGrafic* view_ = nullptr;
     bool liveViewStarted_ = false;
+    MessageList* messageList_ = nullptr;
+    std::vector<MessageMirror*> mirrors_;
+    // Bars and their members.
+    wxMenuBar* menuBar_ = nullptr;
+    wxMenuItem* updateItem_ = nullptr;
+    wxMenuItem* remoteSupportItem_ = nullptr;
+    wxToolBar* toolBar_ = nullptr;
+    wxStatusBar* statusBar_ = nullptr;
+    wxMenu messagePopup_;
+    // The file dialogs of the file commands, made once and reused.
+    wxFileDialog* openFileDialog_ = nullptr;
+    wxFileDialog* newFileDialog_ = nullptr;
+    wxFileDialog* updateFileDialog_ = nullptr;
+    // The pictures built into the program: jog arrows (32 x 32) and macro icons (64 x 64).
+    wxImageList jogArrows_;
+    wxImageList macroIcons_;
     wxTimer timer1_;
+    wxTimer timer2_;
+
+    Simulation* simulation_ = nullptr;
+
+    double feedOverride_ = 100;
+    double spindleOverride_ = 100;
+    double thcAdjust_ = 100;
+    double savedFeedOverride_ = 0;
+    double handwheelJogSpeed_ = 0;
+    double jogSpeed_ = 1.6666666666666667;
+    int jogSpeedIndex_ = -1;
+    int jogStepIndex_ = 0;
+    int manualMove_ = ManualNone;
+    bool startEnabled_ = false;
+    bool diagRefresh_ = false;
+    bool showGCode_ = true;
+    bool show3D_ = true;
+    bool showCam_ = false;
+    int camDisplaySlot_ = -1;
+    bool updateCheckStarted_ = false;
+    bool postStartupDone_ = false;
+    int closeState_ = CloseOpen;
+    int idleWakeCount_ = 0;
+    int pollNesting_ = 0;
+    int modalDepth_ = 0;
+    int estopState_ = -1;
 };

@@ -1,20 +1,15 @@
 // The main window: its message block (the frame publishes its message list, and its 40 ms
 // poll brings lines from other threads onto the screen, in the list and in its mirrors)
 // and the simulated machine it owns, which is the active back end without hardware.
-#include "app/Corvanto2Frame.h"
-#include "core/Logging.h"
 #include "core/MessageSink.h"
-#include "interpreter/AskPrompt.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
-#include "machine/BackEnd.h"
+#include "interpreter/AskPrompt.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
 #include "view3d/GCodeGrafic.h"
 
-#include "GeometryConfig.h"
-#include "GuiPump.h"
-#include "MachineStateFixture.h"
+#include "FrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -24,13 +19,6 @@
 #include <vector>
 
 namespace {
-
-template <typename T>
-void FindAll(wxWindow* window, std::vector<T*>& found)
-{
-    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
-    for (wxWindow* child : window->GetChildren()) FindAll(child, found);
-}
 
 // The operator in front of the window: answers each question from a script and notes
 // what it was asked, and on which thread.
@@ -55,44 +43,6 @@ public:
     std::vector<std::string> asked;
     bool onGuiThread = true;
     bool pausedWhileAsked = true;
-};
-
-// The main window as the application builds it: on a fresh data root with the machine
-// views made and the small milling machine of the geometry tests configured.
-class Corvanto2FrameTest : public MachineStateTest, protected GeometryConfig {
-protected:
-    void SetUp() override
-    {
-        // The program's log goes to "log.txt" of the data root, as the application sets it
-        // up (the toolkit's own target would keep its lines for a dialog at exit).
-        ASSERT_TRUE(OpenLogFile(root_.Path()));
-        MachineStateTest::SetUp();
-        TheGeneralConfig = GeneralConfig();
-        Apply();
-        frame = new Corvanto2Frame(nullptr);
-        frame->Show();
-    }
-    void TearDown() override
-    {
-        if (frame) CloseFrame();
-        TheGeneralConfig = GeneralConfig();
-        MachineStateTest::TearDown();
-        CloseLogFile();
-    }
-    void CloseFrame()
-    {
-        frame->Destroy();
-        frame = nullptr;
-        PumpUntil([] { return wxTopLevelWindows.empty(); });
-    }
-    static bool RunEnded()
-    {
-        BackEnd* backEnd = ActiveBackEnd.load();
-        return backEnd && (backEnd->GetFlags() & (BackEnd::stateComplete | BackEnd::stateBreak)) &&
-               !backEnd->IsBusy();
-    }
-
-    Corvanto2Frame* frame = nullptr;
 };
 
 } // namespace

@@ -1,0 +1,233 @@
+// The handlers of the main window's binding table. Those of the window's own commands
+// (quit, language, manuals, page and view switching, the bars, clearing the messages,
+// the size) are carried out here; those whose controls, dialogs or services belong to
+// subsystems not built into the program yet refuse through ReportUnavailable, naming what
+// they wait for. Their menu items and tools are disabled meanwhile (Corvanto2FrameBars.cpp).
+#include "app/Corvanto2Frame.h"
+
+#include "app/FrameIds.h"
+#include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/ParaFile.h"
+#include "coregui/ChooseLanguage.h"
+#include "coregui/MessageList.h"
+#include "coregui/OpenManual.h"
+
+#include <wx/bookctrl.h>
+#include <wx/listctrl.h>
+#include <wx/msgdlg.h>
+#include <wx/notebook.h>
+#include <wx/spinbutt.h>
+#include <wx/toolbar.h>
+
+using namespace FrameIds;
+
+namespace {
+
+constexpr int32_t LogUserAction = 19;
+
+// What the refused commands wait for.
+constexpr const char* RunControl = "run control (program load and run, jog, offsets, status display)";
+constexpr const char* DrawingImport = "drawing import filters";
+constexpr const char* UsersAndPackages = "user management and parameter packages";
+constexpr const char* MachineConfiguration = "machine configuration dialog";
+constexpr const char* ToolManagement = "tool management dialogs";
+constexpr const char* HardwareLink = "hardware link to the modules";
+constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
+constexpr const char* InputDevices = "hotkey table and pendants";
+constexpr const char* GuiDialogs = "GUI settings and small dialogs";
+constexpr const char* Camera = "camera subsystem";
+constexpr const char* Support = "support, remote support and update subsystem";
+constexpr const char* MaintenanceMode = "maintenance mode and power button";
+constexpr const char* OnScreenKeyboard = "on-screen keyboard";
+
+// The names of the two manuals (the language catalog may name a translated manual).
+const char* const UserManualName = wxTRANSLATE("Corvanto2_UserManualEnglish");
+const char* const ReferenceManualName = wxTRANSLATE("Corvanto2_ReferenceManualEnglish");
+
+void OpenManualNamed(const char* name)
+{
+    const std::string path = GetHelpDir() + Translate(name) + ".pdf";
+    LogMessage(LogUserAction, "Open PDF: %s", path.c_str());
+    OpenManual(path);
+}
+
+} // namespace
+
+// --- Program page ---
+
+void Corvanto2Frame::OnStartStopButton(wxCommandEvent&) { ReportUnavailable("StartStopButton", RunControl); }
+void Corvanto2Frame::Rewind(wxCommandEvent&) { ReportUnavailable("Rewind", RunControl); }
+void Corvanto2Frame::MenuFileOpen(wxCommandEvent&) { ReportUnavailable("MenuFileOpen", RunControl); }
+void Corvanto2Frame::EditProgram(wxCommandEvent&) { ReportUnavailable("EditProgram", RunControl); }
+void Corvanto2Frame::OnCodeListSelect(wxListEvent&) { ReportUnavailable("CodeListSelect", RunControl); }
+void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent&) { ReportUnavailable("ForwardToGuiHandler", RunControl); }
+void Corvanto2Frame::ManualToolChange(wxCommandEvent&) { ReportUnavailable("ToolChange", RunControl); }
+void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
+void Corvanto2Frame::OnM3Button(wxCommandEvent&) { ReportUnavailable("M3Button", RunControl); }
+void Corvanto2Frame::OnM4Button(wxCommandEvent&) { ReportUnavailable("M4Button", RunControl); }
+void Corvanto2Frame::OnM7Button(wxCommandEvent&) { ReportUnavailable("M7Button", RunControl); }
+void Corvanto2Frame::OnM8Button(wxCommandEvent&) { ReportUnavailable("M8Button", RunControl); }
+void Corvanto2Frame::OpenMdi(wxCommandEvent&) { ReportUnavailable("MDI opened", RunControl); }
+void Corvanto2Frame::OnHomeAllButton(wxCommandEvent&) { ReportUnavailable("HomeAllButton", RunControl); }
+void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", MaintenanceMode); }
+void Corvanto2Frame::OnResetAxisButton(wxCommandEvent&) { ReportUnavailable("ResetAxisButton", RunControl); }
+void Corvanto2Frame::OnLengthCompButton(wxCommandEvent&) { ReportUnavailable("LenComp", RunControl); }
+
+// --- Jog/Setup page ---
+
+void Corvanto2Frame::OnJogSpeedList(wxCommandEvent&) { ReportUnavailable("JogSpeedList", RunControl); }
+void Corvanto2Frame::OnJogStepEntry(wxCommandEvent&) { ReportUnavailable("JogStepEntry", RunControl); }
+void Corvanto2Frame::ReadJogStepEntry(wxCommandEvent&) { ReportUnavailable("ReadJogStepEntry", RunControl); }
+void Corvanto2Frame::OnJogStepList(wxCommandEvent&) { ReportUnavailable("JogStepList", RunControl); }
+void Corvanto2Frame::OnJogFeedSpinUp(wxSpinEvent&) { ReportUnavailable("JogFeedSpinUp", RunControl); }
+void Corvanto2Frame::OnJogFeedSpinDown(wxSpinEvent&) { ReportUnavailable("JogFeedSpinDown", RunControl); }
+void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("RotateButton", GuiDialogs); }
+void Corvanto2Frame::OnParkPosButton(wxCommandEvent&) { ReportUnavailable("ParkPos", RunControl); }
+void Corvanto2Frame::OnZeroPosButton(wxCommandEvent&) { ReportUnavailable("ZeroPos", RunControl); }
+
+// --- Side columns, Diagnostics and Custom pages ---
+
+void Corvanto2Frame::OnOffsetButton(wxCommandEvent&) { ReportUnavailable("CoordMode/Offset", RunControl); }
+void Corvanto2Frame::OnSoftLimits(wxCommandEvent&) { ReportUnavailable("SoftLimits", UsersAndPackages); }
+void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControl); }
+void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent&) { ReportUnavailable("PwmDoubleClick", HardwareDialogs); }
+void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
+void Corvanto2Frame::OnResetPartCounter(wxCommandEvent&) { ReportUnavailable("ResetPartCounter", UsersAndPackages); }
+void Corvanto2Frame::OnUserMacroSelected(wxListEvent&) { ReportUnavailable("UserMacroSelected", RunControl); }
+void Corvanto2Frame::OnUserMacroDeselected(wxListEvent&) { ReportUnavailable("UserMacroDeselected", RunControl); }
+void Corvanto2Frame::OnUserMacroActivated(wxListEvent&) { ReportUnavailable("UserMacroActivated", RunControl); }
+void Corvanto2Frame::OnRunUserMacroButton(wxCommandEvent&) { ReportUnavailable("RunUserMacro", RunControl); }
+void Corvanto2Frame::OnStopUserMacroButton(wxCommandEvent&) { ReportUnavailable("StopUserMacro", RunControl); }
+
+void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
+{
+    // The page rights of the logged-in user, the coordinate display of each page and the
+    // diagnostics refresh come with the user management and run control.
+    const int page = event.GetSelection();
+    const struct {
+        wxWindowID id;
+        int page;
+    } tools[] = {{ID_TOOL_HOME, PageProgram}, {ID_TOOL_JOG, PageJogSetup}, {ID_TOOL_DIAG, PageDiagnostics}, {ID_TOOL_CUSTOM, PageCustom}};
+    for (const auto& t : tools) toolBar_->ToggleTool(t.id, t.page == page);
+    UpdateToolbarImages();
+    LogMessage(LogUserAction, "UserAction: NotbookPageChange");
+    diagRefresh_ = false;
+    if (page == PageDiagnostics) {
+        StartTimer1();
+        diagRefresh_ = true;
+    }
+}
+
+// --- Menus ---
+
+void Corvanto2Frame::OpenTeachFile(wxCommandEvent&) { ReportUnavailable("OpenTeachFile", RunControl); }
+void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
+void Corvanto2Frame::MenuImport(wxCommandEvent&) { ReportUnavailable("MenuImport", UsersAndPackages); }
+void Corvanto2Frame::MenuExport(wxCommandEvent&) { ReportUnavailable("MenuExport", UsersAndPackages); }
+
+void Corvanto2Frame::MenuQuit(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: Quit");
+    // The close handler decides: it refuses while the machine runs.
+    Close(false);
+}
+
+void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("MenuConfigMachine", MachineConfiguration); }
+void Corvanto2Frame::MenuOffset(wxCommandEvent&) { ReportUnavailable("MenuOffset", RunControl); }
+void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
+void Corvanto2Frame::MenuHardware(wxCommandEvent&) { ReportUnavailable("MenuHardware", HardwareLink); }
+void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
+void Corvanto2Frame::MenuHotkeys(wxCommandEvent&) { ReportUnavailable("MenuHotkeys", InputDevices); }
+void Corvanto2Frame::MenuMacros(wxCommandEvent&) { ReportUnavailable("Menu Macros", RunControl); }
+void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
+
+void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: MenuLanguage");
+    if (IsMachineRunning()) return;
+    SuspendInputDevices();
+    std::string language = TheGeneralConfig.Language.Get();
+    if (ChooseLanguage(nullptr, wxString::Format(_("%s translation"), ProgramName), language)) {
+        TheGeneralConfig.Language = language;
+        TheGeneralConfig.Save(ParameterTableFile, true);
+        ParameterTableFile.Write();
+        wxMessageBox(_("The language has been changed. However, text in\nopen windows won't be updated until the "
+                       "next\nrestart of the software."),
+                     _("Language selection"), wxOK | wxCENTRE, this);
+    }
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&) { ReportUnavailable("MenuCalibPwm", HardwareDialogs); }
+void Corvanto2Frame::MenuAxisScale(wxCommandEvent&) { ReportUnavailable("MenuAxisScale", RunControl); }
+void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&) { ReportUnavailable("MenuSpindleMapping", HardwareDialogs); }
+void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
+void Corvanto2Frame::MenuLogin(wxCommandEvent&) { ReportUnavailable("MenuLogin", UsersAndPackages); }
+void Corvanto2Frame::MenuLogout(wxCommandEvent&) { ReportUnavailable("MenuLogout", UsersAndPackages); }
+void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
+void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
+void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }
+void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&) { ReportUnavailable("LogfileOptions", GuiDialogs); }
+
+void Corvanto2Frame::MenuUserManual(wxCommandEvent&) { OpenManualNamed(UserManualName); }
+
+void Corvanto2Frame::MenuReferenceManual(wxCommandEvent&) { OpenManualNamed(ReferenceManualName); }
+
+void Corvanto2Frame::MenuAbout(wxCommandEvent&) { ReportUnavailable("About", GuiDialogs); }
+
+void Corvanto2Frame::MenuShowToolbar(wxCommandEvent&) { ShowToolbar(true); }
+
+void Corvanto2Frame::OnClearMessages(wxCommandEvent&)
+{
+    // The mirrors show the same ring, so they empty with it.
+    messageList_->Clear();
+}
+
+void Corvanto2Frame::OnMessageListRightClick(wxMouseEvent& event)
+{
+    wxPoint at = event.GetPosition();
+    if (auto* list = dynamic_cast<wxWindow*>(event.GetEventObject())) at += list->GetPosition();
+    PopupMenu(&messagePopup_, at);
+}
+
+// --- Toolbar ---
+
+void Corvanto2Frame::OnToolHome(wxCommandEvent&) { SelectPageByTool(PageProgram); }
+void Corvanto2Frame::OnToolJog(wxCommandEvent&) { SelectPageByTool(PageJogSetup); }
+void Corvanto2Frame::OnToolCustom(wxCommandEvent&) { SelectPageByTool(PageCustom); }
+void Corvanto2Frame::OnToolDiag(wxCommandEvent&) { SelectPageByTool(PageDiagnostics); }
+
+void Corvanto2Frame::OnToolGCode(wxCommandEvent&)
+{
+    showGCode_ = !showGCode_;
+    LayoutViews();
+}
+
+void Corvanto2Frame::OnToolCam(wxCommandEvent&)
+{
+    showCam_ = !showCam_;
+    LayoutViews();
+}
+
+void Corvanto2Frame::OnToolGrafic(wxCommandEvent&)
+{
+    show3D_ = !show3D_;
+    LayoutViews();
+}
+
+void Corvanto2Frame::OnToolImport(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
+void Corvanto2Frame::OnToolKeyboard(wxCommandEvent&) { ReportUnavailable("ToolKeyboard", OnScreenKeyboard); }
+void Corvanto2Frame::OnToolShowMenu(wxCommandEvent&) { ShowToolbar(false); }
+
+// --- The frame ---
+
+void Corvanto2Frame::OnSize(wxSizeEvent& event)
+{
+    const wxSize size = GetSize();
+    SetTitle(wxString::Format(_("Corvanto2 Mainscreen @%dx%d"), size.GetWidth(), size.GetHeight()));
+    // The section captions that hide on low screens come with the pages.
+    event.Skip();
+}

@@ -1,0 +1,87 @@
+#pragma once
+
+// The main window as the application builds it, for the GUI tests: on a fresh data root
+// with the machine views made and the small milling machine of the geometry tests
+// configured, the working folder in the build tree's resources (where the window loads
+// its pictures from), the program's log in the data root, window placements checked
+// against the screen, and the engine's message boxes recorded instead of shown.
+
+#include "app/Corvanto2Frame.h"
+#include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/OperatorMessage.h"
+#include "coregui/WindowPlacement.h"
+#include "machine/BackEnd.h"
+
+#include "GeometryConfig.h"
+#include "GuiPump.h"
+#include "MachineStateFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/app.h>
+#include <wx/filefn.h>
+#include <wx/image.h>
+
+#include <string>
+#include <vector>
+
+template <typename T>
+void FindAll(wxWindow* window, std::vector<T*>& found)
+{
+    if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
+    for (wxWindow* child : window->GetChildren()) FindAll(child, found);
+}
+
+class Corvanto2FrameTest : public MachineStateTest, protected GeometryConfig {
+protected:
+    void SetUp() override
+    {
+        // The program's log goes to "log.txt" of the data root, as the application sets it
+        // up (the toolkit's own target would keep its lines for a dialog at exit).
+        ASSERT_TRUE(OpenLogFile(root_.Path()));
+        MachineStateTest::SetUp();
+        TheGeneralConfig = GeneralConfig();
+        Apply();
+        // As the application: PNG pictures load, relative to the resources folder.
+        if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+        UseToolkitScreens();
+        startDir_ = wxGetCwd();
+        ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(GetResourcesDir())));
+        messages.clear();
+        previousBox_ = SetOperatorMessageBox(&RecordMessage);
+        frame = new Corvanto2Frame(nullptr);
+        frame->Show();
+    }
+    void TearDown() override
+    {
+        if (frame) CloseFrame();
+        SetOperatorMessageBox(previousBox_);
+        wxSetWorkingDirectory(startDir_);
+        TheGeneralConfig = GeneralConfig();
+        MachineStateTest::TearDown();
+        CloseLogFile();
+    }
+    void CloseFrame()
+    {
+        frame->Destroy();
+        frame = nullptr;
+        PumpUntil([] { return wxTopLevelWindows.empty(); });
+    }
+    static bool RunEnded()
+    {
+        BackEnd* backEnd = ActiveBackEnd.load();
+        return backEnd && (backEnd->GetFlags() & (BackEnd::stateComplete | BackEnd::stateBreak)) &&
+               !backEnd->IsBusy();
+    }
+    static void RecordMessage(const OperatorMessage& message) { messages.push_back(message); }
+
+    // The message boxes the engine would have shown, in order.
+    static inline std::vector<OperatorMessage> messages;
+    Corvanto2Frame* frame = nullptr;
+
+private:
+    wxString startDir_;
+    OperatorMessageBox previousBox_ = nullptr;
+};

@@ -1,0 +1,45 @@
+// The judgements of the start-up: the message of the hardware-right check, the path a
+// command-line argument names, and the processor-load warning.
+#include "app/StartupChecks.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+TEST(StartupChecksTest, TheRawSocketMessageSaysHowToGrantTheRight)
+{
+    EXPECT_EQ(RawSocketProblemText(0, "/opt/c/bin/corvanto2"), "");
+    for (int error : {EPERM, EACCES}) {
+        const std::string text = RawSocketProblemText(error, "/opt/c/bin/corvanto2");
+        EXPECT_NE(text.find("CAP_NET_RAW"), std::string::npos) << text;
+        EXPECT_NE(text.find("sudo setcap cap_net_raw+ep /opt/c/bin/corvanto2"), std::string::npos) << text;
+        EXPECT_EQ(text.rfind("Corvanto2 ", 0), 0u) << text;
+    }
+    const std::string other = RawSocketProblemText(EAFNOSUPPORT, "/x");
+    EXPECT_NE(other.find("0x15B3"), std::string::npos) << other;
+    EXPECT_EQ(other.find("setcap"), std::string::npos) << other;
+}
+
+TEST(StartupChecksTest, ArgumentsAreTakenInTheFolderTheProgramStartedIn)
+{
+    EXPECT_EQ(ResolveStartArgument("", "/home/u"), "");
+    EXPECT_EQ(ResolveStartArgument("/srv/pkg.ini", "/home/u"), "/srv/pkg.ini");
+    EXPECT_EQ(ResolveStartArgument("pkg.ini", "/home/u"), "/home/u/pkg.ini");
+    EXPECT_EQ(ResolveStartArgument("../p/./pkg.ini", "/home/u"), "/home/p/pkg.ini");
+
+    TempDir dir;
+    const auto file = dir.Write("sets/pkg.ini", "x");
+    EXPECT_TRUE(PathNamesSomething(file.string()));
+    EXPECT_TRUE(PathNamesSomething((dir.Path() / "sets").string()));
+    EXPECT_FALSE(PathNamesSomething((dir.Path() / "missing.ini").string()));
+    EXPECT_FALSE(PathNamesSomething(""));
+}
+
+TEST(StartupChecksTest, OnlyALoadAbove45PercentWarns)
+{
+    EXPECT_FALSE(IsCpuLoadTooHigh(0.0));
+    EXPECT_FALSE(IsCpuLoadTooHigh(45.0));
+    EXPECT_TRUE(IsCpuLoadTooHigh(45.01));
+}
