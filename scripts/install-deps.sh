@@ -15,7 +15,13 @@ packages=(
   # the interpreter's fuzz test: clang with libFuzzer
   clang libclang-rt-14-dev
   xdg-utils
+  # the toolbar pictures are rendered from SVG at build time; setcap grants the program
+  # its raw-socket right
+  librsvg2-bin libcap2-bin
   xvfb xauth iproute2
+  # tests: xdotool and xwininfo answer the program's dialogs, dbus-daemon runs a private
+  # bus for the sleep lock
+  xdotool x11-utils dbus-daemon
   # tests: gio reads desktop launchers back, locales builds a German locale
   libglib2.0-bin locales
   # tests: the reference RS274 interpreter the dry run is compared with, and the script

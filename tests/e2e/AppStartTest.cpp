@@ -1,51 +1,215 @@
-// The real program started as a user starts it, on an empty data root: it must come up,
-// create its parameter files and begin its log.
+// The real program started as a user starts it, on the test's X server: a first start on
+// an empty data folder (the language choice, then the main window), its log from "start
+// of log" to "Init() ok" and "end of log", and the refusals of the start-up: a second
+// instance, an argument that names nothing, no right to reach the hardware modules; the
+// log trimmed, and a relative data folder kept.
+#include "ProgramRun.h"
+
 #include "platform/Process.h"
 
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
-#include <chrono>
+#include <unistd.h>
+
 #include <filesystem>
-#include <functional>
-#include <thread>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
 
 namespace {
 
-bool WaitFor(const std::function<bool()>& pred, std::chrono::seconds limit)
-{
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!pred()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+// The parameter files of a first start, in the data folder.
+const char* const ParameterFiles[] = {"ParameterTable.txt", "VariableTable.txt", "ToolTable.txt",  "MappingTable.txt",
+                                      "GuiSettings.txt",    "Users.txt",         "storage.txt",    "SpindleMapping.txt",
+                                      "LogicArray.txt",     "dealer.txt",        "ModbusTable.txt", "Hotkeys.txt"};
+// The main window's title: "... Main Screen" at first, then with its size.
+const char* const MainWindowTitle = "^Corvanto2 Main";
+const auto WindowWait = seconds(30);
+
+// Each test owns a data folder; runs that need the program skip visibly where it cannot
+// run (no raw-socket right, no xdotool).
+class AppStartTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = WhyTheProgramCannotRun();
+        if (!why.empty()) GTEST_SKIP() << why;
     }
-    return true;
+    // A data folder of an earlier run that chose English: no dialog at start.
+    void PrepareDataFolder(const fs::path& folder)
+    {
+        fs::create_directories(folder);
+        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
+            std::ofstream(folder / file);
+        std::ofstream(folder / "ParameterTable.txt") << "Language=English\r\n";
+    }
+    fs::path Log() const { return data.Path() / "log.txt"; }
+
+    TempDir data;
+};
+
+// The positions of the lines in the log, in the order given; npos for a missing one.
+std::vector<size_t> Positions(const std::string& log, const std::vector<std::string>& lines)
+{
+    std::vector<size_t> at;
+    for (const auto& line : lines) at.push_back(log.find(line));
+    return at;
 }
 
 } // namespace
 
-TEST(AppStart, FirstStartOnEmptyDataRootCreatesTheParameterFilesAndTheLog)
+TEST_F(AppStartTest, FirstStartAsksForTheLanguageThenOpensTheWindowAndLogsToTheEnd)
 {
-    TempDataRoot root;
-    pid_t pid = 0;
-    ASSERT_EQ(StartProcess({CORVANTO2_EXE}, pid), 0);
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    ASSERT_TRUE(run.Started());
 
-    const char* files[] = {"ParameterTable.txt", "VariableTable.txt", "ToolTable.txt",
-                           "MappingTable.txt",   "GuiSettings.txt",   "Users.txt",
-                           "storage.txt",        "SpindleMapping.txt", "LogicArray.txt",
-                           "dealer.txt",         "ModbusTable.txt",   "Hotkeys.txt"};
-    const bool started = WaitFor(
-        [&] {
-            for (const char* f : files)
-                if (!std::filesystem::exists(root.Path() / f)) return false;
-            return root.Read("log.txt").find("start of log") != std::string::npos;
-        },
-        std::chrono::seconds(30));
-    kill(pid, SIGTERM);
-    WaitProcess(pid);
+    // The language choice comes first, before the main window.
+    const std::string dialog = ProgramRun::WaitForWindow("^Corvanto2 translation$", WindowWait);
+    ASSERT_FALSE(dialog.empty()) << run.StandardError() << ReadWhole(Log());
+    EXPECT_FALSE(ProgramRun::WindowExists(MainWindowTitle));
+    ASSERT_TRUE(ProgramRun::PressKey(dialog, "Return"));
 
-    ASSERT_TRUE(started) << "log:\n" << root.Read("log.txt");
-    EXPECT_EQ(root.Read("log.txt").rfind("start of log", 0), 0u);
+    ASSERT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty()) << ReadWhole(Log());
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << ReadWhole(Log());
+    for (const char* file : ParameterFiles) EXPECT_TRUE(fs::exists(data.Path() / file)) << file;
+    EXPECT_NE(data.Read("ParameterTable.txt").find("Language=English"), std::string::npos);
+
+    const std::optional<int> exit = run.Terminate(seconds(30));
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_EQ(*exit, 0) << run.StandardError();
+    const std::string log = ReadWhole(Log());
+    EXPECT_EQ(log.rfind("start of log", 0), 0u) << log;
+    const auto at = Positions(log, {"start of log", "home directory: ", "load parameter files", "show splash screen",
+                                    "Corvanto2App::OnInit()", "Startup Version: ", "InitMachine()", "Init() ok",
+                                    "UserAction: OnClose", "end of log"});
+    for (size_t i = 0; i < at.size(); ++i) {
+        ASSERT_NE(at[i], std::string::npos) << i << "\n" << log;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]) << i << "\n" << log;
+        }
+    }
+    EXPECT_EQ(log.substr(log.rfind("end of log")), "end of log\n");
+    EXPECT_FALSE(fs::exists(data.Path() / "Corvanto2.lock"));
+}
+
+TEST_F(AppStartTest, ASecondInstanceIsRefusedAndWritesNothing)
+{
+    PrepareDataFolder(data.Path());
+    ProgramRun first({{}, data.Path().string(), {}, {}});
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << first.StandardError() << ReadWhole(Log());
+
+    ProgramRun second({{}, data.Path().string(), {}, {}});
+    const std::string box = second.WaitForOwnWindow(WindowWait);
+    ASSERT_FALSE(box.empty()) << second.StandardError();
+    EXPECT_EQ(WindowTitle(box), "Corvanto2");
+    EXPECT_NE(second.StandardError().find("Corvanto2 is already running"), std::string::npos) << second.StandardError();
+    ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
+    const std::optional<int> refused = second.WaitExit(seconds(20));
+    ASSERT_TRUE(refused.has_value());
+    EXPECT_NE(*refused, 0);
+
+    // Only the first instance logs, and it goes on.
+    const std::string log = ReadWhole(Log());
+    EXPECT_EQ(log.find("start of log", 1), std::string::npos) << log;
+    EXPECT_TRUE(ProgramRun::WindowExists(MainWindowTitle));
+    EXPECT_EQ(first.Terminate(seconds(30)), 0);
+}
+
+TEST_F(AppStartTest, ALongLogKeepsItsLast100000Bytes)
+{
+    PrepareDataFolder(data.Path());
+    std::string old;
+    for (int i = 0; old.size() < 150000; ++i) old += "old line " + std::to_string(i) + "\n";
+    data.Write("log.txt", old);
+
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << run.StandardError();
+    EXPECT_EQ(run.Terminate(seconds(30)), 0);
+    const std::string log = ReadWhole(Log());
+    ASSERT_GT(log.size(), 100000u);
+    EXPECT_EQ(log.substr(0, 100000), old.substr(old.size() - 100000));
+    EXPECT_EQ(log.substr(100000, 12), "start of log");
+    EXPECT_FALSE(fs::exists(data.Path() / "log.tmp"));
+}
+
+TEST_F(AppStartTest, AnArgumentThatNamesNothingIsReportedAndTheStartGoesOn)
+{
+    PrepareDataFolder(data.Path());
+    TempDir start;
+    // Relative to the folder the program is started in, not to the one it works in later.
+    start.Write("sets/present.ini", "[x]\n");
+    {
+        // A package that exists: its import is not available yet, which is said, and the
+        // start goes on.
+        ProgramRun present({{"sets/present.ini"}, data.Path().string(), start.Path(), {}});
+        const std::string notice = present.WaitForOwnWindow(WindowWait);
+        ASSERT_FALSE(notice.empty()) << present.StandardError();
+        EXPECT_NE(present.StandardError().find((start.Path() / "sets/present.ini").string()), std::string::npos);
+        EXPECT_EQ(present.StandardError().find("invalid argument"), std::string::npos) << present.StandardError();
+        ASSERT_TRUE(ProgramRun::PressKey(notice, "Return"));
+        ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << present.StandardError();
+        EXPECT_NE(ReadWhole(Log()).find("argument: " + (start.Path() / "sets/present.ini").string()), std::string::npos);
+        EXPECT_EQ(present.Terminate(seconds(30)), 0);
+    }
+    fs::remove(Log());
+
+    ProgramRun missing({{"sets/missing.ini", "second.ini"}, data.Path().string(), start.Path(), {}});
+    const std::string box = missing.WaitForOwnWindow(WindowWait);
+    ASSERT_FALSE(box.empty()) << missing.StandardError();
+    EXPECT_NE(missing.StandardError().find("Program was called with invalid argument: " +
+                                           (start.Path() / "sets/missing.ini").string() +
+                                           "\nParameters will default to previous settings."),
+              std::string::npos)
+        << missing.StandardError();
+    EXPECT_EQ(ReadWhole(Log()).find("Init() ok"), std::string::npos);
+    ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << missing.StandardError();
+    EXPECT_EQ(missing.StandardError().find("second.ini"), std::string::npos);
+    EXPECT_EQ(missing.Terminate(seconds(30)), 0);
+}
+
+TEST_F(AppStartTest, WithoutTheRawSocketRightTheDriverMessageEndsTheStart)
+{
+    // setpriv drops CAP_NET_RAW for the program: root loses it from the bounding and
+    // inheritable sets; for an ordinary user no_new_privs keeps the file's capability from
+    // applying.
+    std::vector<std::string> launcher = {"setpriv"};
+    if (geteuid() == 0) {
+        if (RunProcess({"setpriv", "--bounding-set=-net_raw", "true"}, seconds(5)).exitCode != 0)
+            GTEST_SKIP() << "setpriv cannot drop CAP_NET_RAW here";
+        launcher.insert(launcher.end(), {"--inh-caps=-net_raw", "--bounding-set=-net_raw"});
+    } else {
+        launcher.push_back("--no-new-privs");
+    }
+
+    ProgramRun run({{}, data.Path().string(), {}, launcher});
+    const std::string box = ProgramRun::WaitForWindow("^CorvaDriver Error$", WindowWait);
+    ASSERT_FALSE(box.empty()) << run.StandardError();
+    const std::string text = run.StandardError();
+    EXPECT_NE(text.find("CAP_NET_RAW"), std::string::npos) << text;
+    EXPECT_NE(text.find("sudo setcap cap_net_raw+ep " CORVANTO2_EXE), std::string::npos) << text;
+    ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
+    const std::optional<int> exit = run.WaitExit(seconds(20));
+    ASSERT_TRUE(exit.has_value());
+    EXPECT_NE(*exit, 0);
+    // Nothing was started: no log, no parameter files.
+    EXPECT_FALSE(fs::exists(Log()));
+    EXPECT_FALSE(fs::exists(data.Path() / "ParameterTable.txt"));
+}
+
+TEST_F(AppStartTest, ARelativeDataFolderStaysWhereItWasAtStart)
+{
+    TempDir start;
+    PrepareDataFolder(start.Path() / "rel/data");
+    ProgramRun run({{}, "rel/data", start.Path(), {}});
+    const fs::path log = start.Path() / "rel/data/log.txt";
+    ASSERT_TRUE(WaitForText(log, "Init() ok", WindowWait)) << run.StandardError();
+    EXPECT_EQ(run.Terminate(seconds(30)), 0);
+    EXPECT_NE(ReadWhole(log).find("end of log"), std::string::npos);
+    EXPECT_TRUE(fs::exists(start.Path() / "rel/data/storage.txt"));
 }

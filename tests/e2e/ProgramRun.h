@@ -1,0 +1,65 @@
+#pragma once
+
+// The real program started as a user starts it, for the end-to-end tests: its own
+// process on the test's X server, with a data folder, a working folder and arguments of
+// the test's choosing, its standard error kept in a file. The test watches it from
+// outside: its windows (found by title with xdotool, which also presses keys in them),
+// its log and its exit. Nothing is left behind: a run still going when the object goes is
+// killed and collected.
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+class ProgramRun {
+public:
+    struct Options {
+        std::vector<std::string> arguments;
+        // CORVANTO_DATA as the program gets it (may be relative to workingDir).
+        std::string dataFolder;
+        std::filesystem::path workingDir;
+        // Put before the program, as a launcher would (setpriv ...).
+        std::vector<std::string> launcher;
+    };
+
+    explicit ProgramRun(const Options& options);
+    ~ProgramRun();
+    ProgramRun(const ProgramRun&) = delete;
+    ProgramRun& operator=(const ProgramRun&) = delete;
+
+    bool Started() const { return pid_ > 0; }
+    // The id of a window of this X server whose title matches the regular expression,
+    // waiting up to the limit; empty when none came.
+    static std::string WaitForWindow(const std::string& titleRegex, std::chrono::milliseconds limit);
+    static bool WindowExists(const std::string& titleRegex);
+    // The first visible window of this program (a message box shown before the main
+    // window carries no title of its own), waiting up to the limit; empty when none came.
+    std::string WaitForOwnWindow(std::chrono::milliseconds limit) const;
+    // Presses the key in the window ("Return", "Escape"); true when the window went.
+    static bool PressKey(const std::string& windowId, const std::string& key);
+    static bool WaitGone(const std::string& windowId, std::chrono::milliseconds limit);
+
+    // Asks the program to end as a session end does (SIGTERM) and waits; its exit code,
+    // or nothing when it did not end within the limit.
+    std::optional<int> Terminate(std::chrono::milliseconds limit);
+    std::optional<int> WaitExit(std::chrono::milliseconds limit);
+    std::string StandardError() const;
+
+private:
+    pid_t pid_ = -1;
+    std::filesystem::path stderrFile_;
+};
+
+// The title of a window.
+std::string WindowTitle(const std::string& windowId);
+// Waits until the file holds the text; false when the limit ran out.
+bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::milliseconds limit);
+std::string ReadWhole(const std::filesystem::path& file);
+
+// Why end-to-end runs of the program cannot happen here (empty when they can): the
+// program needs the right to open raw sockets and xdotool to answer its dialogs.
+std::string WhyTheProgramCannotRun();
