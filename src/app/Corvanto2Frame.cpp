@@ -106,7 +106,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     top->Add(FindWindow(ID_PANEL1), 1, wxEXPAND);
     SetSizer(top);
     BuildMenuBar();
-    BuildFileDialogs();
+    BuildPictureLists();
     timer1_.SetOwner(this, ID_TIMER1);
     BuildStatusBar();
     messagePopup_.Append(ID_MENU_CLEAR_MESSAGES, _("Clear"), wxEmptyString, wxITEM_NORMAL);

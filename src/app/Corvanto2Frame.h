@@ -47,6 +47,14 @@ class wxStatusBar;
 class wxToolBar;
 class wxToolBarToolBase;
 
+// The file-type filters of the open-file dialog: NC programs (File/Open, the program
+// page's load button) and drawings (the drawing import). They stay in English in every
+// language.
+inline constexpr const char* NcFileWildcard =
+    "All files (*.*)|*.*|DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap|Text files (*.txt)|*.txt";
+inline constexpr const char* DrawingFileWildcard =
+    "All files (*.*)|*.*|HPGL files (*.hpg;*.hpgl;*plt)|*.hpg;*.hpgl;*plt|DXF files (*.dxf)|*.dxf";
+
 class Corvanto2Frame : public wxFrame {
 public:
     // The notebook's page indices.
@@ -114,6 +122,12 @@ public:
     wxMenuBar* GetKeptMenuBar() const { return menuBar_; }
     wxToolBar* GetPageToolBar() const { return toolBar_; }
     wxNotebook* GetNotebook() const { return notebook_; }
+    // The three file dialogs of the file commands: each is made when first needed (a file
+    // chooser takes a tenth of a second to set up) and reused from then on, so it keeps
+    // its folder; the destructor destroys them.
+    wxFileDialog& GetOpenFileDialog();    // "Select NC program file"; each user sets its filter
+    wxFileDialog& GetNewFileDialog();     // "New NC-File..."
+    wxFileDialog& GetUpdateFileDialog();  // "Save Updatefile", "*.exe"
     // The pictures built into the program for the jog page and the user macros.
     const wxImageList& GetJogArrows() const { return jogArrows_; }
     const wxImageList& GetMacroIcons() const { return macroIcons_; }
@@ -143,7 +157,7 @@ private:
     void BuildPages();
     void BuildMenuBar();
     wxMenuItem* AppendItem(wxMenu* menu, wxWindowID id, const wxString& label, const wxString& help, bool enabled);
-    void BuildFileDialogs();
+    void BuildPictureLists();
     void BuildStatusBar();
     void BuildToolBar();
     void MakeBindings();
@@ -278,7 +292,7 @@ private:
     wxToolBar* toolBar_ = nullptr;
     wxStatusBar* statusBar_ = nullptr;
     wxMenu messagePopup_;
-    // The file dialogs of the file commands, made once and reused.
+    // The file dialogs of the file commands, made on first use and reused.
     wxFileDialog* openFileDialog_ = nullptr;
     wxFileDialog* newFileDialog_ = nullptr;
     wxFileDialog* updateFileDialog_ = nullptr;

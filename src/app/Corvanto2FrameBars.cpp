@@ -137,22 +137,38 @@ void Corvanto2Frame::BuildMenuBar()
     for (const wxWindowID* id : UnavailableCommands) menuBar_->Enable(*id, false);
 }
 
-void Corvanto2Frame::BuildFileDialogs()
+void Corvanto2Frame::BuildPictureLists()
 {
-    openFileDialog_ = new wxFileDialog(this, _("Select NC program file"), wxEmptyString, wxEmptyString,
-                                       wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
-                                       wxDefaultPosition, wxDefaultSize, "wxFileDialog");
-    // The picture lists come between the dialogs in the order of construction; they do not
-    // depend on each other.
     jogArrows_.Create(JogArrowSize, JogArrowSize, true, JogArrowCount);
     for (int i = 0; i < JogArrowCount; ++i) jogArrows_.Add(MakeJogArrow(i));
     macroIcons_.Create(MacroIconSize, MacroIconSize, true, MacroIconCount);
     for (int i = 0; i < MacroIconCount; ++i) macroIcons_.Add(MakeMacroIcon(i));
-    newFileDialog_ = new wxFileDialog(this, _("New NC-File..."), wxEmptyString, wxEmptyString,
-                                      wxFileSelectorDefaultWildcardStr, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
-                                      wxDefaultPosition, wxDefaultSize, "wxFileDialog");
-    updateFileDialog_ = new wxFileDialog(this, _("Save Updatefile"), wxEmptyString, wxEmptyString, _("*.exe"),
-                                         wxFD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+}
+
+wxFileDialog& Corvanto2Frame::GetOpenFileDialog()
+{
+    if (!openFileDialog_)
+        openFileDialog_ = new wxFileDialog(this, _("Select NC program file"), wxEmptyString, wxEmptyString,
+                                           wxFileSelectorDefaultWildcardStr, wxFD_OPEN | wxFD_FILE_MUST_EXIST,
+                                           wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    return *openFileDialog_;
+}
+
+wxFileDialog& Corvanto2Frame::GetNewFileDialog()
+{
+    if (!newFileDialog_)
+        newFileDialog_ = new wxFileDialog(this, _("New NC-File..."), wxEmptyString, wxEmptyString,
+                                          wxFileSelectorDefaultWildcardStr, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                                          wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    return *newFileDialog_;
+}
+
+wxFileDialog& Corvanto2Frame::GetUpdateFileDialog()
+{
+    if (!updateFileDialog_)
+        updateFileDialog_ = new wxFileDialog(this, _("Save Updatefile"), wxEmptyString, wxEmptyString, _("*.exe"),
+                                             wxFD_DEFAULT_STYLE, wxDefaultPosition, wxDefaultSize, "wxFileDialog");
+    return *updateFileDialog_;
 }
 
 void Corvanto2Frame::BuildStatusBar()

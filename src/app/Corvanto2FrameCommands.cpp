@@ -188,8 +188,9 @@ void Corvanto2Frame::OnClearMessages(wxCommandEvent&)
 
 void Corvanto2Frame::OnMessageListRightClick(wxMouseEvent& event)
 {
+    // At the click: the list's point on the screen, in the frame's coordinates.
     wxPoint at = event.GetPosition();
-    if (auto* list = dynamic_cast<wxWindow*>(event.GetEventObject())) at += list->GetPosition();
+    if (auto* list = dynamic_cast<wxWindow*>(event.GetEventObject())) at = ScreenToClient(list->ClientToScreen(at));
     PopupMenu(&messagePopup_, at);
 }
 

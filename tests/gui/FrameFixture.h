@@ -22,10 +22,35 @@
 
 #include <wx/app.h>
 #include <wx/filefn.h>
+#include <wx/dcmemory.h>
+#include <wx/dcscreen.h>
 #include <wx/image.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
+
+// Keeps a picture of the window as a test artefact, named after the test: in
+// $CORVANTO_ARTEFACTS, else in the build tree's "artefacts" folder. True when written.
+inline bool SaveScreenshot(wxWindow* window)
+{
+    const char* env = std::getenv("CORVANTO_ARTEFACTS");
+    const std::filesystem::path folder = env && *env ? std::filesystem::path(env)
+                                                     : std::filesystem::path(GetResourcesDir()).parent_path() / "artefacts";
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".png";
+    const wxRect rect = window->GetScreenRect();
+    wxScreenDC screen;
+    wxBitmap shot(rect.width, rect.height);
+    {
+        wxMemoryDC memory(shot);
+        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
+    }
+    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+}
 
 template <typename T>
 void FindAll(wxWindow* window, std::vector<T*>& found)

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/choicdlg.h>
+#include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -151,6 +152,9 @@ TEST_F(Corvanto2FrameTest, OpensInToolbarModeOnTheProgramPage)
     // The size handler has put the size into the title.
     const wxSize size = frame->GetSize();
     EXPECT_EQ(frame->GetTitle(), wxString::Format("Corvanto2 Mainscreen @%dx%d", size.x, size.y));
+    frame->Raise();
+    PumpPending();
+    EXPECT_TRUE(SaveScreenshot(frame));
 }
 
 TEST_F(Corvanto2FrameTest, ToolbarHoldsTheTenToolsInTheirGroups)
@@ -268,6 +272,23 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
     }
     ASSERT_EQ(frame->GetMessagePopupMenu().GetMenuItemCount(), 1u);
     EXPECT_EQ(frame->GetMessagePopupMenu().FindItemByPosition(0)->GetItemLabel(), "Clear");
+}
+
+TEST_F(Corvanto2FrameTest, FileDialogsAreMadeOnceAndKept)
+{
+    wxFileDialog& open = frame->GetOpenFileDialog();
+    EXPECT_EQ(&open, &frame->GetOpenFileDialog());
+    EXPECT_EQ(open.GetMessage(), "Select NC program file");
+    EXPECT_TRUE(open.HasFlag(wxFD_OPEN | wxFD_FILE_MUST_EXIST));
+    EXPECT_EQ(open.GetParent(), frame);
+    // Each user sets the filter it needs on the one dialog.
+    open.SetWildcard(NcFileWildcard);
+    EXPECT_EQ(frame->GetOpenFileDialog().GetWildcard(), NcFileWildcard);
+    wxFileDialog& create = frame->GetNewFileDialog();
+    EXPECT_EQ(create.GetMessage(), "New NC-File...");
+    EXPECT_TRUE(create.HasFlag(wxFD_SAVE | wxFD_OVERWRITE_PROMPT));
+    EXPECT_EQ(frame->GetUpdateFileDialog().GetMessage(), "Save Updatefile");
+    EXPECT_EQ(frame->GetUpdateFileDialog().GetWildcard(), "*.exe");
 }
 
 TEST_F(Corvanto2FrameTest, StatusBarFieldsKeepTheirWidthsWhenTheWindowResizes)
