@@ -1,0 +1,135 @@
+// The program's start-up, timed as a user meets it: the real program started on the X
+// server of DISPLAY (run it under cmake/run-under-xvfb.sh) with a data folder of its own,
+// until its log says "Init() ok".
+//
+// - FirstStart: an empty data folder. The language choice of a first start is answered at
+//   once with xdotool; the time the dialog stands open (between the log lines before it
+//   and after it) is the operator's and is left out.
+// - LaterStart: a data folder of an earlier run (English chosen): no dialog.
+// Each run also reports "ctor_ms", the main window's construction (from
+// "Corvanto2App::OnInit()" to "InitMachine()" in the log).
+//
+// Times come from the log's own millisecond stamps against the wall clock at the start of
+// the process, so the polling of this program adds nothing. Targets: start-up under 2 s,
+// the window's construction well under 1 s.
+#include "ProgramRun.h"
+
+#include <benchmark/benchmark.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Local time of day in milliseconds, as the log stamps it.
+int64_t NowOfDayMs()
+{
+    const auto now = std::chrono::system_clock::now().time_since_epoch();
+    const int64_t utcMs = std::chrono::duration_cast<std::chrono::milliseconds>(now).count();
+    const time_t seconds = static_cast<time_t>(utcMs / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return ((utcMs + static_cast<int64_t>(local.tm_gmtoff) * 1000) % 86400000 + 86400000) % 86400000;
+}
+
+// The stamp of the first log line that holds the text, in ms of the day; -1 if none.
+int64_t StampOf(const std::string& log, const std::string& text)
+{
+    const size_t at = log.find(text);
+    if (at == std::string::npos) return -1;
+    const size_t line = log.rfind('\n', at);
+    const size_t start = line == std::string::npos ? 0 : line + 1;
+    int h = 0, m = 0, s = 0, ms = 0;
+    if (std::sscanf(log.c_str() + start, "%2d:%2d:%2d.%3d", &h, &m, &s, &ms) != 4) return -1;
+    return ((h * 60 + m) * 60 + s) * 1000 + ms;
+}
+
+class DataFolder {
+public:
+    DataFolder()
+    {
+        char pattern[] = "/tmp/corvanto-bench-XXXXXX";
+        path_ = mkdtemp(pattern);
+    }
+    ~DataFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    const fs::path& Path() const { return path_; }
+    // The files of an earlier run that chose English.
+    void Prepare() const
+    {
+        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
+            std::ofstream(path_ / file);
+        std::ofstream(path_ / "ParameterTable.txt") << "Language=English\r\n";
+    }
+
+private:
+    fs::path path_;
+};
+
+// One start; false (with the reason in the state) when the program did not come up.
+bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, double& ctorMs)
+{
+    DataFolder data;
+    if (!firstStart) data.Prepare();
+    const int64_t started = NowOfDayMs();
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    if (firstStart) {
+        const std::string dialog = ProgramRun::WaitForWindow("^Corvanto2 translation$", std::chrono::seconds(30));
+        if (dialog.empty() || !ProgramRun::PressKey(dialog, "Return")) {
+            state.SkipWithError("the language dialog did not come or did not go");
+            return false;
+        }
+    }
+    const fs::path log = data.Path() / "log.txt";
+    if (!WaitForText(log, "Init() ok", std::chrono::seconds(30))) {
+        state.SkipWithError("no \"Init() ok\" in the log");
+        return false;
+    }
+    const std::string text = ReadWhole(log);
+    int64_t operatorMs = 0;
+    if (firstStart) {
+        // The dialog stands between the catalog search and the chosen catalog's load.
+        const int64_t shown = StampOf(text, "language found: ");
+        const int64_t answered = StampOf(text, "language catalog loaded: ");
+        operatorMs = shown >= 0 && answered >= shown ? answered - shown : 0;
+    }
+    startupMs = static_cast<double>(StampOf(text, "Init() ok") - started - operatorMs);
+    ctorMs = static_cast<double>(StampOf(text, "InitMachine()") - StampOf(text, "Corvanto2App::OnInit()"));
+    run.Terminate(std::chrono::seconds(30));
+    return true;
+}
+
+void Startup(benchmark::State& state, bool firstStart)
+{
+    const std::string why = WhyTheProgramCannotRun();
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    double ctorSum = 0;
+    int runs = 0;
+    for (auto _ : state) {
+        double startupMs = 0, ctorMs = 0;
+        if (!TimeOneStart(state, firstStart, startupMs, ctorMs)) return;
+        state.SetIterationTime(startupMs / 1000.0);
+        ctorSum += ctorMs;
+        ++runs;
+    }
+    state.counters["ctor_ms"] = runs ? ctorSum / runs : 0;
+}
+
+void FirstStart(benchmark::State& state) { Startup(state, true); }
+void LaterStart(benchmark::State& state) { Startup(state, false); }
+
+BENCHMARK(FirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(LaterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+
+} // namespace
