@@ -232,6 +232,7 @@ bool Corvanto2App::OnInit()
     GCodeGrafic::EnableGraphicRendering();
     BindIdleHandler(true);
     const double load = GetCpuLoad();
+    LogMessage(LogStartup, "processor load during start-up: %.1f %%", load);
     if (IsCpuLoadTooHigh(load))
         wxMessageBox(wxString::Format(_("Warning!\nact. CPU-core load is: %0.f percent. Please make\nsure that you do "
                                         "not run any programs in the background!"),

@@ -9,6 +9,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -148,6 +149,13 @@ std::optional<int> ProgramRun::Terminate(std::chrono::milliseconds limit)
 {
     if (pid_ <= 0) return std::nullopt;
     kill(pid_, SIGTERM);
+    if (auto code = WaitExit(std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)))) return code;
+    // A message box of the start-up may still stand (the processor-load warning on a
+    // machine with few processors): it is answered, then the close goes on.
+    const ProcessOutput own = RunX({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)});
+    std::istringstream ids(own.output);
+    for (std::string id; std::getline(ids, id);)
+        if (!id.empty() && WindowTitle(id).rfind("Corvanto2 Main", 0) != 0) PressKey(id, "Return");
     return WaitExit(limit);
 }
 

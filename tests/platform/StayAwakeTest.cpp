@@ -47,6 +47,13 @@ public:
         pollfd p{pipe_[0], POLLIN, 0};
         return poll(&p, 1, 0) == 0;
     }
+    // Waits until every copy is closed (the bus library lets go of its own copy a little
+    // after the answer has gone out); true when that happened within the limit.
+    bool WaitReleased(int limitMs) const
+    {
+        pollfd p{pipe_[0], POLLIN, 0};
+        return poll(&p, 1, limitMs) == 1;
+    }
 
     std::string what, who, why, mode;
 
@@ -109,7 +116,10 @@ class StayAwakeTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        if (!g_find_program_in_path("dbus-daemon")) GTEST_SKIP() << "dbus-daemon is not installed";
+        gchar* daemon = g_find_program_in_path("dbus-daemon");
+        const bool installed = daemon != nullptr;
+        g_free(daemon);
+        if (!installed) GTEST_SKIP() << "dbus-daemon is not installed";
         bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
         g_test_dbus_up(bus_);
         address_ = g_test_dbus_get_bus_address(bus_);
@@ -142,7 +152,7 @@ TEST_F(StayAwakeTest, HoldsTheLoginManagersSleepLockUntilReleased)
 
     awake.Release();
     EXPECT_FALSE(awake.IsHeld());
-    EXPECT_FALSE(manager.LockHeld());
+    EXPECT_TRUE(manager.WaitReleased(2000));
 }
 
 TEST_F(StayAwakeTest, WithoutALoginManagerItSaysWhyAndHoldsNothing)
