@@ -299,9 +299,13 @@ bool Corvanto2Frame::IsMachineRunning()
 
 void Corvanto2Frame::SuspendInputDevices()
 {
-    // The hotkey table and the pendants, which this pauses, come with the input devices;
-    // the depth is kept so that nested sections pair up already.
-    if (modalDepth_++ == 0 && manualMove_ == ManualHandwheel) manualMove_ = ManualNone;
+    if (modalDepth_++ != 0) return;
+    // The outermost section ends a handwheel jog. Pausing the hotkey table and the
+    // pendants' events comes with the input devices.
+    if (manualMove_ == ManualHandwheel) {
+        if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->HandWheelJog(false, 0, 0.0, 0.0, true);
+        manualMove_ = ManualNone;
+    }
 }
 
 void Corvanto2Frame::ResumeInputDevices()
