@@ -15,6 +15,7 @@
 #include "core/Parameters.h"
 #include "core/TrimLogFile.h"
 #include "core/WxString.h"
+#include "driver/src/RawSocketPort.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/WindowPlacement.h"
 #include "io/IoSignalInfo.h"
@@ -25,7 +26,6 @@
 #include "platform/CpuLoad.h"
 #include "platform/Process.h"
 #include "view3d/GCodeGrafic.h"
-#include "platform/RawSocketProbe.h"
 
 #include <wx/filefn.h>
 #include <wx/image.h>
@@ -336,8 +336,9 @@ void Corvanto2App::ReportStartupProblem(const wxString& text, const wxString& ca
 
 bool Corvanto2App::CheckDriverService()
 {
-    const std::string problem = RawSocketProblemText(ProbeRawSocket(), ExecutablePath());
-    if (problem.empty()) return true;
+    std::string reason;
+    if (RawSocketPort::CheckAccess(reason)) return true;
+    const std::string problem = RawSocketProblemText(reason, ExecutablePath());
     ReportStartupProblem(wxString::FromUTF8(problem), _("CorvaDriver Error"), wxOK | wxICON_ERROR);
     return false;
 }

@@ -3,28 +3,21 @@
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
-std::string RawSocketProblemText(int error, const std::string& program)
+std::string RawSocketProblemText(const std::string& reason, const std::string& program)
 {
-    if (error == 0) return {};
-    const std::string name = ProgramName;
-    if (error == EPERM || error == EACCES)
-        return name + " " +
-               Translate("may not open the raw network socket through which it reaches its hardware\n"
-                         "modules (EtherType 0x15B3): that needs root or the capability CAP_NET_RAW.\n\n"
-                         "Grant the capability to the program once (again after every new build):") +
-               "\n\n    sudo setcap cap_net_raw+ep " + program + "\n\n" +
-               Translate("scripts/run.sh does this when it builds and starts the program.");
-    return name + " " +
-           Translate("cannot open the raw network socket through which it reaches its hardware\n"
-                     "modules (EtherType 0x15B3):") +
-           " " + std::strerror(error) + ".";
+    if (reason.empty()) return {};
+    return std::string(ProgramName) + " " +
+           Translate("cannot open the raw network sockets (EtherType 0x15B3) through which it reaches\n"
+                     "its hardware modules:") +
+           "\n" + reason + "\n\n" +
+           Translate("Grant the capability CAP_NET_RAW to the program once (again after every new build):") +
+           "\n\n    sudo setcap cap_net_raw+ep " + program + "\n\n" +
+           Translate("scripts/run.sh does this when it builds and starts the program.");
 }
 
 std::string ResolveStartArgument(const std::string& argument, const std::string& startDir)

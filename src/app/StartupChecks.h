@@ -12,10 +12,10 @@ inline constexpr double CpuLoadWarningPercent = 45.0;
 
 inline bool IsCpuLoadTooHigh(double percent) { return percent > CpuLoadWarningPercent; }
 
-// The message of the hardware-right check for the errno that refused the raw socket (0:
-// no message). program is the running program's file, which the message tells how to
-// grant the right to.
-std::string RawSocketProblemText(int error, const std::string& program);
+// The operator's message when the hardware modules cannot be reached: the driver's
+// reason why no raw socket opens (empty: no message), and how to grant the program,
+// whose file is given, the capability.
+std::string RawSocketProblemText(const std::string& reason, const std::string& program);
 
 // The path a command-line argument names: absolute as it stands, a relative one taken
 // inside the folder the program was started in (the working folder changes during the

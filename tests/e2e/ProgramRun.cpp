@@ -1,7 +1,7 @@
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
-#include "platform/RawSocketProbe.h"
+#include "driver/src/RawSocketPort.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -200,7 +200,8 @@ std::string WhyTheProgramCannotRun()
     if (RunX({"xdotool", "version"}).exitCode != 0)
         return "xdotool is not installed (scripts/install-deps.sh installs it)";
     // The program needs a raw socket: as root, or with the capability on its file.
-    if (ProbeRawSocket() == 0) return {};
+    std::string reason;
+    if (RawSocketPort::CheckAccess(reason)) return {};
     if (getxattr(CORVANTO2_EXE, "security.capability", nullptr, 0) > 0) return {};
     return "the program may not open raw sockets here: run as root or grant it with "
            "'setcap cap_net_raw+ep " CORVANTO2_EXE "'";

@@ -6,20 +6,15 @@
 
 #include <gtest/gtest.h>
 
-#include <cerrno>
 
-TEST(StartupChecksTest, TheRawSocketMessageSaysHowToGrantTheRight)
+TEST(StartupChecksTest, TheRawSocketMessageSaysWhyAndHowToGrantTheRight)
 {
-    EXPECT_EQ(RawSocketProblemText(0, "/opt/c/bin/corvanto2"), "");
-    for (int error : {EPERM, EACCES}) {
-        const std::string text = RawSocketProblemText(error, "/opt/c/bin/corvanto2");
-        EXPECT_NE(text.find("CAP_NET_RAW"), std::string::npos) << text;
-        EXPECT_NE(text.find("sudo setcap cap_net_raw+ep /opt/c/bin/corvanto2"), std::string::npos) << text;
-        EXPECT_EQ(text.rfind("Corvanto2 ", 0), 0u) << text;
-    }
-    const std::string other = RawSocketProblemText(EAFNOSUPPORT, "/x");
-    EXPECT_NE(other.find("0x15B3"), std::string::npos) << other;
-    EXPECT_EQ(other.find("setcap"), std::string::npos) << other;
+    EXPECT_EQ(RawSocketProblemText("", "/opt/c/bin/corvanto2"), "");
+    const std::string text = RawSocketProblemText("raw socket: Operation not permitted", "/opt/c/bin/corvanto2");
+    EXPECT_EQ(text.rfind("Corvanto2 ", 0), 0u) << text;
+    EXPECT_NE(text.find("raw socket: Operation not permitted"), std::string::npos) << text;
+    EXPECT_NE(text.find("CAP_NET_RAW"), std::string::npos) << text;
+    EXPECT_NE(text.find("sudo setcap cap_net_raw+ep /opt/c/bin/corvanto2"), std::string::npos) << text;
 }
 
 TEST(StartupChecksTest, ArgumentsAreTakenInTheFolderTheProgramStartedIn)
