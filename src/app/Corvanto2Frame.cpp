@@ -165,8 +165,12 @@ Corvanto2Frame::~Corvanto2Frame()
     }
     timer1_.Stop();
     timer2_.Stop();
-    // The view goes with this window; no idle step may reach it any more.
+    // The view goes first, while its window still exists on the screen: its OpenGL lists
+    // can only be deleted then (the notebook would take the page's windows down before the
+    // view). No idle step may reach it any more.
     if (TheGCodeGrafic == view_) TheGCodeGrafic = nullptr;
+    if (view_) view_->Destroy();
+    view_ = nullptr;
     // The machine's worker thread ends before anything it uses goes.
     ShutDownSimulation();
     MessageSink* list = messageList_;
