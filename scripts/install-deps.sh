@@ -30,6 +30,8 @@ packages=(
   # tests: public STL models and a second STL reader that the 3D view's readers are
   # compared with
   assimp-testmodels admesh
+  # bench: cyclictest, the peer of the driver's timer jitter benchmark
+  rt-tests
 )
 
 missing=()
