@@ -265,7 +265,7 @@ TEST(PacketPortTest, OpeningChecksTheVersionWord)
     EXPECT_NE(error.find("version"), std::string::npos) << error;
 }
 
-TEST(RawSocketPortTest, ListsTheLoopbackWithoutEthernetAddress)
+TEST(RawSocketPortTest, ListsTheLoopbackWithoutEthernetAddressAndChecksAccess)
 {
     RawSocketPort port;
     std::vector<AdapterEntry> adapters;
@@ -279,6 +279,15 @@ TEST(RawSocketPortTest, ListsTheLoopbackWithoutEthernetAddress)
     }
     EXPECT_TRUE(sawLoopback);
     EXPECT_EQ(port.OpenAdapter("no-such-card", error), nullptr);
+
+    std::string advice;
+    const bool access = RawSocketPort::CheckAccess(advice);
+    if (geteuid() == 0) {
+        EXPECT_TRUE(access) << advice;
+    }
+    if (!access) {
+        EXPECT_NE(advice.find("CAP_NET_RAW"), std::string::npos) << advice;
+    }
 }
 
 // Real raw Ethernet between the two ends of a veth pair: only the link's EtherType
