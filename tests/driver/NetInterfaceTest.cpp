@@ -141,7 +141,7 @@ std::vector<uint8_t> Records(const std::vector<std::vector<uint8_t>>& frames, ui
     return buffer;
 }
 
-const MacAddress ModuleMacA{{0x00, 0x1B, 0xC5, 0x00, 0x00, 0x07}};
+const MacAddress ModuleMacA{{0x02, 0x00, 0x4D, 0x00, 0x00, 0x07}};
 
 class NetInterfaceTest : public testing::Test {
 protected:

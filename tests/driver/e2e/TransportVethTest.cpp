@@ -17,7 +17,7 @@
 
 namespace {
 
-const MacAddress ModuleMac{{0x02, 0x1B, 0xC5, 0x0A, 0x00, 0x21}};
+const MacAddress ModuleMac{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x21}};
 
 // The raw-socket port showing only one card, so the test opens just its end of the pair.
 class SingleCardPort : public RawSocketPort {
