@@ -165,10 +165,11 @@ TEST_F(TransportTest, ClosingSendsANumberedEndcomUnlessTheConnectionIsBad)
     for (int32_t period : {25'000, 50'000, 100'000, 200'000, 400'000, 500'000, 500'000}) harness_.Advance(period);
     EXPECT_EQ(Module().GetWindowView().noAckCount, 7);
     EXPECT_TRUE(Module().IsConnectionBad());
-    while (module_.NextFrame(std::chrono::milliseconds(50))) {
-    }
     EXPECT_FALSE(Module().SendEndcom());
-    EXPECT_TRUE(module_.Quiet());
+    // Repeats of frame 1 may still come; no ENDCOM among them.
+    while (const auto frame = module_.NextFrame(std::chrono::milliseconds(50)))
+        EXPECT_NE(frame->header.len, LinkLenEndcom);
+    EXPECT_EQ(Module().GetWindowView().usedFrames, 1);
 }
 
 TEST_F(TransportTest, ReferenceNumbersCountOnAndWrapAt16Bits)

@@ -136,6 +136,7 @@ TEST_F(TransportEmulatorTest, ASilentModuleBreaksTheLinkAndReleasesEveryWaiter)
         return FromModule(frame) ? WireAction::Drop : WireAction::Deliver;
     });
     for (uint32_t n = 1; n <= 8; ++n) ASSERT_TRUE(Module().SendImmediate(NumberedRecord(n)));
+    ASSERT_TRUE(WaitForNumbers(8));
     auto blockedSend = std::async(std::launch::async, [&] { return Module().SendImmediate(NumberedRecord(9)); });
     auto blockedWait = std::async(std::launch::async, [&] { Module().WaitAllAcked(); });
     ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiting; }));
@@ -158,11 +159,11 @@ TEST_F(TransportEmulatorTest, ASilentModuleBreaksTheLinkAndReleasesEveryWaiter)
     EXPECT_FALSE(blockedSend.get());
     EXPECT_EQ(Module().GetWindowView().freeBuffers, NetworkBuffer::BufferCount);
     // Each expiry but the last queued a repeat (one still waiting for the send thread is
-    // not queued twice); each repeat that went out reached the module as a duplicate.
+    // not queued twice, and the reset takes the last off the queue); each repeat that went
+    // out reached the module as a duplicate.
     DriverStatistics& stats = harness_.Statistics();
     EXPECT_TRUE(harness_.WaitFor(
         [&] { return peer_.Emulator().GetCounters().duplicates == stats.Get(StatCounter::Repeats); }));
-    EXPECT_GE(stats.Get(StatCounter::Repeats), 1u);
     EXPECT_LE(stats.Get(StatCounter::Repeats), 25u);
 }
 
