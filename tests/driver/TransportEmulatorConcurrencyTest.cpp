@@ -170,6 +170,8 @@ TEST_F(TransportEmulatorTest, ASilentModuleBreaksTheLinkAndReleasesEveryWaiter)
 struct FaultCase {
     const char* name;
     WireAction action;
+
+    friend void PrintTo(const FaultCase& fault, std::ostream* out) { *out << fault.name; }
 };
 
 class TransportFaultTest : public TransportEmulatorTest, public testing::WithParamInterface<FaultCase> {};
