@@ -112,4 +112,27 @@ TEST(NetworkBufferConcurrencyTest, CallersOnSeveralThreadsKeepTheirOrder)
     EXPECT_EQ(harness.Module().GetWindowView().freeBuffers, NetworkBuffer::BufferCount);
 }
 
+// The registry drops module records while their frames arrive: the receive thread holds its
+// own reference to the module it hands a frame to, so none is freed under it.
+TEST(NetworkBufferConcurrencyTest, AModuleDroppedFromTheRegistryIsNotFreedUnderTheReceiveThread)
+{
+    TransportHarness harness;
+    ScriptedModule module(harness.Wire());
+    std::atomic<bool> done{false};
+    std::thread chatter([&] {
+        while (!done) module.Acknowledge(0, 0xFF, ModuleStatusData{.bufGauge = 1});
+    });
+    for (int i = 0; i < 300; ++i) {
+        std::shared_ptr<NetworkBuffer> record = harness.MakeModule();
+        record->SetModStat(NetworkBuffer::StatRescom); // takes module frames
+        harness.Owner().Register(HarnessModuleMac, record);
+        record.reset();
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        harness.Owner().Unregister(HarnessModuleMac); // the last reference but the receive thread's
+    }
+    done = true;
+    chatter.join();
+    EXPECT_GT(harness.Statistics().Get(StatCounter::FramesOffered), 0u);
+}
+
 } // namespace

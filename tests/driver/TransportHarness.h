@@ -169,6 +169,14 @@ public:
     }
 
     NetworkBuffer& Module() { return *module_; }
+    // A fresh transport for the harness's module address, not registered.
+    std::shared_ptr<NetworkBuffer> MakeModule()
+    {
+        auto module = std::make_shared<NetworkBuffer>(jobs_, alarm_, statistics_.Statistics());
+        module->SetAddresses(&adapter_, HarnessPcMac, HarnessModuleMac);
+        return module;
+    }
+    TestOwner& Owner() { return owner_; }
     std::shared_ptr<MemoryWire> Wire() { return wire_; }
     DriverStatistics& Statistics() { return statistics_.Statistics(); }
     AlarmClock& Alarm() { return alarm_; }
