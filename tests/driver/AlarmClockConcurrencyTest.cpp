@@ -28,7 +28,8 @@ TEST(AlarmClockConcurrencyTest, ManyThreadsStartAndStopEventsWhileTheyFire)
                 else event.Start(round % 5 * 20);
             }
             for (auto& event : events) event->Start(50);
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (fired.load() == 0 && std::chrono::steady_clock::now() < deadline) std::this_thread::yield();
             // Destroyed while some of them may be firing.
         });
     }

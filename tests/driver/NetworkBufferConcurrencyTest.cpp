@@ -122,12 +122,16 @@ TEST(NetworkBufferConcurrencyTest, AModuleDroppedFromTheRegistryIsNotFreedUnderT
     std::thread chatter([&] {
         while (!done) module.Acknowledge(0, 0xFF, ModuleStatusData{.bufGauge = 1});
     });
-    for (int i = 0; i < 300; ++i) {
+    // At least 300 records, and on until frames reached some of them (or 5 s passed).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    for (int i = 0; i < 300 || (harness.Statistics().Get(StatCounter::FramesOffered) < 100 &&
+                                std::chrono::steady_clock::now() < deadline);
+         ++i) {
         std::shared_ptr<NetworkBuffer> record = harness.MakeModule();
         record->SetModStat(NetworkBuffer::StatRescom); // takes module frames
         harness.Owner().Register(HarnessModuleMac, record);
         record.reset();
-        std::this_thread::sleep_for(std::chrono::microseconds(50));
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
         harness.Owner().Unregister(HarnessModuleMac); // the last reference but the receive thread's
     }
     done = true;
