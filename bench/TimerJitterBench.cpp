@@ -2,8 +2,9 @@
 // rt-tests) on the same machine. Both sides run one thread at normal priority that sleeps
 // to absolute 5 ms marks on CLOCK_MONOTONIC and measures how late it wakes:
 //   - ours: a TimeoutEvent on AlarmClock, restarted in its own Fire for the next mark;
-//   - cyclictest -t1 -i5000 -l N -q --laptop -h 20000 (the --laptop switch leaves the
-//     machine's power settings alone; the histogram gives every latency up to 20 ms).
+//   - cyclictest -t1 -i5000 -l N -q --laptop -h 100000 (the --laptop switch leaves the
+//     machine's power settings alone; the histogram gives every latency up to 100 ms).
+// A wake-up later than a whole period skips the marks it missed, on both sides.
 // They run in turns, several rounds, so a busier spell of the machine falls on both alike.
 // It prints minimum, median, 99th percentile and maximum of each side and the ratio of the
 // medians (ours over cyclictest's).
@@ -27,7 +28,7 @@
 namespace {
 
 constexpr int64_t PeriodUs = 5000;
-constexpr int HistogramLimitUs = 20000;
+constexpr int HistogramLimitUs = 100000;
 
 struct Summary {
     int64_t minimum = 0, median = 0, p99 = 0, maximum = 0;
@@ -66,9 +67,11 @@ std::vector<int64_t> RunAlarmClock(int cycles)
             done.notify_all();
             return;
         }
-        dueUs += PeriodUs;
-        // The next absolute mark; one already passed (a late wake-up) is due at once.
-        self->Start(std::max<int64_t>(1, dueUs - now));
+        // The next absolute mark still ahead; marks a late wake-up has passed are skipped,
+        // as cyclictest skips them.
+        do dueUs += PeriodUs;
+        while (dueUs <= now);
+        self->Start(dueUs - now);
     });
     self = &event;
     {
