@@ -288,10 +288,11 @@ void NetworkBuffer::SendPacket(SendBuffer* buffer)
         transmissions = ++buffer->transmissions;
         adapter = adapter_;
     }
+    // Counted before it goes out: whoever sees the module's answer to it sees the count.
+    statistics_.Count(transmissions == 1 ? StatCounter::FirstSends : StatCounter::Repeats);
     if (adapter != nullptr) adapter->TransmitFrame(frame, length);
     LogHeader("Send:", frame);
     if (transmissions > RepeatWarningCount) SharedLogPrint(LogNotable, "SendPacket repeated same packet too often");
-    statistics_.Count(transmissions == 1 ? StatCounter::FirstSends : StatCounter::Repeats);
 }
 
 // ---- Receive thread -----------------------------------------------------------------------
@@ -553,6 +554,6 @@ NetworkBuffer::WindowView NetworkBuffer::GetWindowView()
     view.noAckPeriodUs = noAckPeriodUs_;
     view.newestSent = ack_.NewestSent();
     view.oldestUnacknowledged = ack_.OldestUnacknowledged();
-    view.waiting = waiting_ > 0;
+    view.waiters = waiting_;
     return view;
 }

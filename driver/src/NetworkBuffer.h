@@ -135,7 +135,7 @@ public:
         int32_t noAckPeriodUs = 0;
         uint16_t newestSent = 0;
         uint16_t oldestUnacknowledged = 0;
-        bool waiting = false;
+        int waiters = 0; // callers waiting for a window slot or for acknowledgements
     };
     WindowView GetWindowView();
 

@@ -78,8 +78,9 @@ TEST_F(TransportEmulatorTest, TenRecordsGoOutAsOneFrameAtOnceNineAfterFiveMillis
     harness_.Advance(3000);
     for (uint32_t n = 12; n <= 19; ++n) ASSERT_TRUE(Module().SendBundled(NumberedRecord(n)));
     harness_.Advance(4999);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(Numbers().size(), 10u) << "the bundle waits 5 ms after its last record";
+    const NetworkBuffer::WindowView open = Module().GetWindowView();
+    EXPECT_TRUE(open.bundleOpen) << "the bundle waits 5 ms after its last record";
+    EXPECT_EQ(open.bundleCount, 9);
     harness_.Advance(1);
     ASSERT_TRUE(WaitForNumbers(19));
     EXPECT_EQ(FramesSinceStart(), 2u);
@@ -115,7 +116,7 @@ TEST_F(TransportEmulatorTest, TheNinthFrameBlocksUntilTheModuleAcknowledges)
     });
     for (uint32_t n = 1; n <= 8; ++n) ASSERT_TRUE(Module().SendImmediate(NumberedRecord(n)));
     auto ninth = std::async(std::launch::async, [&] { return Module().SendImmediate(NumberedRecord(9)); });
-    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiting; }));
+    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiters == 1; }));
     ASSERT_TRUE(WaitForNumbers(8));
     EXPECT_EQ(ninth.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
 
@@ -137,9 +138,12 @@ TEST_F(TransportEmulatorTest, ASilentModuleBreaksTheLinkAndReleasesEveryWaiter)
     });
     for (uint32_t n = 1; n <= 8; ++n) ASSERT_TRUE(Module().SendImmediate(NumberedRecord(n)));
     ASSERT_TRUE(WaitForNumbers(8));
+    // Both callers wait before the clock moves on: one for a window slot, one for the
+    // acknowledgements.
     auto blockedSend = std::async(std::launch::async, [&] { return Module().SendImmediate(NumberedRecord(9)); });
+    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiters == 1; }));
     auto blockedWait = std::async(std::launch::async, [&] { Module().WaitAllAcked(); });
-    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiting; }));
+    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetWindowView().waiters == 2; }));
 
     int64_t elapsedUs = 0;
     for (int expiry = 1; expiry <= NetworkBuffer::NoAckBrokenCount; ++expiry) {
