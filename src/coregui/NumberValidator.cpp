@@ -53,11 +53,17 @@ void NumberValidator::OnChar(wxKeyEvent& event)
 
 void NumberValidator::OnKillFocus(wxFocusEvent& event)
 {
+    // Rewritten on every focus loss, changed or not, so the field always shows the value
+    // the dialog will read.
+    BringIntoRange();
+    event.Skip();
+}
+
+void NumberValidator::BringIntoRange()
+{
     wxTextCtrl* ctrl = GetTextCtrl();
     if (!ctrl) return;
     const bool modified = ctrl->IsModified();
-    // Rewritten on every focus loss, changed or not, so the field always shows the value
-    // the dialog will read.
     ctrl->ChangeValue(ClampedText(ctrl->GetValue()));
     // Writing the text may clear or (on GTK) set the modified mark; the dialog must see
     // the operator's own edits and nothing else.
@@ -65,7 +71,6 @@ void NumberValidator::OnKillFocus(wxFocusEvent& event)
         ctrl->MarkDirty();
     else
         ctrl->DiscardEdits();
-    event.Skip();
 }
 
 bool CanInsertMinus(const wxString& text, long pos)

@@ -26,6 +26,9 @@ public:
     bool GetTextWithoutSelection(wxString& text, long& insertionPoint) const;
     // Whether typing `ch` at `pos` into `text` (the text without the selection) is allowed.
     virtual bool IsValidChar(const wxString& text, long pos, wxUniChar ch) const = 0;
+    // Rewrites the field's text as its number clamped into the range (no number gives 0
+    // first), as a focus loss does; the field's modified mark stays as it was.
+    void BringIntoRange();
 
 protected:
     NumberValidator() = default;

@@ -1,0 +1,209 @@
+#pragma once
+
+// For GUI tests: plays the operator at the modal dialogs that the code under test opens.
+//
+// Message boxes (the toolkit's native ones, which keys from the program cannot reach
+// reliably) are recorded and answered from `boxAnswers` without being shown. Every other
+// modal dialog is shown for real; while it is up, the scripted steps run in turn, one try
+// every 50 ms, pressing real keys (wxUIActionSimulator). A step returns true when it is
+// done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
+// sent again when their effect does not show within a while, since the first events
+// after a dialog opens may reach the X server before the dialog takes input. A dialog
+// still open 10 s after it appeared is ended with wxID_ABORT and the test fails.
+//
+// GUI thread only.
+
+#include <gtest/gtest.h>
+
+#include <wx/dialog.h>
+#include <wx/modalhook.h>
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+#include <wx/timer.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class DialogOperator : public wxModalDialogHook {
+public:
+    using Clock = std::chrono::steady_clock;
+    using Finder = std::function<wxWindow*(wxDialog&)>;
+
+    struct Step {
+        std::function<bool(wxDialog&)> act;
+        bool closesDialog = false;
+    };
+    struct Box {
+        std::string message;
+        std::string caption;
+        long style = 0;
+    };
+
+    DialogOperator()
+    {
+        Register();
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
+        timer_.Start(kTickMs);
+    }
+    ~DialogOperator() override
+    {
+        timer_.Stop();
+        Unregister();
+    }
+
+    // Types `text` into the field, replacing what it holds (an empty text erases it).
+    static Step Type(Finder field, const wxString& text)
+    {
+        auto last = std::make_shared<Clock::time_point>();
+        return {[=](wxDialog& d) {
+            auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
+            if (!ctrl) return Fail("no such field");
+            if (ctrl->GetValue() == text) return true;
+            if (!Focus(ctrl) || !Due(*last)) return false;
+            ctrl->SelectAll();
+            if (text.empty())
+                wxUIActionSimulator().Char(WXK_BACK);
+            else
+                wxUIActionSimulator().Text(text.utf8_str());
+            return false;
+        }};
+    }
+    // Clicks the window with the mouse until `done` holds.
+    static Step Click(Finder target, std::function<bool(wxDialog&)> done)
+    {
+        auto last = std::make_shared<Clock::time_point>();
+        return {[=](wxDialog& d) {
+            if (done(d)) return true;
+            if (Due(*last)) ClickOn(target(d));
+            return false;
+        }};
+    }
+    // Clicks the window with the mouse until the dialog closes.
+    static Step ClosingClick(Finder target)
+    {
+        auto last = std::make_shared<Clock::time_point>();
+        return {[=](wxDialog& d) {
+                    if (Due(*last)) ClickOn(target(d));
+                    return false;
+                },
+                true};
+    }
+    // Runs `act` once (a change the test makes itself, such as closing by the close box).
+    static Step Do(std::function<void(wxDialog&)> act, bool closesDialog = false)
+    {
+        return {[=](wxDialog& d) {
+                    act(d);
+                    return true;
+                },
+                closesDialog};
+    }
+    static void ClickOn(wxWindow* window)
+    {
+        if (!window) return;
+        const wxRect r = window->GetScreenRect();
+        wxUIActionSimulator sim;
+        sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        sim.MouseClick();
+    }
+    // Presses `key` in the field until the focus is on `next`.
+    static Step KeyMovesFocus(Finder field, int key, Finder next)
+    {
+        auto last = std::make_shared<Clock::time_point>();
+        return {[=](wxDialog& d) {
+            if (wxWindow::FindFocus() == next(d)) return true;
+            if (!Focus(field(d)) || !Due(*last)) return false;
+            wxUIActionSimulator().Char(key);
+            return false;
+        }};
+    }
+    // Presses `key` (in the field, when one is named) until the dialog closes.
+    static Step ClosingKey(Finder field, int key)
+    {
+        auto last = std::make_shared<Clock::time_point>();
+        return {[=](wxDialog& d) {
+                    if (field && !Focus(field(d))) return false;
+                    if (Due(*last)) wxUIActionSimulator().Char(key);
+                    return false;
+                },
+                true};
+    }
+
+    std::deque<int> boxAnswers;
+    std::vector<Box> boxes;
+    std::deque<Step> steps;
+    // Runs when a shown dialog opens, before the steps: to note what it shows.
+    std::function<void(wxDialog&)> onOpen;
+    int opened = 0;
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* box = dynamic_cast<wxMessageDialog*>(dialog)) {
+            boxes.push_back({box->GetMessage().utf8_string(), box->GetCaption().utf8_string(),
+                             box->GetMessageDialogStyle()});
+            if (boxAnswers.empty()) {
+                ADD_FAILURE() << "unexpected message box: " << boxes.back().message;
+                return wxID_CANCEL;
+            }
+            const int answer = boxAnswers.front();
+            boxAnswers.pop_front();
+            return answer;
+        }
+        ++opened;
+        current_ = dialog;
+        openedAt_ = Clock::now();
+        if (onOpen) onOpen(*dialog);
+        return wxID_NONE;
+    }
+    void Exit(wxDialog* dialog) override
+    {
+        if (dialog != current_) return;
+        current_ = nullptr;
+        if (!steps.empty() && steps.front().closesDialog) steps.pop_front();
+    }
+
+private:
+    static constexpr int kTickMs = 50;
+    static constexpr auto kResend = std::chrono::milliseconds(400);
+    static constexpr auto kGiveUp = std::chrono::seconds(10);
+
+    static bool Fail(const char* why)
+    {
+        ADD_FAILURE() << why;
+        return true;
+    }
+    static bool Focus(wxWindow* window)
+    {
+        if (!window) return false;
+        if (wxWindow::FindFocus() == window) return true;
+        window->SetFocus();
+        return false;
+    }
+    static bool Due(Clock::time_point& last)
+    {
+        if (Clock::now() - last < kResend) return false;
+        last = Clock::now();
+        return true;
+    }
+
+    void Tick()
+    {
+        if (!current_ || !current_->IsModal() || !current_->IsShownOnScreen()) return;
+        if (Clock::now() - openedAt_ > kGiveUp) {
+            ADD_FAILURE() << "the dialog \"" << current_->GetTitle().utf8_string() << "\" did not end";
+            current_->EndModal(wxID_ABORT);
+            return;
+        }
+        if (steps.empty()) return;
+        if (steps.front().act(*current_) && !steps.front().closesDialog) steps.pop_front();
+    }
+
+    wxTimer timer_;
+    wxDialog* current_ = nullptr;
+    Clock::time_point openedAt_;
+};
