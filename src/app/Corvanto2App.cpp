@@ -18,6 +18,7 @@
 #include "coregui/ChooseLanguage.h"
 #include "coregui/WindowPlacement.h"
 #include "driver/src/RawSocketPort.h"
+#include "guidlg/AskDialogPresenter.h"
 #include "io/IoSignalInfo.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
@@ -106,6 +107,8 @@ bool Corvanto2App::OnInit()
     SetAssertHandler(&ForwardAssert);
     SetOperatorMessageBox(&ShowOperatorMessageBox);
     SetOperatorQuestionBox(&AskOperatorQuestionBox);
+    // A running program's questions and breakpoints (ASK..., M0, M1) ask the operator.
+    InstallAskDialogs();
     mainWindow_ = nullptr;
     splash_ = nullptr;
 
@@ -258,6 +261,7 @@ void Corvanto2App::ParseParameterFiles()
 
 int Corvanto2App::OnExit()
 {
+    SetAskPresenter(nullptr);
     // The toolkit has destroyed the main window, which has ended the machines' threads.
     // The views go, and with them the parameter files, while the log is still open.
     ShutDownMachineStates();

@@ -4,14 +4,22 @@
 #include "core/MessageSink.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
+#include "guidlg/AskDialogPresenter.h"
+#include "guidlg/AskMsgDialog.h"
 #include "interpreter/AskPrompt.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
 #include "view3d/GCodeGrafic.h"
 
+#include "DialogOperator.h"
 #include "FrameFixture.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/panel.h>
+#include <wx/statbmp.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 
 #include <deque>
 #include <string>
@@ -177,4 +185,104 @@ TEST_F(Corvanto2FrameTest, ViewShowsTheLogoThenTheMachineAndTracesItsMoves)
 
     CloseFrame();
     EXPECT_EQ(TheGCodeGrafic, nullptr);
+}
+
+namespace {
+
+DialogOperator::Finder QuestionField(int n)
+{
+    return [n](wxDialog& d) -> wxWindow* {
+        return dynamic_cast<AskMsgDialog&>(d).GetPanel()->FindWindow(GetAskFieldId(n));
+    };
+}
+
+// What a question dialog showed when it opened.
+struct Asked {
+    std::string title;
+    std::string heading; // empty when hidden
+    std::string message;
+    std::vector<std::string> texts;
+};
+
+} // namespace
+
+TEST_F(Corvanto2FrameTest, DemoRunAsksThroughTheOperatorDialogsAndGoesOnOrStops)
+{
+    InstallAskDialogs();
+    const std::string program = "%\n#0=4\nP0=2\nP1=0.5\n"
+                                "ASKINT \"How far?\" I1 J50\nG0 X=#0\n"
+                                "ASKBOOL \"Go on?\"\nG0 Z=#0\n"
+                                "ASKMULTI \"Pocket\";\"\";\"Sizes\";\"Enter the sizes\" I2\n"
+                                "ASKVAL \"Width\" I0 J20\nASKVAL \"Depth\" I0 J5\nG0 Y=P0 Z=P1\n"
+                                "M0\nG0 X0\n";
+    frame->GetParser().NewMainText(root_.Write("ask.nc", program).string());
+
+    std::vector<Asked> asked;
+    DialogOperator op;
+    op.onOpen = [&](wxDialog& d) {
+        auto& dialog = dynamic_cast<AskMsgDialog&>(d);
+        Asked a{d.GetTitle().utf8_string(), "", dialog.GetMessage()->GetLabel().utf8_string(), {}};
+        if (dialog.GetHeading()->IsShown()) a.heading = dialog.GetHeading()->GetLabel().utf8_string();
+        for (int n = 0; n < AskMsgDialog::MaxFields; ++n)
+            if (auto* field = wxDynamicCast(QuestionField(n)(d), wxTextCtrl)) a.texts.push_back(field->GetValue().utf8_string());
+        asked.push_back(a);
+    };
+    // The number, a confirmation, the two sizes (Enter moves on, then confirms), the
+    // breakpoint.
+    op.steps = {
+        DialogOperator::Type(QuestionField(0), "7"),
+        DialogOperator::ClosingKey(QuestionField(0), WXK_RETURN),
+        DialogOperator::Type(QuestionField(0), "12"),
+        DialogOperator::KeyMovesFocus(QuestionField(0), WXK_RETURN, QuestionField(1)),
+        DialogOperator::Type(QuestionField(1), "3"),
+        DialogOperator::ClosingKey(QuestionField(1), WXK_RETURN),
+    };
+    op.boxAnswers = {wxID_OK, wxID_OK};
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded, std::chrono::seconds(30)));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u)
+        << frame->GetParser().GetMessage();
+    EXPECT_TRUE(op.steps.empty());
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[0].title, "Enter number");
+    EXPECT_EQ(asked[0].heading, "");
+    EXPECT_EQ(asked[0].message, "How far?");
+    EXPECT_EQ(asked[0].texts, (std::vector<std::string>{"4"}));
+    EXPECT_EQ(asked[1].title, "Pocket");
+    EXPECT_EQ(asked[1].heading, "Sizes");
+    EXPECT_EQ(asked[1].message, "Enter the sizes");
+    EXPECT_EQ(asked[1].texts, (std::vector<std::string>{"2.0", "0.5"}));
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_EQ(op.boxes[0].message, "Go on?");
+    EXPECT_EQ(op.boxes[0].caption, "Please confirm");
+    EXPECT_EQ(op.boxes[0].style & (wxOK | wxCANCEL | wxYES_NO), wxOK | wxCANCEL);
+    EXPECT_EQ(op.boxes[1].caption, "M0/M1 Breakpoint");
+    // X from ASKINT (#0), Z first from the confirmation (#0 = 1), then Y and Z from the
+    // sizes (P0, P1); the breakpoint confirmed, the last line ran.
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({0, 12, 3}), 1e-9);
+    EXPECT_EQ(SimState->GetWordVar('P', 0), 12.0);
+    EXPECT_EQ(SimState->GetWordVar('P', 1), 3.0);
+    EXPECT_EQ(SimState->GetVar(0), 1.0);
+
+    // Again, cancelling the sizes with Esc: the run stops there, the sizes unchanged.
+    asked.clear();
+    op.boxes.clear();
+    op.steps = {
+        DialogOperator::Type(QuestionField(0), "9"),
+        DialogOperator::ClosingKey(QuestionField(0), WXK_RETURN),
+        DialogOperator::Type(QuestionField(0), "15"),
+        DialogOperator::ClosingKey(QuestionField(0), WXK_ESCAPE),
+    };
+    op.boxAnswers = {wxID_OK};
+    frame->GetParser().Rewind();
+    ActiveBackEnd.load()->RunProgram();
+    ASSERT_TRUE(PumpUntil(RunEnded, std::chrono::seconds(30)));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete), BackEnd::stateBreak);
+    EXPECT_EQ(frame->GetParser().GetErrorCode(), UserBreakError);
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(op.boxes.size(), 1u) << "no breakpoint after the cancel";
+    ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({9, 12, 1}), 1e-9);
+    EXPECT_NE(SimState->GetWordVar('P', 0), 15.0);
+    SetAskPresenter(nullptr);
 }
