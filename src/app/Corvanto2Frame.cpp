@@ -355,10 +355,13 @@ void Corvanto2Frame::PollBackEnd()
     if (!backEnd) return;
     // A run that stands paused (a question of the program, a breakpoint) waits for the
     // operator: ask on this thread, then let it go on, or stop it when not answered. The
-    // poll holds still while the question is shown.
+    // poll holds still, and the input devices are off, while the question is shown.
     if (!backEnd->IsBusy() && (backEnd->GetFlags() & BackEnd::statePause)) {
         timer1_.Stop();
-        if (parser_.ShowAskDialog())
+        SuspendInputDevices();
+        const bool answered = parser_.ShowAskDialog();
+        ResumeInputDevices();
+        if (answered)
             backEnd->Resume();
         else
             backEnd->Break(false);

@@ -29,7 +29,7 @@
 namespace {
 
 // The operator in front of the window: answers each question from a script and notes
-// what it was asked, and on which thread.
+// what it was asked, on which thread, and whether the window had its input devices off.
 class ScriptedOperator : public AskPresenter {
 public:
     AskReply Present(const AskPrompt& prompt) override
@@ -39,6 +39,7 @@ public:
         onGuiThread = onGuiThread && wxIsMainThread();
         pausedWhileAsked = pausedWhileAsked && backEnd && !backEnd->IsBusy() &&
                            (backEnd->GetFlags() & BackEnd::statePause);
+        inputDevicesOff = inputDevicesOff && window && window->GetModalDepth() > 0;
         // The poll must not ask again while a question is shown.
         for (int i = 0; i < 5; ++i) wxTheApp->Yield(true);
         if (replies.empty()) return {};
@@ -51,6 +52,8 @@ public:
     std::vector<std::string> asked;
     bool onGuiThread = true;
     bool pausedWhileAsked = true;
+    bool inputDevicesOff = true;
+    const Corvanto2Frame* window = nullptr;
 };
 
 } // namespace
@@ -124,6 +127,7 @@ TEST_F(Corvanto2FrameTest, ClosingTheWindowStopsARunningProgramAndEndsTheMachine
 TEST_F(Corvanto2FrameTest, ThePollAsksTheOperatorWhenARunPausesAndGoesOnOrStops)
 {
     ScriptedOperator op;
+    op.window = frame;
     SetAskPresenter(&op);
     const std::string program = "%\nASKINT \"How far?\" I1 J50\nG1 X=#0 F600\nM0\nG1 Y1\n";
     frame->GetParser().NewMainText(root_.Write("ask.nc", program).string());
@@ -138,6 +142,8 @@ TEST_F(Corvanto2FrameTest, ThePollAsksTheOperatorWhenARunPausesAndGoesOnOrStops)
     EXPECT_EQ(op.asked[0], "How far?");
     EXPECT_TRUE(op.onGuiThread);
     EXPECT_TRUE(op.pausedWhileAsked);
+    EXPECT_TRUE(op.inputDevicesOff);
+    EXPECT_EQ(frame->GetModalDepth(), 0) << "on again after the question";
 
     // The breakpoint cancelled: the run stops there with the user break.
     op.asked.clear();
