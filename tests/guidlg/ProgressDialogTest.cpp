@@ -1,6 +1,6 @@
 // The progress dialog of long operations: its parent is off while it is shown, the gauge
 // follows every position, the remaining time changes at most once per second of an
-// injected clock, and "Abort" (a real click) makes Update say so.
+// injected clock, and "Abort" (a real click), Esc or the close box makes Update say so.
 #include "guidlg/ProgressDialog.h"
 
 #include "DialogOperator.h"
@@ -10,8 +10,10 @@
 
 #include <wx/frame.h>
 #include <wx/gauge.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -36,6 +38,23 @@ protected:
     wxFrame* frame = nullptr;
     std::unique_ptr<ProgressDialog> dialog;
 };
+
+// The operation goes on, position by position, while the operator presses `press` every
+// 400 ms, until Update reports the abort (seen in its yield) or 10 s have passed.
+void UpdateWhilePressing(ProgressDialog& dialog, const std::function<void()>& press)
+{
+    int position = 0;
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    auto lastPress = std::chrono::steady_clock::time_point();
+    while (dialog.Update(position % 100) && std::chrono::steady_clock::now() < end) {
+        if (std::chrono::steady_clock::now() - lastPress > std::chrono::milliseconds(400)) {
+            press();
+            lastPress = std::chrono::steady_clock::now();
+        }
+        ++position;
+        wxMilliSleep(5);
+    }
+}
 
 } // namespace
 
@@ -96,29 +115,32 @@ TEST_F(ProgressDialogTest, AbortEndsTheOperationButNotTheDialog)
     ASSERT_NE(abort, nullptr);
     EXPECT_EQ(abort->GetLabel(), "Abort");
 
-    // The operation goes on, position by position, until the click is seen in a yield.
-    int position = 0;
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    auto lastClick = std::chrono::steady_clock::time_point();
-    while (dialog->Update(position % 100) && std::chrono::steady_clock::now() < end) {
-        if (std::chrono::steady_clock::now() - lastClick > std::chrono::milliseconds(400)) {
-            DialogOperator::ClickOn(abort);
-            lastClick = std::chrono::steady_clock::now();
-        }
-        ++position;
-        wxMilliSleep(5);
-    }
+    UpdateWhilePressing(*dialog, [&] { DialogOperator::ClickOn(abort); });
     EXPECT_TRUE(dialog->IsAborted());
     EXPECT_FALSE(dialog->Update(50)) << "every later call says so too";
     EXPECT_TRUE(dialog->IsShown());
     EXPECT_FALSE(frame->IsEnabled());
 }
 
-TEST_F(ProgressDialogTest, CloseBoxAborts)
+TEST_F(ProgressDialogTest, EscapeAndTheCloseBoxAbortToo)
 {
+    dialog->SetRange(100);
     dialog->Show(true);
-    dialog->Close();
+    ASSERT_TRUE(PumpUntil([&] { return dialog->IsShownOnScreen(); }));
+    // Esc, a real key on the dialog.
+    UpdateWhilePressing(*dialog, [&] {
+        dialog->Raise();
+        dialog->FindWindow(wxID_CANCEL)->SetFocus();
+        wxUIActionSimulator().Char(WXK_ESCAPE);
+    });
     EXPECT_TRUE(dialog->IsAborted());
     EXPECT_TRUE(dialog->IsShown());
-    EXPECT_FALSE(dialog->Update(1));
+
+    // The close box, on a dialog of its own.
+    ProgressDialog other(frame);
+    other.Show(true);
+    other.Close();
+    EXPECT_TRUE(other.IsAborted());
+    EXPECT_TRUE(other.IsShown());
+    EXPECT_FALSE(other.Update(1));
 }
