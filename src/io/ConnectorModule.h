@@ -12,6 +12,7 @@
 // Threads: as IoModuleBase (changed under the mapping tables' lock).
 
 #include "io/IoModule.h"
+#include "io/SignalNames.h"
 
 #include <array>
 #include <bitset>
@@ -100,7 +101,7 @@ public:
     bool CanAssignInput(int signal, int pin) const override
     {
         if (!InRange(pin) || !inputCapable_[static_cast<size_t>(pin)]) return false;
-        return signal != EmergencyStopSignal || pin == estopPin_;
+        return signal != EmergencyStopInput || pin == estopPin_;
     }
 
     bool IsOutputAllocated(int pin) const { return InRange(pin) && allocatedOutputs_[static_cast<size_t>(pin)]; }
@@ -108,8 +109,6 @@ public:
     int GetInputUseCount(int pin) const { return InRange(pin) ? inputUseCount_[static_cast<size_t>(pin)] : 0; }
 
 protected:
-    static constexpr int EmergencyStopSignal = 1;
-
     ConnectorModule(const char* inputs, const char* outputs, int estopPin)
         : inputCapable_(inputs), freeInputs_(inputCapable_), outputCapable_(outputs),
           freeOutputs_(outputCapable_), estopPin_(estopPin)

@@ -16,6 +16,10 @@
 
 class AxisAssignment;
 
+// The emergency-stop input: the safety logic reads it, and on a connector module only
+// the module's own e-stop pin may drive it.
+constexpr int EmergencyStopInput = 1;
+
 // One standard signal as the mapping tables create it: its number, English name, and
 // default invert flag (inputs) or safety level (outputs).
 struct StandardSignal {
