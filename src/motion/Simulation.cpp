@@ -7,6 +7,8 @@
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
+#include "io/IoMapping.h"
+#include "io/SignalNames.h"
 #include "machine/JogTarget.h"
 #include "machine/MachineState.h"
 #include "machine/PathGeometry.h"
@@ -640,23 +642,31 @@ void Simulation::ExecuteDirectMove(AxisVector target, double safeHeight, double 
 
 // ---- Direct operations (GUI thread) -----------------------------------------------------
 
+// The signals live in the I/O mapping tables, which the GUI thread may change while the
+// worker reads them (an IF or UNTIL on the interpreter's thread): every access holds the
+// tables' lock for as long as it uses the signal.
+
 void Simulation::SetOutput(int signal, bool on)
 {
-    std::lock_guard lock(outputsMutex_);
-    outputs_[signal] = on;
+    const auto lock = TheIoMapping.Lock();
+    if (OutputSignal* output = TheIoMapping.GetOutput(signal)) output->isOn = on;
 }
 
 bool Simulation::GetOutput(int signal)
 {
-    std::lock_guard lock(outputsMutex_);
-    const auto it = outputs_.find(signal);
-    return it != outputs_.end() && it->second;
+    const auto lock = TheIoMapping.Lock();
+    const OutputSignal* output = TheIoMapping.GetOutput(signal);
+    return output && output->isOn;
 }
 
-bool Simulation::GetInput(int)
+bool Simulation::GetInput(int signal)
 {
-    // No input is simulated: the emergency-stop input (1) and every other read inactive.
-    return false;
+    // No pin is read: every input reads as if its pin were 0, which is its invert flag.
+    // The emergency stop is never active on the simulated machine.
+    if (signal == EmergencyStopInput) return false;
+    const auto lock = TheIoMapping.Lock();
+    const InputSignal* input = TheIoMapping.GetInput(signal);
+    return input && input->invert;
 }
 
 void Simulation::SetFeedOverride(double percent)

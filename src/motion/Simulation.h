@@ -9,7 +9,10 @@
 // Threads: the interpreter, jogs and direct moves run on the worker thread; the GUI thread
 // sends commands (taken by Poll within one tick while something runs) and reads the
 // position, speeds, overrides, line and flags directly. Every field the GUI touches is an
-// atomic or a whole-value snapshot.
+// atomic or a whole-value snapshot. The inputs and outputs are the signals of the I/O
+// mapping tables (TheIoMapping); they are read and written on either thread (the GUI, or
+// a program's IF on the worker) under the tables' lock, so a thread that holds that lock
+// must not wait for this machine's worker.
 
 #include "machine/BackEnd.h"
 #include "machine/FrontEnd.h"
@@ -19,8 +22,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
 
 class ProgramRunner;
@@ -59,8 +60,13 @@ public:
     void JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
                     bool snap) override;
     void DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct) override;
+    // The output signal's commanded state in the mapping tables; nothing for a signal
+    // that does not exist.
     void SetOutput(int signal, bool on) override;
+    // That state; false for a signal that does not exist.
     bool GetOutput(int signal) override;
+    // No pin is simulated: an input reads as a pin of 0 would, which is its invert flag.
+    // False for a signal that does not exist and for the emergency stop (signal 1).
     bool GetInput(int signal) override;
     void SetFeedOverride(double percent) override;
     void SetSpindleOverride(double percent) override;
@@ -119,7 +125,4 @@ private:
     // Worker thread only: the part of the last tick that the previous motion left over.
     double carryTime_ = 0.0;
     std::atomic<int> execMode_{ExecModeProgram};
-
-    mutable std::mutex outputsMutex_;
-    std::map<int, bool> outputs_;
 };

@@ -1,9 +1,14 @@
 #include "motion/Simulation.h"
 
+#include "interpreter/Condition.h"
+#include "io/IoMapping.h"
+#include "io/SignalNames.h"
+
 #include "SimulationFixture.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 // The GUI reads position, line, speeds and flags and changes the overrides while the
@@ -97,4 +102,51 @@ TEST_F(SimulationTest, APausedRunTakesResumeAndBreakFromTheGuiThread)
               BackEnd::stateBreak);
     ExpectNear(machine->GetCurrentPosition(), X(3), 1e-12);
     EXPECT_EQ(runner.runs, 1);
+}
+
+// A program's conditions read the signals on the worker while the GUI thread assigns and
+// removes them in the mapping tables and switches an output: the worker never uses a
+// signal that is being removed, and a signal left alone reads the same throughout.
+TEST_F(SimulationTest, ConditionsReadTheSignalsWhileTheGuiChangesTheMapping)
+{
+    constexpr int MinimumRounds = 200;
+    const ActiveMachineScope active(machine.get());
+    ASSERT_TRUE(TheIoMapping.AssignInput(121, IoPin(IoPin::LogicNet, 4), true, "steady"));
+    Condition changing;
+    changing.AddSignalTerm(ConditionInput, 120, true);
+    changing.AddSignalTerm(ConditionOutput, 150, true);
+    changing.AddOperator(OperatorOr);
+    Condition steady;
+    steady.AddSignalTerm(ConditionInput, 121, true);
+    steady.AddSignalTerm(ConditionInput, EmergencyStopInput, false);
+    steady.AddOperator(OperatorAnd);
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> reads{0};
+    std::atomic<int> steadyMisses{0};
+    runner.body = [&](Simulation& m, const std::string*) {
+        while (!stop.load()) {
+            (void)changing.Evaluate(*SimState);
+            if (!steady.Evaluate(*SimState)) steadyMisses.fetch_add(1);
+            m.Poll(0);
+            reads.fetch_add(1);
+        }
+    };
+    machine->RunProgram();
+
+    const IoPin lamp(IoPin::LogicNet, 5);
+    for (int edits = 0; edits < MinimumRounds || reads.load() < MinimumRounds; ++edits) {
+        TheIoMapping.AssignInput(120, IoPin(IoPin::LogicNet, 3), edits % 2 == 0, "part present");
+        TheIoMapping.AssignOutput(150, lamp, "lamp");
+        machine->SetOutput(150, edits % 3 == 0);
+        (void)machine->GetOutput(150);
+        (void)machine->GetInput(120);
+        TheIoMapping.UnassignInput(120);
+        TheIoMapping.UnassignOutput(150, lamp);
+    }
+    stop = true;
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::stateComplete) != 0; }));
+    EXPECT_EQ(steadyMisses.load(), 0);
+    EXPECT_EQ(TheIoMapping.GetInput(120), nullptr);
+    EXPECT_EQ(TheIoMapping.GetOutput(150), nullptr);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error_t.h"
+#include "io/IoMapping.h"
 #include "machine/MachineState.h"
 #include "motion/ProgramRunner.h"
 #include "motion/Simulation.h"
@@ -58,15 +59,26 @@ public:
     std::atomic<int> lastError{0};
 };
 
+// Makes the machine the active back end, whose signals the conditions of a program read,
+// for the scope.
+class ActiveMachineScope {
+public:
+    explicit ActiveMachineScope(BackEnd* machine) { ActiveBackEnd = machine; }
+    ~ActiveMachineScope() { ActiveBackEnd = nullptr; }
+    ActiveMachineScope(const ActiveMachineScope&) = delete;
+    ActiveMachineScope& operator=(const ActiveMachineScope&) = delete;
+};
+
 // The simulated machine on the fresh configuration of the geometry tests (X, Y, Z, A;
 // position tolerance 0.0005), running on its worker thread with the simulated view, which
-// is the active one.
+// is the active one. The I/O mapping tables hold the standard signals only.
 class SimulationTest : public MachineStateTest, protected GeometryConfig {
 protected:
     void SetUp() override
     {
         MachineStateTest::SetUp();
         TheGeneralConfig = GeneralConfig();
+        ResetIoMapping();
         Apply();
         ActiveMachineState = SimState;
         machine = std::make_unique<Simulation>(&runner, &clock);
@@ -77,8 +89,16 @@ protected:
     {
         machine.reset();
         ActiveMachineState = RealState;
+        ResetIoMapping();
         TheGeneralConfig = GeneralConfig();
         MachineStateTest::TearDown();
+    }
+
+    // The tables as at program load: no modules, the standard signals.
+    static void ResetIoMapping()
+    {
+        TheIoMapping.DeleteModules();
+        TheIoMapping.AddDefaultSignals();
     }
 
     // Runs the body as a program and waits for its end.

@@ -2,6 +2,7 @@
 #include "motion/Simulation.h"
 
 #include "interpreter/GCodeParser.h"
+#include "io/IoMapping.h"
 
 #include "SimulationFixture.h"
 
@@ -146,4 +147,29 @@ TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAfterTheNextSubprogra
     EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete | BackEnd::stateDeferredBreak |
                                      BackEnd::stateError),
               BackEnd::stateBreak);
+}
+
+// A demo run's conditions read the simulated signals: IF branches on an input's invert
+// flag and on an output the GUI switched; a probing move's UNTIL is not watched by the
+// simulated machine (it has no probe), so the move runs to its end and the program goes on.
+TEST_F(SimulationProgramTest, ConditionsOnSignalsReadTheSimulatedInputsAndOutputs)
+{
+    const ActiveMachineScope active(machine.get());
+    machine->SetOutput(12, true);
+    for (const bool invert : {true, false}) {
+        SCOPED_TRACE(invert ? "inverted input" : "plain input");
+        machine->DirectMove(AxisVector(), 0.0, 1000.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        TheIoMapping.UnassignInput(120);
+        ASSERT_TRUE(TheIoMapping.AssignInput(120, IoPin(IoPin::LogicNet, 3), invert, "part present"));
+        Load("%\nIF #I120=1 THEN\nG1 X10 F600\nELSE\nG1 X20 F600\nENDIF\n"
+             "G1 Y5 UNTIL #I120=1\nIF #O12=1 THEN\nG1 Z1\nENDIF\n");
+        machine->RunProgram();
+        ASSERT_TRUE(WaitForEnd());
+        ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+        EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateError | BackEnd::stateBreak),
+                  BackEnd::stateComplete);
+        EXPECT_EQ(mainParser.GetErrorCode(), 0);
+        ExpectNear(machine->GetCurrentPosition(), Vec(invert ? 10 : 20, 5, 1), 1e-9);
+    }
 }

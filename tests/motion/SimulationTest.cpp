@@ -3,6 +3,7 @@
 #include "core/MachineConfig.h"
 #include "core/MachineTypes.h"
 #include "core/MessageSink.h"
+#include "io/IoMapping.h"
 #include "machine/MachineState.h"
 #include "machine/StateChange.h"
 
@@ -507,15 +508,71 @@ TEST_F(SimulationTest, AJogMovesOneStepOrUntilStopped)
 
 // ---- Direct queries ---------------------------------------------------------------------
 
-TEST_F(SimulationTest, InputsReadInactiveAndOutputsKeepTheirState)
+// No pin is simulated: an input reads as a pin of 0 would, that is its invert flag in the
+// mapping tables, and the emergency stop never reads active.
+TEST_F(SimulationTest, InputsReadTheirInvertFlagAndMissingSignalsReadOff)
 {
-    EXPECT_FALSE(machine->GetInput(1));
+    ASSERT_TRUE(TheIoMapping.AssignInput(120, IoPin(IoPin::LogicNet, 3), true, "door closed"));
+    ASSERT_TRUE(TheIoMapping.AssignInput(121, IoPin(IoPin::LogicNet, 4), false, "clamp"));
+    struct Case {
+        const char* what;
+        int signal;
+        bool reads;
+    };
+    for (const Case c : {
+             Case{"emergency stop, inverted by default", 1, false},
+             Case{"air pressure OK, inverted by default", 8, true},
+             Case{"tool length probe, not inverted", 4, false},
+             Case{"user input, inverted", 120, true},
+             Case{"user input, not inverted", 121, false},
+             Case{"user input that does not exist", 130, false},
+             Case{"below the signal numbers", -1, false},
+             Case{"above the signal numbers", NumSignals, false},
+         }) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(machine->GetInput(c.signal), c.reads);
+    }
+
+    // The flag is read anew at every call: a change in the tables shows at once.
+    ASSERT_TRUE(TheIoMapping.AssignInput(4, IoPin(), true, ""));
+    EXPECT_TRUE(machine->GetInput(4));
+    TheIoMapping.UnassignInput(120);
     EXPECT_FALSE(machine->GetInput(120));
+    // The emergency stop stays off whatever its flag says.
+    ASSERT_TRUE(TheIoMapping.AssignInput(1, IoPin(), false, ""));
+    EXPECT_FALSE(machine->GetInput(1));
+}
+
+// The output states live in the mapping tables, where the I/O panel reads them; a signal
+// that does not exist is neither created nor read as on.
+TEST_F(SimulationTest, OutputsKeepTheirStateInTheMappingTables)
+{
     EXPECT_FALSE(machine->GetOutput(12));
     machine->SetOutput(12, true);
     EXPECT_TRUE(machine->GetOutput(12));
+    EXPECT_TRUE(TheIoMapping.GetOutput(12)->isOn);
     machine->SetOutput(12, false);
     EXPECT_FALSE(machine->GetOutput(12));
+    EXPECT_FALSE(TheIoMapping.GetOutput(12)->isOn);
+
+    const IoPin lamp(IoPin::LogicNet, 5);
+    ASSERT_TRUE(TheIoMapping.AssignOutput(150, lamp, "lamp"));
+    machine->SetOutput(150, true);
+    EXPECT_TRUE(machine->GetOutput(150));
+    // A user output goes with its last pin, and its state with it.
+    TheIoMapping.UnassignOutput(150, lamp);
+    EXPECT_FALSE(machine->GetOutput(150));
+
+    for (const int missing : {150, 1500, -1, NumSignals}) {
+        SCOPED_TRACE(missing);
+        machine->SetOutput(missing, true);
+        EXPECT_FALSE(machine->GetOutput(missing));
+        EXPECT_EQ(TheIoMapping.GetOutput(missing), nullptr);
+    }
+}
+
+TEST_F(SimulationTest, TheMachineHasNoEmergencyStopAndIsAlwaysAvailable)
+{
     EXPECT_EQ(machine->GetEStopState(), -1);
     EXPECT_EQ(machine->GetExecLevel(), ExecLevelSimulated);
     EXPECT_TRUE(machine->IsAvailable(0));
