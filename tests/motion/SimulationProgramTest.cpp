@@ -150,26 +150,42 @@ TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAfterTheNextSubprogra
 }
 
 // A demo run's conditions read the simulated signals: IF branches on an input's invert
-// flag and on an output the GUI switched; a probing move's UNTIL is not watched by the
-// simulated machine (it has no probe), so the move runs to its end and the program goes on.
+// flag and on an output the GUI switched, and an input that does not exist reads off
+// without failing the run. A probing move's or a dwell's UNTIL is not watched by the
+// simulated machine (it has no probe), so the move and the dwell run to their end and the
+// program goes on.
 TEST_F(SimulationProgramTest, ConditionsOnSignalsReadTheSimulatedInputsAndOutputs)
 {
+    enum class Input { Inverted, Plain, Missing };
+    struct Case {
+        const char* what;
+        Input input;
+        double x;
+    };
     const ActiveMachineScope active(machine.get());
     machine->SetOutput(12, true);
-    for (const bool invert : {true, false}) {
-        SCOPED_TRACE(invert ? "inverted input" : "plain input");
+    for (const Case c : {
+             Case{"inverted input", Input::Inverted, 10},
+             Case{"plain input", Input::Plain, 20},
+             Case{"input that does not exist", Input::Missing, 20},
+         }) {
+        SCOPED_TRACE(c.what);
         machine->DirectMove(AxisVector(), 0.0, 1000.0, true);
         ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
         TheIoMapping.UnassignInput(120);
-        ASSERT_TRUE(TheIoMapping.AssignInput(120, IoPin(IoPin::LogicNet, 3), invert, "part present"));
+        if (c.input != Input::Missing) {
+            ASSERT_TRUE(TheIoMapping.AssignInput(120, IoPin(IoPin::LogicNet, 3), c.input == Input::Inverted,
+                                                 "part present"));
+        }
+        ASSERT_EQ(TheIoMapping.GetInput(120) != nullptr, c.input != Input::Missing);
         Load("%\nIF #I120=1 THEN\nG1 X10 F600\nELSE\nG1 X20 F600\nENDIF\n"
-             "G1 Y5 UNTIL #I120=1\nIF #O12=1 THEN\nG1 Z1\nENDIF\n");
+             "G1 Y5 UNTIL #I120=1\nG4 P0.05 UNTIL #I120=0\nIF #O12=1 THEN\nG1 Z1\nENDIF\n");
         machine->RunProgram();
         ASSERT_TRUE(WaitForEnd());
         ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
         EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateError | BackEnd::stateBreak),
                   BackEnd::stateComplete);
         EXPECT_EQ(mainParser.GetErrorCode(), 0);
-        ExpectNear(machine->GetCurrentPosition(), Vec(invert ? 10 : 20, 5, 1), 1e-9);
+        ExpectNear(machine->GetCurrentPosition(), Vec(c.x, 5, 1), 1e-9);
     }
 }
