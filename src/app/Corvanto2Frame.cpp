@@ -3,6 +3,7 @@
 // Corvanto2FrameBars.cpp, the bindings in Corvanto2FrameBindings.cpp and the handlers in
 // Corvanto2FrameCommands.cpp.
 #include "app/Corvanto2Frame.h"
+#include "app/PreviewProgress.h"
 
 #include "app/Corvanto2App.h"
 #include "app/FrameIds.h"
@@ -20,6 +21,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
+#include "machine/ToolPathView.h"
 #include "motion/InterpreterRunner.h"
 #include "motion/Simulation.h"
 #include "view3d/GCodeGrafic.h"
@@ -132,6 +134,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     view_->SetMachineState(SimState);
     view_->ConnectEvents();
     TheGCodeGrafic = view_;
+    // The view takes the interpreter's tool changes and tool direction while it lives.
+    SetToolPathView(view_);
 
     StartTimer1();
     LogMessage(LogStartupVersion, "Startup Version: %s", ProgramVersion);
@@ -169,6 +173,7 @@ Corvanto2Frame::~Corvanto2Frame()
     // can only be deleted then (the notebook would take the page's windows down before the
     // view). No idle step may reach it any more.
     if (TheGCodeGrafic == view_) TheGCodeGrafic = nullptr;
+    if (GetToolPathView() == view_) SetToolPathView(nullptr);
     if (view_) view_->Destroy();
     view_ = nullptr;
     // The machine's worker thread ends before anything it uses goes.
@@ -323,6 +328,43 @@ void Corvanto2Frame::ReportUnavailable(const char* command, const char* what)
     LogMessage(LogUserAction, "UserAction: %s", command);
     LogMessage(LogFailure, "%s is not available: it needs the %s", command, what);
     Print(Translate("This command is not available in this version."));
+}
+
+bool Corvanto2Frame::PreviewProgram(const std::string& path)
+{
+    // The interpreter is the machine's while it runs a program.
+    MachineState* active = ActiveMachineState.load();
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (path.empty() || !active || (backEnd && backEnd->IsBusy())) return false;
+    LogMessage(LogFlow, "PreviewProgram %s", path.c_str());
+    parser_.NewMainText(path);
+    view_->AdaptResolutionToFileSize(path);
+    view_->ToolChange(active->GetCurrTool());
+    // The preview works on a copy of the machine state; the machine's own stays as it is.
+    std::unique_ptr<MachineState> copy = MachineState::Copy(*active, ".temp");
+    parser_.AttachMachine(view_, copy.get());
+    parser_.Rewind();
+    view_->SetMachineState(copy.get());
+    view_->ClearToolPath();
+    const int lines = parser_.GetText() ? parser_.GetText()->GetLineCount() : 0;
+    view_->SetLineCount(lines);
+    std::unique_ptr<PreviewProgress> progress;
+    if (lines > PreviewProgressLines) {
+        progress = std::make_unique<PreviewProgress>(lines, this);
+        parser_.SetProgressUpdate(progress.get());
+    }
+    parser_.ExecuteProgram("%");
+    const bool clean = parser_.IsErrorFree();
+    if (clean)
+        LogMessage(LogFlow, "PreviewProgram estimated time %.0f s", view_->GetTotalTime());
+    else
+        Print(parser_.GetMessage());
+    parser_.Rewind();
+    progress.reset();
+    view_->SetMachineState(active);
+    // The loaded program runs on the machine.
+    if (simulation_ && SimState) parser_.AttachMachine(simulation_, SimState);
+    return clean;
 }
 
 void Corvanto2Frame::OnTimer1(wxTimerEvent&)

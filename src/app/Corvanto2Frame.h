@@ -5,7 +5,8 @@
 // "Jog/Setup", "Diagnostics" and "Custom", a page toolbar in place of a menu bar (the
 // menu bar is kept and swapped in by the toolbar's last tool), a status bar of five
 // fields, the operator message list (published as TheMessageList) with its mirrors, the
-// 3D view on the program page (published as TheGCodeGrafic), the program's interpreter
+// 3D view on the program page (published as TheGCodeGrafic, and the interpreter's
+// ToolPathView while the window lives), the program's interpreter
 // and the simulated machine, which is the active back end
 // (ActiveBackEnd, with SimState as the active view) while no hardware is connected. Every
 // control, menu item, tool, timer and window event is bound to a member at construction
@@ -77,6 +78,13 @@ public:
     GCodeParser& GetParser() { return parser_; }
     Simulation* GetSimulation() const { return simulation_; }
     GCodeGrafic* GetView() const { return view_; }
+    // Loads a program into the interpreter and builds its preview in the 3D view: the
+    // interpreter runs the program into the view against a copy of the active machine
+    // state, with a progress dialog above PreviewProgressLines lines, and is attached to
+    // the machine again afterwards. False when the program failed in the preview (the
+    // message list says where); the estimated run time is GetView()->GetTotalTime().
+    bool PreviewProgram(const std::string& path);
+    static constexpr int PreviewProgressLines = 2000;
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine. Called once by the application after the window is shown.

@@ -2,8 +2,9 @@
 
 // What the interpreter's tool selection needs of the 3D tool-path view: the direction of
 // the selected tool, for the tool picture, and the change of tool, on which the view
-// starts a new display list for the new tool's path. The main 3D view implements it and
-// installs itself when it is created; while none is installed the calls do nothing.
+// starts a new display list for the new tool's path. The 3D view implements it; the main
+// window installs its view while it lives. While none is installed the calls do nothing.
+// This is the one way the interpreter reaches the view outside its FrontEnd calls.
 //
 // The calls come from the interpreter's thread: the GUI thread for a preview, the
 // machine's worker thread for a run. An implementation keeps what it is told in a

@@ -9,6 +9,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/Transformation.h"
+#include "view3d/GraficLog.h"
 
 #include <wx/dcclient.h>
 #include <wx/intl.h>
@@ -20,8 +21,6 @@ bool GCodeGrafic::graphicsEnabled_ = false;
 
 namespace {
 
-// Failures of the view: category 0x10, level 1.
-constexpr std::int32_t LogGraficFailure = 0x11;
 // The logo's field of view, degrees.
 constexpr float LogoFieldOfView = 50.0f;
 // The coordinate arrows are scaled by the field of view over this, times 2.5 and the
@@ -62,6 +61,9 @@ GCodeGrafic::GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& positio
         toolPos_[2] = p[2];
     }
     if (!GetParaInt(DealerFile, "Logo_color", logoMaterial_)) logoMaterial_ = 1;
+    UpdateToolList();
+    ToolChange(0);
+    SetToolPosition(toolPos_);
 }
 
 GCodeGrafic::~GCodeGrafic()
@@ -137,12 +139,6 @@ wxColour GCodeGrafic::GetMaterialColour(int i) const
     return wxColour(c.red, c.green, c.blue, c.alpha);
 }
 
-void GCodeGrafic::ReportFailure(const char* logText, const char* operatorText)
-{
-    LogMessage(LogGraficFailure, "%s", logText);
-    Print(wxGetTranslation(operatorText).utf8_string());
-}
-
 void GCodeGrafic::OnIdle()
 {
     if (!pacing_.Step(Now())) return;
@@ -151,28 +147,17 @@ void GCodeGrafic::OnIdle()
 
 bool GCodeGrafic::IsEmptyScene() const
 {
-    return !pathComplete_ && !livePath_->HasPoints() && !programStarted_;
+    return !pathComplete_ && !livePath_->HasPoints() && !builder_.IsProgramStarted();
 }
 
 bool GCodeGrafic::ShowToolPaths(int tool, bool visible)
 {
-    bool found = false;
-    for (ListRecord& record : pathLists_)
-        if (record.tool == tool) {
-            record.visible = visible;
-            found = true;
-        }
-    return found;
+    return builder_.ShowToolPaths(tool, visible);
 }
 
 void GCodeGrafic::ClearPathLists()
 {
-    for (ListRecord& record : pathLists_) {
-        if (record.id != 0) glDeleteLists(record.id, 1);
-        record.visible = false;
-    }
-    pathLists_.clear();
-    currentList_ = -1;
+    builder_.ClearPathLists();
     pathComplete_ = false;
     nav_.farExtra = 0.0f;
     if (machineLists_ != 0) glDeleteLists(machineLists_, MachineListCount);
@@ -260,7 +245,7 @@ void GCodeGrafic::SetupGL()
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glEnable(GL_LIGHTING);
-    const bool noPath = pathLists_.empty();
+    const bool noPath = builder_.GetPathLists().empty();
     lights_[LightAmbient].enabled = true;
     lights_[LightLogo].enabled = noPath;
     lights_[LightMachine].enabled = !noPath;
@@ -287,7 +272,7 @@ void GCodeGrafic::Render()
         SwapBuffers();
         return;
     }
-    if (building_) return;
+    if (builder_.IsBuilding()) return;
     if (!renderPrimed_) {
         renderPrimed_ = true;
         return;
@@ -368,14 +353,32 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
     BackEnd* backEnd = ActiveBackEnd.load();
     const bool busy = backEnd != nullptr && backEnd->IsBusy();
     const bool slow = busy && maxIdleRenderTime_ > TheGuiParameters.RefreshCut;
+    // A path wrapped around the drum turns with it.
+    const DrumWrap& drum = builder_.Drum();
+    if (drum.active) {
+        glPushMatrix();
+        const AxisVector& c = drum.centre;
+        const double r = c[drum.axis];
+        if (drum.axis == DrumWrap::SlotA) {
+            glTranslated(-c[0], c[2], -c[1]);
+            glRotated(r, 1.0, 0.0, 0.0);
+            glTranslated(c[0], -c[2], c[1]);
+        } else {
+            glTranslated(c[0], c[2], -c[1]);
+            glRotated(r, 0.0, 0.0, 1.0);
+            glTranslated(-c[0], -c[2], c[1]);
+        }
+    }
     if (TheGuiParameters.ShowMainObject && !slow)
-        for (const ListRecord& record : pathLists_) {
+        for (const ListRecord& record : builder_.GetPathLists()) {
             if (record.id == 0 || !record.visible) continue;
             glPushMatrix();
             materials_->Select(record.material);
             glCallList(record.id);
             glPopMatrix();
         }
+    if (drum.active) glPopMatrix();
+    DrawTool();
     DrawModel();
     DrawSurface();
     glFlush();

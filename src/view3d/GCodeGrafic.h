@@ -22,15 +22,18 @@
 // operator through the message list (Print).
 //
 // Threads: everything runs on the GUI thread, with the canvas's GL context made current
-// before each frame; nothing is locked.
+// before each frame; nothing is locked. Only the ToolPathView calls may come from a
+// machine's worker thread: they are handed over to the GUI thread.
 
 #include "machine/FrontEnd.h"
-#include "view3d/AxisBox.h"
+#include "machine/ToolPathView.h"
 #include "view3d/GcgMaterial.h"
 #include "view3d/GcgToolPath.h"
+#include "view3d/GlPathPen.h"
 #include "view3d/IdlePacing.h"
 #include "view3d/SceneGeometry.h"
 #include "view3d/StlReader.h"
+#include "view3d/ToolPathBuilder.h"
 #include "view3d/ViewNavigation.h"
 
 #include <wx/colour.h>
@@ -48,14 +51,6 @@
 class Transformation;
 class wxMenuEvent;
 
-// One display list of the preview path: one per tool section of the program.
-struct ListRecord {
-    GLuint id = 0;      // the display list, 0 when none could be made
-    int tool = 0;       // tool number of the section
-    int material = 1;   // material the list is drawn with (1-based)
-    bool visible = true; // drawn; ShowToolPaths switches it per tool
-};
-
 // One of the 18 tool shapes: its number, the sizes of its solids as loaded and how it is
 // placed on the tool axis.
 struct ToolShape {
@@ -65,7 +60,7 @@ struct ToolShape {
     int placement = 0;
 };
 
-class GCodeGrafic : public wxGLCanvas, public FrontEnd {
+class GCodeGrafic : public wxGLCanvas, public FrontEnd, public ToolPathView {
 public:
     // The menu ids of the view menu.
     static constexpr int MenuView3D = 2001;
@@ -75,7 +70,7 @@ public:
     static constexpr int MenuMachine = 2008;
     static constexpr int MenuSimpleMachine = 2009;
     // Display lists of one kind.
-    static constexpr int ToolShapeCount = 18;
+    static constexpr int ToolShapeCount = ViewToolList::ShapeCount;
     static constexpr int MachineListCount = 2;
     static constexpr int CoordSysListCount = 2;
 
@@ -148,6 +143,26 @@ public:
     void ClearToolPath();
     // Where the tool is drawn (machine coordinates).
     void SetToolPosition(const AxisVector& position) { toolPos_ = position; }
+    const AxisVector& GetToolPosition() const { return toolPos_; }
+    // Shows the tool where the motion of a program line (1-based) starts in the last
+    // preview; a line outside the preview changes nothing.
+    void SetToolOnCursor(int line);
+    // Rebuilds the view's tool list from the tool table (after it changed).
+    void UpdateToolList();
+
+    // ToolPathView. The current tool becomes `tool`; during a preview build its section
+    // gets a display list of its own. From another thread: handed to the GUI thread.
+    void ToolChange(int tool) override;
+    // The direction of the selected tool's axis.
+    void SetToolGeometry(const Point3D& direction) override;
+    const Point3D& GetToolGeometry() const { return toolGeometry_; }
+
+    // The preview's settings and results (see ToolPathBuilder).
+    void AdaptResolutionToFileSize(const std::string& path) { builder_.AdaptResolutionToFileSize(path); }
+    void SetLineCount(int lines) { builder_.SetLineCount(lines); }
+    void MarkTool(int tool) { builder_.MarkTool(tool); }
+    void GetExtents(Point3D& min, Point3D& max) const { builder_.GetExtents(min, max); }
+    double GetTotalTime() const { return builder_.GetTotalTime(); }
 
     // The view menu (right double click) and its commands.
     void ShowViewMenu();
@@ -164,16 +179,32 @@ public:
     // Duration of the last normal frame, milliseconds.
     std::int64_t GetRenderTime() const { return pacing_.GetLastRenderTime(); }
 
-    // FrontEnd: the preview rebuild.
+    // FrontEnd: the preview rebuild. StartProgram clears the old path and the live path
+    // and begins a build; EndProgram ends it, centres the view's turn on the new path and
+    // lets the frames show it. The rest goes to the builder.
     void StartProgram(const std::string& fileName) override;
     void EndProgram() override;
-    void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool keepC) override;
+    void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool keepC) override
+    {
+        builder_.AddLine(target, feed, rapid, condition, keepC);
+    }
     void AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
-                bool clockwise) override;
-    void AddCmd(const CommandWord& word) override;
-    void SetViewFlag(bool flag) override { viewFlag_ = flag; }
+                bool clockwise) override
+    {
+        builder_.AddArc(target, centre, feed, normalAxis, clockwise);
+    }
+    void AddCmd(const CommandWord& word) override { builder_.AddCmd(word); }
+    void SetViewFlag(bool flag) override { builder_.SetViewFlag(flag); }
+    void BeginRadiusComp() override { builder_.BeginRadiusComp(); }
+    void AddProgrammedLine(const AxisVector& target) override { builder_.AddProgrammedLine(target); }
+    void AddProgrammedArc(const AxisVector& target, const Point3D& centre, int normalAxis, bool clockwise) override
+    {
+        builder_.AddProgrammedArc(target, centre, normalAxis, clockwise);
+    }
+    void SetLine(std::int32_t line) override { builder_.SetLine(line); }
+    void SetMachineState(MachineState* view) override;
     // The end of the last previewed move, machine coordinates.
-    AxisVector GetPosition() override { return lastMachinePos_; }
+    AxisVector GetPosition() override { return builder_.GetPosition(); }
 
     // What the frames and the mouse steps work with, for the window's tests.
     using Clock = std::function<std::int64_t()>;
@@ -188,7 +219,9 @@ public:
     bool IsLogoShown() const { return logoShown_; }
     bool IsPathComplete() const { return pathComplete_; }
     const GcgToolPath& GetLivePath() const { return *livePath_; }
-    const std::vector<ListRecord>& GetPathLists() const { return pathLists_; }
+    const std::vector<ListRecord>& GetPathLists() const { return builder_.GetPathLists(); }
+    const ToolPathBuilder& GetBuilder() const { return builder_; }
+    GLuint GetToolShapeList(int i) const { return toolShapeLists_ ? toolShapeLists_ + static_cast<GLuint>(i) : 0; }
     const std::vector<ToolShape>& GetToolShapes() const { return toolShapes_; }
     GLuint GetLogoList() const { return logoList_; }
     GLuint GetModelList() const { return modelList_; }
@@ -236,6 +269,9 @@ private:
     void DrawSurface();
     void DrawModel();
     void BuildToolShapes();
+    // The current tool at toolPos_: its shape, scaled, turned with the spindle or the
+    // knife; on a foam cutter the wire between its ends.
+    void DrawTool();
     // No preview has completed, the live path is empty and no preview was ever started.
     bool IsEmptyScene() const;
     int ViewMode() const;
@@ -244,18 +280,14 @@ private:
     bool LoadStl(const std::string& path, GLuint list, const std::function<StlStatus(StlModel&)>& read,
                  const char* logText, const char* operatorText);
     static void CompileFacets(const StlModel& model, GLuint list);
-    // Logs a failure (word 0x11) and tells the operator (the text translated).
-    static void ReportFailure(const char* logText, const char* operatorText);
     std::int64_t Now() const { return clock_(); }
 
     std::unique_ptr<wxGLContext> glContext_;
     Clock clock_;
-    // Preview state.
-    double feedRate_ = 0.0;
+    // The preview: the builder draws into the display lists with the pen.
+    GlPathPen pathPen_;
+    ToolPathBuilder builder_{pathPen_};
     bool pathComplete_ = false;
-    bool programStarted_ = false;
-    bool building_ = false;
-    bool viewFlag_ = false;
     bool firstFrameDrawn_ = false;
     bool renderPrimed_ = false;
     bool logoShown_ = false;
@@ -275,11 +307,6 @@ private:
     // Projection, turn, pan and zoom.
     ViewNavigation nav_;
     WorkFrame workFrame_;
-    std::vector<ListRecord> pathLists_;
-    int currentList_ = -1;
-    AxisVector lastMachinePos_;
-    AxisVector lastProgramPos_;
-    AxisBox pathBox_;
     LightSet lights_{};
     bool lightsValid_ = false;
     GLuint toolShapeLists_ = 0; // 18 lists: shape i placed and coloured
@@ -289,6 +316,9 @@ private:
     std::vector<ToolShape> toolShapes_;
     AxisVector toolPos_;
     AxisVector lastLivePos_;
+    Point3D toolGeometry_{0.0, 0.0, 1.0};
+    // The foam wire's colour.
+    static constexpr GlColour WireColour{0.6f, 0.6f, 0.6f};
     // Idle pacing, spindle turn and logo swing.
     IdlePacing pacing_;
     std::int64_t maxIdleRenderTime_ = 0;

@@ -32,7 +32,8 @@ void GCodeGrafic::OnMouseDown(wxMouseEvent& event)
     if (ButtonOf(event, button)) {
         const wxPoint p = event.GetPosition();
         nav_.Press(button, p.x, p.y);
-        if (button == MouseButton::Right && ViewMode() == View3D && MakeCurrent()) {
+        // While a preview is built its list is open: nothing may be drawn or read then.
+        if (button == MouseButton::Right && ViewMode() == View3D && !builder_.IsBuilding() && MakeCurrent()) {
             // The grab point lies at the depth of what is drawn under the cursor: the
             // frame's depth buffer, read with the frame's own state.
             const wxSize size = GetClientSize();

@@ -8,15 +8,13 @@
 #include "core/Logging.h"
 #include "machine/MachineState.h"
 #include "machine/Transformation.h"
+#include "view3d/GraficLog.h"
 
 #include <exception>
 #include <fstream>
 
 namespace {
 
-constexpr std::int32_t LogGraficFailure = 0x11;
-// Lines about the tool shape files: category 0x10, level 4.
-constexpr std::int32_t LogShapeFiles = 0x14;
 // Materials of the scene.
 constexpr int TableMaterial = 9;
 constexpr int ArrowXMaterial = 25;
@@ -104,7 +102,7 @@ bool GCodeGrafic::LoadStl(const std::string& path, GLuint list, const std::funct
             return false;
         }
     } catch (const std::exception&) {
-        ReportFailure(logText, operatorText);
+        ReportGraficFailure(logText, operatorText);
         return false;
     }
     CompileFacets(model, list);
@@ -134,7 +132,7 @@ bool GCodeGrafic::LoadModel(const std::string& path, bool)
     modelList_ = 0;
     const GLuint list = glGenLists(1);
     if (list == 0) {
-        ReportFailure("Grafic: Error generating model list", "Grafic: out of memory");
+        ReportGraficFailure("Grafic: Error generating model list", "Grafic: out of memory");
         return false;
     }
     if (!LoadStlRecords(path, list)) {
@@ -188,7 +186,7 @@ void GCodeGrafic::BuildKeepOutList()
         DrawOutline(outline);
         glEndList();
     } catch (const std::exception&) {
-        ReportFailure("out of memory to create keepout area", "Error in grafic: out of memory");
+        ReportGraficFailure("out of memory to create keepout area", "Error in grafic: out of memory");
     }
 }
 
@@ -209,7 +207,7 @@ void GCodeGrafic::BuildMachineLists()
         DrawOutline(outline);
         glEndList();
     } catch (const std::exception&) {
-        ReportFailure("out of memory to create simple frame", "Error in grafic: out of memory");
+        ReportGraficFailure("out of memory to create simple frame", "Error in grafic: out of memory");
     }
     try {
         const TableTiles tiles = MakeTableTiles(ranges);
@@ -220,7 +218,7 @@ void GCodeGrafic::BuildMachineLists()
         DrawTiles(tiles.floor);
         glEndList();
     } catch (const std::exception&) {
-        ReportFailure("Grafic: out of memory to create machinequads", "Grafic: out of memory");
+        ReportGraficFailure("Grafic: out of memory to create machinequads", "Grafic: out of memory");
     }
     lightsValid_ = false;
 }
@@ -300,7 +298,7 @@ void GCodeGrafic::BuildCoordSystemLists()
         glPopMatrix();
         glEndList();
     } catch (const std::exception&) {
-        ReportFailure("Out of memory to create Coordsystem", "Grafic: out of memory");
+        ReportGraficFailure("Out of memory to create Coordsystem", "Grafic: out of memory");
     }
 }
 
@@ -391,9 +389,9 @@ void GCodeGrafic::DrawSurface()
 void GCodeGrafic::BuildToolShapes()
 {
     toolSolidLists_ = glGenLists(2 * ToolShapeCount);
-    if (toolSolidLists_ == 0) ReportFailure("Grafic: Error to generate Shapehelplist", "Grafic: out of memory");
+    if (toolSolidLists_ == 0) ReportGraficFailure("Grafic: Error to generate Shapehelplist", "Grafic: out of memory");
     toolShapeLists_ = glGenLists(ToolShapeCount);
-    if (toolShapeLists_ == 0) ReportFailure("Grafic: Error to generate Shapelist", "Grafic: out of memory");
+    if (toolShapeLists_ == 0) ReportGraficFailure("Grafic: Error to generate Shapelist", "Grafic: out of memory");
     toolShapes_.assign(ToolShapeCount, ToolShape{});
     if (toolSolidLists_ == 0 || toolShapeLists_ == 0) return;
 
@@ -447,7 +445,7 @@ void GCodeGrafic::BuildToolShapes()
             }
             glEndList();
         } catch (const std::exception&) {
-            ReportFailure("Grafic: out of memory to create Toolshapes", "Grafic: out of memory");
+            ReportGraficFailure("Grafic: out of memory to create Toolshapes", "Grafic: out of memory");
         }
     }
 }

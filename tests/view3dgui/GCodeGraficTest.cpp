@@ -327,8 +327,9 @@ TEST_F(GCodeGraficTest, FeedbackCountsTheSceneObjects)
     const std::vector<Primitive> arrows = Feedback([&] { glCallList(view_->GetCoordSysList(1)); });
     EXPECT_EQ(CountOf(arrows, false), 3u * 144u);
 
-    // A whole frame: the simple machine's twelve edges, the surface's eight triangles and
-    // the live path's strip of two segments.
+    // A whole frame: the simple machine's twelve edges, the surface's eight triangles, the
+    // live path's strip of two segments and the tool (tool 0 of an empty table) where the
+    // machine is.
     TheGuiParameters.simpleMachine = true;
     TheGuiParameters.ShowCoordSys = false;
     TheGeneralConfig.AtcHasKeepout = false;
@@ -353,13 +354,14 @@ TEST_F(GCodeGraficTest, FeedbackCountsTheSceneObjects)
     view_->Render();
     nav.zoom = nav.zoomTarget = 0.5f;
     const std::vector<Primitive> frame = Feedback([&] { view_->Render(); });
-    EXPECT_EQ(CountOf(frame, false), 8u) << "the surface map of 2 x 2 cells";
     EXPECT_EQ(CountOf(frame, true), 12u + pathSegments) << "the travel box and the live path";
     EXPECT_GE(pathSegments, 2u);
     EXPECT_FALSE(view_->SetSurface(2, 2, std::vector<Point3D>(grid.begin(), grid.end() - 1)));
     EXPECT_FALSE(view_->SetSurface(1, 5, grid));
     const std::vector<Primitive> cleared = Feedback([&] { view_->Render(); });
-    EXPECT_EQ(CountOf(cleared, false), 0u) << "a refused map leaves none";
+    const size_t tool = CountOf(cleared, false);
+    EXPECT_GT(tool, 20u) << "a refused map leaves none: the tool's facets alone";
+    EXPECT_EQ(CountOf(frame, false), tool + 8u) << "the surface map of 2 x 2 cells";
 }
 
 TEST_F(GCodeGraficTest, GlTakesTheViewsMatricesPaletteAndLights)
@@ -566,7 +568,9 @@ TEST_F(GCodeGraficTest, WorkpieceModelReplacesTheOldOneAndStaysInEveryFrame)
     ASSERT_TRUE(view_->LoadModel(arrow, false));
     EXPECT_NE(view_->GetModelList(), 0u);
     ASSERT_TRUE(view_->MakeCurrent());
-    if (view_->GetModelList() != first) EXPECT_FALSE(glIsList(first)) << "the old model is freed";
+    if (view_->GetModelList() != first) {
+        EXPECT_FALSE(glIsList(first)) << "the old model is freed";
+    }
 
     // A text file is no record file (its count does not fit its size); a missing one
     // neither: no model, the last bounds kept.

@@ -1,0 +1,49 @@
+#include "view3d/DrumWrap.h"
+
+#include "core/AxisAssignment.h"
+#include "core/MachineConfig.h"
+
+namespace {
+
+// Axis ids of the rotary axes A and B.
+constexpr int AxisIdA = 4;
+constexpr int AxisIdB = 5;
+
+} // namespace
+
+void DrumWrap::Init(const AxisVector& current)
+{
+    active = false;
+    const int drumAxis = TheMachineConfig.DrumAxis;
+    const Point3D pos = TheMachineConfig.DrumPos;
+    if (drumAxis == DrumAboutX && TheAxisAssignment.HasAxisId(AxisIdA)) {
+        axis = SlotA;
+        centre = AxisVector::FromPoint(Point3D(0.0, pos.y, pos.z));
+        matrix.SetAxis(TurnMatrix::AxisX);
+    } else if (drumAxis == DrumAboutY && TheAxisAssignment.HasAxisId(AxisIdB)) {
+        axis = SlotB;
+        centre = AxisVector::FromPoint(Point3D(pos.x, 0.0, pos.z));
+        matrix.SetAxis(TurnMatrix::AxisY);
+    } else {
+        return;
+    }
+    active = true;
+    centre[axis] = current[axis];
+    angle = current[axis];
+    matrix.SetAngle(angle);
+}
+
+AxisVector DrumWrap::Wrap(const AxisVector& position)
+{
+    if (position[axis] != angle) {
+        angle = position[axis];
+        matrix.SetAngle(angle);
+    }
+    const Point3D d = matrix.Rotate(Point3D(position[0] - centre[0], position[1] - centre[1], position[2] - centre[2]));
+    AxisVector result;
+    result[0] = d.x + centre[0];
+    result[1] = d.y + centre[1];
+    result[2] = d.z + centre[2];
+    for (int slot = 3; slot < NumAxes; ++slot) result[slot] = position[slot] + centre[slot];
+    return result;
+}
