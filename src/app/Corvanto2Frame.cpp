@@ -354,12 +354,14 @@ bool Corvanto2Frame::PreviewProgram(const std::string& path)
         parser_.SetProgressUpdate(progress.get());
     }
     parser_.ExecuteProgram("%");
+    // A failed preview keeps its error (and the line it names) until the next rewind.
     const bool clean = parser_.IsErrorFree();
-    if (clean)
+    if (clean) {
         LogMessage(LogFlow, "PreviewProgram estimated time %.0f s", view_->GetTotalTime());
-    else
+        parser_.Rewind();
+    } else {
         Print(parser_.GetMessage());
-    parser_.Rewind();
+    }
     progress.reset();
     view_->SetMachineState(active);
     // The loaded program runs on the machine.

@@ -1,6 +1,8 @@
 // The main window: its message block (the frame publishes its message list, and its 40 ms
-// poll brings lines from other threads onto the screen, in the list and in its mirrors)
-// and the simulated machine it owns, which is the active back end without hardware.
+// poll brings lines from other threads onto the screen, in the list and in its mirrors),
+// the simulated machine it owns, which is the active back end without hardware, and the
+// preview of a program in its 3D view (long programs show their progress and can be
+// cancelled while the window goes on painting; a demo run traces its live path).
 #include "core/MessageSink.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
@@ -8,11 +10,13 @@
 #include "guidlg/AskMsgDialog.h"
 #include "interpreter/AskPrompt.h"
 #include "machine/MachineState.h"
+#include "machine/ToolPathView.h"
 #include "motion/Simulation.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "GlCapture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +24,7 @@
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
+#include <wx/progdlg.h>
 
 #include <deque>
 #include <string>
@@ -55,6 +60,51 @@ public:
     bool inputDevicesOff = true;
     const Corvanto2Frame* window = nullptr;
 };
+
+// Watches the events the toolkit handles: whether a progress dialog stood open then, how
+// far its gauge had come, and on request cancels it the first time it is seen.
+class ProgressWatch : public wxEventFilter {
+public:
+    ProgressWatch() { wxEvtHandler::AddFilter(this); }
+    ~ProgressWatch() override { wxEvtHandler::RemoveFilter(this); }
+
+    int FilterEvent(wxEvent& event) override
+    {
+        if (busy_) return Event_Skip;
+        for (wxWindow* window : wxTopLevelWindows) {
+            auto* dialog = dynamic_cast<wxGenericProgressDialog*>(window);
+            // A dialog still being made has no gauge yet.
+            if (!dialog || !dialog->IsShown()) continue;
+            ++eventsWhileShown;
+            maxValue = std::max(maxValue, dialog->GetValue());
+            range = dialog->GetRange();
+            if (cancel && !cancelled) {
+                cancelled = true;
+                busy_ = true;
+                wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
+                dialog->GetEventHandler()->ProcessEvent(press);
+                busy_ = false;
+            }
+        }
+        return Event_Skip;
+    }
+
+    bool cancel = false;
+    bool cancelled = false;
+    int eventsWhileShown = 0;
+    int maxValue = 0;
+    int range = 0;
+
+private:
+    bool busy_ = false;
+};
+
+bool ProgressDialogOpen()
+{
+    for (wxWindow* window : wxTopLevelWindows)
+        if (dynamic_cast<wxGenericProgressDialog*>(window)) return true;
+    return false;
+}
 
 } // namespace
 
@@ -291,4 +341,100 @@ TEST_F(Corvanto2FrameTest, DemoRunAsksThroughTheOperatorDialogsAndGoesOnOrStops)
     ExpectNear(ActiveBackEnd.load()->GetCurrentPosition(), Axes({9, 12, 1}), 1e-9);
     EXPECT_NE(SimState->GetWordVar('P', 0), 15.0);
     SetAskPresenter(nullptr);
+}
+
+TEST_F(Corvanto2FrameTest, ThePreviewedProgramRunsAndItsLivePathGrows)
+{
+    GCodeGrafic* view = frame->GetView();
+    ASSERT_TRUE(PumpUntil([&] { return view->IsShownOnScreen(); }));
+    const auto Idle = [&](auto done) {
+        return PumpUntil([&] {
+            view->OnIdle();
+            return done();
+        });
+    };
+    EXPECT_EQ(GetToolPathView(), view) << "the window's view is the interpreter's";
+    GCodeGrafic::EnableGraphicRendering();
+    ASSERT_TRUE(Idle([&] { return view->IsReady(); }));
+
+    // A square of 20 x 10 at 20/s behind a rapid to its corner.
+    const std::string program =
+        root_.Write("square.nc", "%\nG0 X5 Y5\nG1 X25 F1200\nG1 Y15\nG1 X5\nG1 Y5\nM30\n").string();
+    ASSERT_TRUE(frame->PreviewProgram(program));
+    ASSERT_EQ(view->GetPathLists().size(), 1u);
+    EXPECT_NEAR(view->GetTotalTime(), 60.0 / 20.0 + 5.0 / 100.0, 1e-9) << "the cuts and the rapid at 100/s";
+    EXPECT_EQ(view->GetMachineState(), SimState) << "the view is back on the machine's state";
+    EXPECT_EQ(frame->GetParser().GetAttachedView(), SimState) << "the program runs on the machine";
+    ASSERT_TRUE(Idle([&] { return view->IsPathComplete() && !view->IsLogoShown(); }));
+    ASSERT_TRUE(view->MakeCurrent());
+    Screenshot("preview");
+
+    // The demo run: the window's poll hands the machine's position to the view.
+    const int before = view->GetLivePath().Size();
+    ActiveBackEnd.load()->RunProgram();
+    int seenWhileRunning = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            view->OnIdle();
+            if (ActiveBackEnd.load()->IsBusy()) seenWhileRunning = view->GetLivePath().Size();
+            return RunEnded();
+        },
+        std::chrono::seconds(10)));
+    EXPECT_EQ(ActiveBackEnd.load()->GetFlags() & (BackEnd::stateError | BackEnd::stateBreak), 0u);
+    const GcgToolPath& live = view->GetLivePath();
+    ASSERT_TRUE(Idle([&] {
+        const PathPoint& last = live.At(live.Size() - 1);
+        return last.pos[0] == 5.0f && last.pos[2] == -5.0f;
+    })) << "the run's end reaches the view: machine Y is GL -z";
+    EXPECT_GT(seenWhileRunning, before + 5) << "points added while the machine moved";
+    EXPECT_GT(live.Size(), seenWhileRunning - 1);
+    EXPECT_EQ(live.At(live.Size() / 2).rgb, (std::array<float, 3>{0.0f, 1.0f, 1.0f})) << "cyan: the program's moves";
+    EXPECT_EQ(view->GetToolPosition()[0], 5.0) << "the tool stands where the machine is";
+    ASSERT_TRUE(Idle([&] { return view->GetPacing().GetLastRenderStart() > 0; }));
+    view->Render();
+    ASSERT_TRUE(view->MakeCurrent());
+    Screenshot("after-run");
+
+    // Nothing is previewed while the machine runs a program.
+    frame->GetParser().Rewind();
+    ActiveBackEnd.load()->RunText("G1 X80 F600");
+    ASSERT_TRUE(PumpUntil([] { return ActiveBackEnd.load()->IsBusy(); }));
+    EXPECT_FALSE(frame->PreviewProgram(program));
+    ActiveBackEnd.load()->Break(false);
+    ASSERT_TRUE(PumpUntil(RunEnded));
+}
+
+TEST_F(Corvanto2FrameTest, ALongProgramShowsItsProgressAndCanBeCancelled)
+{
+    GCodeGrafic* view = frame->GetView();
+    std::string text = "%\nG1 F1200\n";
+    for (int i = 0; i < 3000; ++i) text += i % 2 ? "G1 X10\n" : "G1 X20\n";
+    text += "M30\n";
+    const std::string program = root_.Write("long.nc", text).string();
+
+    {
+        ProgressWatch watch;
+        ASSERT_TRUE(frame->PreviewProgram(program));
+        EXPECT_GT(watch.eventsWhileShown, 0) << "the window handles its events during the build";
+        EXPECT_EQ(watch.range, frame->GetParser().GetText()->GetLineCount());
+        EXPECT_GE(watch.maxValue, 2000) << "the gauge follows the lines";
+        EXPECT_NEAR(view->GetTotalTime(), 3000 * 10.0 / 20.0 + 0.5, 1e-6);
+    }
+    EXPECT_FALSE(ProgressDialogOpen()) << "closed with the build";
+
+    {
+        ProgressWatch watch;
+        watch.cancel = true;
+        EXPECT_FALSE(frame->PreviewProgram(program));
+        EXPECT_TRUE(watch.cancelled);
+        EXPECT_EQ(frame->GetParser().GetErrorCode(), UserBreakError) << frame->GetParser().GetMessage();
+    }
+    EXPECT_FALSE(ProgressDialogOpen());
+    EXPECT_TRUE(view->IsPathComplete()) << "the build was ended";
+    EXPECT_LT(view->GetTotalTime(), 3000 * 10.0 / 20.0) << "cut short";
+
+    // A short program needs no dialog.
+    ProgressWatch none;
+    ASSERT_TRUE(frame->PreviewProgram(root_.Write("short.nc", "%\nG1 X1 F600\nM30\n").string()));
+    EXPECT_EQ(none.eventsWhileShown, 0);
 }

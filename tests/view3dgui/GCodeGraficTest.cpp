@@ -7,9 +7,13 @@
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "interpreter/GCodeParser.h"
+#include "interpreter/InterpreterErrors.h"
 #include "machine/MachineState.h"
 #include "machine/StateChange.h"
+#include "machine/ToolTable.h"
 
+#include "GlCapture.h"
 #include "GuiPump.h"
 #include "MachineStateFixture.h"
 #include "ScopedEnv.h"
@@ -34,94 +38,7 @@ namespace {
 
 constexpr int CanvasWidth = 640;
 constexpr int CanvasHeight = 480;
-
-// One primitive of GL feedback (GL_3D): its token and window-space vertices.
-struct Primitive {
-    GLfloat token;
-    std::vector<std::array<GLfloat, 3>> vertices;
-};
-
-// Runs `draw` in feedback mode and returns what reached the window.
-template <typename Draw>
-std::vector<Primitive> Feedback(Draw draw, size_t bufferFloats = 4 * 1024 * 1024)
-{
-    std::vector<GLfloat> buffer(bufferFloats);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    draw();
-    const GLint used = glRenderMode(GL_RENDER);
-    EXPECT_GE(used, 0) << "the feedback buffer overflowed";
-    std::vector<Primitive> out;
-    for (GLint i = 0; i < used;) {
-        const GLfloat token = buffer[static_cast<size_t>(i++)];
-        int count = 0;
-        if (token == GL_POLYGON_TOKEN) {
-            count = static_cast<int>(buffer[static_cast<size_t>(i++)]);
-        } else if (token == GL_LINE_TOKEN || token == GL_LINE_RESET_TOKEN) {
-            count = 2;
-        } else if (token == GL_POINT_TOKEN || token == GL_BITMAP_TOKEN || token == GL_DRAW_PIXEL_TOKEN ||
-                   token == GL_COPY_PIXEL_TOKEN) {
-            count = 1;
-        } else if (token == GL_PASS_THROUGH_TOKEN) {
-            ++i;
-            continue;
-        }
-        Primitive p{token, {}};
-        for (int k = 0; k < count; ++k, i += 3)
-            p.vertices.push_back({buffer[static_cast<size_t>(i)], buffer[static_cast<size_t>(i) + 1],
-                                  buffer[static_cast<size_t>(i) + 2]});
-        out.push_back(std::move(p));
-    }
-    return out;
-}
-
-size_t CountOf(const std::vector<Primitive>& primitives, bool lines)
-{
-    size_t n = 0;
-    for (const Primitive& p : primitives)
-        if ((p.token == GL_POLYGON_TOKEN) != lines) ++n;
-    return n;
-}
-
-std::filesystem::path ArtefactsDir()
-{
-    const char* env = std::getenv("CORVANTO_ARTEFACTS");
-    std::filesystem::path dir = env && *env ? env : std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
-// What the last frame showed (the front buffer), kept as "<test>-<what>.png".
-wxImage Screenshot(const std::string& what)
-{
-    GLint viewport[4];
-    glGetIntegerv(GL_VIEWPORT, viewport);
-    const int w = viewport[2];
-    const int h = viewport[3];
-    std::vector<unsigned char> rgb(static_cast<size_t>(w) * h * 3);
-    glReadBuffer(GL_BACK);
-    glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, w, h, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    wxImage image(w, h);
-    for (int y = 0; y < h; ++y)
-        std::copy_n(rgb.data() + static_cast<size_t>(h - 1 - y) * w * 3, static_cast<size_t>(w) * 3,
-                    image.GetData() + static_cast<size_t>(y) * w * 3);
-    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + what + ".png";
-    EXPECT_TRUE(image.SaveFile((ArtefactsDir() / name).string(), wxBITMAP_TYPE_PNG));
-    return image;
-}
-
-// Pixels that are not background (black).
-int LitPixels(const wxImage& image, int minimum = 30)
-{
-    int n = 0;
-    const unsigned char* p = image.GetData();
-    for (int i = 0; i < image.GetWidth() * image.GetHeight(); ++i, p += 3)
-        if (p[0] > minimum || p[1] > minimum || p[2] > minimum) ++n;
-    return n;
-}
+constexpr double Pi = 3.14159265358979323846;
 
 } // namespace
 
@@ -596,4 +513,211 @@ TEST_F(GCodeGraficTest, WorkCoordinateSystemFollowsTheTransformation)
     view_->Render();
     Screenshot("rotated-frame");
     EXPECT_GT(TheGuiParameters.CoordScale, 0.0) << "the arrows' scale follows the field of view";
+}
+
+namespace {
+
+// The red of rapid moves and the orange of moves beyond a limit, as pixels.
+bool IsRapidRed(const unsigned char* p) { return p[0] > 200 && p[1] < 60 && p[2] < 60; }
+bool IsHighlight(const unsigned char* p) { return p[0] > 200 && p[1] > 50 && p[1] < 110 && p[2] < 50; }
+
+// The window-space box of the polygons of a feedback (the tool's facets).
+struct WindowBox {
+    float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+    size_t polygons = 0;
+};
+WindowBox PolygonBox(const std::vector<Primitive>& primitives)
+{
+    WindowBox box;
+    for (const Primitive& p : primitives) {
+        if (p.token != GL_POLYGON_TOKEN) continue;
+        ++box.polygons;
+        for (const auto& v : p.vertices) {
+            box.minX = std::min(box.minX, v[0]);
+            box.maxX = std::max(box.maxX, v[0]);
+            box.minY = std::min(box.minY, v[1]);
+            box.maxY = std::max(box.maxY, v[1]);
+        }
+    }
+    return box;
+}
+
+// Where a machine point lands in the window with the matrices of the last frame.
+std::array<double, 3> WindowOf(double x, double y, double z)
+{
+    Matrix4 modelView;
+    Matrix4 projection;
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelView.data());
+    glGetDoublev(GL_PROJECTION_MATRIX, projection.data());
+    Vector3 window;
+    EXPECT_TRUE(ProjectPoint({x, z, -y}, modelView, projection, {0, 0, CanvasWidth, CanvasHeight}, window));
+    return {window[0], window[1], window[2]};
+}
+
+} // namespace
+
+// A program loaded into the view through the interpreter, as the preview rebuild runs it:
+// one display list per tool section in the tool's material, rapids dotted red, a move
+// beyond the travel in the highlight colour with every saved attribute restored, and the
+// tool shown where a chosen line starts.
+TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
+{
+    ToolRecord t1;
+    t1.numT = 1;
+    t1.type = 1; // end mill
+    t1.dia1 = 12;
+    t1.len1 = 60;
+    t1.colour = 5;
+    ToolRecord t2 = t1;
+    t2.numT = 2;
+    t2.type = 4; // V tip
+    t2.colour = 10;
+    GlobalToolTable.InsertOrReplace(t1);
+    GlobalToolTable.InsertOrReplace(t2);
+    view_->UpdateToolList();
+    // Tools change without a macro; a keep-out box that line 7 crosses; X, Y and Z run at
+    // up to 100/s.
+    TheGeneralConfig.ToolChangeMode = 2;
+    TheGeneralConfig.AtcHasKeepout = true;
+    TheGeneralConfig.AtcKeepoutMin = Point3D(150, 320, -50);
+    TheGeneralConfig.AtcKeepoutMax = Point3D(250, 380, 0);
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    TheGuiParameters.ShowCoordSys = false;
+    ShowLogo();
+
+    const std::string program = root_.Write("preview.nc",
+                                            "%\n"
+                                            "G0 X100 Y100 Z-10\n" // 2: rapid, tool 0
+                                            "T1 M6\n"             // 3
+                                            "G1 X300 F1200\n"     // 4
+                                            "G1 Y300\n"           // 5
+                                            "G0 X100\n"           // 6: a long rapid along X
+                                            "G1 X300 Y350\n"      // 7: through the keep-out box
+                                            "T2 M6\n"             // 8
+                                            "G1 X300 Y50\n"       // 9
+                                            "G2 X300 Y250 I0 J100\n" // 10
+                                            "M30\n")
+                                    .string();
+    GCodeParser parser;
+    parser.NewMainText(program);
+    std::unique_ptr<MachineState> copy = MachineState::Copy(*SimState, ".temp");
+    view_->ToolChange(SimState->GetCurrTool());
+    parser.AttachMachine(view_, copy.get());
+    parser.Rewind();
+    view_->SetMachineState(copy.get());
+    view_->ClearToolPath();
+    view_->SetLineCount(parser.GetText()->GetLineCount());
+    parser.ExecuteProgram("%");
+    view_->SetMachineState(SimState);
+    // The collision is recorded for the start's question; the preview goes on.
+    EXPECT_EQ(parser.GetErrorCode(), InterpreterError::KeepoutCollision) << parser.GetMessage();
+    ASSERT_TRUE(view_->IsPathComplete());
+
+    const std::vector<ListRecord>& lists = view_->GetPathLists();
+    ASSERT_EQ(lists.size(), 3u) << "tool 0 up to the first T word, then T1 and T2";
+    EXPECT_EQ(lists[0].tool, 0);
+    EXPECT_EQ(lists[1].tool, 1);
+    EXPECT_EQ(lists[1].material, 36);
+    EXPECT_EQ(lists[2].tool, 2);
+    EXPECT_EQ(lists[2].material, 41);
+    Point3D min;
+    Point3D max;
+    view_->GetExtents(min, max);
+    EXPECT_EQ(max.x, 300.0);
+    EXPECT_EQ(max.y, 350.0);
+    EXPECT_NEAR(view_->GetTotalTime(), 1.0 + (200 + 200 + std::hypot(200, 50) + 300 + 100 * Pi) / 20 + 2.0, 1e-6)
+        << "feed moves at 20/s, rapids at 100/s per axis";
+
+    // Each list holds its section: the pieces reach the window as lines.
+    view_->Render();
+    ASSERT_TRUE(view_->MakeCurrent());
+    const auto linesOf = [&](const ListRecord& record) {
+        return CountOf(Feedback([&] { glCallList(record.id); }), true);
+    };
+    EXPECT_EQ(linesOf(lists[0]), 1u);
+    EXPECT_EQ(linesOf(lists[1]), 4u) << "two cuts, the rapid back and the cut through the keep-out box";
+    EXPECT_GE(linesOf(lists[2]), 1u + 36u) << "the cut and the half circle of 36 pieces";
+    GLint depth = -1;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 0) << "every list restores what it saved";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+    Screenshot("preview-3d");
+
+    // From the top: the rapid along X is dotted red, the move through the keep-out box
+    // orange (the machine and its box left out).
+    TheGuiParameters.ViewMode = ViewTop;
+    TheGuiParameters.ShowMachine = false;
+    // The path's middle (X 200, Y 200) in the window's centre, one unit a pixel.
+    ViewNavigation& nav = view_->GetNavigation();
+    nav.panX = -200.0f;
+    nav.panY = -200.0f;
+    nav.zoom = nav.zoomTarget = 1.0f;
+    view_->Render();
+    view_->Render();
+    ASSERT_TRUE(view_->MakeCurrent());
+    const wxImage top = Screenshot("preview-top");
+    int bestRow = -1;
+    int bestCount = 0;
+    int highlighted = 0;
+    for (int y = 0; y < top.GetHeight(); ++y) {
+        int count = 0;
+        for (int x = 0; x < top.GetWidth(); ++x) {
+            const unsigned char* p = top.GetData() + (static_cast<size_t>(y) * top.GetWidth() + x) * 3;
+            count += IsRapidRed(p) ? 1 : 0;
+            highlighted += IsHighlight(p) ? 1 : 0;
+        }
+        if (count > bestCount) {
+            bestCount = count;
+            bestRow = y;
+        }
+    }
+    ASSERT_GE(bestRow, 0) << "a red rapid in sight";
+    int runs = 0;
+    int first = -1;
+    int last = -1;
+    bool inRun = false;
+    for (int x = 0; x < top.GetWidth(); ++x) {
+        const bool red = IsRapidRed(top.GetData() + (static_cast<size_t>(bestRow) * top.GetWidth() + x) * 3);
+        if (red && !inRun) ++runs;
+        if (red) {
+            if (first < 0) first = x;
+            last = x;
+        }
+        inRun = red;
+    }
+    EXPECT_GE(runs, 10) << "the rapid is dotted: " << bestCount << " red pixels from " << first << " to " << last;
+    EXPECT_LT(bestCount, (last - first + 1) * 3 / 4) << "with gaps between the dots";
+    EXPECT_GT(highlighted, 20) << "the move through the keep-out box";
+
+    // The tool where the line "G1 Y300" starts, seen from the front: its tip there.
+    view_->ToolChange(1);
+    TheGuiParameters.ViewMode = ViewFront;
+    nav.panX = -200.0f;
+    nav.panY = 10.0f; // Z -10 in the middle
+    view_->SetToolOnCursor(5);
+    EXPECT_EQ(view_->GetToolPosition()[0], 300.0);
+    EXPECT_EQ(view_->GetToolPosition()[1], 100.0);
+    EXPECT_EQ(view_->GetToolPosition()[2], -10.0);
+    view_->Render();
+    ASSERT_TRUE(view_->MakeCurrent());
+    const WindowBox at5 = PolygonBox(Feedback([&] { view_->Render(); }));
+    const std::array<double, 3> tip5 = WindowOf(300, 100, -10);
+    ASSERT_GT(at5.polygons, 20u) << "the end mill's facets";
+    EXPECT_NEAR((at5.minX + at5.maxX) / 2, tip5[0], 1.5) << "centred on the line's start";
+    EXPECT_NEAR(at5.minY, tip5[1], 1.5) << "its tip at the start's Z";
+    EXPECT_GT(at5.maxY - at5.minY, 10.0f) << "its body above";
+    Screenshot("tool-at-line-5");
+
+    view_->SetToolOnCursor(6); // starts at X 300, Y 300; ends at X 100
+    view_->SetToolOnCursor(7); // starts at X 100, Y 300
+    view_->Render();
+    ASSERT_TRUE(view_->MakeCurrent());
+    const WindowBox at7 = PolygonBox(Feedback([&] { view_->Render(); }));
+    EXPECT_NEAR((at7.minX + at7.maxX) / 2, WindowOf(100, 300, -10)[0], 1.5);
+    view_->SetToolOnCursor(0);
+    view_->SetToolOnCursor(99);
+    EXPECT_EQ(view_->GetToolPosition()[0], 100.0) << "lines outside the preview change nothing";
+    GlobalToolTable.Clear();
+    TheGeneralConfig = GeneralConfig();
 }
