@@ -533,11 +533,11 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         if (!listOpen_) return false;
         totalTime_ += ArcTime(length, kind);
         // A skipped arc still counts in the extents: by its exact box, or, wrapped around
-        // the drum, by walking its points as they would be drawn.
+        // the drum at an angle, by walking its points as they would be drawn.
         const bool skip = SkipLine();
         if (skip) {
             if (kind != PathCut && kind != PathEngrave) return false;
-            if (!drum_.active) {
+            if (!drum_.active || (ToMachine(start)[drum_.axis] == 0.0 && ToMachine(end)[drum_.axis] == 0.0)) {
                 UpdateArcExtents(Point3D::FromAxes(start), centre, Point3D::FromAxes(end), plane, clockwise, kind);
                 return false;
             }
