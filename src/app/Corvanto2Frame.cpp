@@ -339,6 +339,15 @@ bool Corvanto2Frame::PreviewProgram(const std::string& path)
     LogMessage(LogFlow, "PreviewProgram %s", path.c_str());
     parser_.NewMainText(path);
     view_->AdaptResolutionToFileSize(path);
+    return RebuildToolPath();
+}
+
+bool Corvanto2Frame::RebuildToolPath()
+{
+    // The interpreter is the machine's while it runs a program.
+    MachineState* active = ActiveMachineState.load();
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!active || (backEnd && backEnd->IsBusy()) || !parser_.GetText()) return false;
     view_->ToolChange(active->GetCurrTool());
     // The preview works on a copy of the machine state; the machine's own stays as it is.
     std::unique_ptr<MachineState> copy = MachineState::Copy(*active, ".temp");
@@ -346,7 +355,7 @@ bool Corvanto2Frame::PreviewProgram(const std::string& path)
     parser_.Rewind();
     view_->SetMachineState(copy.get());
     view_->ClearToolPath();
-    const int lines = parser_.GetText() ? parser_.GetText()->GetLineCount() : 0;
+    const int lines = parser_.GetText()->GetLineCount();
     view_->SetLineCount(lines);
     std::unique_ptr<PreviewProgress> progress;
     if (lines > PreviewProgressLines) {
@@ -362,6 +371,7 @@ bool Corvanto2Frame::PreviewProgram(const std::string& path)
     } else {
         Print(parser_.GetMessage());
     }
+    parser_.SetProgressUpdate(nullptr);
     progress.reset();
     view_->SetMachineState(active);
     // The loaded program runs on the machine.

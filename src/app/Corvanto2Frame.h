@@ -78,12 +78,22 @@ public:
     GCodeParser& GetParser() { return parser_; }
     Simulation* GetSimulation() const { return simulation_; }
     GCodeGrafic* GetView() const { return view_; }
-    // Loads a program into the interpreter and builds its preview in the 3D view: the
-    // interpreter runs the program into the view against a copy of the active machine
-    // state, with a progress dialog above PreviewProgressLines lines, and is attached to
-    // the machine again afterwards. False when the program failed in the preview (the
-    // message list says where); the estimated run time is GetView()->GetTotalTime().
+    // The program's preview in the 3D view. Refused (false, nothing changes) while the
+    // active machine runs a program.
+    // Loads the program file into the interpreter, adapts the view's resolution to the
+    // file's size and builds the preview (RebuildToolPath).
     bool PreviewProgram(const std::string& path);
+    // Builds the preview of the program loaded in the interpreter again: the interpreter
+    // runs it from its start into the view against a copy of the active machine state
+    // (the machine's own state is not touched), with a progress dialog that can cancel it
+    // above PreviewProgressLines lines, and is attached to the machine again afterwards,
+    // rewound for a run. The build replaces the old preview and restarts the live path.
+    // False when there is no program or it failed in the preview (the message list says
+    // where; the parser keeps the error and its line until the next rewind). The estimated
+    // run time is then GetView()->GetTotalTime(), the extents GetView()->GetExtents().
+    // GetView()->ClearPathLists() takes a preview away; the live path of a run needs
+    // nothing from the caller (the 40 ms poll hands the machine's position to the view).
+    bool RebuildToolPath();
     static constexpr int PreviewProgressLines = 2000;
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode

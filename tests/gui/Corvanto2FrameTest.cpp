@@ -432,6 +432,10 @@ TEST_F(Corvanto2FrameTest, ALongProgramShowsItsProgressAndCanBeCancelled)
     EXPECT_FALSE(ProgressDialogOpen());
     EXPECT_TRUE(view->IsPathComplete()) << "the build was ended";
     EXPECT_LT(view->GetTotalTime(), 3000 * 10.0 / 20.0) << "cut short";
+    // The loaded program is built again from its start, whole.
+    ASSERT_TRUE(frame->RebuildToolPath()) << frame->GetParser().GetMessage();
+    EXPECT_NEAR(view->GetTotalTime(), 3000 * 10.0 / 20.0 + 0.5, 1e-6);
+    EXPECT_FALSE(ProgressDialogOpen());
 
     // A short program needs no dialog.
     ProgressWatch none;
