@@ -8,9 +8,11 @@
 //   3. For reference: the build against nc-dryrun FILE > /dev/null, timed in the same
 //      turns.
 // The view runs with the settings a new installation has (resolution adapted to the
-// file's size, the first 100000 lines drawn); it prints them with the results.
+// file's size, the first 100000 lines drawn); it prints them with the results. --drawn N
+// draws the first N lines instead (0: none, which times the build without the display
+// list compilation).
 //
-//   cmake/run-under-xvfb.sh build/release/bench/PreviewBench [--lines N] [--dryrun PATH]
+//   cmake/run-under-xvfb.sh build/release/bench/PreviewBench [--lines N] [--drawn N] [--dryrun PATH]
 //
 // Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
 // a bad argument or no display. The program is made in a temporary folder and removed.
@@ -79,7 +81,7 @@ void Pump()
     for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
 }
 
-int Run(long lines, const std::string& dryrun)
+int Run(long lines, int drawn, const std::string& dryrun)
 {
     DryRunMachine machine;
     if (!machine.IsReady()) throw std::runtime_error("cannot make a temporary data folder");
@@ -106,6 +108,7 @@ int Run(long lines, const std::string& dryrun)
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
 
     view->AdaptResolutionToFileSize(program);
+    if (drawn >= 0) TheGuiParameters.PreviewMaxLines = drawn;
     std::printf("settings: resolution %.3g mm, the first %d lines drawn\n\n", TheGuiParameters.Opt_Dist,
                 TheGuiParameters.PreviewMaxLines);
 
@@ -184,17 +187,24 @@ int Run(long lines, const std::string& dryrun)
 int main(int argc, char** argv)
 {
     long lines = 1'000'000;
+    long drawn = -1;
     std::string dryrun = CORVANTO_NC_DRYRUN;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc) {
             lines = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--drawn" && i + 1 < argc) {
+            drawn = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--dryrun" && i + 1 < argc) {
             dryrun = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: PreviewBench [--lines N] [--dryrun PATH]\n");
+            std::fprintf(stderr, "usage: PreviewBench [--lines N] [--drawn N] [--dryrun PATH]\n");
             return 2;
         }
+    }
+    if (drawn < -1 || drawn > 100'000'000) {
+        std::fprintf(stderr, "PreviewBench: --drawn wants a number of lines from 0\n");
+        return 2;
     }
     if (lines < 2) {
         std::fprintf(stderr, "PreviewBench: --lines wants a number from 2\n");
@@ -210,7 +220,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int status = 0;
     try {
-        status = Run(lines, dryrun);
+        status = Run(lines, static_cast<int>(drawn), dryrun);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "PreviewBench: %s\n", error.what());
         status = 1;
