@@ -1,6 +1,6 @@
 #pragma once
 
-// The progress of a long preview build: a progress dialog whose gauge follows the line
+// The progress of a long preview build: the progress dialog, its gauge following the line
 // the interpreter reports, so the window keeps repainting while the build runs on the
 // GUI thread. Cancel ends the build as a user break (the interpreter's hook may throw).
 //
@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-class wxProgressDialog;
+class ProgressDialog;
 class wxWindow;
 
 class PreviewProgress : public CallBackHook {
@@ -30,7 +30,7 @@ public:
     int GetCurrent() const { return current_; }
 
 private:
-    std::unique_ptr<wxProgressDialog> dialog_;
+    std::unique_ptr<ProgressDialog> dialog_;
     int total_;
     int current_ = 0;
 };

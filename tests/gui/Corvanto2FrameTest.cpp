@@ -8,6 +8,7 @@
 #include "coregui/MessageMirror.h"
 #include "guidlg/AskDialogPresenter.h"
 #include "guidlg/AskMsgDialog.h"
+#include "guidlg/ProgressDialog.h"
 #include "interpreter/AskPrompt.h"
 #include "machine/MachineState.h"
 #include "machine/ToolPathView.h"
@@ -20,11 +21,11 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/gauge.h>
 #include <wx/panel.h>
 #include <wx/statbmp.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
-#include <wx/progdlg.h>
 
 #include <deque>
 #include <string>
@@ -72,17 +73,20 @@ public:
     {
         if (busy_) return Event_Skip;
         for (wxWindow* window : wxTopLevelWindows) {
-            auto* dialog = dynamic_cast<wxGenericProgressDialog*>(window);
+            auto* dialog = dynamic_cast<ProgressDialog*>(window);
             // A dialog still being made has no gauge yet.
-            if (!dialog || !dialog->IsShown()) continue;
+            if (!dialog || !dialog->IsShown() || !dialog->GetGauge()) continue;
             ++eventsWhileShown;
-            maxValue = std::max(maxValue, dialog->GetValue());
-            range = dialog->GetRange();
+            maxValue = std::max(maxValue, dialog->GetGauge()->GetValue());
+            range = dialog->GetGauge()->GetRange();
             if (cancel && !cancelled) {
                 cancelled = true;
                 busy_ = true;
+                // As a click on "Abort" reaches it.
+                wxWindow* abort = dialog->FindWindow(wxID_CANCEL);
                 wxCommandEvent press(wxEVT_BUTTON, wxID_CANCEL);
-                dialog->GetEventHandler()->ProcessEvent(press);
+                press.SetEventObject(abort);
+                abort->GetEventHandler()->ProcessEvent(press);
                 busy_ = false;
             }
         }
@@ -102,7 +106,7 @@ private:
 bool ProgressDialogOpen()
 {
     for (wxWindow* window : wxTopLevelWindows)
-        if (dynamic_cast<wxGenericProgressDialog*>(window)) return true;
+        if (dynamic_cast<ProgressDialog*>(window)) return true;
     return false;
 }
 
