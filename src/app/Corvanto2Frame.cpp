@@ -138,6 +138,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     guiHandler_->SetElementText(22, !TheGeneralConfig.HideZeroAll.Get(), wxEmptyString);
     guiHandler_->SetEnabled(5, false);
     guiHandler_->ShowJogSpeed(jogSpeed_, false);
+    // The power button only where the settings ask for it.
+    FindWindow(ID_BITMAPBUTTON62)->Show(TheGuiParameters.PowerButtonShow);
     wxWindow* programPage = FindWindow(ID_PANEL2);
     programPage->GetSizer()->SetSizeHints(programPage);
     FindWindow(ID_PANEL1)->Layout();

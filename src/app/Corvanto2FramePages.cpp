@@ -318,7 +318,7 @@ void Corvanto2Frame::BuildSidePanels(wxPanel* page, wxBoxSizer* pageRow)
     picture->SetMinSize(wxSize(StatusPictureSize, StatusPictureSize));
     picture->SetToolTip(_("Emergency Stop active\nplease release button at the machine"));
     picture->SetBackgroundColour(MenuColour());
-    status->Add(picture, 0, wxLEFT | wxRIGHT | wxALIGN_CENTER_VERTICAL, 5);
+    status->Add(picture, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
 
     pageRow->Add(column, 0, wxEXPAND);
 }

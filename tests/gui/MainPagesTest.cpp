@@ -16,6 +16,7 @@
 #include <wx/choice.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/toolbar.h>
@@ -111,6 +112,8 @@ TEST_F(MainPagesTest, ProgramPageShowsViewListButtonsAndSideSections)
     EXPECT_FALSE(Shown(ID_BITMAPBUTTON23));
     for (wxWindowID id : {ID_BITMAPBUTTON58, ID_BITMAPBUTTON57, ID_BITMAPBUTTON56}) EXPECT_FALSE(Shown(id));
     EXPECT_EQ(frame->GetProgramList(), Window(ID_LISTCTRL4));
+    // The power button only with the setting "PowerButtonShow".
+    EXPECT_FALSE(Shown(ID_BITMAPBUTTON62));
 }
 
 TEST_F(MainPagesTest, JogSetupPageShowsJogBlockFunctionsAndCoordinates)
@@ -174,4 +177,20 @@ TEST_F(MainPagesTest, SectionCaptionsShowOnlyAbove799Pixels)
             EXPECT_EQ(caption->IsShown(), c.shown) << caption->GetName() << " at " << c.height;
     }
     EXPECT_EQ(frame->GetTitle(), "Corvanto2 Mainscreen @1280x700");
+}
+
+TEST_F(MainPagesTest, TheProgramTextViewTakesTheProgramListsPlace)
+{
+    wxWindow* page = Window(ID_PANEL2);
+    auto* view = new wxListCtrl(page, ID_LISTCTRL4, wxDefaultPosition, wxDefaultSize,
+                                wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator,
+                                "ID_LISTCTRL4");
+    frame->InstallProgramList(view);
+    PumpPending();
+    EXPECT_EQ(frame->GetProgramList(), view);
+    EXPECT_EQ(Window(ID_LISTCTRL4), view);
+    EXPECT_TRUE(frame->GetProgramBox()->GetItem(view) != nullptr);
+    EXPECT_EQ(frame->GetProgramBox()->GetItemCount(), 2u) << "the button row and the list";
+    EXPECT_TRUE(view->IsShown());
+    EXPECT_EQ(view->GetBackgroundColour(), wxColour(224, 224, 224));
 }
