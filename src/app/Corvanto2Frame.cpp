@@ -16,6 +16,7 @@
 #include "core/MessageSink.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
+#include "coregui/FloatValidator.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
 #include "coregui/WindowPlacement.h"
@@ -138,6 +139,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     guiHandler_->SetElementText(22, !TheGeneralConfig.HideZeroAll.Get(), wxEmptyString);
     guiHandler_->SetEnabled(5, false);
     guiHandler_->ShowJogSpeed(jogSpeed_, false);
+    // The free jog step takes 0 to 1000; the camera view draws double-buffered.
+    SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, 1000.0);
+    imagePanel_->SetDoubleBuffered(true);
     // The power button only where the settings ask for it.
     FindWindow(ID_BITMAPBUTTON62)->Show(TheGuiParameters.PowerButtonShow);
     wxWindow* programPage = FindWindow(ID_PANEL2);

@@ -18,6 +18,11 @@
 // GUI thread; the destructor stops the timers and joins the machines' worker threads
 // before anything they use goes.
 //
+// The pages' picture buttons, lamps and value displays are registered by function number
+// with the window's GUI_Handler, which switches every copy of a number together; the
+// program list and the coordinate grids are slots that run control fills
+// (InstallProgramList, GetCoordGrid).
+//
 // Commands whose dialogs or services belong to subsystems that are not built into the
 // program yet are present and disabled (the menu items and tools), and their handlers
 // refuse with an operator message (ReportUnavailable) should anything reach them.

@@ -69,6 +69,15 @@ constexpr int DirY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
 
 double JogSpeedCap() { return TheMachineConfig.MaxAxisVelocity.Get() * JogCapShare; }
 
+// After a spin step the speed lies between the listed ones: the list loses its selection
+// and the spin button shows the speed in whole units per second.
+void ShowSpinSpeed(wxWindow* frame, double speed)
+{
+    if (auto* speeds = dynamic_cast<wxListBox*>(frame->FindWindow(ID_LISTBOX1))) speeds->SetSelection(wxNOT_FOUND);
+    if (auto* spin = dynamic_cast<wxSpinButton*>(frame->FindWindow(ID_SPINBUTTON1)))
+        spin->SetValue(static_cast<int>(std::min(std::trunc(speed), SpinMax)));
+}
+
 } // namespace
 
 void Corvanto2Frame::RegisterElements()
@@ -212,17 +221,13 @@ void Corvanto2Frame::DecreaseJogFeed()
 void Corvanto2Frame::OnJogFeedSpinUp(wxSpinEvent&)
 {
     IncreaseJogFeed();
-    if (auto* speeds = dynamic_cast<wxListBox*>(FindWindow(ID_LISTBOX1))) speeds->SetSelection(wxNOT_FOUND);
-    if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(ID_SPINBUTTON1)))
-        spin->SetValue(static_cast<int>(std::min(std::trunc(jogSpeed_), SpinMax)));
+    ShowSpinSpeed(this, jogSpeed_);
 }
 
 void Corvanto2Frame::OnJogFeedSpinDown(wxSpinEvent&)
 {
     DecreaseJogFeed();
-    if (auto* speeds = dynamic_cast<wxListBox*>(FindWindow(ID_LISTBOX1))) speeds->SetSelection(wxNOT_FOUND);
-    if (auto* spin = dynamic_cast<wxSpinButton*>(FindWindow(ID_SPINBUTTON1)))
-        spin->SetValue(static_cast<int>(std::min(std::trunc(jogSpeed_), SpinMax)));
+    ShowSpinSpeed(this, jogSpeed_);
 }
 
 // --- Jog buttons ---

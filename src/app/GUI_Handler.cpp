@@ -98,7 +98,6 @@ bool GUI_Handler::AddElement(int kind, int id, wxWindow* window, int /*flag*/, w
     e.enabled = window && window->IsThisEnabled();
     e.lamp = lamp;
     e.hasLamp = lamp != nullptr;
-    if (window) e.background = window->GetBackgroundColour();
     if (kind == KindBitmapButton) {
         e.button = dynamic_cast<wxBitmapButton*>(window);
         if (e.button) {

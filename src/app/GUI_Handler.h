@@ -156,7 +156,6 @@ private:
         wxWindow* window = nullptr;
         wxBitmapButton* button = nullptr;
         wxLed* lamp = nullptr;
-        wxColour background;
     };
     struct GuiDisplay {
         int kind = DisplayText;
