@@ -18,6 +18,8 @@ packages=(
   # the toolbar pictures are rendered from SVG at build time; setcap grants the program
   # its raw-socket right
   librsvg2-bin libcap2-bin
+  # the lettered button pictures are drawn in DejaVu Sans
+  fonts-dejavu-core
   xvfb xauth iproute2
   # tests: xdotool and xwininfo answer the program's dialogs, dbus-daemon runs a private
   # bus for the sleep lock

@@ -7,6 +7,8 @@
 
 #include "app/Corvanto2App.h"
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
+#include "app/PageParts.h"
 #include "core/Assert.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
@@ -15,6 +17,7 @@
 #include "core/MessageSink.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
+#include "coregui/FloatValidator.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
 #include "coregui/WindowPlacement.h"
@@ -61,29 +64,6 @@ constexpr int FlagConstantVelocity = 7;
 // Variable that keeps the flag word across runs.
 constexpr int FlagWordVariable = 939;
 
-// The background of panels and picture buttons; lists are light grey.
-wxColour MenuColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_MENU); }
-const wxColour ListGrey(224, 224, 224);
-
-// A notebook page: a panel with a vertical sizer.
-wxPanel* AddPage(wxNotebook* book, wxWindowID id, const char* name, const wxString& title, long style)
-{
-    auto* page = new wxPanel(book, id, wxDefaultPosition, wxDefaultSize, style, name);
-    page->SetBackgroundColour(MenuColour());
-    page->SetSizer(new wxBoxSizer(wxVERTICAL));
-    book->AddPage(page, title, false);
-    return page;
-}
-
-template <typename List>
-List* AddList(wxPanel* page, wxWindowID id, const char* name)
-{
-    auto* list = new List(page, id, wxDefaultPosition, wxDefaultSize, 0, wxDefaultValidator, name);
-    list->SetBackgroundColour(ListGrey);
-    list->SetToolTip(_("Click right to clear"));
-    page->GetSizer()->Add(list, 1, wxEXPAND);
-    return list;
-}
 
 bool IsBusyOrPaused(BackEnd* backEnd)
 {
@@ -98,9 +78,10 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     Create(parent, wxID_ANY, wxString(ProgramName) + " Main Screen", wxDefaultPosition, wxDefaultSize,
            wxDEFAULT_FRAME_STYLE, "wxID_ANY");
     SetMinSize(wxSize(MinWidth, MinHeight));
-    SetBackgroundColour(MenuColour());
+    SetBackgroundColour(PageParts::MenuColour());
     SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
     auto* top = new wxBoxSizer(wxVERTICAL);
+    guiHandler_ = std::make_unique<GUI_Handler>(this);
 
     // The widget tree, then the bars, the file dialogs, the picture lists and the timers,
     // then the bindings.
@@ -120,6 +101,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     KeepMinimumSize();
     Centre(wxBOTH);
     MakeBindings();
+    // The pages' buttons and displays by number, then their status pictures.
+    RegisterElements();
+    guiHandler_->LoadStatusIcons();
 
     // The page at start is "Program": its tool shows pressed.
     SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
@@ -128,6 +112,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // subsystems; without a camera object every camera command finds none.
     LoadWindowPosAndSize(this, MainWindowPlacement);
     AttachMessageLists();
+    // The jog buttons: pressed, held and released.
+    BindJogButtons();
     // Until a hardware module connects, everything runs on the simulated machine.
     StartSimulation();
     // The 3D view shows the active machine and binds its own events.
@@ -151,6 +137,20 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     camDisplaySlot_ = -1;
     UpdateToolbarImages();
     LayoutViews();
+    // The controls that the machine type and the settings show or hide; the program edit
+    // button stays off until a program is loaded.
+    guiHandler_->ApplyMachineTypeLayout();
+    guiHandler_->SetElementText(22, !TheGeneralConfig.HideZeroAll.Get(), wxEmptyString);
+    guiHandler_->SetEnabled(5, false);
+    guiHandler_->ShowJogSpeed(jogSpeed_, false);
+    // The free jog step takes 0 to 1000; the camera view draws double-buffered.
+    SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, 1000.0);
+    imagePanel_->SetDoubleBuffered(true);
+    // The power button only where the settings ask for it.
+    FindWindow(ID_BITMAPBUTTON62)->Show(TheGuiParameters.PowerButtonShow);
+    wxWindow* programPage = FindWindow(ID_PANEL2);
+    programPage->GetSizer()->SetSizeHints(programPage);
+    FindWindow(ID_PANEL1)->Layout();
     // No update check runs (it comes with the support subsystem), so "Update" stays off.
     updateCheckStarted_ = false;
     updateItem_->Enable(updateCheckStarted_);
@@ -183,37 +183,6 @@ Corvanto2Frame::~Corvanto2Frame()
     // A detached menu bar belongs to us; an attached one goes with the frame.
     if (menuBar_ && GetMenuBar() != menuBar_) delete menuBar_;
     menuBar_ = nullptr;
-}
-
-void Corvanto2Frame::BuildPages()
-{
-    auto* panel = new wxPanel(this, ID_PANEL1, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL, "ID_PANEL1");
-    panel->SetBackgroundColour(MenuColour());
-    auto* panelSizer = new wxBoxSizer(wxHORIZONTAL);
-    notebook_ = new wxNotebook(panel, ID_NOTEBOOK1, wxDefaultPosition, wxDefaultSize, wxNB_RIGHT, "ID_NOTEBOOK1");
-    notebook_->SetBackgroundColour(MenuColour());
-
-    // The pages' controls come with the program, jog, diagnostics and custom pages; until
-    // then the program page shows the 3D view above its message list, and every other page
-    // its message list.
-    wxPanel* program = AddPage(notebook_, ID_PANEL2, "ID_PANEL2", _("Program"), 0);
-    wxPanel* jog = AddPage(notebook_, ID_PANEL3, "ID_PANEL3", _("Jog/Setup"), wxTAB_TRAVERSAL);
-    wxPanel* diagnostics = AddPage(notebook_, ID_PANEL5, "ID_PANEL5", _("Diagnostics"), wxTAB_TRAVERSAL);
-    wxPanel* custom = AddPage(notebook_, ID_PANEL4, "ID_PANEL4", _("Custom"), wxTAB_TRAVERSAL);
-    notebook_->SetSelection(PageProgram);
-
-    view_ = new GCodeGrafic(program, ID_GLCANVAS1, wxDefaultPosition, wxDefaultSize, 0, "GLCanvas",
-                            GCodeGrafic::MainAttributes());
-    program->GetSizer()->Add(view_, 3, wxEXPAND);
-    messageList_ = AddList<MessageList>(program, ID_LISTCTRL2, "ID_LISTCTRL2");
-    mirrors_ = {AddList<MessageMirror>(jog, ID_LISTCTRL3, "ID_LISTCTRL3"),
-                AddList<MessageMirror>(diagnostics, ID_LISTCTRL1, "ID_LISTCTRL1"),
-                AddList<MessageMirror>(custom, ID_LISTCTRL6, "ID_LISTCTRL6")};
-
-    panelSizer->Add(notebook_, 1, wxEXPAND);
-    panel->SetSizer(panelSizer);
-    panelSizer->Fit(panel);
-    panelSizer->SetSizeHints(panel);
 }
 
 void Corvanto2Frame::KeepMinimumSize()

@@ -19,6 +19,11 @@
 // GUI thread; the destructor stops the timers and joins the machines' worker threads
 // before anything they use goes.
 //
+// The pages' picture buttons, lamps and value displays are registered by function number
+// with the window's GUI_Handler, which switches every copy of a number together; the
+// program list and the coordinate grids are slots that run control fills
+// (InstallProgramList, GetCoordGrid).
+//
 // Commands whose dialogs or services belong to subsystems that are not built into the
 // program yet are present and disabled (the menu items and tools), and their handlers
 // refuse with an operator message (ReportUnavailable) should anything reach them.
@@ -35,14 +40,23 @@
 #include <vector>
 
 class GCodeGrafic;
+class GUI_Handler;
 class InterpreterRunner;
 class MessageList;
 class MessageMirror;
 class Simulation;
 class wxBookCtrlEvent;
+class wxBoxSizer;
 class wxFileDialog;
+class wxFlexGridSizer;
+class wxLed;
+class wxListCtrl;
 class wxListEvent;
 class wxNotebook;
+class wxPanel;
+class wxSizer;
+class wxStaticBoxSizer;
+class wxStaticText;
 class wxSpinEvent;
 class wxStatusBar;
 class wxToolBar;
@@ -115,6 +129,53 @@ public:
 
     double GetFeedOverride() const { return feedOverride_; }
     double GetSpindleOverride() const { return spindleOverride_; }
+    double GetThcAdjust() const { return thcAdjust_; }
+    double GetJogSpeed() const { return jogSpeed_; }
+    int GetManualMove() const { return manualMove_; }
+
+    // The handler of the pages' picture buttons and displays, by element number.
+    GUI_Handler& GetGuiHandler() const { return *guiHandler_; }
+
+    // The program list's slot on the program page: the program box (a static box sizer on
+    // ID_PANEL2 with the button row above the list) and the list in it (ID_LISTCTRL4: a
+    // report-style virtual list without header, light grey). InstallProgramList puts the
+    // run control's program text view in the list's place: `list` must be a child of
+    // ID_PANEL2 with the id ID_LISTCTRL4; the list it replaces is destroyed.
+    wxStaticBoxSizer* GetProgramBox() const { return programBox_; }
+    wxListCtrl* GetProgramList() const { return programList_; }
+    void InstallProgramList(wxListCtrl* list);
+    // The coordinate grids of the four pages (0 Program, 1 Jog/Setup, 2 Diagnostics, 3
+    // Custom) with their page panels: the coordinate displays append one row of cells per
+    // axis after the grid's head row.
+    wxFlexGridSizer* GetCoordGrid(int index) const;
+    wxPanel* GetCoordPanel(int index) const;
+    // The 17 section captions that show only on windows higher than 799 pixels.
+    const std::vector<wxStaticText*>& GetSectionCaptions() const { return sectionCaptions_; }
+
+    // Overrides (percent) and the torch-height adjust: the step commands and the setters,
+    // which keep the value, show it and pass it to the active machine.
+    void IncreaseFeedOverride();
+    void DecreaseFeedOverride();
+    void SetFeedOverride(double percent);
+    void IncreaseSpindleOverride();
+    void DecreaseSpindleOverride();
+    void SetSpindleOverride(double percent);
+    void IncreaseThcAdjust();
+    void DecreaseThcAdjust();
+    void SetThcAdjust(double percent);
+    // Jog speed steps, offset selection, the maintenance mode and the on-screen function
+    // keys: the GUI handler's clicks end here; they come with run control, the
+    // maintenance mode and the hotkey table.
+    void IncreaseJogFeed();
+    void DecreaseJogFeed();
+    void SelectOffset(int offset);
+    void OnMaintenanceMode(bool on);
+    void DispatchScreenButton(int button);
+    // Jogging: starts a jog of one axis (or two, axis2 >= 0) in the direction (+1 or -1)
+    // at the current jog speed and step on the active machine, unless a manual move runs
+    // or the machine is busy; stops a jog that one of these started.
+    void Hotkey_JogStart(int axis, int direction, int speedIndex, int axis2, int direction2);
+    void Hotkey_JogStop();
     void SetHandwheelSpeed(double speed) { handwheelJogSpeed_ = speed; }
     bool IsStartEnabled() const { return startEnabled_; }
 
@@ -173,6 +234,19 @@ public:
 private:
     // Construction steps.
     void BuildPages();
+    void BuildProgramPage(wxPanel* page);
+    void BuildSidePanels(wxPanel* page, wxBoxSizer* pageRow);
+    void BuildCoordinatesColumn(wxPanel* page, wxBoxSizer* pageRow);
+    void BuildJogPage(wxPanel* page);
+    void BuildFunctionsColumn(wxPanel* page, wxBoxSizer* pageRow);
+    void BuildSideColumn(int member, wxPanel* page, wxBoxSizer* pageRow);
+    void BuildDiagnosticsPage(wxPanel* page);
+    void BuildCustomPage(wxPanel* page);
+    void RegisterElements();
+    void BindJogButtons();
+    void BindJogButton(wxWindow* button);
+    void OnJogMouse(wxMouseEvent& event);
+    void ShowSectionCaptions(bool show);
     void BuildMenuBar();
     wxMenuItem* AppendItem(wxMenu* menu, wxWindowID id, const wxString& label, const wxString& help, bool enabled);
     void BuildPictureLists();
@@ -298,7 +372,28 @@ private:
     std::unique_ptr<InterpreterRunner> runner_;
 
     // Pages, the 3D view and the lists.
+    std::unique_ptr<GUI_Handler> guiHandler_;
     wxNotebook* notebook_ = nullptr;
+    // The program page's sizers that the view switching resizes, and the program list.
+    wxBoxSizer* leftColumn_ = nullptr;
+    wxBoxSizer* viewColumn_ = nullptr;
+    wxStaticBoxSizer* programBox_ = nullptr;
+    wxBoxSizer* buttonRow_ = nullptr;
+    wxListCtrl* programList_ = nullptr;
+    wxWindow* imagePanel_ = nullptr;
+    wxStaticText* programTitle_ = nullptr;
+    // Coordinate grids and their pages, by page (0 Program .. 3 Custom).
+    wxFlexGridSizer* coordGrids_[4] = {};
+    wxPanel* coordPanels_[4] = {};
+    // The lamps of the switches (program page and Jog/Setup page, by element number) and
+    // the alarm lamps of the four status blocks.
+    std::vector<std::pair<int, wxLed*>> switchLamps_;
+    std::vector<wxLed*> alarmLamps1_;
+    std::vector<wxLed*> alarmLamps2_;
+    std::vector<wxStaticText*> sectionCaptions_;
+    // A jog button started the running jog.
+    bool jogByMouse_ = false;
+    double jogStep_ = 0.0;
     GCodeGrafic* view_ = nullptr;
     bool liveViewStarted_ = false;
     MessageList* messageList_ = nullptr;

@@ -5,8 +5,13 @@
 
 #include "app/FrameIds.h"
 #include "app/FramePictures.h"
+#include "app/PageRules.h"
+
+#include "view3d/GCodeGrafic.h"
 
 #include <wx/filedlg.h>
+#include <wx/listctrl.h>
+#include <wx/stattext.h>
 #include <wx/image.h>
 #include <wx/log.h>
 #include <wx/notebook.h>
@@ -31,9 +36,8 @@ const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_CALIB_PWM,       &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
     &ID_MENU_ABOUT,
 };
-// Tools likewise: the views of the program page and the drawing import, and the on-screen
-// keyboard.
-const wxWindowID* const UnavailableTools[] = {&ID_TOOL_GCODE, &ID_TOOL_GRAFIC, &ID_TOOL_IMPORT, &ID_TOOL_KEYB};
+// Tools likewise: the drawing import and the on-screen keyboard.
+const wxWindowID* const UnavailableTools[] = {&ID_TOOL_IMPORT, &ID_TOOL_KEYB};
 
 // A tool picture: "images_cr/normal/<name>.png" or "images_cr/pressed/<name>.png",
 // relative to the working folder (the resources folder). A file that cannot be loaded
@@ -234,13 +238,28 @@ void Corvanto2Frame::UpdateToolbarImages()
 
 void Corvanto2Frame::LayoutViews()
 {
+    const wxSize size = GetSize();
+    const int leftHeight = leftColumn_->GetSize().GetHeight();
+    const int boxHeight = programBox_->GetSize().GetHeight();
     // Without a camera object (camera support comes with the camera subsystem) the camera
     // view cannot be shown; at least one view always is.
     showCam_ = false;
     if (!showGCode_ && !show3D_ && !showCam_) showGCode_ = true;
-    // Sharing the program page's height among the shown views, and the camera's display
-    // slot, come with the program page.
+    const int shown = int(showGCode_) + int(show3D_) + int(showCam_);
+    // Shares of the view column; never negative, however low the window.
+    const PageRules::ViewHeights heights = PageRules::ShareViewHeight(leftHeight, boxHeight, shown);
+    programBox_->ShowItems(showGCode_);
+    programTitle_->Show(showGCode_);
+    viewColumn_->Show(imagePanel_, showCam_);
+    viewColumn_->Show(view_, show3D_);
+    if (showGCode_) programList_->SetSize(programList_->GetSize().GetWidth(), heights.programList);
+    if (show3D_) view_->SetSize(programBox_->GetSize().GetWidth(), heights.share);
     UpdateToolbarImages();
+    programBox_->Layout();
+    viewColumn_->Layout();
+    leftColumn_->Layout();
+    if (wxWindow* page = FindWindow(ID_PANEL2)) page->Layout();
+    SetSize(size);
 }
 
 void Corvanto2Frame::SelectPageByTool(int page)

@@ -6,6 +6,8 @@
 #include "app/Corvanto2Frame.h"
 
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
+#include "app/PageRules.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
@@ -27,6 +29,8 @@ using namespace FrameIds;
 namespace {
 
 constexpr int32_t LogUserAction = 19;
+// The GUI element of the maintenance-mode button.
+constexpr int MaintenanceElement = 47;
 
 // What the refused commands wait for.
 constexpr const char* RunControl = "run control (program load and run, jog, offsets, status display)";
@@ -63,7 +67,11 @@ void Corvanto2Frame::Rewind(wxCommandEvent&) { ReportUnavailable("Rewind", RunCo
 void Corvanto2Frame::MenuFileOpen(wxCommandEvent&) { ReportUnavailable("MenuFileOpen", RunControl); }
 void Corvanto2Frame::EditProgram(wxCommandEvent&) { ReportUnavailable("EditProgram", RunControl); }
 void Corvanto2Frame::OnCodeListSelect(wxListEvent&) { ReportUnavailable("CodeListSelect", RunControl); }
-void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent&) { ReportUnavailable("ForwardToGuiHandler", RunControl); }
+void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
+{
+    wxCommandEvent copy(event);
+    guiHandler_->OnButton(copy);
+}
 void Corvanto2Frame::ManualToolChange(wxCommandEvent&) { ReportUnavailable("ToolChange", RunControl); }
 void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
 void Corvanto2Frame::OnM3Button(wxCommandEvent&) { ReportUnavailable("M3Button", RunControl); }
@@ -82,15 +90,23 @@ void Corvanto2Frame::OnJogSpeedList(wxCommandEvent&) { ReportUnavailable("JogSpe
 void Corvanto2Frame::OnJogStepEntry(wxCommandEvent&) { ReportUnavailable("JogStepEntry", RunControl); }
 void Corvanto2Frame::ReadJogStepEntry(wxCommandEvent&) { ReportUnavailable("ReadJogStepEntry", RunControl); }
 void Corvanto2Frame::OnJogStepList(wxCommandEvent&) { ReportUnavailable("JogStepList", RunControl); }
-void Corvanto2Frame::OnJogFeedSpinUp(wxSpinEvent&) { ReportUnavailable("JogFeedSpinUp", RunControl); }
-void Corvanto2Frame::OnJogFeedSpinDown(wxSpinEvent&) { ReportUnavailable("JogFeedSpinDown", RunControl); }
 void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("RotateButton", GuiDialogs); }
 void Corvanto2Frame::OnParkPosButton(wxCommandEvent&) { ReportUnavailable("ParkPos", RunControl); }
 void Corvanto2Frame::OnZeroPosButton(wxCommandEvent&) { ReportUnavailable("ZeroPos", RunControl); }
 
 // --- Side columns, Diagnostics and Custom pages ---
 
-void Corvanto2Frame::OnOffsetButton(wxCommandEvent&) { ReportUnavailable("CoordMode/Offset", RunControl); }
+void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.GetInt()); }
+void Corvanto2Frame::SelectOffset(int) { ReportUnavailable("CoordMode/Offset", RunControl); }
+
+void Corvanto2Frame::OnMaintenanceMode(bool)
+{
+    // The door override stays off until the maintenance mode exists.
+    guiHandler_->SetChecked(MaintenanceElement, false);
+    ReportUnavailable("MaintenanceMode", MaintenanceMode);
+}
+
+void Corvanto2Frame::DispatchScreenButton(int) { ReportUnavailable("ScreenButton", InputDevices); }
 void Corvanto2Frame::OnSoftLimits(wxCommandEvent&) { ReportUnavailable("SoftLimits", UsersAndPackages); }
 void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControl); }
 void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent&) { ReportUnavailable("PwmDoubleClick", HardwareDialogs); }
@@ -229,6 +245,7 @@ void Corvanto2Frame::OnSize(wxSizeEvent& event)
 {
     const wxSize size = GetSize();
     SetTitle(wxString::Format(_("Corvanto2 Mainscreen @%dx%d"), size.GetWidth(), size.GetHeight()));
-    // The section captions that hide on low screens come with the pages.
+    // Low windows gain the captions' lines.
+    ShowSectionCaptions(PageRules::ShowSectionCaptions(size.GetHeight()));
     event.Skip();
 }

@@ -74,15 +74,28 @@ GCodeGrafic::~GCodeGrafic()
     if (glContext_ && MakeCurrent()) DeleteDisplayLists();
 }
 
+std::vector<wxGLAttributes> GCodeGrafic::AttributeCandidates()
+{
+    std::vector<wxGLAttributes> lists(3);
+    lists[0].PlatformDefaults().RGBA().DoubleBuffer().MinRGBA(8, 8, 8, 8).Depth(16).Stencil(0).EndList();
+    // A display without an alpha channel in its visuals still gets a view.
+    lists[1].PlatformDefaults().RGBA().DoubleBuffer().Depth(16).EndList();
+    // And one without a double-buffered 16-bit depth visual the toolkit's default.
+    lists[2].PlatformDefaults().Defaults().EndList();
+    return lists;
+}
+
+wxGLAttributes GCodeGrafic::ChooseAttributes(const std::function<bool(const wxGLAttributes&)>& supported)
+{
+    std::vector<wxGLAttributes> lists = AttributeCandidates();
+    for (size_t i = 0; i + 1 < lists.size(); ++i)
+        if (supported(lists[i])) return lists[i];
+    return lists.back();
+}
+
 wxGLAttributes GCodeGrafic::MainAttributes()
 {
-    wxGLAttributes attributes;
-    attributes.PlatformDefaults().RGBA().DoubleBuffer().MinRGBA(8, 8, 8, 8).Depth(16).Stencil(0).EndList();
-    if (wxGLCanvas::IsDisplaySupported(attributes)) return attributes;
-    // A display without an alpha channel in its visuals still gets a view.
-    wxGLAttributes fallback;
-    fallback.PlatformDefaults().RGBA().DoubleBuffer().Depth(16).EndList();
-    return fallback;
+    return ChooseAttributes([](const wxGLAttributes& list) { return wxGLCanvas::IsDisplaySupported(list); });
 }
 
 void GCodeGrafic::SetClock(Clock clock)

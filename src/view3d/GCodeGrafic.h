@@ -85,8 +85,14 @@ public:
 
     // The attribute list of the main window's view: RGBA, double buffering, at least 8 bits
     // of red, green, blue and alpha, a 16-bit depth buffer, no stencil buffer; on a display
-    // that offers no such visual, the same without the alpha and stencil demands.
+    // that offers no such visual, the first of the fallbacks that it supports: the same
+    // without the alpha and stencil demands, then the toolkit's default visual.
     static wxGLAttributes MainAttributes();
+    // The lists in the order they are tried, and the choice among them by a check of the
+    // display (wxGLCanvas::IsDisplaySupported for the real one); when the display supports
+    // none, the last.
+    static std::vector<wxGLAttributes> AttributeCandidates();
+    static wxGLAttributes ChooseAttributes(const std::function<bool(const wxGLAttributes&)>& supported);
 
     // Binds paint, size, erase, mouse and key events of the canvas to its handlers.
     void ConnectEvents();

@@ -8,12 +8,14 @@
 #include "core/ParaFile.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
+#include "view3d/GCodeGrafic.h"
 
 #include "FrameFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/choicdlg.h>
+#include <wx/listctrl.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
@@ -173,9 +175,9 @@ TEST_F(Corvanto2FrameTest, ToolbarHoldsTheTenToolsInTheirGroups)
         {ID_TOOL_JOG, "Jog", wxITEM_RADIO, "Selects the jog screen", "", 1, true},
         {ID_TOOL_CUSTOM, "Custom", wxITEM_RADIO, "Selects the macro screen", "", 2, true},
         {ID_TOOL_DIAG, "Diag", wxITEM_RADIO, "Selects the diagnose screen", "", 3, true},
-        {ID_TOOL_GCODE, "GCode", wxITEM_CHECK, "Shows/Hide the G-Code programm", "", 6, false},
+        {ID_TOOL_GCODE, "GCode", wxITEM_CHECK, "Shows/Hide the G-Code programm", "", 6, true},
         {ID_TOOL_CAM, "Cam", wxITEM_CHECK, "Enables or disabled the cam view window", "Shows/Hides the camera window", 7, true},
-        {ID_TOOL_GRAFIC, "Grafic", wxITEM_CHECK, "Shows/Hides the grafic window", "", 8, false},
+        {ID_TOOL_GRAFIC, "Grafic", wxITEM_CHECK, "Shows/Hides the grafic window", "", 8, true},
         {ID_TOOL_IMPORT, "Import", wxITEM_NORMAL, "Import a drawing and convert to NC-Code", "", 11, false},
         {ID_TOOL_KEYB, "Keyb", wxITEM_NORMAL, "Calls a virtual keyboard", "", 12, false},
         {ID_TOOL_SHOWMENU, "ShowMenu", wxITEM_NORMAL, "Hide the toolbar and shows the menu", "", 15, true},
@@ -373,12 +375,20 @@ TEST_F(Corvanto2FrameTest, ViewToolsKeepOneViewAndRefuseTheCameraWithoutOne)
 
     Click(bar, ID_TOOL_GRAFIC);
     EXPECT_FALSE(frame->IsShowing3D());
+    EXPECT_FALSE(frame->GetView()->IsShown());
     EXPECT_TRUE(ToolShows(bar, ID_TOOL_GRAFIC, "normal", "tb_3d"));
     // Hiding the last view leaves the program text shown.
     Click(bar, ID_TOOL_GCODE);
     EXPECT_TRUE(frame->IsShowingGCode());
+    EXPECT_TRUE(frame->GetProgramList()->IsShown());
     EXPECT_TRUE(bar->GetToolState(ID_TOOL_GCODE));
     EXPECT_TRUE(ToolShows(bar, ID_TOOL_GCODE, "pressed", "tb_gcode"));
+    // The 3D view alone.
+    Click(bar, ID_TOOL_GRAFIC);
+    Click(bar, ID_TOOL_GCODE);
+    EXPECT_TRUE(frame->GetView()->IsShown());
+    EXPECT_FALSE(frame->GetProgramList()->IsShown());
+    EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON8)->IsShown());
 }
 
 TEST_F(Corvanto2FrameTest, ClearEmptiesTheMessageListAndItsMirrors)

@@ -1,0 +1,112 @@
+// The jog buttons of the Jog/Setup page, pressed with the mouse on a real window: a held
+// button runs one jog on the simulated machine, and releasing it, or leaving it with the
+// button still down, stops that jog.
+#include "app/FrameIds.h"
+#include "machine/BackEnd.h"
+
+#include "FrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/notebook.h>
+#include <wx/uiaction.h>
+
+#include <chrono>
+#include <string>
+
+using namespace FrameIds;
+
+namespace {
+
+class JogButtonTest : public Corvanto2FrameTest {
+protected:
+    void SetUp() override
+    {
+        Corvanto2FrameTest::SetUp();
+        frame->GetNotebook()->SetSelection(Corvanto2Frame::PageJogSetup);
+        button_ = frame->FindWindow(ID_JOGXUP);
+        ASSERT_TRUE(button_);
+        ASSERT_TRUE(PumpUntil([&] { return button_->IsShownOnScreen(); }));
+        PumpPending();
+    }
+    // The machine's X position.
+    static double X() { return ActiveBackEnd.load()->GetCurrentPosition()[0]; }
+    static bool Busy() { return ActiveBackEnd.load()->IsBusy(); }
+    // How often the log says that a jog button was pressed, and that a jog was started.
+    int LogCount(const std::string& text)
+    {
+        const std::string s = root_.Read("log.txt");
+        int n = 0;
+        for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+        return n;
+    }
+    void MoveOnto(wxWindow* window)
+    {
+        const wxRect r = window->GetScreenRect();
+        sim_.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        PumpPending();
+    }
+    // Holds the button until the machine has moved a little in X+.
+    void PressAndSeeTheJogRun()
+    {
+        const double start = X();
+        MoveOnto(button_);
+        sim_.MouseDown();
+        ASSERT_TRUE(PumpUntil([&] { return Busy() && X() > start + 0.01; })) << "the held button moves X+";
+        EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualJog);
+    }
+    // The jog has ended and the machine stands.
+    void ExpectStopped()
+    {
+        ASSERT_TRUE(PumpUntil([&] { return !Busy(); })) << "the jog stops";
+        EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualNone);
+        const double stopped = X();
+        PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+        EXPECT_DOUBLE_EQ(X(), stopped) << "no further motion";
+    }
+
+    wxUIActionSimulator sim_;
+    wxWindow* button_ = nullptr;
+};
+
+} // namespace
+
+TEST_F(JogButtonTest, AHeldButtonJogsOnceAndReleasingStopsIt)
+{
+    const int pressesBefore = LogCount("UserAction: JogMouseClick");
+    const int jogsBefore = LogCount("Hotkey_JogStart");
+    PressAndSeeTheJogRun();
+    // Held: still the same single jog.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+    EXPECT_TRUE(Busy());
+    sim_.MouseUp();
+    ExpectStopped();
+    EXPECT_EQ(LogCount("UserAction: JogMouseClick") - pressesBefore, 1);
+    EXPECT_EQ(LogCount("Hotkey_JogStart") - jogsBefore, 1);
+}
+
+TEST_F(JogButtonTest, LeavingTheButtonStopsTheJogBeforeTheRelease)
+{
+    PressAndSeeTheJogRun();
+    // Out of the button onto the page, the mouse button still down.
+    const wxRect page = frame->FindWindow(ID_PANEL3)->GetScreenRect();
+    sim_.MouseMove(page.x + page.width / 2, page.y + page.height - 20);
+    ExpectStopped();
+    sim_.MouseUp();
+    PumpPending();
+    EXPECT_FALSE(Busy()) << "the release starts nothing";
+}
+
+TEST_F(JogButtonTest, ADisabledJogButtonStartsNoJog)
+{
+    // The A buttons are disabled at start (until the manual controls are refreshed).
+    wxWindow* a = frame->FindWindow(ID_JOGACCW);
+    ASSERT_FALSE(a->IsEnabled());
+    MoveOnto(a);
+    sim_.MouseDown();
+    PumpPending();
+    sim_.MouseUp();
+    PumpPending();
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualNone);
+}
