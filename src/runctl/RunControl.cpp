@@ -1,0 +1,337 @@
+#include "runctl/RunControl.h"
+
+#include "core/ErrorText.h"
+#include "core/Error_t.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "machine/BackEnd.h"
+#include "runctl/PrgExecState.h"
+
+#include <cctype>
+#include <charconv>
+#include <ctime>
+
+namespace {
+
+// Log words: poll events and run-state changes, user-level flow, e-stop tracking.
+constexpr std::int32_t LogRunState = 0x24;
+constexpr std::int32_t LogFlow = 0x13;
+constexpr std::int32_t LogEStop = 0x11;
+constexpr std::int32_t LogDeferred = 0x14;
+
+std::string TwoDigits(std::int64_t value)
+{
+    std::string text = std::to_string(value < 0 ? 0 : value);
+    if (text.size() < 2) text.insert(0, 1, '0');
+    return text;
+}
+
+int LightOutput(int light)
+{
+    switch (light) {
+    case RunControl::LightRed: return RunControl::LightOutputRed;
+    case RunControl::LightYellow: return RunControl::LightOutputYellow;
+    default: return RunControl::LightOutputGreen;
+    }
+}
+
+} // namespace
+
+RunControl::RunControl(PrgExecState& state, RunControlHost& host)
+    : state_(state), host_(host), clock_([] { return std::chrono::system_clock::now(); })
+{
+}
+
+std::string RunControl::FormatClock(const std::string& pattern, std::int64_t hours, int minutes, int seconds)
+{
+    // The pattern comes from the language catalog: only %H, %M, %S and %% are filled in,
+    // nothing is read as a printf format.
+    std::string out;
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] == '%' && i + 1 < pattern.size()) {
+            const char c = pattern[i + 1];
+            if (c == 'H' || c == 'M' || c == 'S' || c == '%') {
+                out += c == 'H' ? TwoDigits(hours) : c == 'M' ? TwoDigits(minutes) : c == 'S' ? TwoDigits(seconds) : "%";
+                ++i;
+                continue;
+            }
+        }
+        out += pattern[i];
+    }
+    return out;
+}
+
+std::string RunControl::FormatSpan(const char* english, std::int64_t seconds)
+{
+    if (seconds < 0) seconds = 0;
+    return FormatClock(Translate(english), seconds / 3600, static_cast<int>(seconds / 60 % 60),
+                       static_cast<int>(seconds % 60));
+}
+
+std::string RunControl::FormatTimeOfDay(const char* english, std::chrono::system_clock::time_point when)
+{
+    const std::time_t t = std::chrono::system_clock::to_time_t(when);
+    std::tm local{};
+    localtime_r(&t, &local);
+    return FormatClock(Translate(english), local.tm_hour, local.tm_min, local.tm_sec);
+}
+
+std::string RunControl::FillConversions(const std::string& pattern, std::initializer_list<std::string> values)
+{
+    std::string out;
+    auto next = values.begin();
+    for (std::size_t i = 0; i < pattern.size(); ++i) {
+        if (pattern[i] != '%' || i + 1 >= pattern.size()) {
+            out += pattern[i];
+            continue;
+        }
+        if (pattern[i + 1] == '%') {
+            out += '%';
+            ++i;
+            continue;
+        }
+        std::size_t j = i + 1;
+        while (j < pattern.size() && (std::isdigit(static_cast<unsigned char>(pattern[j])) || pattern[j] == '.')) ++j;
+        if (j < pattern.size() && (pattern[j] == 'd' || pattern[j] == 'f' || pattern[j] == 's') && next != values.end()) {
+            out += *next++;
+            i = j;
+        } else {
+            out += pattern[i];
+        }
+    }
+    return out;
+}
+
+std::string RunControl::LineProgressText(std::int32_t line, std::int32_t count)
+{
+    if (count == 0) return {};
+    char percent[32];
+    const auto end = std::to_chars(percent, percent + sizeof percent, line * 100.0 / count, std::chars_format::fixed, 2);
+    return FillConversions(Translate("Line %d/%d = %1.2f%% "),
+                           {std::to_string(line), std::to_string(count), std::string(percent, end.ptr)});
+}
+
+void RunControl::BeginProgramRun()
+{
+    runStart_ = Now();
+    trafficLight_ = LightGreen;
+}
+
+void RunControl::BeginMdiRun(const AxisVector& position)
+{
+    manualMode_ = ManualMdi;
+    mdiStartPos_ = position;
+    runStart_ = Now();
+    state_.SetMdi();
+}
+
+bool RunControl::PollProgram(BackEnd& backEnd)
+{
+    if (!state_.IsRunning()) return false;
+    const std::int32_t line = backEnd.GetCursor();
+    if (manualMode_ != ManualMdi) {
+        host_.SelectLine(line);
+        host_.UpdateProgress(line, host_.GetLineCount(), 2);
+    }
+    host_.UpdateOffset(false);
+    if (backEnd.IsBusy()) return false;
+    return EndOfRun(backEnd, line);
+}
+
+bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
+{
+    bool rewound = false;
+    const std::uint32_t flags = backEnd.GetFlags();
+    if (flags & BackEnd::statePause) {
+        // The program waits for the operator: the poll holds still while the question is
+        // shown, then the run goes on or is broken off.
+        host_.StopTimer1();
+        if (host_.ShowAskDialog())
+            backEnd.Resume();
+        else
+            backEnd.Break(false);
+        host_.StartTimer1();
+        return false;
+    }
+    if (manualMode_ == ManualMdi) {
+        if (!mdiQueue_.empty()) {
+            // A queued text starts only on a machine that may take it; a stop condition
+            // since it was queued drops the rest of the queue.
+            if (host_.IsMachineReady()) {
+                const std::string next = mdiQueue_.front();
+                mdiQueue_.pop_front();
+                LogMessage(LogRunState, "MDI StartMacro() nextCmd queued");
+                host_.ExecuteCommandLine(next);
+                return true;
+            }
+            LogMessage(LogRunState, "MDI queue dropped: the machine is not ready (%zu texts)", mdiQueue_.size());
+            mdiQueue_.clear();
+        }
+        state_.EndMdi();
+        const AxisVector moved = backEnd.GetCurrentPosition() - mdiStartPos_;
+        if (moved.Length() > host_.GetPositionTolerance()) state_.MarkMoved();
+        host_.RebuildIfOffsetsChanged();
+        host_.UpdateOffset(true);
+    } else if (flags & BackEnd::stateComplete) {
+        switch (host_.GetEndState()) {
+        case EndStopped:
+            LogMessage(LogRunState, "StopProgram GetCursor=%d", line);
+            state_.SetStopped(line);
+            break;
+        case EndRewound:
+            LogMessage(LogRunState, "stateComplete M30 rewind");
+            RewindProgram();
+            rewound = true;
+            break;
+        case EndExit:
+        case EndSingleStep:
+            LogMessage(LogRunState, "EXIT GetCursor=%d", line);
+            ++line;
+            host_.SelectLine(line);
+            state_.SetStopped(line);
+            lastStopLine_ = line;
+            break;
+        default: {
+            state_.SetCompleted();
+            LogMessage(LogRunState, "stateComplete GetCursor=%d", line);
+            const std::int32_t current = host_.GetParserCurrentLine();
+            host_.SelectLine(current);
+            LogMessage(LogRunState, "stateComplete CurrLineNum=%d", current);
+            break;
+        }
+        }
+    } else {
+        LogMessage(LogRunState, "StopProgram GetCursor=%d", line);
+        state_.SetStopped(line);
+    }
+    if (!state_.IsRunning()) FinishRun(backEnd, rewound);
+    return false;
+}
+
+void RunControl::FinishRun(BackEnd& backEnd, bool rewound)
+{
+    host_.SetChecked(ElementStart, false);
+    host_.SetEnabled(ElementRewind, !rewound);
+    bool dropCandidate = false;
+    if (manualMode_ == ManualMdi) {
+        manualMode_ = ManualNone;
+    } else if (!host_.IsParserErrorFree()) {
+        ReportRunError();
+    } else {
+        host_.SetListMode(ListNormal);
+        dropCandidate = true;
+    }
+    if (host_.GetEndState() != EndSingleStep) {
+        const auto now = Now();
+        host_.Print(FormatTimeOfDay("Completed at: %H:%M:%S ", now));
+        host_.Print(FormatSpan("Elapsed time: %H:%M:%S ",
+                               std::chrono::duration_cast<std::chrono::seconds>(now - runStart_).count()));
+        host_.UpdatePartCounter();
+    }
+    host_.UpdateOffset(true);
+    host_.EnableJogging();
+    host_.RefreshSurfaceDisplay();
+    if (trafficLight_ == LightGreen) trafficLight_ = LightYellow;
+    host_.BindCodeListSelection(true);
+    host_.CloseNotification();
+    std::string next;
+    if (dropCandidate && host_.TakeNextDropFile(next)) host_.LoadNcFile(next);
+    (void)backEnd;
+}
+
+void RunControl::ReportRunError()
+{
+    std::int32_t line = 0, column = 0, length = 0;
+    host_.GetParserErrorSpan(line, column, length);
+    const std::int32_t code = host_.GetParserErrorCode();
+    if (code == ErrorUserBreak || code == ErrorDoorOpen) {
+        state_.SetStopped(line);
+        host_.SetListMode(ListNormal);
+        host_.SelectLine(line);
+        host_.Print(FillConversions(Translate("%s line %d"), {GetErrorText(Error_t(code)), std::to_string(line)}));
+        lastStopLine_ = line;
+        return;
+    }
+    state_.Clear();
+    host_.MarkError(line, column, length);
+    host_.SelectLine(line);
+    host_.Print(host_.GetParserMessage());
+}
+
+void RunControl::RewindProgram()
+{
+    host_.RewindParser();
+    host_.ClearToolPath();
+    host_.SetListMode(ListNormal);
+    host_.SelectLine(1);
+    host_.SetEnabled(ElementRewind, false);
+    state_.SetReady();
+    rewound_ = true;
+    lastStopLine_ = 0;
+    host_.UpdateProgress(0, host_.GetLineCount(), 1);
+}
+
+void RunControl::UpdateEstop(BackEnd& backEnd)
+{
+    int s = backEnd.GetEStopState();
+    if (s == EStopReady && manualMode_ == ManualHandwheel) s = EStopHandwheel;
+    if (s != shownEStop_) {
+        if (!host_.IsDemoMode()) host_.ShowEStopState(s);
+        if (s != EStopReady && shownEStop_ <= EStopReady) {
+            // A stop condition begins: queued MDI texts are dropped.
+            mdiQueue_.clear();
+            if (s == EStopDoorOpen || s == EStopAlarm) {
+                const int phase = host_.GetExecMode();
+                if (state_.IsRunning() && backEnd.IsBusy() && phase != 3 &&
+                    (host_.GetSafetyDoorMode() > 1 || s == EStopAlarm)) {
+                    LogMessage(LogFlow, "***StopProgram Phase=%d", phase);
+                    backEnd.Break(false);
+                    host_.ShowDeferredStopNotice();
+                } else if (!maintenanceMode_) {
+                    deferredAction_ = DeferredOutputsOff;
+                }
+            } else {
+                deferredAction_ = DeferredOutputsOff;
+            }
+        } else if (s == EStopReady && shownEStop_ != EStopReady) {
+            deferredAction_ = DeferredRelease;
+            if (maintenanceMode_) host_.SetMaintenanceMode(false);
+        }
+        LogMessage(LogEStop, "UpdateEstop deferred estop=%d", s);
+        host_.EnableJogging();
+        if (s == EStopReady || s == EStopMaintenance || s == EStopHandwheel || s == EStopDemo) {
+            trafficLight_ = LightYellow;
+            LogMessage(LogFlow, "TrafficLight yellow");
+        } else {
+            trafficLight_ = LightRed;
+            LogMessage(LogFlow, "TrafficLight red");
+        }
+        // The program-state buttons follow the new state.
+        shownEStop_ = s;
+        state_.Refresh();
+    }
+    shownEStop_ = s;
+    if (deferredAction_ != 0 && manualMode_ == ManualNone) {
+        LogMessage(LogEStop, "UpdateEstop AllOutputsOff deferredEstop=%d", deferredAction_);
+        if (deferredAction_ == DeferredOutputsOff) {
+            backEnd.Break(false);
+            host_.AllOutputsOff();
+            host_.ClearSpindleAndCoolant();
+        }
+        host_.EnableJogging();
+        if (deferredAction_ == DeferredRelease) host_.RunStartupMacro();
+        deferredAction_ = 0;
+        host_.UpdateSpindleButtons();
+        host_.UpdateCoolantButtons();
+    }
+    if (deferredAction_ != 0) LogMessage(LogDeferred, "Defered estop action=%d", manualMode_);
+    ApplyTrafficLight(backEnd);
+}
+
+void RunControl::ApplyTrafficLight(BackEnd& backEnd)
+{
+    if (trafficLight_ == trafficLightOutput_) return;
+    if (trafficLightOutput_ >= 0) backEnd.ForceOutput(LightOutput(trafficLightOutput_), false);
+    backEnd.ForceOutput(LightOutput(trafficLight_), true);
+    trafficLightOutput_ = trafficLight_;
+}

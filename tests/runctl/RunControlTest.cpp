@@ -1,0 +1,421 @@
+// The run-control part of the 40 ms poll against a scripted back end: how a run ends for
+// each back-end state and interpreter end state, the operator prompt, queued MDI texts,
+// the emergency-stop tracker with its deferred actions and the traffic-light outputs.
+#include "runctl/PrgExecState.h"
+#include "runctl/RunControl.h"
+
+#include "machine/BackEnd.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// A back end whose state the test sets; commands are recorded.
+class ScriptedBackEnd : public BackEnd {
+public:
+    std::uint32_t GetFlags() override { return flags; }
+    bool IsBusy() override { return (flags & stateBusy) != 0; }
+    int GetEStopState() override { return eStop; }
+    std::int32_t GetCursor() override { return cursor; }
+    AxisVector GetCurrentPosition() override { return position; }
+    void Break(bool) override { commands.push_back("Break"); }
+    void Resume() override { commands.push_back("Resume"); }
+    void ForceOutput(int signal, bool on) override
+    {
+        commands.push_back("Output " + std::to_string(signal) + (on ? " on" : " off"));
+    }
+
+    std::uint32_t flags = 0;
+    int eStop = -1;
+    std::int32_t cursor = 0;
+    AxisVector position;
+    std::vector<std::string> commands;
+};
+
+// The window side: every call recorded as a line of text; answers set by the test.
+class RecordingHost : public RunControlHost, public ProgramStateButtons {
+public:
+    void SetProgramState(int state, bool enable) override { buttonState = state, buttonEnable = enable; }
+    void SelectLine(std::int32_t line) override { selected = line; }
+    void SetListMode(int mode) override { listMode = mode; }
+    void MarkError(std::int32_t line, std::int32_t column, std::int32_t length) override
+    {
+        listMode = 2;
+        marked = {line, column, length};
+    }
+    std::int32_t GetLineCount() override { return lineCount; }
+    void BindCodeListSelection(bool on) override { Log(on ? "BindSelection on" : "BindSelection off"); }
+    void SetChecked(int id, bool on) override { Log("Checked " + std::to_string(id) + (on ? " on" : " off")); }
+    void SetEnabled(int id, bool enable) override { Log("Enabled " + std::to_string(id) + (enable ? " on" : " off")); }
+    void ShowEStopState(int state) override { Log("ShowEStop " + std::to_string(state)); }
+    std::int32_t GetEndState() override { return endState; }
+    bool IsParserErrorFree() override { return errorCode == 0; }
+    std::int32_t GetParserErrorCode() override { return errorCode; }
+    void GetParserErrorSpan(std::int32_t& line, std::int32_t& column, std::int32_t& length) override
+    {
+        line = errorLine, column = 4, length = 3;
+    }
+    std::string GetParserMessage() override { return "bad word line " + std::to_string(errorLine); }
+    std::int32_t GetParserCurrentLine() override { return parserLine; }
+    void RewindParser() override { Log("RewindParser"); }
+    bool ShowAskDialog() override
+    {
+        Log("Ask");
+        return answer;
+    }
+    void StopTimer1() override { Log("StopTimer"); }
+    void StartTimer1() override { Log("StartTimer"); }
+    void ExecuteCommandLine(const std::string& text) override { Log("Execute " + text); }
+    bool IsMachineReady() override { return ready; }
+    void UpdateProgress(std::int32_t line, std::int32_t count, int kind) override
+    {
+        Log("Progress " + std::to_string(line) + "/" + std::to_string(count) + " " + std::to_string(kind));
+    }
+    void Print(const std::string& text) override { printed.push_back(text); }
+    void ClearToolPath() override { Log("ClearToolPath"); }
+    void UpdateOffset(bool) override {}
+    void RebuildIfOffsetsChanged() override {}
+    void EnableJogging() override {}
+    void RefreshSurfaceDisplay() override {}
+    void UpdatePartCounter() override {}
+    void ShowDeferredStopNotice() override { Log("DeferredStopNotice"); }
+    void CloseNotification() override {}
+    void RunStartupMacro() override { Log("StartupMacro"); }
+    void AllOutputsOff() override { Log("AllOutputsOff"); }
+    void ClearSpindleAndCoolant() override { Log("ClearSpindle"); }
+    void UpdateSpindleButtons() override {}
+    void UpdateCoolantButtons() override {}
+    void SetMaintenanceMode(bool on) override { Log(on ? "Maintenance on" : "Maintenance off"); }
+    int GetExecMode() override { return execMode; }
+    bool IsDemoMode() override { return demo; }
+    int GetSafetyDoorMode() override { return doorMode; }
+    double GetPositionTolerance() override { return 0.0005; }
+    bool TakeNextDropFile(std::string& path) override
+    {
+        if (dropFile.empty()) return false;
+        path = dropFile;
+        return true;
+    }
+    void LoadNcFile(const std::string& path) override { Log("Load " + path); }
+
+    bool Saw(const std::string& line) const
+    {
+        for (const std::string& l : log)
+            if (l == line) return true;
+        return false;
+    }
+    void Log(const std::string& line) { log.push_back(line); }
+
+    int buttonState = 0;
+    bool buttonEnable = false;
+    std::int32_t selected = 0;
+    int listMode = 0;
+    struct Span {
+        std::int32_t line = 0, column = 0, length = 0;
+    } marked;
+    std::int32_t lineCount = 100;
+    std::int32_t endState = 0;
+    std::int32_t errorCode = 0;
+    std::int32_t errorLine = 0;
+    std::int32_t parserLine = 0;
+    bool answer = true;
+    bool ready = true;
+    int execMode = 0;
+    bool demo = false;
+    int doorMode = 0;
+    std::string dropFile;
+    std::vector<std::string> log;
+    std::vector<std::string> printed;
+};
+
+class RunControlTest : public testing::Test {
+protected:
+    RunControlTest() : state(host), run(state, host)
+    {
+        // 10:20:30 local time, a run of 1 h 2 min 5 s.
+        std::tm local{};
+        local.tm_year = 126, local.tm_mon = 11, local.tm_mday = 14, local.tm_hour = 10, local.tm_min = 20,
+        local.tm_sec = 30, local.tm_isdst = -1;
+        end = std::chrono::system_clock::from_time_t(std::mktime(&local));
+        now = end - std::chrono::seconds(3725);
+        run.SetClock([this] { return now; });
+    }
+    // A program run started at `now` on the back end, which then ends at `end`.
+    void StartRun()
+    {
+        state.SetLoaded();
+        state.SetRunning();
+        run.BeginProgramRun();
+        now = end;
+    }
+
+    RecordingHost host;
+    ScriptedBackEnd backEnd;
+    PrgExecState state;
+    RunControl run;
+    std::chrono::system_clock::time_point now, end;
+};
+
+} // namespace
+
+TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::int32_t endState;
+        std::int32_t errorCode;
+        std::int32_t flagsAfter;
+        std::int32_t stopLine;
+        std::int32_t selected;
+        int listMode;
+        bool rewindEnabled;
+        bool completionPrinted;
+        std::int32_t lastStopLine;
+    };
+    const Case cases[] = {
+        {"completed", BackEnd::stateComplete, 0, 0, PrgExecState::Completed, 0, 37, 0, true, true, 0},
+        {"stopped (end state 3)", BackEnd::stateComplete, 3, 0, PrgExecState::Stopped, 20, 20, 0, true, true, 0},
+        {"M30 rewinds", BackEnd::stateComplete, 4, 0, PrgExecState::Ready, 0, 1, 0, false, true, 0},
+        {"EXIT stops one line on", BackEnd::stateComplete, 5, 0, PrgExecState::Stopped, 21, 21, 0, true, true, 21},
+        {"single step stops silently", BackEnd::stateComplete, 6, 0, PrgExecState::Stopped, 21, 21, 0, true, false, 21},
+        {"break: resumable at the error line", BackEnd::stateBreak, 3, -100, PrgExecState::Stopped, 18, 18, 0, true,
+         true, 18},
+        {"door open: resumable", BackEnd::stateBreak, 3, -107, PrgExecState::Stopped, 18, 18, 0, true, true, 18},
+        {"program error: cleared and marked", BackEnd::stateError, 3, -1004, 0, 20, 18, 2, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = RecordingHost();
+        PrgExecState caseState(host);
+        RunControl caseRun(caseState, host);
+        caseRun.SetClock([this] { return now; });
+        now = end - std::chrono::seconds(3725);
+        caseState.SetLoaded();
+        caseState.SetRunning();
+        caseRun.BeginProgramRun();
+        now = end;
+        backEnd.flags = c.flags;
+        backEnd.cursor = 20;
+        host.endState = c.endState;
+        host.errorCode = c.errorCode;
+        host.errorLine = 18;
+        host.parserLine = 37;
+
+        EXPECT_FALSE(caseRun.PollProgram(backEnd));
+        EXPECT_EQ(caseState.GetFlags(), c.flagsAfter);
+        EXPECT_EQ(caseState.GetStopLine(), c.stopLine);
+        EXPECT_EQ(host.selected, c.selected);
+        EXPECT_EQ(host.listMode, c.listMode);
+        EXPECT_EQ(caseRun.GetLastStopLine(), c.lastStopLine);
+        EXPECT_TRUE(host.Saw("Checked 1 off")) << "the Start button springs back";
+        EXPECT_TRUE(host.Saw(c.rewindEnabled ? "Enabled 6 on" : "Enabled 6 off"));
+        EXPECT_TRUE(host.Saw("BindSelection on"));
+        EXPECT_EQ(caseRun.GetTrafficLight(), RunControl::LightYellow) << "green turns yellow";
+        if (c.completionPrinted) {
+            ASSERT_GE(host.printed.size(), 2u);
+            EXPECT_EQ(host.printed[host.printed.size() - 2], "Completed at: 10:20:30 ");
+            EXPECT_EQ(host.printed.back(), "Elapsed time: 01:02:05 ");
+        } else {
+            EXPECT_TRUE(host.printed.empty());
+        }
+    }
+}
+
+TEST_F(RunControlTest, ErrorsAreReportedWithTheirLine)
+{
+    StartRun();
+    backEnd.flags = BackEnd::stateError;
+    host.errorCode = -1004;
+    host.errorLine = 9;
+    run.PollProgram(backEnd);
+    EXPECT_EQ(host.marked.line, 9);
+    EXPECT_EQ(host.marked.column, 4);
+    EXPECT_EQ(host.marked.length, 3);
+    ASSERT_FALSE(host.printed.empty());
+    EXPECT_EQ(host.printed.front(), "bad word line 9");
+    EXPECT_FALSE(state.IsStartable()) << "a program with an error cannot be started";
+
+    host.printed.clear();
+    StartRun();
+    backEnd.flags = BackEnd::stateBreak;
+    host.errorCode = -100;
+    run.PollProgram(backEnd);
+    ASSERT_FALSE(host.printed.empty());
+    EXPECT_NE(host.printed.front().find(" line 9"), std::string::npos) << host.printed.front();
+    EXPECT_TRUE(state.IsStartable());
+}
+
+TEST_F(RunControlTest, WhileBusyThePollFollowsTheLine)
+{
+    StartRun();
+    backEnd.flags = BackEnd::stateBusy;
+    backEnd.cursor = 42;
+    EXPECT_FALSE(run.PollProgram(backEnd));
+    EXPECT_EQ(host.selected, 42);
+    EXPECT_TRUE(host.Saw("Progress 42/100 2"));
+    EXPECT_TRUE(state.IsRunning());
+    EXPECT_FALSE(host.Saw("Checked 1 off"));
+}
+
+TEST_F(RunControlTest, APausedRunAsksAndGoesOnOrBreaks)
+{
+    for (bool answer : {true, false}) {
+        SCOPED_TRACE(answer);
+        StartRun();
+        host.log.clear();
+        backEnd.commands.clear();
+        backEnd.flags = BackEnd::statePause;
+        host.answer = answer;
+        run.EndOfRun(backEnd, 3);
+        EXPECT_EQ(host.log, (std::vector<std::string>{"StopTimer", "Ask", "StartTimer"}))
+            << "the timer holds still while the question is shown";
+        EXPECT_EQ(backEnd.commands, std::vector<std::string>{answer ? "Resume" : "Break"});
+        EXPECT_TRUE(state.IsRunning()) << "the program state stays running";
+    }
+}
+
+TEST_F(RunControlTest, QueuedMdiTextsStartOnePerIdleTickThenTheRunEnds)
+{
+    state.SetStopped(5);
+    run.BeginMdiRun(AxisVector());
+    for (const char* text : {"G0 X1", "G0 X2", "G0 X3"}) run.QueueMdi(text);
+    backEnd.flags = BackEnd::stateComplete;
+    for (const char* text : {"G0 X1", "G0 X2", "G0 X3"}) {
+        host.log.clear();
+        EXPECT_TRUE(run.PollProgram(backEnd)) << "the tick ends after starting " << text;
+        EXPECT_TRUE(host.Saw(std::string("Execute ") + text));
+        EXPECT_TRUE(host.printed.empty()) << "no end-of-run messages yet";
+    }
+    backEnd.position[0] = 3.0;
+    EXPECT_FALSE(run.PollProgram(backEnd));
+    EXPECT_EQ(state.GetFlags(), PrgExecState::Stopped | PrgExecState::Moved)
+        << "the stop is restored and the move marked";
+    EXPECT_EQ(run.GetManualMode(), RunControl::ManualNone);
+    EXPECT_EQ(host.printed.size(), 2u) << "an MDI run ends with the completion messages too";
+}
+
+TEST_F(RunControlTest, AStopConditionDropsQueuedMdiTexts)
+{
+    // An emergency stop while an MDI run stands: the queue is dropped at once, and a text
+    // queued afterwards does not start on a machine that is not ready.
+    backEnd.eStop = 0;
+    run.UpdateEstop(backEnd);
+    run.BeginMdiRun(AxisVector());
+    run.QueueMdi("G0 X1");
+    run.QueueMdi("G0 X2");
+    backEnd.eStop = RunControl::EStopActive;
+    run.UpdateEstop(backEnd);
+    EXPECT_TRUE(run.GetMdiQueue().empty());
+
+    run.QueueMdi("G0 X3");
+    host.ready = false;
+    backEnd.flags = BackEnd::stateBreak;
+    EXPECT_FALSE(run.PollProgram(backEnd));
+    EXPECT_FALSE(host.Saw("Execute G0 X3"));
+    EXPECT_TRUE(run.GetMdiQueue().empty());
+    EXPECT_EQ(run.GetManualMode(), RunControl::ManualNone) << "the MDI run ended";
+}
+
+TEST_F(RunControlTest, EStopTrackerDefersItsActionsAndDrivesTheTrafficLight)
+{
+    // A connected machine's first poll: the ready state counts as a release.
+    backEnd.eStop = 0;
+    run.UpdateEstop(backEnd);
+    EXPECT_TRUE(host.Saw("ShowEStop 0"));
+    EXPECT_TRUE(host.Saw("StartupMacro"));
+    EXPECT_EQ(backEnd.commands, std::vector<std::string>{"Output 25 on"}) << "yellow";
+
+    // Pressed during homing: the outputs go off only once homing has ended.
+    host.log.clear();
+    backEnd.commands.clear();
+    run.SetManualMode(RunControl::ManualHoming);
+    backEnd.eStop = RunControl::EStopActive;
+    run.UpdateEstop(backEnd);
+    EXPECT_EQ(run.GetDeferredAction(), RunControl::DeferredOutputsOff);
+    EXPECT_FALSE(host.Saw("AllOutputsOff"));
+    EXPECT_EQ(backEnd.commands, (std::vector<std::string>{"Output 25 off", "Output 24 on"})) << "red";
+    run.UpdateEstop(backEnd);
+    EXPECT_EQ(run.GetDeferredAction(), RunControl::DeferredOutputsOff) << "still waiting";
+    backEnd.commands.clear();
+    run.SetManualMode(RunControl::ManualNone);
+    run.UpdateEstop(backEnd);
+    EXPECT_EQ(run.GetDeferredAction(), 0);
+    EXPECT_TRUE(host.Saw("AllOutputsOff"));
+    EXPECT_TRUE(host.Saw("ClearSpindle"));
+    EXPECT_EQ(backEnd.commands, std::vector<std::string>{"Break"}) << "no output written twice";
+
+    // Released in handwheel mode: state 7, yellow, the release actions wait.
+    host.log.clear();
+    backEnd.commands.clear();
+    run.SetManualMode(RunControl::ManualHandwheel);
+    backEnd.eStop = 0;
+    run.UpdateEstop(backEnd);
+    EXPECT_EQ(run.GetShownEStopState(), RunControl::EStopHandwheel);
+    EXPECT_TRUE(host.Saw("ShowEStop 7"));
+    EXPECT_EQ(run.GetDeferredAction(), 0) << "7 is no release";
+    EXPECT_EQ(run.GetTrafficLight(), RunControl::LightYellow);
+    EXPECT_FALSE(host.Saw("StartupMacro"));
+}
+
+TEST_F(RunControlTest, ADoorOpeningDuringARunBreaksItByTheDoorMode)
+{
+    struct Case {
+        const char* name;
+        int doorMode;
+        int eStop;
+        int execMode;
+        bool breaks;
+    };
+    const Case cases[] = {
+        {"door, mode 2", 2, RunControl::EStopDoorOpen, 0, true},
+        {"door, mode 1: deferred", 1, RunControl::EStopDoorOpen, 0, false},
+        {"alarm, any mode", 0, RunControl::EStopAlarm, 0, true},
+        {"door in the end macro", 2, RunControl::EStopDoorOpen, 3, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        host = RecordingHost();
+        backEnd.commands.clear();
+        PrgExecState caseState(host);
+        RunControl caseRun(caseState, host);
+        backEnd.eStop = 0;
+        caseRun.UpdateEstop(backEnd);
+        caseState.SetLoaded();
+        caseState.SetRunning();
+        backEnd.flags = BackEnd::stateBusy;
+        host.doorMode = c.doorMode;
+        host.execMode = c.execMode;
+        backEnd.commands.clear();
+        backEnd.eStop = c.eStop;
+        caseRun.UpdateEstop(backEnd);
+        EXPECT_EQ(host.Saw("DeferredStopNotice"), c.breaks);
+        EXPECT_EQ(backEnd.commands.front() == "Break", true) << "broken at once, or by the outputs-off action";
+        EXPECT_EQ(host.Saw("AllOutputsOff"), !c.breaks);
+        EXPECT_EQ(caseRun.GetTrafficLight(), RunControl::LightRed);
+    }
+}
+
+TEST_F(RunControlTest, DemoModeShowsItsOwnStateOnly)
+{
+    host.demo = true;
+    backEnd.eStop = -1;
+    run.UpdateEstop(backEnd);
+    EXPECT_FALSE(host.Saw("ShowEStop -1")) << "no change from the initial -1";
+    EXPECT_EQ(run.GetDeferredAction(), 0);
+    EXPECT_EQ(backEnd.commands, std::vector<std::string>{"Output 24 on"})
+        << "the first tick writes the (red) light once";
+}
+
+TEST(RunControlTextTest, ProgressAndTimeTexts)
+{
+    EXPECT_EQ(RunControl::LineProgressText(25, 200), "Line 25/200 = 12.50% ");
+    EXPECT_EQ(RunControl::LineProgressText(0, 0), "");
+    EXPECT_EQ(RunControl::FormatSpan("Elapsed time: %H:%M:%S ", 100 * 3600 + 61), "Elapsed time: 100:01:01 ");
+    EXPECT_EQ(RunControl::FillConversions("%s line %d %q 100%%", {"bad", "7"}), "bad line 7 %q 100%")
+        << "unknown conversions stay, values are never read beyond";
+    EXPECT_EQ(RunControl::FillConversions("%s %s %s", {"a"}), "a %s %s");
+}
