@@ -3,10 +3,10 @@
 // Corvanto2FrameBars.cpp, the bindings in Corvanto2FrameBindings.cpp and the handlers in
 // Corvanto2FrameCommands.cpp.
 #include "app/Corvanto2Frame.h"
-#include "app/PreviewProgress.h"
 
 #include "app/Corvanto2App.h"
 #include "app/FrameIds.h"
+#include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
 #include "app/PageParts.h"
 #include "core/Assert.h"
@@ -27,6 +27,8 @@
 #include "machine/ToolPathView.h"
 #include "motion/InterpreterRunner.h"
 #include "motion/Simulation.h"
+#include "runctl/PrgExecState.h"
+#include "runctl/RunControl.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
@@ -57,6 +59,8 @@ constexpr int32_t LogFailure = 0x11;
 constexpr int32_t LogFlow = 0x13;
 constexpr int32_t LogUserAction = 0x13;
 constexpr int32_t LogStartupVersion = 18;
+constexpr int32_t LogPoll = 0x16;
+constexpr int32_t LogNested = 0x14;
 // The main window's entry in the stored window placements.
 constexpr int MainWindowPlacement = 0;
 // Flag bits of a machine state.
@@ -104,6 +108,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The pages' buttons and displays by number, then their status pictures.
     RegisterElements();
     guiHandler_->LoadStatusIcons();
+    // The code list in the program list's slot, the program state and the poll's logic.
+    BuildRunControl();
 
     // The page at start is "Program": its tool shows pressed.
     SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
@@ -178,6 +184,7 @@ Corvanto2Frame::~Corvanto2Frame()
     view_ = nullptr;
     // The machine's worker thread ends before anything it uses goes.
     ShutDownSimulation();
+    DestroyRunControl();
     MessageSink* list = messageList_;
     TheMessageList.compare_exchange_strong(list, nullptr);
     // A detached menu bar belongs to us; an attached one goes with the frame.
@@ -244,7 +251,8 @@ void Corvanto2Frame::InitMachine()
     // Without the module link (the hardware subsystem), the connection ends in demo mode
     // at once: the simulated machine stays the active machine.
     LogMessage(LogFlow, "InitMachine: no hardware link, demo mode on the simulated machine");
-    estopState_ = -1;
+    runControl_->SetShownEStopState(RunControl::EStopDemo);
+    if (BackEnd* backEnd = ActiveBackEnd.load()) runControl_->UpdateEstop(*backEnd);
 }
 
 void Corvanto2Frame::PostStartupChecks()
@@ -302,63 +310,36 @@ void Corvanto2Frame::ReportUnavailable(const char* command, const char* what)
 bool Corvanto2Frame::PreviewProgram(const std::string& path)
 {
     // The interpreter is the machine's while it runs a program.
-    MachineState* active = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
-    if (path.empty() || !active || (backEnd && backEnd->IsBusy())) return false;
-    LogMessage(LogFlow, "PreviewProgram %s", path.c_str());
-    parser_.NewMainText(path);
-    view_->AdaptResolutionToFileSize(path);
-    return RebuildToolPath();
+    if (path.empty() || !ActiveMachineState.load() || (backEnd && backEnd->IsBusy())) return false;
+    LoadNcFile(path, std::string());
+    return parser_.IsErrorFree();
 }
 
 bool Corvanto2Frame::RebuildToolPath()
 {
-    // The interpreter is the machine's while it runs a program.
-    MachineState* active = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
-    if (!active || (backEnd && backEnd->IsBusy()) || !parser_.GetText()) return false;
-    view_->ToolChange(active->GetCurrTool());
-    // The preview works on a copy of the machine state; the machine's own stays as it is.
-    std::unique_ptr<MachineState> copy = MachineState::Copy(*active, ".temp");
-    parser_.AttachMachine(view_, copy.get());
-    parser_.Rewind();
-    view_->SetMachineState(copy.get());
-    view_->ClearToolPath();
-    const int lines = parser_.GetText()->GetLineCount();
-    view_->SetLineCount(lines);
-    std::unique_ptr<PreviewProgress> progress;
-    if (lines > PreviewProgressLines) {
-        progress = std::make_unique<PreviewProgress>(lines, this);
-        parser_.SetProgressUpdate(progress.get());
-    }
-    parser_.ExecuteProgram("%");
-    // A failed preview keeps its error (and the line it names) until the next rewind.
-    const bool clean = parser_.IsErrorFree();
-    if (clean) {
-        LogMessage(LogFlow, "PreviewProgram estimated time %.0f s", view_->GetTotalTime());
-        parser_.Rewind();
-    } else {
-        Print(parser_.GetMessage());
-    }
-    parser_.SetProgressUpdate(nullptr);
-    progress.reset();
-    view_->SetMachineState(active);
-    // The loaded program runs on the machine.
-    if (simulation_ && SimState) parser_.AttachMachine(simulation_, SimState);
-    return clean;
+    if (!ActiveMachineState.load() || (backEnd && backEnd->IsBusy()) || parser_.GetFileName().empty()) return false;
+    RebuildToolpath(false);
+    return parser_.IsErrorFree();
 }
 
 void Corvanto2Frame::OnTimer1(wxTimerEvent&)
 {
-    // The poll may run a dialog (a question of a paused run); it must not run twice.
-    if (pollNesting_ > 0 || closeState_ >= Closing) return;
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (closeState_ > Closing || !backEnd) return;
+    LogMessage(LogPoll, "OnTimer1 enter");
+    // A dialog or message box opened from within a tick runs a nested event loop in which
+    // further ticks arrive: they return here.
+    if (pollNesting_ > 0) {
+        LogMessage(LogNested, "Timer1 Handler nested call!");
+        return;
+    }
     ++pollNesting_;
     if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
-    if (++idleWakeCount_ >= 2) wxWakeUpIdle();
-    if (messageList_->IsUpdatePending()) messageList_->UpdateView();
-    PollBackEnd();
-    RefreshView();
-    --pollNesting_;
+    PollRunControl(*backEnd);
+    if (pollNesting_ > 0) --pollNesting_;
+    LogMessage(LogPoll, "OnTimer1 exit");
 }
 
 void Corvanto2Frame::RefreshView()
@@ -370,26 +351,6 @@ void Corvanto2Frame::RefreshView()
         view_->ClearToolPath();
     }
     view_->NewToolPath(backEnd->GetCurrentPosition(), !backEnd->IsBusy());
-}
-
-void Corvanto2Frame::PollBackEnd()
-{
-    BackEnd* backEnd = ActiveBackEnd.load();
-    if (!backEnd) return;
-    // A run that stands paused (a question of the program, a breakpoint) waits for the
-    // operator: ask on this thread, then let it go on, or stop it when not answered. The
-    // poll holds still, and the input devices are off, while the question is shown.
-    if (!backEnd->IsBusy() && (backEnd->GetFlags() & BackEnd::statePause)) {
-        timer1_.Stop();
-        SuspendInputDevices();
-        const bool answered = parser_.ShowAskDialog();
-        ResumeInputDevices();
-        if (answered)
-            backEnd->Resume();
-        else
-            backEnd->Break(false);
-        StartTimer1();
-    }
 }
 
 void Corvanto2Frame::OnTimer2(wxTimerEvent&)

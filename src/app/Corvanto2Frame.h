@@ -28,6 +28,7 @@
 // program yet are present and disabled (the menu items and tools), and their handlers
 // refuse with an operator message (ReportUnavailable) should anything reach them.
 
+#include "core/Coordinates.h"
 #include "interpreter/GCodeParser.h"
 
 #include <wx/frame.h>
@@ -40,7 +41,14 @@
 #include <vector>
 
 class GCodeGrafic;
+class BackEnd;
+class FrameRunHost;
 class GUI_Handler;
+class PrgExecState;
+class ProgramButtons;
+class RunControl;
+class TextDisplay;
+class wxNotificationMessageBase;
 class InterpreterRunner;
 class MessageList;
 class MessageMirror;
@@ -93,22 +101,53 @@ public:
     Simulation* GetSimulation() const { return simulation_; }
     GCodeGrafic* GetView() const { return view_; }
     // The program's preview in the 3D view. Refused (false, nothing changes) while the
-    // active machine runs a program.
-    // Loads the program file into the interpreter, adapts the view's resolution to the
-    // file's size and builds the preview (RebuildToolPath).
+    // active machine runs a program. Loads the program as File/Open loads it (LoadNcFile);
+    // false when it failed in the preview (the code list and the message list say where).
+    // The estimated run time is then GetView()->GetTotalTime().
     bool PreviewProgram(const std::string& path);
-    // Builds the preview of the program loaded in the interpreter again: the interpreter
-    // runs it from its start into the view against a copy of the active machine state
-    // (the machine's own state is not touched), with a progress dialog that can cancel it
-    // above PreviewProgressLines lines, and is attached to the machine again afterwards,
-    // rewound for a run. The build replaces the old preview and restarts the live path.
-    // False when there is no program or it failed in the preview (the message list says
-    // where; the parser keeps the error and its line until the next rewind). The estimated
-    // run time is then GetView()->GetTotalTime(), the extents GetView()->GetExtents().
-    // GetView()->ClearPathLists() takes a preview away; the live path of a run needs
-    // nothing from the caller (the 40 ms poll hands the machine's position to the view).
+    // The preview of the loaded program built again (RebuildToolpath without reloading
+    // the code list); refused while the machine is busy. False when there is no program
+    // or it failed in the preview.
     bool RebuildToolPath();
+    // A progress dialog shows the preview rebuild above this many program lines, and the
+    // run-from preparation above RunFromProgressLines.
     static constexpr int PreviewProgressLines = 2000;
+    static constexpr int RunFromProgressLines = 1000;
+
+    // ---- Run control (Corvanto2FrameRun.cpp) ----------------------------------------------
+    // Loads a program: the code list, the title, the pre-filters, the interpreter's text,
+    // then the preview (RebuildToolpath) and the estimated time. `drawing` is the drawing a
+    // converter made it from, or empty. An empty path does nothing.
+    void LoadNcFile(const std::string& path, const std::string& drawing);
+    // Runs the loaded program into the 3D view against a copy of the active machine state;
+    // with `reload` the code list shows the text again and a clean pass makes the program
+    // ready. Not reentrant: a request during a pass (from an event the progress dialog
+    // let through) becomes one more pass.
+    void RebuildToolpath(bool reload);
+    // The Start, Run-from and Stop commands (buttons, hotkeys).
+    void StartButton();
+    void StopButton();
+    void ToggleStart();
+    // Runs the program up to the line before the last stop line through a fast-forward
+    // front end, so that its modal state, end position, feed and spindle speed are known;
+    // true when the pass succeeded.
+    bool PrepareRunFrom(double feed, bool startImmediately, bool rapidXY);
+    // #0..#12 of the active view for the start and resume macros.
+    void SetResumeVariables(const AxisVector& position, double flagsBefore, double flagsAfter, bool startImmediately,
+                            bool rapidXY);
+    void ShowDeferredStopNotice();
+    // Status bar: field 2 the line progress, field 3 the time (kind 1 estimated, 2
+    // elapsed, other: empty).
+    void UpdateProgress(int line, int count, int timeKind);
+    void RewindProgram();
+    void ReportRunError();
+    void PrintUsedOffsets(uint32_t mask);
+    // Status field 4: G20/G21, G90/G91, G61/G64, G50/G51, G69/G68 and L49.
+    void UpdateModalStatus();
+    static std::string ModalStatusText(uint32_t flags);
+    TextDisplay* GetCodeList() const { return codeList_; }
+    PrgExecState& GetExecState() { return *execState_; }
+    RunControl& GetRunControl() { return *runControl_; }
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine. Called once by the application after the window is shown.
@@ -266,7 +305,20 @@ private:
     void ReportUnavailable(const char* command, const char* what);
 
     // The back end's part of the poll.
-    void PollBackEnd();
+    friend class FrameRunHost;
+    // Builds the run-control objects (the code list in the program list's slot, the
+    // program state, the poll logic).
+    void BuildRunControl();
+    void DestroyRunControl();
+    // The run-control part of the poll (steps after the splash).
+    void PollRunControl(BackEnd& backEnd);
+    // Runs a command line on the active machine (a queued MDI text).
+    void ExecuteCommandLine(const std::string& text);
+    // The code list follows line clicks (false while a program runs).
+    void BindCodeListSelection(bool on) { codeListBound_ = on; }
+    bool CheckMachineReady();
+    // The interpreter's main text from the file, read without stopping the window.
+    void ReadProgramText(const std::string& path);
     // The machine's position for the 3D view's live path. Once the view has shown its
     // first frame (the logo), the live path starts at the machine's position, which
     // brings the machine into the view.
@@ -438,5 +490,18 @@ private:
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
     int modalDepth_ = 0;
-    int estopState_ = -1;
+    // Run control.
+    TextDisplay* codeList_ = nullptr;
+    std::unique_ptr<ProgramButtons> programButtons_;
+    std::unique_ptr<PrgExecState> execState_;
+    std::unique_ptr<FrameRunHost> runHost_;
+    std::unique_ptr<RunControl> runControl_;
+    bool rebuildRequested_ = false;
+    bool rebuildInProgress_ = false;
+    bool codeListBound_ = true;
+    double runFromFeed_ = 0.0;
+    wxNotificationMessageBase* deferredStopNotice_ = nullptr;
+    std::string shownModalStatus_;
+    std::string shownProgress_;
+    std::string shownTime_;
 };

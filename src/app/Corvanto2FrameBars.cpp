@@ -30,7 +30,7 @@ constexpr int ToolPictureSize = 48;
 // Menu items whose dialogs or services come with subsystems that are not built into the
 // program yet: present and disabled until then (their handlers say so if reached).
 const wxWindowID* const UnavailableCommands[] = {
-    &ID_MENU_OPEN_NC,         &ID_MENU_RECENT_FILES,  &ID_MENU_CREATE_NC,     &ID_MENU_IMPORT_DRAWING,
+    &ID_MENU_RECENT_FILES,  &ID_MENU_CREATE_NC,     &ID_MENU_IMPORT_DRAWING,
     &ID_MENU_IMPORT_SETTINGS, &ID_MENU_EXPORT_SETTINGS, &ID_MENU_MACHINE,     &ID_MENU_OFFSETS,
     &ID_MENU_TOOLS,           &ID_MENU_HARDWARE,      &ID_MENU_HOTKEYS,       &ID_MENU_MACROS,
     &ID_MENU_CALIB_PWM,       &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
@@ -57,7 +57,7 @@ wxBitmap LoadToolPicture(const char* name, bool pressed)
     return wxBitmap(empty);
 }
 
-struct ToolEntry {
+struct ToolbarEntry {
     const wxWindowID* id;
     const char* label;
     const char* picture;
@@ -187,7 +187,7 @@ void Corvanto2Frame::BuildStatusBar()
 
 void Corvanto2Frame::BuildToolBar()
 {
-    const ToolEntry tools[] = {
+    const ToolbarEntry tools[] = {
         {&ID_TOOL_HOME, wxTRANSLATE("Home"), "tb_Home", wxITEM_RADIO, wxTRANSLATE("Selects the main screen"), "", 0},
         {&ID_TOOL_JOG, wxTRANSLATE("Jog"), "tb_jog", wxITEM_RADIO, wxTRANSLATE("Selects the jog screen"), "", 0},
         {&ID_TOOL_CUSTOM, wxTRANSLATE("Custom"), "tb_custom", wxITEM_RADIO, wxTRANSLATE("Selects the macro screen"), "", 0},
@@ -202,7 +202,7 @@ void Corvanto2Frame::BuildToolBar()
     };
     toolBar_ = new wxToolBar(this, ID_TOOLBAR1, wxDefaultPosition, wxDefaultSize, wxTB_HORIZONTAL, "ID_TOOLBAR1");
     toolBar_->SetToolBitmapSize(wxSize(ToolPictureSize, ToolPictureSize));
-    for (const ToolEntry& t : tools) {
+    for (const ToolbarEntry& t : tools) {
         const wxString longHelp = *t.longHelp ? wxGetTranslation(t.longHelp) : wxString();
         toolBar_->AddTool(*t.id, wxGetTranslation(t.label), LoadToolPicture(t.picture, false), wxNullBitmap, t.kind,
                           wxGetTranslation(t.shortHelp), longHelp);

@@ -33,7 +33,7 @@ constexpr int32_t LogUserAction = 19;
 constexpr int MaintenanceElement = 47;
 
 // What the refused commands wait for.
-constexpr const char* RunControl = "run control (program load and run, jog, offsets, status display)";
+constexpr const char* RunControlPart = "run control (program load and run, jog, offsets, status display)";
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* UsersAndPackages = "user management and parameter packages";
 constexpr const char* MachineConfiguration = "machine configuration dialog";
@@ -62,42 +62,38 @@ void OpenManualNamed(const char* name)
 
 // --- Program page ---
 
-void Corvanto2Frame::OnStartStopButton(wxCommandEvent&) { ReportUnavailable("StartStopButton", RunControl); }
-void Corvanto2Frame::Rewind(wxCommandEvent&) { ReportUnavailable("Rewind", RunControl); }
-void Corvanto2Frame::MenuFileOpen(wxCommandEvent&) { ReportUnavailable("MenuFileOpen", RunControl); }
-void Corvanto2Frame::EditProgram(wxCommandEvent&) { ReportUnavailable("EditProgram", RunControl); }
-void Corvanto2Frame::OnCodeListSelect(wxListEvent&) { ReportUnavailable("CodeListSelect", RunControl); }
+void Corvanto2Frame::EditProgram(wxCommandEvent&) { ReportUnavailable("EditProgram", RunControlPart); }
 void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
 {
     wxCommandEvent copy(event);
     guiHandler_->OnButton(copy);
 }
-void Corvanto2Frame::ManualToolChange(wxCommandEvent&) { ReportUnavailable("ToolChange", RunControl); }
+void Corvanto2Frame::ManualToolChange(wxCommandEvent&) { ReportUnavailable("ToolChange", RunControlPart); }
 void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
-void Corvanto2Frame::OnM3Button(wxCommandEvent&) { ReportUnavailable("M3Button", RunControl); }
-void Corvanto2Frame::OnM4Button(wxCommandEvent&) { ReportUnavailable("M4Button", RunControl); }
-void Corvanto2Frame::OnM7Button(wxCommandEvent&) { ReportUnavailable("M7Button", RunControl); }
-void Corvanto2Frame::OnM8Button(wxCommandEvent&) { ReportUnavailable("M8Button", RunControl); }
-void Corvanto2Frame::OpenMdi(wxCommandEvent&) { ReportUnavailable("MDI opened", RunControl); }
-void Corvanto2Frame::OnHomeAllButton(wxCommandEvent&) { ReportUnavailable("HomeAllButton", RunControl); }
+void Corvanto2Frame::OnM3Button(wxCommandEvent&) { ReportUnavailable("M3Button", RunControlPart); }
+void Corvanto2Frame::OnM4Button(wxCommandEvent&) { ReportUnavailable("M4Button", RunControlPart); }
+void Corvanto2Frame::OnM7Button(wxCommandEvent&) { ReportUnavailable("M7Button", RunControlPart); }
+void Corvanto2Frame::OnM8Button(wxCommandEvent&) { ReportUnavailable("M8Button", RunControlPart); }
+void Corvanto2Frame::OpenMdi(wxCommandEvent&) { ReportUnavailable("MDI opened", RunControlPart); }
+void Corvanto2Frame::OnHomeAllButton(wxCommandEvent&) { ReportUnavailable("HomeAllButton", RunControlPart); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", MaintenanceMode); }
-void Corvanto2Frame::OnResetAxisButton(wxCommandEvent&) { ReportUnavailable("ResetAxisButton", RunControl); }
-void Corvanto2Frame::OnLengthCompButton(wxCommandEvent&) { ReportUnavailable("LenComp", RunControl); }
+void Corvanto2Frame::OnResetAxisButton(wxCommandEvent&) { ReportUnavailable("ResetAxisButton", RunControlPart); }
+void Corvanto2Frame::OnLengthCompButton(wxCommandEvent&) { ReportUnavailable("LenComp", RunControlPart); }
 
 // --- Jog/Setup page ---
 
-void Corvanto2Frame::OnJogSpeedList(wxCommandEvent&) { ReportUnavailable("JogSpeedList", RunControl); }
-void Corvanto2Frame::OnJogStepEntry(wxCommandEvent&) { ReportUnavailable("JogStepEntry", RunControl); }
-void Corvanto2Frame::ReadJogStepEntry(wxCommandEvent&) { ReportUnavailable("ReadJogStepEntry", RunControl); }
-void Corvanto2Frame::OnJogStepList(wxCommandEvent&) { ReportUnavailable("JogStepList", RunControl); }
+void Corvanto2Frame::OnJogSpeedList(wxCommandEvent&) { ReportUnavailable("JogSpeedList", RunControlPart); }
+void Corvanto2Frame::OnJogStepEntry(wxCommandEvent&) { ReportUnavailable("JogStepEntry", RunControlPart); }
+void Corvanto2Frame::ReadJogStepEntry(wxCommandEvent&) { ReportUnavailable("ReadJogStepEntry", RunControlPart); }
+void Corvanto2Frame::OnJogStepList(wxCommandEvent&) { ReportUnavailable("JogStepList", RunControlPart); }
 void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("RotateButton", GuiDialogs); }
-void Corvanto2Frame::OnParkPosButton(wxCommandEvent&) { ReportUnavailable("ParkPos", RunControl); }
-void Corvanto2Frame::OnZeroPosButton(wxCommandEvent&) { ReportUnavailable("ZeroPos", RunControl); }
+void Corvanto2Frame::OnParkPosButton(wxCommandEvent&) { ReportUnavailable("ParkPos", RunControlPart); }
+void Corvanto2Frame::OnZeroPosButton(wxCommandEvent&) { ReportUnavailable("ZeroPos", RunControlPart); }
 
 // --- Side columns, Diagnostics and Custom pages ---
 
 void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.GetInt()); }
-void Corvanto2Frame::SelectOffset(int) { ReportUnavailable("CoordMode/Offset", RunControl); }
+void Corvanto2Frame::SelectOffset(int) { ReportUnavailable("CoordMode/Offset", RunControlPart); }
 
 void Corvanto2Frame::OnMaintenanceMode(bool)
 {
@@ -108,15 +104,15 @@ void Corvanto2Frame::OnMaintenanceMode(bool)
 
 void Corvanto2Frame::DispatchScreenButton(int) { ReportUnavailable("ScreenButton", InputDevices); }
 void Corvanto2Frame::OnSoftLimits(wxCommandEvent&) { ReportUnavailable("SoftLimits", UsersAndPackages); }
-void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControl); }
+void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControlPart); }
 void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent&) { ReportUnavailable("PwmDoubleClick", HardwareDialogs); }
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
 void Corvanto2Frame::OnResetPartCounter(wxCommandEvent&) { ReportUnavailable("ResetPartCounter", UsersAndPackages); }
-void Corvanto2Frame::OnUserMacroSelected(wxListEvent&) { ReportUnavailable("UserMacroSelected", RunControl); }
-void Corvanto2Frame::OnUserMacroDeselected(wxListEvent&) { ReportUnavailable("UserMacroDeselected", RunControl); }
-void Corvanto2Frame::OnUserMacroActivated(wxListEvent&) { ReportUnavailable("UserMacroActivated", RunControl); }
-void Corvanto2Frame::OnRunUserMacroButton(wxCommandEvent&) { ReportUnavailable("RunUserMacro", RunControl); }
-void Corvanto2Frame::OnStopUserMacroButton(wxCommandEvent&) { ReportUnavailable("StopUserMacro", RunControl); }
+void Corvanto2Frame::OnUserMacroSelected(wxListEvent&) { ReportUnavailable("UserMacroSelected", RunControlPart); }
+void Corvanto2Frame::OnUserMacroDeselected(wxListEvent&) { ReportUnavailable("UserMacroDeselected", RunControlPart); }
+void Corvanto2Frame::OnUserMacroActivated(wxListEvent&) { ReportUnavailable("UserMacroActivated", RunControlPart); }
+void Corvanto2Frame::OnRunUserMacroButton(wxCommandEvent&) { ReportUnavailable("RunUserMacro", RunControlPart); }
+void Corvanto2Frame::OnStopUserMacroButton(wxCommandEvent&) { ReportUnavailable("StopUserMacro", RunControlPart); }
 
 void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
 {
@@ -139,7 +135,7 @@ void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
 
 // --- Menus ---
 
-void Corvanto2Frame::OpenTeachFile(wxCommandEvent&) { ReportUnavailable("OpenTeachFile", RunControl); }
+void Corvanto2Frame::OpenTeachFile(wxCommandEvent&) { ReportUnavailable("OpenTeachFile", RunControlPart); }
 void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
 void Corvanto2Frame::MenuImport(wxCommandEvent&) { ReportUnavailable("MenuImport", UsersAndPackages); }
 void Corvanto2Frame::MenuExport(wxCommandEvent&) { ReportUnavailable("MenuExport", UsersAndPackages); }
@@ -152,12 +148,12 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 }
 
 void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("MenuConfigMachine", MachineConfiguration); }
-void Corvanto2Frame::MenuOffset(wxCommandEvent&) { ReportUnavailable("MenuOffset", RunControl); }
+void Corvanto2Frame::MenuOffset(wxCommandEvent&) { ReportUnavailable("MenuOffset", RunControlPart); }
 void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuHardware(wxCommandEvent&) { ReportUnavailable("MenuHardware", HardwareLink); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
 void Corvanto2Frame::MenuHotkeys(wxCommandEvent&) { ReportUnavailable("MenuHotkeys", InputDevices); }
-void Corvanto2Frame::MenuMacros(wxCommandEvent&) { ReportUnavailable("Menu Macros", RunControl); }
+void Corvanto2Frame::MenuMacros(wxCommandEvent&) { ReportUnavailable("Menu Macros", RunControlPart); }
 void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
@@ -178,7 +174,7 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 }
 
 void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&) { ReportUnavailable("MenuCalibPwm", HardwareDialogs); }
-void Corvanto2Frame::MenuAxisScale(wxCommandEvent&) { ReportUnavailable("MenuAxisScale", RunControl); }
+void Corvanto2Frame::MenuAxisScale(wxCommandEvent&) { ReportUnavailable("MenuAxisScale", RunControlPart); }
 void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&) { ReportUnavailable("MenuSpindleMapping", HardwareDialogs); }
 void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
 void Corvanto2Frame::MenuLogin(wxCommandEvent&) { ReportUnavailable("MenuLogin", UsersAndPackages); }

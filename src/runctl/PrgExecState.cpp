@@ -1,19 +1,5 @@
 #include "runctl/PrgExecState.h"
 
-ProgramButtonEnables GetProgramButtonEnables(int state, bool enable, int eStopState)
-{
-    ProgramButtonEnables result;
-    const bool on = enable && eStopState <= 0;
-    switch (state) {
-    case ProgramStateButtons::StateStart:
-    case ProgramStateButtons::StateResume: result.start = on; break;
-    case ProgramStateButtons::StateStop: result.stop = on; break;
-    case ProgramStateButtons::StateRunFrom: result.runFrom = on; break;
-    default: break;
-    }
-    return result;
-}
-
 PrgExecState::PrgExecState(ProgramStateButtons& buttons) : buttons_(buttons) { Refresh(); }
 
 void PrgExecState::Set(std::int32_t flags)

@@ -24,15 +24,6 @@ public:
     virtual void SetProgramState(int state, bool enable) = 0;
 };
 
-// Which of the three groups SetProgramState enables: the group of the state, and that only
-// while the emergency-stop state is 0 (ready) or negative (demo mode).
-struct ProgramButtonEnables {
-    bool start = false;
-    bool stop = false;
-    bool runFrom = false;
-};
-ProgramButtonEnables GetProgramButtonEnables(int state, bool enable, int eStopState);
-
 class PrgExecState {
 public:
     // Bits of the flags word.

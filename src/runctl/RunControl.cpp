@@ -37,8 +37,8 @@ int LightOutput(int light)
 
 } // namespace
 
-RunControl::RunControl(PrgExecState& state, RunControlHost& host)
-    : state_(state), host_(host), clock_([] { return std::chrono::system_clock::now(); })
+RunControl::RunControl(PrgExecState& state, RunControlHost& host, int& manualMode)
+    : state_(state), host_(host), clock_([] { return std::chrono::system_clock::now(); }), manualMode_(manualMode)
 {
 }
 
@@ -326,6 +326,30 @@ void RunControl::UpdateEstop(BackEnd& backEnd)
     }
     if (deferredAction_ != 0) LogMessage(LogDeferred, "Defered estop action=%d", manualMode_);
     ApplyTrafficLight(backEnd);
+}
+
+void RunControl::SuperviseManualActions(BackEnd& backEnd)
+{
+    const int doorMode = host_.GetSafetyDoorMode();
+    if (shownEStop_ == EStopDoorOpen &&
+        (manualMode_ == ManualMove || manualMode_ == ManualHoming || manualMode_ == ManualHandwheel) &&
+        (doorMode == 2 || (doorMode == 3 && (manualMode_ == ManualHoming || !backEnd.CheckSafetyState())))) {
+        LogMessage(LogFlow, "EStatusDoor StopJog()");
+        backEnd.StopJog();
+    }
+    if (manualMode_ == ManualMove && host_.IsDirectMoveActive()) {
+        if (!backEnd.IsBusy()) {
+            LogMessage(LogFlow, "DirectMove reached destination");
+            manualMode_ = ManualNone;
+            host_.EndDirectMove();
+        }
+    } else if (manualMode_ == ManualHoming && !backEnd.IsBusy()) {
+        LogMessage(LogFlow, "Homing completed");
+        manualMode_ = ManualNone;
+        host_.EnableJogging();
+        host_.ClearToolPath();
+        host_.EndHoming();
+    }
 }
 
 void RunControl::ApplyTrafficLight(BackEnd& backEnd)

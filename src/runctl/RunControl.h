@@ -85,6 +85,11 @@ public:
     virtual void UpdateSpindleButtons() = 0;
     virtual void UpdateCoolantButtons() = 0;
     virtual void SetMaintenanceMode(bool on) = 0;
+    // The end of a manual action: the park and zero toggles and the camera move (a direct
+    // move) released; soft limits on after homing when the axes are homed.
+    virtual bool IsDirectMoveActive() = 0;
+    virtual void EndDirectMove() = 0;
+    virtual void EndHoming() = 0;
     // The machine's execution phase (FrontEnd::GetExecMode of the active machine).
     virtual int GetExecMode() = 0;
     // Bit 0 of the general configuration's "DemoMode".
@@ -147,7 +152,8 @@ public:
 
     using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-    RunControl(PrgExecState& state, RunControlHost& host);
+    // The manual-action mode is the window's (its jog and homing code set it too).
+    RunControl(PrgExecState& state, RunControlHost& host, int& manualMode);
 
     // Step 12 of the poll, while a program runs: follows the line, and handles the end
     // of the run once the back end is idle. True when the tick is to end at once (a
@@ -157,6 +163,9 @@ public:
     bool EndOfRun(BackEnd& backEnd, std::int32_t line);
     // The emergency-stop tracker, every tick.
     void UpdateEstop(BackEnd& backEnd);
+    // Door supervision of manual moves and the end of direct moves and homing (steps
+    // after the e-stop tracker).
+    void SuperviseManualActions(BackEnd& backEnd);
     // Back to line 1, ready to start.
     void RewindProgram();
     // How a run with a recorded interpreter error ended.
@@ -212,7 +221,7 @@ private:
     PrgExecState& state_;
     RunControlHost& host_;
     Clock clock_;
-    int manualMode_ = ManualNone;
+    int& manualMode_;
     int shownEStop_ = EStopDemo;
     int deferredAction_ = 0;
     int trafficLight_ = LightRed;

@@ -17,6 +17,8 @@
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "guidlg/ProgressDialog.h"
+#include "runctlgui/TextDisplay.h"
 #include "GlCapture.h"
 
 #include <gtest/gtest.h>
@@ -420,7 +422,7 @@ TEST_F(Corvanto2FrameTest, ALongProgramShowsItsProgressAndCanBeCancelled)
         ProgressWatch watch;
         ASSERT_TRUE(frame->PreviewProgram(program));
         EXPECT_GT(watch.eventsWhileShown, 0) << "the window handles its events during the build";
-        EXPECT_EQ(watch.range, frame->GetParser().GetText()->GetLineCount());
+        EXPECT_EQ(watch.range, frame->GetCodeList()->GetLineCount()) << "the program's lines";
         EXPECT_GE(watch.maxValue, 2000) << "the gauge follows the lines";
         EXPECT_NEAR(view->GetTotalTime(), 3000 * 10.0 / 20.0 + 0.5, 1e-6);
     }

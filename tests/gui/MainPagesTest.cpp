@@ -8,6 +8,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "FrameFixture.h"
+#include "runctlgui/TextDisplay.h"
 
 #include <gtest/gtest.h>
 
@@ -181,12 +182,9 @@ TEST_F(MainPagesTest, SectionCaptionsShowOnlyAbove799Pixels)
 
 TEST_F(MainPagesTest, TheProgramTextViewTakesTheProgramListsPlace)
 {
-    wxWindow* page = Window(ID_PANEL2);
-    auto* view = new wxListCtrl(page, ID_LISTCTRL4, wxDefaultPosition, wxDefaultSize,
-                                wxLC_REPORT | wxLC_VIRTUAL | wxLC_NO_HEADER | wxLC_SINGLE_SEL, wxDefaultValidator,
-                                "ID_LISTCTRL4");
-    frame->InstallProgramList(view);
-    PumpPending();
+    // Run control's code list stands in the program list's slot.
+    wxListCtrl* view = frame->GetCodeList();
+    ASSERT_NE(view, nullptr);
     EXPECT_EQ(frame->GetProgramList(), view);
     EXPECT_EQ(Window(ID_LISTCTRL4), view);
     EXPECT_TRUE(frame->GetProgramBox()->GetItem(view) != nullptr);

@@ -1,5 +1,5 @@
-// The program execution state: what each operation makes of the flags word, which button
-// group each word enables, and the emergency-stop rule on top.
+// The program execution state: what each operation makes of the flags word and which
+// button group each word enables.
 #include "runctl/PrgExecState.h"
 
 #include <gtest/gtest.h>
@@ -105,32 +105,4 @@ TEST(PrgExecStateTest, QueriesReadTheirBits)
     state.SetMdi();
     EXPECT_TRUE(state.IsRunning());
     EXPECT_FALSE(state.IsStartable());
-}
-
-TEST(PrgExecStateTest, AnActiveStopConditionEnablesNoGroup)
-{
-    struct Case {
-        int state;
-        bool enable;
-        int eStop;
-        bool start, stop, runFrom;
-    };
-    const Case cases[] = {
-        {ProgramStateButtons::StateStart, true, 0, true, false, false},
-        {ProgramStateButtons::StateResume, true, -1, true, false, false},
-        {ProgramStateButtons::StateStop, true, 0, false, true, false},
-        {ProgramStateButtons::StateRunFrom, true, 0, false, false, true},
-        {ProgramStateButtons::StateStart, false, 0, false, false, false},
-        {ProgramStateButtons::StateStop, true, 1, false, false, false},
-        {ProgramStateButtons::StateStart, true, 5, false, false, false},
-        {ProgramStateButtons::StateRunFrom, true, 7, false, false, false},
-        {0, true, 0, false, false, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "state " << c.state << " enable " << c.enable << " e-stop " << c.eStop);
-        const ProgramButtonEnables e = GetProgramButtonEnables(c.state, c.enable, c.eStop);
-        EXPECT_EQ(e.start, c.start);
-        EXPECT_EQ(e.stop, c.stop);
-        EXPECT_EQ(e.runFrom, c.runFrom);
-    }
 }

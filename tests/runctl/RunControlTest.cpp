@@ -22,6 +22,8 @@ public:
     std::int32_t GetCursor() override { return cursor; }
     AxisVector GetCurrentPosition() override { return position; }
     void Break(bool) override { commands.push_back("Break"); }
+    void StopJog() override { commands.push_back("StopJog"); }
+    bool CheckSafetyState() override { return safe; }
     void Resume() override { commands.push_back("Resume"); }
     void ForceOutput(int signal, bool on) override
     {
@@ -32,6 +34,7 @@ public:
     int eStop = -1;
     std::int32_t cursor = 0;
     AxisVector position;
+    bool safe = true;
     std::vector<std::string> commands;
 };
 
@@ -89,6 +92,9 @@ public:
     void UpdateSpindleButtons() override {}
     void UpdateCoolantButtons() override {}
     void SetMaintenanceMode(bool on) override { Log(on ? "Maintenance on" : "Maintenance off"); }
+    bool IsDirectMoveActive() override { return directMove; }
+    void EndDirectMove() override { Log("EndDirectMove"); }
+    void EndHoming() override { Log("EndHoming"); }
     int GetExecMode() override { return execMode; }
     bool IsDemoMode() override { return demo; }
     int GetSafetyDoorMode() override { return doorMode; }
@@ -123,6 +129,7 @@ public:
     std::int32_t parserLine = 0;
     bool answer = true;
     bool ready = true;
+    bool directMove = false;
     int execMode = 0;
     bool demo = false;
     int doorMode = 0;
@@ -133,7 +140,7 @@ public:
 
 class RunControlTest : public testing::Test {
 protected:
-    RunControlTest() : state(host), run(state, host)
+    RunControlTest() : state(host), run(state, host, manualMode)
     {
         // 10:20:30 local time, a run of 1 h 2 min 5 s.
         std::tm local{};
@@ -152,6 +159,7 @@ protected:
         now = end;
     }
 
+    int manualMode = RunControl::ManualNone;
     RecordingHost host;
     ScriptedBackEnd backEnd;
     PrgExecState state;
@@ -191,7 +199,8 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
         SCOPED_TRACE(c.name);
         host = RecordingHost();
         PrgExecState caseState(host);
-        RunControl caseRun(caseState, host);
+        int caseMode = RunControl::ManualNone;
+        RunControl caseRun(caseState, host, caseMode);
         caseRun.SetClock([this] { return now; });
         now = end - std::chrono::seconds(3725);
         caseState.SetLoaded();
@@ -381,7 +390,8 @@ TEST_F(RunControlTest, ADoorOpeningDuringARunBreaksItByTheDoorMode)
         host = RecordingHost();
         backEnd.commands.clear();
         PrgExecState caseState(host);
-        RunControl caseRun(caseState, host);
+        int caseMode = RunControl::ManualNone;
+        RunControl caseRun(caseState, host, caseMode);
         backEnd.eStop = 0;
         caseRun.UpdateEstop(backEnd);
         caseState.SetLoaded();
@@ -418,4 +428,61 @@ TEST(RunControlTextTest, ProgressAndTimeTexts)
     EXPECT_EQ(RunControl::FillConversions("%s line %d %q 100%%", {"bad", "7"}), "bad line 7 %q 100%")
         << "unknown conversions stay, values are never read beyond";
     EXPECT_EQ(RunControl::FillConversions("%s %s %s", {"a"}), "a %s %s");
+}
+
+TEST_F(RunControlTest, AnOpenDoorStopsManualMovesByTheDoorMode)
+{
+    struct Case {
+        const char* name;
+        int doorMode;
+        int mode;
+        bool safe;
+        bool stops;
+    };
+    const Case cases[] = {
+        {"mode 2 stops a jog", 2, RunControl::ManualMove, true, true},
+        {"mode 3 stops homing", 3, RunControl::ManualHoming, true, true},
+        {"mode 3 lets a safe jog go on", 3, RunControl::ManualMove, true, false},
+        {"mode 3 stops an unsafe jog", 3, RunControl::ManualMove, false, true},
+        {"mode 1 stops nothing", 1, RunControl::ManualHandwheel, false, false},
+        {"no manual action", 2, RunControl::ManualNone, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        backEnd.commands.clear();
+        backEnd.flags = BackEnd::stateBusy;
+        backEnd.safe = c.safe;
+        host.doorMode = c.doorMode;
+        run.SetShownEStopState(RunControl::EStopDoorOpen);
+        run.SetManualMode(c.mode);
+        run.SuperviseManualActions(backEnd);
+        EXPECT_EQ(!backEnd.commands.empty() && backEnd.commands.front() == "StopJog", c.stops);
+    }
+}
+
+TEST_F(RunControlTest, DirectMovesAndHomingEndWhenTheMachineIsIdle)
+{
+    run.SetShownEStopState(RunControl::EStopReady);
+    host.directMove = true;
+    run.SetManualMode(RunControl::ManualMove);
+    backEnd.flags = BackEnd::stateBusy;
+    run.SuperviseManualActions(backEnd);
+    EXPECT_EQ(run.GetManualMode(), RunControl::ManualMove) << "still moving";
+    backEnd.flags = 0;
+    run.SuperviseManualActions(backEnd);
+    EXPECT_EQ(run.GetManualMode(), RunControl::ManualNone);
+    EXPECT_TRUE(host.Saw("EndDirectMove"));
+
+    host.directMove = false;
+    run.SetManualMode(RunControl::ManualHoming);
+    run.SuperviseManualActions(backEnd);
+    EXPECT_EQ(run.GetManualMode(), RunControl::ManualNone);
+    EXPECT_TRUE(host.Saw("ClearToolPath"));
+    EXPECT_TRUE(host.Saw("EndHoming"));
+
+    // A jog started by a hotkey (no direct move) is ended by the jog code, not here.
+    host.log.clear();
+    run.SetManualMode(RunControl::ManualMove);
+    run.SuperviseManualActions(backEnd);
+    EXPECT_EQ(run.GetManualMode(), RunControl::ManualMove);
 }

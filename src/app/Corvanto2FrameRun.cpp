@@ -1,0 +1,520 @@
+// Run control of the main window: the code list and the button handler, the run-control
+// part of the 40 ms poll (RunControl behind FrameRunHost), loading a program and
+// rebuilding its preview, Start, Stop and run-from-line, and the status-bar displays.
+#include "app/Corvanto2Frame.h"
+
+#include "app/Corvanto2App.h"
+#include "app/FrameRunHost.h"
+#include "app/GUI_Handler.h"
+#include "app/FrameIds.h"
+#include "app/ProgressUpdate.h"
+#include "core/ErrorText.h"
+#include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "core/MessageSink.h"
+#include "coregui/MessageList.h"
+#include "guidlg/RunFromDialog.h"
+#include "machine/BackEnd.h"
+#include "machine/CommandWord.h"
+#include "machine/MachineState.h"
+#include "machine/ToolTable.h"
+#include "machine/Transformation.h"
+#include "motion/FastForward.h"
+#include "motion/Simulation.h"
+#include "runctl/PrgExecState.h"
+#include "runctl/ProgramFilters.h"
+#include "runctl/RunControl.h"
+#include "runctlgui/TextDisplay.h"
+#include "view3d/GCodeGrafic.h"
+
+#include <wx/app.h>
+#include <wx/filedlg.h>
+#include <wx/utils.h>
+#include <wx/filename.h>
+#include <wx/notifmsg.h>
+#include <wx/sizer.h>
+#include <wx/statusbr.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+#include <memory>
+
+using namespace FrameIds;
+
+namespace {
+
+constexpr int32_t LogUserAction = 0x13;
+constexpr int32_t LogRunFrom = 0x803;
+constexpr int32_t LogRebuild = 0x1003;
+// How often the window looks whether the program file has been read.
+constexpr int ReadPollMilliseconds = 5;
+// Status bar fields.
+constexpr int FieldFile = 0;
+constexpr int FieldLine = 2;
+constexpr int FieldTime = 3;
+constexpr int FieldModal = 4;
+// Flag bits of a machine state that the status and the buttons show.
+constexpr int FlagSpindleCw = 0;
+constexpr int FlagSpindleCcw = 1;
+constexpr int FlagMist = 2;
+constexpr int FlagFlood = 3;
+constexpr int FlagContinuous = 7;
+constexpr int FlagInch = 11;
+constexpr int FlagIncremental = 12;
+constexpr int FlagLengthCompOff = 19;
+constexpr int FlagScaling = 20;
+constexpr int FlagRotation = 21;
+constexpr int FlagNonInterruptible = 22;
+// The offset bit of a program that relies on the offset active at its start, and of a
+// temporary offset.
+constexpr uint32_t OffsetsActiveAtStart = 0x8000;
+constexpr uint32_t OffsetsTemporary = 0x80;
+// Alarm inputs.
+constexpr int AlarmInput1 = 2;
+constexpr int AlarmInput2 = 3;
+// The elements of the button handler that run control switches.
+constexpr int ElementStart = 1;
+constexpr int ElementStop = 2;
+constexpr int ElementRunFrom = 4;
+constexpr int ElementEdit = 5;
+constexpr int ElementRewind = 6;
+constexpr int ElementSingleStep = 52;
+
+void SetStatus(wxStatusBar* bar, int field, const std::string& text, std::string& shown)
+{
+    // Written only on change: an idle poll writes no widget.
+    if (!bar || text == shown) return;
+    shown = text;
+    // The bar repaints with the next paint, not at once inside the poll's tick.
+    bar->Freeze();
+    bar->SetStatusText(wxString::FromUTF8(text), field);
+    bar->Thaw();
+}
+
+} // namespace
+
+void Corvanto2Frame::BuildRunControl()
+{
+    // The code list takes the program list's slot on the program page.
+    codeList_ = new TextDisplay(FindWindow(ID_PANEL2), ID_LISTCTRL4);
+    InstallProgramList(codeList_);
+    programButtons_ = std::make_unique<ProgramButtons>(*guiHandler_);
+    execState_ = std::make_unique<PrgExecState>(*programButtons_);
+    runHost_ = std::make_unique<FrameRunHost>(*this);
+    runControl_ = std::make_unique<RunControl>(*execState_, *runHost_, manualMove_);
+}
+
+void Corvanto2Frame::DestroyRunControl()
+{
+    // The code list lets go of the interpreter's text before anything else goes.
+    if (codeList_) codeList_->SetText(nullptr);
+    if (deferredStopNotice_) {
+        delete deferredStopNotice_;
+        deferredStopNotice_ = nullptr;
+    }
+}
+
+void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
+{
+    if (!execState_->IsRunning()) {
+        backEnd.PollIo();
+        // A run that run control did not start (a start-up macro, a command line of
+        // another part) may pause for a question as well: it is asked for here.
+        if (!backEnd.IsBusy() && (backEnd.GetFlags() & BackEnd::statePause)) runControl_->EndOfRun(backEnd, backEnd.GetCursor());
+    }
+    RefreshView();
+    if (messageList_->IsUpdatePending()) messageList_->UpdateView();
+    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp1, backEnd.GetInput(AlarmInput1) ? 1 : 0);
+    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp2, backEnd.GetInput(AlarmInput2) ? 1 : 0);
+    if (runControl_->PollProgram(backEnd)) {
+        // A queued MDI text was started: the rest of this tick waits for the next one.
+        --pollNesting_;
+        return;
+    }
+    runControl_->UpdateEstop(backEnd);
+    runControl_->SuperviseManualActions(backEnd);
+    UpdateModalStatus();
+    // Two ticks without an idle event (the idle handler resets the count) wake the idle
+    // processing.
+    if (++idleWakeCount_ >= 2) wxWakeUpIdle();
+}
+
+void Corvanto2Frame::ExecuteCommandLine(const std::string& text)
+{
+    // The command line runs on a temporary interpreter of the machine (the loaded
+    // program stays as it is).
+    if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->RunText(text);
+}
+
+bool Corvanto2Frame::CheckMachineReady()
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!backEnd) return false;
+    const int state = backEnd->GetEStopState();
+    if (state <= 0) return true;
+    LogMessage(LogUserAction, "CheckMachineReady: e-stop state %d", state);
+    Print(Translate("The machine is not ready (emergency stop, door or alarm)."));
+    return false;
+}
+
+// --- Status bar ---
+
+void Corvanto2Frame::UpdateProgress(int line, int count, int timeKind)
+{
+    if (line <= count) SetStatus(statusBar_, FieldLine, RunControl::LineProgressText(line, count), shownProgress_);
+    std::string time;
+    if (timeKind == 1) {
+        time = RunControl::FormatSpan("Estimated time: %H:%M:%S ", runControl_->GetEstimatedSeconds());
+    } else if (timeKind == 2) {
+        const auto span = runControl_->Now() - runControl_->GetRunStart();
+        time = RunControl::FormatSpan("Elapsed time: %H:%M:%S ",
+                                      std::chrono::duration_cast<std::chrono::seconds>(span).count());
+    }
+    SetStatus(statusBar_, FieldTime, time, shownTime_);
+}
+
+std::string Corvanto2Frame::ModalStatusText(uint32_t flags)
+{
+    const auto bit = [flags](int n) { return (flags & (uint32_t{1} << n)) != 0; };
+    const std::string separator = " \u2022 ";
+    std::string text = bit(FlagInch) ? "G20" : "G21";
+    text += separator + (bit(FlagIncremental) ? "G91" : "G90");
+    text += separator + (bit(FlagContinuous) ? "G64" : "G61");
+    text += separator + (bit(FlagScaling) ? "G51" : "G50");
+    text += separator + (bit(FlagRotation) ? "G68" : "G69");
+    if (bit(FlagLengthCompOff)) text += separator + "L49";
+    return text;
+}
+
+void Corvanto2Frame::UpdateModalStatus()
+{
+    MachineState* state = ActiveMachineState.load();
+    if (state) SetStatus(statusBar_, FieldModal, ModalStatusText(state->GetFlags()), shownModalStatus_);
+}
+
+void Corvanto2Frame::PrintUsedOffsets(uint32_t mask)
+{
+    if (mask & OffsetsActiveAtStart)
+        if (MachineState* state = ActiveMachineState.load()) mask |= uint32_t{1} << state->GetCurrTransNum();
+    std::string items;
+    const auto add = [&items](const std::string& item) { items += (items.empty() ? "" : ", ") + item; };
+    for (int n = 0; n <= 6; ++n)
+        if (mask & (uint32_t{1} << n)) add("G" + std::to_string(53 + n));
+    if (mask & OffsetsTemporary) add(Translate("temp. Offset"));
+    if (items.empty()) items = Translate("none");
+    Print(Translate("Offsets used: ") + items);
+}
+
+// --- Load and preview ---
+
+void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& drawing)
+{
+    if (path.empty()) return;
+    view_->AdaptResolutionToFileSize(path);
+    guiHandler_->SetEnabled(ElementRewind, false);
+    codeList_->SetText(nullptr);
+    codeList_->SetMode(TextDisplay::ModeNormal);
+    UpdateProgress(0, 0, 3);
+    messageList_->Clear();
+    GlobalToolTable.ClearFlags();
+    statusBar_->SetStatusText(wxString::Format(_("File loaded: %s"), wxString::FromUTF8(path)), FieldFile);
+    SetTitle(wxString::Format(_("%s - Program: %s"), wxString::Format(_("%s Main Screen"), ProgramName),
+                              wxFileName(wxString::FromUTF8(path)).GetFullName()));
+    const PreparedProgram prepared = PrepareProgramFile(path, drawing, InstalledProgramFilters());
+    // The file watcher of the loaded program comes with the drawing import.
+    ReadProgramText(prepared.loadFile);
+    guiHandler_->SetEnabled(ElementEdit, true);
+    runControl_->SetLastStopLine(0);
+    parser_.SetRunContext(0, 0);
+    RebuildToolpath(true);
+    UpdateProgress(0, codeList_->GetLineCount(), 1);
+}
+
+void Corvanto2Frame::ReadProgramText(const std::string& path)
+{
+    // A long file takes a while to read: the interpreter reads it on a thread of its own
+    // while the window goes on with its events (its input shut off), and the interpreter is
+    // the GUI thread's again once the thread has ended.
+    std::atomic<bool> done{false};
+    std::thread reader([this, &path, &done] {
+        parser_.NewMainText(path);
+        done = true;
+    });
+    {
+        wxWindowDisabler noInput;
+        while (!done) {
+            wxTheApp->Yield(true);
+            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(ReadPollMilliseconds));
+        }
+    }
+    reader.join();
+}
+
+void Corvanto2Frame::RebuildToolpath(bool reload)
+{
+    if (parser_.GetFileName().empty()) return;
+    rebuildRequested_ = true;
+    if (rebuildInProgress_) return;
+    rebuildInProgress_ = true;
+    MachineState* saved = ActiveMachineState.load();
+    view_->ToolChange(saved ? saved->GetCurrTool() : 0);
+    if (reload) codeList_->SetText(parser_.GetText());
+    std::unique_ptr<MachineState> copy = saved ? MachineState::Copy(*saved, ".temp") : nullptr;
+    parser_.AttachMachine(view_, copy.get());
+    parser_.SetGuiOption(false);
+    while (rebuildRequested_) {
+        parser_.Rewind();
+        view_->SetMachineState(copy.get());
+        view_->ClearToolPath();
+        const int lines = codeList_->GetLineCount();
+        view_->SetLineCount(lines);
+        std::unique_ptr<ProgressUpdate> progress;
+        if (lines > PreviewProgressLines) {
+            progress = std::make_unique<ProgressUpdate>(lines, this);
+            parser_.SetProgressUpdate(progress.get());
+        }
+        rebuildRequested_ = false;
+        parser_.ExecuteProgram("%");
+        if (parser_.IsErrorFree()) {
+            PrintUsedOffsets(parser_.GetUsedOffsets());
+            parser_.Rewind();
+            if (reload) execState_->SetLoaded();
+            double factor = 1.0;
+            if (progress && progress->GetCurrent() != 0) factor = static_cast<double>(lines) / progress->GetCurrent();
+            runControl_->SetEstimatedSeconds(static_cast<std::int64_t>(view_->GetTotalTime() * factor));
+        } else {
+            ReportRunError();
+            execState_->Clear();
+            guiHandler_->SetEnabled(ElementRewind, true);
+        }
+        parser_.SetProgressUpdate(nullptr);
+        progress.reset();
+    }
+    rebuildInProgress_ = false;
+    view_->SetMachineState(saved);
+    // The loaded program runs on the machine; start and run-from attach it again.
+    if (simulation_ && saved) parser_.AttachMachine(simulation_, saved);
+    LogMessage(LogRebuild, "RebuildToolpath() UpdateOffset...");
+    if (saved) saved->UpdateOffset();
+    LogMessage(LogRebuild, "RebuildToolpath() Update done");
+}
+
+void Corvanto2Frame::MenuFileOpen(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: MenuFileOpen");
+    if (IsMachineRunning()) return;
+    SuspendInputDevices();
+    wxFileDialog& dialog = GetOpenFileDialog();
+    dialog.SetWildcard(_(NcFileWildcard));
+    if (!TheGuiParameters.NcFilePath.empty()) dialog.SetDirectory(wxString::FromUTF8(TheGuiParameters.NcFilePath));
+    if (dialog.ShowModal() == wxID_OK) {
+        TheGuiParameters.NcFilePath = dialog.GetDirectory().utf8_string();
+        LoadNcFile(dialog.GetPath().utf8_string(), std::string());
+    }
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::Rewind(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: Rewind");
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (backEnd && !backEnd->IsBusy()) RewindProgram();
+}
+
+void Corvanto2Frame::RewindProgram() { runControl_->RewindProgram(); }
+
+void Corvanto2Frame::ReportRunError() { runControl_->ReportRunError(); }
+
+void Corvanto2Frame::OnCodeListSelect(wxListEvent& event)
+{
+    if (!codeListBound_ || execState_->IsRunning()) return;
+    const int line = static_cast<int>(event.GetIndex()) + 1;
+    view_->SetToolOnCursor(line);
+    if (line == codeList_->GetSelectedLine()) return;
+    codeList_->SelectLine(line);
+    runControl_->SetLastStopLine(line);
+    LogMessage(0x13, "UserAction: CodeListLine=%d", line);
+    UpdateProgress(line, codeList_->GetLineCount(), 1);
+    execState_->SelectLine();
+    guiHandler_->SetEnabled(ElementRewind, true);
+}
+
+// --- Start, stop, run from a line ---
+
+void Corvanto2Frame::OnStartStopButton(wxCommandEvent& event)
+{
+    switch (guiHandler_->FindElementOfWindow(event)) {
+    case ElementStart:
+    case ElementRunFrom: StartButton(); break;
+    case ElementStop: StopButton(); break;
+    default: break;
+    }
+}
+
+void Corvanto2Frame::ToggleStart()
+{
+    if (!guiHandler_->IsEnabled(ElementStart)) return;
+    guiHandler_->ToggleChecked(ElementStart);
+    wxCommandEvent event(wxEVT_BUTTON);
+    guiHandler_->CopyElementWindowId(event, ElementStart);
+    OnStartStopButton(event);
+}
+
+void Corvanto2Frame::StartButton()
+{
+    LogMessage(LogUserAction, "UserAction: StartButton");
+    if (!guiHandler_->HasRight(GUI_Handler::RightOf(ElementStart))) return;
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!backEnd || backEnd->IsBusy()) return;
+    codeList_->SetMode(TextDisplay::ModeRunning);
+    // Homing is checked with the homing guards of the manual actions.
+    if (!CheckMachineReady() || !parser_.ShowPreviewErrors()) {
+        guiHandler_->SetChecked(ElementStart, false);
+        codeList_->SetMode(TextDisplay::ModeNormal);
+        return;
+    }
+    MachineState* state = ActiveMachineState.load();
+    if (execState_->NeedsRunFromChoice()) {
+        SuspendInputDevices();
+        int choice = RunFromCancelled;
+        bool rapidXY = false;
+        {
+            RunFromDialog dialog(this);
+            choice = dialog.Run(execState_->GetFlags());
+            rapidXY = dialog.GetRapidXY();
+        }
+        const int stopLine = execState_->GetStopLine();
+        ResumeInputDevices();
+        const double feed = RunFromDialog::GetFeedOrDefault();
+        switch (choice) {
+        case RunFromRetract:
+            if (!PrepareRunFrom(feed, false, rapidXY)) return;
+            break;
+        case RunFromImmediate:
+            if (!PrepareRunFrom(feed, true, rapidXY)) return;
+            break;
+        case RunFromCursorOnly:
+            LogMessage(LogUserAction, "ResetCursor: runFrom=%d currLine=%d", runControl_->GetLastStopLine(),
+                       parser_.GetCurrentLine());
+            codeList_->SelectLine(stopLine);
+            guiHandler_->SetChecked(ElementStart, false);
+            codeList_->SetMode(TextDisplay::ModeNormal);
+            execState_->SetStopped(stopLine);
+            runControl_->SetLastStopLine(stopLine);
+            return;
+        default:
+            guiHandler_->SetChecked(ElementStart, false);
+            codeList_->SetMode(TextDisplay::ModeNormal);
+            return;
+        }
+    } else {
+        SetResumeVariables(parser_.GetLastPosition(), 0.0, state ? static_cast<double>(state->GetFlags()) : 0.0, false,
+                           false);
+        runFromFeed_ = 0.0;
+        parser_.SetRunFrom(0.0);
+    }
+    BindCodeListSelection(false);
+    execState_->SetRunning();
+    if (simulation_ && state) parser_.AttachMachine(simulation_, state);
+    runControl_->BeginProgramRun();
+    parser_.SetRunContext(runControl_->GetLastStopLine(), 0);
+    parser_.SetProgressUpdate(nullptr);
+    parser_.SetGuiOption(guiHandler_->IsChecked(ElementSingleStep));
+    StartTimer1();
+    guiHandler_->SetEnabled(ElementRewind, false);
+    backEnd->RunProgram();
+}
+
+void Corvanto2Frame::StopButton()
+{
+    LogMessage(LogUserAction, "UserAction: StopButton");
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!backEnd || !backEnd->IsBusy()) return;
+    backEnd->Break(false);
+    guiHandler_->SetEnabled(ElementRewind, false);
+    ShowDeferredStopNotice();
+}
+
+void Corvanto2Frame::ShowDeferredStopNotice()
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state || !state->TestFlag(FlagNonInterruptible)) return;
+    if (!deferredStopNotice_)
+        deferredStopNotice_ = new wxNotificationMessage(
+            _("Deferred Stop"),
+            _("The current operation cannot be interrupted.\nThe machine will stop after completion.\nIn urgent "
+              "cases use the emergency stop."),
+            this, wxICON_INFORMATION);
+    deferredStopNotice_->Show(wxNotificationMessage::Timeout_Auto);
+}
+
+void Corvanto2Frame::SetResumeVariables(const AxisVector& position, double flagsBefore, double flagsAfter,
+                                        bool startImmediately, bool rapidXY)
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state) return;
+    state->SetVar(0, flagsAfter);
+    state->SetVar(1, flagsBefore);
+    state->SetVar(2, (startImmediately ? 1.0 : 0.0) + (rapidXY ? 2.0 : 0.0));
+    for (int axis = 0; axis < NumAxes; ++axis) state->SetVar(3 + axis, position[axis]);
+    state->SetVar(12, state->GetZLiftWithinLimits());
+}
+
+bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rapidXY)
+{
+    const int stopLine = runControl_->GetLastStopLine();
+    LogMessage(LogRunFrom, "PrepareRunFrom line=%d", stopLine);
+    MachineState* state = ActiveMachineState.load();
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!state || !backEnd) return false;
+    const double flagsBefore = static_cast<double>(state->GetFlags());
+    FastForward fastForward(&parser_);
+    fastForward.SetMachineState(state);
+    parser_.AttachMachine(&fastForward, state);
+    parser_.Rewind();
+    bool ok = true;
+    // The tracked end position starts where the machine stands.
+    fastForward.AddLine(backEnd->GetCurrentPosition(), 0.0, true, nullptr, true);
+    AxisVector end = backEnd->GetCurrentPosition();
+    if (stopLine > 1) {
+        parser_.SetRunContext(0, stopLine - 1);
+        std::unique_ptr<ProgressUpdate> progress;
+        if (codeList_->GetLineCount() > RunFromProgressLines) {
+            progress = std::make_unique<ProgressUpdate>(codeList_->GetLineCount(), this);
+            parser_.SetProgressUpdate(progress.get());
+        }
+        parser_.ExecuteProgram("%");
+        ok = parser_.IsErrorFree();
+        if (ok) {
+            execState_->SetLoaded();
+        } else {
+            ReportRunError();
+            execState_->Clear();
+            guiHandler_->SetChecked(ElementStart, false);
+            codeList_->SetMode(TextDisplay::ModeNormal);
+        }
+        parser_.SetProgressUpdate(nullptr);
+        progress.reset();
+        LogMessage(LogRunFrom, "PrepareRunFrom G=%f", state->GetLetterVar('G'));
+        fastForward.GetEndPosition(end);
+        LogMessage(LogRunFrom, "PrepareRunFrom pos: X%f Y%f Z%f", end[0], end[1], end[2]);
+    }
+    runFromFeed_ = state->GetLetterVar('F');
+    if (ok) state->SetLetterVar('F', feed);
+    if (simulation_) parser_.AttachMachine(simulation_, state);
+    parser_.SetRunFrom(runFromFeed_);
+    // The spindle speed of the start line, only after a pass that succeeded.
+    if (ok && simulation_) {
+        CommandWord speed('S', -1);
+        speed.argument = state->GetLetterVar('S');
+        simulation_->AddCmd(speed);
+    }
+    if (ok)
+        SetResumeVariables(state->GetCurrentTransformation().ToProgram(end), flagsBefore, static_cast<double>(state->GetFlags()),
+                           startImmediately, rapidXY);
+    return ok;
+}

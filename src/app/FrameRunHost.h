@@ -1,0 +1,144 @@
+#pragma once
+
+// The main window's side of the poll logic (RunControlHost): the code list, the button
+// handler, the status bar, the interpreter of the loaded program and the machine, for the
+// window's RunControl. Made and owned by the window; GUI thread only.
+
+#include "app/Corvanto2Frame.h"
+#include "app/GUI_Handler.h"
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/MachineConfig.h"
+#include "core/MessageSink.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "motion/Simulation.h"
+#include "runctl/PrgExecState.h"
+#include "runctl/RunControl.h"
+#include "runctlgui/TextDisplay.h"
+#include "view3d/GCodeGrafic.h"
+
+#include <wx/notifmsg.h>
+
+#include <algorithm>
+
+// The program state's buttons: Start, Run-from and Stop of the window's button handler.
+class ProgramButtons : public ProgramStateButtons {
+public:
+    explicit ProgramButtons(GUI_Handler& handler) : handler_(handler) {}
+    void SetProgramState(int state, bool enable) override { handler_.SetProgramState(state, enable); }
+
+private:
+    GUI_Handler& handler_;
+};
+
+// The window side of the poll logic.
+class FrameRunHost : public RunControlHost {
+public:
+    // The machine outputs of spindle and coolant.
+    static constexpr int SpindleCwOutput = 0;
+    static constexpr int SpindleCcwOutput = 1;
+    static constexpr int MistOutput = 2;
+    static constexpr int FloodOutput = 3;
+    static constexpr int AxesHomedFlag = 9;
+
+    explicit FrameRunHost(Corvanto2Frame& frame) : f_(frame) {}
+
+    void SelectLine(std::int32_t line) override { f_.codeList_->SelectLine(line); }
+    void SetListMode(int mode) override { f_.codeList_->SetMode(mode); }
+    void MarkError(std::int32_t line, std::int32_t column, std::int32_t length) override
+    {
+        f_.codeList_->MarkError(line, column, length);
+    }
+    std::int32_t GetLineCount() override { return f_.codeList_->GetLineCount(); }
+    void BindCodeListSelection(bool on) override { f_.BindCodeListSelection(on); }
+    void SetChecked(int id, bool on) override { f_.guiHandler_->SetChecked(id, on); }
+    void SetEnabled(int id, bool enable) override { f_.guiHandler_->SetEnabled(id, enable); }
+    void ShowEStopState(int state) override { f_.guiHandler_->ShowEStopState(state); }
+    std::int32_t GetEndState() override { return f_.parser_.GetEndState(); }
+    bool IsParserErrorFree() override { return f_.parser_.IsErrorFree(); }
+    std::int32_t GetParserErrorCode() override { return f_.parser_.GetErrorCode(); }
+    void GetParserErrorSpan(std::int32_t& line, std::int32_t& column, std::int32_t& length) override
+    {
+        f_.parser_.GetErrorPosition(line, column, length);
+    }
+    std::string GetParserMessage() override { return f_.parser_.GetMessage(); }
+    std::int32_t GetParserCurrentLine() override { return f_.parser_.GetCurrentLine(); }
+    void RewindParser() override
+    {
+        f_.parser_.Rewind();
+        f_.parser_.SetRunContext(0, 0);
+    }
+    bool ShowAskDialog() override
+    {
+        f_.SuspendInputDevices();
+        const bool ok = f_.parser_.ShowAskDialog();
+        f_.ResumeInputDevices();
+        return ok;
+    }
+    void StopTimer1() override { f_.timer1_.Stop(); }
+    void StartTimer1() override { f_.StartTimer1(); }
+    void ExecuteCommandLine(const std::string& text) override { f_.ExecuteCommandLine(text); }
+    bool IsMachineReady() override
+    {
+        BackEnd* backEnd = ActiveBackEnd.load();
+        return backEnd && backEnd->GetEStopState() <= 0;
+    }
+    void UpdateProgress(std::int32_t line, std::int32_t count, int kind) override { f_.UpdateProgress(line, count, kind); }
+    void Print(const std::string& text) override { ::Print(text); }
+    void ClearToolPath() override { f_.view_->ClearToolPath(); }
+    // The offsets display and the offset-change rebuild come with the work offsets; jog
+    // enabling with the jog control; the surface display, the part counter and the
+    // drop-folder watcher with their pages and settings.
+    void UpdateOffset(bool) override {}
+    void RebuildIfOffsetsChanged() override {}
+    void EnableJogging() override {}
+    void RefreshSurfaceDisplay() override {}
+    void UpdatePartCounter() override {}
+    bool TakeNextDropFile(std::string&) override { return false; }
+    void ShowDeferredStopNotice() override { f_.ShowDeferredStopNotice(); }
+    void CloseNotification() override
+    {
+        if (f_.deferredStopNotice_) f_.deferredStopNotice_->Close();
+    }
+    void RunStartupMacro() override { f_.ExecuteCommandLine("CALL \"Startup.txt\""); }
+    void AllOutputsOff() override
+    {
+        // Spindle and coolant outputs of the machine; the I/O mapping's full list comes
+        // with the hardware link.
+        if (BackEnd* backEnd = ActiveBackEnd.load())
+            for (int signal : {SpindleCwOutput, SpindleCcwOutput, MistOutput, FloodOutput}) backEnd->SetOutput(signal, false);
+    }
+    void ClearSpindleAndCoolant() override
+    {
+        if (MachineState* state = ActiveMachineState.load())
+            for (int flag : {0, 1, 2, 3}) state->ClearFlag(flag); // M3, M4, M7, M8
+    }
+    void UpdateSpindleButtons() override {}
+    void UpdateCoolantButtons() override {}
+    void SetMaintenanceMode(bool on) override { f_.runControl_->SetMaintenanceModeFlag(on); }
+    // The park and zero buttons and the camera move come with the direct moves.
+    bool IsDirectMoveActive() override { return false; }
+    void EndDirectMove() override {}
+    void EndHoming() override
+    {
+        // Soft limits are switched on once the axes are homed (flag 9).
+        MachineState* state = ActiveMachineState.load();
+        if (state && state->TestFlag(AxesHomedFlag)) state->SetSoftLimitsOn(true);
+    }
+    int GetExecMode() override { return f_.simulation_ ? f_.simulation_->GetExecMode() : 0; }
+    bool IsDemoMode() override { return TheGeneralConfig.GetFlag0(); }
+    int GetSafetyDoorMode() override { return TheGeneralConfig.SafetyDoorMode.Get(); }
+    double GetPositionTolerance() override
+    {
+        double finest = 1.0;
+        for (int axis = 0; axis < NumAxes; ++axis)
+            finest = std::max(finest, TheMachineConfig.Axes[axis].Resolution.Get());
+        return 0.5 / finest;
+    }
+    void LoadNcFile(const std::string& path) override { f_.LoadNcFile(path, std::string()); }
+
+private:
+    Corvanto2Frame& f_;
+};
+

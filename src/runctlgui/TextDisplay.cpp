@@ -1,0 +1,106 @@
+#include "runctlgui/TextDisplay.h"
+
+#include "runctl/TextControl.h"
+
+#include <algorithm>
+#include <cstring>
+
+TextDisplay::TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style,
+                         const wxValidator& validator, const wxString& name)
+    : wxListView(parent, id, pos, size, style, validator, name)
+{
+    Reset();
+    highlight_.SetTextColour(*wxBLACK);
+    highlight_.SetBackgroundColour(*wxRED);
+}
+
+TextDisplay::~TextDisplay() = default;
+
+void TextDisplay::Reset()
+{
+    text_ = nullptr;
+    selectedLine_ = 0;
+    mode_ = ModeNormal;
+    firstLine_ = 0;
+    lastLine_ = 0;
+    errorLine_ = errorColumn_ = errorLength_ = 0;
+    SetItemCount(0);
+    DeleteAllColumns();
+}
+
+void TextDisplay::SetText(TextControl* text)
+{
+    Reset();
+    if (!text) {
+        firstLine_ = 1;
+        lastLine_ = 0;
+        return;
+    }
+    text_ = text;
+    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, PixelsPerByte * text->GetMaxLineLength());
+    int first = 1, last = 0;
+    text->GetFileLineRange(1, first, last);
+    firstLine_ = first;
+    lastLine_ = last;
+    SetItemCount(GetLineCount());
+    SelectLine(1);
+}
+
+std::int32_t TextDisplay::GetLineCount() const { return text_ ? lastLine_ - firstLine_ + 1 : 0; }
+
+void TextDisplay::SetMode(int mode)
+{
+    mode_ = mode;
+    if (mode != ModeError) errorLine_ = errorColumn_ = errorLength_ = 0;
+    if (selectedLine_ > 0) SelectLine(selectedLine_);
+    // Only the items on screen are painted again (the error paint may have gone).
+    if (GetItemCount() > 0)
+        RefreshItems(GetTopItem(), std::min<long>(GetItemCount() - 1, GetTopItem() + GetCountPerPage() + 1));
+}
+
+void TextDisplay::MarkError(std::int32_t line, std::int32_t column, std::int32_t length)
+{
+    SetMode(ModeError);
+    errorLine_ = line;
+    errorColumn_ = column;
+    errorLength_ = length;
+    if (line >= 1 && line <= GetItemCount()) RefreshItem(line - 1);
+}
+
+void TextDisplay::SelectLine(std::int32_t n)
+{
+    if (!text_) return;
+    if (n < firstLine_ || n > lastLine_) {
+        int first = 1, last = 0;
+        text_->GetFileLineRange(n, first, last);
+        firstLine_ = first;
+        lastLine_ = last;
+        if (last < first) return;
+    }
+    const long count = GetItemCount();
+    if (selectedLine_ > 0 && selectedLine_ <= count) Select(selectedLine_ - 1, false);
+    // Recorded first: the item-selected event this raises finds the line selected already.
+    selectedLine_ = n;
+    if (n >= 1 && n <= count) {
+        Select(n - 1, true);
+        EnsureVisible(n - 1);
+    }
+}
+
+wxString TextDisplay::OnGetItemText(long item, long) const
+{
+    if (!text_) return wxString();
+    const char* line = text_->GetLine(static_cast<int>(item + 1));
+    if (!line) return wxString();
+    // Programs come as UTF-8 or in an 8-bit code page; bytes that are no UTF-8 are read
+    // as Latin-1.
+    const std::size_t length = std::strlen(line);
+    wxString text = wxString::FromUTF8(line, length);
+    if (text.empty() && length > 0) text = wxString(line, wxConvISO8859_1, length);
+    return text;
+}
+
+wxListItemAttr* TextDisplay::OnGetItemAttr(long item) const
+{
+    return errorLine_ != 0 && item + 1 == errorLine_ ? &highlight_ : nullptr;
+}

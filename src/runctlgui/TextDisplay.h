@@ -1,0 +1,68 @@
+#pragma once
+
+// The program list of the main window: a virtual report list over the program text store
+// (TextControl) that the window's interpreter reads, one item per line of the main
+// program, so that a program of a million lines costs the list nothing but its item count.
+// It marks the line the machine executes by selecting its item and paints the line of an
+// interpreter error black on red.
+//
+// The main window creates it and drives it: program load and preview attach the store
+// (SetText), the 40 ms poll selects the running line, start, run-from and error handling
+// switch the mode and mark the error line, closing a file detaches the store. Whoever
+// attaches a store detaches it (SetText(nullptr)) before the store changes or goes.
+// GUI thread only; the store may be appended to by the interpreter meanwhile (its reads
+// are safe for that).
+
+#include <wx/listctrl.h>
+
+#include <cstdint>
+
+class TextControl;
+
+class TextDisplay : public wxListView {
+public:
+    // Modes.
+    static constexpr int ModeNormal = 0;
+    static constexpr int ModeRunning = 1;
+    static constexpr int ModeError = 2;
+    // Pixels of column width per byte of the longest line.
+    static constexpr int PixelsPerByte = 8;
+
+    TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                const wxSize& size = wxDefaultSize, long style = wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_NO_HEADER,
+                const wxValidator& validator = wxDefaultValidator, const wxString& name = "ID_LISTCTRL4");
+    ~TextDisplay() override;
+
+    // No store, no selection, mode 0, range (0, 0), no error; no columns or items.
+    void Reset();
+    // Shows the store's main program (line 1 selected), or nothing (null).
+    void SetText(TextControl* text);
+    // Any mode but 2 clears the error mark; the selected line is selected again.
+    void SetMode(int mode);
+    int GetMode() const { return mode_; }
+    // Mode 2 and the error's line, column and length; the caller selects the line.
+    void MarkError(std::int32_t line, std::int32_t column, std::int32_t length);
+    // Selects the item of global line n and scrolls it into view; a line of another file
+    // of the store makes that file's range the view's range.
+    void SelectLine(std::int32_t n);
+    std::int32_t GetSelectedLine() const { return selectedLine_; }
+    // Lines of the range shown; 0 without a store.
+    std::int32_t GetLineCount() const;
+    std::int32_t GetErrorLine() const { return errorLine_; }
+    TextControl* GetTextStore() const { return text_; }
+
+protected:
+    wxString OnGetItemText(long item, long column) const override;
+    wxListItemAttr* OnGetItemAttr(long item) const override;
+
+private:
+    TextControl* text_ = nullptr;
+    std::int32_t selectedLine_ = 0;
+    int mode_ = ModeNormal;
+    std::int32_t firstLine_ = 0;
+    std::int32_t lastLine_ = 0;
+    std::int32_t errorLine_ = 0;
+    std::int32_t errorColumn_ = 0;
+    std::int32_t errorLength_ = 0;
+    mutable wxListItemAttr highlight_;
+};

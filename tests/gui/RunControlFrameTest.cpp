@@ -1,0 +1,187 @@
+// The operator's main road in the real window on the simulated machine: a program loaded
+// fills the code list, draws its path and shows its estimated time; Start runs it with the
+// line and the position following; Stop and Start resume it; a program error is marked in
+// red with its text; an M0 prompt is answered and the run goes on; a line chosen in the
+// code list offers the run-from dialog and the run begins there with the state the skipped
+// lines set; the end prints "Completed at" and the elapsed time.
+#include "app/FrameIds.h"
+#include "coregui/MessageList.h"
+#include "guidlg/AskDialogPresenter.h"
+#include "guidlg/RunFromDialog.h"
+#include "machine/MachineState.h"
+#include "motion/Simulation.h"
+#include "runctl/PrgExecState.h"
+#include "runctl/RunControl.h"
+#include "runctlgui/TextDisplay.h"
+#include "view3d/GCodeGrafic.h"
+
+#include "DialogOperator.h"
+#include "FrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+#include <string>
+
+using namespace FrameIds;
+
+namespace {
+
+class RunControlFrameTest : public Corvanto2FrameTest {
+protected:
+    bool Messages(const std::string& part)
+    {
+        auto* list = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
+        if (!list) return false;
+        for (long row = 0; row < MessageList::kMaxLines; ++row)
+            if (list->GetLineText(row).utf8_string().find(part) != std::string::npos) return true;
+        return false;
+    }
+    // A click on one of the program page's buttons: refused (false) while it is disabled.
+    bool Press(wxWindowID id)
+    {
+        wxWindow* button = frame->FindWindow(id);
+        if (!button || !button->IsEnabled()) return false;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        return true;
+    }
+    std::string Status(int field) { return frame->GetStatusBar()->GetStatusText(field).utf8_string(); }
+    BackEnd& Machine() { return *ActiveBackEnd.load(); }
+    bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
+    // Pumps while the program runs; returns the lowest and highest line the code list
+    // showed meanwhile.
+    std::pair<int, int> FollowRun(std::chrono::milliseconds limit = std::chrono::seconds(10))
+    {
+        int low = 1 << 30, high = 0;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                if (Machine().IsBusy()) {
+                    low = std::min(low, frame->GetCodeList()->GetSelectedLine());
+                    high = std::max(high, frame->GetCodeList()->GetSelectedLine());
+                }
+                return Idle();
+            },
+            limit));
+        return {low, high};
+    }
+};
+
+} // namespace
+
+TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
+{
+    // A square of 40 x 20 at 60/s behind a rapid to its corner: two seconds of motion.
+    const std::string program =
+        root_.Write("square.nc", "%\nG0 X5 Y5\nG1 X45 F3600\nG1 Y25\nG1 X5\nG1 Y5\nM2\n").string();
+    frame->LoadNcFile(program, "");
+
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_EQ(list->GetItemCount(), 7);
+    EXPECT_EQ(list->GetItemText(2), "G1 X45 F3600");
+    EXPECT_EQ(list->GetSelectedLine(), 1);
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
+    EXPECT_FALSE(frame->GetView()->GetPathLists().empty()) << "the path is drawn";
+    EXPECT_EQ(Status(3), "Estimated time: 00:00:02 ");
+    EXPECT_TRUE(Messages("Offsets used: "));
+    EXPECT_NE(frame->GetTitle().Find("square.nc"), wxNOT_FOUND);
+
+    // Start; the line and the position follow the machine; Stop in the middle.
+    EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON7)->IsEnabled()) << "nothing to stop yet";
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+    EXPECT_TRUE(frame->GetExecState().IsRunning());
+    ASSERT_TRUE(PumpUntil([&] { return Machine().GetCursor() >= 4; }));
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() >= 4; })) << "the poll selects the running line";
+    const double x = Machine().GetCurrentPosition()[0];
+    EXPECT_NE(Status(3).find("Elapsed time: "), std::string::npos);
+    EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON4)->IsEnabled()) << "no second start while running";
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON7));
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
+    const int stopLine = frame->GetExecState().GetStopLine();
+    EXPECT_GE(stopLine, 4);
+    EXPECT_EQ(list->GetMode(), TextDisplay::ModeNormal);
+    EXPECT_TRUE(Messages("line " + std::to_string(stopLine))) << "the break is reported with its line";
+    EXPECT_NE(Machine().GetCurrentPosition()[1], 5.0 + 0.0 * x) << "it stopped on the way";
+
+    // Start resumes at the stop line, without a dialog, and runs to the end.
+    DialogOperator op;
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+    const auto [low, high] = FollowRun();
+    EXPECT_GE(low, stopLine) << "resumed, not restarted";
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 5.0, 1e-9);
+    EXPECT_NEAR(Machine().GetCurrentPosition()[1], 5.0, 1e-9);
+    EXPECT_TRUE(op.boxes.empty());
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: ") && Messages("Elapsed time: "); }));
+    EXPECT_EQ(frame->GetRunControl().GetTrafficLight(), RunControl::LightYellow);
+    SaveScreenshot(frame);
+}
+
+TEST_F(RunControlFrameTest, AProgramErrorIsMarkedWithItsText)
+{
+    const std::string program = root_.Write("bad.nc", "%\nG1 X1 F600\nG1 X2 Q\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    TextDisplay* list = frame->GetCodeList();
+    EXPECT_EQ(list->GetMode(), TextDisplay::ModeError);
+    EXPECT_EQ(list->GetErrorLine(), 3);
+    EXPECT_EQ(list->GetSelectedLine(), 3);
+    EXPECT_EQ(frame->GetExecState().GetFlags(), 0) << "it cannot be started";
+    ASSERT_TRUE(PumpUntil([&] { return Messages("line 3"); }));
+    SaveScreenshot(frame);
+}
+
+TEST_F(RunControlFrameTest, AnM0PromptIsAnsweredAndTheRunGoesOn)
+{
+    const std::string program = root_.Write("m0.nc", "%\nG1 X2 F6000\nM0\nG1 X4\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    InstallAskDialogs();
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    frame->StartButton();
+    FollowRun();
+    SetAskPresenter(nullptr);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].caption, "M0/M1 Breakpoint");
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 4.0, 1e-9) << "the run went on after the answer";
+}
+
+TEST_F(RunControlFrameTest, AChosenLineOffersTheRunFromDialogAndTheRunBeginsThere)
+{
+    const std::string program =
+        root_.Write("from.nc", "%\nG0 X0 Y0\nS1000\n#100=7\nG1 X10 F600\nG1 Y10\nG1 X0\nM2\n").string();
+    TheGeneralConfig.MaxS = 24000.0;
+    frame->LoadNcFile(program, "");
+    TextDisplay* list = frame->GetCodeList();
+
+    // The operator clicks line 6 (G1 Y10).
+    wxListEvent click(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
+    click.m_itemIndex = 5;
+    click.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(list->GetSelectedLine(), 6);
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::LineChosen | PrgExecState::Stopped);
+
+    DialogOperator op;
+    bool warned = false;
+    op.onOpen = [&](wxDialog& d) {
+        if (auto* dialog = dynamic_cast<RunFromDialog*>(&d)) warned = dialog->GetWarningText()->IsShown();
+    };
+    op.steps = {DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+    EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON4)->IsEnabled());
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON5)) << "the run-from button";
+    EXPECT_TRUE(op.steps.empty()) << "the run-from dialog was shown and confirmed";
+    EXPECT_TRUE(warned) << "it warns about the other line";
+    EXPECT_EQ(SimState->GetLetterVar('S'), 1000.0) << "the spindle speed of the start line";
+    const auto [low, high] = FollowRun();
+    EXPECT_GE(low, 6) << "the run began at the chosen line";
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    EXPECT_EQ(SimState->GetVar(100), 7.0) << "the skipped lines set their state";
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 0.0, 1e-9);
+    EXPECT_NEAR(Machine().GetCurrentPosition()[1], 10.0, 1e-9);
+}
