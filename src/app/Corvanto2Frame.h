@@ -145,6 +145,11 @@ public:
     // Status field 4: G20/G21, G90/G91, G61/G64, G50/G51, G69/G68 and L49.
     void UpdateModalStatus();
     static std::string ModalStatusText(uint32_t flags);
+    // The spindle, coolant and torch-height buttons follow the active machine state; each
+    // writes only what changed since its last call.
+    void UpdateSpindleButtons();
+    void UpdateCoolantButtons();
+    void UpdateThcButtons();
     TextDisplay* GetCodeList() const { return codeList_; }
     PrgExecState& GetExecState() { return *execState_; }
     RunControl& GetRunControl() { return *runControl_; }
@@ -504,4 +509,5 @@ private:
     std::string shownModalStatus_;
     std::string shownProgress_;
     std::string shownTime_;
+    bool shownM3_ = false, shownM4_ = false, shownM7_ = false, shownM8_ = false, shownThc_ = false;
 };

@@ -83,6 +83,15 @@ constexpr int ElementRunFrom = 4;
 constexpr int ElementEdit = 5;
 constexpr int ElementRewind = 6;
 constexpr int ElementSingleStep = 52;
+constexpr int ElementSpindleCw = 7;
+constexpr int ElementSpindleCcw = 8;
+constexpr int ElementMist = 9;
+constexpr int ElementFlood = 10;
+constexpr int ElementThcShown = 41;
+constexpr int ElementThcCheckBox = 42;
+constexpr int ElementThcSwitch = 43;
+// The output that follows the coolant buttons.
+constexpr int CoolantOutput = 71;
 
 void SetStatus(wxStatusBar* bar, int field, const std::string& text, std::string& shown)
 {
@@ -135,6 +144,11 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
         --pollNesting_;
         return;
     }
+    // The position display's refresh, which updates these buttons, comes with the
+    // coordinate displays; until then the poll does it.
+    UpdateSpindleButtons();
+    UpdateCoolantButtons();
+    UpdateThcButtons();
     runControl_->UpdateEstop(backEnd);
     runControl_->SuperviseManualActions(backEnd);
     UpdateModalStatus();
@@ -188,6 +202,50 @@ std::string Corvanto2Frame::ModalStatusText(uint32_t flags)
     text += separator + (bit(FlagRotation) ? "G68" : "G69");
     if (bit(FlagLengthCompOff)) text += separator + "L49";
     return text;
+}
+
+void Corvanto2Frame::UpdateSpindleButtons()
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state) return;
+    bool cw = state->TestFlag(FlagSpindleCw);
+    const bool ccw = state->TestFlag(FlagSpindleCcw);
+    if (!TheGeneralConfig.DisplayM4.Get()) cw = cw || ccw;
+    if (cw != shownM3_) {
+        shownM3_ = cw;
+        guiHandler_->SetChecked(ElementSpindleCw, cw);
+        guiHandler_->SetChecked(ElementThcSwitch, cw);
+    }
+    if (ccw != shownM4_) {
+        shownM4_ = ccw;
+        guiHandler_->SetChecked(ElementSpindleCcw, ccw);
+    }
+}
+
+void Corvanto2Frame::UpdateCoolantButtons()
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state) return;
+    const bool m7 = state->TestFlag(FlagMist);
+    bool m8 = state->TestFlag(FlagFlood);
+    if (!TheGeneralConfig.DisplayM7.Get()) m8 = m7 || m8;
+    if (m7 == shownM7_ && m8 == shownM8_) return;
+    if (m7 != shownM7_) guiHandler_->SetChecked(ElementMist, m7);
+    if (m8 != shownM8_) guiHandler_->SetChecked(ElementFlood, m8);
+    shownM7_ = m7;
+    shownM8_ = m8;
+    if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->ForceOutput(CoolantOutput, m7 || m8);
+}
+
+void Corvanto2Frame::UpdateThcButtons()
+{
+    if (!simulation_) return;
+    const bool on = simulation_->thc.IsEnabled();
+    if (on != shownThc_) {
+        shownThc_ = on;
+        guiHandler_->SetChecked(ElementThcShown, on);
+    }
+    if (execState_->IsRunning()) guiHandler_->SetChecked(ElementThcCheckBox, simulation_->thc.GetHold());
 }
 
 void Corvanto2Frame::UpdateModalStatus()

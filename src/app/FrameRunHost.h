@@ -10,6 +10,8 @@
 #include "core/Language.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
+#include "io/IoMapping.h"
+#include "io/Signal.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
@@ -35,11 +37,6 @@ private:
 // The window side of the poll logic.
 class FrameRunHost : public RunControlHost {
 public:
-    // The machine outputs of spindle and coolant.
-    static constexpr int SpindleCwOutput = 0;
-    static constexpr int SpindleCcwOutput = 1;
-    static constexpr int MistOutput = 2;
-    static constexpr int FloodOutput = 3;
     static constexpr int AxesHomedFlag = 9;
 
     explicit FrameRunHost(Corvanto2Frame& frame) : f_(frame) {}
@@ -104,18 +101,22 @@ public:
     void RunStartupMacro() override { f_.ExecuteCommandLine("CALL \"Startup.txt\""); }
     void AllOutputsOff() override
     {
-        // Spindle and coolant outputs of the machine; the I/O mapping's full list comes
-        // with the hardware link.
-        if (BackEnd* backEnd = ActiveBackEnd.load())
-            for (int signal : {SpindleCwOutput, SpindleCcwOutput, MistOutput, FloodOutput}) backEnd->SetOutput(signal, false);
+        // Every output signal of the mapping goes off on the active machine.
+        BackEnd* backEnd = ActiveBackEnd.load();
+        if (!backEnd) return;
+        OutputSignal* signal = nullptr;
+        IoPin* pin = nullptr;
+        int slot = 0;
+        while (TheIoMapping.NextOutputPinIndexed(signal, pin, slot))
+            if (signal && slot == 0) backEnd->SetOutput(signal->number, false);
     }
     void ClearSpindleAndCoolant() override
     {
         if (MachineState* state = ActiveMachineState.load())
             for (int flag : {0, 1, 2, 3}) state->ClearFlag(flag); // M3, M4, M7, M8
     }
-    void UpdateSpindleButtons() override {}
-    void UpdateCoolantButtons() override {}
+    void UpdateSpindleButtons() override { f_.UpdateSpindleButtons(); }
+    void UpdateCoolantButtons() override { f_.UpdateCoolantButtons(); }
     void SetMaintenanceMode(bool on) override { f_.runControl_->SetMaintenanceModeFlag(on); }
     // The park and zero buttons and the camera move come with the direct moves.
     bool IsDirectMoveActive() override { return false; }
