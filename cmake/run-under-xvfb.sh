@@ -2,18 +2,33 @@
 # Runs one command on a private Xvfb server (24-bit screen, GLX through Mesa) and passes on
 # its exit code. -displayfd lets the server pick a free display, so many of these can run at
 # once (ctest -j) without racing for a display number.
+#
+# Listing a test executable's tests (--gtest_list_tests, CTest's discovery) needs no
+# display: it runs the command directly, without a server.
 set -u
+for arg in "$@"; do
+  [ "$arg" = "--gtest_list_tests" ] && exec "$@"
+done
 command -v Xvfb >/dev/null || { echo "Xvfb is not installed" >&2; exit 2; }
 fifo=$(mktemp -u /tmp/corvanto-xvfb.XXXXXX)
 mkfifo "$fifo"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension GLX 3>"$fifo" 2>/dev/null &
+# The server writes nothing to the test's output: CTest waits for the output to close, and a
+# server that outlived its script would hold it open.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension GLX 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
+stop_server() {
+  kill "$xvfb_pid" 2>/dev/null
+  wait "$xvfb_pid" 2>/dev/null
+}
+trap 'stop_server; exit 143' TERM INT HUP
 display=""
-read -r -t 20 display <"$fifo"
+# A server is ready within a second on a warm machine; on a cold one (GLX loads Mesa's
+# software renderer from disk while other servers start beside it) it can take longer.
+read -r -t 60 display <"$fifo"
 rm -f "$fifo"
 if [ -z "$display" ]; then
-  kill "$xvfb_pid" 2>/dev/null
-  echo "Xvfb did not start" >&2
+  stop_server
+  echo "Xvfb did not start within 60 s" >&2
   exit 2
 fi
 export DISPLAY=":$display"
@@ -21,6 +36,5 @@ export LIBGL_ALWAYS_SOFTWARE=1
 export NO_AT_BRIDGE=1
 "$@"
 rc=$?
-kill "$xvfb_pid" 2>/dev/null
-wait "$xvfb_pid" 2>/dev/null
+stop_server
 exit $rc
