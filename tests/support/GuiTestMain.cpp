@@ -1,11 +1,15 @@
 // Main of the GUI tests: brings the toolkit up with a plain application object on the
 // test's X server, runs the tests on the GUI thread and shuts the toolkit down. Listing the
 // tests (--gtest_list_tests, which CTest's discovery runs) needs no toolkit and no display,
-// so it starts neither.
+// so it starts neither. Log lines (the program's, which it hands to the toolkit's log, and
+// the toolkit's own) go to stderr, into the test's output: the toolkit's default target
+// would gather them and, when some arrived after its last flush, show them in a modal box
+// at shut-down that nobody closes.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
 #include <wx/init.h>
+#include <wx/log.h>
 
 int main(int argc, char** argv)
 {
@@ -16,6 +20,7 @@ int main(int argc, char** argv)
         fprintf(stderr, "cannot initialise the toolkit (is DISPLAY set?)\n");
         return 2;
     }
+    delete wxLog::SetActiveTarget(new wxLogStderr);
     const int rc = RUN_ALL_TESTS();
     wxTheApp->OnExit();
     wxEntryCleanup();
