@@ -45,24 +45,177 @@ function(corvanto_import_wx)
   endforeach()
   target_link_libraries(corvanto_wx_base INTERFACE ${base_libs} Threads::Threads)
   target_link_libraries(corvanto_wx_gui INTERFACE ${gui_libs} Threads::Threads)
+  corvanto_write_wx_guard(${incs})
+endfunction()
+
+# ---- Layers ------------------------------------------------------------------------------
+# A layer break fails at compile time. Two rules, both set up here:
+#
+# 1. A library sees only its own headers and those of the libraries it names under DEPS,
+#    and theirs, down to the bottom layer. It includes from a view folder of its own in the
+#    build tree, <build>/layers/<name>/, which holds one link per visible source folder; an
+#    include of any other folder of ours (a higher layer, or one not declared) fails with
+#    "No such file or directory". A folder under src/ is included as "<folder>/<File>.h"
+#    (src/machine/Foo.h as "machine/Foo.h"); a folder elsewhere by its path from the project
+#    root (driver/src/Foo.h as "driver/src/Foo.h"). A folder declares its layer with nothing
+#    but its DEPS: add no include path of the source tree to a library (the source root and
+#    src/ are taken off again, so that they open no way around the views).
+# 2. An engine library (no GUI) sees only wxBase: it compiles with wxUSE_GUI=0, and a guard
+#    folder ahead of wx's own holds, for each header of the wx GUI libraries, one that stops
+#    the compile with an #error naming the header. The engine's test executables, which run
+#    headless, compile the same way.
+#
+# tests/layers/ proves both: CTest compiles probe files that break a rule and expects the
+# compiler to refuse them with these messages.
+
+# Writes the guard folder: a header of wx is taken for a GUI header when it declares a
+# class or function of a GUI library (WXDLLIMPEXP_CORE, _ADV, _GL, ...) and nothing of
+# wxBase (WXDLLIMPEXP_BASE, _NET, _XML). No wxBase header includes one under wxUSE_GUI=0.
+function(corvanto_write_wx_guard)
+  set(guard ${CMAKE_BINARY_DIR}/layers/wxbase-guard)
+  set(gui_libs "CORE|ADV|GL|HTML|AUI|XRC|RICHTEXT|PROPGRID|STC|MEDIA|QA|WEBVIEW|RIBBON")
+  set(gui_re "(^[ \t]*|(class|struct|extern)[ \t]+)WXDLLIMPEXP_(${gui_libs})([^A-Z_]|$)")
+  set(base_re "WXDLLIMPEXP_(BASE|NET|XML)([^A-Z_]|$)")
+  set(count 0)
+  foreach(dir IN LISTS ARGN)
+    file(GLOB_RECURSE headers RELATIVE ${dir} ${dir}/wx/*.h)
+    foreach(header IN LISTS headers)
+      set(shim ${guard}/${header})
+      if(EXISTS ${shim})
+        math(EXPR count "${count} + 1")
+        continue()
+      endif()
+      file(STRINGS ${dir}/${header} gui REGEX "${gui_re}" LIMIT_COUNT 1)
+      if(NOT gui)
+        continue()
+      endif()
+      file(STRINGS ${dir}/${header} base REGEX "${base_re}" LIMIT_COUNT 1)
+      if(base)
+        continue()
+      endif()
+      file(WRITE ${shim} "#error \"<${header}> is a header of the wx GUI: engine code may use wxBase only (cmake/Corvanto.cmake, Layers)\"\n")
+      math(EXPR count "${count} + 1")
+    endforeach()
+  endforeach()
+  if(count EQUAL 0)
+    message(FATAL_ERROR "no wx GUI header found to guard against: wx's include folders are ${ARGN}")
+  endif()
+  set(CORVANTO_WX_GUARD ${guard} CACHE INTERNAL "guard folder of the wx GUI headers")
+endfunction()
+
+# Makes `target` an engine target: wxBase only, the guard folder ahead of wx's headers.
+function(corvanto_engine_only target)
+  target_include_directories(${target} BEFORE PRIVATE ${CORVANTO_WX_GUARD})
+  target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
 endfunction()
 
 # corvanto_library(<name> [GUI] [DEPS <targets>...])
-# Builds every .cpp of the calling folder into the static library corvanto_<name>.
-# Headers are included as "<folder>/<File>.h" relative to src/.
+# Builds every .cpp of the calling folder into the static library corvanto_<name>. GUI
+# marks a library of the GUI layer (it links the whole toolkit); any other is an engine
+# library. DEPS are the libraries (and outside targets) it uses; they set what it sees
+# (Layers above).
 function(corvanto_library name)
   cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  set(target corvanto_${name})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(corvanto_${name} STATIC ${sources})
-  target_include_directories(corvanto_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_compile_options(corvanto_${name} PRIVATE ${CORVANTO_WARNINGS})
-  target_link_libraries(corvanto_${name} PUBLIC ${ARG_DEPS} Threads::Threads)
-  if(ARG_GUI)
-    target_link_libraries(corvanto_${name} PUBLIC wx::gui)
-  else()
-    # The benchmarks link every engine library.
-    set_property(GLOBAL APPEND PROPERTY CORVANTO_ENGINE_LIBRARIES corvanto_${name})
+  add_library(${target} STATIC ${sources})
+  file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR}/src ${CMAKE_CURRENT_SOURCE_DIR})
+  if(prefix MATCHES "^\\.\\./")
+    file(RELATIVE_PATH prefix ${PROJECT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
   endif()
+  set_target_properties(${target} PROPERTIES
+    CORVANTO_FOLDER ${CMAKE_CURRENT_SOURCE_DIR}
+    CORVANTO_PREFIX "${prefix}"
+    CORVANTO_DEPS "${ARG_DEPS}"
+    CORVANTO_GUI "${ARG_GUI}")
+  target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/layers/${name})
+  target_compile_options(${target} PRIVATE ${CORVANTO_WARNINGS})
+  target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
+  if(ARG_GUI)
+    target_link_libraries(${target} PUBLIC wx::gui)
+  else()
+    target_link_libraries(${target} PUBLIC wx::base)
+    corvanto_engine_only(${target})
+    # The benchmarks link every engine library.
+    set_property(GLOBAL APPEND PROPERTY CORVANTO_ENGINE_LIBRARIES ${target})
+  endif()
+  set_property(GLOBAL APPEND PROPERTY CORVANTO_LIBRARIES ${target})
+  # The views need every library's DEPS, known once the whole tree is read.
+  get_property(deferred GLOBAL PROPERTY CORVANTO_VIEWS_DEFERRED)
+  if(NOT deferred)
+    set_property(GLOBAL PROPERTY CORVANTO_VIEWS_DEFERRED TRUE)
+    cmake_language(DEFER DIRECTORY ${PROJECT_SOURCE_DIR} CALL corvanto_write_layer_views)
+  endif()
+endfunction()
+
+# The corvanto libraries that `target` reaches through DEPS, itself included.
+function(corvanto_visible_libraries target out)
+  set(seen "")
+  set(todo ${target})
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(lib IN_LIST seen OR NOT TARGET ${lib})
+      continue()
+    endif()
+    get_target_property(folder ${lib} CORVANTO_FOLDER)
+    if(NOT folder)
+      continue()
+    endif()
+    list(APPEND seen ${lib})
+    get_target_property(deps ${lib} CORVANTO_DEPS)
+    if(deps)
+      list(APPEND todo ${deps})
+    endif()
+  endwhile()
+  set(${out} ${seen} PARENT_SCOPE)
+endfunction()
+
+# Fills each library's view folder with links to the folders it may include, after the
+# whole tree has been read. An engine library that reaches a GUI library is refused here.
+function(corvanto_write_layer_views)
+  get_property(libraries GLOBAL PROPERTY CORVANTO_LIBRARIES)
+  foreach(lib IN LISTS libraries)
+    string(REGEX REPLACE "^corvanto_" "" name ${lib})
+    set(view ${CMAKE_BINARY_DIR}/layers/${name})
+    get_target_property(lib_gui ${lib} CORVANTO_GUI)
+    corvanto_visible_libraries(${lib} visible)
+    set(wanted "")
+    foreach(other IN LISTS visible)
+      get_target_property(other_gui ${other} CORVANTO_GUI)
+      if(other_gui AND NOT lib_gui)
+        message(FATAL_ERROR "${lib} is an engine library but reaches the GUI library ${other} through DEPS")
+      endif()
+      get_target_property(folder ${other} CORVANTO_FOLDER)
+      get_target_property(prefix ${other} CORVANTO_PREFIX)
+      list(APPEND wanted ${prefix})
+      set(link ${view}/${prefix})
+      if(IS_SYMLINK ${link})
+        file(READ_SYMLINK ${link} old)
+        if(old STREQUAL folder)
+          continue()
+        endif()
+        file(REMOVE ${link})
+      endif()
+      get_filename_component(parent ${link} DIRECTORY)
+      file(MAKE_DIRECTORY ${parent})
+      file(CREATE_LINK ${folder} ${link} SYMBOLIC)
+    endforeach()
+    # Links of folders that are no longer visible (a DEPS entry taken out) go.
+    file(GLOB_RECURSE links LIST_DIRECTORIES true RELATIVE ${view} ${view}/*)
+    foreach(rel IN LISTS links)
+      if(IS_SYMLINK ${view}/${rel} AND NOT rel IN_LIST wanted)
+        file(REMOVE ${view}/${rel})
+      endif()
+    endforeach()
+    # The source root and src/ would see every folder: only the view stays.
+    foreach(property INCLUDE_DIRECTORIES INTERFACE_INCLUDE_DIRECTORIES)
+      get_target_property(dirs ${lib} ${property})
+      if(dirs)
+        list(REMOVE_ITEM dirs ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/ ${PROJECT_SOURCE_DIR}/src ${PROJECT_SOURCE_DIR}/src/)
+        set_target_properties(${lib} PROPERTIES ${property} "${dirs}")
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # corvanto_tests(<name> LIBS <targets>... [GUI] [LABEL <label>])
@@ -113,6 +266,8 @@ function(corvanto_tests name)
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ${main} corvanto_test_support GTest::gtest GTest::gmock)
     if(ARG_GUI)
       set_property(TARGET ${exe} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb.sh)
+    else()
+      corvanto_engine_only(${exe})
     endif()
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
       PROPERTIES LABELS ${exe_label} TIMEOUT 300
