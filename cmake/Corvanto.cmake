@@ -269,8 +269,16 @@ function(corvanto_tests name)
     else()
       corvanto_engine_only(${exe})
     endif()
+    set(test_data "CORVANTO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    # One entry per test, each in a process of its own. Listing the tests starts no X server
+    # (cmake/run-under-xvfb.sh) and takes well under a second; the limit is for a machine
+    # that is busy building.
     gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${exe_label} TIMEOUT 300
-                 ENVIRONMENT "CORVANTO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+      PROPERTIES LABELS ${exe_label} TIMEOUT 300 ENVIRONMENT "${test_data}")
+    # And the whole executable in one process, as a developer runs it: a test that passes
+    # only in a process of its own (state another test left behind) fails here. It is the
+    # longest entry of its executable, so CTest starts it first.
+    add_test(NAME ${exe} COMMAND ${exe})
+    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${test_data}")
   endforeach()
 endfunction()

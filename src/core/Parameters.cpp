@@ -342,6 +342,14 @@ int GetParametersOpenCount()
     return ParametersOpenCount.load();
 }
 
+void ResetVariableMarks()
+{
+    std::lock_guard lock(StoreLock());
+    VarLoadedBits.ClearAll();
+    VarChangedBits.ClearAll();
+    for (std::string& name : VarNames()) name.clear();
+}
+
 int WordToVar(char letter, int number)
 {
     if (letter == 'P' && number >= 0 && number <= 9) return 56 + number;

@@ -126,6 +126,11 @@ extern std::atomic<bool> ParameterFilesLoaded;
 // The number of live views.
 int GetParametersOpenCount();
 
+// Forgets what the views share of a variable file: no persistent variable counts as loaded
+// or changed any more, and none has a name. For a new set of parameter files in the same
+// process (each test opens its own); the values the live views hold stay as they are.
+void ResetVariableMarks();
+
 // P with 0 .. 9 gives 56 .. 65; # with 0 .. 29 or 100 .. 999 gives the number; else -1.
 int WordToVar(char letter, int number);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/AxisAssignment.h"
+#include "core/ConfigTransforms.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
@@ -19,6 +20,8 @@ protected:
 
     static void ResetGlobals()
     {
+        // An assignment keeps the transformation nodes a test installed: they go first.
+        TheMachineConfig.SetTransforms(nullptr);
         TheMachineConfig = MachineConfig();
         TheGeneralConfig = GeneralConfig();
         TheAxisAssignment = AxisAssignment();

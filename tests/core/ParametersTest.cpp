@@ -28,11 +28,16 @@ protected:
         WriteParameterFile("VariableTable.txt", variableFile);
         OpenParameterFiles();
     }
-    void SetUp() override { ParameterFilesLoaded = false; }
+    void SetUp() override
+    {
+        ParameterFilesLoaded = false;
+        ResetVariableMarks();
+    }
     void TearDown() override
     {
         SetRunTimeCounter(nullptr, nullptr);
         CloseParameterFiles();
+        ResetVariableMarks();
     }
 };
 
