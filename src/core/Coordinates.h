@@ -11,6 +11,8 @@
 
 // Number of machine axes, always in the order X, Y, Z, A, B, C, U, V, W.
 constexpr int NumAxes = 9;
+// The index of each machine axis in that order.
+enum AxisIndex : int { AxisX, AxisY, AxisZ, AxisA, AxisB, AxisC, AxisU, AxisV, AxisW };
 
 constexpr double DegToRad = 0.017453292519943295;  // pi / 180
 constexpr double RadToDeg = 57.29577951308232;     // 180 / pi

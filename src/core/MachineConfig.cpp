@@ -4,6 +4,7 @@
 #include "core/ConfigKeyWriter.h"
 #include "core/ConfigTransforms.h"
 #include "core/GeneralConfig.h"
+#include "core/MachineTypes.h"
 
 #include <string>
 
@@ -11,8 +12,6 @@ MachineConfig TheMachineConfig;
 
 namespace {
 
-constexpr int KnifeCutter = 3; // machine type whose C axis is the knife, not a feed axis
-constexpr int KnifeAxis = 5;   // C
 
 // Axis index homed at each step, for the homing orders 0..5 (X Y Z A B C U V W = 0..8).
 constexpr int HomingSequences[6][NumAxes] = {
@@ -257,12 +256,12 @@ void MachineConfig::CheckLimits()
 
     MinFeedVelocity = 0.01;
 
-    const bool knifeCutter = TheGeneralConfig.MachineType == KnifeCutter;
+    const bool knifeCutter = TheGeneralConfig.MachineType == MachineTypeKnifeCutter;
     double maxVelocity = 0.0;
     double maxResolution = 1.0;
     for (int i = 0; i < NumAxes; ++i) {
         const AxisParams& a = Axes[static_cast<std::size_t>(i)];
-        if (!(knifeCutter && i == KnifeAxis) && a.MaxVelocity > maxVelocity) maxVelocity = a.MaxVelocity;
+        if (!(knifeCutter && i == AxisC) && a.MaxVelocity > maxVelocity) maxVelocity = a.MaxVelocity;
         if (a.Resolution > maxResolution) maxResolution = a.Resolution;
     }
     MaxAxisVelocity = maxVelocity;

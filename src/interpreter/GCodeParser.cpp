@@ -16,6 +16,7 @@
 #include "machine/BackEnd.h"
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
+#include "machine/ToolTypes.h"
 #include "runctl/TextControl.h"
 
 #include <cmath>
@@ -37,14 +38,6 @@ constexpr int32_t ProgressEveryLine = 1000;
 
 // Execution phase of the target after a stop (between program and end macro).
 constexpr int ExecModeStopped = 2;
-
-// Tool types without the automatic Z retract at the end of a program: custom, T-slot,
-// lollipop, dove tail, tap drill.
-bool IsNoRetractToolType(int type)
-{
-    return type == 0 || type == 5 || type == 7 || type == 9 || type == 11;
-}
-
 
 } // namespace
 

@@ -34,7 +34,6 @@ constexpr int32_t LogTurnDetail = 0x804;
 constexpr int32_t LogResume = 0x41;
 constexpr int32_t LogPark = 0x1003;
 
-constexpr int AxisC = 5;
 // Length on the drum surface per degree and unit of diameter: pi / 360.
 constexpr double DrumLengthPerDegree = 0.008726646259971648;
 constexpr double RadiansPerDegree = 0.017453292519943295;

@@ -17,18 +17,13 @@
 #include "machine/RunTimeCounter.h"
 #include "machine/ToolPathView.h"
 #include "machine/ToolTable.h"
+#include "machine/ToolTypes.h"
 
 namespace {
 
 constexpr int32_t LogToolSelect = 0x8004;
 constexpr int32_t LogToolLife = 0x13;
 constexpr int32_t LogToolFile = 0x16;
-
-// Tool types of the tangential knife.
-bool IsKnifeToolType(int type)
-{
-    return type == 13 || type == 14;
-}
 
 // Saves "ToolTable.txt"; a failure is told to the operator (the table stays changed in
 // memory and the next save writes it).
@@ -50,7 +45,7 @@ bool GCodeParser::TrySetTool(int32_t number, int32_t place, bool loadUseTime, bo
     SetLetterAndSend('T', number);
 
     const int machineType = TheGeneralConfig.MachineType;
-    SetTangentialTool(machineType == MachineTypeKnifeCutter && IsKnifeToolType(tool.type));
+    SetTangentialTool(IsTangentialTool(machineType, tool.type));
     if (setLetters) {
         if (!IsTangentialTool() && machineType != MachineTypePlasma) SetLetterAndSend('P', tool.numP);
         // A D in the line stands for the tool's diameter this time. (An L in a line is

@@ -8,10 +8,6 @@
 #include "machine/StateChange.h"
 #include "machine/Transformation.h"
 
-namespace {
-constexpr int AxisC = 5;
-} // namespace
-
 FastForward::FastForward(GCodeParser* parser)
     : parser_(parser), knifeMachine_(TheGeneralConfig.MachineType == MachineTypeKnifeCutter)
 {

@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int AxisZ = 2;
-constexpr int AxisC = 5;
-
 // Errors of the motion, with the interpreter's texts.
 constexpr std::int32_t OutOfRangeError = -1008;       // "number out of range"
 constexpr std::int32_t ArcOutOfRangeError = -1052;    // "arc (partially) out of range"
