@@ -222,7 +222,7 @@ void GCodeParser::ReportMoveCheck(int32_t result)
     const bool zRange = result == 256 + 2 || result == 512 + 2;
     if (zRange && ExecLevel() <= ExecLevelPreview && TheGeneralConfig.ignoreZPreview) return;
     limitErrorOnLine_ = true;
-    const Error_t error((result & InKeepout) ? InterpreterError::KeepoutCollision : InterpreterError::OutOfRange);
+    const Error_t error(InterpreterError::LimitError(result));
     if (ExecLevel() != ExecLevelPreview || TheGeneralConfig.StopOnError) ThrowError(error);
     if (previewErrorCount_++ == 0) {
         RecordPreviewError(error);

@@ -3,6 +3,8 @@
 // Error codes the interpreter raises beside those of the readers (ParseError), with
 // their texts in the error catalog.
 
+#include "machine/PathGeometry.h"
+
 #include <cstdint>
 
 namespace InterpreterError {
@@ -41,7 +43,7 @@ constexpr int32_t SubprogramNotFound = -1058;
 constexpr int32_t PrintCombined = -1059;
 constexpr int32_t AskCombined = -1060;
 constexpr int32_t ReturnInMain = -1061;
-constexpr int32_t KeepoutCollision = -1062;
+constexpr int32_t KeepoutCollision = KeepoutCollisionError;
 constexpr int32_t LogfileNotOpen = -1064;
 constexpr int32_t LogfileOpen = -1065;
 constexpr int32_t RedirectionExpected = -1067;
@@ -64,6 +66,7 @@ constexpr int32_t ArcMovesUvw = -1039;
 constexpr int32_t UndefinedArc = -1040;
 constexpr int32_t NoArcForRadius = -1063;
 constexpr int32_t KnifeArcNotXY = -1117;
+constexpr int32_t ArcOutOfRange = -1052;       // the simulated machine: an arc partly past a limit
 
 // Block keywords and operator prompts.
 constexpr int32_t ElseWithoutIf = -1049;
@@ -77,6 +80,13 @@ constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file pri
 // M actions, tool selection and work offsets.
 constexpr int32_t ToolNotFound = -1043;
 constexpr int32_t PArgumentMissing = -1076;
+
+// The error of a limit test's result other than LimitOk (CheckLineKeepout, CheckArcKeepout):
+// the keep-out box, else `rangeError`.
+constexpr int32_t LimitError(int result, int32_t rangeError = OutOfRange)
+{
+    return (result & InKeepout) ? KeepoutCollision : rangeError;
+}
 } // namespace InterpreterError
 
 // A stop of the running machine rather than a fault of the program: user break,

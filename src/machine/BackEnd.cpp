@@ -234,7 +234,7 @@ void BackEnd::HandWheelJog(bool on, int axis, double step, double second, bool f
 
 bool BackEnd::IsHandWheelJogActive()
 {
-    return (m_state & stateHandWheel) != 0;
+    return (state_ & stateHandWheel) != 0;
 }
 
 void BackEnd::SetHandWheelText(const std::string&) {}
@@ -283,7 +283,7 @@ int BackEnd::GetModuleWord()
 
 bool BackEnd::IsBusy()
 {
-    return (m_state & stateBusy) != 0;
+    return (state_ & stateBusy) != 0;
 }
 
 int BackEnd::GetEStopState()
@@ -303,7 +303,7 @@ std::int32_t BackEnd::GetSafetyStatus()
 
 std::uint32_t BackEnd::GetFlags()
 {
-    return m_state;
+    return state_;
 }
 
 bool BackEnd::IsConnectionLost()
@@ -347,7 +347,7 @@ void BackEnd::SetHomedAxes(int) {}
 
 bool BackEnd::BeginAction(bool clearCatch)
 {
-    if (m_state & stateBusy) return false;
+    if (state_ & stateBusy) return false;
     ClearFlags(stateBreak | statePause | stateComplete | stateError | stateDeferredBreak |
                (clearCatch ? stateCatch : 0));
     SetFlags(stateBusy);
@@ -363,12 +363,12 @@ void BackEnd::EndRun(bool error)
 {
     ClearFlags(stateBusy | stateDeferredBreak);
     if (error) SetFlags(stateError);
-    if (!(m_state & stateBreak)) SetFlags(stateComplete);
+    if (!(state_ & stateBreak)) SetFlags(stateComplete);
 }
 
 void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
 {
-    const std::uint32_t flags = m_state;
+    const std::uint32_t flags = state_;
     if (!(flags & (stateBusy | statePause))) return;
     const bool paused = (flags & statePause) != 0;
     const bool inMacro = execMode == 1 || execMode == 3;
@@ -389,7 +389,7 @@ void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
 
 void BackEnd::ApplyResume()
 {
-    if (!(m_state & statePause)) return;
+    if (!(state_ & statePause)) return;
     SetFlags(stateBusy);
     ClearFlags(stateBreak | statePause | stateError | stateCatch | stateDeferredBreak);
 }
@@ -421,7 +421,7 @@ void BackEnd::WaitWhilePaused(std::int32_t line)
 {
     SetFlags(statePause);
     ClearFlags(stateBusy);
-    while (m_state & statePause) {
+    while (state_ & statePause) {
         std::this_thread::sleep_for(std::chrono::milliseconds(PauseStepMs));
         Poll(line);
     }
@@ -429,7 +429,7 @@ void BackEnd::WaitWhilePaused(std::int32_t line)
 
 void BackEnd::ThrowIfStopped() const
 {
-    if (m_state & (stateBreak | stateQuit)) throw Error_t(UserBreakError);
+    if (state_ & (stateBreak | stateQuit)) throw Error_t(UserBreakError);
 }
 
 bool BackEnd::DeferralOn()

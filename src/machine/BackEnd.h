@@ -12,7 +12,7 @@
 // free while they go on. Queries read the back end's state directly. Commands come from
 // one thread at a time (the GUI thread): there is one reply mailbox with one waiter.
 //
-// m_state, the flags word of the command execution, is written only by the worker thread
+// state_, the flags word of the command execution, is written only by the worker thread
 // and read by all. Its rules (the helpers under "Flag rules") are the same for every
 // machine: the worker executes them in the order the commands arrive.
 
@@ -30,7 +30,7 @@ constexpr std::int32_t UserBreakError = -100;
 
 class BackEnd : public CallBackHook {
 public:
-    // Bits of m_state.
+    // Bits of state_.
     static constexpr std::uint32_t stateBusy = 0x1;     // a run, text, jog, move or homing runs
     static constexpr std::uint32_t stateBreak = 0x2;    // a stop was accepted; the interpreter unwinds
     static constexpr std::uint32_t statePause = 0x4;    // the run waits (M0, M1) for Resume or Break
@@ -179,10 +179,10 @@ protected:
     // M53 of the active machine state.
     static bool DeferralOn();
 
-    void SetFlags(std::uint32_t bits) { m_state.fetch_or(bits); }
-    void ClearFlags(std::uint32_t bits) { m_state.fetch_and(~bits); }
+    void SetFlags(std::uint32_t bits) { state_.fetch_or(bits); }
+    void ClearFlags(std::uint32_t bits) { state_.fetch_and(~bits); }
 
-    std::atomic<std::uint32_t> m_state{0};
+    std::atomic<std::uint32_t> state_{0};
 
 private:
     WorkerThread* worker_ = nullptr;

@@ -14,15 +14,15 @@ void BandMatrix::set_size(int dim, int n_u, int n_l)
     CORVA_VERIFY_MSG(dim > 0, "matrix size");
     CORVA_VERIFY_MSG(n_u >= 0, "upper band width");
     CORVA_VERIFY_MSG(n_l >= 0, "lower band width");
-    m_upperBands.resize(static_cast<size_t>(n_u) + 1);
-    m_lowerBands.resize(static_cast<size_t>(n_l) + 1);
-    for (auto& band : m_upperBands) band.resize(static_cast<size_t>(dim), 0.0);
-    for (auto& band : m_lowerBands) band.resize(static_cast<size_t>(dim), 0.0);
+    upperBands_.resize(static_cast<size_t>(n_u) + 1);
+    lowerBands_.resize(static_cast<size_t>(n_l) + 1);
+    for (auto& band : upperBands_) band.resize(static_cast<size_t>(dim), 0.0);
+    for (auto& band : lowerBands_) band.resize(static_cast<size_t>(dim), 0.0);
 }
 
 int BandMatrix::dim() const
 {
-    return m_upperBands.empty() ? 0 : static_cast<int>(m_upperBands[0].size());
+    return upperBands_.empty() ? 0 : static_cast<int>(upperBands_[0].size());
 }
 
 double& BandMatrix::operator()(int i, int j)
@@ -30,8 +30,8 @@ double& BandMatrix::operator()(int i, int j)
     const int k = j - i;
     CORVA_VERIFY_MSG(i >= 0 && i < dim() && j >= 0 && j < dim(), "index outside the matrix");
     CORVA_VERIFY_MSG(-num_lower() <= k && k <= num_upper(), "index outside the band");
-    return k >= 0 ? m_upperBands[static_cast<size_t>(k)][static_cast<size_t>(i)]
-                  : m_lowerBands[static_cast<size_t>(-k)][static_cast<size_t>(i)];
+    return k >= 0 ? upperBands_[static_cast<size_t>(k)][static_cast<size_t>(i)]
+                  : lowerBands_[static_cast<size_t>(-k)][static_cast<size_t>(i)];
 }
 
 double BandMatrix::operator()(int i, int j) const
@@ -42,7 +42,7 @@ double BandMatrix::operator()(int i, int j) const
 double& BandMatrix::diag_inverse(int i)
 {
     CORVA_VERIFY_MSG(i >= 0 && i < dim(), "row outside the matrix");
-    return m_lowerBands[0][static_cast<size_t>(i)];
+    return lowerBands_[0][static_cast<size_t>(i)];
 }
 
 double BandMatrix::diag_inverse(int i) const

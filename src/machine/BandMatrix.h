@@ -19,8 +19,8 @@ public:
     // Resizes the bands (dim > 0, n_u >= 0, n_l >= 0); existing entries keep their values.
     void set_size(int dim, int n_u, int n_l);
     int dim() const;
-    int num_upper() const { return static_cast<int>(m_upperBands.size()) - 1; }
-    int num_lower() const { return static_cast<int>(m_lowerBands.size()) - 1; }
+    int num_upper() const { return static_cast<int>(upperBands_.size()) - 1; }
+    int num_lower() const { return static_cast<int>(lowerBands_.size()) - 1; }
 
     // Entry (i, j); requires 0 <= i, j < dim and -num_lower <= j - i <= num_upper.
     double& operator()(int i, int j);
@@ -40,8 +40,8 @@ public:
     std::vector<double> solve(const std::vector<double>& b, bool is_lu_decomposed = false);
 
 private:
-    // m_upperBands[k][i] = (i, i + k); m_lowerBands[k][i] = (i, i - k) for k >= 1, and
-    // m_lowerBands[0] the stored inverse diagonal.
-    std::vector<std::vector<double>> m_upperBands;
-    std::vector<std::vector<double>> m_lowerBands;
+    // upperBands_[k][i] = (i, i + k); lowerBands_[k][i] = (i, i - k) for k >= 1, and
+    // lowerBands_[0] the stored inverse diagonal.
+    std::vector<std::vector<double>> upperBands_;
+    std::vector<std::vector<double>> lowerBands_;
 };

@@ -4,8 +4,8 @@
 // measured points and sample it into tables; they use the default ends, which give the
 // natural spline (second derivative 0 at both ends).
 //
-// On interval i (m_x[i] <= x <= m_x[i+1]) the curve is
-//   f(x) = m_values[i] + m_linear[i] h + m_quadratic[i] h^2 + m_cubic[i] h^3,  h = x - m_x[i].
+// On interval i (x_[i] <= x <= x_[i+1]) the curve is
+//   f(x) = values_[i] + linear_[i] h + quadratic_[i] h^2 + cubic_[i] h^3,  h = x - x_[i].
 // Outside the nodes it continues with the end slope and, unless linear extrapolation is
 // switched on, the end's quadratic term.
 //
@@ -36,16 +36,16 @@ public:
     double value_at(double x) const;
 
 private:
-    std::vector<double> m_x;
-    std::vector<double> m_values;
-    std::vector<double> m_cubic;
-    std::vector<double> m_quadratic;
-    std::vector<double> m_linear;
-    double m_leftQuadratic = 0.0;
-    double m_leftLinear = 0.0;
-    int m_leftEnd = SecondDerivative;
-    int m_rightEnd = SecondDerivative;
-    double m_leftValue = 0.0;
-    double m_rightValue = 0.0;
-    bool m_linearExtrapolation = false;
+    std::vector<double> x_;
+    std::vector<double> values_;
+    std::vector<double> cubic_;
+    std::vector<double> quadratic_;
+    std::vector<double> linear_;
+    double leftQuadratic_ = 0.0;
+    double leftLinear_ = 0.0;
+    int leftEnd_ = SecondDerivative;
+    int rightEnd_ = SecondDerivative;
+    double leftValue_ = 0.0;
+    double rightValue_ = 0.0;
+    bool linearExtrapolation_ = false;
 };

@@ -28,6 +28,8 @@ constexpr int LimitOk = 0;
 constexpr int AboveUpperLimit = 256; // + axis
 constexpr int BelowLowerLimit = 512; // + axis
 constexpr int InKeepout = 1024;
+// The error of a move or jog that the keep-out box refuses: "Collision with ATC keepout area".
+constexpr int32_t KeepoutCollisionError = -1062;
 
 // --- Directions and axis limits -----------------------------------------------------
 

@@ -7,6 +7,7 @@
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
+#include "interpreter/InterpreterErrors.h"
 #include "io/IoMapping.h"
 #include "io/SignalNames.h"
 #include "machine/JogTarget.h"
@@ -22,12 +23,6 @@
 #include <cmath>
 
 namespace {
-
-// Errors of the motion, with the interpreter's texts.
-constexpr std::int32_t OutOfRangeError = -1008;       // "number out of range"
-constexpr std::int32_t ArcOutOfRangeError = -1052;    // "arc (partially) out of range"
-constexpr std::int32_t KeepoutError = -1062;          // "Collision with ATC keepout area"
-constexpr std::int32_t KnifeArcPlaneError = -1117;    // "tangential knife circle not in XY plane"
 
 // A piece of a cut-up line or arc is accepted when it covers this share of one tick's
 // distance; otherwise its step is corrected and it is taken again.
@@ -80,7 +75,7 @@ Simulation::~Simulation()
 
 void Simulation::ThreadLoop()
 {
-    while (!(m_state & stateQuit)) DispatchCmd();
+    while (!(state_ & stateQuit)) DispatchCmd();
 }
 
 void Simulation::DispatchCmd()
@@ -94,7 +89,7 @@ std::int32_t Simulation::Poll(std::int32_t)
         DispatchCmd();
         ThrowIfStopped();
     }
-    return static_cast<std::int32_t>(m_state.load());
+    return static_cast<std::int32_t>(state_.load());
 }
 
 void Simulation::Dispatch(WorkCmd& cmd)
@@ -128,7 +123,7 @@ bool Simulation::BeginWork()
     // While a run waits in its pause the worker takes commands from inside that run: a
     // run, jog or move started there would run within the paused program and end its
     // pause without a Resume. They are ignored as while busy.
-    if (m_state & statePause) return false;
+    if (state_ & statePause) return false;
     return BeginAction(false);
 }
 
@@ -158,7 +153,7 @@ void Simulation::Run(WorkCmd& cmd)
     progFeed_ = 0.0;
     // A stop that was deferred and then carried out by the interpreter at a safe point
     // ended the run as much as an immediate one: it is no completed run.
-    if (end == RunEnd::Stopped && (m_state & stateDeferredBreak)) SetFlags(stateBreak);
+    if (end == RunEnd::Stopped && (state_ & stateDeferredBreak)) SetFlags(stateBreak);
     EndRun(end == RunEnd::Error);
 }
 
@@ -338,13 +333,13 @@ void Simulation::AddArc(const AxisVector& target, const Point3D& centre, double 
     const bool knife = IsTangentialTool();
     double knifeTime = 0.0;
     if (knife) {
-        if (p != 2) throw Error_t(KnifeArcPlaneError);
+        if (p != 2) throw Error_t(InterpreterError::KnifeArcNotXY);
         if (MaxVelocity(AxisC) > 0.0) knifeTime = arc.sweep / MaxVelocity(AxisC);
     }
     const Point3D startXyz = Point3D::FromAxes(p0);
     const Point3D endXyz = Point3D::FromAxes(target);
     const int code = CheckArcKeepout(*state, startXyz, centre, endXyz, clockwise, p, r, a0, a1, arc.sweep);
-    if (code != LimitOk) throw Error_t((code & InKeepout) ? KeepoutError : ArcOutOfRangeError);
+    if (code != LimitOk) throw Error_t(InterpreterError::LimitError(code, InterpreterError::ArcOutOfRange));
 
     const double k = transformation.GetScale();
     const double bigR = r * k;
@@ -416,8 +411,7 @@ void Simulation::AddArc(const AxisVector& target, const Point3D& centre, double 
                     f *= e / l;
                 } else {
                     const int pieceCode = CheckLineKeepout(*state, false, last, m, true);
-                    if (pieceCode != LimitOk)
-                        throw Error_t((pieceCode & InKeepout) ? KeepoutError : OutOfRangeError);
+                    if (pieceCode != LimitOk) throw Error_t(InterpreterError::LimitError(pieceCode));
                     AddLineInternal(d, l, false);
                     last = m;
                     actPos_ = m;
@@ -579,7 +573,7 @@ void Simulation::ExecuteJog(int axis, bool positive, int axis2, bool positive2, 
         MachineState* state = GetMachineState();
         if (state && state->GetSoftLimitsOn()) {
             if (LimitJogToKeepout(Point3D::FromAxes(start), target) && IsSamePosition(target, start))
-                throw Error_t(KeepoutError);
+                throw Error_t(InterpreterError::KeepoutCollision);
         }
         if (!state || !state->GetCurrentTransformation().IsMapped() || !IsSpeed(speed)) {
             MoveTo(target, speed);

@@ -28,7 +28,7 @@ public:
     std::int32_t Poll(std::int32_t) override
     {
         ThrowIfStopped();
-        return static_cast<std::int32_t>(m_state.load());
+        return static_cast<std::int32_t>(state_.load());
     }
     void AddCmd(const CommandWord& word) override
     {

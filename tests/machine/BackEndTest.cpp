@@ -19,7 +19,7 @@ public:
     using BackEnd::EndAction;
     using BackEnd::EndRun;
     using BackEnd::ThrowIfStopped;
-    void Set(std::uint32_t flags) { m_state = flags; }
+    void Set(std::uint32_t flags) { state_ = flags; }
 };
 
 constexpr std::uint32_t Busy = BackEnd::stateBusy;

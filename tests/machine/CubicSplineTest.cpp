@@ -164,7 +164,7 @@ TEST(CubicSpline, WithoutTheCubicTermTheCurveIsPiecewiseLinear)
 
 TEST(CubicSplineDeathTest, BrokenPreconditionsStopWithTheirCondition)
 {
-    EXPECT_DEATH(CubicSpline().fit({0.0, 2.0, 1.0}, {0.0, 1.0, 2.0}), "m_x\\[i\\]<m_x\\[i\\+1\\]");
+    EXPECT_DEATH(CubicSpline().fit({0.0, 2.0, 1.0}, {0.0, 1.0, 2.0}), "x_\\[i\\]<x_\\[i\\+1\\]");
     EXPECT_DEATH(CubicSpline().fit({0.0, 1.0}, {0.0}), "x.size\\(\\)==y.size\\(\\)");
     EXPECT_DEATH(CubicSpline().fit({0.0}, {0.0}), "x.size\\(\\)>1");
     EXPECT_DEATH(BandMatrix(3, 1, 1).solve({1.0, 2.0}), "this->dim\\(\\)==\\(int\\)b.size\\(\\)");

@@ -10,9 +10,6 @@
 
 namespace {
 
-// "Collision with ATC keepout area": a jog that the keep-out box leaves no way.
-constexpr std::int32_t KeepoutError = -1062;
-
 template <typename Condition>
 bool WaitFor(Condition condition)
 {
@@ -53,12 +50,12 @@ void TestBackEnd::Release()
 
 bool TestBackEnd::WaitForFlags(std::uint32_t mask, std::uint32_t value) const
 {
-    return WaitFor([&] { return (m_state & mask) == value; });
+    return WaitFor([&] { return (state_ & mask) == value; });
 }
 
 bool TestBackEnd::WaitUntilIdle() const
 {
-    return WaitFor([&] { return !acting_ && !(m_state & stateBusy); });
+    return WaitFor([&] { return !acting_ && !(state_ & stateBusy); });
 }
 
 bool TestBackEnd::WaitUntilHeld() const
@@ -104,7 +101,7 @@ std::int32_t TestBackEnd::Poll(std::int32_t)
         if (WorkCmd* cmd = WaitCmd()) Dispatch(*cmd);
         ThrowIfStopped();
     }
-    return static_cast<std::int32_t>(m_state.load());
+    return static_cast<std::int32_t>(state_.load());
 }
 
 void TestBackEnd::AddCmd(const CommandWord& word)
@@ -115,7 +112,7 @@ void TestBackEnd::AddCmd(const CommandWord& word)
 
 void TestBackEnd::ThreadLoop()
 {
-    while (!(m_state & stateQuit))
+    while (!(state_ & stateQuit))
         if (WorkCmd* cmd = WaitCmd()) Dispatch(*cmd);
 }
 
@@ -235,7 +232,7 @@ void TestBackEnd::Jog(WorkCmd& cmd)
     const MachineState* view = GetMachineState();
     const bool cut = view && view->GetSoftLimitsOn() && LimitJogToKeepout(Point3D::FromAxes(start), target);
     if (IsSamePosition(target, start)) {
-        if (cut) lastError_ = KeepoutError;
+        if (cut) lastError_ = KeepoutCollisionError;
     } else if (Motion()) {
         SetMachinePosition(target);
     }
