@@ -1,6 +1,7 @@
 #include "InterpreterFixture.h"
 
 #include "core/MachineTypes.h"
+#include "interpreter/InterpreterErrors.h"
 #include "machine/ToolRecord.h"
 #include "machine/ToolTable.h"
 
@@ -175,7 +176,7 @@ TEST_F(KnifeTest, ArcStartsTangentAndLeavesTheKnifeTangent)
 
 TEST_F(KnifeTest, KnifeArcOnlyInTheXYPlane)
 {
-    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0\nG18 G2 X10 I5 F600\n").code, -1117);
+    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0\nG18 G2 X10 I5 F600\n").code, InterpreterError::KnifeArcNotXY);
     EXPECT_TRUE(frontEnd_->CallsOf(Op::AddArc).empty());
 }
 

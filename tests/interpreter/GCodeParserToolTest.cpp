@@ -1,6 +1,7 @@
 #include "MCodeFixture.h"
 
 #include "core/MachineTypes.h"
+#include "interpreter/InterpreterErrors.h"
 #include "machine/RunTimeCounter.h"
 #include "machine/ToolPathView.h"
 
@@ -135,7 +136,7 @@ TEST_F(Tools, MissingToolDependsOnTheChangeMode)
             EXPECT_EQ(Var(950), 2.0);
             EXPECT_EQ(Var(920), 2.0);
         } else {
-            EXPECT_EQ(result.code, -1043);
+            EXPECT_EQ(result.code, InterpreterError::ToolNotFound);
             EXPECT_EQ(result.line, 3);
             EXPECT_EQ(Var(920), 2.0);
         }
@@ -187,7 +188,7 @@ TEST_F(Tools, FailedChangeMacroResetsTheTool)
         const RunResult result =
             Run("%\n#940=" + std::to_string(known) + "\n#950=4\nM6 T7\n#151=1\n");
         SetToolPathView(nullptr);
-        EXPECT_EQ(result.code, -110);
+        EXPECT_EQ(result.code, InterpreterError::SubprogramFailed);
         EXPECT_EQ(result.line, 4);
         EXPECT_EQ(Var(151), 0.0);
         EXPECT_EQ(Var(920), tool);
@@ -211,7 +212,7 @@ TEST_F(Tools, StopDuringToolChangeMacroIsHeldUntilItsEnd)
         ActiveBackEnd = &machine;
         const RunResult result = RunOn(machine, "%\nM6 T7\n#179=1\n");
         ActiveBackEnd = nullptr;
-        EXPECT_EQ(result.code, -100);
+        EXPECT_EQ(result.code, UserBreakError);
         EXPECT_EQ(result.endState, GCodeParser::EndStopped);
         EXPECT_EQ(SimState->GetVar(178), interruptible ? 0.0 : 1.0);
         EXPECT_EQ(SimState->GetVar(179), 0.0);
@@ -310,7 +311,7 @@ TEST_F(Tools, ReselectTakesTheTableValues)
 
     GlobalToolTable.Remove(3, 2);
     result = Run("%\nL51\n", ExecLevelPreview);
-    EXPECT_EQ(result.code, -1043);
+    EXPECT_EQ(result.code, InterpreterError::ToolNotFound);
 }
 
 // Tool life: a change on the real machine stores the leaving tool's use time; a preview
@@ -374,7 +375,7 @@ TEST_F(Tools, SurfaceMapCommandsActOnlyOnAMachine)
 
     // A grid the map cannot take is an error, not a silently empty map.
     result = Run("%\nP0=0 P1=0 P2=0 P3=50 P4=11 P5=6\nL47\n", ExecLevelSimulated);
-    EXPECT_EQ(result.code, -1008);
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include "core/Error_t.h"
 #include "machine/MachineState.h"
+#include "machine/PathGeometry.h"
 
 #include "GeometryConfig.h"
 #include "MachineStateFixture.h"
@@ -200,7 +201,7 @@ TEST_F(TestBackEndTest, AJogIntoTheKeepoutBoxEndsWithItsError)
     ASSERT_TRUE(machine_->WaitUntilIdle());
     machine_->JogAxis(0, true, 5.0, 0.0, false);
     ASSERT_TRUE(machine_->WaitUntilIdle());
-    EXPECT_EQ(machine_->LastError(), -1062);
+    EXPECT_EQ(machine_->LastError(), KeepoutCollisionError);
     EXPECT_DOUBLE_EQ(machine_->GetCurrentPosition()[0], 20.0);
 }
 

@@ -1,6 +1,7 @@
 #include "machine/StateChange.h"
 
 #include "core/Error_t.h"
+#include "machine/BackEnd.h"
 #include "machine/CallBackHook.h"
 #include "machine/StateChangeList.h"
 
@@ -149,12 +150,12 @@ TEST_F(StateChangeTest, AnEmptyPoolIsReportedAndNeverHandsOutAMissingRecord)
     EXPECT_EQ(hook.lastLine, 42);
 
     // A stop while it waits ends the wait with the hook's error.
-    hook.onPoll = [] { throw Error_t(-100); };
+    hook.onPoll = [] { throw Error_t(UserBreakError); };
     try {
         StateChange::TakeNew(&hook, 1);
         FAIL() << "no error";
     } catch (const Error_t& e) {
-        EXPECT_EQ(e.GetCode(), -100);
+        EXPECT_EQ(e.GetCode(), UserBreakError);
     }
     EXPECT_EQ(StateChange::GetFreeCount(), 0);
 }
