@@ -305,7 +305,7 @@ void Simulation::AddMappedLine(const AxisVector& target)
             step *= e / l;
         } else {
             const int code = CheckLineKeepout(state, false, actPos_, m, true);
-            if (code != LimitOk) throw Error_t(code);
+            if (code != LimitOk) throw Error_t(InterpreterError::LimitError(code));
             AddLineInternal(d, l, false);
             actPos_ = m;
         }
@@ -599,7 +599,7 @@ void Simulation::ExecuteJog(int axis, bool positive, int axis2, bool positive2, 
                 continue;
             }
             const int code = CheckLineKeepout(*state, false, actPos_, m, true);
-            if (code != LimitOk) throw Error_t(code);
+            if (code != LimitOk) throw Error_t(InterpreterError::LimitError(code));
             MoveTo(m, speed);
         }
     } catch (const Error_t& error) {

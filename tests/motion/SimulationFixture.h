@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/Error_t.h"
+#include "core/MessageSink.h"
 #include "io/IoMapping.h"
 #include "machine/MachineState.h"
 #include "motion/ProgramRunner.h"
@@ -34,6 +35,26 @@ public:
     std::atomic<int> realMs{0};
     // Runs on the worker thread at every tick; set it before the motion starts.
     std::function<void()> onTick;
+};
+
+// The operator messages, as the main window's list would show them.
+class MessageLines : public MessageSink {
+public:
+    MessageLines() { TheMessageList = this; }
+    ~MessageLines() { TheMessageList = nullptr; }
+    void AddLine(const std::string& text) override
+    {
+        std::lock_guard lock(mutex);
+        lines.push_back(text);
+    }
+    void Clear() override {}
+    std::vector<std::string> Lines()
+    {
+        std::lock_guard lock(mutex);
+        return lines;
+    }
+    std::mutex mutex;
+    std::vector<std::string> lines;
 };
 
 // The interpreter of the tests: the body drives the machine's FrontEnd operations on the

@@ -3,6 +3,7 @@
 #include "core/MachineConfig.h"
 #include "core/MachineTypes.h"
 #include "core/MessageSink.h"
+#include "interpreter/InterpreterErrors.h"
 #include "io/IoMapping.h"
 #include "machine/MachineState.h"
 #include "machine/StateChange.h"
@@ -394,7 +395,7 @@ TEST_F(SimulationTest, ATextRunHandsTheRunnerACopyOfTheText)
 
 TEST_F(SimulationTest, AnErrorEndingTheRunIsShownInTheFlags)
 {
-    RunAndWait([](Simulation&, const std::string*) { throw Error_t(-1052); });
+    RunAndWait([](Simulation&, const std::string*) { throw Error_t(InterpreterError::ArcOutOfRange); });
     EXPECT_EQ(machine->GetFlags() & (BackEnd::stateError | BackEnd::stateComplete),
               BackEnd::stateError | BackEnd::stateComplete);
 }
@@ -580,30 +581,6 @@ TEST_F(SimulationTest, TheMachineHasNoEmergencyStopAndIsAlwaysAvailable)
 
 // ---- Knife, distorting transformations and the keep-out box ------------------------------
 
-namespace {
-
-// The operator messages, as the main window's list would show them.
-class MessageLines : public MessageSink {
-public:
-    MessageLines() { TheMessageList = this; }
-    ~MessageLines() { TheMessageList = nullptr; }
-    void AddLine(const std::string& text) override
-    {
-        std::lock_guard lock(mutex);
-        lines.push_back(text);
-    }
-    void Clear() override {}
-    std::vector<std::string> Lines()
-    {
-        std::lock_guard lock(mutex);
-        return lines;
-    }
-    std::mutex mutex;
-    std::vector<std::string> lines;
-};
-
-} // namespace
-
 TEST_F(SimulationTest, TheKnifeTurnsTheShortWayAndFollowsTheArcTangent)
 {
     TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
@@ -640,7 +617,7 @@ TEST_F(SimulationTest, TheKnifeTurnsTheShortWayAndFollowsTheArcTangent)
     RunAndWait([](Simulation& m, const std::string*) {
         m.AddArc(X(0, 10, 10), Point3D(0, 10, 0), 10.0, 0, false);
     });
-    EXPECT_EQ(runner.lastError, -1117);
+    EXPECT_EQ(runner.lastError, InterpreterError::KnifeArcNotXY);
     EXPECT_NE(machine->GetFlags() & BackEnd::stateError, 0u);
     SetTangentialTool(false);
 }
