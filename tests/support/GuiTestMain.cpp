@@ -4,17 +4,41 @@
 // so it starts neither. Log lines (the program's, which it hands to the toolkit's log, and
 // the toolkit's own) go to stderr, into the test's output: the toolkit's default target
 // would gather them and, when some arrived after its last flush, show them in a modal box
-// at shut-down that nobody closes.
+// at shut-down that nobody closes. A failed assertion of the toolkit fails the running test
+// and ends the process: the toolkit's own handler would show a modal box that nobody closes,
+// and the test would hang until CTest's time limit.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/log.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void FailOnToolkitAssert(const wxString& file, int line, const wxString& function, const wxString& condition,
+                         const wxString& message)
+{
+    const wxString what = wxString::Format("toolkit assertion failed in %s: %s%s%s%s", function, condition,
+                                           message.empty() ? "" : " (", message, message.empty() ? "" : ")");
+    std::fprintf(stderr, "%s:%d: %s\n", static_cast<const char*>(file.utf8_str()), line,
+                 static_cast<const char*>(what.utf8_str()));
+    ADD_FAILURE_AT(file.utf8_str().data(), line) << what.utf8_str().data();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    wxSetAssertHandler(FailOnToolkitAssert);
     wxApp::SetInstance(new wxApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot initialise the toolkit (is DISPLAY set?)\n");
