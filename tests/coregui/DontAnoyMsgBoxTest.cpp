@@ -50,12 +50,13 @@ protected:
             DontAnoyMsgBox* box = nullptr;
             for (wxWindow* w : wxTopLevelWindows)
                 if (auto* b = dynamic_cast<DontAnoyMsgBox*>(w)) box = b;
-            if (!box || !box->IsShownOnScreen() || !box->IsModal()) return;
+            if (!box || !box->IsModal()) return;
             if (std::chrono::steady_clock::now() > giveUp) {
-                ADD_FAILURE() << "the box did not take the keys";
+                ADD_FAILURE() << (shown_ ? "the box did not take the keys" : "the box did not come on screen");
                 box->EndModal(wxID_ABORT);
                 return;
             }
+            if (!box->IsShownOnScreen()) return;
             shown_ = true;
             seenCancel_ = box->FindWindow(wxID_CANCEL) != nullptr;
             wxWindow* target = box->FindWindow(answer);
