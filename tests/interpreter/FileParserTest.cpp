@@ -2,6 +2,7 @@
 
 #include "TempDir.h"
 #include "runctl/TextControl.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -247,7 +248,7 @@ TEST(FileParserTest, ARangeErrorNeverOverwritesAnEarlierError)
     reader.GetWordLetter();
     reader.ReadValue();
     reader.SkipBlanks();
-    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(-1005); }), -1005);
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(InterpreterError::NotSupported); }), InterpreterError::NotSupported);
     ASSERT_TRUE(reader.NextLine());
     EXPECT_TRUE(reader.IsLineOk());
     reader.SkipBlanks();
@@ -255,16 +256,16 @@ TEST(FileParserTest, ARangeErrorNeverOverwritesAnEarlierError)
     EXPECT_EQ(ErrorOf([&] { reader.ThrowError(ParseError::OutOfRange); }), ParseError::OutOfRange);
     int32_t line = 0, column = 0, length = 0;
     reader.GetErrorPosition(line, column, length);
-    EXPECT_EQ(reader.GetErrorCode(), -1005);
+    EXPECT_EQ(reader.GetErrorCode(), InterpreterError::NotSupported);
     EXPECT_EQ(line, 1);
     EXPECT_EQ(column, 3);
     EXPECT_EQ(length, 0);
     EXPECT_FALSE(reader.IsLineOk());
 
     // Any other code does overwrite.
-    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(Error_t(-1004)); }), -1004);
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(Error_t(ParseError::UnexpectedCharacter)); }), ParseError::UnexpectedCharacter);
     reader.GetErrorPosition(line, column, length);
-    EXPECT_EQ(reader.GetErrorCode(), -1004);
+    EXPECT_EQ(reader.GetErrorCode(), ParseError::UnexpectedCharacter);
     EXPECT_EQ(line, 2);
     EXPECT_EQ(column, 2);
     EXPECT_EQ(length, 1);
@@ -278,7 +279,7 @@ TEST(FileParserTest, ARangeErrorNeverOverwritesAnEarlierError)
     EXPECT_FALSE(reader.IsErrorFree());
 
     reader.SetErrorCode(-1100);
-    EXPECT_EQ(reader.GetErrorCode(), -1100);
+    EXPECT_EQ(reader.GetErrorCode(), InterpreterError::RadiusCompOn);
 }
 
 TEST(FileParserTest, ErrorLinesCountWithinTheirFileAndLinesStopAtTheFileEnd)
@@ -304,7 +305,7 @@ TEST(FileParserTest, ErrorLinesCountWithinTheirFileAndLinesStopAtTheFileEnd)
     reader.SeekLine(subFirst + 1);
     EXPECT_EQ(reader.CurrentChar(), 'G');
     reader.NextChar();
-    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(-1000); }), -1000);
+    EXPECT_EQ(ErrorOf([&] { reader.ThrowError(InterpreterError::UnknownGCode); }), InterpreterError::UnknownGCode);
     int32_t line = 0, column = 0, length = 0;
     reader.GetErrorPosition(line, column, length);
     EXPECT_EQ(line, 2);

@@ -1,6 +1,7 @@
 #include "TestReader.h"
 
 #include "TempDir.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <gtest/gtest.h>
 
@@ -175,13 +176,13 @@ TEST_F(FormulaTest, AxisLettersNeedTheAxis)
     TheAxisAssignment.Build(xyzOnly, AxisLayoutSettings{});
     for (const char* text : {"B", "A", "C", "U", "V", "W"}) {
         TestReader reader(text, &vars_);
-        EXPECT_EQ(ErrorOf([&] { EvalFormula(reader); }), -1002) << text;
+        EXPECT_EQ(ErrorOf([&] { EvalFormula(reader); }), InterpreterError::AxisNotSupported) << text;
     }
     TestReader z("Z", &vars_);
     EXPECT_EQ(ErrorOf([&] { EvalFormula(z); }), 0);
     TestReader axis("", &vars_);
     EXPECT_EQ(CheckAxisLetter(axis, 'Y'), 1);
-    EXPECT_EQ(ErrorOf([&] { CheckAxisLetter(axis, 'B'); }), -1002);
+    EXPECT_EQ(ErrorOf([&] { CheckAxisLetter(axis, 'B'); }), InterpreterError::AxisNotSupported);
 }
 
 TEST_F(FormulaTest, AReaderWithoutVariablesRefusesThem)

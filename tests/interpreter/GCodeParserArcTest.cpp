@@ -1,4 +1,5 @@
 #include "InterpreterFixture.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <array>
 #include <cmath>
@@ -132,7 +133,7 @@ TEST_F(ArcTest, RoundingIsNoRadiusError)
     EXPECT_EQ(Run("%\nG20 G0 X2 Y1 F600\nG3 X3 Y2 I0 J1\n").code, 0);
     EXPECT_EQ(Run("%\nG21 G0 X0 Y0 F600\nG3 X1.4645 Y3.5355 I5 J0\n").code, 0);
     // Beyond it the radii differ.
-    EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG3 X1.464 Y3.536 I5 J0\n").code, -1022);
+    EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG3 X1.464 Y3.536 I5 J0\n").code, InterpreterError::RadiusDiffers);
 }
 
 TEST_F(ArcTest, AbsoluteCentresWhenConfigured)
@@ -164,7 +165,7 @@ TEST_F(ArcTest, MotionStartPrecedesTheArc)
 
 TEST_F(ArcTest, ZeroFeedRefused)
 {
-    EXPECT_EQ(Run("%\nG2 X10 I5\n").code, -1041);
+    EXPECT_EQ(Run("%\nG2 X10 I5\n").code, InterpreterError::FeedTooSmall);
 }
 
 TEST_F(ArcTest, FullCircleSweepsAllAround)
@@ -173,7 +174,7 @@ TEST_F(ArcTest, FullCircleSweepsAllAround)
     // circle is checked all around, not as an arc of no length.
     TheMachineConfig.Axes[0].MaxPosition = 8.0;
     TheMachineConfig.CheckLimits();
-    EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG2 X0 Y0 I5 J0\n").code, -1008);
+    EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG2 X0 Y0 I5 J0\n").code, InterpreterError::OutOfRange);
     EXPECT_EQ(Run("%\nG0 X0 Y0 F600\nG2 X0 Y0 I3 J0\n").code, 0);
 }
 
@@ -184,7 +185,7 @@ TEST_F(ArcTest, PreviewDrawsAnArcBeyondTheLimitsAndCountsIt)
     const RunResult result = Run("%\nG0 X0 Y0 F600\nG2 X10 Y0 I5 J0\nG2 X0 Y0 I-5 J0\n", ExecLevelPreview);
     // Both arcs dip to Y -5; the first is recorded, both are drawn.
     EXPECT_EQ(result.endState, GCodeParser::EndStopped);
-    EXPECT_EQ(result.code, -1008);
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
     EXPECT_EQ(Arcs().size(), 2u);
 }
 
@@ -194,7 +195,7 @@ TEST_F(ArcTest, ArcIntoTheKeepoutBoxIsRefused)
     TheGeneralConfig.AtcKeepoutMin = Point3D{4.0, 4.0, -10.0};
     TheGeneralConfig.AtcKeepoutMax = Point3D{6.0, 6.0, 10.0};
     // Over the top the arc reaches into the box, under it it stays clear.
-    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG2 X10 Y0 I5 J0\n").code, -1062);
+    EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG2 X10 Y0 I5 J0\n").code, KeepoutCollisionError);
     EXPECT_TRUE(Arcs().empty());
     EXPECT_EQ(Run("%\nG0 X0 Y0 Z0 F600\nG3 X10 Y0 I5 J0\n").code, 0);
 }
@@ -233,7 +234,7 @@ TEST_F(ArcTest, ProbingMoveStopsAtTheSoftLimit)
     EXPECT_NEAR(moves[1].target[2], -500.0, 1e-9);
     EXPECT_NE(moves[1].condition, nullptr);
     // Without UNTIL the same move is an error on the machine.
-    EXPECT_EQ(Run("%\nG54\nG0 X0 Y0 Z0\nG1 Z-600 F600\n").code, -1008);
+    EXPECT_EQ(Run("%\nG54\nG0 X0 Y0 Z0\nG1 Z-600 F600\n").code, InterpreterError::OutOfRange);
 }
 
 // ---- Drum engraving -----------------------------------------------------------------
@@ -299,7 +300,7 @@ TEST_F(DrumTest, RadiusArcOnTheSurface)
 TEST_F(DrumTest, DrumWithoutDiameterIsRefused)
 {
     TheGeneralConfig.DefaultRotDia = 0.0;
-    EXPECT_EQ(Run("%\nG0 X0 Y10\n").code, -1008);
+    EXPECT_EQ(Run("%\nG0 X0 Y10\n").code, InterpreterError::OutOfRange);
 }
 
 // ---- Park move ----------------------------------------------------------------------

@@ -3,6 +3,7 @@
 #include "InterpreterFixture.h"
 
 #include "core/OperatorMessage.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <cmath>
 #include <limits>
@@ -76,7 +77,7 @@ TEST_F(LimitTest, StopOnErrorEndsThePreviewAtTheFirstViolation)
 {
     TheGeneralConfig.StopOnError = true;
     const RunResult result = Run("%\nG0 X1200\nG0 X1\n", ExecLevelPreview);
-    EXPECT_EQ(result.code, -1008);
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
     EXPECT_EQ(result.line, 2);
     EXPECT_TRUE(Moves().empty());
     EXPECT_EQ(messages_.Lines().size(), 2u);
@@ -91,7 +92,7 @@ TEST_F(LimitTest, IgnoreZPreviewDrawsZPastItsLimit)
     EXPECT_TRUE(messages_.Lines().empty());
     // Other axes are checked as ever, and a machine refuses the Z.
     EXPECT_EQ(Run("%\nG0 X1500\n", ExecLevelPreview).endState, GCodeParser::EndStopped);
-    EXPECT_EQ(Run("%\nG0 Z-1500\n").code, -1008);
+    EXPECT_EQ(Run("%\nG0 Z-1500\n").code, InterpreterError::OutOfRange);
 }
 
 TEST_F(LimitTest, AxisMessageNamesTheOffsetAndTheToolLength)
@@ -123,9 +124,9 @@ TEST_F(LimitTest, InchesAreShownWithFiveDecimalsWhenAsked)
     EXPECT_EQ(messages_.Lines(), (std::vector<std::string>{"X=50.00000 is above upper limit of 39.37008",
                                                            "X=50.000 = 50.000 > axis limit 39.370"}));
     messages_.Clear();
-    EXPECT_EQ(RunText("G20 G1 X1 F0.01").code, -1008);
+    EXPECT_EQ(RunText("G20 G1 X1 F0.01").code, InterpreterError::OutOfRange);
     // Speeds are no lengths: three decimals, as programmed.
-    EXPECT_EQ(RunText("G20 S5").code, -1008);
+    EXPECT_EQ(RunText("G20 S5").code, InterpreterError::OutOfRange);
     EXPECT_EQ(messages_.Lines(), (std::vector<std::string>{"F=0.01000 is below lower limit of 0.02362",
                                                            "S=5.000 is below lower limit of 10.000"}));
     RunText("G21");
@@ -138,7 +139,7 @@ TEST_F(LimitTest, FeedIsClampedWithOneMessagePerRun)
     EXPECT_DOUBLE_EQ(Moves()[1].value, 100.0);
     EXPECT_EQ(messages_.Lines(), std::vector<std::string>{"F=99999.000 is above upper limit of 6000.000"});
     messages_.Clear();
-    EXPECT_EQ(Run("%\nG1 X1 F0.1\n").code, -1008);
+    EXPECT_EQ(Run("%\nG1 X1 F0.1\n").code, InterpreterError::OutOfRange);
     EXPECT_EQ(messages_.Lines(), std::vector<std::string>{"F=0.100 is below lower limit of 0.600"});
 }
 
@@ -150,11 +151,11 @@ TEST_F(LimitTest, ProbingMoveRunsUpToTheLimit)
     EXPECT_TRUE(messages_.Lines().empty());
     // Standing at the limit already, the probe has nowhere to go: an error, explained as
     // an axis limit only.
-    EXPECT_EQ(Run("%\nG1 Z-1500 F100 UNTIL #I3=1\nG1 Z-1600 F100 UNTIL #I3=1\n").code, -1008);
+    EXPECT_EQ(Run("%\nG1 Z-1500 F100 UNTIL #I3=1\nG1 Z-1600 F100 UNTIL #I3=1\n").code, InterpreterError::OutOfRange);
     EXPECT_EQ(Moves().size(), 1u);
     EXPECT_EQ(messages_.Lines(), std::vector<std::string>{"Z=-1600.000 = -1600.000 < axis limit -1000.000"});
     // UNTIL in a comment makes no probing move.
-    EXPECT_EQ(Run("%\nG1 Z-1500 F100 (UNTIL)\n").code, -1008);
+    EXPECT_EQ(Run("%\nG1 Z-1500 F100 (UNTIL)\n").code, InterpreterError::OutOfRange);
 }
 
 struct NumberCase {

@@ -3,6 +3,7 @@
 #include "interpreter/ProgramLogFile.h"
 
 #include "AssertCapture.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <algorithm>
 #include <fstream>
@@ -130,7 +131,7 @@ TEST_F(InterpreterTest, PrintWritesTheLogFileOnlyOnAMachine)
     EXPECT_EQ(text.str(), "value 2.5\n");
 
     // A second LOGFILE while the first is open.
-    EXPECT_EQ(Run("%\nLOGFILE \"" + path + "\";1\nLOGFILE \"" + path + "\"\n").code, -1065);
+    EXPECT_EQ(Run("%\nLOGFILE \"" + path + "\";1\nLOGFILE \"" + path + "\"\n").code, InterpreterError::LogfileOpen);
     EXPECT_FALSE(ProgramLogFile::IsOpen());
 }
 
@@ -156,7 +157,7 @@ TEST_F(InterpreterTest, L53WithG53SelectedIsRefusedWithoutReachingAnInternalChec
     AssertCapture checks;
     for (const char* selected : {"", "#909=0\n", "#909=0.5\n"}) {
         const RunResult result = Run(std::string("%\n") + selected + "#900=7\nL53\n");
-        EXPECT_EQ(result.code, -1008) << selected;
+        EXPECT_EQ(result.code, InterpreterError::OutOfRange) << selected;
         EXPECT_EQ(result.line, selected[0] ? 4 : 3) << selected;
     }
     EXPECT_EQ(checks.Count(), 0u);
@@ -172,7 +173,7 @@ TEST_F(InterpreterTest, NonModalG53AppliesToItsLineOnly)
         return v;
     }();
     const RunResult result = Run("%\nG54\nG53 G0 X1\nG0 X2\nG53\n");
-    EXPECT_EQ(result.code, -1073);
+    EXPECT_EQ(result.code, InterpreterError::NonModalG53WithoutMove);
     EXPECT_EQ(result.line, 5);
     EXPECT_EQ(MovesX(), (std::vector<double>{1.0, 2.0}));
     EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[0], 102.0); // the second move in G54 again

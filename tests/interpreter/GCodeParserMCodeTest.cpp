@@ -1,6 +1,7 @@
 #include "MCodeFixture.h"
 
 #include "core/MachineTypes.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <gmock/gmock.h>
 
@@ -84,7 +85,7 @@ TEST_F(MCodes, SwitchWordsTakeTheirStateFromP)
     for (const char* line : {"M50", "M51 Q1", "M53"}) {
         SCOPED_TRACE(line);
         const RunResult result = Run(std::string("%\n") + line + "\n");
-        EXPECT_EQ(result.code, -1076);
+        EXPECT_EQ(result.code, InterpreterError::PArgumentMissing);
         EXPECT_EQ(result.line, 2);
     }
 }

@@ -1,6 +1,7 @@
 #include "InterpreterFixture.h"
 
 #include "core/ErrorText.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <filesystem>
 
@@ -104,7 +105,7 @@ TEST_F(MacroTest, AnErrorInAFileIsPrintedAndFailsTheCallingLine)
     // The file's name, its own error with its line within the file, and that line.
     ASSERT_GE(messages.Lines().size(), 3u);
     EXPECT_EQ(messages.Lines()[0], "Error in subprogram/macro: bad.txt");
-    EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(-1016)) + " line 4 column ", 0), 0u)
+    EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(InterpreterError::MultipleGCodes)) + " line 4 column ", 0), 0u)
         << messages.Lines()[1];
     EXPECT_EQ(messages.Lines()[2], "G0 G1 X2");
     // The cause stays known to the caller of the run, also through a file between.
@@ -112,7 +113,7 @@ TEST_F(MacroTest, AnErrorInAFileIsPrintedAndFailsTheCallingLine)
     for (const char* program : {"%\nCALL \"bad.txt\"\n", "%\nCALL \"between.txt\"\n"}) {
         ASSERT_EQ(Run(program).code, -110);
         const GCodeParser::FileFailure& cause = parser_->GetFileFailure();
-        EXPECT_EQ(cause.code, -1016) << program;
+        EXPECT_EQ(cause.code, InterpreterError::MultipleGCodes) << program;
         EXPECT_EQ(cause.file, "bad.txt");
         EXPECT_EQ(cause.line, 4);
         EXPECT_EQ(cause.column, 3);
@@ -128,7 +129,7 @@ TEST_F(MacroTest, NestingBeyondTenLevelsIsTheDeepestFilesError)
     const RunResult result = Run("%\nCALL \"Deep.txt\"\n");
     EXPECT_EQ(result.code, -110);
     ASSERT_GE(messages.Lines().size(), 2u);
-    EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(-1031)), 0), 0u) << messages.Lines()[1];
+    EXPECT_EQ(messages.Lines()[1].rfind(GetErrorText(Error_t(InterpreterError::NestingTooDeep)), 0), 0u) << messages.Lines()[1];
     // Every level reports the failure of the one below: ten files, three lines each.
     EXPECT_EQ(messages.Lines().size(), 30u);
 }
@@ -168,7 +169,7 @@ TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
     EXPECT_EQ(result.code, 0) << result.message;
     EXPECT_EQ(Var(171), 2.0);
     result = Run("%\nG82 X5 Z-2 R1\n");
-    EXPECT_EQ(result.code, -1000);
+    EXPECT_EQ(result.code, InterpreterError::UnknownGCode);
     EXPECT_EQ(messages.Lines().back(), "Warning: undefined macro G82.txt");
 
     // An M code's macro, found whatever its case, with its arguments.
@@ -182,7 +183,7 @@ TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
     EXPECT_EQ(RunText("CALL \"Startup.txt\"").code, 0);
     EXPECT_EQ(Var(173), 4.0);
     // A text names no folder of its own: only the macro folder serves it.
-    EXPECT_EQ(RunText("CALL \"program.nc\"").code, -1058);
+    EXPECT_EQ(RunText("CALL \"program.nc\"").code, InterpreterError::SubprogramNotFound);
 }
 
 TEST_F(MacroTest, ACallThroughALinkOutOfTheMacroFolderShowsNothingOfTheFile)
@@ -190,7 +191,7 @@ TEST_F(MacroTest, ACallThroughALinkOutOfTheMacroFolderShowsNothingOfTheFile)
     std::filesystem::create_symlink("/etc/passwd", std::filesystem::path(GetMacroDir()) / "evil.txt");
     MessageCapture messages;
     const RunResult result = Run("%\nCALL \"root@evil.txt\"\n");
-    EXPECT_EQ(result.code, -1058);
+    EXPECT_EQ(result.code, InterpreterError::SubprogramNotFound);
     EXPECT_TRUE(messages.Lines().empty()) << messages.Lines()[0];
 }
 
@@ -198,7 +199,7 @@ TEST_F(MacroTest, AnAbsoluteCallNameIsRefusedEvenForAMacroThatExists)
 {
     WriteMacro("Probe.txt", "%\nSimulation\n#175=1\n");
     const RunResult result = Run("%\nCALL \"" + GetMacroDir() + "/Probe.txt\"\n");
-    EXPECT_EQ(result.code, -1058);
+    EXPECT_EQ(result.code, InterpreterError::SubprogramNotFound);
     EXPECT_EQ(Var(175), 0.0);
 }
 

@@ -2,6 +2,7 @@
 
 #include "interpreter/AskPrompt.h"
 #include "machine/BackEnd.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <filesystem>
 #include <functional>
@@ -242,18 +243,18 @@ TEST_F(PromptTest, MultiPromptWaitsForItsValues)
 
 TEST_F(PromptTest, PromptErrorsAndThePreview)
 {
-    EXPECT_EQ(Ask("%\nASKMULTI \"T\";\"\";\"\";\"M\" I11\n").code, -1008);
-    EXPECT_EQ(Ask("%\nASKMULTI \"T\";\"\";\"\";\"M\" I-1\n").code, -1008);
-    EXPECT_EQ(Ask("%\nASKVAL \"A\"\n").code, -1075);
+    EXPECT_EQ(Ask("%\nASKMULTI \"T\";\"\";\"\";\"M\" I11\n").code, InterpreterError::OutOfRange);
+    EXPECT_EQ(Ask("%\nASKMULTI \"T\";\"\";\"\";\"M\" I-1\n").code, InterpreterError::OutOfRange);
+    EXPECT_EQ(Ask("%\nASKVAL \"A\"\n").code, InterpreterError::AskValWithoutAskMulti);
     // One value more than announced has no question to join.
     operator_.reply = {AskResultOk, {"1"}};
     const RunResult extra = Ask("%\nASKMULTI \"T\";\"\";\"\";\"M\" I1\nASKVAL \"A\"\nASKVAL \"B\"\n");
-    EXPECT_EQ(extra.code, -1075);
+    EXPECT_EQ(extra.code, InterpreterError::AskValWithoutAskMulti);
     EXPECT_EQ(extra.line, 4);
     // A question left without its values ends with the run: the next program's ASKVAL
     // finds none.
     EXPECT_EQ(Ask("%\nASKMULTI \"T\";\"\";\"\";\"M\" I2\nASKVAL \"A\"\n").code, 0);
-    EXPECT_EQ(Ask("%\nASKVAL \"B\"\n").code, -1075);
+    EXPECT_EQ(Ask("%\nASKVAL \"B\"\n").code, InterpreterError::AskValWithoutAskMulti);
 
     // A preview asks nothing.
     operator_.shown.clear();

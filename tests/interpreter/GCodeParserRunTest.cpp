@@ -1,6 +1,7 @@
 #include "InterpreterFixture.h"
 
 #include "core/ErrorText.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -101,9 +102,9 @@ TEST_F(InterpreterTest, EventMacrosFrameProgramsAndUserMacros)
 
     // A failing program runs the stop macro; the macro's own error changes nothing.
     const RunResult failed = Run("%\nG0 X1\nM12\n");
-    EXPECT_EQ(failed.code, -1001);
+    EXPECT_EQ(failed.code, InterpreterError::UnknownMCode);
     EXPECT_EQ(failed.line, 3);
-    EXPECT_EQ(failed.message, GetErrorText(Error_t(-1001)) + " line 3 column 0");
+    EXPECT_EQ(failed.message, GetErrorText(Error_t(InterpreterError::UnknownMCode)) + " line 3 column 0");
     EXPECT_EQ(Var(150), 2.0);
     EXPECT_EQ(Var(151), 1.0);
     EXPECT_EQ(Var(152), 1.0);
@@ -144,7 +145,7 @@ TEST_F(InterpreterTest, NestingIsBounded)
 
     GCodeParser parser;
     EXPECT_THROW(parser.SetNestLevel(GCodeParser::MaxNestLevel + 1), Error_t);
-    EXPECT_EQ(parser.GetErrorCode(), -1031);
+    EXPECT_EQ(parser.GetErrorCode(), InterpreterError::NestingTooDeep);
 }
 
 TEST_F(InterpreterTest, FinishPartOfAMacroIsOptional)
@@ -209,7 +210,7 @@ TEST_F(InterpreterTest, PreviewDrawsPastTheSoftLimitsAndCountsTheRun)
     MessageCapture messages;
     const RunResult result = Run("%\nG0 X1200\nG0 Y5\nG0 X-1500\nG0 X1\n", ExecLevelPreview);
     EXPECT_EQ(result.endState, GCodeParser::EndStopped);
-    EXPECT_EQ(result.code, -1008);
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
     EXPECT_EQ(result.line, 2);
     EXPECT_EQ(MovesX(), (std::vector<double>{1200, 1200, -1500, 1}));
     // Only the first violation is explained.
@@ -224,7 +225,7 @@ TEST_F(InterpreterTest, PreviewDrawsPastTheSoftLimitsAndCountsTheRun)
 
     // On a machine the same program stops at the first violation.
     const RunResult real = Run("%\nG0 X1200\nG0 Y5\n");
-    EXPECT_EQ(real.code, -1008);
+    EXPECT_EQ(real.code, InterpreterError::OutOfRange);
     EXPECT_TRUE(Moves().empty());
 }
 

@@ -1,6 +1,7 @@
 #include "InterpreterFixture.h"
 
 #include "core/ErrorText.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <algorithm>
 
@@ -171,17 +172,17 @@ TEST_F(InterpreterTest, KeywordsNeedTheirWholeName)
 {
     // C=5 is a C word, NEXTX5 the keyword NEXT and the word X5 (and NEXT must stand alone).
     EXPECT_EQ(RunText("G0 C=5").code, 0);
-    EXPECT_EQ(RunText("NEXTX5").code, -1053);
+    EXPECT_EQ(RunText("NEXTX5").code, InterpreterError::RepeatNotAlone);
     // RETURN is M99, which a main program refuses.
-    EXPECT_EQ(RunText("RETURN").code, -1061);
+    EXPECT_EQ(RunText("RETURN").code, InterpreterError::ReturnInMain);
 }
 
 TEST_F(InterpreterTest, ErrorMessageNamesTextLineAndColumn)
 {
     const RunResult result = Run("%\nG0 X1\nG0 G1 X5\nG0 X9\n");
-    EXPECT_EQ(result.code, -1016);
+    EXPECT_EQ(result.code, InterpreterError::MultipleGCodes);
     EXPECT_EQ(result.endState, GCodeParser::EndStopped);
-    EXPECT_EQ(result.message, GetErrorText(Error_t(-1016)) + " line 3 column 3");
+    EXPECT_EQ(result.message, GetErrorText(Error_t(InterpreterError::MultipleGCodes)) + " line 3 column 3");
     // The line that failed is not moved to, nor any after it.
     EXPECT_EQ(MovesX(), std::vector<double>{1.0});
 }
