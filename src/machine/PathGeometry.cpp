@@ -398,6 +398,20 @@ bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, doub
     return diff <= TheGeneralConfig.CenterTolerance;
 }
 
+AxisVector ArcPoint(AxisVector point, const Point3D& centre, double radius, double angle, double height,
+                    int normalAxis)
+{
+    const int a = (normalAxis + 1) % 3;
+    const int b = (normalAxis + 2) % 3;
+    double x = 0.0;
+    double y = 0.0;
+    PolarToXY(angle, radius, x, y);
+    point[a] = centre[a] + x;
+    point[b] = centre[b] + y;
+    point[normalAxis] = height;
+    return point;
+}
+
 ArcTangents GetArcTangents(double sx, double sy, double cx, double cy, double ex, double ey, bool clockwise)
 {
     ArcTangents arc;

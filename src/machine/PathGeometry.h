@@ -112,6 +112,12 @@ struct ArcTangents {
 };
 ArcTangents GetArcTangents(double sx, double sy, double cx, double cy, double ex, double ey, bool clockwise);
 
+// The point of an arc in the plane normal to axis `normalAxis` (0..2): at `angle` (degrees)
+// on `radius` around `centre` in the plane's two axes, at `height` along the normal; the
+// other axes keep the values of `point`.
+AxisVector ArcPoint(AxisVector point, const Point3D& centre, double radius, double angle, double height,
+                    int normalAxis);
+
 // The centre of the arc from start to end with the signed radius: clockwise with a
 // positive radius (at most a half circle) it lies right of the chord, counter-clockwise
 // left; a negative radius takes the other centre. A chord within the tolerance of the

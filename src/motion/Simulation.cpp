@@ -44,19 +44,6 @@ bool IsSpeed(double v)
     return v > 0.0 && std::isfinite(v);
 }
 
-// The point of an arc at angle `angle` (degrees) and height `height`; the other axes
-// are the start's.
-AxisVector ArcPoint(AxisVector point, const Point3D& centre, double radius, double angle, double height,
-                    int normalAxis)
-{
-    const int a = (normalAxis + 1) % 3;
-    const int b = (normalAxis + 2) % 3;
-    point[a] = centre[a] + radius * std::cos(angle * DegToRad);
-    point[b] = centre[b] + radius * std::sin(angle * DegToRad);
-    point[normalAxis] = height;
-    return point;
-}
-
 } // namespace
 
 Simulation::Simulation(ProgramRunner* runner, TickClock* clock)

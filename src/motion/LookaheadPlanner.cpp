@@ -1,0 +1,598 @@
+#include "motion/LookaheadPlanner.h"
+
+#include "core/Error_t.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "interpreter/InterpreterErrors.h"
+#include "machine/BackEnd.h"
+#include "machine/CommandWord.h"
+#include "machine/FrontEnd.h"
+#include "machine/PathGeometry.h"
+#include "machine/StateChange.h"
+#include "machine/Transformation.h"
+#include "motion/PointSink.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+constexpr int32_t LogCorner = 0x803;     // trajectory planning, messages
+constexpr int32_t LogSegment = 0x804;    // trajectory planning, details
+constexpr int32_t LogOffsets = 0x1003;   // offsets and transformations
+constexpr int32_t LogOffsetsDetail = 0x1004;
+constexpr int32_t LogFlow = 0x23;        // program flow and trace buffer
+constexpr int32_t LogPieces = 0x44;      // position data, details
+
+
+constexpr int32_t ArcOutOfRangeError = -1052; // "arc (partially) out of range"
+
+// A surface-mapped or distorted move is cut into pieces of about one cycle's distance;
+// a piece outside this share of it is computed again with a corrected step.
+constexpr double PieceMin = 0.7;
+constexpr double PieceMax = 1.4;
+
+// The planned speed of a feed move is this multiple of the programmed feed, and the
+// module's override is scaled by its inverse: 100 % override gives the programmed feed,
+// the module's 100 % ceiling 150 %.
+constexpr double FeedCeiling = 1.5;
+
+double Tolerance()
+{
+    return TheMachineConfig.PositionTolerance;
+}
+
+bool IsPositiveSpeed(double v)
+{
+    return v > 0.0 && std::isfinite(v);
+}
+
+AxisVector UnitVector(AxisVector v)
+{
+    NormalizeAxes(v);
+    return v;
+}
+
+} // namespace
+
+std::int32_t LookaheadPlanner::PoolWait::Poll(std::int32_t)
+{
+    sink_.Poll();
+    return 0;
+}
+
+LookaheadPlanner::LookaheadPlanner(FrontEnd& stage, PointSink& sink) : stage_(stage), sink_(sink)
+{
+    velocity_.SetThcState(&stage_.thc);
+}
+
+MachineState* LookaheadPlanner::ExecutingView() const
+{
+    return stage_.GetMachineState();
+}
+
+std::int32_t LookaheadPlanner::CurrentLine() const
+{
+    return stage_.GetLine();
+}
+
+// ---- Program ----------------------------------------------------------------------------
+
+void LookaheadPlanner::StartProgram()
+{
+    state_.segPending = false;
+    absorbedEnd_.reset();
+    MachineState* executing = ExecutingView();
+    if (executing) lookahead_.Merge(*executing);
+    LogMessage(LogOffsetsDetail, "StartProgram lookAhead=%d act=%d", Trans().IsActive() ? 1 : 0,
+               executing && executing->TransformationIsActive() ? 1 : 0);
+}
+
+void LookaheadPlanner::SetMotionStart(const Point3D& start, int mode, int tag)
+{
+    StateChange* change = StateChange::TakeNew(&poolWait_, CurrentLine());
+    change->word.code = 'G';
+    change->word.number = mode;
+    change->start = AxisVector::FromPoint(start);
+    change->tag = tag;
+    change->Execute(lookahead_);
+    PropagateChange(change);
+    for (int axis = 0; axis < 3; ++axis) {
+        const double halfStep = 0.5 / TheMachineConfig.Axes[static_cast<std::size_t>(axis)].Resolution;
+        if (std::fabs(start[axis] - state_.nomPos[axis]) <= halfStep) state_.nomPos[axis] = start[axis];
+    }
+}
+
+void LookaheadPlanner::EndProgram()
+{
+    LogMessage(LogFlow, "EndProgram m_state= %X", sink_.GetStateWord());
+    HandleBreak();
+    sink_.EndMotion();
+    sink_.WriteTrace(state_.pendLine, 0.0, static_cast<StateChange*>(nullptr));
+    LogMessage(LogFlow, "EndProgram ok");
+}
+
+// ---- Lines ------------------------------------------------------------------------------
+
+double LookaheadPlanner::LimitSpeed(const AxisVector& move, double v) const
+{
+    LimitFeedToAxes(move, v);
+    if (v > state_.currVmax && state_.currVmax > 0.0) v = state_.currVmax;
+    return v;
+}
+
+void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid, Condition* probe, bool cTurn)
+{
+    if (const std::int32_t error = sink_.BeginMotion(false)) throw Error_t(error);
+    const Transformation& trans = Trans();
+    const AxisVector end = trans.ToMachine(target);
+    LogMessage(LogOffsets, "AddLine Zo=%f tag=%d", trans.GetTotalOffset(2), trans.GetTag());
+
+    const AxisVector vec = end - state_.nomPos;
+    const double len = vec.Length();
+    const bool cv = lookahead_.TestFlag(ContinuousPathMode);
+    if ((cv && len < TheGeneralConfig.TrajectTol * 0.1) || len < Tolerance()) {
+        absorbedEnd_ = end;
+        return;
+    }
+    absorbedEnd_.reset();
+    if (!rapid && !IsPositiveSpeed(feed)) {
+        LogMessage(LogCorner, "AddLine feed=%f refused", feed);
+        throw Error_t(InterpreterError::FeedTooSmall);
+    }
+
+    PlannerState& s = state_;
+    s.newVec = vec;
+    s.newLen = len;
+    s.newDirStart = s.newDirEnd = UnitVector(vec);
+    s.delayCount = 0;
+
+    if (rapid) {
+        DoLastMove(true);
+        double v = TheMachineConfig.MaxAxisVelocity;
+        if (s.tangentialOn && std::fabs(s.newVec[AxisC]) > Tolerance()) {
+            s.nomPos[AxisC] = end[AxisC] - ShortTurn(s.newVec[AxisC]);
+            LogMessage(LogSegment, "Rapid CTurn oldC=%f newC=%f", s.nomPos[AxisC], end[AxisC]);
+            const double cMax = TheMachineConfig.Axes[AxisC].MaxVelocity;
+            if (cMax > v) v = cMax;
+        }
+        moves_.PointToPointMove(end, 3.0 * v, s.feedOvr);
+    } else if (probe) {
+        DoLastMove(true);
+        WaitStop(false);
+        sink_.MoveToProbe(end, feed, probe);
+    } else {
+        double v = feed * FeedCeiling;
+        velocity_.ChangeFeedFactor(1.0 / FeedCeiling);
+        s.newTangential = IsTangentialTool() && !cTurn;
+        if (s.newTangential) s.newVec[AxisC] = 0.0;
+        v = LimitSpeed(s.newVec, v);
+        s.newIsArc = false;
+        s.newVmax = v;
+        if (!trans.IsMapped()) {
+            s.newEnd = end;
+            AddSegment();
+        } else {
+            AddMappedLine(target, v);
+        }
+    }
+    lookahead_.SetPosition(target);
+}
+
+void LookaheadPlanner::AddMappedLine(const AxisVector& target, double v)
+{
+    const Transformation& trans = Trans();
+    const AxisVector from = lookahead_.GetPosition();
+    const AxisVector d = target - from;
+    const double total = d.Length();
+    const double stepM = v * CycleSeconds;
+    // Pieces by program distance along the line.
+    AddPieces(total, stepM / trans.GetScale(), stepM, v, false, [&](double at) {
+        return trans.ToMachine(total > 0.0 ? from + d * (at / total) : target);
+    });
+}
+
+template <typename PieceAt>
+void LookaheadPlanner::AddPieces(double end, double step, double stepM, double v, bool ofArc, PieceAt pieceAt)
+{
+    PlannerState& s = state_;
+    double from = 0.0;
+    for (;;) {
+        double at = from + step;
+        const bool last = !(at < end);
+        if (last) at = end;
+        const AxisVector piece = pieceAt(at);
+        s.newVec = piece - s.nomPos;
+        s.newLen = s.newVec.Length();
+        if (!last && (s.newLen > PieceMax * stepM || s.newLen < PieceMin * stepM)) {
+            step = step * stepM / s.newLen;
+            if (ofArc)
+                LogMessage(LogPieces, "AddArc() new div=%1.3f", step);
+            else
+                LogMessage(LogPieces, "AddLine() new step=%1.3f", step);
+            continue;
+        }
+        if (const int result = CheckLineKeepout(lookahead_, false, s.nomPos, piece, true)) {
+            // A line's piece tells the limit; an arc's is out of range or in the keep-out area.
+            if (!ofArc) throw Error_t(result);
+            throw Error_t((result & InKeepout) ? InterpreterError::KeepoutCollision : InterpreterError::OutOfRange);
+        }
+        s.newDirStart = s.newDirEnd = UnitVector(s.newVec);
+        s.newEnd = piece;
+        // The map or the distortion turns each piece a little: no axis may exceed its
+        // speed.
+        s.newVmax = LimitSpeed(s.newVec, v);
+        AddSegment();
+        if (last) return;
+        from = at;
+    }
+}
+
+// ---- Arcs -------------------------------------------------------------------------------
+
+void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, double feed, int plane,
+                              bool clockwise)
+{
+    if (const std::int32_t error = sink_.BeginMotion(false)) throw Error_t(error);
+    PlannerState& s = state_;
+    const int a = (plane + 1) % 3;
+    const int b = (plane + 2) % 3;
+    const int n = plane;
+    const AxisVector start = lookahead_.GetPosition();
+    const ArcTangents tangents = GetArcTangents(start[a], start[b], centre[a], centre[b], target[a], target[b],
+                                                clockwise);
+    s.newPlane = plane;
+    s.newCenter = centre;
+    s.newRadius = tangents.radius;
+    s.newAngStart = tangents.startAngle;
+    s.newAngEnd = tangents.endAngle;
+    s.newDirStart = AxisVector();
+    s.newDirEnd = AxisVector();
+    s.newDirStart[a] = tangents.startX;
+    s.newDirStart[b] = tangents.startY;
+    s.newDirEnd[a] = tangents.endX;
+    s.newDirEnd[b] = tangents.endY;
+
+    double rotTime = 0.0;
+    const bool knife = IsTangentialTool();
+    if (knife) {
+        if (plane != 2) throw Error_t(InterpreterError::KnifeArcNotXY);
+        rotTime = std::fabs(tangents.sweep) / TheMachineConfig.Axes[AxisC].MaxVelocity;
+    }
+    const Point3D startXyz = Point3D::FromAxes(start);
+    const Point3D endXyz = Point3D::FromAxes(target);
+    if (const int result = CheckArcKeepout(lookahead_, startXyz, centre, endXyz, clockwise, plane, s.newRadius,
+                                           s.newAngStart, s.newAngEnd, tangents.sweep)) {
+        throw Error_t((result & InKeepout) ? InterpreterError::KeepoutCollision : ArcOutOfRangeError);
+    }
+
+    const Transformation& trans = Trans();
+    const double scale = trans.GetScale();
+    const double rM = s.newRadius * scale;
+    const double dn = target[n] - start[n];
+    const double arcLen = std::fabs(s.newAngEnd - s.newAngStart) * s.newRadius * DegToRad;
+    const double len = std::sqrt(arcLen * arcLen + dn * dn) * scale;
+    if (len < Tolerance()) {
+        absorbedEnd_ = trans.ToMachine(target);
+        return;
+    }
+    absorbedEnd_.reset();
+    if (tangents.sweep < 90.0 && (1.0 - std::cos(tangents.sweep * DegToRad)) * rM < Tolerance()) {
+        // Within the tolerance of its chord: a line.
+        AddLine(target, feed, false, nullptr, false);
+        return;
+    }
+    if (!IsPositiveSpeed(feed)) {
+        LogMessage(LogCorner, "AddArc feed=%f refused", feed);
+        throw Error_t(InterpreterError::FeedTooSmall);
+    }
+    s.newLen = len;
+    s.delayCount = 0;
+    velocity_.ChangeFeedFactor(1.0 / FeedCeiling);
+    double v = feed * FeedCeiling;
+
+    if (!trans.IsDistortedOrMapped()) {
+        CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, v);
+        if (v > s.currVmax && s.currVmax > 0.0) v = s.currVmax;
+        if (rotTime > s.newLen / v) v = s.newLen / rotTime;
+        // The tangents rise with the helix; an arc without radius runs along its axis.
+        const double rise = arcLen > 0.0 ? dn / arcLen : std::copysign(1.0, dn);
+        s.newDirStart[n] = rise;
+        s.newDirEnd[n] = rise;
+        s.newEnd = trans.ToMachine(target);
+        s.newDirStart = UnitVector(trans.ToMachine(start + s.newDirStart) - s.nomPos);
+        s.newDirEnd = UnitVector(trans.ToMachine(target + s.newDirEnd) - s.newEnd);
+        s.newVmax = v;
+        s.newIsArc = true;
+        s.newTangential = knife;
+        if (knife) s.newEnd[AxisC] = trans.TransformAngle(clockwise ? s.newAngEnd - 90.0 : s.newAngEnd + 90.0);
+        AddSegment();
+    } else {
+        AddDistortedArc(start, centre, plane, dn, v, rotTime);
+    }
+    lookahead_.SetPosition(target);
+}
+
+void LookaheadPlanner::AddDistortedArc(const AxisVector& start, const Point3D& centre, int plane, double dn,
+                                       double v, double rotTime)
+{
+    PlannerState& s = state_;
+    const Transformation& trans = Trans();
+    const bool knife = IsTangentialTool();
+    const double time = std::max(s.newLen / v, rotTime);
+    const double offset = s.newAngEnd > s.newAngStart ? 90.0 : -90.0;
+    const double angStart = s.newAngStart;
+    const double sweep = s.newAngEnd - s.newAngStart;
+    const double radius = s.newRadius;
+    s.newIsArc = false;
+    s.newTangential = knife;
+    // Pieces by the share of the arc, the pieces themselves lines.
+    AddPieces(1.0, CycleSeconds / time, v * CycleSeconds, v, true, [&](double f) {
+        const double angle = angStart + sweep * f;
+        AxisVector pieceM = trans.ToMachine(ArcPoint(start, centre, radius, angle, start[plane] + f * dn, plane));
+        if (knife) pieceM[AxisC] = trans.TransformAngle(angle + offset);
+        return pieceM;
+    });
+}
+
+// ---- Corners ----------------------------------------------------------------------------
+
+void LookaheadPlanner::AddSegment()
+{
+    PlannerState& s = state_;
+    const bool cv = lookahead_.TestFlag(ContinuousPathMode);
+    if (!s.segPending) {
+        const double vmax = TheMachineConfig.MaxAxisVelocity;
+        if (s.newVmax > vmax) s.newVmax = vmax;
+        StartNewPolyLine(GetMinXYZWorkAccel(), vmax, cv ? CalcAccelTimeConstant() : 0.0);
+        ShiftSegment();
+        return;
+    }
+
+    // An arc enters the corner as its tangent with the length cut at a corner, a line as
+    // its whole vector.
+    if (s.pendIsArc) s.pendVec = cv ? s.pendDirEnd * (s.pendVmax * s.filterTime * 0.5) : s.pendDirEnd;
+    if (s.newIsArc) s.newVec = cv ? s.newDirStart * (s.newVmax * s.filterTime * 0.5) : s.newDirStart;
+    const double vCorn = MaxCornerVelocity(s.pendVec, s.nomPos, s.newVec, s.newVmax);
+
+    if (vCorn < GeometryEpsilon || (!cv && (vCorn < s.pendVmax || vCorn < s.newVmax))) {
+        DoLastMove(true);
+        velocity_.ChangeVelocity(0.0);
+        LogMessage(LogCorner, "vCorn nearly Zero!");
+        ShiftSegment();
+        return;
+    }
+
+    if (s.pendVmax > vCorn) {
+        const double d = s.pendVmax * s.filterTime;
+        if (s.pendLen > d) {
+            const AxisVector corner = s.nomPos;
+            const double cornerAngle = s.pendAngEnd;
+            CutPendingSegment(s.pendLen - d * 0.5);
+            LogMessage(LogSegment, "AddSegment() cut before corner l=%f", d * 0.5);
+            DoLastMove(false);
+            s.pendStart = s.nomPos;
+            s.pendAngStart = s.pendAngEnd;
+            s.pendAngEnd = cornerAngle;
+            s.nomPos = corner;
+            s.pendVec = s.nomPos - s.pendStart;
+            s.pendLen = d * 0.5;
+            s.segPending = true;
+        } else {
+            LogMessage(LogSegment, "AddSegment() slow down before corner");
+        }
+        s.pendVmax = vCorn;
+    }
+    DoLastMove(true);
+
+    if (s.newVmax > vCorn) {
+        const double d = s.newVmax * s.filterTime;
+        if (s.newLen > d) {
+            ShiftSegment();
+            CutPendingSegment(d * 0.5);
+            LogMessage(LogSegment, "AddSegment() cut after corner l=%f", d * 0.5);
+            s.pendVmax = vCorn;
+            DoLastMove(false);
+            s.newLen -= d * 0.5;
+            s.newVec = s.newEnd - s.nomPos;
+            s.newAngStart = s.pendAngEnd;
+        } else {
+            s.newVmax = vCorn;
+            LogMessage(LogSegment, "AddSegment() slow down after corner");
+        }
+    }
+    ShiftSegment();
+}
+
+void LookaheadPlanner::StartNewPolyLine(double a, double vmax, double filterTime)
+{
+    PlannerState& s = state_;
+    if (s.sCount != 0 && s.nomS == 0.0) sink_.UpdatePwmNow(false);
+    filterTime = VelocityControl::SaturateFilterTime(filterTime);
+    if (filterTime != s.filterTime) {
+        s.filterTime = filterTime;
+        s.currAcc = 0.0;
+    }
+    velocity_.ChangeAcceleration(a, vmax);
+    if (s.currVel > 0.0)
+        velocity_.ChangeVelocity(0.0);
+    else
+        velocity_.ChangeFeedOvr(s.feedOvr);
+    LogMessage(LogSegment, "StartNewPolyLine !");
+    s.remSegLen = 0.0;
+    if (s.sCount != 0 && s.nomS != 0.0) sink_.UpdatePwmNow(false);
+    s.tangStartCount = 0;
+}
+
+void LookaheadPlanner::ShiftSegment()
+{
+    PlannerState& s = state_;
+    s.pendStart = s.nomPos;
+    s.pendDirEnd = s.newDirEnd;
+    s.pendVec = s.newVec;
+    s.pendVmax = s.newVmax;
+    s.pendLen = s.newLen;
+    s.pendIsArc = s.newIsArc;
+    if (s.newIsArc) {
+        s.pendRadius = s.newRadius;
+        s.pendCenter = s.newCenter;
+        s.pendPlane = s.newPlane;
+        s.pendAngStart = s.newAngStart;
+        s.pendAngEnd = s.newAngEnd;
+    }
+    s.segPending = true;
+    s.nomPos = s.newEnd;
+    s.pendTangential = s.newTangential;
+    s.pendLine = CurrentLine();
+    s.actS = s.nomS;
+    s.pendSCount = s.sCount;
+    if (s.engraverMode) {
+        s.sCount = 0;
+        s.sSum = 0.0;
+        s.pendSStartX = s.sStartX;
+        s.pendSStartY = s.sStartY;
+    }
+}
+
+void LookaheadPlanner::CutPendingSegment(double l)
+{
+    PlannerState& s = state_;
+    // A segment without length keeps its end (there is nothing to cut).
+    const double r = s.pendLen > 0.0 ? l / s.pendLen : 1.0;
+    if (!s.pendIsArc) {
+        s.pendVec = s.pendVec * r;
+        s.nomPos = s.pendStart + s.pendVec;
+    } else {
+        const Transformation& trans = Trans();
+        const int n = s.pendPlane;
+        s.pendAngEnd = s.pendAngStart + r * (s.pendAngEnd - s.pendAngStart);
+        const AxisVector p = trans.ToProgram(s.pendStart);
+        const AxisVector e = trans.ToProgram(s.nomPos);
+        s.nomPos = trans.ToMachine(ArcPoint(p, s.pendCenter, s.pendRadius, s.pendAngEnd, p[n] + (e[n] - p[n]) * r, n));
+    }
+    s.pendLen = l;
+}
+
+void LookaheadPlanner::DoLastMove(bool push)
+{
+    PlannerState& s = state_;
+    if (s.segPending) {
+        LogMessage(LogSegment, "DoLastMove()");
+        if (s.pendIsArc)
+            moves_.MakeCircularMove();
+        else
+            moves_.MakeLinearMove();
+        if (push) PushChangeQueue();
+        s.segPending = false;
+    }
+    s.pendLine = CurrentLine();
+}
+
+// ---- Modal changes ----------------------------------------------------------------------
+
+bool LookaheadPlanner::ReleasesLookahead(const CommandWord& word, bool engraverMode)
+{
+    switch (word.code) {
+    case 'G': return word.argument > 3.0;
+    case 'F':
+    case 'I':
+    case 'J':
+    case 'K': return false;
+    case 'S': return !engraverMode;
+    default: return true;
+    }
+}
+
+void LookaheadPlanner::RecordChange(const CommandWord& word)
+{
+    StateChange* change = StateChange::NewCopy(word, &poolWait_, CurrentLine());
+    change->Execute(lookahead_);
+    PropagateChange(change);
+}
+
+void LookaheadPlanner::AdoptExecutingTransformation()
+{
+    // On the configuration's set the current node is the configuration's own, shared by
+    // every view: nothing to copy, and nothing of it may be overwritten.
+    const MachineState* executing = ExecutingView();
+    if (!executing || lookahead_.GetGlobalTrans()) return;
+    Transformation& own = lookahead_.GetCurrentTransformation();
+    if (&own != &executing->GetCurrentTransformation()) own = executing->GetCurrentTransformation();
+}
+
+void LookaheadPlanner::PropagateChange(StateChange* change)
+{
+    PlannerState& s = state_;
+    const bool gWord = change->word.code == 'G';
+    if (s.segPending) {
+        if (gWord) LogMessage(LogSegment, "PropagateChange() -> queue G%d", change->word.number);
+        s.changeQueue.Add(change);
+    } else {
+        if (gWord) LogMessage(LogSegment, "PropagateChange() -> trace");
+        sink_.WriteTrace(s.pendLine, s.execVmax * s.feedFactor, change);
+    }
+}
+
+void LookaheadPlanner::PushChangeQueue()
+{
+    PlannerState& s = state_;
+    LogMessage(LogSegment, "PushChangeQueue() ref=%d", s.refNum);
+    sink_.WriteTrace(s.pendLine, s.execVmax * s.feedFactor, s.changeQueue);
+}
+
+// ---- Stops and waits --------------------------------------------------------------------
+
+void LookaheadPlanner::HandleBreak()
+{
+    const std::uint32_t stateWord = sink_.GetStateWord();
+    const bool stopping = (stateWord & BackEnd::stateBreak) != 0;
+    LogMessage(LogFlow, "HandleBreak m_state= %X", stateWord);
+    if (stopping) CatchBreak();
+    try {
+        if (!stopping) {
+            LogMessage(LogFlow, "EndProgram LastMove");
+            DoLastMove(true);
+            // A last move too short to plan still ends the run where the program ends:
+            // the final point goes there (less than the tolerance away); from a standstill
+            // it takes one cycle.
+            if (absorbedEnd_) {
+                const double distance = (*absorbedEnd_ - state_.lastOutPos).Length();
+                state_.nomPos = *absorbedEnd_;
+                if (state_.currVel == 0.0 && distance > 0.0)
+                    velocity_.ChangeVelocity(std::min(distance / CycleSeconds, state_.currVmax));
+            }
+        }
+        absorbedEnd_.reset();
+        velocity_.ChangeVelocity(0.0);
+        state_.execVmax = 0.0;
+        WaitStop(false);
+    } catch (const Error_t& error) {
+        LogMessage(LogFlow, "HandleBreak ended by error=%d", error.GetCode());
+    }
+}
+
+void LookaheadPlanner::CatchBreak()
+{
+    sink_.HoldFeed();
+    LogMessage(LogFlow, "CatchBreak, actFeedOvr=-1");
+    state_.actFeedOvr = NotSent;
+    state_.currVel = 0.0;
+    state_.segPending = false;
+}
+
+void LookaheadPlanner::InternalWaitStop(bool forceClear)
+{
+    if (!(sink_.GetStateWord() & BackEnd::stateBreak)) DoLastMove(true);
+    velocity_.ChangeVelocity(0.0);
+    sink_.WaitForStandstill(forceClear);
+}
+
+void LookaheadPlanner::WaitStop(bool forceClear)
+{
+    InternalWaitStop(forceClear);
+    const AxisVector actual = sink_.GetActualPosition();
+    state_.nomPos = actual;
+    if (MachineState* executing = ExecutingView())
+        executing->SetPosition(executing->GetCurrentTransformation().ToProgram(actual));
+}

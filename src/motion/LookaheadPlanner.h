@@ -1,0 +1,198 @@
+#pragma once
+
+// The real machine's look-ahead planner: turns the interpreter's lines and arcs into
+// segments in machine coordinates, holds one segment back until the corner after it is
+// known, limits the speed through that corner and hands what can be executed to move
+// generation. Modal changes travel with the motion: planned on the look-ahead view at
+// once, queued while a segment is pending, and written into the trace buffer where that
+// segment ends, so that the executing view changes when the machine gets there.
+//
+// The plan
+// --------
+// Speed profile at a corner in continuous-path mode (filter time T, corner speed vCorn,
+// d = v x T, the distance the module's path filter needs at speed v):
+//
+//   v
+//   pendVmax ----------------+             +------------------- newVmax
+//                            |             |
+//   vCorn                    +------+------+
+//                                   |
+//   -----pending segment-----|-d/2--o-d/2--|--rest of the new segment (now pending)--
+//                         cut before corner  cut after
+//
+// The points of each piece are evenly spaced at its own speed; the module's filter turns
+// the speed steps into ramps and rounds the corner within the path tolerance. Where a
+// segment is shorter than d the whole of it runs at vCorn ("slow down"). In exact-stop
+// mode (filter time 0) nothing is cut: a corner slower than either segment stops the
+// machine there. A corner that cannot be passed in motion stops it in either mode.
+//
+// Passes, once per move as it arrives (there is no backward pass):
+//   1. convert the target with the look-ahead transformation; drop a move shorter than
+//      the position tolerance (a line in continuous-path mode: a tenth of TrajectTol);
+//   2. limit the speed: 1.5 x the programmed feed (the module's override is scaled by
+//      2/3), the axes' MaxVelocity, the arc's centripetal acceleration, the velocity
+//      scale; surface-mapped or distorted moves are cut into pieces of one cycle first;
+//   3. corner (AddSegment): vCorn between the pending and the new segment; stop, or cut
+//      and slow both sides; execute the pending segment (MoveGenerator);
+//   4. shift: the new segment, or its rest, becomes the pending one.
+//
+// Queue positions (machine coordinates):
+//
+//   executed (streamed to the module)   pending (held back)        new (being planned)
+//   ...--*--*--*--*  lastOutPos         pendStart ------- nomPos   nomPos ------- newEnd
+//                 |<-- remSegLen -->|   changeQueue: the changes planned since pendStart,
+//                                       written to the trace buffer at the end of pending
+//
+// Known limits:
+//   - one segment of look-ahead: a run of short segments is planned corner by corner, and
+//     a segment is never slowed for a corner beyond its successor; the module's buffer
+//     and ramp take care of stopping within the streamed points;
+//   - the corner speed (MaxCornerVelocity) reads the continuous-path switch of the active
+//     view, the cut decision that of the look-ahead view; they differ only for the
+//     corner right at a G61/G64 change;
+//   - arc pieces are cut with the look-ahead transformation: a work offset changed
+//     between an arc and the next move (without a command that releases the arc) cuts
+//     the arc in the new offset's coordinates;
+//   - the centripetal limit of an arc uses the program radius, not the scaled one;
+//   - a move shorter than the tolerance is absorbed into the next one; where the machine
+//     stops after it (exact stop, a command), it stands at the old end, less than the
+//     tolerance away. Only the end of the run goes to the short move's end.
+//
+// Threads: the real machine's worker thread only, inside the interpreter's FrontEnd calls
+// and the worker's waits. The trace buffer and the StateChange pool lock themselves.
+
+#include "core/Coordinates.h"
+#include "machine/CallBackHook.h"
+#include "machine/MachineState.h"
+#include "motion/MoveGenerator.h"
+#include "motion/PlannerState.h"
+#include "motion/VelocityControl.h"
+
+#include <cstdint>
+#include <optional>
+
+class Condition;
+class FrontEnd;
+class PointSink;
+class StateChange;
+class Transformation;
+struct CommandWord;
+
+class LookaheadPlanner {
+public:
+    // Plans for the FrontEnd `stage` (whose current line, view and torch-height state it
+    // reads; the view is the executing view) into the sink. Neither is owned; both
+    // outlive the planner.
+    LookaheadPlanner(FrontEnd& stage, PointSink& sink);
+    LookaheadPlanner(const LookaheadPlanner&) = delete;
+    LookaheadPlanner& operator=(const LookaheadPlanner&) = delete;
+
+    PlannerState& State() { return state_; }
+    VelocityControl& Velocity() { return velocity_; }
+    MoveGenerator& Moves() { return moves_; }
+    // The planner's own view, "Lookahead": the modal state as far as planned.
+    MachineState& Lookahead() { return lookahead_; }
+    // Its transformation, program to machine coordinates (`trans`).
+    const Transformation& Trans() const { return lookahead_.GetCurrentTransformation(); }
+    // The view the machine executes on (the stage's view); null while none is attached.
+    MachineState* ExecutingView() const;
+
+    // ---- The interpreter's motion (FrontEnd operations) --------------------------------
+    // A run begins: nothing pending, the look-ahead view from the executing view.
+    void StartProgram();
+    // The start and G number (0..3) of the following motion, with its tag: recorded as a
+    // change that travels with the motion; nomPos snaps to the start within half a step.
+    void SetMotionStart(const Point3D& start, int mode, int tag);
+    // A straight move to the target (program coordinates) at the feed (units/s): a rapid,
+    // a probing move (probe condition given) or a feed move. cTurn: the interpreter's own
+    // turn of a tangential knife. Throws: the motion-enable error, -1041 for a feed move
+    // without a positive feed, 256/512 + axis or 1024 for a piece over a surface map that
+    // leaves the soft limits or crosses the keep-out area, and what execution throws.
+    void AddLine(const AxisVector& target, double feed, bool rapid, Condition* probe, bool cTurn);
+    // An arc to the target around the centre (program coordinates) in the plane normal to
+    // `plane`. Throws: the motion-enable error, -1041, -1052 (out of the soft limits),
+    // -1062 (keep-out area), -1117 (knife arc outside the XY plane), -1008 (a piece of a
+    // distorted arc out of range), and what execution throws.
+    void AddArc(const AxisVector& target, const Point3D& centre, double feed, int plane, bool clockwise);
+    // The run's motion ends: the last segment executed (or dropped after a stop), the
+    // machine stands, a closing trace entry with speed 0.
+    void EndProgram();
+
+    // ---- Modal commands -----------------------------------------------------------------
+    // True when the command ends the look-ahead (the pending segment is executed first):
+    // all but G words with a value up to 3, F words, S words of an engraver and I, J, K.
+    static bool ReleasesLookahead(const CommandWord& word, bool engraverMode);
+    // Records the command as a change of the look-ahead view that travels with the motion.
+    void RecordChange(const CommandWord& word);
+    // The look-ahead transformation becomes a copy of the executing view's (after the
+    // interpreter scaled or turned that view's own node).
+    void AdoptExecutingTransformation();
+
+    // ---- Segments -----------------------------------------------------------------------
+    // Corner handling of the new segment against the pending one (also used by the jog
+    // over a surface map).
+    void AddSegment();
+    // A polyline starts in the module: acceleration, velocity scale and filter time.
+    void StartNewPolyLine(double a, double vmax, double filterTime);
+    // Shortens the pending segment from its end to path length l.
+    void CutPendingSegment(double l);
+    // The new segment becomes the pending one.
+    void ShiftSegment();
+    // Executes the pending segment; with push the queued changes go to the trace buffer
+    // at its end.
+    void DoLastMove(bool push);
+    // A change of the look-ahead view: queued while a segment is pending, else written
+    // into the trace buffer at once.
+    void PropagateChange(StateChange* change);
+    // Hands the queued changes to the trace buffer.
+    void PushChangeQueue();
+
+    // ---- Stops and waits ----------------------------------------------------------------
+    // Ends the motion of a run, stopped or not; errors while doing so are swallowed.
+    void HandleBreak();
+    // Holds the feed for a stop and drops the pending segment.
+    void CatchBreak();
+    // Waits for standstill: the pending segment (unless a stop is being carried out) and
+    // velocity 0 are sent first. Throws what the wait throws (-100, -1201).
+    void InternalWaitStop(bool forceClear);
+    // InternalWaitStop, then nomPos and the executing view's position from the position
+    // reached.
+    void WaitStop(bool forceClear);
+
+private:
+    // Polls the machine while the StateChange pool is exhausted.
+    class PoolWait : public CallBackHook {
+    public:
+        explicit PoolWait(PointSink& sink) : sink_(sink) {}
+        std::int32_t Poll(std::int32_t line) override;
+
+    private:
+        PointSink& sink_;
+    };
+
+    std::int32_t CurrentLine() const;
+    // Speed of a feed move or piece along `move`: the axes' MaxVelocity and the velocity
+    // scale.
+    double LimitSpeed(const AxisVector& move, double v) const;
+    void AddMappedLine(const AxisVector& target, double v);
+    // Plans a move in straight pieces of about one cycle (stepM, machine length), the
+    // piece at parameter t (0..end) being pieceAt(t); `step` is the first guess of the
+    // parameter's increment, corrected while a piece is outside 0.7..1.4 stepM. Each piece
+    // is a line segment at up to v with its own corner. ofArc: the pieces of an arc
+    // (its errors are -1008 and -1062).
+    template <typename PieceAt>
+    void AddPieces(double end, double step, double stepM, double v, bool ofArc, PieceAt pieceAt);
+    void AddDistortedArc(const AxisVector& start, const Point3D& centre, int plane, double dn, double v,
+                         double rotTime);
+
+    FrontEnd& stage_;
+    PointSink& sink_;
+    PlannerState state_;
+    MachineState lookahead_{"Lookahead"};
+    VelocityControl velocity_{state_, sink_, *this};
+    MoveGenerator moves_{state_, sink_, *this};
+    PoolWait poolWait_{sink_};
+    // The end of the last move when it was too short to plan: the next move absorbs it,
+    // and the end of the run goes there.
+    std::optional<AxisVector> absorbedEnd_;
+};

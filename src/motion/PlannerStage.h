@@ -1,0 +1,47 @@
+#pragma once
+
+// The look-ahead planner as a FrontEnd stage: the interpreter's motion calls go to a
+// LookaheadPlanner feeding a PointSink, as they go on the real machine. Used where the
+// interpreter drives the planner without the real machine around it: the tests (with a
+// recording sink) and the planner benchmark (with a counting one). The real machine
+// forwards its own FrontEnd operations to its planner the same way.
+//
+// Modal commands are planned as on the real machine: the release rule, the change that
+// travels with the motion, and the look-ahead transformation taken over after the
+// interpreter scaled or turned the executing view. Their effects on the machine (spindle,
+// outputs, dwell time, pause, homing) are the real machine's and are not carried out
+// here; a dwell or homing still makes the machine stand first.
+//
+// Driven by one thread (the interpreter's); GetPosition asks the sink.
+
+#include "machine/FrontEnd.h"
+#include "motion/LookaheadPlanner.h"
+
+class PointSink;
+
+class PlannerStage : public FrontEnd {
+public:
+    // The sink is not owned and outlives the stage. Attach a view (SetMachineState)
+    // before a run: it is the executing view.
+    explicit PlannerStage(PointSink& sink);
+
+    LookaheadPlanner& Planner() { return planner_; }
+
+    void StartProgram(const std::string& fileName) override;
+    void EndProgram() override;
+    void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool cTurn) override;
+    void AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
+                bool clockwise) override;
+    void SetMotionStart(const Point3D& start, int gNumber, int tag) override;
+    void AddCmd(const CommandWord& word) override;
+    void WaitIdle() override;
+    int GetExecLevel() override { return ExecLevelReal; }
+    void SetMaxRpm(double rpm) override;
+    void SetExecMode(int mode) override;
+    int GetExecMode() override;
+    AxisVector GetPosition() override;
+
+private:
+    PointSink& sink_;
+    LookaheadPlanner planner_;
+};
