@@ -48,6 +48,15 @@ bool IsPositiveSpeed(double v)
     return v > 0.0 && std::isfinite(v);
 }
 
+// A move without a positive speed (no feed, or an axis limit of 0 on a moving axis) is
+// refused at its own line, before anything of it is planned.
+void RequireSpeed(double v, const char* what)
+{
+    if (IsPositiveSpeed(v)) return;
+    LogMessage(LogCorner, "%s=%f refused", what, v);
+    throw Error_t(InterpreterError::FeedTooSmall);
+}
+
 AxisVector UnitVector(AxisVector v)
 {
     NormalizeAxes(v);
@@ -137,10 +146,7 @@ void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid
         return;
     }
     absorbedEnd_.reset();
-    if (!rapid && !IsPositiveSpeed(feed)) {
-        LogMessage(LogCorner, "AddLine feed=%f refused", feed);
-        throw Error_t(InterpreterError::FeedTooSmall);
-    }
+    if (!rapid) RequireSpeed(feed, "AddLine feed");
 
     PlannerState& s = state_;
     s.newVec = vec;
@@ -168,6 +174,7 @@ void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid
         s.newTangential = IsTangentialTool() && !cTurn;
         if (s.newTangential) s.newVec[AxisC] = 0.0;
         v = LimitSpeed(s.newVec, v);
+        RequireSpeed(v, "AddLine speed");
         s.newIsArc = false;
         s.newVmax = v;
         if (!trans.IsMapped()) {
@@ -283,10 +290,7 @@ void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, d
         AddLine(target, feed, false, nullptr, false);
         return;
     }
-    if (!IsPositiveSpeed(feed)) {
-        LogMessage(LogCorner, "AddArc feed=%f refused", feed);
-        throw Error_t(InterpreterError::FeedTooSmall);
-    }
+    RequireSpeed(feed, "AddArc feed");
     s.newLen = len;
     s.delayCount = 0;
     velocity_.ChangeFeedFactor(1.0 / FeedCeiling);
@@ -295,6 +299,7 @@ void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, d
     if (!trans.IsDistortedOrMapped()) {
         CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, v);
         if (v > s.currVmax && s.currVmax > 0.0) v = s.currVmax;
+        RequireSpeed(v, "AddArc speed");
         if (rotTime > s.newLen / v) v = s.newLen / rotTime;
         // The tangents rise with the helix; an arc without radius runs along its axis.
         const double rise = arcLen > 0.0 ? dn / arcLen : std::copysign(1.0, dn);

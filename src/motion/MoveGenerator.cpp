@@ -96,13 +96,13 @@ void MoveGenerator::MakeLinearMove()
 {
     PlannerState& s = state_;
     sink_.CheckMachineStop();
+    const double step = StepAt(s.pendVmax);
     planner_.Velocity().ChangeVelocity(s.pendVmax);
     LogMessage(LogMovesDetail, "MakeLinearMove from X%1.3f Y%1.3f Z%1.3f C%1.3f to X%1.3f Y%1.3f Z%1.3f C%1.3f",
                s.pendStart[AxisX], s.pendStart[AxisY], s.pendStart[AxisZ], s.pendStart[AxisC], s.nomPos[AxisX],
                s.nomPos[AxisY], s.nomPos[AxisZ], s.nomPos[AxisC]);
     LogMessage(LogMovesDetail, "MakeLinearMove start ref=%d", s.refNum);
     s.execVmax = s.pendVmax;
-    const double step = StepAt(s.pendVmax);
     if (s.pendTangential) {
         // The knife stands at the line's end angle from its first point on, turning there
         // the short way; the knife filter smooths the turn.
@@ -122,11 +122,11 @@ void MoveGenerator::MakeCircularMove()
     PlannerState& s = state_;
     sink_.CheckMachineStop();
     const int n = s.pendPlane;
+    const double step = StepAt(s.pendVmax);
     s.execVmax = s.pendVmax;
     planner_.Velocity().ChangeVelocity(s.pendVmax);
     LogMessage(LogMoves, "MakeCircularMove l=%1.3f from X%1.3f Y%1.3f to X%1.3f Y%1.3f ref=%d", s.pendLen,
                s.pendStart[AxisX], s.pendStart[AxisY], s.nomPos[AxisX], s.nomPos[AxisY], s.refNum);
-    const double step = StepAt(s.pendVmax);
     InsertAfterSpeedDrop(step);
 
     // The arc in program coordinates of the executing view, whose transformation is the
@@ -167,7 +167,6 @@ void MoveGenerator::PointToPointMove(const AxisVector& target, double v, double 
     s.newVec = target - s.nomPos;
     s.newLen = s.newVec.Length();
     if (s.newLen < TheMachineConfig.PositionTolerance) return;
-    StepAt(v);
     LogMessage(LogMoves, "PointToPointMove enter");
     LimitFeedToAxes(s.newVec, v);
     const double a = GetMaxAccelAlong(s.newVec);
@@ -175,6 +174,8 @@ void MoveGenerator::PointToPointMove(const AxisVector& target, double v, double 
     // other half.
     const double reachable = std::sqrt(s.newLen * a);
     if (v > reachable) v = reachable;
+    // Without a speed (none asked for, an axis or an acceleration of 0) nothing is sent.
+    StepAt(v);
     const double vmax = std::max(TheMachineConfig.MaxAxisVelocity.Get(), v);
     VelocityControl& velocity = planner_.Velocity();
     velocity.ChangeFeedFactor(1.0);

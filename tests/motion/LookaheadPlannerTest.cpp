@@ -269,6 +269,20 @@ TEST_F(PlannerTest, FeedWithoutSpeedIsRefusedBeforeAnythingMoves)
             EXPECT_EQ(e.GetCode(), InterpreterError::FeedTooSmall);
         }
     }
+    // A move along an axis whose top speed is 0 has no speed left after the axis limits:
+    // refused at its own line, a line and an arc alike.
+    TheMachineConfig.Axes[1].MaxVelocity = 0.0;
+    for (const bool arc : {false, true}) {
+        try {
+            if (arc)
+                stage->AddArc(Vec(10, 0), Point3D(5, 0, 0), 20, 2, true);
+            else
+                Line(0, 10, 0, 20);
+            ADD_FAILURE() << (arc ? "arc" : "line") << " without speed accepted";
+        } catch (const Error_t& e) {
+            EXPECT_EQ(e.GetCode(), InterpreterError::FeedTooSmall);
+        }
+    }
     EXPECT_TRUE(sink.points.empty());
     EXPECT_FALSE(State().segPending);
 }

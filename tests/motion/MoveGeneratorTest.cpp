@@ -179,7 +179,18 @@ TEST_F(MoveGeneratorTest, ZeroSpeedIsRefusedNotLoopedOver)
             EXPECT_EQ(e.GetCode(), InterpreterError::FeedTooSmall);
         }
     }
-    EXPECT_TRUE(PointsX(sink).empty());
+    // An axis without acceleration leaves a point-to-point move no speed either.
+    TheMachineConfig.Axes[0].WorkAcceler = 0.0;
+    try {
+        Moves().PointToPointMove(Vec(5, 0), 50.0, 100.0);
+        ADD_FAILURE() << "point-to-point move without acceleration";
+    } catch (const Error_t& e) {
+        EXPECT_EQ(e.GetCode(), InterpreterError::FeedTooSmall);
+    }
+    // Refused before anything reached the module.
+    EXPECT_TRUE(sink.points.empty());
+    EXPECT_TRUE(sink.velocities.empty());
+    EXPECT_TRUE(sink.accelerations.empty());
 }
 
 // A segment of length 0 (and an arc of length 0) has no points and no division.
