@@ -19,6 +19,8 @@
 
 #include "WordScanFloor.h"
 
+#include "BenchDataRoot.h"
+
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -52,34 +54,14 @@ public:
         static Setup setup;
         return setup;
     }
-    ~Setup()
-    {
-        ShutDownMachineStates();
-        std::error_code ec;
-        std::filesystem::remove_all(root_, ec);
-    }
     const std::string& Program() const { return program_; }
 
 private:
     Setup()
     {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "corvanto-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        root_ = tmpl;
-        ::setenv("CORVANTO_DATA", root_.c_str(), 1);
-        InitMachineStates();
-        OpenParameterFiles();
-        TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 6, 7, 8, 9}, AxisLayoutSettings{});
-        for (AxisParams& axis : TheMachineConfig.Axes) {
-            axis.Resolution = 1000.0;
-            axis.MaxVelocity = 1000.0;
-            axis.MinPosition = -1e6;
-            axis.MaxPosition = 1e6;
-        }
-        TheMachineConfig.CheckLimits();
         ActiveMachineState = SimState;
 
-        program_ = (std::filesystem::path(root_) / "job.nc").string();
+        program_ = (std::filesystem::path(root_.Path()) / "job.nc").string();
         std::ofstream out(program_);
         out << "%\nG90 G17 G21\nG0 Z5\n";
         for (int i = 0; i < kBlocks; ++i) {
@@ -93,7 +75,7 @@ private:
         out << "M30\n";
     }
 
-    std::string root_;
+    BenchDataRoot root_{1000.0};
     std::string program_;
 };
 
