@@ -252,6 +252,21 @@ TEST_F(PlannerTest, EndProgramStopsExactlyAtTheLastTarget)
     EXPECT_EQ(sink.velocity, 0.0);
 }
 
+// A last move too short to plan is absorbed by no successor: the run still ends on its
+// target (4 steps beyond the line before it), in one last step from the line's end.
+TEST_F(PlannerTest, RunEndsOnTheTargetOfADroppedLastMove)
+{
+    SetContinuous(true);
+    Start();
+    Line(10, 0, 0, 20);
+    Line(10.0009, 0, 0, 20); // below TrajectTol / 10: dropped
+    EXPECT_NEAR(State().nomPos[0], 10.0, Near);
+    stage->EndProgram();
+    EXPECT_EQ(sink.LastSteps(), Steps(Vec(10.0009, 0)));
+    EXPECT_EQ(sink.moduleSteps, Steps(Vec(10.0009, 0)));
+    EXPECT_EQ(sink.velocity, 0.0);
+}
+
 TEST_F(PlannerTest, FeedWithoutSpeedIsRefusedBeforeAnythingMoves)
 {
     Start();
