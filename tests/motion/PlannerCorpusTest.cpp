@@ -84,13 +84,25 @@ void PrintTo(const CorpusProgram& p, std::ostream* os)
     *os << p.file << (p.continuous ? " (continuous path)" : " (exact stop)");
 }
 
+#ifndef CORVANTO_SOURCE_TEST_DATA
+#define CORVANTO_SOURCE_TEST_DATA "tests/data"
+#endif
+
+// The corpus is listed when the tests are, and ctest lists them without the tests'
+// environment: the source tree's data folder unless CORVANTO_TEST_DATA names one.
+std::filesystem::path CorpusFolder(const char* folder)
+{
+    if (std::getenv("CORVANTO_TEST_DATA")) return TestDataPath(folder);
+    return std::filesystem::path(CORVANTO_SOURCE_TEST_DATA) / folder;
+}
+
 std::vector<CorpusProgram> Corpus()
 {
     std::vector<CorpusProgram> programs;
     for (const char* folder : {"interpreter/dryrun", "interpreter/rs274", "motion"}) {
         std::vector<std::string> files;
         std::error_code ec;
-        for (const auto& entry : std::filesystem::directory_iterator(TestDataPath(folder), ec)) {
+        for (const auto& entry : std::filesystem::directory_iterator(CorpusFolder(folder), ec)) {
             const std::string ext = entry.path().extension().string();
             if (ext == ".nc" || ext == ".ngc") files.push_back(std::string(folder) + "/" + entry.path().filename().string());
         }
