@@ -97,18 +97,24 @@ NetInterface::NetInterface(AdapterOwner& owner, DriverStatistics& statistics)
 NetInterface::~NetInterface()
 {
     SharedLogPrint(LogStates, "NetInterface destructor, close Interface");
+    StopReadThread();
+    CloseAdapter();
+    SharedLogPrint(LogStates, "NetInterface destructor ok");
+}
+
+void NetInterface::StopReadThread()
+{
+    if (!thread_.joinable()) return;
     stopping_.store(true, std::memory_order_release);
-    if (adapter_) adapter_->Close();
+    // The walk gives up at its next look (at the latest after one read time-out) and the
+    // thread, finding itself stopped, ends.
+    suspended_.store(true, std::memory_order_release);
     {
         SectionLock lock(signal_);
         signal_.Signal();
     }
-    if (thread_.joinable()) {
-        SharedLogPrint(LogStates, "NetInterface destructor, join thread");
-        thread_.join();
-    }
-    CloseAdapter();
-    SharedLogPrint(LogStates, "NetInterface destructor ok");
+    SharedLogPrint(LogStates, "NetInterface destructor, join thread");
+    thread_.join();
 }
 
 bool NetInterface::StartReadThread()
@@ -195,7 +201,7 @@ void NetInterface::DispatchFrame(const uint8_t* frame, uint32_t length)
     }
     if (module) {
         statistics_.Mark(ReceiveAt::DispatchToModule);
-        module->ReceiveFrame(frame, length);
+        module->ReceiveFrame(this, frame, length);
     }
     statistics_.Mark(ReceiveAt::DispatchDone);
 }

@@ -107,6 +107,9 @@ public:
 
     // Starts the receive thread; false when it cannot be started.
     bool StartReadThread();
+    // Ends the receive thread and waits for it (the card stays open for sending). Not
+    // from the receive thread itself.
+    void StopReadThread();
 
     void StartListening();
     void StopListening();

@@ -297,7 +297,7 @@ void NetworkBuffer::SendPacket(SendBuffer* buffer)
 
 // ---- Receive thread -----------------------------------------------------------------------
 
-void NetworkBuffer::ReceiveFrame(const uint8_t* frame, uint32_t length)
+void NetworkBuffer::ReceiveFrame(const NetInterface* adapter, const uint8_t* frame, uint32_t length)
 {
     statistics_.Count(StatCounter::FramesOffered);
     statistics_.Mark(ReceiveAt::ReceiveStart);
@@ -305,6 +305,11 @@ void NetworkBuffer::ReceiveFrame(const uint8_t* frame, uint32_t length)
     SectionLock lock(lock_);
     statistics_.Mark(ReceiveAt::ReceiveLocked);
     if (state_ != StatConnected && state_ != StatUpdate && state_ != StatRescom) return;
+    if (adapter != adapter_ || MacAddress::FromBytes(frame + LinkOffSource) != moduleMac_) {
+        SharedLogPrint(LogNotable, "Recv: dropped, not from the module's address and card src=%s",
+                       FormatMac(frame + LinkOffSource).c_str());
+        return;
+    }
     LogHeader("Recv:", frame);
     const ReceiveOutcome outcome = ReceiveModuleFrame(frame, length, ack_, report_, receiveCounters_);
     switch (outcome.result) {

@@ -114,8 +114,10 @@ public:
     size_t TakeModbusReply(uint8_t* buffer, size_t size);
 
     // ---- Threads of the driver ------------------------------------------------------------
-    // Receive thread: one module frame of `length` received bytes.
-    void ReceiveFrame(const uint8_t* frame, uint32_t length);
+    // Receive thread: one module frame of `length` received bytes that arrived on
+    // `adapter`. Only a frame from the module's recorded address on its recorded adapter
+    // is taken: another card or another address with the same module id is dropped.
+    void ReceiveFrame(const NetInterface* adapter, const uint8_t* frame, uint32_t length);
     // Send thread: puts a queued buffer on the wire once.
     void SendPacket(SendBuffer* buffer);
     // Timer thread.
