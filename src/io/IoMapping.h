@@ -22,6 +22,7 @@
 
 #include "io/IoModule.h"
 #include "io/IoPin.h"
+#include "io/NameCache.h"
 #include "io/Signal.h"
 
 #include <array>
@@ -156,6 +157,9 @@ public:
     // standard signals included, until the mapping file is read again.
     void DeleteModules();
 
+    // The aliases operators gave modules, kept by address (GUI thread).
+    NameCache& GetNameCache() { return nameCache_; }
+
     // ---- The mapping file ("MappingTable.txt" or a package's file of that format) -------
 
     // Replaces the tables with the file's entries, or merges them into the tables when
@@ -164,8 +168,9 @@ public:
     // missing, a signal number out of range) is reported to the operator and skipped;
     // the texts are returned.
     std::vector<std::string> ReadMapping(ParaFile& file);
-    // Writes the tables (or, without connected hardware, the entries read last) and, when
-    // asked, the module list into the file and saves it; false when the save failed.
+    // Writes the tables (or, without connected hardware, the entries read last), when
+    // asked the module list, and the alias cache into the file and saves it; false when
+    // the save failed.
     bool WriteMapping(ParaFile& file, bool withModules);
 
 private:
@@ -185,6 +190,7 @@ private:
     std::vector<BackupSignal> backupInputs_;
     std::vector<BackupSignal> backupOutputs_;
     const ModbusRegisterLookup* registers_ = nullptr;
+    NameCache nameCache_;
 };
 
 // The tables of the program, built at program load.

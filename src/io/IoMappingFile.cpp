@@ -405,6 +405,7 @@ bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
             SetParaStringAt(file, "moduleAdr", static_cast<int>(i), moduleAddresses[i]);
         SetParaInt(file, "moduleNum", static_cast<int>(moduleAddresses.size()));
     }
+    nameCache_.Save(file);
     return file.Write();
 }
 
