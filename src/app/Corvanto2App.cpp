@@ -17,8 +17,10 @@
 #include "core/WxString.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/WindowPlacement.h"
+#include "driver/src/CorvaDriver.h"
 #include "driver/src/RawSocketPort.h"
 #include "guidlg/AskDialogPresenter.h"
+#include "io/IoModule.h"
 #include "io/IoSignalInfo.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
@@ -74,6 +76,17 @@ void CloseOnSignal(int)
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
 }
 
+// Modules of the I/O mapping close on the link through the program's driver.
+class DriverModuleCloser final : public ModuleCloser {
+public:
+    void CloseModule(ModuleId id) override
+    {
+        if (CorvaDriver* driver = TheDriver.load()) driver->CloseModule(id);
+    }
+};
+
+DriverModuleCloser TheDriverModuleCloser;
+
 } // namespace
 
 mySplashScreen::mySplashScreen(bool* shown, const wxBitmap& bitmap, long splashStyle, int milliseconds,
@@ -98,7 +111,25 @@ Corvanto2App::Corvanto2App()
     startDir_ = std::filesystem::current_path(ec).string();
 }
 
-Corvanto2App::~Corvanto2App() = default;
+Corvanto2App::~Corvanto2App()
+{
+    StopDriver();
+}
+
+void Corvanto2App::StartDriver()
+{
+    driver_ = std::make_unique<CorvaDriver>();
+    TheDriver.store(driver_.get());
+    SetModuleCloser(&TheDriverModuleCloser);
+}
+
+void Corvanto2App::StopDriver()
+{
+    if (!driver_) return;
+    SetModuleCloser(nullptr);
+    TheDriver.store(nullptr);
+    driver_.reset();
+}
 
 bool Corvanto2App::OnInit()
 {
@@ -114,6 +145,7 @@ bool Corvanto2App::OnInit()
 
     // The hardware modules must be reachable; the check has told the operator if not.
     if (!CheckDriverService()) return false;
+    StartDriver();
     InitCpuLoad();
     // The computer stays awake while the program runs; without a login manager it goes
     // on as it is (logged once the log is open).
@@ -265,6 +297,7 @@ int Corvanto2App::OnExit()
     // The toolkit has destroyed the main window, which has ended the machines' threads.
     // The views go, and with them the parameter files, while the log is still open.
     ShutDownMachineStates();
+    StopDriver();
     CloseLogFile();
     return 0;
 }

@@ -5,7 +5,8 @@
 // instance), keeps the computer awake, prepares the data folder and the log, loads the
 // parameter files, shows the splash screen, lets a first start choose a language, builds
 // the main window (Corvanto2Frame) and lets it connect the hardware; OnExit closes the
-// log after the toolkit has destroyed the main window. The hooks hand keys to the hotkey
+// log after the toolkit has destroyed the main window. The module driver is built right
+// after the check of the hardware right and ended at exit. The hooks hand keys to the hotkey
 // table (FilterEvent) and drive the idle work of the main window (OnIdle).
 //
 // The toolkit creates the one object at program load (wxIMPLEMENT_APP in Main.cpp).
@@ -22,6 +23,7 @@
 #include <string>
 
 class Corvanto2Frame;
+class CorvaDriver;
 
 // The splash screen: a toolkit splash window that tells the application when it goes, so
 // that the application never touches it afterwards.
@@ -78,6 +80,10 @@ private:
     bool CheckDriverService();
     // Parses the open parameter files into the in-memory model.
     void ParseParameterFiles();
+    // Builds the module driver (TheDriver), which opens the network cards and starts its
+    // threads; and ends it again (idempotent).
+    void StartDriver();
+    void StopDriver();
 
     bool idleBound_ = false;
     mySplashScreen* splash_ = nullptr;
@@ -89,6 +95,7 @@ private:
     KeyEventFilter keyFilter_;
     StayAwake stayAwake_;
     std::string startDir_;
+    std::unique_ptr<CorvaDriver> driver_;
 };
 
 wxDECLARE_APP(Corvanto2App);

@@ -15,16 +15,20 @@
 
 class EmulatorProcess {
 public:
-    EmulatorProcess(const std::string& ns, const std::string& interfaceName)
+    EmulatorProcess(const std::string& ns, const std::string& interfaceName, const std::string& kind = "lonvek2")
     {
         startError_ = StartProcess({"ip", "netns", "exec", ns, CORVA_EMULATOR_PATH, "--interface", interfaceName,
-                                    "--kind", "lonvek2"},
+                                    "--kind", kind},
                                    pid_);
     }
 
-    ~EmulatorProcess()
+    ~EmulatorProcess() { Stop(); }
+
+    // Ends the process (the module goes silent) and collects it.
+    void Stop()
     {
-        if (startError_ != 0) return;
+        if (startError_ != 0 || stopped_) return;
+        stopped_ = true;
         kill(pid_, SIGTERM);
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         int status = 0;
@@ -46,4 +50,5 @@ public:
 private:
     pid_t pid_ = 0;
     int startError_ = -1;
+    bool stopped_ = false;
 };
