@@ -22,7 +22,6 @@ constexpr int32_t LogMoves = 0x43;       // position data, messages
 constexpr int32_t LogMovesDetail = 0x44; // position data, details
 constexpr int32_t LogPoints = 0x45;      // position data, trace
 
-
 // The distance one cycle covers at the speed; a speed that is not positive has none, and
 // a segment planned without one is refused rather than looped over for ever.
 double StepAt(double speed)
