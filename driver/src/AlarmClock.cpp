@@ -86,7 +86,12 @@ AlarmClock::~AlarmClock()
 void AlarmClock::Settle()
 {
     SectionLock lock(signal_);
-    while (!(waiting_ && lookedAtUs_ == clock_.NowUs())) signal_.Wait();
+    while (!(waiting_ && lookedAtUs_ == clock_.NowUs())) {
+        // A thread that read the time just before the clock moved registers its wait
+        // after the move's wake-up and would sleep on the old time: wake it to look again.
+        if (waiting_) signal_.Signal();
+        signal_.Wait();
+    }
 }
 
 size_t AlarmClock::ArmedCount()
