@@ -22,6 +22,8 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
+#include <string>
 #include <vector>
 
 namespace {
@@ -39,7 +41,16 @@ public:
 
     int FilterEvent(wxEvent& event) override
     {
-        if (event.GetEventType() == wxEVT_PAINT && event.GetEventObject() != static_cast<wxObject*>(static_cast<wxWindow*>(frame_->GetView()))) ++paints;
+        if (event.GetEventType() == wxEVT_PAINT &&
+            event.GetEventObject() != static_cast<wxObject*>(static_cast<wxWindow*>(frame_->GetView()))) {
+            ++paints;
+            if (auto* window = dynamic_cast<wxWindow*>(event.GetEventObject())) {
+                wxString name = window->GetClassInfo()->GetClassName();
+                for (wxWindow* up = window->GetParent(); up && up != frame_; up = up->GetParent())
+                    name += wxString(" < ") + up->GetClassInfo()->GetClassName();
+                ++paintedBy[name.utf8_string()];
+            }
+        }
         if (inside_ || event.GetEventType() != wxEVT_TIMER) return Event_Skip;
         auto* timer = dynamic_cast<wxTimerEvent*>(&event);
         if (!timer || timer->GetTimer().GetOwner() != frame_ || timer->GetTimer().GetInterval() != Corvanto2Frame::PollMilliseconds)
@@ -56,6 +67,13 @@ public:
     std::vector<Clock::time_point> starts;
     std::vector<Clock::duration> costs;
     int paints = 0;
+    // Paints by window: its class and its parents' up to the frame.
+    std::map<std::string, int> paintedBy;
+
+    void PrintPainted() const
+    {
+        for (const auto& [name, count] : paintedBy) std::printf("  %4d paints: %s\n", count, name.c_str());
+    }
 
 private:
     Corvanto2Frame* frame_;
@@ -102,6 +120,7 @@ TEST_F(RunControlBench, PollTickAndLoad)
         std::printf("demo run, 9 axes: %zu ticks, median %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < 5 ms of 40)\n",
                     watch.costs.size(), Percentile(watch.costs, 0.5), Percentile(watch.costs, 0.99),
                     Percentile(watch.costs, 1.0));
+        watch.PrintPainted();
     }
 
     // 2. Idle ticks.
@@ -114,6 +133,7 @@ TEST_F(RunControlBench, PollTickAndLoad)
         std::printf("idle: %zu ticks, median %.3f ms, %d paints outside the 3D view, status bar %s (target: no writes)\n",
                     watch.costs.size(), Percentile(watch.costs, 0.5), watch.paints,
                     before == after ? "unchanged" : "changed");
+        watch.PrintPainted();
     }
 
     // 3. A million lines.

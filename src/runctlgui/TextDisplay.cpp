@@ -78,12 +78,17 @@ void TextDisplay::SelectLine(std::int32_t n)
         if (last < first) return;
     }
     const long count = GetItemCount();
+    // The poll selects the running line on every tick: a line that stays selected is left
+    // alone, since every selection repaints the list and scrolling wakes its scroll bars,
+    // which then fade out over the following idle seconds.
+    if (n == selectedLine_ && n >= 1 && n <= count && IsSelected(n - 1)) return;
     if (selectedLine_ > 0 && selectedLine_ <= count) Select(selectedLine_ - 1, false);
     // Recorded first: the item-selected event this raises finds the line selected already.
     selectedLine_ = n;
     if (n >= 1 && n <= count) {
         Select(n - 1, true);
-        EnsureVisible(n - 1);
+        const long top = GetTopItem();
+        if (n - 1 < top || n - 1 >= top + GetCountPerPage()) EnsureVisible(n - 1);
     }
 }
 

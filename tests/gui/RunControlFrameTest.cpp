@@ -185,3 +185,34 @@ TEST_F(RunControlFrameTest, AChosenLineOffersTheRunFromDialogAndTheRunBeginsTher
     EXPECT_NEAR(Machine().GetCurrentPosition()[0], 0.0, 1e-9);
     EXPECT_NEAR(Machine().GetCurrentPosition()[1], 10.0, 1e-9);
 }
+
+TEST_F(RunControlFrameTest, TheRunningLineIsSelectedOnceAndScrolledIntoView)
+{
+    std::string text = "%\n";
+    for (int i = 0; i < 300; ++i) text += "G1 X" + std::to_string(i % 7) + "\n";
+    text += "M2\n";
+    frame->LoadNcFile(root_.Write("long.nc", text).string(), "");
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen() && list->GetCountPerPage() > 0; }));
+    int selections = 0;
+    list->Bind(wxEVT_LIST_ITEM_SELECTED, [&](wxListEvent& event) {
+        ++selections;
+        event.Skip();
+    });
+
+    // The poll selects the running line on every tick: only a new line is selected and,
+    // when off screen, scrolled to.
+    list->SelectLine(250);
+    EXPECT_EQ(selections, 1);
+    EXPECT_TRUE(list->IsSelected(249));
+    EXPECT_LE(list->GetTopItem(), 249);
+    EXPECT_GT(list->GetTopItem() + list->GetCountPerPage(), 249) << "scrolled into view";
+    list->SelectLine(250);
+    EXPECT_EQ(selections, 1) << "an unchanged line is not selected again";
+
+    // A line that lost its selection (the operator's click) is selected again.
+    list->Select(249, false);
+    list->SelectLine(250);
+    EXPECT_EQ(selections, 2);
+    EXPECT_TRUE(list->IsSelected(249));
+}
