@@ -31,21 +31,21 @@ constexpr int AxisLetterPoints = 12;
 constexpr int CentrePictureSize = 32;
 constexpr int XyGap = 5;
 
-struct JogButtonSpec {
+struct JogButtonEntry {
     const wxWindowID* id;
     const char* name;
     bool enabled;
     bool shown;
 };
 
-wxBitmapButton* JogButton(wxPanel* page, const JogButtonSpec& spec)
+wxBitmapButton* JogButton(wxPanel* page, const JogButtonEntry& entry)
 {
-    auto* button = new wxBitmapButton(page, *spec.id, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW,
-                                      wxDefaultValidator, spec.name);
+    auto* button = new wxBitmapButton(page, *entry.id, wxNullBitmap, wxDefaultPosition, wxDefaultSize, wxBU_AUTODRAW,
+                                      wxDefaultValidator, entry.name);
     button->SetToolTip(_("By clicking on this button moves the machine in the corresponding direction. You can also "
                          "add a hotkey to use a remote control or keyboard."));
-    if (!spec.enabled) button->Disable();
-    if (!spec.shown) button->Hide();
+    if (!entry.enabled) button->Disable();
+    if (!entry.shown) button->Hide();
     return button;
 }
 
@@ -74,15 +74,15 @@ void Corvanto2Frame::BuildJogPage(wxPanel* page)
 
     // X/Y: the eight directions around the axis symbol.
     auto* xy = new wxGridSizer(3, XyGap, XyGap);
-    const JogButtonSpec xyButtons[] = {
+    const JogButtonEntry xyButtons[] = {
         {&ID_XDOWNYUP, "ID_XDOWNYUP", true, true},     {&ID_JOGYUP, "ID_JOGYUP", true, true},
         {&ID_XUPYUP, "ID_XUPYUP", true, true},         {&ID_JOGXDOWN, "ID_JOGXDOWN", true, true},
         {nullptr, nullptr, true, true},                {&ID_JOGXUP, "ID_JOGXUP", true, true},
         {&ID_XDOWNYDOWN, "ID_XDOWNYDOWN", true, true}, {&ID_JOGYDOWN, "ID_JOGYDOWN", true, true},
         {&ID_XUPYDOWN, "ID_XUPYDOWN", true, true},
     };
-    for (const JogButtonSpec& spec : xyButtons) {
-        if (!spec.id) {
+    for (const JogButtonEntry& entry : xyButtons) {
+        if (!entry.id) {
             wxImage white(CentrePictureSize, CentrePictureSize);
             white.SetRGB(wxRect(0, 0, CentrePictureSize, CentrePictureSize), 255, 255, 255);
             auto* centre = new wxStaticBitmap(page, ID_STATICBITMAP6, wxBitmap(white), wxDefaultPosition,
@@ -90,19 +90,19 @@ void Corvanto2Frame::BuildJogPage(wxPanel* page)
             xy->Add(centre, 1, wxALL | wxALIGN_CENTER, 5);
             continue;
         }
-        xy->Add(JogButton(page, spec), 1, wxALL | wxALIGN_CENTER, du2);
+        xy->Add(JogButton(page, entry), 1, wxALL | wxALIGN_CENTER, du2);
     }
     buttonRow->Add(xy, 0, wxALL, du2);
 
     // Z, A, B, C and W: plus buttons, letters, minus buttons. The columns of axes that
     // are not configured (hidden) take no room.
     auto* axes = new wxFlexGridSizer(5, 0, 0);
-    const JogButtonSpec plus[] = {{&ID_JOGZUP, "ID_JOGZUP", true, true},
+    const JogButtonEntry plus[] = {{&ID_JOGZUP, "ID_JOGZUP", true, true},
                                   {&ID_JOGACCW, "ID_JOGACCW", false, true},
                                   {&ID_JOGBCCW, "ID_JOGBCCW", false, false},
                                   {&ID_JOGCCCW, "ID_JOGCCCW", false, false},
                                   {&ID_JOGWUP, "ID_JOGWUP", true, true}};
-    const JogButtonSpec minus[] = {{&ID_JOGZDOWN, "ID_JOGZDOWN", true, true},
+    const JogButtonEntry minus[] = {{&ID_JOGZDOWN, "ID_JOGZDOWN", true, true},
                                    {&ID_JOGACW, "ID_JOGACW", false, true},
                                    {&ID_JOGBCW, "ID_JOGBCW", false, false},
                                    {&ID_JOGCCW, "ID_JOGCCW", false, false},
