@@ -8,6 +8,7 @@
 // hands in its own.
 
 #include "LinkTestSupport.h"
+#include "ModuleOnWire.h"
 
 #include "driver/emulator/EmulatorStation.h"
 #include "driver/emulator/ModuleEmulator.h"
@@ -27,47 +28,6 @@ inline const MacAddress ModuleMacA{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x31}};
 inline const MacAddress ModuleMacB{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x32}};
 // Scan passes in the tests: long enough for an answer on a loaded machine.
 inline constexpr int64_t TestScanPassUs = 60'000;
-
-// An emulated module on a wire, run by its station (real time, scaled).
-class ModuleOnWire {
-public:
-    ModuleOnWire(std::shared_ptr<MemoryWire> wire, const MacAddress& mac, EmulatedKind kind, double timeScale = 1.0)
-        : clock_(timeScale)
-    {
-        EmulatorConfig config;
-        config.kind = kind;
-        config.mac = mac;
-        port_.AddAdapter({"module", "", mac, true}, std::move(wire));
-        std::string error;
-        adapter_ = port_.OpenAdapter("module", error);
-        adapter_->SetReadTimeout(5);
-        emulator_ = std::make_unique<ModuleEmulator>(config, clock_);
-        Start();
-    }
-    ~ModuleOnWire() { Stop(); }
-
-    // The module goes silent (Stop) and comes back (Start).
-    void Start()
-    {
-        station_ = std::make_unique<EmulatorStation>(*emulator_, *adapter_, clock_);
-        std::string error;
-        EXPECT_TRUE(station_->Start(error)) << error;
-    }
-    void Stop()
-    {
-        if (station_) station_->Stop();
-        station_.reset();
-    }
-
-    ModuleEmulator& Emulator() { return *emulator_; }
-
-private:
-    ScaledClock clock_;
-    MemoryPort port_;
-    std::unique_ptr<PacketAdapter> adapter_;
-    std::unique_ptr<ModuleEmulator> emulator_;
-    std::unique_ptr<EmulatorStation> station_;
-};
 
 // A card on a wire that keeps every frame it receives and sends what the test gives it.
 class WireListener {

@@ -9,6 +9,7 @@
 // test says.
 
 #include "LinkTestSupport.h"
+#include "ModuleOnWire.h"
 
 #include "driver/emulator/EmulatorStation.h"
 #include "driver/emulator/ModuleEmulator.h"
@@ -104,29 +105,19 @@ private:
 };
 
 // The emulator as the module on the wire, with its station's threads, in real time.
-class EmulatorPeer {
+class EmulatorPeer : public ModuleOnWire {
 public:
     explicit EmulatorPeer(std::shared_ptr<MemoryWire> wire, EmulatorConfig config = {})
+        : ModuleOnWire(std::move(wire), WithHarnessMac(config))
     {
-        config.mac = HarnessModuleMac;
-        port_.AddAdapter({"module", "", HarnessModuleMac, true}, std::move(wire));
-        std::string error;
-        adapter_ = port_.OpenAdapter("module", error);
-        adapter_->SetReadTimeout(5);
-        emulator_ = std::make_unique<ModuleEmulator>(config, clock_);
-        station_ = std::make_unique<EmulatorStation>(*emulator_, *adapter_, clock_);
-        EXPECT_TRUE(station_->Start(error)) << error;
     }
-    ~EmulatorPeer() { station_->Stop(); }
-
-    ModuleEmulator& Emulator() { return *emulator_; }
 
 private:
-    ScaledClock clock_;
-    MemoryPort port_;
-    std::unique_ptr<PacketAdapter> adapter_;
-    std::unique_ptr<ModuleEmulator> emulator_;
-    std::unique_ptr<EmulatorStation> station_;
+    static EmulatorConfig WithHarnessMac(EmulatorConfig config)
+    {
+        config.mac = HarnessModuleMac;
+        return config;
+    }
 };
 
 class TransportHarness {
