@@ -36,7 +36,7 @@ constexpr int CounterMaxWidthDu = 45;
 const wxSize MessageListMinSize(120, 60);
 
 // The members of the side column's family, by page.
-struct SideColumnSpec {
+struct SideColumnLayout {
     const wxWindowID* divider;
     const char* dividerName;
     const wxWindowID* coordinatesCaption;
@@ -71,9 +71,9 @@ struct SideColumnSpec {
     bool listScrollBar;
 };
 
-const SideColumnSpec& SpecOf(int page)
+const SideColumnLayout& LayoutOf(int page)
 {
-    static const SideColumnSpec jog{&ID_PANEL10,      "ID_PANEL10",      &ID_STATICTEXT37,  "ID_STATICTEXT37",
+    static const SideColumnLayout jog{&ID_PANEL10,      "ID_PANEL10",      &ID_STATICTEXT37,  "ID_STATICTEXT37",
                                     4,                false,             &ID_BITMAPBUTTON37, "ID_BITMAPBUTTON37",
                                     false,            &ID_CHOICE2,       "ID_CHOICE2",      false,
                                     &ID_BITMAPBUTTON34, "ID_BITMAPBUTTON34", &ID_STATICTEXT38, "ID_STATICTEXT38",
@@ -81,7 +81,7 @@ const SideColumnSpec& SpecOf(int page)
                                     &ID_CHECKBOX1,    "ID_CHECKBOX1",    &ID_STATICBITMAP1, "ID_STATICBITMAP1",
                                     false,            &ID_STATICBITMAP5, "ID_STATICBITMAP5", &ID_STATICTEXT39,
                                     "ID_STATICTEXT39", &ID_LISTCTRL3,    "ID_LISTCTRL3",    false};
-    static const SideColumnSpec diagnostics{
+    static const SideColumnLayout diagnostics{
         &ID_PANEL14,       "ID_PANEL14",      &ID_STATICTEXT46,  "ID_STATICTEXT46",   8,
         true,              &ID_BITMAPBUTTON39, "ID_BITMAPBUTTON39", true,             &ID_CHOICE3,
         "ID_CHOICE3",      true,              &ID_BITMAPBUTTON36, "ID_BITMAPBUTTON36", &ID_STATICTEXT45,
@@ -89,7 +89,7 @@ const SideColumnSpec& SpecOf(int page)
         &ID_CHECKBOX2,     "ID_CHECKBOX2",    &ID_STATICBITMAP4, "ID_STATICBITMAP4",  true,
         &ID_STATICBITMAP3, "ID_STATICBITMAP3", &ID_STATICTEXT44, "ID_STATICTEXT44",   &ID_LISTCTRL1,
         "ID_LISTCTRL1",    true};
-    static const SideColumnSpec custom{
+    static const SideColumnLayout custom{
         &ID_PANEL13,       "ID_PANEL13",       &ID_STATICTEXT49,  "ID_STATICTEXT49",   4,
         false,             &ID_BITMAPBUTTON38, "ID_BITMAPBUTTON38", false,             &ID_CHOICE4,
         "ID_CHOICE4",      true,               &ID_BITMAPBUTTON35, "ID_BITMAPBUTTON35", &ID_STATICTEXT50,
@@ -117,7 +117,7 @@ wxStaticText* Text(wxWindow* parent, wxWindowID id, const char* name, const wxSt
 
 void Corvanto2Frame::BuildSideColumn(int member, wxPanel* page, wxBoxSizer* pageRow)
 {
-    const SideColumnSpec& s = SpecOf(member);
+    const SideColumnLayout& s = LayoutOf(member);
     // On the Jog/Setup page its builder adds the divider and the spacer before the column.
     if (member != PageJogSetup) pageRow->Add(Divider(page, *s.divider, s.dividerName), 0, wxEXPAND);
     auto* column = new wxBoxSizer(wxVERTICAL);
