@@ -28,6 +28,7 @@
 #include "machine/ToolTable.h"
 #include "platform/CpuLoad.h"
 #include "platform/Process.h"
+#include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/filefn.h>
@@ -249,7 +250,9 @@ bool Corvanto2App::OnInit()
 
     LogMessage(LogStartup, "Corvanto2App::OnInit()");
     ParameterFilesLoaded = true;
-    // The user management comes with the users subsystem.
+    // The rights of the logged-in user (the Default User until a login).
+    userManagement_ = std::make_unique<UserManagement>();
+    TheUserManagement = userManagement_.get();
 
     mainWindow_ = new Corvanto2Frame(nullptr);
     mainWindow_->Bind(wxEVT_DESTROY, &Corvanto2App::OnMainWindowDestroyed, this);
@@ -297,6 +300,8 @@ int Corvanto2App::OnExit()
     // The toolkit has destroyed the main window, which has ended the machines' threads.
     // The views go, and with them the parameter files, while the log is still open.
     ShutDownMachineStates();
+    TheUserManagement = nullptr;
+    userManagement_.reset();
     StopDriver();
     CloseLogFile();
     return 0;

@@ -24,6 +24,7 @@
 
 class Corvanto2Frame;
 class CorvaDriver;
+class UserManagement;
 
 // The splash screen: a toolkit splash window that tells the application when it goes, so
 // that the application never touches it afterwards.
@@ -96,6 +97,7 @@ private:
     StayAwake stayAwake_;
     std::string startDir_;
     std::unique_ptr<CorvaDriver> driver_;
+    std::unique_ptr<UserManagement> userManagement_;
 };
 
 wxDECLARE_APP(Corvanto2App);
