@@ -5,6 +5,7 @@
 #include "app/Corvanto2Frame.h"
 
 #include "app/Corvanto2App.h"
+#include "app/FrameCommandHost.h"
 #include "app/FrameIds.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
@@ -29,6 +30,7 @@
 #include "motion/Simulation.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
+#include "runctlgui/MdiDialog.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
@@ -110,6 +112,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     guiHandler_->LoadStatusIcons();
     // The code list in the program list's slot, the program state and the poll's logic.
     BuildRunControl();
+    BuildCommandLines();
 
     // The page at start is "Program": its tool shows pressed.
     SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
@@ -277,6 +280,7 @@ void Corvanto2Frame::StartTimer1() { timer1_.Start(PollMilliseconds, wxTIMER_CON
 
 bool Corvanto2Frame::IsMachineRunning()
 {
+    if (mdiDialog_ && mdiDialog_->IsShown()) mdiDialog_->Hide();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return false;
     ShowOperatorMessage({Translate("Machine running"), Translate("Please stop the machine, first.")});
@@ -387,6 +391,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
 
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
+    if (mdiDialog_) SaveWindowPosAndSize(mdiDialog_, MdiWindowSizeId);
     if (MachineState* state = ActiveMachineState.load()) {
         state->SetVar(FlagWordVariable, static_cast<double>(state->GetFlags()));
         state->WriteChangedVars();

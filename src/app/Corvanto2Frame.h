@@ -42,6 +42,9 @@
 
 class GCodeGrafic;
 class BackEnd;
+class CommandLines;
+class FrameCommandHost;
+class MdiDialog;
 class FrameRunHost;
 class GUI_Handler;
 class PrgExecState;
@@ -153,6 +156,22 @@ public:
     TextDisplay* GetCodeList() const { return codeList_; }
     PrgExecState& GetExecState() { return *execState_; }
     RunControl& GetRunControl() { return *runControl_; }
+
+    // ---- Command lines, MDI and user macros (Corvanto2FrameMacros.cpp) -------------------
+    // A G-code text run as a manual action: queued while an MDI run lasts, else guarded
+    // (homing, not for G74; the machine state) and started as an MDI run.
+    void RunMdiCommand(const std::string& text);
+    // The MDI window's stop: the running text stops and waiting ones are dropped.
+    void StopMdiCommand();
+    // User macro n = 1..20 (hotkeys, the run button).
+    void RunUserMacro(int n);
+    void StopUserMacro();
+    // "Open MDI": shows the MDI window (made on first use) with the focus in its field.
+    void DoMdi();
+    // The Custom page's list of user macros from the macro and icon folders.
+    void LoadMacroButtons();
+    MdiDialog* GetMdiDialog() const { return mdiDialog_; }
+    CommandLines& GetCommandLines() { return *commandLines_; }
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine. Called once by the application after the window is shown.
@@ -311,14 +330,20 @@ private:
 
     // The back end's part of the poll.
     friend class FrameRunHost;
+    friend class FrameCommandHost;
     // Builds the run-control objects (the code list in the program list's slot, the
     // program state, the poll logic).
     void BuildRunControl();
     void DestroyRunControl();
     // The run-control part of the poll (steps after the splash).
     void PollRunControl(BackEnd& backEnd);
-    // Runs a command line on the active machine (a queued MDI text).
+    // Runs a command line on the active machine now (a queued MDI text, a macro of the
+    // window); a "G79" only with a known tool changer state.
     void ExecuteCommandLine(const std::string& text);
+    // The command lines after the run control; the user-macro list filled.
+    void BuildCommandLines();
+    // The end of an MDI run (the poll): the MDI window takes lines again.
+    void EndMdiRun();
     // The code list follows line clicks (false while a program runs).
     void BindCodeListSelection(bool on) { codeListBound_ = on; }
     bool CheckMachineReady();
@@ -510,4 +535,8 @@ private:
     std::string shownProgress_;
     std::string shownTime_;
     bool shownM3_ = false, shownM4_ = false, shownM7_ = false, shownM8_ = false, shownThc_ = false;
+    // Command lines, the MDI window (a child of the window, made on first use).
+    std::unique_ptr<FrameCommandHost> commandHost_;
+    std::unique_ptr<CommandLines> commandLines_;
+    MdiDialog* mdiDialog_ = nullptr;
 };

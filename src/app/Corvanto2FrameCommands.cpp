@@ -74,7 +74,6 @@ void Corvanto2Frame::OnM3Button(wxCommandEvent&) { ReportUnavailable("M3Button",
 void Corvanto2Frame::OnM4Button(wxCommandEvent&) { ReportUnavailable("M4Button", RunControlPart); }
 void Corvanto2Frame::OnM7Button(wxCommandEvent&) { ReportUnavailable("M7Button", RunControlPart); }
 void Corvanto2Frame::OnM8Button(wxCommandEvent&) { ReportUnavailable("M8Button", RunControlPart); }
-void Corvanto2Frame::OpenMdi(wxCommandEvent&) { ReportUnavailable("MDI opened", RunControlPart); }
 void Corvanto2Frame::OnHomeAllButton(wxCommandEvent&) { ReportUnavailable("HomeAllButton", RunControlPart); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", MaintenanceMode); }
 void Corvanto2Frame::OnResetAxisButton(wxCommandEvent&) { ReportUnavailable("ResetAxisButton", RunControlPart); }
@@ -107,12 +106,6 @@ void Corvanto2Frame::OnSoftLimits(wxCommandEvent&) { ReportUnavailable("SoftLimi
 void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControlPart); }
 void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent&) { ReportUnavailable("PwmDoubleClick", HardwareDialogs); }
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
-void Corvanto2Frame::OnResetPartCounter(wxCommandEvent&) { ReportUnavailable("ResetPartCounter", UsersAndPackages); }
-void Corvanto2Frame::OnUserMacroSelected(wxListEvent&) { ReportUnavailable("UserMacroSelected", RunControlPart); }
-void Corvanto2Frame::OnUserMacroDeselected(wxListEvent&) { ReportUnavailable("UserMacroDeselected", RunControlPart); }
-void Corvanto2Frame::OnUserMacroActivated(wxListEvent&) { ReportUnavailable("UserMacroActivated", RunControlPart); }
-void Corvanto2Frame::OnRunUserMacroButton(wxCommandEvent&) { ReportUnavailable("RunUserMacro", RunControlPart); }
-void Corvanto2Frame::OnStopUserMacroButton(wxCommandEvent&) { ReportUnavailable("StopUserMacro", RunControlPart); }
 
 void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
 {
@@ -153,7 +146,6 @@ void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools
 void Corvanto2Frame::MenuHardware(wxCommandEvent&) { ReportUnavailable("MenuHardware", HardwareLink); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
 void Corvanto2Frame::MenuHotkeys(wxCommandEvent&) { ReportUnavailable("MenuHotkeys", InputDevices); }
-void Corvanto2Frame::MenuMacros(wxCommandEvent&) { ReportUnavailable("Menu Macros", RunControlPart); }
 void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)

@@ -157,13 +157,6 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     if (++idleWakeCount_ >= 2) wxWakeUpIdle();
 }
 
-void Corvanto2Frame::ExecuteCommandLine(const std::string& text)
-{
-    // The command line runs on a temporary interpreter of the machine (the loaded
-    // program stays as it is).
-    if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->RunText(text);
-}
-
 bool Corvanto2Frame::CheckMachineReady()
 {
     BackEnd* backEnd = ActiveBackEnd.load();
@@ -490,6 +483,8 @@ void Corvanto2Frame::StartButton()
 void Corvanto2Frame::StopButton()
 {
     LogMessage(LogUserAction, "UserAction: StopButton");
+    // Texts waiting behind a running MDI line are dropped with it.
+    runControl_->ClearMdiQueue();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return;
     backEnd->Break(false);

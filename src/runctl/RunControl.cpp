@@ -215,6 +215,7 @@ void RunControl::FinishRun(BackEnd& backEnd, bool rewound)
     bool dropCandidate = false;
     if (manualMode_ == ManualMdi) {
         manualMode_ = ManualNone;
+        host_.EndMdiRun();
     } else if (!host_.IsParserErrorFree()) {
         ReportRunError();
     } else {

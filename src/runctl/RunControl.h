@@ -103,6 +103,9 @@ public:
     // file deleted); false when none.
     virtual bool TakeNextDropFile(std::string& path) = 0;
     virtual void LoadNcFile(const std::string& path) = 0;
+    // An MDI run (its queue included) has ended: the MDI window takes lines again and the
+    // user-macro buttons follow the selection.
+    virtual void EndMdiRun() = 0;
 };
 
 class RunControl {
@@ -177,6 +180,9 @@ public:
     void BeginMdiRun(const AxisVector& position);
     // A text for when the MDI run ends; the queue is emptied by any stop condition.
     void QueueMdi(const std::string& text) { mdiQueue_.push_back(text); }
+    // A stop (the Stop button, the MDI window's stop, the macro stop, feed hold) drops
+    // the texts still waiting.
+    void ClearMdiQueue() { mdiQueue_.clear(); }
 
     int GetManualMode() const { return manualMode_; }
     void SetManualMode(int mode) { manualMode_ = mode; }
