@@ -472,6 +472,7 @@ void IoMapping::AddModule(std::unique_ptr<IoModule> module)
         // The new object takes the open module over: the old one must not close it.
         if (old->GetModuleId() == module->GetModuleId()) old->SetModuleId(0);
         old = std::move(module);
+        ++moduleListGeneration_;
     } else {
         modules_.push_back(std::move(module));
         index = static_cast<int>(modules_.size()) - 1;
@@ -511,4 +512,5 @@ void IoMapping::DeleteModules()
     ClearSignals();
     modules_.clear();
     pinTotal_ = 0;
+    ++moduleListGeneration_;
 }

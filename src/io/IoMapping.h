@@ -26,12 +26,14 @@
 #include "io/Signal.h"
 
 #include <array>
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 class ParaFile;
+struct ModuleInfoRecord;
 class ZemtModule;
 
 // Which registers the Modbus table has, as the mapping checks register pins against it.
@@ -159,6 +161,40 @@ public:
 
     // The aliases operators gave modules, kept by address (GUI thread).
     NameCache& GetNameCache() { return nameCache_; }
+    // A count that changes whenever the module list does (an entry replaced, the list
+    // deleted): what holds on to a module of the list (the Modbus schedule) lets go of it
+    // when the count moved on.
+    unsigned GetModuleListGeneration() const { return moduleListGeneration_.load(); }
+
+    // ---- The module registry (ModuleRegistry.cpp, GUI thread) --------------------------
+
+    // Loads the alias cache from the file, then, when the file has "moduleNum", rebuilds
+    // the list: every parsable "moduleAdr_NN" becomes an unopened placeholder (with
+    // moduleNum 0 the general configuration's ControllerAdr does). Without "moduleNum" the
+    // list stays as it is.
+    void ReadModules(ParaFile& file);
+    // Opens every listed module through the driver (TheDriver), identifies it and puts the
+    // pin model of its kind in its place, then numbers the pins again. Returns 0 when a
+    // module could not be opened or was not recognised (or the list is empty), 1 when one
+    // has firmware below its minimum, else the primary module's kind; the last entry that
+    // sets the result decides. When an entry was replaced, every signal assignment is
+    // cleared: the caller reads the mapping file again.
+    int CheckModulesOpen();
+    // Switches the mapped outputs off and sends every open module its output word at once
+    // (and the primary module a PWM of 0). Unless `all`, outputs with safety level bit 0
+    // stay on, but for the safety loops (11, 12) without a redundant circuit and the servo
+    // enable (1) unless it is permanent.
+    void AllOutputsOff(bool all);
+    // The alias of the module of that record, "" without; an empty alias changes nothing.
+    std::string GetAlias(const ModuleInfoRecord& info) const;
+    void SetAlias(const ModuleInfoRecord& info, const std::string& alias);
+    // "<type word> <alias>" for a module with an alias, else its label.
+    std::string GetModuleDisplayName(const ModuleInfoRecord& info) const;
+    // Both input signals exist, have a pin, and the pins are equal.
+    bool SameInputPin(int a, int b) const;
+    // The signal exists and its (first) pin is assigned.
+    bool IsOutputMapped(int n) const;
+    bool IsInputMapped(int n) const;
 
     // ---- The mapping file ("MappingTable.txt" or a package's file of that format) -------
 
@@ -191,6 +227,7 @@ private:
     std::vector<BackupSignal> backupOutputs_;
     const ModbusRegisterLookup* registers_ = nullptr;
     NameCache nameCache_;
+    std::atomic<unsigned> moduleListGeneration_{0};
 };
 
 // The tables of the program, built at program load.

@@ -6,6 +6,9 @@
 #include "io/SelmarinModule.h"
 #include "io/TarvikModule.h"
 #include "io/ZemtModule.h"
+#include "io/ModuleIdentity.h"
+
+#include "driver/src/CorvaDriver.h"
 
 namespace {
 
@@ -21,6 +24,31 @@ ModuleCloser* SetModuleCloser(ModuleCloser* closer)
 void CloseModuleOnLink(ModuleId id)
 {
     if (ModuleCloser* closer = InstalledCloser.load()) closer->CloseModule(id);
+}
+
+bool IoModule::GetModuleInfo(ModuleInfoRecord& info) const
+{
+    CorvaDriver* driver = TheDriver.load();
+    if (!driver) return false;
+    ModuleId id = GetModuleId();
+    if (id == 0) id = driver->SearchModule(GetMac());
+    return id != 0 && driver->GetModuleInfo(id, &info, sizeof info);
+}
+
+int IoModule::GetKind() const
+{
+    ModuleInfoRecord info;
+    return GetModuleInfo(info) ? GetModuleKind(info) : KindUnrecognised;
+}
+
+bool IoModule::IsAxisController() const
+{
+    return IsAxisControllerKind(GetKind());
+}
+
+bool IoModule::IsExtensionModule() const
+{
+    return GetKind() > KindSelmarin;
 }
 
 IoModuleBase::~IoModuleBase()

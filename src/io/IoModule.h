@@ -21,6 +21,8 @@
 
 #include "driver/src/MacAddress.h"
 
+struct ModuleInfoRecord;
+
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -84,6 +86,15 @@ public:
     void SetPositionText(std::string text) { positionText_ = std::move(text); }
     const MacAddress& GetMac() const { return mac_; }
     void SetMac(const MacAddress& mac) { mac_ = mac; }
+
+    // The driver's information record of this module (TheDriver); a module that is not
+    // open is first looked up by its address. False when there is no driver, no module of
+    // that address or no record.
+    bool GetModuleInfo(ModuleInfoRecord& info) const;
+    // The kind its record names (ModuleKind), 0 without a record.
+    int GetKind() const;
+    bool IsAxisController() const;
+    bool IsExtensionModule() const;
 
 private:
     std::atomic<ModuleId> moduleId_{0};
