@@ -385,6 +385,31 @@ void ParaFile::AddSection(std::string_view name)
     AppendLine("[" + StoredValue(name) + "]");
 }
 
+void ParaFile::AddLine(std::string_view text)
+{
+    if (mode_ == SectionReader || !opened_) return;
+    AppendLine(StoredValue(text));
+    modified_ = true;
+}
+
+void ParaFile::ClearLines()
+{
+    if (mode_ != KeyFile || !opened_) return;
+    lines_.clear();
+    firstLineOfKey_.clear();
+    DropIndex();
+    cursor_ = 0;
+    sectionEnd_ = 0;
+    modified_ = true;
+}
+
+void ParaFile::RewindLines()
+{
+    if (mode_ != KeyFile) return;
+    cursor_ = 0;
+    sectionEnd_ = static_cast<int>(lines_.size());
+}
+
 void ParaFile::AppendLine(std::string text)
 {
     if (!lines_.empty() && lines_.back().end == LineEnd::None) {

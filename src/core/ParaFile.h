@@ -63,6 +63,13 @@ public:
     std::string NextLine();
     // Appends a section heading (package writers only).
     void AddSection(std::string_view name);
+    // Files of one entry per line, without keys: a key file or a package writer appends
+    // the text as a line of its own (line breaks escaped); a section reader ignores it.
+    void AddLine(std::string_view text);
+    // Key files: empties the file (marked modified).
+    void ClearLines();
+    // Key files: the next NextLine starts again at the first line, and reads to the last.
+    void RewindLines();
 
     // Index of the first line with this key up to the end of the current section, or -1.
     int FindKey(std::string_view key);
