@@ -32,6 +32,7 @@
 #include <string>
 #include <vector>
 
+class Modbus;
 class ParaFile;
 struct ModuleInfoRecord;
 class ZemtModule;
@@ -190,6 +191,10 @@ public:
     void SetAlias(const ModuleInfoRecord& info, const std::string& alias);
     // "<type word> <alias>" for a module with an alias, else its label.
     std::string GetModuleDisplayName(const ModuleInfoRecord& info) const;
+    // Empties the Modbus schedule (TheModbus unless named) and schedules the read register
+    // of every input signal on a register pin, in signal order.
+    void CompileModbusSchedule();
+    void CompileModbusSchedule(Modbus& modbus);
     // Both input signals exist, have a pin, and the pins are equal.
     bool SameInputPin(int a, int b) const;
     // The signal exists and its (first) pin is assigned.

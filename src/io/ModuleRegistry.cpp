@@ -8,6 +8,7 @@
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "driver/src/CorvaDriver.h"
+#include "io/Modbus.h"
 #include "io/ModuleIdentity.h"
 #include "io/ZemtModule.h"
 
@@ -17,6 +18,7 @@ namespace {
 
 constexpr int LogModules = 0x13;  // modules opened and closed, messages
 constexpr int LogOutputs = 0x83;  // in/output, messages
+constexpr int LogModbus = 0x2003; // Modbus, messages
 
 // Outputs that AllOutputsOff switches off even when their safety level says keep.
 constexpr int ServoEnableOutput = 1;
@@ -154,6 +156,23 @@ void IoMapping::AllOutputsOff(bool all)
         driver->SendOutputSync(id, static_cast<uint16_t>(module->GetOutputBits()), nullptr, false);
         if (i == 0) driver->SetPwm(id, 0.0, nullptr, false, 0.0);
     }
+}
+
+void IoMapping::CompileModbusSchedule()
+{
+    CompileModbusSchedule(TheModbus);
+}
+
+void IoMapping::CompileModbusSchedule(Modbus& modbus)
+{
+    LogMessage(LogModbus, "CompileModbusSchedule start");
+    modbus.ClearSchedule();
+    const std::lock_guard guard(lock_);
+    for (InputSignal* signal = nullptr; NextInput(signal);) {
+        if (!signal->pin.IsModbus()) continue;
+        if (ModbusRegister* reg = modbus.FindRegister(signal->pin.GetModbusKey(ModbusRead))) modbus.ScheduleRead(reg);
+    }
+    LogMessage(LogModbus, "CompileModbusSchedule end");
 }
 
 std::string IoMapping::GetAlias(const ModuleInfoRecord& info) const

@@ -5,73 +5,14 @@
 
 #include "EmulatorFixture.h"
 #include "LinkBytes.h"
+#include "ModbusTcpSlave.h"
 
-#include <modbus/modbus.h>
-#include <netinet/in.h>
-#include <poll.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cerrno>
 #include <chrono>
 #include <thread>
 
 namespace {
 
 using ModbusForwarding = EmulatorFixture;
-
-// A Modbus TCP slave (libmodbus's own server) on the loopback interface.
-class ModbusTcpSlave {
-public:
-    ModbusTcpSlave()
-    {
-        context_ = modbus_new_tcp("127.0.0.1", 0);
-        mapping_ = modbus_mapping_new(0, 0, 100, 0);
-        listener_ = modbus_tcp_listen(context_, 1);
-        sockaddr_in address{};
-        socklen_t length = sizeof address;
-        if (listener_ >= 0 && getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length) == 0)
-            port_ = ntohs(address.sin_port);
-        modbus_set_indication_timeout(context_, 0, 50000);
-        thread_ = std::thread([this] { Serve(); });
-    }
-
-    ~ModbusTcpSlave()
-    {
-        stop_ = true;
-        thread_.join();
-        if (listener_ >= 0) close(listener_);
-        modbus_close(context_);
-        modbus_mapping_free(mapping_);
-        modbus_free(context_);
-    }
-
-    int Port() const { return port_; }
-    uint16_t* Registers() { return mapping_->tab_registers; }
-
-private:
-    void Serve()
-    {
-        pollfd wait{listener_, POLLIN, 0};
-        while (!stop_ && poll(&wait, 1, 20) <= 0) {
-        }
-        if (stop_ || modbus_tcp_accept(context_, &listener_) < 0) return;
-        uint8_t query[MODBUS_TCP_MAX_ADU_LENGTH];
-        while (!stop_) {
-            const int received = modbus_receive(context_, query);
-            if (received > 0) modbus_reply(context_, query, received, mapping_);
-            else if (received < 0 && errno != ETIMEDOUT) break;
-        }
-    }
-
-    modbus_t* context_ = nullptr;
-    modbus_mapping_t* mapping_ = nullptr;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 TEST_F(ModbusForwarding, RequestsAreForwardedToAModbusTcpSlave)
 {
