@@ -52,6 +52,7 @@ public:
     // The next `count` requests get no answer.
     void DropNext(int count) { drop_ += count; }
     int Answered() const { return answered_.load(); }
+    int Dropped() const { return dropped_.load(); }
 
 private:
     void Serve()
@@ -69,6 +70,7 @@ private:
                 if (received > 0) {
                     if (drop_.load() > 0) {
                         --drop_;
+                        ++dropped_;
                         continue;
                     }
                     modbus_reply(context_, query, received, mapping_);
@@ -88,5 +90,6 @@ private:
     std::atomic<bool> stop_{false};
     std::atomic<int> drop_{0};
     std::atomic<int> answered_{0};
+    std::atomic<int> dropped_{0};
     std::thread thread_;
 };
