@@ -8,6 +8,7 @@
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
+#include "core/LogicNetInfo.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/OperatorMessage.h"
@@ -22,6 +23,8 @@
 #include "guidlg/AskDialogPresenter.h"
 #include "io/IoModule.h"
 #include "io/IoSignalInfo.h"
+#include "io/LogicArray.h"
+#include "io/Modbus.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolOffsetLookup.h"
@@ -231,6 +234,10 @@ bool Corvanto2App::OnInit()
     UseToolkitScreens();
     SetToolOffsetLookup(&GlobalToolTable);
     AddLanguageSearchPath();
+    // Register pins of the mapping are checked against the Modbus table, and program
+    // conditions read the logic array's nets.
+    TheIoMapping.SetRegisterLookup(&TheModbus);
+    SetLogicNetInfo(&TheLogicArray);
     if (filesExisted) ParseParameterFiles();
     // Error texts name the machine's signals and axes from here on.
     SetHardwareSignalInfo(&TheIoSignalInfo);
@@ -291,7 +298,8 @@ void Corvanto2App::ParseParameterFiles()
     GlobalToolTable.Read(ToolTableFile);
     RealState->LoadStateFromVarFile();
     TheGuiParameters.Load(GuiSettingsFile);
-    // The logic array and the Modbus table come with the I/O modules.
+    TheModbus.ReadTable(ModbusTableFile);
+    TheLogicArray.ReadFile(LogicArrayFile);
 }
 
 int Corvanto2App::OnExit()

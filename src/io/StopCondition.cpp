@@ -153,10 +153,16 @@ void ClearStopCondition()
     ActiveStopCondition.Reset();
 }
 
+void ActiveStopSlot::DropStale() const
+{
+    if (condition_ && generation_ != TheIoMapping.GetModuleListGeneration()) condition_.reset();
+}
+
 void ActiveStopSlot::Set(const StopCondition& condition)
 {
     const std::lock_guard guard(lock_);
     condition_ = condition;
+    generation_ = TheIoMapping.GetModuleListGeneration();
 }
 
 void ActiveStopSlot::Reset()
@@ -168,11 +174,13 @@ void ActiveStopSlot::Reset()
 bool ActiveStopSlot::IsSet() const
 {
     const std::lock_guard guard(lock_);
+    DropStale();
     return condition_.has_value();
 }
 
 int ActiveStopSlot::Check(bool readSecondary)
 {
     const std::lock_guard guard(lock_);
+    DropStale();
     return condition_ ? condition_->Check(readSecondary) : StopCondition::NoMatch;
 }

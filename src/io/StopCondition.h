@@ -12,7 +12,8 @@
 // owned. A condition is a plain value that its users copy.
 //
 // ActiveStopCondition holds its own copy of the condition activated, so the owner of the
-// original may change or destroy it at any time.
+// original may change or destroy it at any time; the copy is dropped with the module
+// list whose modules it names.
 //
 // Threads: conditions are built, activated and checked on the machine's worker thread;
 // the active copy is guarded by a lock of its own. The module list must not be rebuilt
@@ -73,7 +74,8 @@ private:
 };
 
 // The condition the machine's poll checks in software: a copy of the last condition
-// activated that involves modules other than the primary one.
+// activated that involves modules other than the primary one. The copy goes with the
+// module list it refers to: once TheIoMapping's list has changed, there is none.
 class ActiveStopSlot {
 public:
     void Set(const StopCondition& condition);
@@ -83,8 +85,12 @@ public:
     int Check(bool readSecondary);
 
 private:
+    // Drops a copy made for another module list (lock held).
+    void DropStale() const;
+
     mutable std::mutex lock_;
-    std::optional<StopCondition> condition_;
+    mutable std::optional<StopCondition> condition_;
+    unsigned generation_ = 0;
 };
 
 extern ActiveStopSlot ActiveStopCondition;

@@ -121,6 +121,7 @@ TEST_F(LogicArrayTest, GatesPollByPoll)
         EXPECT_EQ(written, poll.written) << "poll " << number;
     }
     EXPECT_TRUE(array_.GetNet(3));
+    EXPECT_TRUE(backEnd.allForced);
 }
 
 // Signals of a Tarvik: inputs 101, 102, 108 on pins 10, 11, 12 (input bits 0..2), outputs

@@ -19,12 +19,14 @@ public:
     void InternalSetOutput(int signal, bool on, bool force) override
     {
         outputs[signal] = on;
-        writes.emplace_back(signal, on && force);
+        writes.emplace_back(signal, on);
+        allForced = allForced && force;
     }
 
     std::map<int, bool> inputs;
     std::map<int, bool> outputs;
     std::vector<std::pair<int, bool>> writes; // (signal, value) of each write
+    bool allForced = true;                    // every write switched even without a change
 
 private:
     BackEnd* previous_;

@@ -125,6 +125,13 @@ TEST_F(StopConditionTest, TheActiveConditionIsACopyOfItsOwn)
     ClearStopCondition();
     EXPECT_FALSE(ActiveStopCondition.IsSet());
     EXPECT_EQ(ActiveStopCondition.Check(false), StopCondition::NoMatch);
+
+    // The copy goes with the module list whose modules it names.
+    StopCondition(Limit, WheelButton, false, false, false).SetStopCondition();
+    ASSERT_TRUE(ActiveStopCondition.IsSet());
+    TheIoMapping.DeleteModules();
+    EXPECT_EQ(ActiveStopCondition.Check(false), StopCondition::NoMatch);
+    EXPECT_FALSE(ActiveStopCondition.IsSet());
 }
 
 // The records a module ran, as its observer saw them.
