@@ -2,9 +2,14 @@
 // cmake/run-under-xvfb.sh build/release/bench/RunControlBench):
 //
 // 1. A demo run of a program that moves all nine axes: the cost of each poll tick (its
-//    median, p99 and maximum) against the 40 ms period; target p99 under 5 ms.
+//    median, p99 and maximum) against the 40 ms period; target p99 under 5 ms. The ticks
+//    are also summed up by kind (the first of the run, those where the running line
+//    changed, the others), and the parts of a line change (selecting the line in the code
+//    list, writing the status bar) are timed on their own, in turns.
 // 2. Idle ticks after the run: how many window paints (outside the 3D view, which draws
-//    on its own pacing) and status-bar writes they cause; target none.
+//    on its own pacing) and status-bar writes they cause; target none. Counted twice: all
+//    paints while the poll runs, and the paints that single ticks cause in a window that
+//    was quiet before each of them.
 // 3. A program of 1,000,000 lines opened (code list shown, preview built with its
 //    progress dialog): the longest gap between two delivered timer ticks during the load,
 //    that is the longest the window stood still; target under 100 ms.
@@ -24,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -31,6 +37,14 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double Percentile(std::vector<Clock::duration> values, double p)
+{
+    if (values.empty()) return 0.0;
+    std::sort(values.begin(), values.end());
+    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
+    return Ms(values[std::min(index, values.size() - 1)]);
+}
 
 // Times every delivery of the frame's poll timer (processing it itself, once), and counts
 // paints of windows other than the 3D view.
@@ -55,17 +69,25 @@ public:
         auto* timer = dynamic_cast<wxTimerEvent*>(&event);
         if (!timer || timer->GetTimer().GetOwner() != frame_ || timer->GetTimer().GetInterval() != Corvanto2Frame::PollMilliseconds)
             return Event_Skip;
+        timer_ = &timer->GetTimer();
         inside_ = true;
+        const std::int32_t lineBefore = frame_->GetCodeList()->GetSelectedLine();
         const auto start = Clock::now();
         starts.push_back(start);
         frame_->GetEventHandler()->ProcessEvent(event);
         costs.push_back(Clock::now() - start);
+        lineChanged.push_back(frame_->GetCodeList()->GetSelectedLine() != lineBefore);
         inside_ = false;
         return Event_Processed;
     }
 
+    // The window's poll timer, once a tick of it was seen.
+    wxTimer* PollTimer() const { return timer_; }
+
     std::vector<Clock::time_point> starts;
     std::vector<Clock::duration> costs;
+    // Per tick: whether the code list's selected line changed in it.
+    std::vector<bool> lineChanged;
     int paints = 0;
     // Paints by window: its class and its parents' up to the frame.
     std::map<std::string, int> paintedBy;
@@ -77,15 +99,28 @@ public:
 
 private:
     Corvanto2Frame* frame_;
+    wxTimer* timer_ = nullptr;
     bool inside_ = false;
 };
 
-double Percentile(std::vector<Clock::duration> values, double p)
+void PrintCosts(const char* what, const std::vector<Clock::duration>& costs)
 {
-    if (values.empty()) return 0.0;
-    std::sort(values.begin(), values.end());
-    const auto index = static_cast<std::size_t>(p * static_cast<double>(values.size() - 1) + 0.5);
-    return Ms(values[std::min(index, values.size() - 1)]);
+    std::printf("  %-22s %4zu ticks, median %.3f ms, p99 %.3f ms, max %.3f ms\n", what, costs.size(),
+                Percentile(costs, 0.5), Percentile(costs, 0.99), Percentile(costs, 1.0));
+}
+
+// Processes events until no window outside the 3D view was painted for `quiet`, at most
+// for `limit`.
+void PumpUntilQuiet(const TickWatch& watch, Clock::duration quiet, Clock::duration limit)
+{
+    const auto end = Clock::now() + limit;
+    int paints = watch.paints;
+    auto since = Clock::now();
+    while (Clock::now() - since < quiet && Clock::now() < end) {
+        wxTheApp->Yield(true);
+        if (watch.paints != paints) paints = watch.paints, since = Clock::now();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
 }
 
 class RunControlBench : public Corvanto2FrameTest {};
@@ -111,16 +146,53 @@ TEST_F(RunControlBench, PollTickAndLoad)
     text += "M2\n";
     frame->LoadNcFile(root_.Write("nine.nc", text).string(), "");
     ASSERT_TRUE(frame->GetExecState().IsStartable()) << frame->GetParser().GetMessage();
+    std::printf("code list: %d lines, %d on screen\n", frame->GetCodeList()->GetLineCount(),
+                frame->GetCodeList()->GetCountPerPage());
+    wxTimer* pollTimer = nullptr;
     {
         TickWatch watch(frame);
         frame->StartButton();
         ASSERT_TRUE(PumpUntil([&] { return !frame->GetExecState().IsRunning(); }, std::chrono::seconds(60)));
+        pollTimer = watch.PollTimer();
         for (std::size_t i = 0; i < watch.costs.size(); ++i)
-            if (Ms(watch.costs[i]) > 2.0) std::printf("  slow tick %zu: %.3f ms\n", i, Ms(watch.costs[i]));
+            if (Ms(watch.costs[i]) > 2.0)
+                std::printf("  slow tick %zu: %.3f ms%s\n", i, Ms(watch.costs[i]), watch.lineChanged[i] ? " (line change)" : "");
         std::printf("demo run, 9 axes: %zu ticks, median %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < 5 ms of 40)\n",
                     watch.costs.size(), Percentile(watch.costs, 0.5), Percentile(watch.costs, 0.99),
                     Percentile(watch.costs, 1.0));
+        std::vector<Clock::duration> first, changes, others;
+        for (std::size_t i = 0; i < watch.costs.size(); ++i)
+            (i == 0 ? first : watch.lineChanged[i] ? changes : others).push_back(watch.costs[i]);
+        PrintCosts("first tick:", first);
+        PrintCosts("line-change ticks:", changes);
+        PrintCosts("other ticks:", others);
         watch.PrintPainted();
+    }
+    ASSERT_NE(pollTimer, nullptr);
+
+    // The parts of a line change on their own, in turns, each after the window has
+    // settled: the code list's selection (and scroll) and the status bar's line and time.
+    {
+        TextDisplay* list = frame->GetCodeList();
+        const std::int32_t count = list->GetLineCount();
+        std::vector<Clock::duration> select, status;
+        TickWatch quiet(frame);
+        pollTimer->Stop();
+        for (int i = 0; i < 60; ++i) {
+            const std::int32_t line = 1 + (i * 7) % count;
+            PumpUntilQuiet(quiet, std::chrono::milliseconds(30), std::chrono::milliseconds(300));
+            auto start = Clock::now();
+            list->SelectLine(line);
+            select.push_back(Clock::now() - start);
+            PumpUntilQuiet(quiet, std::chrono::milliseconds(30), std::chrono::milliseconds(300));
+            start = Clock::now();
+            frame->UpdateProgress(line, count, 2);
+            status.push_back(Clock::now() - start);
+        }
+        pollTimer->Start(Corvanto2Frame::PollMilliseconds);
+        std::printf("line-change parts, in turns:\n");
+        PrintCosts("code list SelectLine:", select);
+        PrintCosts("status line and time:", status);
     }
 
     // 2. Idle ticks.
@@ -134,6 +206,28 @@ TEST_F(RunControlBench, PollTickAndLoad)
                     watch.costs.size(), Percentile(watch.costs, 0.5), watch.paints,
                     before == after ? "unchanged" : "changed");
         watch.PrintPainted();
+    }
+    // Idle ticks one at a time, each in a window that was quiet for 200 ms before it: the
+    // paints within 100 ms after it are the tick's.
+    {
+        TickWatch watch(frame);
+        pollTimer->Stop();
+        int caused = 0, unsettled = 0;
+        constexpr int Ticks = 20;
+        for (int i = 0; i < Ticks; ++i) {
+            const auto waitStart = Clock::now();
+            PumpUntilQuiet(watch, std::chrono::milliseconds(200), std::chrono::seconds(3));
+            if (Clock::now() - waitStart >= std::chrono::seconds(3)) ++unsettled;
+            const int before = watch.paints;
+            wxTimerEvent tick(*pollTimer);
+            frame->GetEventHandler()->ProcessEvent(tick);
+            PumpUntil([] { return false; }, std::chrono::milliseconds(100));
+            caused += watch.paints - before;
+        }
+        pollTimer->Start(Corvanto2Frame::PollMilliseconds);
+        std::printf("idle ticks one by one: %d ticks, %d paints outside the 3D view caused by them "
+                    "(%d never quiet before; target none)\n",
+                    Ticks, caused, unsettled);
     }
 
     // 3. A million lines.
