@@ -3,6 +3,7 @@
 // the view switching that swaps the bars and marks the tools.
 #include "app/Corvanto2Frame.h"
 
+#include "app/DeferredStatusBar.h"
 #include "app/FrameIds.h"
 #include "app/FramePictures.h"
 #include "app/PageRules.h"
@@ -177,7 +178,7 @@ wxFileDialog& Corvanto2Frame::GetUpdateFileDialog()
 
 void Corvanto2Frame::BuildStatusBar()
 {
-    statusBar_ = new wxStatusBar(this, ID_STATUSBAR1, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, "ID_STATUSBAR1");
+    statusBar_ = new DeferredStatusBar(this, ID_STATUSBAR1, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, "ID_STATUSBAR1");
     const int widths[] = {-300, -150, 180, 200, -130};
     const int styles[] = {wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL};
     statusBar_->SetFieldsCount(5, widths);

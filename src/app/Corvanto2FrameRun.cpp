@@ -98,10 +98,7 @@ void SetStatus(wxStatusBar* bar, int field, const std::string& text, std::string
     // Written only on change: an idle poll writes no widget.
     if (!bar || text == shown) return;
     shown = text;
-    // The bar repaints with the next paint, not at once inside the poll's tick.
-    bar->Freeze();
     bar->SetStatusText(wxString::FromUTF8(text), field);
-    bar->Thaw();
 }
 
 } // namespace

@@ -319,6 +319,31 @@ TEST_F(Corvanto2FrameTest, StatusBarFieldsKeepTheirWidthsWhenTheWindowResizes)
     }
 }
 
+TEST_F(Corvanto2FrameTest, AStatusFieldsNewTextIsDrawnWithTheNextPaint)
+{
+    wxStatusBar* status = frame->GetStatusBar();
+    ASSERT_TRUE(PumpUntil([&] { return status->IsShownOnScreen(); }));
+    PumpPending();
+    wxRect field;
+    ASSERT_TRUE(status->GetFieldRect(2, field));
+    bool writing = false;
+    int paintsWhileWriting = 0;
+    bool fieldPainted = false;
+    status->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        if (writing) ++paintsWhileWriting;
+        if (status->GetUpdateRegion().Contains(field) != wxOutRegion) fieldPainted = true;
+        event.Skip();
+    });
+    // The poll writes the field on a line change: the write itself draws nothing (which
+    // would wait for the X server), the window's next paint draws the field.
+    writing = true;
+    status->SetStatusText("Line 5/9 = 55.56% ", 2);
+    writing = false;
+    EXPECT_EQ(paintsWhileWriting, 0);
+    EXPECT_EQ(status->GetStatusText(2), "Line 5/9 = 55.56% ");
+    EXPECT_TRUE(PumpUntil([&] { return fieldPainted; }));
+}
+
 TEST_F(Corvanto2FrameTest, ShowMenuAndShowToolbarSwapTheBarsAtTheSameSize)
 {
     frame->SetSize(1300, 900);
