@@ -468,7 +468,7 @@ void Corvanto2Frame::StartButton()
     BindCodeListSelection(false);
     execState_->SetRunning();
     if (simulation_ && state) parser_.AttachMachine(simulation_, state);
-    runControl_->BeginProgramRun();
+    runControl_->BeginProgramRun(*backEnd);
     parser_.SetRunContext(runControl_->GetLastStopLine(), 0);
     parser_.SetProgressUpdate(nullptr);
     parser_.SetGuiOption(guiHandler_->IsChecked(ElementSingleStep));

@@ -111,10 +111,14 @@ std::string RunControl::LineProgressText(std::int32_t line, std::int32_t count)
                            {std::to_string(line), std::to_string(count), std::string(percent, end.ptr)});
 }
 
-void RunControl::BeginProgramRun()
+void RunControl::BeginProgramRun(BackEnd& backEnd)
 {
     runStart_ = Now();
     trafficLight_ = LightGreen;
+    // The green output is switched now, while the back end is idle: from the poll's next
+    // tick on, its worker runs the program and answers a command only at its next own
+    // poll, which held that tick up for milliseconds.
+    ApplyTrafficLight(backEnd);
 }
 
 void RunControl::BeginMdiRun(const AxisVector& position)

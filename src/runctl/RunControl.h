@@ -174,8 +174,9 @@ public:
     // How a run with a recorded interpreter error ended.
     void ReportRunError();
 
-    // Start of a program run (StartButton): the run's start time and the green light.
-    void BeginProgramRun();
+    // Start of a program run (StartButton, before the back end is told to run): the run's
+    // start time and the green light, whose output is switched at once.
+    void BeginProgramRun(BackEnd& backEnd);
     // Start of an MDI run: mode 2, its start position and time, and the state wrapped.
     void BeginMdiRun(const AxisVector& position);
     // A text for when the MDI run ends; the queue is emptied by any stop condition.

@@ -27,7 +27,7 @@ protected:
     {
         state.SetLoaded();
         state.SetRunning();
-        run.BeginProgramRun();
+        run.BeginProgramRun(backEnd);
         now = end;
     }
 
@@ -77,7 +77,7 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
         now = end - std::chrono::seconds(3725);
         caseState.SetLoaded();
         caseState.SetRunning();
-        caseRun.BeginProgramRun();
+        caseRun.BeginProgramRun(backEnd);
         now = end;
         backEnd.flags = c.flags;
         backEnd.cursor = 20;
@@ -241,6 +241,25 @@ TEST_F(RunControlTest, EStopTrackerDefersItsActionsAndDrivesTheTrafficLight)
     EXPECT_EQ(run.GetDeferredAction(), 0) << "7 is no release";
     EXPECT_EQ(run.GetTrafficLight(), RunControl::LightYellow);
     EXPECT_FALSE(host.Saw("StartupMacro"));
+}
+
+TEST_F(RunControlTest, TheStartSwitchesTheGreenLightAndThePollTheYellowOneAfterTheRun)
+{
+    backEnd.eStop = 0; // ready: yellow
+    run.UpdateEstop(backEnd);
+    backEnd.commands.clear();
+    StartRun();
+    EXPECT_EQ(backEnd.commands, (std::vector<std::string>{"Output 25 off", "Output 26 on"}))
+        << "green before the back end runs";
+    backEnd.commands.clear();
+    backEnd.flags = BackEnd::stateBusy;
+    run.PollProgram(backEnd);
+    run.UpdateEstop(backEnd);
+    EXPECT_TRUE(backEnd.commands.empty()) << "the running poll writes no output";
+    backEnd.flags = BackEnd::stateComplete;
+    run.PollProgram(backEnd);
+    run.UpdateEstop(backEnd);
+    EXPECT_EQ(backEnd.commands, (std::vector<std::string>{"Output 26 off", "Output 25 on"}));
 }
 
 TEST_F(RunControlTest, ADoorOpeningDuringARunBreaksItByTheDoorMode)
