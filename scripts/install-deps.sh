@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config gettext
   libwxgtk3.2-dev libwxgtk-gl3.2-1
+  # the code list sets its scroll bars through GTK itself
+  libgtk-3-dev
   libgl1-mesa-dev libglu1-mesa-dev libgl1-mesa-dri
   libalglib-dev libdxflib-dev libhidapi-dev liblz4-dev zlib1g-dev
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libv4l-dev

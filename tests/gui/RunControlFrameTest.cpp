@@ -20,6 +20,8 @@
 
 #include <gtest/gtest.h>
 
+#include <gtk/gtk.h>
+
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
@@ -215,4 +217,13 @@ TEST_F(RunControlFrameTest, TheRunningLineIsSelectedOnceAndScrolledIntoView)
     list->SelectLine(250);
     EXPECT_EQ(selections, 2);
     EXPECT_TRUE(list->IsSelected(249));
+}
+
+TEST_F(RunControlFrameTest, TheCodeListsScrollBarsDoNotFadeInAndOut)
+{
+    // Overlay scroll bars fade in on every scroll of the running line and out over the
+    // idle seconds after it, repainting the list all that while: the list has classic ones.
+    GtkWidget* widget = frame->GetCodeList()->GetHandle();
+    ASSERT_TRUE(widget && GTK_IS_SCROLLED_WINDOW(widget));
+    EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget)));
 }
