@@ -22,6 +22,8 @@ packages=(
   librsvg2-bin libcap2-bin
   # the lettered button pictures are drawn in DejaVu Sans
   fonts-dejavu-core
+  # the coordinate displays' faces fall back to their metric-compatible free fonts
+  fonts-liberation
   xvfb xauth iproute2
   # tests: xdotool and xwininfo answer the program's dialogs, dbus-daemon runs a private
   # bus for the sleep lock
