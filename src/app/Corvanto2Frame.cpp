@@ -6,6 +6,7 @@
 
 #include "app/Corvanto2App.h"
 #include "app/FrameCommandHost.h"
+#include "app/FrameCoords.h"
 #include "app/FrameIds.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
@@ -92,6 +93,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The widget tree, then the bars, the file dialogs, the picture lists and the timers,
     // then the bindings.
     BuildPages();
+    BuildCoordDisplays();
     top->Add(FindWindow(ID_PANEL1), 1, wxEXPAND);
     SetSizer(top);
     BuildMenuBar();
@@ -148,8 +150,10 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     LayoutViews();
     // The controls that the machine type and the settings show or hide; the program edit
     // button stays off until a program is loaded.
-    guiHandler_->ApplyMachineTypeLayout();
-    guiHandler_->SetElementText(22, !TheGeneralConfig.HideZeroAll.Get(), wxEmptyString);
+    ApplyDisplaySettings();
+    ApplyFSReplacement();
+    ShowWorkOffset();
+    UpdateOffset(true);
     guiHandler_->SetEnabled(5, false);
     guiHandler_->ShowJogSpeed(jogSpeed_, false);
     // The free jog step takes 0 to 1000; the camera view draws double-buffered.

@@ -45,6 +45,8 @@ class BackEnd;
 class CommandLines;
 class FrameCommandHost;
 class MdiDialog;
+class CoordDisplay;
+struct FrameCoords;
 class FrameRunHost;
 class GUI_Handler;
 class PrgExecState;
@@ -172,6 +174,41 @@ public:
     void LoadMacroButtons();
     MdiDialog* GetMdiDialog() const { return mdiDialog_; }
     CommandLines& GetCommandLines() { return *commandLines_; }
+    // ---- Coordinate displays (Corvanto2FrameCoords.cpp) -----------------------------------
+    // Which coordinate rows, extra rows and buttons the pages show, from the configuration;
+    // run by the constructor and again after a configuration change.
+    void ApplyDisplaySettings();
+    void RefreshDisplaySettings();
+    // The feed and speed replacement of the trajectory settings on the F and S rows.
+    void ApplyFSReplacement();
+    // The poll's refresh of the block in view: position, feed, speed, voltage, load, tool.
+    void UpdateCoordValues();
+    double GetDisplayedFeed();
+    double GetDisplayedSpindleSpeed();
+    // The machine position in work coordinates. On the GUI thread it is computed now;
+    // other threads (the pendants) get the one of the last refresh, whole.
+    void GetWorkPosition(AxisVector& position);
+    // Ends a handwheel jog (manual-action mode 4) before an offset change or a command.
+    void LeaveHandwheelMode();
+    // The coordinate block of a page (0..3), null for another index.
+    CoordDisplay* GetCoordDisplay(int page) const;
+
+    // ---- Work offsets (Corvanto2FrameOffsets.cpp) ------------------------------------------
+    // Everything that shows the active offset follows it (when it changed, or always with
+    // force): the 3D view's transformation, the offset buttons and choices, the colours of
+    // the coordinate blocks, the G43/G49 buttons, the drum position, #977.
+    void UpdateOffset(bool force);
+    // The offset choices' entries G54..G59 carry the offsets' comments.
+    void ShowWorkOffset();
+    // Sets the work zero of one axis (0..8) or of all axes (negative) at the current
+    // position, in the active work offset G54..G59.
+    void ResetAxis(int axis);
+    // The active work offset G54..G59 takes this total offset and is stored.
+    void ChangeOffsetTo(const AxisVector& offset);
+    // Rebuilds the preview when the program uses an offset that changed.
+    void RebuildIfOffsetsChanged();
+    // The G43/G49 state of the buttons into the active view.
+    void ApplyToolLengthComp();
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine. Called once by the application after the window is shown.
@@ -327,6 +364,11 @@ private:
     // Logs the refused command and tells the operator that it is not available yet; what
     // names the subsystem it waits for.
     void ReportUnavailable(const char* command, const char* what);
+
+    // Coordinate blocks: made on the pages' grids, chosen by the page in view.
+    void BuildCoordDisplays();
+    void SelectCoordDisplay(int page);
+    void OnCoordDoubleClick(wxMouseEvent& event);
 
     // The back end's part of the poll.
     friend class FrameRunHost;
@@ -520,6 +562,8 @@ private:
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
     int modalDepth_ = 0;
+    // Coordinate displays and work offsets.
+    std::unique_ptr<FrameCoords> coords_;
     // Run control.
     TextDisplay* codeList_ = nullptr;
     std::unique_ptr<ProgramButtons> programButtons_;

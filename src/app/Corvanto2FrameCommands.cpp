@@ -76,8 +76,6 @@ void Corvanto2Frame::OnM7Button(wxCommandEvent&) { ReportUnavailable("M7Button",
 void Corvanto2Frame::OnM8Button(wxCommandEvent&) { ReportUnavailable("M8Button", RunControlPart); }
 void Corvanto2Frame::OnHomeAllButton(wxCommandEvent&) { ReportUnavailable("HomeAllButton", RunControlPart); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", MaintenanceMode); }
-void Corvanto2Frame::OnResetAxisButton(wxCommandEvent&) { ReportUnavailable("ResetAxisButton", RunControlPart); }
-void Corvanto2Frame::OnLengthCompButton(wxCommandEvent&) { ReportUnavailable("LenComp", RunControlPart); }
 
 // --- Jog/Setup page ---
 
@@ -92,7 +90,6 @@ void Corvanto2Frame::OnZeroPosButton(wxCommandEvent&) { ReportUnavailable("ZeroP
 // --- Side columns, Diagnostics and Custom pages ---
 
 void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.GetInt()); }
-void Corvanto2Frame::SelectOffset(int) { ReportUnavailable("CoordMode/Offset", RunControlPart); }
 
 void Corvanto2Frame::OnMaintenanceMode(bool)
 {
@@ -109,8 +106,8 @@ void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("Rese
 
 void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
 {
-    // The page rights of the logged-in user, the coordinate display of each page and the
-    // diagnostics refresh come with the user management and run control.
+    // The page rights of the logged-in user and the diagnostics refresh come with the user
+    // management and run control.
     const int page = event.GetSelection();
     const struct {
         wxWindowID id;
@@ -124,6 +121,7 @@ void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
         StartTimer1();
         diagRefresh_ = true;
     }
+    SelectCoordDisplay(page);
 }
 
 // --- Menus ---
@@ -141,7 +139,6 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 }
 
 void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("MenuConfigMachine", MachineConfiguration); }
-void Corvanto2Frame::MenuOffset(wxCommandEvent&) { ReportUnavailable("MenuOffset", RunControlPart); }
 void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuHardware(wxCommandEvent&) { ReportUnavailable("MenuHardware", HardwareLink); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }

@@ -141,11 +141,7 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
         --pollNesting_;
         return;
     }
-    // The position display's refresh, which updates these buttons, comes with the
-    // coordinate displays; until then the poll does it.
-    UpdateSpindleButtons();
-    UpdateCoolantButtons();
-    UpdateThcButtons();
+    UpdateCoordValues();
     runControl_->UpdateEstop(backEnd);
     runControl_->SuperviseManualActions(backEnd);
     UpdateModalStatus();

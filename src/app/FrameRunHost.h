@@ -84,11 +84,10 @@ public:
     void UpdateProgress(std::int32_t line, std::int32_t count, int kind) override { f_.UpdateProgress(line, count, kind); }
     void Print(const std::string& text) override { ::Print(text); }
     void ClearToolPath() override { f_.view_->ClearToolPath(); }
-    // The offsets display and the offset-change rebuild come with the work offsets; jog
-    // enabling with the jog control; the surface display, the part counter and the
-    // drop-folder watcher with their pages and settings.
-    void UpdateOffset(bool) override {}
-    void RebuildIfOffsetsChanged() override {}
+    void UpdateOffset(bool force) override { f_.UpdateOffset(force); }
+    void RebuildIfOffsetsChanged() override { f_.RebuildIfOffsetsChanged(); }
+    // Jog enabling comes with the jog control; the surface display, the part counter and
+    // the drop-folder watcher with their pages and settings.
     void EnableJogging() override {}
     void RefreshSurfaceDisplay() override {}
     void UpdatePartCounter() override {}
