@@ -245,8 +245,8 @@ public:
     wxListCtrl* GetProgramList() const { return programList_; }
     void InstallProgramList(wxListCtrl* list);
     // The coordinate grids of the four pages (0 Program, 1 Jog/Setup, 2 Diagnostics, 3
-    // Custom) with their page panels: the coordinate displays append one row of cells per
-    // axis after the grid's head row.
+    // Custom) with their page panels: the coordinate displays insert one row of cells per
+    // axis before the grid's row of buttons (after the head row on the Diagnostics page).
     wxFlexGridSizer* GetCoordGrid(int index) const;
     wxPanel* GetCoordPanel(int index) const;
     // The 17 section captions that show only on windows higher than 799 pixels.

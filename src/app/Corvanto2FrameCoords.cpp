@@ -79,6 +79,7 @@ CoordDisplay* Corvanto2Frame::GetCoordDisplay(int page) const
 
 void Corvanto2Frame::SelectCoordDisplay(int page)
 {
+    if (!coords_) return;
     coords_->visible = GetCoordDisplay(page);
     if (page == PageDiagnostics && coords_->visible) coords_->visible->UpdateInputLamps();
     UpdateCoordValues();

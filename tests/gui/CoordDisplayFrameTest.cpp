@@ -30,7 +30,9 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <cmath>
 #include <string>
+#include <thread>
 
 using namespace FrameIds;
 
@@ -269,6 +271,55 @@ TEST_F(CoordDisplayFrameTest, ResetOneAxisAndAllAxes)
     MachineConfig reread;
     reread.LoadOffsets(ParameterTableFile);
     ExpectNear(reread.WorkOffsets[0], Axes({10, 20, 5}), 1e-9);
+}
+
+TEST_F(CoordDisplayFrameTest, ToolDisplayNamesTheToolOrItsNumber)
+{
+    auto* display = dynamic_cast<wxTextCtrl*>(frame->GetGuiHandler().WindowsOf(GUI_Handler::ToolDisplay).at(0));
+    ASSERT_NE(display, nullptr);
+    View().SetCurrTool(7, 0, 0.0);
+    frame->UpdateCoordValues();
+    EXPECT_EQ(display->GetValue(), "T7");
+    EXPECT_EQ(display->GetToolTipText(), "Tool number 7") << "not in the tool table";
+    View().SetCurrTool(0, 0, 0.0);
+    frame->UpdateCoordValues();
+    EXPECT_EQ(display->GetValue(), "-");
+    EXPECT_EQ(display->GetToolTipText(), "none");
+}
+
+TEST_F(CoordDisplayFrameTest, OtherThreadsReadTheWorkPositionOfTheLastRefresh)
+{
+    Run("G0 X10 Y20 Z5");
+    frame->SelectOffset(1);
+    frame->ResetAxis(-1);
+    Run("G0 X3 Y4");
+    AxisVector here;
+    frame->GetWorkPosition(here);
+    // The command line moves in the program coordinates of G54.
+    ExpectNear(here, Axes({3, 4, 0}), 1e-9);
+    AxisVector fromPendant = Axes({99, 99, 99});
+    std::thread pendant([&] { frame->GetWorkPosition(fromPendant); });
+    pendant.join();
+    ExpectNear(fromPendant, here, 1e-9);
+}
+
+TEST_F(CoordDisplayFrameTest, ResetOfZLiftsWithinTheSoftLimitAndResetOfXNeverLifts)
+{
+    Run("G0 X10 Y20 Z5");
+    frame->SelectOffset(1);
+    TheGeneralConfig.SaveZReset = true;
+    TheMachineConfig.SafeZLevel = 2.0;
+    TheMachineConfig.Axes[2].MaxPosition = 6.0;
+    frame->ResetAxis(0);
+    PumpPending();
+    EXPECT_FALSE(Machine().IsBusy()) << "a reset of X moves nothing";
+    frame->ResetAxis(2);
+    // Z's zero is where Z stands (5); the lift of 2 is cut at the upper limit 6.
+    EXPECT_NEAR(TheMachineConfig.WorkOffsets[0].Get()[2], 5.0, 1e-9);
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(Machine().GetCurrentPosition()[2] - 6.0) < 1e-6; }));
+    ASSERT_TRUE(PumpUntil([&] { return !Machine().IsBusy(); }));
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 10.0, 1e-9);
+    EXPECT_NEAR(Machine().GetCurrentPosition()[1], 20.0, 1e-9);
 }
 
 TEST_F(CoordDisplayFrameTest, TypedCoordinatesAbsoluteRelativeInchEmptyAndClosed)
