@@ -227,7 +227,7 @@ TEST_F(CoordDisplayFrameTest, PlasmaShowsTheVoltageRowFeedReplacementAndLoad)
 
 TEST_F(CoordDisplayFrameTest, DisplayFollowsADemoRun)
 {
-    const std::string program = root_.Write("line.nc", "%\nG0 X5 Y5\nG1 X45 F1800\nM2\n").string();
+    const std::string program = root_.Write("line.nc", "%\nG0 X5 Y5\nG1 X45 F600\nM2\n").string();
     frame->LoadNcFile(program, "");
     frame->StartButton();
     ASSERT_TRUE(frame->GetExecState().IsRunning());
@@ -238,8 +238,9 @@ TEST_F(CoordDisplayFrameTest, DisplayFollowsADemoRun)
             sawMiddle = sawMiddle || (x > 6.0 && x < 44.0);
             return !Machine().IsBusy() && !frame->GetExecState().IsRunning();
         },
-        std::chrono::seconds(10)));
-    EXPECT_TRUE(sawMiddle) << "the poll showed the position on the way";
+        std::chrono::seconds(30)));
+    // Four seconds at 10 units/s: the poll shows the position on the way.
+    EXPECT_TRUE(sawMiddle);
     ASSERT_TRUE(PumpUntil([&] { return Value(0, 0) == "45.000"; }));
     EXPECT_EQ(Value(0, 1), "5.000");
 }
