@@ -181,6 +181,7 @@ void GCodeGrafic::ClearPathLists()
 void GCodeGrafic::DeleteDisplayLists()
 {
     ClearPathLists();
+    pathPen_.FreeSpareBuffers();
     const auto drop = [](GLuint& list, GLsizei count) {
         if (list != 0) glDeleteLists(list, count);
         list = 0;
@@ -387,7 +388,7 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
             if (record.id == 0 || !record.visible) continue;
             glPushMatrix();
             materials_->Select(record.material);
-            glCallList(record.id);
+            pathPen_.CallList(record.id);
             glPopMatrix();
         }
     if (drum.active) glPopMatrix();

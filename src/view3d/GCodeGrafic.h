@@ -6,11 +6,12 @@
 // machine, an optional surface height map and an optional workpiece model; while nothing
 // has been previewed or moved it shows the swinging logo. It is at the same time a
 // FrontEnd: the target of the interpreter during a preview rebuild, which fills its
-// per-tool display lists.
+// per-tool path lists (vertex buffer objects, drawn as display lists would be).
 //
 // It is drawn with the fixed-function pipeline, only from the application's idle handler
 // (OnIdle, paced by the duration of the last frame); its paint handler draws nothing.
-// Static geometry is compiled once into display lists. The view may be the child of any
+// Static geometry is built once: the path into buffer objects, the rest into display
+// lists. The view may be the child of any
 // window: the window that creates it binds its events (ConnectEvents) and calls OnIdle
 // from the idle handler; the application calls EnableGraphicRendering once its start-up
 // is done.
@@ -226,6 +227,8 @@ public:
     bool IsPathComplete() const { return pathComplete_; }
     const GcgToolPath& GetLivePath() const { return *livePath_; }
     const std::vector<ListRecord>& GetPathLists() const { return builder_.GetPathLists(); }
+    // Draws one list of the path as a frame does (without its material).
+    void CallPathList(unsigned id) const { pathPen_.CallList(id); }
     const ToolPathBuilder& GetBuilder() const { return builder_; }
     GLuint GetToolShapeList(int i) const { return toolShapeLists_ ? toolShapeLists_ + static_cast<GLuint>(i) : 0; }
     const std::vector<ToolShape>& GetToolShapes() const { return toolShapes_; }
@@ -290,7 +293,7 @@ private:
 
     std::unique_ptr<wxGLContext> glContext_;
     Clock clock_;
-    // The preview: the builder draws into the display lists with the pen.
+    // The preview: the builder draws into the path lists (buffer objects) with the pen.
     GlPathPen pathPen_;
     ToolPathBuilder builder_{pathPen_};
     bool pathComplete_ = false;

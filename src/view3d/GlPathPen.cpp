@@ -1,63 +1,170 @@
-// glMultiDrawArrays (OpenGL 1.4) is declared only with the prototypes of glext.h.
+// Buffer objects (OpenGL 1.5) and glMultiDrawArrays (1.4) are declared only with the
+// prototypes of glext.h.
 #define GL_GLEXT_PROTOTYPES 1
 #include "view3d/GlPathPen.h"
 
+#include <algorithm>
+#include <cstdint>
+
+namespace {
+
+// The interleaved array: a position and a normal per vertex.
+constexpr GLsizei VertexStride = 2 * sizeof(GlPoint);
+const void* NormalOffset() { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sizeof(GlPoint))); }
+
+} // namespace
+
+GlPathPen::List* GlPathPen::Find(unsigned id)
+{
+    for (List& list : lists_)
+        if (list.id == id) return &list;
+    return nullptr;
+}
+
+const GlPathPen::List* GlPathPen::Find(unsigned id) const
+{
+    for (const List& list : lists_)
+        if (list.id == id) return &list;
+    return nullptr;
+}
+
 unsigned GlPathPen::NewList()
 {
-    return glGenLists(1);
+    if (!spares_.empty()) {
+        const Buffer spare = spares_.back();
+        spares_.pop_back();
+        lists_.push_back(List{});
+        lists_.back().id = spare.id;
+        lists_.back().bytes = spare.bytes;
+        return spare.id;
+    }
+    GLuint id = 0;
+    glGenBuffers(1, &id);
+    if (id != 0) {
+        lists_.push_back(List{});
+        lists_.back().id = id;
+    }
+    return id;
+}
+
+void GlPathPen::FreeSpareBuffers()
+{
+    for (const Buffer& spare : spares_) {
+        const GLuint name = spare.id;
+        glDeleteBuffers(1, &name);
+    }
+    spares_.clear();
 }
 
 void GlPathPen::DeleteList(unsigned id)
 {
-    glDeleteLists(id, 1);
+    if (id == 0) return;
+    const auto it = std::find_if(lists_.begin(), lists_.end(), [id](const List& list) { return list.id == id; });
+    const size_t bytes = it != lists_.end() ? it->bytes : 0;
+    if (spares_.size() < SpareBuffers) {
+        spares_.push_back({id, bytes});
+    } else {
+        const GLuint name = id;
+        glDeleteBuffers(1, &name);
+    }
+    if (it == lists_.end()) return;
+    const int index = static_cast<int>(it - lists_.begin());
+    if (index == open_) {
+        open_ = -1;
+        data_.clear();
+    } else if (index < open_) {
+        --open_;
+    }
+    lists_.erase(it);
 }
 
 void GlPathPen::OpenList(unsigned id)
 {
-    glNewList(id, GL_COMPILE);
-    glEnable(GL_NORMALIZE);
-    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    if (open_ >= 0) CloseList();
+    List* list = Find(id);
+    if (list == nullptr) {
+        lists_.push_back(List{});
+        list = &lists_.back();
+        list->id = id;
+    }
+    const size_t bytes = list->bytes;
+    *list = List{};
+    list->id = id;
+    list->bytes = bytes;
+    open_ = static_cast<int>(list - lists_.data());
+    data_.clear();
+    runStart_ = 0;
+    pieceStart_ = 0;
+    normal_ = {0.0f, 0.0f, 1.0f};
+    savedNormals_.clear();
 }
 
 void GlPathPen::CloseList()
 {
-    Flush();
-    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    glEndList();
+    if (open_ < 0) return;
+    EndRun();
+    List& list = lists_[static_cast<size_t>(open_)];
+    list.vertices = data_.size() / 2;
+    const size_t bytes = data_.size() * sizeof(GlPoint);
+    glBindBuffer(GL_ARRAY_BUFFER, list.id);
+    // A store that holds the vertices and is not more than four times too large is
+    // written over; any other is made anew.
+    if (bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes) {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data_.data());
+    } else {
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data_.data(), GL_STATIC_DRAW);
+        list.bytes = bytes;
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    list.closed = true;
+    open_ = -1;
+    // The capacity stays for the next list.
+    data_.clear();
+}
+
+void GlPathPen::EndRun()
+{
+    if (open_ < 0) return;
+    List& list = lists_[static_cast<size_t>(open_)];
+    const size_t pieces = list.counts.size();
+    if (pieces > runStart_) list.steps.push_back({Step::Draw, {}, 0, runStart_, pieces - runStart_});
+    runStart_ = pieces;
 }
 
 void GlPathPen::PushUnlit(const GlColour& colour, int stippleFactor)
 {
-    Flush();
-    glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);
-    glDisable(GL_LIGHTING);
-    glColor3fv(colour.data());
-    if (stippleFactor > 0) {
-        glEnable(GL_LINE_STIPPLE);
-        glLineStipple(stippleFactor, StipplePattern);
-    }
+    if (open_ < 0) return;
+    EndRun();
+    lists_[static_cast<size_t>(open_)].steps.push_back({Step::Push, colour, stippleFactor, 0, 0});
+    savedNormals_.push_back(normal_);
 }
 
 void GlPathPen::Pop()
 {
-    Flush();
-    glDisable(GL_LINE_STIPPLE);
-    glPopAttrib();
+    if (open_ < 0) return;
+    EndRun();
+    lists_[static_cast<size_t>(open_)].steps.push_back({Step::Restore, {}, 0, 0, 0});
+    if (!savedNormals_.empty()) {
+        normal_ = savedNormals_.back();
+        savedNormals_.pop_back();
+    }
 }
 
 void GlPathPen::Append(const GlPoint& vertex, const GlPoint* normal)
 {
     if (normal) normal_ = *normal;
-    vertices_.push_back(vertex);
-    normals_.push_back(normal_);
+    data_.push_back(vertex);
+    data_.push_back(normal_);
 }
 
 void GlPathPen::EndPiece()
 {
-    firsts_.push_back(static_cast<GLint>(pieceStart_));
-    counts_.push_back(static_cast<GLsizei>(vertices_.size() - pieceStart_));
-    pieceStart_ = vertices_.size();
-    if (vertices_.size() >= BatchVertices) Flush();
+    if (open_ < 0) return;
+    List& list = lists_[static_cast<size_t>(open_)];
+    const size_t vertices = data_.size() / 2;
+    list.firsts.push_back(static_cast<GLint>(pieceStart_));
+    list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
+    pieceStart_ = vertices;
 }
 
 void GlPathPen::Line(const GlPoint& from, const GlPoint& to, const GlPoint* normal)
@@ -69,7 +176,7 @@ void GlPathPen::Line(const GlPoint& from, const GlPoint& to, const GlPoint* norm
 
 void GlPathPen::BeginStrip()
 {
-    pieceStart_ = vertices_.size();
+    pieceStart_ = data_.size() / 2;
 }
 
 void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)
@@ -82,22 +189,56 @@ void GlPathPen::EndStrip()
     EndPiece();
 }
 
-void GlPathPen::Flush()
+bool GlPathPen::IsList(unsigned id) const
 {
-    if (!counts_.empty()) {
+    const List* list = Find(id);
+    return list != nullptr && list->closed;
+}
+
+size_t GlPathPen::VertexCount(unsigned id) const
+{
+    const List* list = Find(id);
+    return list != nullptr && list->closed ? list->vertices : 0;
+}
+
+void GlPathPen::CallList(unsigned id) const
+{
+    const List* list = Find(id);
+    if (list == nullptr || !list->closed) return;
+    glEnable(GL_NORMALIZE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    if (list->vertices > 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, list->id);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, vertices_.data());
-        glNormalPointer(GL_FLOAT, 0, normals_.data());
-        glMultiDrawArrays(GL_LINE_STRIP, firsts_.data(), counts_.data(), static_cast<GLsizei>(counts_.size()));
+        glVertexPointer(3, GL_FLOAT, VertexStride, nullptr);
+        glNormalPointer(GL_FLOAT, VertexStride, NormalOffset());
+    }
+    for (const Step& step : list->steps) {
+        switch (step.kind) {
+        case Step::Draw:
+            glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
+                              list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
+            break;
+        case Step::Push:
+            glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);
+            glDisable(GL_LIGHTING);
+            glColor3fv(step.colour.data());
+            if (step.stipple > 0) {
+                glEnable(GL_LINE_STIPPLE);
+                glLineStipple(step.stipple, StipplePattern);
+            }
+            break;
+        case Step::Restore:
+            glDisable(GL_LINE_STIPPLE);
+            glPopAttrib();
+            break;
+        }
+    }
+    if (list->vertices > 0) {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
-        // The current normal stays what the pieces left, for a piece that brings none.
-        glNormal3fv(normal_.data());
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
-    vertices_.clear();
-    normals_.clear();
-    firsts_.clear();
-    counts_.clear();
-    pieceStart_ = 0;
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }

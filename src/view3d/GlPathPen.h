@@ -1,18 +1,21 @@
 #pragma once
 
-// The 3D view's PathPen: compiles the preview's pieces into OpenGL display lists. Dotted
-// pieces use line stipple; unlit pieces save the lighting and current-colour attributes
-// and restore them, so a list that is called leaves the state as it found it (the
-// builder pops every save before a list ends).
+// The 3D view's PathPen: keeps each path list as a vertex buffer object and replays it on
+// demand like a display list. Dotted pieces use line stipple; unlit pieces save the
+// lighting and current-colour attributes and restore them, so a list that is called
+// leaves the state as it found it (the builder pops every save before a list ends).
 //
-// The pieces are gathered into arrays (a normal per vertex, each piece a line strip of
-// its own: two vertices for a line, the arc's points for an arc) and handed over in
-// batches with one multi-draw, which the list compiler takes far faster than a begin/end
-// pair per piece, and which the list then draws as one. The arrays are reused from batch
-// to batch, so the build allocates nothing per piece. A batch is handed over before any
-// change of state, so the list draws as the pieces came.
+// While a list is open its pieces are gathered into one array (position and normal of
+// each vertex, interleaved; each piece a line strip of its own: two vertices for a line,
+// the arc's points for an arc) and the list's steps are written down: runs of pieces,
+// drawn with one multi-draw, between the saves and restores of attributes. Closing the
+// list hands the array to OpenGL once as a buffer object; CallList then draws the runs
+// from it with the steps in their order. Compiling a display list of the same vertices
+// costs the software renderer several times as much as the build itself; a buffer
+// object takes one copy. The gathering array is reused from list to list, so the build
+// allocates nothing per piece.
 //
-// GUI thread, with the view's GL context current.
+// GUI thread, with the view's GL context current for everything but the gathering.
 
 #include "view3d/PathPen.h"
 
@@ -22,12 +25,18 @@
 
 class GlPathPen : public PathPen {
 public:
-    // Vertices of a batch at most (then it is handed over).
-    static constexpr size_t BatchVertices = 1 << 16;
+    GlPathPen() = default;
+    GlPathPen(const GlPathPen&) = delete;
+    GlPathPen& operator=(const GlPathPen&) = delete;
 
+    // A buffer object name (a spare one when there is one); 0 when none can be made.
     unsigned NewList() override;
+    // Forgets the steps of the list; its buffer object is kept as a spare for the next
+    // list (up to SpareBuffers of them), so that a rebuild writes into memory that is
+    // already there instead of having fresh memory cleared and mapped in.
     void DeleteList(unsigned id) override;
     void OpenList(unsigned id) override;
+    // Hands the gathered vertices to the list's buffer object.
     void CloseList() override;
     void PushUnlit(const GlColour& colour, int stippleFactor) override;
     void Pop() override;
@@ -36,18 +45,63 @@ public:
     void StripVertex(const GlPoint& vertex, const GlPoint* normal) override;
     void EndStrip() override;
 
+    // Draws a closed list as its display list would: normals normalised, the pieces as
+    // line strips in the order they came, with their saves and restores; polygons filled
+    // afterwards. An unknown or open list draws nothing.
+    void CallList(unsigned id) const;
+    // The list is known and closed.
+    bool IsList(unsigned id) const;
+    // The vertices of a closed list (0 for an unknown one).
+    size_t VertexCount(unsigned id) const;
+    // Frees the spare buffer objects (before the GL context goes).
+    void FreeSpareBuffers();
+
+    // Spare buffer objects kept at most.
+    static constexpr size_t SpareBuffers = 8;
+
 private:
-    // Hands the gathered pieces to OpenGL.
-    void Flush();
+    // A step of a list: a run of pieces, or a save or restore of attributes.
+    struct Step {
+        enum Kind { Draw, Push, Restore } kind = Draw;
+        GlColour colour{};
+        int stipple = 0;
+        size_t firstPiece = 0; // Draw: the run's pieces in firsts/counts
+        size_t pieces = 0;
+    };
+    // A buffer object and the bytes of its store.
+    struct Buffer {
+        unsigned id = 0;
+        size_t bytes = 0;
+    };
+    struct List {
+        unsigned id = 0;
+        size_t bytes = 0; // of the buffer object's store
+        bool closed = false;
+        size_t vertices = 0;
+        std::vector<GLint> firsts;
+        std::vector<GLsizei> counts;
+        std::vector<Step> steps;
+    };
+
+    // Ends the run of pieces gathered since the last step.
+    void EndRun();
     void Append(const GlPoint& vertex, const GlPoint* normal);
     void EndPiece();
+    List* Find(unsigned id);
+    const List* Find(unsigned id) const;
 
-    std::vector<GlPoint> vertices_;
-    std::vector<GlPoint> normals_;
-    std::vector<GLint> firsts_;
-    std::vector<GLsizei> counts_;
+    std::vector<List> lists_;
+    std::vector<Buffer> spares_;
+    // The open list (an index into lists_), -1 when none is.
+    int open_ = -1;
+    // Position and normal of every vertex of the open list, interleaved.
+    std::vector<GlPoint> data_;
+    // The first piece of the run being gathered.
+    size_t runStart_ = 0;
     // The first vertex of the piece being gathered.
     size_t pieceStart_ = 0;
-    // The normal the next vertex takes when it brings none (OpenGL's current normal).
+    // The normal the next vertex takes when it brings none (OpenGL's current normal), and
+    // the ones the saves took with them (a restore brings the current normal back).
     GlPoint normal_{0.0f, 0.0f, 1.0f};
+    std::vector<GlPoint> savedNormals_;
 };

@@ -1,9 +1,9 @@
 #pragma once
 
 // What the tool-path builder draws with: the few OpenGL operations that turn a program's
-// pieces into a display list, behind a small interface so that the builder runs and is
-// tested without a display. The 3D view's implementation compiles into OpenGL display
-// lists; the tests record the calls.
+// pieces into a path list (drawn later as a display list would be), behind a small
+// interface so that the builder runs and is tested without a display. The 3D view's
+// implementation keeps each list in an OpenGL buffer object; the tests record the calls.
 //
 // Called by the builder on the GUI thread while a preview is built; the view's
 // implementation needs its GL context to be current.
@@ -21,7 +21,7 @@ public:
 
     virtual ~PathPen() = default;
 
-    // A new display list name; 0 when none can be made.
+    // A new list name; 0 when none can be made.
     virtual unsigned NewList() = 0;
     virtual void DeleteList(unsigned id) = 0;
     // Opens the list for compiling: normals normalised, polygons drawn as lines.

@@ -2,7 +2,7 @@
 
 // The preview of a program: the 3D view's side as the interpreter's target. The
 // interpreter runs the whole program into it; it turns every line and arc into pieces of
-// the kinds below, draws them through a PathPen into one display list per tool section
+// the kinds below, draws them through a PathPen into one path list per tool section
 // (so the paths of one tool can be shown, hidden and drawn in that tool's material), and
 // collects what the rest of the program asks of a preview: the extents of the cutting
 // path, a box over the nine axes of the path, the estimated machining time in seconds
@@ -42,9 +42,9 @@ enum PathKind : int {
     PathFoam = 4,       // straight feed moves of foam cutters: both ends of the wire
 };
 
-// One display list of the preview path: one per tool section of the program.
+// One list of the preview path: one per tool section of the program.
 struct ListRecord {
-    unsigned id = 0;     // the display list, 0 when none could be made
+    unsigned id = 0;     // the pen's list, 0 when none could be made
     int tool = 0;        // tool number of the section
     int material = 1;    // material the list is drawn with (1-based)
     bool visible = true; // drawn; ShowToolPaths switches it per tool
@@ -134,7 +134,7 @@ public:
     // Shows or hides the lists of a tool; true when one belongs to it.
     bool ShowToolPaths(int tool, bool visible);
     const std::vector<ListRecord>& GetPathLists() const { return pathLists_; }
-    // A build runs: a display list is open.
+    // A build runs: a path list is open.
     bool IsBuilding() const { return building_; }
     // A build has been started once.
     bool IsProgramStarted() const { return programStarted_; }

@@ -633,7 +633,7 @@ TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
     view_->Render();
     ASSERT_TRUE(view_->MakeCurrent());
     const auto linesOf = [&](const ListRecord& record) {
-        return CountOf(Feedback([&] { glCallList(record.id); }), true);
+        return CountOf(Feedback([&] { view_->CallPathList(record.id); }), true);
     };
     EXPECT_EQ(linesOf(lists[0]), 1u);
     EXPECT_EQ(linesOf(lists[1]), 4u) << "two cuts, the rapid back and the cut through the keep-out box";
