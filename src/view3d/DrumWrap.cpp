@@ -33,17 +33,23 @@ void DrumWrap::Init(const AxisVector& current)
     matrix.SetAngle(angle);
 }
 
-AxisVector DrumWrap::Wrap(const AxisVector& position)
+Point3D DrumWrap::Turn(const Point3D& position, double rotary)
 {
-    if (position[axis] != angle) {
-        angle = position[axis];
+    if (rotary != angle) {
+        angle = rotary;
         matrix.SetAngle(angle);
     }
-    const Point3D d = matrix.Rotate(Point3D(position[0] - centre[0], position[1] - centre[1], position[2] - centre[2]));
+    const Point3D d = matrix.Rotate(Point3D(position.x - centre[0], position.y - centre[1], position.z - centre[2]));
+    return {d.x + centre[0], d.y + centre[1], d.z + centre[2]};
+}
+
+AxisVector DrumWrap::Wrap(const AxisVector& position)
+{
+    const Point3D d = Turn(Point3D::FromAxes(position), position[axis]);
     AxisVector result;
-    result[0] = d.x + centre[0];
-    result[1] = d.y + centre[1];
-    result[2] = d.z + centre[2];
+    result[0] = d.x;
+    result[1] = d.y;
+    result[2] = d.z;
     for (int slot = 3; slot < NumAxes; ++slot) result[slot] = position[slot] + centre[slot];
     return result;
 }

@@ -29,6 +29,8 @@ public:
     // position's rotary angle; every other slot is the position's value plus the
     // centre's (only the rotary slot of the centre is not 0).
     AxisVector Wrap(const AxisVector& position);
+    // X, Y and Z of a position at the rotary angle `angle`, wrapped as Wrap does.
+    Point3D Turn(const Point3D& position, double rotary);
 
     bool active = false;
     int axis = SlotA;  // the rotary slot

@@ -46,7 +46,7 @@ constexpr int HomeSwitchNone = 0;
 constexpr int HomeSwitchAtMin = 1;
 constexpr int HomeSwitchAtMax = 2;
 
-GlPoint Vertex(const AxisVector& machine) { return ToGl(machine[0], machine[1], machine[2]); }
+GlPoint Vertex(const Point3D& machine) { return ToGl(machine.x, machine.y, machine.z); }
 
 // A point whose Y is already mirrored: GL (X, Z, mirrored Y).
 GlPoint MirroredVertex(const AxisVector& p)
@@ -428,11 +428,11 @@ void ToolPathBuilder::PopHighlight()
     pen_->Pop();
 }
 
-GlPoint ToolPathBuilder::LineNormal(const AxisVector& a, const AxisVector& b)
+GlPoint ToolPathBuilder::LineNormal(const Point3D& a, const Point3D& b)
 {
-    const double dx = b[0] - a[0];
-    const double dy = b[1] - a[1];
-    const double dz = b[2] - a[2];
+    const double dx = b.x - a.x;
+    const double dy = b.y - a.y;
+    const double dz = b.z - a.z;
     const double h = std::sqrt(dx * dx + dy * dy);
     // A vertical piece takes the horizontal direction of the last one that was not.
     if (h == 0.0) return {static_cast<float>(lastNormalX_), 0.0f, static_cast<float>(lastNormalY_)};
@@ -462,7 +462,7 @@ void ToolPathBuilder::DrawLine(AxisVector from, AxisVector to, int kind)
                 return;
             }
             PopHighlight();
-            const GlPoint normal = LineNormal(from, to);
+            const GlPoint normal = LineNormal(Point3D::FromAxes(from), Point3D::FromAxes(to));
             pen_->Line(MirroredVertex(from), MirroredVertex(to), &normal);
             return;
         }
@@ -578,9 +578,16 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
             }
         }
 
-        AxisVector p = start;
-        AxisVector v = ToMachine(start);
-        if (drum_.active) v = drum_.Wrap(v);
+        // The points between move X, Y and Z only: they are converted as points, with the
+        // transformation and the drum's turn (at the start's rotary angle) of the start.
+        const MachineState* state = GetMachineState();
+        const Transformation* transformation = state ? &state->GetCurrentTransformation() : nullptr;
+        const AxisVector first = ToMachine(start);
+        const double turn = drum_.active ? first[drum_.axis] : 0.0;
+        Point3D p = Point3D::FromAxes(start);
+        Point3D v = Point3D::FromAxes(drum_.active ? drum_.Wrap(first) : first);
+        const bool measured = kind == PathCut || kind == PathEngrave;
+        if (measured) ExtendBoundingBox(v, extentMin_, extentMax_);
         if (!skip) {
             pen_->BeginStrip();
             pen_->StripVertex(Vertex(v), nullptr);
@@ -595,17 +602,18 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
             p[i1] = centre[i1] + x;
             p[i2] = centre[i2] + y;
             p[plane] += dh;
-            AxisVector q = ToMachine(p);
+            Point3D q = transformation ? transformation->ToMachine(p) : p;
             GlPoint normal{};
             if (!skip) normal = LineNormal(v, q);
-            if (drum_.active) q = drum_.Wrap(q);
-            UpdateExtents(v, q, kind);
+            if (drum_.active) q = drum_.Turn(q, turn);
+            if (measured) ExtendBoundingBox(q, extentMin_, extentMax_);
             if (!skip) pen_->StripVertex(Vertex(q), &normal);
             v = q;
         }
-        AxisVector q = ToMachine(end);
-        if (drum_.active) q = drum_.Wrap(q);
-        UpdateExtents(v, q, kind);
+        AxisVector last = ToMachine(end);
+        if (drum_.active) last = drum_.Wrap(last);
+        const Point3D q = Point3D::FromAxes(last);
+        if (measured) ExtendBoundingBox(q, extentMin_, extentMax_);
         if (!skip) {
             pen_->StripVertex(Vertex(q), nullptr);
             pen_->EndStrip();

@@ -177,7 +177,7 @@ private:
     void UpdateArcExtents(const Point3D& start, const Point3D& centre, const Point3D& end, int plane, bool clockwise,
                           int kind);
     // The normal of a lit piece from a to b (GL axes).
-    GlPoint LineNormal(const AxisVector& a, const AxisVector& b);
+    GlPoint LineNormal(const Point3D& a, const Point3D& b);
     // Ends a run of highlighted cut or foam pieces.
     void PopHighlight();
     // Starts (or continues) a run of highlighted cut or foam pieces.
