@@ -135,12 +135,8 @@ void ToolPathBuilder::UpdateExtents(const AxisVector& from, const AxisVector& to
 }
 
 void ToolPathBuilder::UpdateArcExtents(const Point3D& start, const Point3D& centre, const Point3D& end, int plane,
-                                       bool clockwise, int kind)
+                                       bool clockwise, const ArcTangents& arc)
 {
-    const int i1 = (plane + 1) % 3;
-    const int i2 = (plane + 2) % 3;
-    const ArcTangents arc =
-        GetArcTangents(start[i1], start[i2], centre[i1], centre[i2], end[i1], end[i2], clockwise);
     const MachineState* state = GetMachineState();
     Point3D min;
     Point3D max;
@@ -438,7 +434,8 @@ GlPoint ToolPathBuilder::LineNormal(const Point3D& a, const Point3D& b)
     if (h == 0.0) return {static_cast<float>(lastNormalX_), 0.0f, static_cast<float>(lastNormalY_)};
     lastNormalX_ = dx;
     lastNormalY_ = dy;
-    return {static_cast<float>(dx * dz / h), static_cast<float>(h), static_cast<float>(dy * dz / h)};
+    const double slope = dz / h;
+    return {static_cast<float>(dx * slope), static_cast<float>(h), static_cast<float>(dy * slope)};
 }
 
 void ToolPathBuilder::DrawLine(AxisVector from, AxisVector to, int kind)
@@ -519,6 +516,23 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         double a1 = 0.0;
         XYToPolar(end[i1] - centre[i1], end[i2] - centre[i2], a1, r);
         const double h = end[plane] - start[plane];
+        // The exact box of a skipped arc walks it with the angles and sweep that the arc's
+        // tangents give (GetArcTangents).
+        ArcTangents box;
+        box.radius = r;
+        box.startAngle = a0;
+        box.endAngle = a1;
+        box.sweep = a1 - a0;
+        if (clockwise) {
+            box.sweep = -box.sweep;
+            if (box.sweep <= 0.0) {
+                box.sweep += 360.0;
+                box.endAngle -= 360.0;
+            }
+        } else if (box.sweep <= 0.0) {
+            box.sweep += 360.0;
+            box.startAngle -= 360.0;
+        }
         // Equal angles make a full circle.
         if (clockwise) {
             if (a1 >= a0) a1 -= 360.0;
@@ -538,7 +552,7 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         if (skip) {
             if (kind != PathCut && kind != PathEngrave) return false;
             if (!drum_.active || (ToMachine(start)[drum_.axis] == 0.0 && ToMachine(end)[drum_.axis] == 0.0)) {
-                UpdateArcExtents(Point3D::FromAxes(start), centre, Point3D::FromAxes(end), plane, clockwise, kind);
+                UpdateArcExtents(Point3D::FromAxes(start), centre, Point3D::FromAxes(end), plane, clockwise, box);
                 return false;
             }
         }
@@ -594,11 +608,18 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         }
         // n pieces: the points between, then the end itself (the last step would land on
         // it again).
+        // The points turn by da from one to the next: the turn's cosine and sine once, then
+        // one rotation per point.
+        double x = 0.0;
+        double y = 0.0;
+        PolarToXY(a0, r, x, y);
+        double turnCos = 1.0;
+        double turnSin = 0.0;
+        if (n > 1) PolarToXY(da, 1.0, turnCos, turnSin);
         for (int i = 1; i < n; ++i) {
-            a0 += da;
-            double x = 0.0;
-            double y = 0.0;
-            PolarToXY(a0, r, x, y);
+            const double turned = x * turnCos - y * turnSin;
+            y = x * turnSin + y * turnCos;
+            x = turned;
             p[i1] = centre[i1] + x;
             p[i2] = centre[i2] + y;
             p[plane] += dh;

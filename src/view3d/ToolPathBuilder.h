@@ -24,6 +24,7 @@
 
 #include "core/Coordinates.h"
 #include "machine/FrontEnd.h"
+#include "machine/PathGeometry.h"
 #include "view3d/AxisBox.h"
 #include "view3d/DrumWrap.h"
 #include "view3d/PathPen.h"
@@ -173,9 +174,10 @@ private:
     double ArcTime(double length, int kind) const;
     void ResetExtents();
     void UpdateExtents(const AxisVector& from, const AxisVector& to, int kind);
-    // The extents of an arc that the line filter skips (its exact box).
+    // The extents of an arc that the line filter skips: its exact box, walked with the
+    // radius, angles and sweep of `arc`.
     void UpdateArcExtents(const Point3D& start, const Point3D& centre, const Point3D& end, int plane, bool clockwise,
-                          int kind);
+                          const ArcTangents& arc);
     // The normal of a lit piece from a to b (GL axes).
     GlPoint LineNormal(const Point3D& a, const Point3D& b);
     // Ends a run of highlighted cut or foam pieces.
