@@ -10,7 +10,7 @@ namespace {
 
 // The interleaved array: a position and a normal per vertex.
 constexpr GLsizei VertexStride = 2 * sizeof(GlPoint);
-const void* NormalOffset() { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(sizeof(GlPoint))); }
+const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
 
 } // namespace
 
@@ -99,22 +99,65 @@ void GlPathPen::OpenList(unsigned id)
     savedNormals_.clear();
 }
 
+void GlPathPen::MakeIndices(List& list)
+{
+    // Two indices per segment of the runs drawn solid; dotted runs stay strips, so that
+    // the dots run on along a piece.
+    indices_.resize(2 * list.vertices);
+    GLuint* out = indices_.data();
+    std::vector<int>& stipples = stipples_;
+    stipples.clear();
+    for (Step& step : list.steps) {
+        switch (step.kind) {
+        case Step::Push:
+            stipples.push_back(step.stipple);
+            continue;
+        case Step::Restore:
+            if (!stipples.empty()) stipples.pop_back();
+            continue;
+        case Step::Draw:
+            break;
+        }
+        if (!stipples.empty() && stipples.back() > 0) continue;
+        GLuint* const first = out;
+        for (size_t piece = step.firstPiece; piece < step.firstPiece + step.pieces; ++piece) {
+            const auto start = static_cast<GLuint>(list.firsts[piece]);
+            const auto end = start + static_cast<GLuint>(list.counts[piece]);
+            for (GLuint vertex = start; vertex + 1 < end; ++vertex) {
+                *out++ = vertex;
+                *out++ = vertex + 1;
+            }
+        }
+        step.firstIndex = static_cast<size_t>(first - indices_.data());
+        step.indices = static_cast<size_t>(out - first);
+        step.indexed = true;
+    }
+    indices_.resize(static_cast<size_t>(out - indices_.data()));
+}
+
 void GlPathPen::CloseList()
 {
     if (open_ < 0) return;
     EndRun();
     List& list = lists_[static_cast<size_t>(open_)];
     list.vertices = data_.size() / 2;
-    const size_t bytes = data_.size() * sizeof(GlPoint);
+    MakeIndices(list);
+    const size_t vertexBytes = data_.size() * sizeof(GlPoint);
+    const size_t indexBytes = indices_.size() * sizeof(GLuint);
+    const size_t bytes = vertexBytes + indexBytes;
     glBindBuffer(GL_ARRAY_BUFFER, list.id);
-    // A store that holds the vertices and is not more than four times too large is
-    // written over; any other is made anew.
+    // A store that holds the list and is not more than four times too large is written
+    // over; any other is made anew.
     if (bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), data_.data());
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data_.data());
     } else {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), data_.data(), GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data_.data());
         list.bytes = bytes;
     }
+    if (indexBytes > 0)
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vertexBytes), static_cast<GLsizeiptr>(indexBytes),
+                        indices_.data());
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     list.closed = true;
     open_ = -1;
@@ -209,16 +252,22 @@ void GlPathPen::CallList(unsigned id) const
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     if (list->vertices > 0) {
         glBindBuffer(GL_ARRAY_BUFFER, list->id);
+        // The indices follow the vertices in the same buffer object.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->id);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, VertexStride, nullptr);
-        glNormalPointer(GL_FLOAT, VertexStride, NormalOffset());
+        glNormalPointer(GL_FLOAT, VertexStride, BufferOffset(sizeof(GlPoint)));
     }
     for (const Step& step : list->steps) {
         switch (step.kind) {
         case Step::Draw:
-            glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
-                              list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
+            if (step.indexed)
+                glDrawElements(GL_LINES, static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
+                               BufferOffset(list->vertices * VertexStride + step.firstIndex * sizeof(GLuint)));
+            else
+                glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
+                                  list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
             break;
         case Step::Push:
             glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);
@@ -238,6 +287,7 @@ void GlPathPen::CallList(unsigned id) const
     if (list->vertices > 0) {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);

@@ -9,10 +9,13 @@
 // each vertex, interleaved; each piece a line strip of its own: two vertices for a line,
 // the arc's points for an arc) and the list's steps are written down: runs of pieces,
 // drawn with one multi-draw, between the saves and restores of attributes. Closing the
-// list hands the array to OpenGL once as a buffer object; CallList then draws the runs
-// from it with the steps in their order. Compiling a display list of the same vertices
-// costs the software renderer several times as much as the build itself; a buffer
-// object takes one copy. The gathering array is reused from list to list, so the build
+// list hands the array to OpenGL once as a buffer object, followed by two indices per
+// segment of every solid run; CallList then draws each solid run as lines with one
+// indexed draw, and each dotted run as strips with one multi-draw (so that the dots run
+// on along a piece), the steps in their order. Compiling a display list of the same
+// vertices costs the software renderer several times as much as the build itself; a
+// buffer object takes one copy, and one draw of a run's segments costs the renderer less
+// than a draw per piece. The gathering arrays are reused from list to list, so the build
 // allocates nothing per piece.
 //
 // GUI thread, with the view's GL context current for everything but the gathering.
@@ -67,6 +70,9 @@ private:
         int stipple = 0;
         size_t firstPiece = 0; // Draw: the run's pieces in firsts/counts
         size_t pieces = 0;
+        bool indexed = false;  // Draw: drawn as lines from the indices
+        size_t firstIndex = 0; // the run's indices
+        size_t indices = 0;
     };
     // A buffer object and the bytes of its store.
     struct Buffer {
@@ -83,6 +89,8 @@ private:
         std::vector<Step> steps;
     };
 
+    // Writes the indices of the list's solid runs into indices_.
+    void MakeIndices(List& list);
     // Ends the run of pieces gathered since the last step.
     void EndRun();
     void Append(const GlPoint& vertex, const GlPoint* normal);
@@ -96,6 +104,8 @@ private:
     int open_ = -1;
     // Position and normal of every vertex of the open list, interleaved.
     std::vector<GlPoint> data_;
+    std::vector<GLuint> indices_;
+    std::vector<int> stipples_;
     // The first piece of the run being gathered.
     size_t runStart_ = 0;
     // The first vertex of the piece being gathered.
