@@ -412,6 +412,21 @@ AxisVector ArcPoint(AxisVector point, const Point3D& centre, double radius, doub
     return point;
 }
 
+void SetArcSweep(ArcTangents& arc, bool clockwise)
+{
+    arc.sweep = arc.endAngle - arc.startAngle;
+    if (clockwise) {
+        arc.sweep = -arc.sweep;
+        if (arc.sweep <= 0.0) {
+            arc.sweep += 360.0;
+            arc.endAngle -= 360.0;
+        }
+    } else if (arc.sweep <= 0.0) {
+        arc.sweep += 360.0;
+        arc.startAngle -= 360.0;
+    }
+}
+
 ArcTangents GetArcTangents(double sx, double sy, double cx, double cy, double ex, double ey, bool clockwise)
 {
     ArcTangents arc;
@@ -422,18 +437,8 @@ ArcTangents GetArcTangents(double sx, double sy, double cx, double cy, double ex
     XYToPolar(rsx, rsy, arc.startAngle, arc.radius);
     XYToPolar(rex, rey, arc.endAngle, arc.radius);
     double inv = arc.radius > 0.0 ? 1.0 / arc.radius : 0.0;
-    arc.sweep = arc.endAngle - arc.startAngle;
-    if (clockwise) {
-        inv = -inv;
-        arc.sweep = -arc.sweep;
-        if (arc.sweep <= 0.0) {
-            arc.sweep += 360.0;
-            arc.endAngle -= 360.0;
-        }
-    } else if (arc.sweep <= 0.0) {
-        arc.sweep += 360.0;
-        arc.startAngle -= 360.0;
-    }
+    if (clockwise) inv = -inv;
+    SetArcSweep(arc, clockwise);
     arc.startX = -rsy * inv;
     arc.startY = rsx * inv;
     arc.endX = -rey * inv;

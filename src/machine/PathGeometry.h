@@ -111,6 +111,10 @@ struct ArcTangents {
     double endY = 0.0;
 };
 ArcTangents GetArcTangents(double sx, double sy, double cx, double cy, double ex, double ey, bool clockwise);
+// The sweep of an arc from its start and end angles (degrees, as XYToPolar gives them),
+// in (0, 360]: equal angles make a full circle; the end angle (clockwise) or the start
+// angle (counter-clockwise) is moved a turn back where the sweep needs it.
+void SetArcSweep(ArcTangents& arc, bool clockwise);
 
 // The point of an arc in the plane normal to axis `normalAxis` (0..2): at `angle` (degrees)
 // on `radius` around `centre` in the plane's two axes, at `height` along the normal; the

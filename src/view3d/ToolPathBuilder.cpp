@@ -522,17 +522,7 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         box.radius = r;
         box.startAngle = a0;
         box.endAngle = a1;
-        box.sweep = a1 - a0;
-        if (clockwise) {
-            box.sweep = -box.sweep;
-            if (box.sweep <= 0.0) {
-                box.sweep += 360.0;
-                box.endAngle -= 360.0;
-            }
-        } else if (box.sweep <= 0.0) {
-            box.sweep += 360.0;
-            box.startAngle -= 360.0;
-        }
+        SetArcSweep(box, clockwise);
         // Equal angles make a full circle.
         if (clockwise) {
             if (a1 >= a0) a1 -= 360.0;
