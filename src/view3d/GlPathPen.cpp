@@ -9,7 +9,7 @@
 namespace {
 
 // The interleaved array: a position and a normal per vertex.
-constexpr GLsizei VertexStride = 2 * sizeof(GlPoint);
+constexpr GLsizei VertexStride = sizeof(GlPoint) * 2;
 const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
 
 } // namespace
@@ -140,9 +140,9 @@ void GlPathPen::CloseList()
     if (open_ < 0) return;
     EndRun();
     List& list = lists_[static_cast<size_t>(open_)];
-    list.vertices = data_.size() / 2;
+    list.vertices = data_.size();
     MakeIndices(list);
-    const size_t vertexBytes = data_.size() * sizeof(GlPoint);
+    const size_t vertexBytes = data_.size() * sizeof(Vertex);
     const size_t indexBytes = indices_.size() * sizeof(GLuint);
     const size_t bytes = vertexBytes + indexBytes;
     glBindBuffer(GL_ARRAY_BUFFER, list.id);
@@ -196,15 +196,14 @@ void GlPathPen::Pop()
 void GlPathPen::Append(const GlPoint& vertex, const GlPoint* normal)
 {
     if (normal) normal_ = *normal;
-    data_.push_back(vertex);
-    data_.push_back(normal_);
+    data_.push_back({vertex, normal_});
 }
 
 void GlPathPen::EndPiece()
 {
     if (open_ < 0) return;
     List& list = lists_[static_cast<size_t>(open_)];
-    const size_t vertices = data_.size() / 2;
+    const size_t vertices = data_.size();
     list.firsts.push_back(static_cast<GLint>(pieceStart_));
     list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
     pieceStart_ = vertices;
@@ -219,7 +218,7 @@ void GlPathPen::Line(const GlPoint& from, const GlPoint& to, const GlPoint* norm
 
 void GlPathPen::BeginStrip()
 {
-    pieceStart_ = data_.size() / 2;
+    pieceStart_ = data_.size();
 }
 
 void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)

@@ -103,7 +103,12 @@ private:
     // The open list (an index into lists_), -1 when none is.
     int open_ = -1;
     // Position and normal of every vertex of the open list, interleaved.
-    std::vector<GlPoint> data_;
+    struct Vertex {
+        GlPoint position;
+        GlPoint normal;
+    };
+    static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for the buffer object");
+    std::vector<Vertex> data_;
     std::vector<GLuint> indices_;
     std::vector<int> stipples_;
     // The first piece of the run being gathered.
