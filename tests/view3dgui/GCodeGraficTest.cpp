@@ -32,6 +32,8 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -720,4 +722,46 @@ TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
     EXPECT_EQ(view_->GetToolPosition()[0], 100.0) << "lines outside the preview change nothing";
     GlobalToolTable.Clear();
     TheGeneralConfig = GeneralConfig();
+}
+
+// A preview built again into the buffer objects of the last one: a shorter program draws
+// its own pieces only, and the longer one again all of its own.
+TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
+{
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    ShowLogo();
+    const auto preview = [&](const std::string& name, const std::string& text) {
+        GCodeParser parser;
+        parser.NewMainText(root_.Write(name, text).string());
+        std::unique_ptr<MachineState> copy = MachineState::Copy(*SimState, ".temp");
+        parser.AttachMachine(view_, copy.get());
+        parser.Rewind();
+        view_->SetMachineState(copy.get());
+        view_->ClearToolPath();
+        view_->SetLineCount(parser.GetText()->GetLineCount());
+        parser.ExecuteProgram("%");
+        view_->SetMachineState(SimState);
+        EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+        EXPECT_TRUE(view_->IsPathComplete());
+        view_->Render();
+        EXPECT_TRUE(view_->MakeCurrent());
+        const std::vector<ListRecord>& lists = view_->GetPathLists();
+        EXPECT_EQ(lists.size(), 1u);
+        return std::pair{lists.empty() ? 0u : lists[0].id,
+                         CountOf(Feedback([&] { view_->CallPathList(lists[0].id); }), true)};
+    };
+    // A cut and two half circles of radius 10 (36 pieces each); then the cut and one.
+    const std::string circle = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\nM30\n";
+    const std::string half = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nM30\n";
+    const auto [first, circleLines] = preview("circle.nc", circle);
+    EXPECT_EQ(circleLines, 1u + 36u + 36u);
+    const auto [second, halfLines] = preview("half.nc", half);
+    EXPECT_EQ(second, first) << "the buffer object of the last preview is used again";
+    EXPECT_EQ(halfLines, 1u + 36u) << "nothing of the longer path is left";
+    EXPECT_EQ(preview("circle-again.nc", circle).second, circleLines);
+    GLint depth = -1;
+    glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
+    EXPECT_EQ(depth, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
