@@ -87,6 +87,22 @@ protected:
         CloseLogFile();
     }
 
+    // Builds the preview of a program as the main window does: the interpreter runs it
+    // into the view on a copy of the machine state.
+    void BuildPreview(GCodeParser& parser, const std::string& program)
+    {
+        parser.NewMainText(program);
+        std::unique_ptr<MachineState> copy = MachineState::Copy(*SimState, ".temp");
+        view_->ToolChange(SimState->GetCurrTool());
+        parser.AttachMachine(view_, copy.get());
+        parser.Rewind();
+        view_->SetMachineState(copy.get());
+        view_->ClearToolPath();
+        view_->SetLineCount(parser.GetText()->GetLineCount());
+        parser.ExecuteProgram("%");
+        view_->SetMachineState(SimState);
+    }
+
     // Up to the first logo frame: the priming call, the call that builds the tool shapes,
     // then the logo.
     void ShowLogo()
@@ -602,16 +618,7 @@ TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
                                             "M30\n")
                                     .string();
     GCodeParser parser;
-    parser.NewMainText(program);
-    std::unique_ptr<MachineState> copy = MachineState::Copy(*SimState, ".temp");
-    view_->ToolChange(SimState->GetCurrTool());
-    parser.AttachMachine(view_, copy.get());
-    parser.Rewind();
-    view_->SetMachineState(copy.get());
-    view_->ClearToolPath();
-    view_->SetLineCount(parser.GetText()->GetLineCount());
-    parser.ExecuteProgram("%");
-    view_->SetMachineState(SimState);
+    BuildPreview(parser, program);
     // The collision is recorded for the start's question; the preview goes on.
     EXPECT_EQ(parser.GetErrorCode(), InterpreterError::KeepoutCollision) << parser.GetMessage();
     ASSERT_TRUE(view_->IsPathComplete());
@@ -733,15 +740,7 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
     ShowLogo();
     const auto preview = [&](const std::string& name, const std::string& text) {
         GCodeParser parser;
-        parser.NewMainText(root_.Write(name, text).string());
-        std::unique_ptr<MachineState> copy = MachineState::Copy(*SimState, ".temp");
-        parser.AttachMachine(view_, copy.get());
-        parser.Rewind();
-        view_->SetMachineState(copy.get());
-        view_->ClearToolPath();
-        view_->SetLineCount(parser.GetText()->GetLineCount());
-        parser.ExecuteProgram("%");
-        view_->SetMachineState(SimState);
+        BuildPreview(parser, root_.Write(name, text).string());
         EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
         EXPECT_TRUE(view_->IsPathComplete());
         view_->Render();
