@@ -29,6 +29,8 @@
 #include "machine/ToolPathView.h"
 #include "motion/InterpreterRunner.h"
 #include "motion/Simulation.h"
+#include "runctl/JogSettings.h"
+#include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
 #include "runctlgui/MdiDialog.h"
@@ -115,6 +117,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The code list in the program list's slot, the program state and the poll's logic.
     BuildRunControl();
     BuildCommandLines();
+    // Jogging, homing, direct moves and the manual outputs, with the jog lists.
+    BuildManualControl();
 
     // The page at start is "Program": its tool shows pressed.
     SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
@@ -155,7 +159,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     ShowWorkOffset();
     UpdateOffset(true);
     guiHandler_->SetEnabled(5, false);
-    guiHandler_->ShowJogSpeed(jogSpeed_, false);
+    RefreshJogSpeedDisplay();
     // The free jog step takes 0 to 1000; the camera view draws double-buffered.
     SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, 1000.0);
     imagePanel_->SetDoubleBuffered(true);

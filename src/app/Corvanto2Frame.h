@@ -48,6 +48,10 @@ class MdiDialog;
 class CoordDisplay;
 struct FrameCoords;
 class FrameRunHost;
+class FrameManualHost;
+class JogSettings;
+class ManualControl;
+class ManualControlHost;
 class GUI_Handler;
 class PrgExecState;
 class ProgramButtons;
@@ -230,7 +234,7 @@ public:
     double GetFeedOverride() const { return feedOverride_; }
     double GetSpindleOverride() const { return spindleOverride_; }
     double GetThcAdjust() const { return thcAdjust_; }
-    double GetJogSpeed() const { return jogSpeed_; }
+    double GetJogSpeed() const;
     int GetManualMove() const { return manualMove_; }
 
     // The handler of the pages' picture buttons and displays, by element number.
@@ -278,6 +282,41 @@ public:
     void Hotkey_JogStop();
     void SetHandwheelSpeed(double speed) { handwheelJogSpeed_ = speed; }
     bool IsStartEnabled() const { return startEnabled_; }
+
+    // ---- Manual control (Corvanto2FrameManual.cpp) ------------------------------------------
+    // The entry points of the manual actions for buttons, hotkeys, pendants and commands:
+    // each checks the right of the button that offers it and the guards of ManualControl.
+    bool CheckMachineReady(bool allowMaintenance, bool allowDoorOpen);
+    bool CheckHoming(bool proceed);
+    void HomeAxes(int axis);
+    void DirectMove(bool start, const AxisVector& target);
+    void MoveToPark();
+    void MoveToZero();
+    void MoveToCamera(bool toCamera);
+    void SetOffsetToCamera();
+    void MoveAxisToZero(int axis);
+    void ToggleOutput(int kind);
+    void FeedHold();
+    void FeedResume();
+    int UnlockDoorWhenIdle();
+    // Jog speed from a pendant; torch-height control on, off and toggled.
+    void SetJogFeed(double speed);
+    void SetThcEnabled(bool on);
+    void ToggleThc();
+    // The enabled state of every manual control, and which axes' jog controls show.
+    void EnableJogging();
+    void ShowAxisControls();
+    // The jog speed and step lists from the machine configuration's tables.
+    void FillJogChoices();
+    void SelectJogSpeed(int position);
+    void SetJogSpeed(int n);
+    double GetJogSpeedValue(int position) const;
+    void SelectJogStep(int position);
+    void RefreshJogSpeedDisplay();
+    // The mouse pointer lies inside that jog button (edges included); false for any other id.
+    bool IsInsideJogButton(wxWindowID id) const;
+    ManualControl& GetManualControl() { return *manualControl_; }
+    const JogSettings& GetJogSettings() const { return *jogSettings_; }
 
     // When the active machine is busy: tells the operator "Please stop the machine,
     // first." and returns true.
@@ -389,6 +428,10 @@ private:
     // The code list follows line clicks (false while a program runs).
     void BindCodeListSelection(bool on) { codeListBound_ = on; }
     bool CheckMachineReady();
+    // Manual control's objects (Corvanto2FrameManual.cpp).
+    friend class FrameManualHost;
+    void BuildManualControl();
+    static bool IsInsideButton(const wxWindow* button, int x, int y);
     // The interpreter's main text from the file, read without stopping the window.
     void ReadProgramText(const std::string& path);
     // The machine's position for the 3D view's live path. Once the view has shown its
@@ -517,7 +560,6 @@ private:
     std::vector<wxStaticText*> sectionCaptions_;
     // A jog button started the running jog.
     bool jogByMouse_ = false;
-    double jogStep_ = 0.0;
     GCodeGrafic* view_ = nullptr;
     bool liveViewStarted_ = false;
     MessageList* messageList_ = nullptr;
@@ -544,11 +586,7 @@ private:
     double feedOverride_ = 100;
     double spindleOverride_ = 100;
     double thcAdjust_ = 100;
-    double savedFeedOverride_ = 0;
     double handwheelJogSpeed_ = 0;
-    double jogSpeed_ = 1.6666666666666667;
-    int jogSpeedIndex_ = -1;
-    int jogStepIndex_ = 0;
     int manualMove_ = ManualNone;
     bool startEnabled_ = false;
     bool diagRefresh_ = false;
@@ -570,6 +608,9 @@ private:
     std::unique_ptr<PrgExecState> execState_;
     std::unique_ptr<FrameRunHost> runHost_;
     std::unique_ptr<RunControl> runControl_;
+    std::unique_ptr<JogSettings> jogSettings_;
+    std::unique_ptr<ManualControlHost> manualHost_;
+    std::unique_ptr<ManualControl> manualControl_;
     bool rebuildRequested_ = false;
     bool rebuildInProgress_ = false;
     bool codeListBound_ = true;

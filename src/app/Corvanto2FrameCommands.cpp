@@ -70,22 +70,11 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
 }
 void Corvanto2Frame::ManualToolChange(wxCommandEvent&) { ReportUnavailable("ToolChange", RunControlPart); }
 void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
-void Corvanto2Frame::OnM3Button(wxCommandEvent&) { ReportUnavailable("M3Button", RunControlPart); }
-void Corvanto2Frame::OnM4Button(wxCommandEvent&) { ReportUnavailable("M4Button", RunControlPart); }
-void Corvanto2Frame::OnM7Button(wxCommandEvent&) { ReportUnavailable("M7Button", RunControlPart); }
-void Corvanto2Frame::OnM8Button(wxCommandEvent&) { ReportUnavailable("M8Button", RunControlPart); }
-void Corvanto2Frame::OnHomeAllButton(wxCommandEvent&) { ReportUnavailable("HomeAllButton", RunControlPart); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", MaintenanceMode); }
 
 // --- Jog/Setup page ---
 
-void Corvanto2Frame::OnJogSpeedList(wxCommandEvent&) { ReportUnavailable("JogSpeedList", RunControlPart); }
-void Corvanto2Frame::OnJogStepEntry(wxCommandEvent&) { ReportUnavailable("JogStepEntry", RunControlPart); }
-void Corvanto2Frame::ReadJogStepEntry(wxCommandEvent&) { ReportUnavailable("ReadJogStepEntry", RunControlPart); }
-void Corvanto2Frame::OnJogStepList(wxCommandEvent&) { ReportUnavailable("JogStepList", RunControlPart); }
 void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("RotateButton", GuiDialogs); }
-void Corvanto2Frame::OnParkPosButton(wxCommandEvent&) { ReportUnavailable("ParkPos", RunControlPart); }
-void Corvanto2Frame::OnZeroPosButton(wxCommandEvent&) { ReportUnavailable("ZeroPos", RunControlPart); }
 
 // --- Side columns, Diagnostics and Custom pages ---
 

@@ -7,10 +7,12 @@
 #include "app/FramePictures.h"
 #include "app/GUI_Handler.h"
 #include "app/PageRules.h"
+#include "core/AxisAssignment.h"
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "machine/BackEnd.h"
+#include "runctl/JogSettings.h"
 #include "widgets/wxLed.h"
 
 #include <wx/bmpbuttn.h>
@@ -29,14 +31,9 @@ using namespace FrameIds;
 namespace {
 
 constexpr int32_t LogUserAction = 19;
-constexpr int32_t LogJog = 0x13;
 // Rights of the setters (silent checks).
 constexpr int RightOverrideFeed = 11050100;
 constexpr int RightOverrideSpindle = 11050200;
-// The jog speed: the factor of one step, the slowest speed, the share of the fastest axis.
-constexpr double JogFactor = 1.1;
-constexpr double MinJogSpeed = 0.01;
-constexpr double JogCapShare = 2.0 / 3.0;
 constexpr double SpinMax = 1000000.0;
 
 // A jog button: the axis (or the screen direction of the X/Y buttons, -1 otherwise), the
@@ -63,11 +60,6 @@ const JogButton JogButtons[] = {
     {&ID_JOGWUP, -1, 8, 1, JogArrowUpPlus},        {&ID_JOGWDOWN, -1, 8, -1, JogArrowDownMinus},
 };
 
-// The X and Y steps of a screen direction (0 X+, 1 X+Y+, ... 7 X+Y-).
-constexpr int DirX[8] = {1, 1, 0, -1, -1, -1, 0, 1};
-constexpr int DirY[8] = {0, 1, 1, 1, 0, -1, -1, -1};
-
-double JogSpeedCap() { return TheMachineConfig.MaxAxisVelocity.Get() * JogCapShare; }
 
 // After a spin step the speed lies between the listed ones: the list loses its selection
 // and the spin button shows the speed in whole units per second.
@@ -200,34 +192,28 @@ void Corvanto2Frame::SetThcAdjust(double percent)
 
 void Corvanto2Frame::IncreaseJogFeed()
 {
-    const bool rapid = TheMachineConfig.JogRapid.Get();
-    if (rapid && jogSpeed_ == 0.0) return;
-    const double cap = JogSpeedCap();
-    jogSpeed_ *= JogFactor;
-    if (jogSpeed_ >= cap) jogSpeed_ = rapid ? 0.0 : cap;
-    guiHandler_->ShowJogSpeed(jogSpeed_, rapid && jogSpeed_ == 0.0);
+    jogSettings_->SetSpeedCap(TheMachineConfig.MaxAxisVelocity.Get());
+    jogSettings_->IncreaseSpeed();
+    RefreshJogSpeedDisplay();
 }
 
 void Corvanto2Frame::DecreaseJogFeed()
 {
-    const bool rapid = TheMachineConfig.JogRapid.Get();
-    if (rapid && jogSpeed_ == 0.0)
-        jogSpeed_ = JogSpeedCap();
-    else
-        jogSpeed_ = std::max(jogSpeed_ / JogFactor, MinJogSpeed);
-    guiHandler_->ShowJogSpeed(jogSpeed_, false);
+    jogSettings_->SetSpeedCap(TheMachineConfig.MaxAxisVelocity.Get());
+    jogSettings_->DecreaseSpeed();
+    RefreshJogSpeedDisplay();
 }
 
 void Corvanto2Frame::OnJogFeedSpinUp(wxSpinEvent&)
 {
     IncreaseJogFeed();
-    ShowSpinSpeed(this, jogSpeed_);
+    ShowSpinSpeed(this, GetJogSpeed());
 }
 
 void Corvanto2Frame::OnJogFeedSpinDown(wxSpinEvent&)
 {
     DecreaseJogFeed();
-    ShowSpinSpeed(this, jogSpeed_);
+    ShowSpinSpeed(this, GetJogSpeed());
 }
 
 // --- Jog buttons ---
@@ -254,60 +240,37 @@ void Corvanto2Frame::BindJogButton(wxWindow* button)
 
 void Corvanto2Frame::OnJogMouse(wxMouseEvent& event)
 {
+    event.Skip();
     auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
-    const bool inside = button && wxRect(button->GetClientSize()).Contains(event.GetPosition());
-    if (event.LeftDown() && inside) {
-        LogMessage(LogUserAction, "UserAction: JogMouseClick");
-        for (const JogButton& b : JogButtons) {
-            if (*b.id != button->GetId()) continue;
-            if (b.screenDirection < 0) {
-                Hotkey_JogStart(b.axis, b.direction, -1, -1, 0);
-            } else {
-                // Screen directions turn with the X/Y field's quarter-turn orientation.
-                const int d = b.screenDirection % 8;
-                const int dx = DirX[d];
-                const int dy = DirY[d];
-                if (dx != 0 && dy != 0)
-                    Hotkey_JogStart(0, dx, -1, 1, dy);
-                else if (dx != 0)
-                    Hotkey_JogStart(0, dx, -1, -1, 0);
-                else
-                    Hotkey_JogStart(1, dy, -1, -1, 0);
-            }
-            jogByMouse_ = manualMove_ == ManualJog;
+    if (!button || event.LeftUp() || event.Leaving() || !IsInsideJogButton(button->GetId())) {
+        if (jogByMouse_) {
+            Hotkey_JogStop();
+            jogByMouse_ = false;
+        }
+        return;
+    }
+    LogMessage(LogUserAction, "UserAction: JogMouseClick");
+    if (!event.LeftDown()) return;
+    for (const JogButton& b : JogButtons) {
+        if (*b.id != button->GetId()) continue;
+        jogByMouse_ = true;
+        if (b.screenDirection < 0) {
+            const int axis = b.axis > AxisC ? TheAxisAssignment.GetAxisOfId(b.axis + 1) : b.axis;
+            if (axis >= 0) Hotkey_JogStart(axis, b.direction, -1, -1, 0);
             break;
         }
-    } else if (event.LeftUp() || event.Leaving() || event.LeftDown()) {
-        if (jogByMouse_) {
-            jogByMouse_ = false;
-            Hotkey_JogStop();
-        }
+        // The pad turns by the quarter turns of the XY orientation.
+        const int code = JogSettings::TurnCompassCode(b.screenDirection, TheMachineConfig.OrientXY.Get());
+        const int dx = JogSettings::CompassX(code);
+        const int dy = JogSettings::CompassY(code);
+        if (dx != 0 && dy != 0)
+            Hotkey_JogStart(0, dx, -1, 1, dy);
+        else if (dx != 0)
+            Hotkey_JogStart(0, dx, -1, -1, 0);
+        else
+            Hotkey_JogStart(1, dy, -1, -1, 0);
+        break;
     }
-    event.Skip();
-}
-
-void Corvanto2Frame::Hotkey_JogStart(int axis, int direction, int speedIndex, int axis2, int direction2)
-{
-    LogMessage(LogJog, "Hotkey_JogStart a=%d", axis);
-    BackEnd* backEnd = ActiveBackEnd.load();
-    if (manualMove_ != ManualNone || !backEnd || backEnd->IsBusy()) return;
-    const double speed = speedIndex >= 0 && speedIndex < static_cast<int>(TheMachineConfig.JogSpeed.size())
-                             ? TheMachineConfig.JogSpeed[speedIndex].Get() / 60.0
-                             : jogSpeed_;
-    auto* round = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX3));
-    const bool snap = round && round->GetValue();
-    if (axis2 >= 0)
-        backEnd->JogTwoAxes(axis, direction > 0, axis2, direction2 > 0, jogStep_, speed, snap);
-    else
-        backEnd->JogAxis(axis, direction > 0, jogStep_, speed, snap);
-    manualMove_ = ManualJog;
-}
-
-void Corvanto2Frame::Hotkey_JogStop()
-{
-    if (manualMove_ != ManualJog) return;
-    if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->StopJog();
-    manualMove_ = ManualNone;
 }
 
 // --- Section captions ---

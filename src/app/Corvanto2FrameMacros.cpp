@@ -39,84 +39,19 @@ using namespace FrameIds;
 namespace {
 
 constexpr int32_t LogUserAction = 19;
-constexpr int32_t LogHoming = 18;
 // The start element of the button handler, pressed while a command line runs.
 constexpr int ElementStart = 1;
-// The view's flag "axes homed".
-constexpr int AxesHomedFlag = 9;
-// Machine signals: the module's own homing is done; homing completed.
-constexpr int AutoHomingDoneInput = 81;
-constexpr int HomingCompletedOutput = 27;
-// "WarnHomeMode": never ask for homing.
-constexpr int NeverAskForHoming = 2;
-// "SafetyDoorMode": work with the door open is allowed.
-constexpr int DoorOpenAllowed = 3;
 // The part counter.
 constexpr int PartCounterVar = 919;
 
 } // namespace
 
-bool FrameCommandHost::CheckHoming(bool proceed)
-{
-    MachineState* state = ActiveMachineState.load();
-    BackEnd* backEnd = ActiveBackEnd.load();
-    if (!state || !backEnd) return false;
-    if (state->TestFlag(AxesHomedFlag) || TheGeneralConfig.WarnHomeMode.Get() == NeverAskForHoming ||
-        TheGeneralConfig.GetFlag0())
-        return true;
-    if (backEnd->GetInput(AutoHomingDoneInput)) {
-        backEnd->SetOutput(HomingCompletedOutput, true);
-        return true;
-    }
-    // Nothing is asked while the machine is not ready.
-    if (f_.runControl_->GetTrafficLight() == RunControl::LightRed) return false;
-    LogMessage(LogHoming, "CheckHoming enter");
-    f_.SuspendInputDevices();
-    wxMessageDialog question(&f_,
-                             _("No homing procedure has been performed yet\nContinuing without could cause "
-                               "inaccurate\npositioning or collisions. Do you wish to\nperform the homing "
-                               "procedure now?"),
-                             _("Homing recommended"), wxYES_NO | wxCANCEL | wxCENTRE);
-    question.SetYesNoCancelLabels(_("Home now"), _("No homing"), wxID_CANCEL);
-    LogMessage(LogHoming, "CheckHoming show dialog");
-    const int answer = question.ShowModal();
-    bool success = false;
-    if (answer == wxID_YES) {
-        LogMessage(LogHoming, "CheckHoming start homing");
-        f_.manualMove_ = Corvanto2Frame::ManualHoming;
-        backEnd->HomeAxes(-1);
-        success = state->TestFlag(AxesHomedFlag);
-        LogMessage(LogHoming, "CheckHoming homing return early");
-    } else if (answer == wxID_NO) {
-        state->SetFlag(AxesHomedFlag);
-        backEnd->SetOutput(HomingCompletedOutput, true);
-        success = true;
-    }
-    LogMessage(LogHoming, "CheckHoming answer=%d success=%d", answer, success ? 1 : 0);
-    f_.ResumeInputDevices();
-    return success && proceed;
-}
+// The guards of every manual action are manual control's.
+bool FrameCommandHost::CheckHoming(bool proceed) { return f_.CheckHoming(proceed); }
 
 bool FrameCommandHost::CheckMachineReady(bool allowMaintenance, bool allowDoorOpen)
 {
-    BackEnd* backEnd = ActiveBackEnd.load();
-    if (!backEnd) return false;
-    switch (f_.runControl_->GetShownEStopState()) {
-    case RunControl::EStopReady:
-    case RunControl::EStopHandwheel:
-    case RunControl::EStopDemo: return true;
-    case RunControl::EStopDoorOpen:
-        if (allowDoorOpen && TheGeneralConfig.SafetyDoorMode.Get() == DoorOpenAllowed) return true;
-        break;
-    case RunControl::EStopMaintenance:
-        if (allowMaintenance) return true;
-        break;
-    default: break;
-    }
-    const std::string text = GetErrorText(Error_t(backEnd->GetSafetyStatus()));
-    LogMessage(LogUserAction, "CheckMachineReady: %s", text.c_str());
-    Print(text);
-    return false;
+    return f_.CheckMachineReady(allowMaintenance, allowDoorOpen);
 }
 
 bool FrameCommandHost::CheckRight(int rightId, bool silent) { return CheckUserRight(rightId, silent); }

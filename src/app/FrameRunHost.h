@@ -15,6 +15,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
+#include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
 #include "runctlgui/TextDisplay.h"
@@ -86,9 +87,9 @@ public:
     void ClearToolPath() override { f_.view_->ClearToolPath(); }
     void UpdateOffset(bool force) override { f_.UpdateOffset(force); }
     void RebuildIfOffsetsChanged() override { f_.RebuildIfOffsetsChanged(); }
-    // Jog enabling comes with the jog control; the surface display, the part counter and
-    // the drop-folder watcher with their pages and settings.
-    void EnableJogging() override {}
+    void EnableJogging() override { f_.EnableJogging(); }
+    // The surface display, the part counter and the drop-folder watcher come with their
+    // pages and settings.
     void RefreshSurfaceDisplay() override {}
     void UpdatePartCounter() override {}
     bool TakeNextDropFile(std::string&) override { return false; }
@@ -117,9 +118,8 @@ public:
     void UpdateSpindleButtons() override { f_.UpdateSpindleButtons(); }
     void UpdateCoolantButtons() override { f_.UpdateCoolantButtons(); }
     void SetMaintenanceMode(bool on) override { f_.runControl_->SetMaintenanceModeFlag(on); }
-    // The park and zero buttons and the camera move come with the direct moves.
-    bool IsDirectMoveActive() override { return false; }
-    void EndDirectMove() override {}
+    bool IsDirectMoveActive() override { return f_.manualControl_->IsDirectMoveActive(); }
+    void EndDirectMove() override { f_.manualControl_->EndDirectMove(); }
     void EndHoming() override
     {
         // Soft limits are switched on once the axes are homed (flag 9).

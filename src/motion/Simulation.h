@@ -63,6 +63,9 @@ public:
     // The output signal's commanded state in the mapping tables; nothing for a signal
     // that does not exist.
     void SetOutput(int signal, bool on) override;
+    // The same on the simulated machine, which has no output state of its own to force:
+    // an output switched during a run (the coolant toggle) shows in the table at once.
+    void ForceOutput(int signal, bool on) override { SetOutput(signal, on); }
     // That state; false for a signal that does not exist.
     bool GetOutput(int signal) override;
     // No pin is simulated: an input reads as a pin of 0 would, which is its invert flag.

@@ -154,6 +154,8 @@ public:
     void MoveAxisToZero(int axis);
     // A direct move started by the park, zero or camera controls runs; the poll ends it.
     bool IsDirectMoveActive() const { return parkPressed_ || zeroPressed_ || cameraMove_; }
+    bool IsParkPressed() const { return parkPressed_; }
+    bool IsZeroPressed() const { return zeroPressed_; }
     // The poll found the move at its end: buttons released, camera move over.
     void EndDirectMove();
 

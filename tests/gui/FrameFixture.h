@@ -11,6 +11,7 @@
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
+#include "coregui/MessageList.h"
 #include "coregui/WindowPlacement.h"
 #include "machine/BackEnd.h"
 
@@ -101,6 +102,23 @@ protected:
                !backEnd->IsBusy();
     }
     static void RecordMessage(const OperatorMessage& message) { messages.push_back(message); }
+    // Whether a line of the operator message list holds the text.
+    bool Messages(const std::string& part)
+    {
+        auto* list = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
+        if (!list) return false;
+        for (long row = 0; row < MessageList::kMaxLines; ++row)
+            if (list->GetLineText(row).utf8_string().find(part) != std::string::npos) return true;
+        return false;
+    }
+    // How often the program's log holds the text.
+    int LogCount(const std::string& text)
+    {
+        const std::string s = root_.Read("log.txt");
+        int n = 0;
+        for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
+        return n;
+    }
 
     // The message boxes the engine would have shown, in order.
     static inline std::vector<OperatorMessage> messages;

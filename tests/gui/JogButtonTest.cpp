@@ -32,14 +32,6 @@ protected:
     // The machine's X position.
     static double X() { return ActiveBackEnd.load()->GetCurrentPosition()[0]; }
     static bool Busy() { return ActiveBackEnd.load()->IsBusy(); }
-    // How often the log says that a jog button was pressed, and that a jog was started.
-    int LogCount(const std::string& text)
-    {
-        const std::string s = root_.Read("log.txt");
-        int n = 0;
-        for (size_t at = s.find(text); at != std::string::npos; at = s.find(text, at + 1)) ++n;
-        return n;
-    }
     void MoveOnto(wxWindow* window)
     {
         const wxRect r = window->GetScreenRect();

@@ -34,14 +34,6 @@ namespace {
 
 class RunControlFrameTest : public Corvanto2FrameTest {
 protected:
-    bool Messages(const std::string& part)
-    {
-        auto* list = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
-        if (!list) return false;
-        for (long row = 0; row < MessageList::kMaxLines; ++row)
-            if (list->GetLineText(row).utf8_string().find(part) != std::string::npos) return true;
-        return false;
-    }
     // A click on one of the program page's buttons: refused (false) while it is disabled.
     bool Press(wxWindowID id)
     {

@@ -555,6 +555,11 @@ TEST_F(SimulationTest, OutputsKeepTheirStateInTheMappingTables)
     machine->SetOutput(12, false);
     EXPECT_FALSE(machine->GetOutput(12));
     EXPECT_FALSE(TheIoMapping.GetOutput(12)->isOn);
+    // A forced output (the coolant toggled during a run) lands in the same table.
+    machine->ForceOutput(8, true);
+    EXPECT_TRUE(machine->GetOutput(8));
+    machine->ForceOutput(8, false);
+    EXPECT_FALSE(machine->GetOutput(8));
 
     const IoPin lamp(IoPin::LogicNet, 5);
     ASSERT_TRUE(TheIoMapping.AssignOutput(150, lamp, "lamp"));
