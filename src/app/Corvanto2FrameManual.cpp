@@ -74,12 +74,15 @@ void EnableWindow(wxWindow* frame, wxWindowID id, bool enable)
     if (wxWindow* window = frame->FindWindow(id)) window->Enable(enable);
 }
 
-// A list row of a jog table value: the number with up to 9 decimals in mm, or 5 in inch.
+// A list row of a jog table value: the number with up to 9 decimals in mm, or 5 in inch,
+// trailing zeros cut.
 wxString JogRow(double millimetres, const char* metric, const char* inch)
 {
     const bool inches = TheGeneralConfig.DisplayInch.Get();
-    const std::string number =
+    std::string number =
         inches ? DoubleToString(millimetres / MillimetresPerInch, 5, true) : DoubleToString(millimetres, 9, true);
+    // A whole number shows without its decimal point ("3000 mm/min").
+    if (number.size() > 2 && number.compare(number.size() - 2, 2, ".0") == 0) number.resize(number.size() - 2);
     return wxString::FromUTF8(RunControl::FillConversions(Translate(inches ? inch : metric), {number}));
 }
 

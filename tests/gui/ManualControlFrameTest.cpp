@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/choice.h>
+#include <wx/listbox.h>
 #include <wx/notebook.h>
 #include <wx/tglbtn.h>
 #include <wx/uiaction.h>
@@ -222,4 +223,45 @@ TEST_F(ManualControlFrameTest, FloodToggledDuringARunIsForced)
     EXPECT_TRUE(Machine().IsBusy()) << "the run goes on";
     ASSERT_TRUE(Press(ID_BITMAPBUTTON7));
     ASSERT_TRUE(PumpUntil([&] { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }));
+}
+
+TEST_F(ManualControlFrameTest, JogListsAndControlsFollowTheConfigurationAndTheState)
+{
+    // The speed list: rapid on top, then the speeds from the highest table entry down.
+    TheMachineConfig.JogSpeed[0] = 1000.0;
+    TheMachineConfig.JogSpeed[1] = 3000.0;
+    for (int i = 2; i < 5; ++i) TheMachineConfig.JogSpeed[static_cast<std::size_t>(i)] = 0.0;
+    TheMachineConfig.JogStep[0] = 0.1;
+    for (int i = 1; i < 5; ++i) TheMachineConfig.JogStep[static_cast<std::size_t>(i)] = 0.0;
+    frame->FillJogChoices();
+    auto* speeds = dynamic_cast<wxListBox*>(frame->FindWindow(ID_LISTBOX1));
+    auto* steps = dynamic_cast<wxListBox*>(frame->FindWindow(ID_LISTBOX2));
+    ASSERT_EQ(speeds->GetCount(), 3u);
+    EXPECT_EQ(speeds->GetString(0), "rapid");
+    EXPECT_EQ(speeds->GetString(1), "3000 mm/min");
+    EXPECT_EQ(speeds->GetString(2), "1000 mm/min");
+    ASSERT_EQ(steps->GetCount(), 2u);
+    EXPECT_EQ(steps->GetString(0), "continous");
+    EXPECT_EQ(steps->GetString(1), "0.1 mm");
+    // A row chosen in the list is the jog speed.
+    speeds->SetSelection(2);
+    wxCommandEvent pick(wxEVT_LISTBOX, ID_LISTBOX1);
+    pick.SetInt(2);
+    pick.SetEventObject(speeds);
+    speeds->GetEventHandler()->ProcessEvent(pick);
+    EXPECT_DOUBLE_EQ(frame->GetJogSpeed(), 1000.0 / 60.0);
+
+    // The milling machine X Y Z A: A's buttons are on, B's off; W's go with ShowAxisControls.
+    EXPECT_TRUE(frame->FindWindow(ID_JOGACCW)->IsEnabled());
+    EXPECT_FALSE(frame->FindWindow(ID_JOGBCCW)->IsEnabled());
+    frame->ShowAxisControls();
+    EXPECT_FALSE(frame->FindWindow(ID_JOGWUP)->IsShown());
+    EXPECT_TRUE(frame->FindWindow(ID_JOGACCW)->IsShown());
+    // While homing runs no jog or direct move is offered; the home button stops it.
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON44));
+    frame->EnableJogging();
+    EXPECT_FALSE(frame->FindWindow(ID_JOGXUP)->IsEnabled());
+    EXPECT_FALSE(frame->FindWindow(ID_TOGGLEBUTTON4)->IsEnabled());
+    EXPECT_TRUE(frame->FindWindow(ID_BITMAPBUTTON44)->IsEnabled());
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && frame->FindWindow(ID_JOGXUP)->IsEnabled(); }));
 }
