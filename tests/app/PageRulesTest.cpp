@@ -18,6 +18,7 @@ TEST(PageRules, OverrideStepsByRangeAndLimits)
         bool whole;
         double to;
     } cases[] = {
+        {"18 up by one", 18, true, true, 19},
         {"below 20 up by one", 19, true, true, 20},
         {"from 20 up by two", 20, true, true, 22},
         {"below 100 up by two", 99, true, true, 101},
