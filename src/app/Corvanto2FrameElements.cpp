@@ -13,7 +13,6 @@
 #include "core/MachineConfig.h"
 #include "machine/BackEnd.h"
 #include "runctl/JogSettings.h"
-#include "users/UserManagement.h"
 #include "widgets/wxLed.h"
 
 #include <wx/bmpbuttn.h>
@@ -32,6 +31,9 @@ using namespace FrameIds;
 namespace {
 
 constexpr int32_t LogUserAction = 19;
+// Rights of the setters (silent checks).
+constexpr int RightOverrideFeed = 11050100;
+constexpr int RightOverrideSpindle = 11050200;
 constexpr double SpinMax = 1000000.0;
 
 // A jog button: the axis (or the screen direction of the X/Y buttons, -1 otherwise), the
@@ -151,7 +153,7 @@ void Corvanto2Frame::DecreaseFeedOverride() { SetFeedOverride(PageRules::StepOve
 
 void Corvanto2Frame::SetFeedOverride(double percent)
 {
-    if (!CheckUserRight(SECURITY::ActionOverrideFeed, true) || percent == feedOverride_) return;
+    if (!guiHandler_->HasRight(RightOverrideFeed) || percent == feedOverride_) return;
     feedOverride_ = std::clamp(percent, PageRules::OverrideMin, PageRules::OverrideMax);
     guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::FeedOverrideDisplay, feedOverride_);
     if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->SetFeedOverride(feedOverride_);
@@ -169,7 +171,7 @@ void Corvanto2Frame::DecreaseSpindleOverride()
 
 void Corvanto2Frame::SetSpindleOverride(double percent)
 {
-    if (!CheckUserRight(SECURITY::ActionOverrideSpindle, true) || percent == spindleOverride_) return;
+    if (!guiHandler_->HasRight(RightOverrideSpindle) || percent == spindleOverride_) return;
     spindleOverride_ = std::clamp(percent, PageRules::OverrideMin, PageRules::OverrideMax);
     guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::SpindleOverrideDisplay, spindleOverride_);
     if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->SetSpindleOverride(spindleOverride_);
@@ -180,7 +182,7 @@ void Corvanto2Frame::DecreaseThcAdjust() { SetThcAdjust(PageRules::StepThcAdjust
 
 void Corvanto2Frame::SetThcAdjust(double percent)
 {
-    if (!CheckUserRight(SECURITY::ActionOverrideSpindle, true) || percent == thcAdjust_) return;
+    if (!guiHandler_->HasRight(RightOverrideSpindle) || percent == thcAdjust_) return;
     thcAdjust_ = percent;
     guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::ThcAdjustDisplay, thcAdjust_);
     if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->SetThcAdjust(thcAdjust_);
