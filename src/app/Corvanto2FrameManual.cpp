@@ -27,7 +27,6 @@
 #include <wx/checklst.h>
 #include <wx/choice.h>
 #include <wx/listbox.h>
-#include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -412,17 +411,7 @@ void Corvanto2Frame::EnableJogging()
     for (int group : {GroupMist, GroupFlood}) g.SetEnabled(group, e.outputs);
     EnableWindow(this, ID_CHECKLISTBOX1, e.outputList && right(SECURITY::ActionOutputsChangeOutputs));
     g.SetEnabled(GroupMaintenance, e.maintenance);
-    auto* macros = dynamic_cast<wxListCtrl*>(FindWindow(ID_LISTCTRL5));
-    if (e.macroRunning) {
-        EnableWindow(this, ID_LISTCTRL5, false);
-        EnableWindow(this, ID_BITMAPBUTTON42, false);
-        EnableWindow(this, ID_BITMAPBUTTON43, true);
-    } else {
-        const bool ok = e.macros && right(SECURITY::SpecialStartMacros);
-        EnableWindow(this, ID_LISTCTRL5, ok);
-        EnableWindow(this, ID_BITMAPBUTTON42, ok && macros && macros->GetSelectedItemCount() > 0);
-        EnableWindow(this, ID_BITMAPBUTTON43, false);
-    }
+    // The macro list and its buttons follow the command lines (their own enabling).
     // Start, Run-from and Stop follow the program state (one of them at a time); while no
     // start is possible neither Start nor Run-from is offered.
     startEnabled_ = e.startPossible;
