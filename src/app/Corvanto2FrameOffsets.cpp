@@ -168,7 +168,7 @@ void Corvanto2Frame::ResetAxis(int axis)
     program[ZAxis] = std::max(program[ZAxis], height);
     if (TheGeneralConfig.TreatWasZ.Get() && wAxis >= 0) program[wAxis] = std::max(program[wAxis], height);
     const AxisVector target = state->GetCurrentTransformation().ToMachine(program);
-    backEnd->DirectMove(target, target[ZAxis], jogSpeed_, false);
+    backEnd->DirectMove(target, target[ZAxis], GetJogSpeed(), false);
 }
 
 void Corvanto2Frame::OnResetAxisButton(wxCommandEvent& event)
