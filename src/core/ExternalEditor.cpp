@@ -9,7 +9,9 @@
 #include <filesystem>
 #include <system_error>
 
-int StartExternalEditor(const GuiParameters& params, const std::string& programFile)
+bool UsesExternalEditor(const GuiParameters& params) { return params.ExternerEditor && !params.ExternEditorPath.empty(); }
+
+int StartExternalEditor(const GuiParameters& params, const std::string& programFile, pid_t* started)
 {
     if (params.ExternEditorPath.empty() || programFile.empty()) return EINVAL;
     // An absolute path cannot be taken for an option of the editor.
@@ -22,6 +24,9 @@ int StartExternalEditor(const GuiParameters& params, const std::string& programF
         LogMessage(0x11, "#EDITOR cannot start %s: %s", params.ExternEditorPath.c_str(), std::strerror(error));
         return error;
     }
-    ReleaseProcess(pid);
+    if (started)
+        *started = pid;
+    else
+        ReleaseProcess(pid);
     return 0;
 }
