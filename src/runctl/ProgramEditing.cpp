@@ -58,6 +58,14 @@ bool WriteProgram(const std::string& path, const std::string& bytes, std::string
 
 } // namespace
 
+std::tm LocalTimeNow()
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    return local;
+}
+
 std::string NewProgramHeader(const std::string& appName, const std::tm& now, bool translate)
 {
     const std::string created = "(NC-Program created by %s)";

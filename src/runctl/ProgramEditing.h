@@ -11,6 +11,9 @@
 // The teach-in file in the user data folder that "Create NC-File" offers to take over.
 inline constexpr const char* TeachFileName = "TeachLog.txt";
 
+// The current local time, for the header of a new program.
+std::tm LocalTimeNow();
+
 // The three lines a new program starts with, each ended by a carriage return:
 // "(NC-Program created by <app>)", "(created <HH:MM:SS> on <YYYY-MM-DD>)" and "%".
 // With `translate` the two comment texts are looked up in the language catalog first.

@@ -1,5 +1,6 @@
 #include "runctlgui/TextDisplay.h"
 
+#include "core/Utf8.h"
 #include "runctl/TextControl.h"
 
 #include <gtk/gtk.h>
@@ -104,12 +105,10 @@ wxString TextDisplay::OnGetItemText(long item, long) const
     if (!text_) return wxString();
     const char* line = text_->GetLine(static_cast<int>(item + 1));
     if (!line) return wxString();
-    // Programs come as UTF-8 or in an 8-bit code page; bytes that are no UTF-8 are read
-    // as Latin-1.
-    const std::size_t length = std::strlen(line);
-    wxString text = wxString::FromUTF8(line, length);
-    if (text.empty() && length > 0) text = wxString(line, wxConvISO8859_1, length);
-    return text;
+    // Programs come as UTF-8 or in the Windows code page older versions wrote: a line
+    // shows as UTF-8 where it is valid, else as Windows-1252. The stored bytes stay as they
+    // are, so error columns and lengths remain byte offsets of the stored line.
+    return wxString::FromUTF8(Utf8OrWindows1252(line));
 }
 
 wxListItemAttr* TextDisplay::OnGetItemAttr(long item) const

@@ -1,0 +1,56 @@
+#pragma once
+
+// The framed G-code editor: a static box captioned "G-Code" holding a styled text control
+// that colours G-code with a lexer of its own (the control's container lexer, styled line
+// by line through GCodeStyler when the control asks for it), a line-number margin, and the
+// colours, font styles and font size of the GUI settings.
+//
+// The G-code editor dialog places one in its window; editing a program file loads the
+// file (or a new program's header) into it and reads the edited text back; the settings
+// dialog uses one as a live preview and fills it with SetText after every change. It is
+// built read-only without line numbers and switches to edit mode with the first LoadFile
+// or SetText. GUI thread only.
+
+#include <wx/statbox.h>
+
+#include <string>
+
+class wxStyledTextCtrl;
+class wxStyledTextEvent;
+
+class RichTextDisplay : public wxStaticBox {
+public:
+    // Width of the line-number margin in edit mode, pixels.
+    static constexpr int LineNumberMarginWidth = 50;
+
+    RichTextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
+                    const wxSize& size = wxDefaultSize, const wxString& name = "ID_CUSTOM1", bool lexerOn = true);
+    ~RichTextDisplay() override;
+
+    // Edit mode and the file's text, decoded by its byte-order mark, else as UTF-8 when
+    // valid, else as Windows-1252; a file that cannot be opened leaves the editor empty.
+    // With `createNew` the text is the header of a new program instead.
+    void LoadFile(const std::string& path, bool createNew);
+    // Styles applied again, edit mode, and the text shown.
+    void SetText(const wxString& text);
+    // The editor's current text.
+    wxString GetText() const;
+    // Colours, fonts and the lexer from the GUI settings.
+    void ApplyStyles();
+    void SetEditMode(bool on);
+    bool IsEditMode() const { return editMode_; }
+    wxStyledTextCtrl* GetEditor() const { return editor_; }
+
+private:
+    void OnSize(wxSizeEvent& event);
+    void OnMouseEnter(wxMouseEvent& event);
+    void OnStyleNeeded(wxStyledTextEvent& event);
+    // Styles whole lines first..last, each from the "%" state of the line before it.
+    void StyleLines(int first, int last);
+    void PlaceEditor();
+
+    wxStyledTextCtrl* editor_ = nullptr;
+    bool editMode_ = false;
+    bool lexerOn_ = true;
+    wxString text_;
+};
