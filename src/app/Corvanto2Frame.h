@@ -36,6 +36,7 @@
 #include <wx/menu.h>
 #include <wx/timer.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ class ManualControlHost;
 class GUI_Handler;
 class PrgExecState;
 class ProgramButtons;
+class RecentFiles;
 class RunControl;
 class TextDisplay;
 class wxNotificationMessageBase;
@@ -213,6 +215,24 @@ public:
     void RebuildIfOffsetsChanged();
     // The G43/G49 state of the buttons into the active view.
     void ApplyToolLengthComp();
+    // ---- Program editing, recent files, tool change, axis matrix
+    // (Corvanto2FrameEdit.cpp, Corvanto2FrameToolChange.cpp) ----------------------------
+    // "Edit the actual program": the loaded program in the editor, then loaded again.
+    void OnEditProgramButton();
+    // "Create NC-File": a new program (or the teach-in file taken over) in the editor.
+    void CreateNcFile();
+    // When "TeachLog.txt" is in the user data folder: whether the operator takes it over.
+    bool AskForTeachFile();
+    // The chosen new program: the teach-in file copied there (`teach`) or a new program's
+    // header, edited, and loaded when the editor saved it.
+    void CreateNcFileAt(const std::string& path, bool teach);
+    // Edits the file (created first when `create`) in the internal or the external
+    // editor; true when the file was saved (internal) or the external editor ran.
+    bool EditNcFile(const std::string& path, bool create);
+    RecentFiles* GetRecentFiles() const { return recentFiles_; }
+    // Changes the tool number without moving ("ToolChangeMode" 2 for one M6) and waits
+    // until the machine has run it.
+    void RunToolChange();
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine. Called once by the application after the window is shown.
@@ -434,6 +454,9 @@ private:
     static bool IsInsideButton(const wxWindow* button, int x, int y);
     // The interpreter's main text from the file, read without stopping the window.
     void ReadProgramText(const std::string& path);
+    // Runs `work` on a thread of its own; the window paints but takes no input until it
+    // has ended.
+    void RunWithWindowAlive(const std::function<void()>& work);
     // The machine's position for the 3D view's live path. Once the view has shown its
     // first frame (the logo), the live path starts at the machine's position, which
     // brings the machine into the view.
@@ -602,6 +625,9 @@ private:
     int modalDepth_ = 0;
     // Coordinate displays and work offsets.
     std::unique_ptr<FrameCoords> coords_;
+    // Program editing: the recent-files menu and the folder of the last new program.
+    RecentFiles* recentFiles_ = nullptr;
+    std::string newFileFolder_;
     // Run control.
     TextDisplay* codeList_ = nullptr;
     std::unique_ptr<ProgramButtons> programButtons_;

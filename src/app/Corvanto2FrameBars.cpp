@@ -7,6 +7,7 @@
 #include "app/FrameIds.h"
 #include "app/FramePictures.h"
 #include "app/PageRules.h"
+#include "runctlgui/RecentFiles.h"
 
 #include "view3d/GCodeGrafic.h"
 
@@ -31,7 +32,7 @@ constexpr int ToolPictureSize = 48;
 // Menu items whose dialogs or services come with subsystems that are not built into the
 // program yet: present and disabled until then (their handlers say so if reached).
 const wxWindowID* const UnavailableCommands[] = {
-    &ID_MENU_RECENT_FILES,  &ID_MENU_CREATE_NC,     &ID_MENU_IMPORT_DRAWING,
+    &ID_MENU_IMPORT_DRAWING,
     &ID_MENU_IMPORT_SETTINGS, &ID_MENU_EXPORT_SETTINGS, &ID_MENU_MACHINE,     &ID_MENU_OFFSETS,
     &ID_MENU_TOOLS,           &ID_MENU_HARDWARE,      &ID_MENU_HOTKEYS,
     &ID_MENU_CALIB_PWM,       &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
@@ -135,10 +136,11 @@ void Corvanto2Frame::BuildMenuBar()
     menuBar_->Append(toolbar, _("Toolbar"));
     SetMenuBar(menuBar_);
 
-    // The recent-files list is the File menu's second entry; its list comes with the
-    // program load of run control.
+    // The recent-files list is the File menu's second entry; choosing an entry loads it.
+    recentFiles_ = new RecentFiles(this);
+    recentFiles_->SetCallback([this](const std::string& path, const std::string& drawing) { LoadNcFile(path, drawing); });
     file->Insert(1, new wxMenuItem(file, ID_MENU_RECENT_FILES, _("Recent files"), wxEmptyString, wxITEM_NORMAL,
-                                   new wxMenu()));
+                                   recentFiles_));
     for (const wxWindowID* id : UnavailableCommands) menuBar_->Enable(*id, false);
 }
 

@@ -62,13 +62,11 @@ void OpenManualNamed(const char* name)
 
 // --- Program page ---
 
-void Corvanto2Frame::EditProgram(wxCommandEvent&) { ReportUnavailable("EditProgram", RunControlPart); }
 void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
 {
     wxCommandEvent copy(event);
     guiHandler_->OnButton(copy);
 }
-void Corvanto2Frame::ManualToolChange(wxCommandEvent&) { ReportUnavailable("ToolChange", RunControlPart); }
 void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", MaintenanceMode); }
 
@@ -115,7 +113,6 @@ void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
 
 // --- Menus ---
 
-void Corvanto2Frame::OpenTeachFile(wxCommandEvent&) { ReportUnavailable("OpenTeachFile", RunControlPart); }
 void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
 void Corvanto2Frame::MenuImport(wxCommandEvent&) { ReportUnavailable("MenuImport", UsersAndPackages); }
 void Corvanto2Frame::MenuExport(wxCommandEvent&) { ReportUnavailable("MenuExport", UsersAndPackages); }
@@ -152,7 +149,6 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 }
 
 void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&) { ReportUnavailable("MenuCalibPwm", HardwareDialogs); }
-void Corvanto2Frame::MenuAxisScale(wxCommandEvent&) { ReportUnavailable("MenuAxisScale", RunControlPart); }
 void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&) { ReportUnavailable("MenuSpindleMapping", HardwareDialogs); }
 void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
 void Corvanto2Frame::MenuLogin(wxCommandEvent&) { ReportUnavailable("MenuLogin", UsersAndPackages); }

@@ -27,6 +27,7 @@
 #include "runctl/PrgExecState.h"
 #include "runctl/ProgramFilters.h"
 #include "runctl/RunControl.h"
+#include "runctlgui/RecentFiles.h"
 #include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
 
@@ -50,7 +51,7 @@ namespace {
 constexpr int32_t LogUserAction = 0x13;
 constexpr int32_t LogRunFrom = 0x803;
 constexpr int32_t LogRebuild = 0x1003;
-// How often the window looks whether the program file has been read.
+// How often the window looks whether work on another thread has ended.
 constexpr int ReadPollMilliseconds = 5;
 // Status bar fields.
 constexpr int FieldFile = 0;
@@ -268,6 +269,7 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     statusBar_->SetStatusText(wxString::Format(_("File loaded: %s"), wxString::FromUTF8(path)), FieldFile);
     SetTitle(wxString::Format(_("%s - Program: %s"), wxString::Format(_("%s Main Screen"), ProgramName),
                               wxFileName(wxString::FromUTF8(path)).GetFullName()));
+    if (recentFiles_) recentFiles_->AddFile(path);
     const PreparedProgram prepared = PrepareProgramFile(path, drawing, InstalledProgramFilters());
     // The file watcher of the loaded program comes with the drawing import.
     ReadProgramText(prepared.loadFile);
@@ -280,12 +282,17 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
 
 void Corvanto2Frame::ReadProgramText(const std::string& path)
 {
-    // A long file takes a while to read: the interpreter reads it on a thread of its own
-    // while the window goes on with its events (its input shut off), and the interpreter is
-    // the GUI thread's again once the thread has ended.
+    // A long file takes a while to read: the interpreter reads it on a thread of its own,
+    // and is the GUI thread's again once the thread has ended.
+    RunWithWindowAlive([this, &path] { parser_.NewMainText(path); });
+}
+
+void Corvanto2Frame::RunWithWindowAlive(const std::function<void()>& work)
+{
+    // The window goes on with its events (its input shut off) while the work runs.
     std::atomic<bool> done{false};
-    std::thread reader([this, &path, &done] {
-        parser_.NewMainText(path);
+    std::thread worker([&work, &done] {
+        work();
         done = true;
     });
     {
@@ -295,7 +302,7 @@ void Corvanto2Frame::ReadProgramText(const std::string& path)
             if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(ReadPollMilliseconds));
         }
     }
-    reader.join();
+    worker.join();
 }
 
 void Corvanto2Frame::RebuildToolpath(bool reload)

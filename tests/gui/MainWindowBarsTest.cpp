@@ -210,8 +210,8 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
     // Enabled as the window starts; commands of subsystems not built yet are disabled.
     const Item items[] = {
         {"&File", ID_MENU_OPEN_NC, "Open NC-File...", "open program file", true},
-        {"&File", ID_MENU_RECENT_FILES, "Recent files", "", false},
-        {"&File", ID_MENU_CREATE_NC, "Create NC-File", "Create a empty NC-file", false},
+        {"&File", ID_MENU_RECENT_FILES, "Recent files", "", true},
+        {"&File", ID_MENU_CREATE_NC, "Create NC-File", "Create a empty NC-file", true},
         {"&File", ID_MENU_IMPORT_DRAWING, "Import Drawing", "Import plt,dxf,ai,eps,ps files", false},
         {"&File", ID_MENU_OPEN_JOB, "Open Job", "load job file", false},
         {"&File", ID_MENU_SAVE_JOB, "Save Job", "save job file", false},

@@ -1,0 +1,243 @@
+// The program text views and the small editor dialogs in real windows: the code list marks
+// the running and the error line and shows program text as UTF-8 or Windows-1252; the
+// G-code editor colours each kind of line with the colours and font styles of the GUI
+// settings, lays itself out by the ruler width and loads files and new-program headers;
+// the text editor ends with Save or Cancel.
+#include "core/GuiParameters.h"
+#include "runctl/GCodeStyler.h"
+#include "runctl/TextControl.h"
+#include "runctlgui/GCodeEditor.h"
+#include "runctlgui/RichTextDisplay.h"
+#include "runctlgui/TextDisplay.h"
+#include "runctlgui/TextEditor.h"
+#include "coregui/myTextCtrl.h"
+
+#include "DialogOperator.h"
+#include "FrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/stc/stc.h>
+
+#include <regex>
+
+namespace {
+
+// The code list with its item callbacks reachable.
+class CodeList : public TextDisplay {
+public:
+    using TextDisplay::TextDisplay;
+    using TextDisplay::OnGetItemAttr;
+};
+
+class ProgramViewsTest : public Corvanto2FrameTest {
+protected:
+    void SetUp() override
+    {
+        Corvanto2FrameTest::SetUp();
+        saved_ = TheGuiParameters;
+    }
+    void TearDown() override
+    {
+        TheGuiParameters = saved_;
+        Corvanto2FrameTest::TearDown();
+    }
+    GuiParameters saved_;
+};
+
+wxColour Colour(const RgbColour& c) { return wxColour(c.red, c.green, c.blue); }
+
+} // namespace
+
+TEST_F(ProgramViewsTest, CodeListMarksTheRunningAndTheErrorLine)
+{
+    std::string text = "%\n";
+    for (int line = 2; line <= 20; ++line) text += "G1 X" + std::to_string(line) + "\n";
+    const std::string path = root_.Write("twenty.nc", text).string();
+    TextControl store;
+    ASSERT_EQ(store.LoadFile(path), 1);
+
+    auto* window = new wxFrame(nullptr, wxID_ANY, "code list", wxDefaultPosition, wxSize(300, 500));
+    auto* list = new CodeList(window, wxID_ANY);
+    list->SetText(&store);
+    EXPECT_EQ(list->GetItemCount(), 20);
+
+    list->SetMode(TextDisplay::ModeRunning);
+    list->SelectLine(5);
+    EXPECT_TRUE(list->IsSelected(4));
+    EXPECT_EQ(list->OnGetItemAttr(4), nullptr) << "the running line is marked by its selection only";
+
+    list->MarkError(17, 5, 3);
+    list->SelectLine(17);
+    EXPECT_EQ(list->GetMode(), TextDisplay::ModeError);
+    const wxListItemAttr* attr = list->OnGetItemAttr(16);
+    EXPECT_TRUE(attr && attr->GetTextColour() == *wxBLACK && attr->GetBackgroundColour() == *wxRED);
+    EXPECT_EQ(list->OnGetItemAttr(15), nullptr);
+    EXPECT_EQ(list->OnGetItemAttr(17), nullptr);
+
+    list->SetMode(TextDisplay::ModeNormal);
+    EXPECT_EQ(list->OnGetItemAttr(16), nullptr);
+    EXPECT_EQ(list->GetErrorLine(), 0);
+    list->SetText(nullptr);
+    window->Destroy();
+}
+
+TEST_F(ProgramViewsTest, CodeListShowsUtf8OrWindows1252AndKeepsTheStoredBytes)
+{
+    const std::string path = root_.Write("text.nc", "%\n(\xC3\x96l f\xC3\xBCr \xE2\x82\xAC)\n(\xD6l \x80 \x81)\nG1 X1\n").string();
+    TextControl store;
+    ASSERT_EQ(store.LoadFile(path), 1);
+    auto* window = new wxFrame(nullptr, wxID_ANY, "code list");
+    auto* list = new CodeList(window, wxID_ANY);
+    list->SetText(&store);
+    EXPECT_EQ(list->GetItemText(1), wxString::FromUTF8("(Öl für €)"));
+    EXPECT_EQ(list->GetItemText(2), wxString::FromUTF8("(Öl € \xC2\x81)"));
+    // The store keeps the bytes, so error columns stay byte offsets of the stored line.
+    EXPECT_STREQ(store.GetLine(3), "(\xD6l \x80 \x81)");
+    list->SetText(nullptr);
+    window->Destroy();
+}
+
+TEST_F(ProgramViewsTest, EditorColoursEachKindOfLineAsTheSettingsSay)
+{
+    // Every settings entry its own colour; a few font styles.
+    for (int n = 0; n < NumSyntaxElements; ++n)
+        TheGuiParameters.Color[static_cast<std::size_t>(n)] =
+            RgbColour{static_cast<std::uint8_t>(10 * n), static_cast<std::uint8_t>(250 - 10 * n), 77};
+    TheGuiParameters.Style[SyntaxMovingGs] = 1;
+    TheGuiParameters.Style[SyntaxComment] = 3;
+    TheGuiParameters.Style[SyntaxNumber] = 0;
+    TheGuiParameters.Style[SyntaxFeed] = 2;
+
+    GCodeEditor editor(frame, true);
+    RichTextDisplay* view = editor.GetView();
+    const std::string sample = "before the start\n%\nN10 G0 X1.5 Y2\nG17 G2 I5 F900 S1000 T2 M6\nM30 (end)\n"
+                               "IF #100 > 2 THEN GOTO 5\nASKINT \"Value\" #I3 #O4\n%Simulation\n";
+    view->SetText(wxString::FromUTF8(sample));
+    editor.Show();
+    wxStyledTextCtrl* stc = view->GetEditor();
+    stc->Colourise(0, -1);
+
+    const struct {
+        const char* part;
+        int offset;
+        int style;
+    } cases[] = {
+        {"before", 0, StyleDefault},  {"N10", 1, StyleLineNr},     {"G0", 0, StyleMovingG},    {"X1.5", 0, StyleCoord},
+        {"X1.5", 2, StyleNumber},     {"G17", 1, StyleNonMovingG}, {"I5", 0, StyleParam},      {"F900", 0, StyleFeed},
+        {"S1000", 0, StyleSpindle},   {"T2", 0, StyleTool},        {"M6", 0, StyleM},          {"M30", 0, StyleControlM},
+        {"(end)", 1, StyleComment},   {"IF", 0, StyleKeyword1},    {"#100", 1, StyleVariable}, {">", 0, StyleOperator},
+        {"ASKINT", 0, StyleKeyword2}, {"\"Value\"", 2, StyleString}, {"#I3", 0, StyleInput},  {"#O4", 0, StyleOutput},
+        {"%Simulation", 3, StyleLabel},
+    };
+    for (const auto& c : cases) {
+        const int at = static_cast<int>(sample.find(c.part)) + c.offset;
+        EXPECT_EQ(stc->GetStyleAt(at), c.style) << c.part;
+    }
+    EXPECT_EQ(stc->GetStyleAt(static_cast<int>(sample.find("\n%\n")) + 1), StyleSpecial);
+
+    // Each style shows the colour of its settings entry: style 0 looks like a comment,
+    // the identifier like the active line.
+    for (int style = 0; style < NumGCodeStyles; ++style) {
+        const int element = style == StyleDefault ? SyntaxComment : style == StyleIdentifier ? SyntaxActive : style;
+        EXPECT_EQ(stc->StyleGetForeground(style), Colour(TheGuiParameters.Color[static_cast<std::size_t>(element)]))
+            << "style " << style;
+    }
+    EXPECT_TRUE(stc->StyleGetItalic(StyleMovingG));
+    EXPECT_FALSE(stc->StyleGetBold(StyleMovingG));
+    EXPECT_TRUE(stc->StyleGetItalic(StyleComment));
+    EXPECT_TRUE(stc->StyleGetBold(StyleComment));
+    EXPECT_FALSE(stc->StyleGetBold(StyleNumber));
+    EXPECT_TRUE(stc->StyleGetBold(StyleFeed));
+    EXPECT_FALSE(stc->StyleGetItalic(StyleFeed));
+    EXPECT_EQ(stc->StyleGetSize(StyleFeed), TheGuiParameters.FONTSIZE);
+
+    // An edit that adds a start line in front makes the line after it code.
+    stc->GotoPos(0);
+    stc->InsertText(0, "%\n");
+    stc->Colourise(0, -1);
+    EXPECT_EQ(stc->GetStyleAt(static_cast<int>(stc->PositionFromLine(1))), StyleIdentifier) << "\"before\" is a word now";
+    PumpPending();
+    SaveScreenshot(&editor);
+}
+
+TEST_F(ProgramViewsTest, EditorLayoutFollowsTheRulerWidth)
+{
+    TheGuiParameters.RULER_WIDTH = 20;
+    auto* window = new wxFrame(nullptr, wxID_ANY, "layout", wxDefaultPosition, wxSize(600, 500));
+    auto* view = new RichTextDisplay(window, wxID_ANY, wxDefaultPosition, wxSize(450, 350), "ID_CUSTOM1", true);
+    window->Show();
+    EXPECT_FALSE(view->IsEditMode());
+    EXPECT_TRUE(view->GetEditor()->GetReadOnly());
+    EXPECT_EQ(view->GetEditor()->GetMarginWidth(TheGuiParameters.MARGIN_LINE_NUMBERS), 0);
+    view->SetText("%\nG0 X1\n");
+    EXPECT_TRUE(view->IsEditMode());
+    EXPECT_FALSE(view->GetEditor()->GetReadOnly());
+    EXPECT_EQ(view->GetEditor()->GetMarginWidth(TheGuiParameters.MARGIN_LINE_NUMBERS), RichTextDisplay::LineNumberMarginWidth);
+
+    view->SetClientSize(400, 300);
+    PumpUntil([&] { return view->GetClientSize() == wxSize(400, 300); });
+    view->SendSizeEvent();
+    PumpPending();
+    EXPECT_EQ(view->GetEditor()->GetSize(), wxSize(view->GetClientSize().x - 25, view->GetClientSize().y - 30));
+    if (view->GetClientSize() == wxSize(400, 300)) {
+        EXPECT_EQ(view->GetEditor()->GetSize(), wxSize(375, 270));
+    }
+    window->Destroy();
+}
+
+TEST_F(ProgramViewsTest, EditorLoadsFilesAndNewProgramHeaders)
+{
+    GCodeEditor editor(frame, true);
+    RichTextDisplay* view = editor.GetView();
+    view->LoadFile(root_.Write("cp1252.nc", "(\xD6l \x80)\n").string(), false);
+    EXPECT_EQ(view->GetText(), wxString::FromUTF8("(Öl €)\n"));
+    view->LoadFile(root_.Write("utf8.nc", "(\xC3\x96l \xE2\x82\xAC)\n").string(), false);
+    EXPECT_EQ(view->GetText(), wxString::FromUTF8("(Öl €)\n"));
+    view->LoadFile((root_.Path() / "missing.nc").string(), false);
+    EXPECT_TRUE(view->GetText().empty());
+
+    view->LoadFile((root_.Path() / "new.nc").string(), true);
+    const std::string header = view->GetText().utf8_string();
+    EXPECT_TRUE(std::regex_match(header, std::regex("\\(NC-Program created by Corvanto2\\)\r"
+                                                    "\\(created [0-2][0-9]:[0-5][0-9]:[0-6][0-9] on [0-9]{4}-[01][0-9]-[0-3][0-9]\\)\r%\r")))
+        << header;
+    EXPECT_TRUE(view->IsEditMode());
+}
+
+TEST_F(ProgramViewsTest, TextEditorEndsWithSaveOrCancel)
+{
+    const auto field = [](wxDialog& d) -> wxWindow* { return d.FindWindow("ID_TEXTCTRL1"); };
+    {
+        TextEditor dialog(frame);
+        EXPECT_EQ(dialog.GetTitle(), "Text Editor");
+        EXPECT_TRUE(dialog.GetTextField()->HasFlag(wxTE_DONTWRAP)) << "long lines scroll";
+        EXPECT_TRUE(dialog.GetTextField()->IsMultiLine());
+        dialog.SetTitle("Please describe the problem in detail:");
+        DialogOperator op;
+        op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+            dynamic_cast<TextEditor&>(d).GetTextField()->SetValue("It stopped.\nAt line 7.");
+        }));
+        op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.GetTextField()->GetValue(), "It stopped.\nAt line 7.");
+    }
+    {
+        TextEditor dialog(frame);
+        DialogOperator op;
+        op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK) << "an empty text is saved as well";
+    }
+    {
+        TextEditor dialog(frame);
+        DialogOperator op;
+        op.steps.push_back(DialogOperator::ClosingKey(field, WXK_ESCAPE));
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+    {
+        TextEditor dialog(frame);
+        DialogOperator op;
+        op.steps.push_back(DialogOperator::Do([](wxDialog& d) { d.Close(); }, true));
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL) << "the close box is Quit";
+    }
+}
