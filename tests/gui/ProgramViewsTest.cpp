@@ -2,8 +2,13 @@
 // the running and the error line and shows program text as UTF-8 or Windows-1252; the
 // G-code editor colours each kind of line with the colours and font styles of the GUI
 // settings, lays itself out by the ruler width and loads files and new-program headers;
-// the text editor ends with Save or Cancel.
+// the text editor ends with Save or Cancel; a line chosen in the code list becomes the start
+// line only while no program runs, and only once.
+#include "app/FrameIds.h"
 #include "core/GuiParameters.h"
+#include "machine/BackEnd.h"
+#include "runctl/PrgExecState.h"
+#include "runctl/RunControl.h"
 #include "runctl/GCodeStyler.h"
 #include "runctl/TextControl.h"
 #include "runctlgui/GCodeEditor.h"
@@ -20,6 +25,8 @@
 #include <wx/stc/stc.h>
 
 #include <regex>
+
+using namespace FrameIds;
 
 namespace {
 
@@ -240,4 +247,44 @@ TEST_F(ProgramViewsTest, TextEditorEndsWithSaveOrCancel)
         op.steps.push_back(DialogOperator::Do([](wxDialog& d) { d.Close(); }, true));
         EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL) << "the close box is Quit";
     }
+}
+
+TEST_F(ProgramViewsTest, ALineChosenInTheCodeListCountsOnlyWhileNoProgramRuns)
+{
+    const std::string program =
+        root_.Write("slow.nc", "%\nG1 X10 F600\nG1 Y10\nG1 X0\nG1 Y0\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    TextDisplay* list = frame->GetCodeList();
+    const auto focus = [&](long item) {
+        wxListEvent event(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
+        event.m_itemIndex = item;
+        event.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(event);
+    };
+    const auto choices = [&] {
+        const std::string log = root_.Read("log.txt");
+        int n = 0;
+        for (std::size_t at = log.find("UserAction: CodeListLine=4"); at != std::string::npos;
+             at = log.find("UserAction: CodeListLine=4", at + 1))
+            ++n;
+        return n;
+    };
+
+    // While the program runs a focused line changes nothing.
+    wxCommandEvent start(wxEVT_BUTTON, ID_BITMAPBUTTON4);
+    start.SetEventObject(frame->FindWindow(ID_BITMAPBUTTON4));
+    frame->FindWindow(ID_BITMAPBUTTON4)->GetEventHandler()->ProcessEvent(start);
+    ASSERT_TRUE(frame->GetExecState().IsRunning());
+    focus(3);
+    EXPECT_EQ(choices(), 0);
+    EXPECT_NE(frame->GetRunControl().GetLastStopLine(), 4);
+    ASSERT_TRUE(PumpUntil([&] { return !ActiveBackEnd.load()->IsBusy() && !frame->GetExecState().IsRunning(); },
+                          std::chrono::seconds(20)));
+
+    // Idle: the line becomes the start line, once.
+    focus(3);
+    EXPECT_EQ(list->GetSelectedLine(), 4);
+    EXPECT_EQ(frame->GetRunControl().GetLastStopLine(), 4);
+    focus(3);
+    EXPECT_EQ(choices(), 1) << "the line already current is not chosen again";
 }
