@@ -7,6 +7,8 @@
 // and writes the tool number, the variables and the variable file only for a change that
 // is not refused. No state; any thread.
 
+#include "runctl/CommandLines.h"
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@
 enum class ToolChangeMode { Manual = 0, Automatic = 1, NumberOnly = 2 };
 
 // The variable that says whether the tool changer's state is known (0 = undefined).
-inline constexpr int ToolChangerKnownVar = 940;
+inline constexpr int ToolChangerKnownVar = CommandLines::ToolChangerStateVar;
 
 struct ToolChangePlan {
     // The automatic change with an undefined changer state: nothing changes, the operator

@@ -59,6 +59,12 @@ protected:
                frame->GetRunControl().GetMdiQueue().empty();
     }
     MachineState& State() { return *ActiveMachineState.load(); }
+    void SetUp() override
+    {
+        Corvanto2FrameTest::SetUp();
+        // The simulated machine is not homed: the manual actions are not to ask for it.
+        TheGeneralConfig.WarnHomeMode = 2;
+    }
     static void AddTool(int number, double length)
     {
         ToolRecord tool;
