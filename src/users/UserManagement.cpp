@@ -52,6 +52,12 @@ void UserManagement::SetDefaultRights() {
 void UserManagement::SetCurrentUser(int userId, int level) {
     currentUserId_ = userId;
     currentLevel_ = level;
+    NotifyUserChanged();
+}
+
+void UserManagement::NotifyUserChanged() {
+    if (userChanged_)
+        userChanged_();
 }
 
 bool UserManagement::HasRightForUser(int rightId, int userId) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 // Access rights of the logged-in user. Every guarded action (menu commands, display pages,
@@ -165,8 +166,13 @@ public:
 
     int GetLevel() const { return currentLevel_; }
     int GetUserId() const { return currentUserId_; }
-    // Makes a built-in or stored user current, with its level.
+    // Makes a built-in or stored user current, with its level, and tells the main window
+    // (the user-changed handler), which enables its controls by the new user's rights.
     void SetCurrentUser(int userId, int level);
+    // The main window's refresh after a change of user; an empty handler removes it.
+    void SetUserChangedHandler(std::function<void()> handler) { userChanged_ = std::move(handler); }
+    // Runs the user-changed handler for the current user (the start-up login).
+    void NotifyUserChanged();
 
     // Replaces the security list by the built-in users' default entries.
     void SetDefaultRights();
@@ -177,6 +183,7 @@ private:
     std::vector<SecurityEntry> entries_;
     int currentUserId_ = kUserDefault;
     int currentLevel_ = kLevelUser;
+    std::function<void()> userChanged_;
 };
 
 // The one object, created at start-up and kept until the main window goes; null before

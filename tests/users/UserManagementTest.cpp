@@ -124,3 +124,15 @@ TEST_F(UserRightsTest, WithoutUserManagementEveryRightIsGranted) {
 }
 
 } // namespace
+
+TEST_F(UserRightsTest, ChangingTheUserTellsTheMainWindow) {
+    int refreshed = 0;
+    rights_.SetUserChangedHandler([&] { ++refreshed; });
+    rights_.SetCurrentUser(kUserLoggedOut, kLevelLoggedOut);
+    EXPECT_EQ(refreshed, 1);
+    rights_.NotifyUserChanged();
+    EXPECT_EQ(refreshed, 2);
+    rights_.SetUserChangedHandler(nullptr);
+    rights_.SetCurrentUser(kUserDefault, kLevelUser);
+    EXPECT_EQ(refreshed, 2);
+}
