@@ -1,5 +1,7 @@
 #include "platform/StayAwake.h"
 
+#include "platform/SystemBus.h"
+
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 
@@ -23,14 +25,7 @@ std::string TakeMessage(GError* error)
 GDBusConnection* ConnectBus(const std::string& address, std::string& problem)
 {
     GError* error = nullptr;
-    GDBusConnection* bus = nullptr;
-    if (address.empty()) {
-        bus = g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error);
-    } else {
-        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        bus = g_dbus_connection_new_for_address_sync(address.c_str(), flags, nullptr, nullptr, &error);
-    }
+    GDBusConnection* bus = ConnectSystemBus(address, &error);
     if (!bus) problem = "no D-Bus system bus: " + TakeMessage(error);
     return bus;
 }

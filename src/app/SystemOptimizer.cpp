@@ -1,0 +1,380 @@
+#include "app/SystemOptimizer.h"
+
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/OperatorMessage.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cstdarg>
+#include <cstdio>
+
+SystemOptimizer* TheSystemOptimizer = nullptr;
+
+namespace {
+
+// The optimiser's lines: priority 3 of category 0x10.
+constexpr int32_t LogOptimizer = 0x13;
+constexpr const char* Banner = "========================================";
+
+// Programs never ended, whatever the settings name: the system's own and the desktop's.
+constexpr const char* ProtectedProcesses[] = {
+    "systemd",      "init",       "dbus-daemon", "dbus-broker", "systemd-logind", "polkitd",
+    "xorg",         "xwayland",   "xvfb",        "gnome-shell", "kwin_x11",       "kwin_wayland",
+    "plasmashell",  "sshd",       "login",       "agetty",      "pipewire",       "pulseaudio",
+};
+
+std::string Lower(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return text;
+}
+
+bool SameName(const std::string& a, const std::string& b) { return Lower(a) == Lower(b); }
+
+} // namespace
+
+std::vector<std::string> SplitNameList(const std::string& text)
+{
+    std::vector<std::string> names;
+    size_t start = 0;
+    while (start <= text.size()) {
+        size_t end = text.find(',', start);
+        if (end == std::string::npos) end = text.size();
+        std::string name = text.substr(start, end - start);
+        name.erase(0, name.find_first_not_of(" \t"));
+        name.erase(name.find_last_not_of(" \t") + 1);
+        if (!name.empty()) names.push_back(name);
+        start = end + 1;
+    }
+    return names;
+}
+
+SystemOptimizer::SystemOptimizer(std::unique_ptr<OptimizerPlatform> platform, std::vector<ServiceRow> services,
+                                 std::vector<std::string> processesToEnd, LogLine log)
+    : platform_(std::move(platform)), services_(std::move(services)), processesToEnd_(std::move(processesToEnd)),
+      log_(std::move(log))
+{
+    for (const char* name : ProtectedProcesses) AddProtectedProcess(name);
+}
+
+SystemOptimizer::~SystemOptimizer() { RestoreSystem(); }
+
+void SystemOptimizer::Log(const char* format, ...)
+{
+    char line[512];
+    va_list args;
+    va_start(args, format);
+    std::vsnprintf(line, sizeof line, format, args);
+    va_end(args);
+    if (log_)
+        log_(line);
+    else
+        LogMessage(LogOptimizer, "%s", line);
+}
+
+unsigned SystemOptimizer::WithinBudget(unsigned limitMs)
+{
+    if (!inRun_) return limitMs;
+    const uint32_t elapsed = platform_->TickMs() - runStart_;
+    if (elapsed >= runBudgetMs_) return 0;
+    return std::min(limitMs, runBudgetMs_ - elapsed);
+}
+
+void SystemOptimizer::AddProtectedProcess(const std::string& name) { protectedProcesses_.push_back(Lower(name)); }
+
+bool SystemOptimizer::IsProtectedProcess(const std::string& name) const
+{
+    const std::string lower = Lower(name);
+    return std::find(protectedProcesses_.begin(), protectedProcesses_.end(), lower) != protectedProcesses_.end();
+}
+
+bool SystemOptimizer::Optimize(unsigned timeoutMs)
+{
+    inRun_ = true;
+    runStart_ = platform_->TickMs();
+    runBudgetMs_ = timeoutMs;
+    Log("%s", Banner);
+    Log("  SystemOptimizer - Starte Optimierung");
+    Log("%s", Banner);
+    if (!platform_->IsRunningAsAdmin())
+        Log("[FEHLER] Keine Admin-Rechte! Bitte als Administrator starten.");
+    else
+        StopServices(timeoutMs);
+    KillBackgroundProcesses();
+    SetHighPriority();
+    PreventSleep();
+    if (platform_->IsPortableDevice()) {
+        for (const char* line : {"  [WARNUNG] =========================================",
+                                 "  [WARNUNG] Laptop/Notebook/Tablet erkannt!",
+                                 "  [WARNUNG] Energiesparfunktionen koennen den",
+                                 "  [WARNUNG] CNC-Betrieb stoeren (Netzwerk-Abschaltung,",
+                                 "  [WARNUNG] CPU-Drosselung, USB-Suspend).",
+                                 "  [WARNUNG] Empfehlung: Desktop-PC verwenden!",
+                                 "  [WARNUNG] ========================================="})
+            Log("%s", line);
+        ShowOperatorMessage({Translate("Performance Warning"),
+                             Translate("The Computer this software runs on seems to be a\nportable device.\nWARNING: It "
+                                       "is not recommended to run machine control\non a laptop or tablet. This can "
+                                       "cause problems due to\nenergy saving features that shutdown network and "
+                                       "USB\ninterfaces or throttle CPU speed. It is strongly\nrecommended to use a "
+                                       "full sized desktop PC.")});
+        if (platform_->IsOnBatteryPower()) {
+            Log("  [WARNUNG] System laeuft auf BATTERIE! Netzteil anschliessen!");
+            ShowOperatorMessage({Translate("Performance Warning"),
+                                 Translate("WARNING: The Computer seems to run on batteries.\nIt is strongly "
+                                           "recommended to connect a\npower supply.")});
+        }
+    }
+    SetHighPerformancePlan();
+    WaitForLowCpu(LowCpuThreshold, timeoutMs, LowCpuIntervalMs);
+    Log("%s", Banner);
+    Log("  Optimierung abgeschlossen!");
+    Log("  Services gestoppt: %d", static_cast<int>(stoppedServices_.size()));
+    Log("  Prozesse beendet:  %d", processesEnded_);
+    Log("%s", Banner);
+    inRun_ = false;
+    return true;
+}
+
+bool SystemOptimizer::StopServices(unsigned timeoutMs)
+{
+    Log("=== Phase 1: Dienste stoppen ===");
+    if (!platform_->IsRunningAsAdmin()) {
+        Log("[FEHLER] Keine Admin-Rechte! Services koennen nicht gestoppt werden.");
+        return false;
+    }
+    unsigned error = 0;
+    if (!platform_->OpenServiceManager(error)) {
+        Log("[FEHLER] Service Control Manager nicht erreichbar (Fehler %u)", error);
+        return false;
+    }
+    int stopped = 0;
+    for (const ServiceRow& row : services_) stopped += StopService(row, timeoutMs) ? 1 : 0;
+    platform_->CloseServiceManager();
+    Log("=== %d von %d Services gestoppt ===", stopped, static_cast<int>(services_.size()));
+    return true;
+}
+
+bool SystemOptimizer::StopService(const ServiceRow& row, unsigned timeoutMs)
+{
+    const char* name = row.name.c_str();
+    const ServiceAnswer opened = platform_->OpenService(row.name);
+    if (opened.result != ServiceResult::Ok) {
+        if (opened.result == ServiceResult::AccessDenied)
+            Log("  [SKIP] %s - Zugriff verweigert (geschuetzter Dienst)", name);
+        else if (opened.result != ServiceResult::NotFound)
+            Log("  [WARN] Kann %s nicht oeffnen (Fehler %u)", name, opened.code);
+        return false;
+    }
+    ServiceState state = ServiceState::Unknown;
+    if (!platform_->QueryService(row.name, state)) {
+        Log("  [WARN] Status von %s nicht abfragbar", name);
+        return false;
+    }
+    if (state != ServiceState::Running && state != ServiceState::StartPending) return false;
+    const ServiceAnswer stop = platform_->StopService(row.name);
+    if (stop.result != ServiceResult::Ok) {
+        if (stop.result == ServiceResult::AccessDenied)
+            Log("  [SKIP] %s - Stop verweigert (geschuetzt)", name);
+        else if (stop.result != ServiceResult::NotActive)
+            Log("  [WARN] Stop von %s fehlgeschlagen (Fehler %u)", name, stop.code);
+        return false;
+    }
+    const unsigned limitMs = WithinBudget(timeoutMs);
+    const uint32_t start = platform_->TickMs();
+    while (state != ServiceState::Stopped) {
+        const uint32_t now = platform_->TickMs();
+        // A tick count that went backwards counts as elapsed.
+        if (now < start || now - start > limitMs) {
+            Log("  [WARN] Timeout beim Stoppen von %s", name);
+            break;
+        }
+        platform_->SleepMs(ServicePollMs);
+        if (!platform_->QueryService(row.name, state)) break;
+    }
+    if (state != ServiceState::Stopped) return false;
+    Log("  [OK]   %s gestoppt", name);
+    stoppedServices_.push_back({row.name, row.displayName, ServiceState::Running});
+    return true;
+}
+
+bool SystemOptimizer::KillBackgroundProcesses()
+{
+    Log("=== Phase 2: Hintergrund-Prozesse beenden ===");
+    processesEnded_ = 0;
+    std::vector<ProcessEntry> processes;
+    if (!platform_->ListProcesses(processes)) {
+        Log("[FEHLER] Prozess-Snapshot fehlgeschlagen");
+        return false;
+    }
+    const int own = platform_->OwnProcessId();
+    for (const ProcessEntry& process : processes) {
+        if (process.pid == own || process.pid == 0 || IsProtectedProcess(process.name)) continue;
+        const bool listed = std::any_of(processesToEnd_.begin(), processesToEnd_.end(),
+                                        [&](const std::string& name) { return SameName(name, process.name); });
+        if (!listed) continue;
+        const unsigned pid = static_cast<unsigned>(process.pid);
+        const int error = platform_->TerminateProcess(process.pid);
+        if (error == 0) {
+            platform_->WaitProcessEnd(process.pid, WithinBudget(ProcessEndWaitMs));
+            Log("  [KILL] %s (PID %u)", process.name.c_str(), pid);
+            ++processesEnded_;
+        } else if (error == EPERM) {
+            Log("  [SKIP] %s (PID %u) - geschuetzter Prozess", process.name.c_str(), pid);
+        } else if (error != ESRCH) {
+            // A process that is gone already is passed over silently.
+            Log("  [WARN] %s (PID %u) nicht beendbar (Fehler %u)", process.name.c_str(), pid,
+                static_cast<unsigned>(error));
+        }
+    }
+    Log("=== %d Prozesse beendet ===", processesEnded_);
+    return true;
+}
+
+bool SystemOptimizer::SetHighPriority()
+{
+    Log("=== Phase 3: Prioritaet setzen ===");
+    const int error = platform_->SetHighPriority();
+    if (error != 0) {
+        Log("[WARN] Prioritaet konnte nicht gesetzt werden (Fehler %u)", static_cast<unsigned>(error));
+        return false;
+    }
+    Log("  [OK]   Prozess-Prioritaet auf HIGH gesetzt");
+    priorityChanged_ = true;
+    return true;
+}
+
+bool SystemOptimizer::PreventSleep()
+{
+    if (!platform_->PreventSleep()) {
+        Log("  [WARN] Sleep-Verhinderung konnte nicht gesetzt werden");
+        return false;
+    }
+    sleepPrevented_ = true;
+    Log("  [OK]   Standby/Sleep/Display-Off verhindert");
+    return true;
+}
+
+bool SystemOptimizer::SetHighPerformancePlan()
+{
+    switch (platform_->SetPerformanceProfile()) {
+    case PowerProfileResult::Switched:
+        powerPlanChanged_ = true;
+        Log("  [OK]   Energiesparplan auf Hoechstleistung gesetzt");
+        return true;
+    case PowerProfileResult::Unavailable: Log("  [WARN] power-profiles-daemon nicht erreichbar"); break;
+    case PowerProfileResult::NoCurrent: Log("  [WARN] Aktueller Energiesparplan nicht abrufbar"); break;
+    case PowerProfileResult::Refused:
+        Log("  [WARN] Energiesparplan konnte nicht auf Hoechstleistung gesetzt werden");
+        break;
+    }
+    return false;
+}
+
+double SystemOptimizer::GetSystemCpuLoad()
+{
+    uint64_t idle = 0, kernel = 0, user = 0;
+    if (!platform_->ReadSystemTimes(idle, kernel, user)) return -1.0;
+    if (sampleIdle_ == 0) {
+        // No earlier sample: the first result covers a short span of its own.
+        sampleIdle_ = idle;
+        sampleKernel_ = kernel;
+        sampleUser_ = user;
+        platform_->SleepMs(FirstCpuSampleMs);
+        if (!platform_->ReadSystemTimes(idle, kernel, user)) return -1.0;
+    }
+    const uint64_t idleDiff = idle - sampleIdle_;
+    const uint64_t total = (kernel - sampleKernel_) + (user - sampleUser_);
+    sampleIdle_ = idle;
+    sampleKernel_ = kernel;
+    sampleUser_ = user;
+    if (total == 0) return 0.0;
+    // (1 - idle / total) * 100, computed so that a whole percentage comes out exact.
+    return (static_cast<double>(total) - static_cast<double>(idleDiff)) * 100.0 / static_cast<double>(total);
+}
+
+bool SystemOptimizer::WaitForLowCpu(double threshold, unsigned timeoutMs, unsigned intervalMs)
+{
+    Log("=== Warte auf CPU < %.0f%% ===", threshold);
+    const unsigned limitMs = WithinBudget(timeoutMs);
+    const uint32_t start = platform_->TickMs();
+    int lowSamples = 0;
+    double load = -1.0;
+    for (;;) {
+        load = GetSystemCpuLoad();
+        if (load >= 0.0) {
+            Log("  CPU-Auslastung: %.1f%%", load);
+            if (load < threshold) {
+                if (++lowSamples == LowCpuSamples) {
+                    Log("  [OK]   CPU stabil unter %.0f%%", threshold);
+                    return true;
+                }
+            } else {
+                lowSamples = 0;
+            }
+        }
+        const uint32_t now = platform_->TickMs();
+        if (now < start || now - start > limitMs) {
+            Log("  [WARN] Timeout nach %u ms, CPU immer noch bei %.1f%%", timeoutMs, load);
+            return false;
+        }
+        platform_->SleepMs(intervalMs);
+    }
+}
+
+void SystemOptimizer::RestoreSystem()
+{
+    if (stoppedServices_.empty() && !priorityChanged_ && !sleepPrevented_ && !powerPlanChanged_) return;
+    Log("%s", Banner);
+    Log("  SystemOptimizer - Restauriere System");
+    Log("%s", Banner);
+    if (priorityChanged_) {
+        if (platform_->RestorePriority()) Log("  [OK]   Prioritaet zurueckgesetzt");
+        priorityChanged_ = false;
+    }
+    if (!stoppedServices_.empty()) {
+        unsigned error = 0;
+        if (platform_->OpenServiceManager(error)) {
+            Log("  Starte %d Services neu...", static_cast<int>(stoppedServices_.size()));
+            for (auto it = stoppedServices_.rbegin(); it != stoppedServices_.rend(); ++it) RestartService(*it);
+            platform_->CloseServiceManager();
+        } else {
+            Log("  [FEHLER] SCM nicht erreichbar fuer Restore!");
+        }
+        stoppedServices_.clear();
+    }
+    if (sleepPrevented_) {
+        platform_->AllowSleep();
+        sleepPrevented_ = false;
+        Log("  [OK]   Sleep-Verhinderung aufgehoben");
+    }
+    if (powerPlanChanged_) {
+        if (platform_->RestorePowerProfile()) Log("  [OK]   Energiesparplan zurueckgesetzt");
+        powerPlanChanged_ = false;
+    }
+    Log("%s", Banner);
+    Log("  System restauriert.");
+    Log("%s", Banner);
+}
+
+bool SystemOptimizer::RestartService(const StoppedService& record)
+{
+    const char* name = record.name.c_str();
+    if (platform_->OpenService(record.name).result != ServiceResult::Ok) {
+        Log("  [WARN] Kann %s nicht oeffnen fuer Restore", name);
+        return false;
+    }
+    if (record.restoreState == ServiceState::Running) {
+        const ServiceAnswer start = platform_->StartService(record.name);
+        if (start.result == ServiceResult::Ok)
+            Log("  [OK]   %s neu gestartet", name);
+        else if (start.result == ServiceResult::AlreadyRunning)
+            Log("  [OK]   %s laeuft bereits", name);
+        else
+            Log("  [WARN] Start von %s fehlgeschlagen (Fehler %u)", name, start.code);
+    }
+    return true;
+}
