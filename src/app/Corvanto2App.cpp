@@ -2,6 +2,7 @@
 
 #include "app/Corvanto2Frame.h"
 #include "app/StartupChecks.h"
+#include "app/SystemOptimizer.h"
 #include "core/Assert.h"
 #include "core/AxisAssignment.h"
 #include "core/Folders.h"
@@ -30,6 +31,7 @@
 #include "machine/ToolOffsetLookup.h"
 #include "machine/ToolTable.h"
 #include "platform/CpuLoad.h"
+#include "platform/LinuxOptimizerPlatform.h"
 #include "platform/Process.h"
 #include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
@@ -261,6 +263,14 @@ bool Corvanto2App::OnInit()
     userManagement_ = std::make_unique<UserManagement>();
     TheUserManagement = userManagement_.get();
 
+    // The system optimiser, which the main window runs as the last step of its
+    // construction and whose changes its close undoes.
+    std::vector<SystemOptimizer::ServiceRow> services;
+    for (const std::string& unit : SplitNameList(TheGuiParameters.OptimizerServices)) services.push_back({unit, unit});
+    systemOptimizer_ = std::make_unique<SystemOptimizer>(std::make_unique<LinuxOptimizerPlatform>(), std::move(services),
+                                                         SplitNameList(TheGuiParameters.OptimizerProcesses));
+    TheSystemOptimizer = systemOptimizer_.get();
+
     mainWindow_ = new Corvanto2Frame(nullptr);
     mainWindow_->Bind(wxEVT_DESTROY, &Corvanto2App::OnMainWindowDestroyed, this);
     mainWindow_->Show();
@@ -310,6 +320,8 @@ int Corvanto2App::OnExit()
     ShutDownMachineStates();
     TheUserManagement = nullptr;
     userManagement_.reset();
+    TheSystemOptimizer = nullptr;
+    systemOptimizer_.reset();
     StopDriver();
     CloseLogFile();
     return 0;

@@ -24,6 +24,7 @@
 
 class Corvanto2Frame;
 class CorvaDriver;
+class SystemOptimizer;
 class UserManagement;
 
 // The splash screen: a toolkit splash window that tells the application when it goes, so
@@ -98,6 +99,7 @@ private:
     std::string startDir_;
     std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<UserManagement> userManagement_;
+    std::unique_ptr<SystemOptimizer> systemOptimizer_;
 };
 
 wxDECLARE_APP(Corvanto2App);

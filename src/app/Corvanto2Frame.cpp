@@ -11,6 +11,7 @@
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
 #include "app/PageParts.h"
+#include "app/SystemOptimizer.h"
 #include "core/Assert.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
@@ -176,10 +177,14 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     wxToolTip::SetAutoPop(TheGuiParameters.Tool_AutoPop);
     wxToolTip::SetReshow(TheGuiParameters.Tool_ReShow);
     remoteSupportItem_->Enable(false);
+    // The rights of the current user, the soft-limit switch, the window's activation, the
+    // on-screen keyboard, and last the system optimiser.
+    ConnectShell();
 }
 
 Corvanto2Frame::~Corvanto2Frame()
 {
+    DisconnectShell();
     for (wxFileDialog** dialog : {&openFileDialog_, &newFileDialog_, &updateFileDialog_}) {
         if (*dialog) (*dialog)->Destroy();
         *dialog = nullptr;
@@ -295,23 +300,6 @@ bool Corvanto2Frame::IsMachineRunning()
     return true;
 }
 
-void Corvanto2Frame::SuspendInputDevices()
-{
-    if (modalDepth_++ != 0) return;
-    // The outermost section ends a handwheel jog. Pausing the hotkey table and the
-    // pendants' events comes with the input devices.
-    if (manualMove_ == ManualHandwheel) {
-        if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->HandWheelJog(false, 0, 0.0, 0.0, true);
-        manualMove_ = ManualNone;
-    }
-}
-
-void Corvanto2Frame::ResumeInputDevices()
-{
-    CORVA_ASSERT_MSG(modalDepth_ > 0, "ResumeInputDevices without SuspendInputDevices");
-    if (modalDepth_ > 0) --modalDepth_;
-}
-
 void Corvanto2Frame::ReportUnavailable(const char* command, const char* what)
 {
     LogMessage(LogUserAction, "UserAction: %s", command);
@@ -407,5 +395,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     TheGuiParameters.Save(GuiSettingsFile);
     TheSurfaceMapping.WriteToParaFile();
     ParaFile::SyncFile();
+    // Last: what the system optimiser changed at start-up goes back.
+    if (TheSystemOptimizer) TheSystemOptimizer->RestoreSystem();
     event.Skip();
 }

@@ -61,6 +61,7 @@ class RunControl;
 class TextDisplay;
 class wxNotificationMessageBase;
 class InterpreterRunner;
+class KeyCommandTarget;
 class MessageList;
 class MessageMirror;
 class Simulation;
@@ -346,6 +347,27 @@ public:
     void SuspendInputDevices();
     void ResumeInputDevices();
     int GetModalDepth() const { return modalDepth_; }
+    // The hotkey table that the modal sections pause (nullptr: none).
+    void SetHotkeyTable(KeyCommandTarget* hotkeys) { hotkeys_ = hotkeys; }
+
+    // ---- Rights of the logged-in user (Corvanto2FrameRights.cpp) ----------------------------
+    // Enables the menu items and page controls by the user's rights (silent checks); a
+    // command that is not available in this version stays disabled whatever the rights.
+    void ApplyMenuRights();
+    // The soft-limit switch: locked on when the configuration enforces the limits or the
+    // user may not switch them off; on when forceOn or locked. Sets the boxes, the
+    // pictures and the active machine state.
+    void RefreshUserRights(bool forceOn);
+    // The user management made another user current (login, logout, start-up).
+    void OnUserChanged();
+    // False for the menu commands whose dialogs or services are not built in yet.
+    static bool IsMenuCommandAvailable(wxWindowID id);
+
+    // ---- Forwarded commands and small operations (Corvanto2FrameWindow.cpp) -----------------
+    // The hotkeys' Rewind: as available as the rewind button.
+    void DoRewind();
+    // An extension point of the file load and some dialogs: does nothing.
+    void EmptyHook();
 
     // View switching: true shows the toolbar and detaches the menu bar, false the reverse.
     void ShowToolbar(bool show);
@@ -556,6 +578,18 @@ private:
     void OnSize(wxSizeEvent& event);
     // Bound on the message lists by the constructor, not through the table.
     void OnMessageListRightClick(wxMouseEvent& event);
+    // Bound on the window by the constructor: losing the activation stops a jog.
+    void OnActivate(wxActivateEvent& event);
+    // Bound on the four status pictures: a double click while the hardware is
+    // disconnected (or in demo mode, when the configuration asks for it) reconnects.
+    void OnStatusDoubleClick(wxMouseEvent& event);
+    // The on-screen keyboard: the configured program, started once per run.
+    void InitOnScreenKeyboard();
+    // The last construction steps: the window's own events, the keyboard, the soft-limit
+    // switch, the rights of the current user and the system optimiser; and, at
+    // destruction, the user management's link back to the window.
+    void ConnectShell();
+    void DisconnectShell();
 
     // Declared first: destroyed after the machines that run programs through it.
     GCodeParser parser_;
@@ -628,6 +662,12 @@ private:
     // Program editing: the recent-files menu and the folder of the last new program.
     RecentFiles* recentFiles_ = nullptr;
     std::string newFileFolder_;
+    KeyCommandTarget* hotkeys_ = nullptr;
+    // The on-screen keyboard's program and whether it has been started.
+    struct KeyboardLaunch {
+        std::string program;
+        bool started = false;
+    } oskLaunch_;
     // Run control.
     TextDisplay* codeList_ = nullptr;
     std::unique_ptr<ProgramButtons> programButtons_;

@@ -6,6 +6,7 @@
 #include "app/DeferredStatusBar.h"
 #include "app/FrameIds.h"
 #include "app/FramePictures.h"
+#include "app/MainWindowRules.h"
 #include "app/PageRules.h"
 #include "runctlgui/RecentFiles.h"
 
@@ -30,16 +31,20 @@ namespace {
 constexpr int ToolPictureSize = 48;
 
 // Menu items whose dialogs or services come with subsystems that are not built into the
-// program yet: present and disabled until then (their handlers say so if reached).
+// program yet: present and disabled until then (their handlers say so if reached), and
+// left disabled by the rights of any user.
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
     &ID_MENU_IMPORT_SETTINGS, &ID_MENU_EXPORT_SETTINGS, &ID_MENU_MACHINE,     &ID_MENU_OFFSETS,
     &ID_MENU_TOOLS,           &ID_MENU_HARDWARE,      &ID_MENU_HOTKEYS,
     &ID_MENU_CALIB_PWM,       &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
     &ID_MENU_ABOUT,
+    // Built disabled; the rights would enable them.
+    &ID_MENU_CAMERAS, &ID_MENU_USERS, &ID_MENU_AXIS_SCALE, &ID_MENU_SPINDLE_MAPPING, &ID_MENU_LOGIN,
+    &ID_MENU_LOGOUT, &ID_MENU_UPDATE,
 };
-// Tools likewise: the drawing import and the on-screen keyboard.
-const wxWindowID* const UnavailableTools[] = {&ID_TOOL_IMPORT, &ID_TOOL_KEYB};
+// Tools likewise: the drawing import.
+const wxWindowID* const UnavailableTools[] = {&ID_TOOL_IMPORT};
 
 // A tool picture: "images_cr/normal/<name>.png" or "images_cr/pressed/<name>.png",
 // relative to the working folder (the resources folder). A file that cannot be loaded
@@ -144,6 +149,13 @@ void Corvanto2Frame::BuildMenuBar()
     for (const wxWindowID* id : UnavailableCommands) menuBar_->Enable(*id, false);
 }
 
+bool Corvanto2Frame::IsMenuCommandAvailable(wxWindowID id)
+{
+    for (const wxWindowID* unavailable : UnavailableCommands)
+        if (*unavailable == id) return false;
+    return true;
+}
+
 void Corvanto2Frame::BuildPictureLists()
 {
     jogArrows_.Create(JogArrowSize, JogArrowSize, true, JogArrowCount);
@@ -246,8 +258,10 @@ void Corvanto2Frame::LayoutViews()
     const int boxHeight = programBox_->GetSize().GetHeight();
     // Without a camera object (camera support comes with the camera subsystem) the camera
     // view cannot be shown; at least one view always is.
-    showCam_ = false;
-    if (!showGCode_ && !show3D_ && !showCam_) showGCode_ = true;
+    const MainWindowRules::ViewFlags views = MainWindowRules::ResolveViews({showGCode_, show3D_, showCam_}, false);
+    showGCode_ = views.gcode;
+    show3D_ = views.view3d;
+    showCam_ = views.cam;
     const int shown = int(showGCode_) + int(show3D_) + int(showCam_);
     // Shares of the view column; never negative, however low the window.
     const PageRules::ViewHeights heights = PageRules::ShareViewHeight(leftHeight, boxHeight, shown);
@@ -270,6 +284,9 @@ void Corvanto2Frame::SelectPageByTool(int page)
     // Selecting through the notebook raises the page-change events, whose handler sets the
     // tools' toggle states; selecting the page shown sends nothing.
     notebook_->SetSelection(static_cast<size_t>(page));
+    // The pictures follow the page shown, which is not the page asked for when its right
+    // was refused.
+    page = notebook_->GetSelection();
     const struct {
         wxWindowID id;
         const char* picture;

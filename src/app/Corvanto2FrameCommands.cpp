@@ -1,8 +1,9 @@
 // The handlers of the main window's binding table. Those of the window's own commands
-// (quit, language, manuals, page and view switching, the bars, clearing the messages,
-// the size) are carried out here; those whose controls, dialogs or services belong to
-// subsystems not built into the program yet refuse through ReportUnavailable, naming what
-// they wait for. Their menu items and tools are disabled meanwhile (Corvanto2FrameBars.cpp).
+// (quit, language, page and view switching, the bars, clearing the messages, the size)
+// are carried out here (the rights, the manuals and the keyboard in
+// Corvanto2FrameRights.cpp and Corvanto2FrameWindow.cpp); those whose controls, dialogs
+// or services belong to subsystems not built into the program yet refuse through
+// ReportUnavailable, naming what they wait for. Their menu items and tools are disabled meanwhile (Corvanto2FrameBars.cpp).
 #include "app/Corvanto2Frame.h"
 
 #include "app/FrameIds.h"
@@ -15,7 +16,6 @@
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
-#include "coregui/OpenManual.h"
 
 #include <wx/bookctrl.h>
 #include <wx/listctrl.h>
@@ -45,18 +45,6 @@ constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
 constexpr const char* MaintenanceMode = "maintenance mode and power button";
-constexpr const char* OnScreenKeyboard = "on-screen keyboard";
-
-// The names of the two manuals (the language catalog may name a translated manual).
-const char* const UserManualName = wxTRANSLATE("Corvanto2_UserManualEnglish");
-const char* const ReferenceManualName = wxTRANSLATE("Corvanto2_ReferenceManualEnglish");
-
-void OpenManualNamed(const char* name)
-{
-    const std::string path = GetHelpDir() + Translate(name) + ".pdf";
-    LogMessage(LogUserAction, "Open PDF: %s", path.c_str());
-    OpenManual(path);
-}
 
 } // namespace
 
@@ -86,30 +74,9 @@ void Corvanto2Frame::OnMaintenanceMode(bool)
 }
 
 void Corvanto2Frame::DispatchScreenButton(int) { ReportUnavailable("ScreenButton", InputDevices); }
-void Corvanto2Frame::OnSoftLimits(wxCommandEvent&) { ReportUnavailable("SoftLimits", UsersAndPackages); }
 void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControlPart); }
 void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent&) { ReportUnavailable("PwmDoubleClick", HardwareDialogs); }
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
-
-void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
-{
-    // The page rights of the logged-in user and the diagnostics refresh come with the user
-    // management and run control.
-    const int page = event.GetSelection();
-    const struct {
-        wxWindowID id;
-        int page;
-    } tools[] = {{ID_TOOL_HOME, PageProgram}, {ID_TOOL_JOG, PageJogSetup}, {ID_TOOL_DIAG, PageDiagnostics}, {ID_TOOL_CUSTOM, PageCustom}};
-    for (const auto& t : tools) toolBar_->ToggleTool(t.id, t.page == page);
-    UpdateToolbarImages();
-    LogMessage(LogUserAction, "UserAction: NotbookPageChange");
-    diagRefresh_ = false;
-    if (page == PageDiagnostics) {
-        StartTimer1();
-        diagRefresh_ = true;
-    }
-    SelectCoordDisplay(page);
-}
 
 // --- Menus ---
 
@@ -158,10 +125,6 @@ void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate
 void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }
 void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&) { ReportUnavailable("LogfileOptions", GuiDialogs); }
 
-void Corvanto2Frame::MenuUserManual(wxCommandEvent&) { OpenManualNamed(UserManualName); }
-
-void Corvanto2Frame::MenuReferenceManual(wxCommandEvent&) { OpenManualNamed(ReferenceManualName); }
-
 void Corvanto2Frame::MenuAbout(wxCommandEvent&) { ReportUnavailable("About", GuiDialogs); }
 
 void Corvanto2Frame::MenuShowToolbar(wxCommandEvent&) { ShowToolbar(true); }
@@ -206,7 +169,6 @@ void Corvanto2Frame::OnToolGrafic(wxCommandEvent&)
 }
 
 void Corvanto2Frame::OnToolImport(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
-void Corvanto2Frame::OnToolKeyboard(wxCommandEvent&) { ReportUnavailable("ToolKeyboard", OnScreenKeyboard); }
 void Corvanto2Frame::OnToolShowMenu(wxCommandEvent&) { ShowToolbar(false); }
 
 // --- The frame ---

@@ -122,9 +122,10 @@ public:
     void EndDirectMove() override { f_.manualControl_->EndDirectMove(); }
     void EndHoming() override
     {
-        // Soft limits are switched on once the axes are homed (flag 9).
+        // Soft limits are switched on once the axes are homed (flag 9), with the switch
+        // locked or not by the user's rights.
         MachineState* state = ActiveMachineState.load();
-        if (state && state->TestFlag(AxesHomedFlag)) state->SetSoftLimitsOn(true);
+        if (state && state->TestFlag(AxesHomedFlag)) f_.RefreshUserRights(true);
     }
     int GetExecMode() override { return f_.simulation_ ? f_.simulation_->GetExecMode() : 0; }
     bool IsDemoMode() override { return TheGeneralConfig.GetFlag0(); }

@@ -15,6 +15,9 @@ public:
     virtual ~KeyCommandTarget() = default;
     // False while hotkey processing is paused (a dialog of a command is open).
     virtual bool IsEnabled() const = 0;
+    // Pauses (false) or resumes (true) hotkey processing, the handwheel's with it; the
+    // main window's modal sections call it.
+    virtual void Enable(bool on) = 0;
     // Runs the command assigned to the key; true when one ran.
     virtual bool DispatchEvent(wxKeyEvent& event) = 0;
 };

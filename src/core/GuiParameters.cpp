@@ -275,6 +275,9 @@ void ExchangeKeys(Io& io, Params& p, Windows& windows, Flags& doNotAnoy)
     io.BoolOrOff("PowerButtonShow", p.PowerButtonShow);
     io.BoolOrOff("ExternerEditor", p.ExternerEditor);
     io.StringOrEmpty("ExternEditorPath", p.ExternEditorPath);
+    io.String("OnScreenKeyboard", p.OnScreenKeyboard);
+    io.String("OptimizerServices", p.OptimizerServices);
+    io.String("OptimizerProcesses", p.OptimizerProcesses);
     for (int id = 0; id < NumWindowSizeIDs; ++id) {
         const std::string prefix = WindowKeyPrefixes[id];
         if (!prefix.empty()) io.Window(prefix, windows[id]);

@@ -120,6 +120,14 @@ public:
     // Program path of the external editor. It is started with an argument vector, never
     // through a shell (see ExternalEditor).
     std::string ExternEditorPath;
+    // The on-screen keyboard's program (the toolbar's "Keyb"), started with an argument
+    // vector, never through a shell.
+    std::string OnScreenKeyboard = "onboard";
+    // What the system optimiser may stop at start-up (restarted at exit): system service
+    // units, comma-separated. The programs it may end, likewise by name; none unless the
+    // installation names them, since ending a program can lose its user's data.
+    std::string OptimizerServices = "packagekit.service,apt-daily.service,fwupd.service";
+    std::string OptimizerProcesses;
     int FONTSIZE = 10;
     int RULER_WIDTH = 16;
     int MARGIN_LINE_NUMBERS = 0;

@@ -96,6 +96,9 @@ TEST_F(GuiSettings, GoldenFileRoundTripsByteForByte)
     EXPECT_FLOAT_EQ(params.MachineFrameColor[2], 0.75f);
     EXPECT_TRUE(params.GetDontAnoyFlag(HomeSingleAxisMsgId));
     EXPECT_TRUE(params.FullBackupDone);
+    EXPECT_EQ(params.OnScreenKeyboard, "/usr/bin/florence");
+    EXPECT_EQ(params.OptimizerServices, "fwupd.service");
+    EXPECT_EQ(params.OptimizerProcesses, "steam");
     const WindowGeometry& main = params.GetWindowGeometry(MainWindowSizeId);
     EXPECT_TRUE(main.valid);
     EXPECT_TRUE(main.maximised);

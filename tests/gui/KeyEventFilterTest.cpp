@@ -20,6 +20,7 @@ namespace {
 class FakeHotkeys : public KeyCommandTarget {
 public:
     bool IsEnabled() const override { return enabled; }
+    void Enable(bool on) override { enabled = on; }
     bool DispatchEvent(wxKeyEvent& event) override
     {
         const int key = event.GetKeyCode();

@@ -179,7 +179,7 @@ TEST_F(Corvanto2FrameTest, ToolbarHoldsTheTenToolsInTheirGroups)
         {ID_TOOL_CAM, "Cam", wxITEM_CHECK, "Enables or disabled the cam view window", "Shows/Hides the camera window", 7, true},
         {ID_TOOL_GRAFIC, "Grafic", wxITEM_CHECK, "Shows/Hides the grafic window", "", 8, true},
         {ID_TOOL_IMPORT, "Import", wxITEM_NORMAL, "Import a drawing and convert to NC-Code", "", 11, false},
-        {ID_TOOL_KEYB, "Keyb", wxITEM_NORMAL, "Calls a virtual keyboard", "", 12, false},
+        {ID_TOOL_KEYB, "Keyb", wxITEM_NORMAL, "Calls a virtual keyboard", "", 12, true},
         {ID_TOOL_SHOWMENU, "ShowMenu", wxITEM_NORMAL, "Hide the toolbar and shows the menu", "", 15, true},
     };
     wxToolBar* bar = frame->GetPageToolBar();

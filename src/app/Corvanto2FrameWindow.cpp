@@ -1,0 +1,137 @@
+// The main window's own window events and small commands: the start-up connection of the
+// shell (rights, soft limits, activation, keyboard, system optimiser) and its undoing,
+// the loss of activation, the reconnection from a status picture, the hotkeys' Rewind,
+// the on-screen keyboard and the manuals.
+#include "app/Corvanto2Frame.h"
+
+#include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
+#include "app/ProgressUpdate.h"
+#include "app/SystemOptimizer.h"
+#include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "coregui/OpenManual.h"
+#include "platform/Process.h"
+#include "runctl/RunControl.h"
+#include "users/UserManagement.h"
+
+#include <cstring>
+
+using namespace FrameIds;
+
+namespace {
+
+constexpr int32_t LogUserAction = 19;
+constexpr int32_t LogFailure = 0x11;
+// The configuration's demo mode in which a double click on a status picture reconnects.
+constexpr int DemoModeReconnects = 1;
+// The rewind button's GUI element.
+constexpr int RewindElement = 6;
+// What the system optimiser may take at start-up, in milliseconds.
+constexpr unsigned OptimizeTimeoutMs = 10000;
+
+// The names of the two manuals (the language catalog may name a translated manual).
+const char* const UserManualName = wxTRANSLATE("Corvanto2_UserManualEnglish");
+const char* const ReferenceManualName = wxTRANSLATE("Corvanto2_ReferenceManualEnglish");
+
+void OpenManualNamed(const char* name)
+{
+    const std::string path = GetHelpDir() + Translate(name) + ".pdf";
+    LogMessage(LogUserAction, "Open PDF: %s", path.c_str());
+    OpenManual(path);
+}
+
+} // namespace
+
+void Corvanto2Frame::ConnectShell()
+{
+    Bind(wxEVT_ACTIVATE, &Corvanto2Frame::OnActivate, this);
+    for (const wxWindowID* id : {&ID_STATICBITMAP2, &ID_STATICBITMAP5, &ID_STATICBITMAP3, &ID_STATICBITMAP8})
+        if (wxWindow* picture = FindWindow(*id))
+            picture->Bind(wxEVT_LEFT_DCLICK, &Corvanto2Frame::OnStatusDoubleClick, this);
+    // The pages' buttons are enabled by the rights of the logged-in user too.
+    guiHandler_->SetRightCheck([](int right) { return CheckUserRight(right, true); });
+    InitOnScreenKeyboard();
+    RefreshUserRights(true);
+    // The user management tells the window of every change of user; the current user is
+    // the start-up login.
+    if (TheUserManagement) {
+        TheUserManagement->SetUserChangedHandler([this] { OnUserChanged(); });
+        TheUserManagement->NotifyUserChanged();
+    } else {
+        OnUserChanged();
+    }
+    // Last: the computer prepared for machine control (undone by the close).
+    if (TheSystemOptimizer) TheSystemOptimizer->Optimize(OptimizeTimeoutMs);
+}
+
+void Corvanto2Frame::DisconnectShell()
+{
+    if (TheUserManagement) TheUserManagement->SetUserChangedHandler(nullptr);
+}
+
+void Corvanto2Frame::OnActivate(wxActivateEvent& event)
+{
+    // Another window took the keyboard: its key-up would never reach us, so a jog that a
+    // held key or button started stops now.
+    if (!event.GetActive()) Hotkey_JogStop();
+    event.Skip();
+}
+
+void Corvanto2Frame::OnStatusDoubleClick(wxMouseEvent&)
+{
+    const int shown = runControl_->GetShownEStopState();
+    const bool demoReconnects = shown == RunControl::EStopDemo && TheGeneralConfig.DemoMode.Get() == DemoModeReconnects;
+    if (shown != RunControl::EStopDisconnected && !demoReconnects) return;
+    ProgressUpdate progress(1, this);
+    progress.SetText(_("Trying to reconnect hardware..."));
+    // The hardware connection (which ends in demo mode while no module answers).
+    InitMachine();
+}
+
+void Corvanto2Frame::DoRewind()
+{
+    if (!guiHandler_->IsEnabled(RewindElement)) return;
+    wxCommandEvent empty;
+    Rewind(empty);
+}
+
+void Corvanto2Frame::EmptyHook() {}
+
+// --- On-screen keyboard ---
+
+void Corvanto2Frame::InitOnScreenKeyboard()
+{
+    oskLaunch_.program = TheGuiParameters.OnScreenKeyboard;
+    oskLaunch_.started = false;
+}
+
+void Corvanto2Frame::OnToolKeyboard(wxCommandEvent&)
+{
+    // Started once per run; a start that failed is tried again at the next press.
+    if (oskLaunch_.started) return;
+    pid_t pid = -1;
+    const int error = oskLaunch_.program.empty() ? ENOENT : StartProcess({oskLaunch_.program}, pid, StartMode::Detached);
+    if (error != 0) {
+        LogMessage(LogFailure, "on-screen keyboard \"%s\" not started: %s", oskLaunch_.program.c_str(),
+                   std::strerror(error));
+        return;
+    }
+    ReleaseProcess(pid);
+    oskLaunch_.started = true;
+}
+
+// --- Manuals ---
+
+void Corvanto2Frame::MenuUserManual(wxCommandEvent&)
+{
+    if (CheckUserRight(SECURITY::MenuHelpUsermanual, false)) OpenManualNamed(UserManualName);
+}
+
+void Corvanto2Frame::MenuReferenceManual(wxCommandEvent&)
+{
+    if (CheckUserRight(SECURITY::MenuHelpReferenzmanual, false)) OpenManualNamed(ReferenceManualName);
+}
