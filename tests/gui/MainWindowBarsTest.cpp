@@ -219,7 +219,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"&File", ID_MENU_EXPORT_SETTINGS, "Export settings", "save parameter settings", false},
         {"&File", ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", true},
         {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", false},
-        {"Configuration", ID_MENU_OFFSETS, "Offsets...", "edit workpiece offsets G54..G59", false},
+        {"Configuration", ID_MENU_OFFSETS, "Offsets...", "edit workpiece offsets G54..G59", true},
         {"Configuration", ID_MENU_TOOLS, "Tools...", "", false},
         {"Configuration", ID_MENU_HARDWARE, "Hardware...", "select controller hardware", false},
         {"Configuration", ID_MENU_CAMERAS, "Cameras...", "Show and setup cameras", false},
@@ -263,7 +263,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
     EXPECT_TRUE(bar->FindItem(ID_MENU_RECENT_FILES)->IsSubMenu());
 
     // The Calibration sub-menu: "PWM output" waits for the hardware dialogs; "Axis Scale"
-    // and "Spindle mapping" start disabled.
+    // and "Spindle mapping" need rights the Default User does not hold.
     wxMenu* calibration = bar->FindItem(ID_MENU_CALIBRATION)->GetSubMenu();
     ASSERT_NE(calibration, nullptr);
     ASSERT_EQ(calibration->GetMenuItemCount(), 3u);
