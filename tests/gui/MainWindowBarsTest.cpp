@@ -262,15 +262,16 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 9u);
     EXPECT_TRUE(bar->FindItem(ID_MENU_RECENT_FILES)->IsSubMenu());
 
-    // The Calibration sub-menu: "PWM output" waits for the hardware dialogs; "Axis Scale"
-    // and "Spindle mapping" need rights the Default User does not hold.
+    // The Calibration sub-menu: "PWM output" and "Spindle mapping" wait for their dialogs;
+    // "Axis Scale" is on (this window runs without user management, so every right is held).
     wxMenu* calibration = bar->FindItem(ID_MENU_CALIBRATION)->GetSubMenu();
     ASSERT_NE(calibration, nullptr);
     ASSERT_EQ(calibration->GetMenuItemCount(), 3u);
     const char* calibrationLabels[] = {"PWM output", "Axis Scale", "Spindle mapping"};
+    const bool calibrationEnabled[] = {false, true, false};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(calibration->FindItemByPosition(i)->GetItemLabel(), calibrationLabels[i]);
-        EXPECT_FALSE(calibration->FindItemByPosition(i)->IsEnabled()) << calibrationLabels[i];
+        EXPECT_EQ(calibration->FindItemByPosition(i)->IsEnabled(), calibrationEnabled[i]) << calibrationLabels[i];
     }
     ASSERT_EQ(frame->GetMessagePopupMenu().GetMenuItemCount(), 1u);
     EXPECT_EQ(frame->GetMessagePopupMenu().FindItemByPosition(0)->GetItemLabel(), "Clear");
