@@ -38,8 +38,8 @@ void Corvanto2Frame::ManualToolChange(wxCommandEvent&)
     SuspendInputDevices();
     ToolChangeDialog dialog(this, GlobalToolTable, state->GetCurrTool(), state->GetCurrToolPlace());
     dialog.SetMeasureLength(TheGeneralConfig.AlwaysG79.Get());
-    // The homing check of manual actions comes with the homing guards.
-    if (dialog.ShowModal() == wxID_OK) {
+    // A change on an unhomed machine asks as every manual action does.
+    if (dialog.ShowModal() == wxID_OK && CheckHoming(true)) {
         int tool = 0, place = 0;
         dialog.GetSelection(tool, place);
         // Decided before anything changes: a refused change leaves the tool, the
