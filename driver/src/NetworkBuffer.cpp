@@ -248,7 +248,14 @@ bool NetworkBuffer::SendEndcom()
         bundleCount_ = 0;
         SendNewBufferLocked(endcom, LinkLenEndcom);
     }
-    for (int step = 0; step < EndcomWaitSteps && jobs_.IsQueued(endcom); ++step)
+    // Waits until the send thread has copied the frame out, not only taken its job: a
+    // caller that resets the link right after would otherwise make it obsolete unsent.
+    const uint16_t sn = GetLe16(endcom->frame + LinkOffSn);
+    const auto taken = [&] {
+        SectionLock lock(lock_);
+        return !endcom->inUse || window_[sn % WindowSlots] != endcom || endcom->transmissions > 0;
+    };
+    for (int step = 0; step < EndcomWaitSteps && !taken(); ++step)
         std::this_thread::sleep_for(std::chrono::milliseconds(EndcomWaitStepMs));
     return true;
 }
