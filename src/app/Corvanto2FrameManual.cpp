@@ -148,15 +148,7 @@ public:
         auto* choice = dynamic_cast<wxChoice*>(f_.FindWindow(ID_CHOICE5));
         return choice && choice->GetSelection() == XyOnlyChoice;
     }
-    void ChangeOffsetTo(const AxisVector& offset) override
-    {
-        MachineState* view = ActiveMachineState.load();
-        if (!view || view->GetCurrTransNum() == 0) return;
-        view->SetCurrOffsetGlobal(offset);
-        view->PutCurrOffsetToFile();
-        f_.runHost_->UpdateOffset(true);
-        f_.runHost_->RebuildIfOffsetsChanged();
-    }
+    void ChangeOffsetTo(const AxisVector& offset) override { f_.ChangeOffsetTo(offset); }
     // The camera display comes with the camera subsystem.
     bool IsCameraOpen() override { return false; }
 
