@@ -247,12 +247,21 @@ TEST_F(CorvaDriverTest, DataFramesAreTakenOnlyFromTheModulesAddressAndCard)
         const uint32_t storedBefore = driver_.Core().Statistics().Get(StatCounter::FramesStored);
         const uint32_t dispatchedBefore = driver_.Core().Statistics().Get(StatCounter::FramesDispatched);
         ASSERT_TRUE(c.sender->Send(frame, length));
+        // The dispatch counter moves when a frame is taken off the card, before its data is
+        // stored: a frame to take is waited for by its inputs; one to drop gets time to do harm.
         ASSERT_TRUE(WaitUntilTrue(
             [&] { return driver_.Core().Statistics().Get(StatCounter::FramesDispatched) > dispatchedBefore; }));
-        uint32_t seen = 0;
-        ASSERT_TRUE(driver_.GetInputs(idA_, &seen));
-        EXPECT_EQ(seen == inputs, c.taken);
-        EXPECT_EQ(driver_.Core().Statistics().Get(StatCounter::FramesStored) > storedBefore, c.taken);
+        const auto seenNow = [&] {
+            uint32_t seen = 0;
+            return driver_.GetInputs(idA_, &seen) && seen == inputs;
+        };
+        const auto stored = [&] { return driver_.Core().Statistics().Get(StatCounter::FramesStored) > storedBefore; };
+        if (c.taken)
+            EXPECT_TRUE(WaitUntilTrue([&] { return seenNow() && stored(); }));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EXPECT_EQ(seenNow(), c.taken);
+        EXPECT_EQ(stored(), c.taken);
     }
     moduleA_.Start();
 }
