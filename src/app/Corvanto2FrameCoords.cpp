@@ -121,7 +121,9 @@ void Corvanto2Frame::ApplyDisplaySettings()
     for (const auto& a : arrows)
         if (auto* button = dynamic_cast<wxBitmapButton*>(FindWindow(a.id)))
             button->SetBitmapLabel(jogArrows_.GetBitmap(a.picture));
-    // Which jog controls show and whether they are enabled comes with the jog control.
+    // The jog buttons of the present axes, enabled as the machine's state allows.
+    ShowAxisControls();
+    EnableJogging();
 }
 
 void Corvanto2Frame::RefreshDisplaySettings() { ApplyDisplaySettings(); }

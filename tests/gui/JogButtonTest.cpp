@@ -91,9 +91,9 @@ TEST_F(JogButtonTest, LeavingTheButtonStopsTheJogBeforeTheRelease)
 
 TEST_F(JogButtonTest, ADisabledJogButtonStartsNoJog)
 {
-    // The A buttons are disabled at start (until the manual controls are refreshed).
+    // A button the manual controls disabled (as they do when its axis may not jog).
     wxWindow* a = frame->FindWindow(ID_JOGACCW);
-    ASSERT_FALSE(a->IsEnabled());
+    a->Disable();
     MoveOnto(a);
     sim_.MouseDown();
     PumpPending();

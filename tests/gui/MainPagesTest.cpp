@@ -121,14 +121,14 @@ TEST_F(MainPagesTest, JogSetupPageShowsJogBlockFunctionsAndCoordinates)
 {
     ShowPageAt1280x800(Corvanto2Frame::PageJogSetup);
     EXPECT_TRUE(SaveScreenshot(frame));
-    for (wxWindowID id : {ID_JOGXUP, ID_JOGXDOWN, ID_JOGYUP, ID_XUPYUP, ID_JOGZUP, ID_JOGWDOWN, ID_JOGUUP, ID_LISTBOX1,
+    for (wxWindowID id : {ID_JOGXUP, ID_JOGXDOWN, ID_JOGYUP, ID_XUPYUP, ID_JOGZUP, ID_LISTBOX1,
                           ID_LISTBOX2, ID_TEXTCTRL7, ID_BUTTON1, ID_BITMAPBUTTON47, ID_BITMAPBUTTON49, ID_BITMAPBUTTON44,
                           ID_BITMAPBUTTON55, ID_BITMAPBUTTON33, ID_TOGGLEBUTTON4, ID_CHOICE5, ID_BITMAPBUTTON37,
                           ID_CHOICE2, ID_STATICBITMAP5, ID_LISTCTRL3})
         ExpectVisibleOnPage(id);
-    EXPECT_FALSE(Shown(ID_JOGBCCW));
-    EXPECT_FALSE(Shown(ID_JOGCCW));
-    EXPECT_FALSE(Window(ID_JOGACCW)->IsEnabled());
+    // Jog buttons only for the axes the machine has (X, Y, Z and A), enabled while it may jog.
+    for (wxWindowID id : {ID_JOGBCCW, ID_JOGCCW, ID_JOGUUP, ID_JOGWDOWN}) EXPECT_FALSE(Shown(id));
+    EXPECT_TRUE(Window(ID_JOGACCW)->IsEnabled());
     EXPECT_FALSE(Window(ID_BITMAPBUTTON33)->IsEnabled());
     auto* choice = dynamic_cast<wxChoice*>(Window(ID_CHOICE2));
     ASSERT_TRUE(choice);
