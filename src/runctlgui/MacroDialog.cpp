@@ -7,63 +7,22 @@
 #include "core/Language.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
-#include "core/Utf8.h"
 #include "coregui/myTextCtrl.h"
 #include "runctl/MacroTable.h"
+#include "runctlgui/GCodeEditor.h"
+#include "runctlgui/RichTextDisplay.h"
 
 #include <wx/button.h>
 #include <wx/dirdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
 
-#include <fstream>
-#include <iterator>
 
 namespace {
 
 constexpr int NameColumnWidth = 75;
 constexpr int DescriptionColumnWidth = 250;
 constexpr int BrowseButtonMinWidth = 50;
-
-// The G-code editor of a macro file: a resizable dialog "GCode Editor" with the file's
-// text (LF line ends) and "Save" / "Cancel". It writes nothing itself; its place is
-// remembered under MacroWindowSizeId.
-class MacroEditor : public DialogBase {
-public:
-    explicit MacroEditor(wxWindow* parent)
-        : DialogBase(parent, _("GCode Editor"), wxDEFAULT_DIALOG_STYLE | wxRESIZE_BORDER)
-    {
-        auto* sizer = new wxBoxSizer(wxVERTICAL);
-        text_ = new wxTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
-                               wxTE_MULTILINE | wxTE_DONTWRAP | wxHSCROLL, wxDefaultValidator, "ID_CUSTOM1");
-        text_->SetFont(wxFont(wxFontInfo(10).Family(wxFONTFAMILY_TELETYPE)));
-        text_->SetMinSize(ConvertDialogToPixels(wxSize(200, 200)));
-        sizer->Add(text_, 1, wxALL | wxEXPAND, ConvertDialogToPixels(wxSize(10, 0)).x);
-        auto* buttons = new wxStdDialogButtonSizer();
-        buttons->AddButton(new wxButton(this, wxID_OK, _("Save")));
-        buttons->AddButton(new wxButton(this, wxID_CANCEL, _("Cancel")));
-        buttons->Realize();
-        sizer->Add(buttons, 0, wxALL | wxALIGN_CENTER_HORIZONTAL, 5);
-        RememberPlacement(MacroWindowSizeId);
-        FinishLayout(sizer);
-    }
-
-    // The file's text into the editor; a file that does not exist gives an empty text.
-    void LoadFile(const std::string& path)
-    {
-        std::ifstream in(path, std::ios::binary);
-        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (bytes.compare(0, 3, "\xEF\xBB\xBF") == 0) bytes.erase(0, 3);
-        std::string text;
-        for (char c : Utf8OrWindows1252(bytes))
-            if (c != '\r') text += c;
-        text_->ChangeValue(wxString::FromUTF8(text));
-    }
-    std::string GetText() const { return text_->GetValue().utf8_string(); }
-
-private:
-    wxTextCtrl* text_ = nullptr;
-};
 
 } // namespace
 
@@ -172,11 +131,12 @@ void MacroDialog::EditMacro()
     // The folder of the field as it stands, not the stored one.
     const std::string folder = ResolveConfigPath(macroPath_->GetValue().utf8_string());
     const std::string path = MacroFilePath(folder, name + ".txt");
-    MacroEditor editor(this);
-    editor.LoadFile(path);
+    // The program's G-code editor, with syntax colouring, at the macro editor's own place.
+    GCodeEditor editor(this, true, wxID_ANY, MacroWindowSizeId);
+    editor.GetView()->LoadFile(path, false);
     while (editor.ShowModal() == wxID_OK) {
         std::string error;
-        if (WriteMacroFile(path, editor.GetText(), &error)) {
+        if (WriteMacroFile(path, editor.GetView()->GetText().utf8_string(), &error)) {
             list_->SetItem(index, 1, wxString::FromUTF8(GetMacroDescription(index)));
             reloadRequested_ = true;
             return;

@@ -13,6 +13,7 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/MacroDialog.h"
 #include "runctlgui/MdiDialog.h"
+#include "runctlgui/RichTextDisplay.h"
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
@@ -212,7 +213,9 @@ TEST_F(CommandLinesFrameTest, TheMacrosMenuCreatesAUserMacro)
     }));
     op.steps.push_back({[](wxDialog& d) { return d.GetTitle() == "GCode Editor"; }});
     op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
-        wxDynamicCast(d.FindWindow("ID_CUSTOM1"), wxTextCtrl)->ChangeValue("#LABEL Five\nG0 X5\n");
+        auto* view = dynamic_cast<RichTextDisplay*>(d.FindWindow("ID_CUSTOM1"));
+        ASSERT_TRUE(view);
+        view->SetText("#LABEL Five\nG0 X5\n");
     }));
     op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
     wxCommandEvent menu(wxEVT_MENU, ID_MENU_MACROS);

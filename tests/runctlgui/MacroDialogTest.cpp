@@ -3,6 +3,7 @@
 // (Cancel writes nothing), a file that cannot be written told to the operator, and the
 // dialog's Save and Cancel for the folders.
 #include "runctlgui/MacroDialog.h"
+#include "runctlgui/RichTextDisplay.h"
 
 #include "core/Folders.h"
 #include "core/OperatorMessage.h"
@@ -80,10 +81,14 @@ protected:
     static DialogOperator::Step Write(DialogOperator::Finder editor, const std::string& text)
     {
         return DialogOperator::Do([editor, text](wxDialog& d) {
-            auto* field = wxDynamicCast(editor(d), wxTextCtrl);
-            ASSERT_TRUE(field);
-            field->ChangeValue(wxString::FromUTF8(text));
+            auto* view = dynamic_cast<RichTextDisplay*>(editor(d));
+            ASSERT_TRUE(view);
+            view->SetText(wxString::FromUTF8(text));
         });
+    }
+    static RichTextDisplay* EditorView(wxDialog& d)
+    {
+        return dynamic_cast<RichTextDisplay*>(d.FindWindow("ID_CUSTOM1"));
     }
     // The editor's steps: replace its text, then press the button.
     static void EditorSteps(DialogOperator& op, const std::string& text, wxWindowID button)
@@ -140,9 +145,8 @@ TEST_F(MacroDialogTest, EditingAMissingUserMacroCreatesIt)
     {
         DialogOperator op;
         op.onOpen = [](wxDialog& d) {
-            auto* text = wxDynamicCast(d.FindWindow("ID_CUSTOM1"), wxTextCtrl);
-            ASSERT_TRUE(text);
-            EXPECT_EQ(text->GetValue(), "") << "a missing file gives an empty editor";
+            ASSERT_TRUE(EditorView(d));
+            EXPECT_EQ(EditorView(d)->GetText(), "") << "a missing file gives an empty editor";
         };
         const DialogOperator::Finder editor = [](wxDialog& d) { return d.FindWindow("ID_CUSTOM1"); };
         op.steps.push_back(Write(editor, "#LABEL Seven\nG0 X7\n"));
@@ -156,7 +160,7 @@ TEST_F(MacroDialogTest, EditingAMissingUserMacroCreatesIt)
     // The editor opens the file as it is now.
     DialogOperator op;
     op.onOpen = [](wxDialog& d) {
-        EXPECT_EQ(wxDynamicCast(d.FindWindow("ID_CUSTOM1"), wxTextCtrl)->GetValue(), "#LABEL Seven\nG0 X7\n");
+        EXPECT_EQ(EditorView(d)->GetText(), "#LABEL Seven\nG0 X7\n");
     };
     op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
     dialog->EditMacro();
@@ -185,7 +189,7 @@ TEST_F(MacroDialogTest, AFileThatCannotBeWrittenIsToldAndNotTakenAsSaved)
     DialogOperator op;
     EditorSteps(op, "G0 X7\n", wxID_OK);
     std::string reopened;
-    op.onOpen = [&](wxDialog& d) { reopened = wxDynamicCast(d.FindWindow("ID_CUSTOM1"), wxTextCtrl)->GetValue(); };
+    op.onOpen = [&](wxDialog& d) { reopened = EditorView(d)->GetText(); };
     op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
     dialog->EditMacro();
     EXPECT_EQ(op.opened, 2) << "the editor comes back after the failed save";
