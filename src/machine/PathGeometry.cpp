@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -22,6 +23,10 @@ constexpr double QuadrantStep = 90.0;
 constexpr int QuadrantSteps = 4;
 constexpr double FineStep = 5.0;
 constexpr int FineSteps = 72;
+// AxisLimits: how far below the slowest axis speed a feed needs no limiting, relative, and
+// the least half tolerance for which that holds.
+constexpr double FreeFeedMargin = 1e-9;
+constexpr double MinFreeFeedTolerance = 1e-300;
 
 // 60 (1 + sqrt 3) and 90 / pi: see MaxCornerVelocity.
 constexpr double CornerToleranceFactor = 163.923048454;
@@ -74,16 +79,41 @@ void ApplyDrum(AxisVector& d, const Point3D& p)
     }
 }
 
-Point3D ArcPoint(const Point3D& centre, const Point3D& normalFrom, int p1, int p2, double angle, double radius)
-{
-    Point3D p = normalFrom;
-    double x = 0.0;
-    double y = 0.0;
-    PolarToXY(angle, radius, x, y);
-    p[p1] = centre[p1] + x;
-    p[p2] = centre[p2] + y;
-    return p;
-}
+// The cosines and sines of the whole multiples of a step (degrees) that the box walk of
+// an arc lands on, within two turns either way, computed once as PolarToXY computes them:
+// the walk of a preview's every arc then takes no trigonometry.
+class StepTurns {
+public:
+    StepTurns(double step, int stepsPerTurn) : step_(step), reach_(2 * stepsPerTurn)
+    {
+        const auto count = static_cast<std::size_t>(2 * reach_ + 1);
+        cos_.resize(count);
+        sin_.resize(count);
+        for (int k = -reach_; k <= reach_; ++k) {
+            const auto i = static_cast<std::size_t>(k + reach_);
+            PolarToXY(k * step_, 1.0, cos_[i], sin_[i]);
+        }
+    }
+
+    // The point at k steps (k a whole number, as the walk's floor gives it) on the
+    // circle of `radius` about the origin, as PolarToXY(k * step, radius) gives it.
+    void Point(double k, double radius, double& x, double& y) const
+    {
+        if (k >= -reach_ && k <= reach_) {
+            const auto i = static_cast<std::size_t>(static_cast<int>(k) + reach_);
+            x = radius * cos_[i];
+            y = radius * sin_[i];
+            return;
+        }
+        PolarToXY(k * step_, radius, x, y);
+    }
+
+private:
+    double step_;
+    int reach_;
+    std::vector<double> cos_;
+    std::vector<double> sin_;
+};
 
 void ExtendBox(const Transformation* t, const Point3D& p, Point3D& min, Point3D& max)
 {
@@ -157,43 +187,76 @@ double GetMinXYZWorkAccel() { return std::min({Axis(0).WorkAcceler.Get(), Axis(1
 
 double GetMinXYZStopAccel() { return std::min({Axis(0).StopAcceler.Get(), Axis(1).StopAcceler.Get(), Axis(2).StopAcceler.Get()}); }
 
-void NormalizeAxes(AxisVector& v)
+AxisLimits AxisLimits::FromConfig()
 {
-    bool counts[NumAxes];
-    std::fill(std::begin(counts), std::end(counts), true);
+    AxisLimits limits;
+    for (int i = 0; i < NumAxes; ++i) {
+        limits.assigned_[i] = TheAxisAssignment.HasAxis(i);
+        limits.maxVelocity_[i] = Axis(i).MaxVelocity;
+    }
     const WirePair wire = FoamWirePair();
     if (wire.active) {
-        const bool uvLonger = Hypot2(v[wire.u], v[wire.v]) > Hypot2(v[0], v[1]);
+        limits.wireU_ = wire.u;
+        limits.wireV_ = wire.v;
+    }
+    limits.halfTolerance_ = 0.5 * Tolerance();
+    // A component of a direction normalised over the assigned axes exceeds 1 by a few
+    // units of the last place at most (the reciprocal of a length of at least half the
+    // tolerance is finite), so a feed below the slowest axis speed by far more than that
+    // is never lowered. The foam cutter's wire pairs count by the move; they take the
+    // full computation.
+    double slowest = NoLimit;
+    for (int i = 0; i < NumAxes; ++i)
+        if (limits.assigned_[i]) slowest = std::min(slowest, limits.maxVelocity_[i]);
+    if (!wire.active && limits.halfTolerance_ >= MinFreeFeedTolerance && slowest > 0.0 && slowest < NoLimit)
+        limits.freeFeed_ = slowest / (1.0 + FreeFeedMargin);
+    return limits;
+}
+
+void AxisLimits::NormalizeAxes(AxisVector& v) const
+{
+    bool counts[NumAxes];
+    std::copy(std::begin(assigned_), std::end(assigned_), std::begin(counts));
+    if (wireU_ >= 0) {
+        const bool uvLonger = Hypot2(v[wireU_], v[wireV_]) > Hypot2(v[0], v[1]);
         if (uvLonger)
             counts[0] = counts[1] = false;
         else
-            counts[wire.u] = counts[wire.v] = false;
+            counts[wireU_] = counts[wireV_] = false;
     }
     double sum = 0.0;
     for (int i = 0; i < NumAxes; ++i)
-        if (counts[i] && TheAxisAssignment.HasAxis(i)) sum += v[i] * v[i];
+        if (counts[i]) sum += v[i] * v[i];
     const double len = std::sqrt(sum);
     // A length of exactly 0 is cleared as well, so that an unchecked configuration (no
     // tolerance yet) never divides by it.
-    if (len < 0.5 * Tolerance() || !(len > 0.0)) {
+    if (len < halfTolerance_ || !(len > 0.0)) {
         v = AxisVector();
         return;
     }
     v.Scale(1.0 / len);
 }
 
-void LimitFeedToAxes(const AxisVector& move, double& feed)
+void AxisLimits::LimitFeedToAxes(const AxisVector& move, double& feed) const
 {
+    if (feed >= 0.0 && feed <= freeFeed_) {
+        bool assignedOnly = true;
+        for (int i = 0; i < NumAxes; ++i) assignedOnly = assignedOnly && (assigned_[i] || move[i] == 0.0);
+        if (assignedOnly) return;
+    }
     AxisVector n = move;
     NormalizeAxes(n);
     for (int i = 0; i < NumAxes; ++i) {
         const double component = std::fabs(n[i]);
         if (component <= GeometryEpsilon) continue;
         const double v = component * feed;
-        const double maxVelocity = Axis(i).MaxVelocity;
-        if (v > maxVelocity) feed = feed * maxVelocity / v;
+        if (v > maxVelocity_[i]) feed = feed * maxVelocity_[i] / v;
     }
 }
+
+void NormalizeAxes(AxisVector& v) { AxisLimits::FromConfig().NormalizeAxes(v); }
+
+void LimitFeedToAxes(const AxisVector& move, double& feed) { AxisLimits::FromConfig().LimitFeedToAxes(move, feed); }
 
 double GetMaxAccelAlong(AxisVector direction)
 {
@@ -472,14 +535,6 @@ bool CalcArcCentre(double sx, double sy, double ex, double ey, double radius, bo
 
 // --- Bounding boxes and limit tests ------------------------------------------------
 
-void ExtendBoundingBox(const Point3D& p, Point3D& min, Point3D& max)
-{
-    for (int i = 0; i < 3; ++i) {
-        if (p[i] < min[i]) min[i] = p[i];
-        if (p[i] > max[i]) max[i] = p[i];
-    }
-}
-
 void GetArcBoundingBox(const Transformation* transformation, const Point3D& start, const Point3D& centre,
                        const Point3D& end, bool clockwise, int normalAxis, double radius, double startAngle,
                        double endAngle, double sweep, Point3D& min, Point3D& max)
@@ -498,14 +553,24 @@ void GetArcBoundingBox(const Transformation* transformation, const Point3D& star
     const bool fine = transformation && (transformation->IsRotated() || transformation->IsDistortedOrMapped());
     const double step = fine ? FineStep : QuadrantStep;
     const int steps = fine ? FineSteps : QuadrantSteps;
+    static const StepTurns fineTurns(FineStep, FineSteps);
+    static const StepTurns quadrantTurns(QuadrantStep, QuadrantSteps);
+    const StepTurns& turns = fine ? fineTurns : quadrantTurns;
 
     ExtendBox(transformation, first, min, max);
     // At most `steps` crossings of a step boundary lie within one turn, then the last point.
     for (int j = 0; j <= steps; ++j) {
-        const double next = std::floor(angle / step + 1.0) * step;
+        const double k = std::floor(angle / step + 1.0);
+        const double next = k * step;
         remaining -= next - angle;
         if (remaining <= 0.0) break;
-        ExtendBox(transformation, ArcPoint(centre, first, p1, p2, next, radius), min, max);
+        Point3D p = first;
+        double x = 0.0;
+        double y = 0.0;
+        turns.Point(k, radius, x, y);
+        p[p1] = centre[p1] + x;
+        p[p2] = centre[p2] + y;
+        ExtendBox(transformation, p, min, max);
         angle = next;
     }
     ExtendBox(transformation, last, min, max);

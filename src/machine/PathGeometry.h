@@ -45,6 +45,30 @@ void NormalizeAxes(AxisVector& v);
 // Lowers the feed so that no axis of the move exceeds its MaxVelocity.
 void LimitFeedToAxes(const AxisVector& move, double& feed);
 
+// What NormalizeAxes and LimitFeedToAxes read of the configuration (the assigned axes, the
+// foam cutter's wire pair, the tolerance, the axis speeds), taken once: a caller that
+// limits the feed of every move of a program (the preview's time estimate) takes it once
+// per run instead of once per move. The results are those of the free functions as long
+// as the configuration stays as it was taken.
+class AxisLimits {
+public:
+    // Taken from the configuration now.
+    static AxisLimits FromConfig();
+    void NormalizeAxes(AxisVector& v) const;
+    void LimitFeedToAxes(const AxisVector& move, double& feed) const;
+
+private:
+    bool assigned_[NumAxes] = {};
+    // The foam cutter's U and V slots, both -1 on other machines or without them.
+    int wireU_ = -1;
+    int wireV_ = -1;
+    double halfTolerance_ = 0.0;
+    double maxVelocity_[NumAxes] = {};
+    // A feed from 0 up to this leaves every assigned axis within its speed in any
+    // direction of the assigned axes (below 0 where that cannot be said).
+    double freeFeed_ = -1.0;
+};
+
 // Largest path acceleration along the direction; NoLimit for a direction without any
 // component.
 double GetMaxAccelAlong(AxisVector direction);
@@ -132,8 +156,17 @@ bool CalcArcCentre(double sx, double sy, double ex, double ey, double radius, bo
 
 // --- Bounding boxes and limit tests ------------------------------------------------
 
-// Grows the box [min, max] to hold the point.
-void ExtendBoundingBox(const Point3D& p, Point3D& min, Point3D& max);
+// Grows the box [min, max] to hold the point (inline: the preview grows its extents with
+// every point it draws).
+inline void ExtendBoundingBox(const Point3D& p, Point3D& min, Point3D& max)
+{
+    if (p.x < min.x) min.x = p.x;
+    if (p.x > max.x) max.x = p.x;
+    if (p.y < min.y) min.y = p.y;
+    if (p.y > max.y) max.y = p.y;
+    if (p.z < min.z) min.z = p.z;
+    if (p.z > max.z) max.z = p.z;
+}
 
 // The box of an arc: its end points and every crossing of a quadrant boundary, or, under a
 // transformation that rotates, distorts or maps, a point every 5 degrees, converted to

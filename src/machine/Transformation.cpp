@@ -227,7 +227,7 @@ void Transformation::SetMapping(bool on)
     LogMessage(LogTrans, "SetMapping tag=%d on=%d ok=%d", tag_, on, mapped);
 }
 
-AxisVector Transformation::ToMachine(const AxisVector& program) const
+AxisVector Transformation::ToMachineLinear(const AxisVector& program) const
 {
     AxisVector r = program;
     const Point3D q = forward_.Transform(Point3D::FromAxes(program));
@@ -241,7 +241,7 @@ AxisVector Transformation::ToMachine(const AxisVector& program) const
     return r;
 }
 
-Point3D Transformation::ToMachine(const Point3D& program) const
+Point3D Transformation::ToMachineLinear(const Point3D& program) const
 {
     Point3D q = forward_.Transform(program);
     if (mapped_) {

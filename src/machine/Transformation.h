@@ -102,9 +102,21 @@ public:
     // there is reported and refused.
     void SetMapping(bool on);
 
-    AxisVector ToMachine(const AxisVector& program) const;
+    // Inline for a node that only offsets (the common case, run for every point of a
+    // preview): the sum is what the matrix product gives for finite coordinates.
+    AxisVector ToMachine(const AxisVector& program) const
+    {
+        if (!IsOffsetOnly()) return ToMachineLinear(program);
+        AxisVector r;
+        for (int i = 0; i < NumAxes; ++i) r[i] = program[i] + totalOffset_[i];
+        return r;
+    }
     // X, Y and Z alone, exactly as the first three of ToMachine.
-    Point3D ToMachine(const Point3D& program) const;
+    Point3D ToMachine(const Point3D& program) const
+    {
+        if (!IsOffsetOnly()) return ToMachineLinear(program);
+        return {program.x + totalOffset_[0], program.y + totalOffset_[1], program.z + totalOffset_[2]};
+    }
     AxisVector ToProgram(const AxisVector& machine) const;
     // A machine-coordinate box holding the image of every point of the program box
     // [min, max] (X, Y, Z), a little wider than the exact image so that rounding of
@@ -146,6 +158,9 @@ public:
     void WriteToParaFile(std::string_view prefix, ParaFile& file) const;
 
 private:
+    // ToMachine through the matrix and the surface map.
+    AxisVector ToMachineLinear(const AxisVector& program) const;
+    Point3D ToMachineLinear(const Point3D& program) const;
     // Update's work; false when the composed map has no usable inverse.
     bool Compose();
     // Runs a change of the element list and keeps it only when the chain stays usable.
