@@ -15,6 +15,18 @@ public:
     // Both corners zero and the box empty.
     void Reset();
     // The first position after a reset becomes both corners; later ones widen the box
-    // axis by axis.
-    void Extend(const AxisVector& position);
+    // axis by axis (inline: the preview widens it with every move).
+    void Extend(const AxisVector& position)
+    {
+        if (empty) {
+            max = position;
+            min = position;
+            empty = false;
+            return;
+        }
+        for (int axis = 0; axis < NumAxes; ++axis) {
+            if (position[axis] > max[axis]) max[axis] = position[axis];
+            if (position[axis] < min[axis]) min[axis] = position[axis];
+        }
+    }
 };

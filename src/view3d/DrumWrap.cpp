@@ -33,16 +33,6 @@ void DrumWrap::Init(const AxisVector& current)
     matrix.SetAngle(angle);
 }
 
-Point3D DrumWrap::Turn(const Point3D& position, double rotary)
-{
-    if (rotary != angle) {
-        angle = rotary;
-        matrix.SetAngle(angle);
-    }
-    const Point3D d = matrix.Rotate(Point3D(position.x - centre[0], position.y - centre[1], position.z - centre[2]));
-    return {d.x + centre[0], d.y + centre[1], d.z + centre[2]};
-}
-
 AxisVector DrumWrap::Wrap(const AxisVector& position)
 {
     const Point3D d = Turn(Point3D::FromAxes(position), position[axis]);

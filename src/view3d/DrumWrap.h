@@ -29,8 +29,18 @@ public:
     // position's rotary angle; every other slot is the position's value plus the
     // centre's (only the rotary slot of the centre is not 0).
     AxisVector Wrap(const AxisVector& position);
-    // X, Y and Z of a position at the rotary angle `angle`, wrapped as Wrap does.
-    Point3D Turn(const Point3D& position, double rotary);
+    // X, Y and Z of a position at the rotary angle `angle`, wrapped as Wrap does (inline:
+    // it runs for every point of a preview on a drum).
+    Point3D Turn(const Point3D& position, double rotary)
+    {
+        if (rotary != angle) {
+            angle = rotary;
+            matrix.SetAngle(angle);
+        }
+        const Point3D d =
+            matrix.Rotate(Point3D(position.x - centre[0], position.y - centre[1], position.z - centre[2]));
+        return {d.x + centre[0], d.y + centre[1], d.z + centre[2]};
+    }
 
     bool active = false;
     int axis = SlotA;  // the rotary slot

@@ -226,6 +226,20 @@ void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)
     Append(vertex, normal);
 }
 
+void GlPathPen::StripVertices(const GlPoint* vertices, const GlPoint* normals, size_t count)
+{
+    if (count == 0) return;
+    const size_t start = data_.size();
+    data_.resize(start + count);
+    Vertex* out = data_.data() + start;
+    if (normals == nullptr) {
+        for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], normal_};
+        return;
+    }
+    for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], normals[i]};
+    normal_ = normals[count - 1];
+}
+
 void GlPathPen::EndStrip()
 {
     EndPiece();

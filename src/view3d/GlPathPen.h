@@ -46,6 +46,7 @@ public:
     void Line(const GlPoint& from, const GlPoint& to, const GlPoint* normal) override;
     void BeginStrip() override;
     void StripVertex(const GlPoint& vertex, const GlPoint* normal) override;
+    void StripVertices(const GlPoint* vertices, const GlPoint* normals, size_t count) override;
     void EndStrip() override;
 
     // Draws a closed list as its display list would: normals normalised, the pieces as

@@ -11,6 +11,7 @@
 #include "view3d/SceneGeometry.h"
 
 #include <array>
+#include <cstddef>
 
 using GlColour = std::array<float, 3>;
 
@@ -41,5 +42,11 @@ public:
     // A strip of connected pieces; each vertex with a normal or null.
     virtual void BeginStrip() = 0;
     virtual void StripVertex(const GlPoint& vertex, const GlPoint* normal) = 0;
+    // `count` vertices of the strip at once, vertex i with normals[i] (normals null: none
+    // brings a normal); the builder hands an arc's points over in one call.
+    virtual void StripVertices(const GlPoint* vertices, const GlPoint* normals, size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) StripVertex(vertices[i], normals ? &normals[i] : nullptr);
+    }
     virtual void EndStrip() = 0;
 };

@@ -54,6 +54,18 @@ GlPoint MirroredVertex(const AxisVector& p)
     return {static_cast<float>(p[0]), static_cast<float>(p[2]), static_cast<float>(p[1])};
 }
 
+// (b - a).Length() in one pass without the copies: the same differences and sums in the
+// same order, so the same value (every move of a preview is measured).
+double Distance(const AxisVector& a, const AxisVector& b)
+{
+    double sum = 0.0;
+    for (int i = 0; i < NumAxes; ++i) {
+        const double d = b[i] - a[i];
+        sum += d * d;
+    }
+    return std::sqrt(sum);
+}
+
 bool SameXyz(const AxisVector& a, const AxisVector& b) { return a[0] == b[0] && a[1] == b[1] && a[2] == b[2]; }
 
 int WholeSegments(double count) { return static_cast<int>(std::floor(count + SegmentRounding)); }
@@ -76,7 +88,7 @@ AxisVector ToolPathBuilder::ToProgram(const AxisVector& machine) const
 
 bool ToolPathBuilder::IsShortMove(const AxisVector& from, const AxisVector& to) const
 {
-    return TheGuiParameters.Opt_Flag && (to - from).Length() <= TheGuiParameters.Opt_Dist;
+    return TheGuiParameters.Opt_Flag && Distance(from, to) <= TheGuiParameters.Opt_Dist;
 }
 
 bool ToolPathBuilder::IsShortArc(double length) const
@@ -107,12 +119,13 @@ bool ToolPathBuilder::SkipLine()
 double ToolPathBuilder::MoveTime(const AxisVector& from, const AxisVector& to, int kind) const
 {
     if (kind == PathProgrammed) return 0.0;
-    const AxisVector move = to - from;
-    double feed = kind == PathRapid ? RapidSpeedFactor * TheMachineConfig.MaxAxisVelocity : feedRate_;
-    LimitFeedToAxes(move, feed);
+    AxisVector move;
+    for (int i = 0; i < NumAxes; ++i) move[i] = to[i] - from[i];
+    double feed = kind == PathRapid ? rapidFeed_ : feedRate_;
+    axisLimits_.LimitFeedToAxes(move, feed);
     // A feed of 0 or less (none programmed, or an axis without a speed) gives no time.
     if (!(feed > 0.0)) return 0.0;
-    return move.Length() / feed;
+    return Distance(from, to) / feed;
 }
 
 double ToolPathBuilder::ArcTime(double length, int kind) const
@@ -255,6 +268,8 @@ void ToolPathBuilder::StartProgram(const std::string&)
     if (building_) EndProgram();
     tools_.savedTool = tools_.current;
     InitDrum();
+    axisLimits_ = AxisLimits::FromConfig();
+    rapidFeed_ = RapidSpeedFactor * TheMachineConfig.MaxAxisVelocity;
     totalTime_ = 0.0;
     feedRate_ = TheGeneralConfig.DefaultFeed;
     ClearPathLists();
@@ -348,11 +363,12 @@ void ToolPathBuilder::AddArc(const AxisVector& target, const Point3D& centre, do
 {
     feedRate_ = feed;
     const AxisVector start = lastMachinePos_;
-    if (DrawArc(lastProgramPos_, centre, target, normalAxis, clockwise, FeedKind(true))) return;
+    AxisVector end;
+    if (DrawArc(lastProgramPos_, centre, target, normalAxis, clockwise, FeedKind(true), &end)) return;
     lastProgramPos_ = target;
     // Where the arc's line starts, as for straight moves (machine coordinates).
     RecordLineStart(start);
-    lastMachinePos_ = ToMachine(target);
+    lastMachinePos_ = end;
 }
 
 void ToolPathBuilder::AddProgrammedLine(const AxisVector& target)
@@ -503,7 +519,7 @@ void ToolPathBuilder::DrawLine(AxisVector from, AxisVector to, int kind)
 }
 
 bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, const AxisVector& end, int plane,
-                              bool clockwise, int kind)
+                              bool clockwise, int kind, AxisVector* machineEnd)
 {
     try {
         const int i1 = (plane + 1) % 3;
@@ -533,19 +549,22 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         const double inPlane = sweep * r * DegToRad;
         const double length = std::sqrt(inPlane * inPlane + h * h);
         if (IsShortArc(length)) return true;
+        AxisVector last = ToMachine(end);
+        if (machineEnd) *machineEnd = last;
         // Without an open list nothing is drawn, timed or measured, as with lines.
         if (!listOpen_) return false;
         totalTime_ += ArcTime(length, kind);
         // A skipped arc still counts in the extents: by its exact box, or, wrapped around
         // the drum at an angle, by walking its points as they would be drawn.
         const bool skip = SkipLine();
-        if (skip) {
-            if (kind != PathCut && kind != PathEngrave) return false;
-            if (!drum_.active || (ToMachine(start)[drum_.axis] == 0.0 && ToMachine(end)[drum_.axis] == 0.0)) {
-                UpdateArcExtents(Point3D::FromAxes(start), centre, Point3D::FromAxes(end), plane, clockwise, box);
-                return false;
-            }
-        }
+        if (skip && kind != PathCut && kind != PathEngrave) return false;
+        const auto skippedBox = [&] {
+            UpdateArcExtents(Point3D::FromAxes(start), centre, Point3D::FromAxes(end), plane, clockwise, box);
+            return false;
+        };
+        if (skip && !drum_.active) return skippedBox();
+        const AxisVector first = ToMachine(start);
+        if (skip && first[drum_.axis] == 0.0 && last[drum_.axis] == 0.0) return skippedBox();
 
         int n = 0;
         if (r < SmallArcRadius)
@@ -586,16 +605,15 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         // transformation and the drum's turn (at the start's rotary angle) of the start.
         const MachineState* state = GetMachineState();
         const Transformation* transformation = state ? &state->GetCurrentTransformation() : nullptr;
-        const AxisVector first = ToMachine(start);
         const double turn = drum_.active ? first[drum_.axis] : 0.0;
         Point3D p = Point3D::FromAxes(start);
-        Point3D v = Point3D::FromAxes(drum_.active ? drum_.Wrap(first) : first);
+        // The n + 1 points as drawn; the normal of the piece to point i is taken from the
+        // drawn point before it and point i before the drum's turn.
+        arcPoints_.resize(static_cast<size_t>(n) + 1);
+        if (drum_.active) arcUnturned_.resize(static_cast<size_t>(n) + 1);
+        arcPoints_[0] = Point3D::FromAxes(drum_.active ? drum_.Wrap(first) : first);
         const bool measured = kind == PathCut || kind == PathEngrave;
-        if (measured) ExtendBoundingBox(v, extentMin_, extentMax_);
-        if (!skip) {
-            pen_->BeginStrip();
-            pen_->StripVertex(Vertex(v), nullptr);
-        }
+        if (measured) ExtendBoundingBox(arcPoints_[0], extentMin_, extentMax_);
         // n pieces: the points between, then the end itself (the last step would land on
         // it again).
         // The points turn by da from one to the next: the turn's cosine and sine once, then
@@ -614,19 +632,28 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
             p[i2] = centre[i2] + y;
             p[plane] += dh;
             Point3D q = transformation ? transformation->ToMachine(p) : p;
-            GlPoint normal{};
-            if (!skip) normal = LineNormal(v, q);
-            if (drum_.active) q = drum_.Turn(q, turn);
+            if (drum_.active) {
+                arcUnturned_[static_cast<size_t>(i)] = q;
+                q = drum_.Turn(q, turn);
+            }
             if (measured) ExtendBoundingBox(q, extentMin_, extentMax_);
-            if (!skip) pen_->StripVertex(Vertex(q), &normal);
-            v = q;
+            arcPoints_[static_cast<size_t>(i)] = q;
         }
-        AxisVector last = ToMachine(end);
         if (drum_.active) last = drum_.Wrap(last);
-        const Point3D q = Point3D::FromAxes(last);
-        if (measured) ExtendBoundingBox(q, extentMin_, extentMax_);
+        arcPoints_[static_cast<size_t>(n)] = Point3D::FromAxes(last);
+        if (measured) ExtendBoundingBox(arcPoints_.back(), extentMin_, extentMax_);
         if (!skip) {
-            pen_->StripVertex(Vertex(q), nullptr);
+            // The normals in a loop of their own: the pieces do not wait on each other.
+            const size_t inner = n > 1 ? static_cast<size_t>(n) - 1 : 0;
+            const std::vector<Point3D>& unturned = drum_.active ? arcUnturned_ : arcPoints_;
+            arcNormals_.resize(inner);
+            for (size_t i = 1; i <= inner; ++i) arcNormals_[i - 1] = LineNormal(arcPoints_[i - 1], unturned[i]);
+            arcVertices_.resize(arcPoints_.size());
+            for (size_t i = 0; i < arcPoints_.size(); ++i) arcVertices_[i] = Vertex(arcPoints_[i]);
+            pen_->BeginStrip();
+            pen_->StripVertex(arcVertices_.front(), nullptr);
+            pen_->StripVertices(arcVertices_.data() + 1, arcNormals_.data(), inner);
+            pen_->StripVertex(arcVertices_.back(), nullptr);
             pen_->EndStrip();
         }
         if (pushed) pen_->Pop();

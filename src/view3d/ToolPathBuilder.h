@@ -158,9 +158,10 @@ public:
     // A straight piece in machine coordinates, drawn into the open list, timed and
     // measured; nothing while no list is open.
     void DrawLine(AxisVector from, AxisVector to, int kind);
-    // An arc in program coordinates; true when it is dropped as short.
+    // An arc in program coordinates; true when it is dropped as short. Otherwise the end
+    // in machine coordinates goes to `machineEnd` when that is given.
     bool DrawArc(const AxisVector& start, const Point3D& centre, const AxisVector& end, int plane, bool clockwise,
-                 int kind);
+                 int kind, AxisVector* machineEnd = nullptr);
 
 private:
     AxisVector ToMachine(const AxisVector& program) const;
@@ -194,6 +195,9 @@ private:
     static int FeedKind(bool arc);
 
     PathPen* pen_;
+    // The axis speeds and the rapid speed of the time estimate, taken when a build starts.
+    AxisLimits axisLimits_;
+    double rapidFeed_ = 0.0;
     ViewToolList tools_;
     DrumWrap drum_;
     double totalTime_ = 0.0;
@@ -219,6 +223,11 @@ private:
     double lastNormalY_ = 0.0;
     std::int32_t cursorLine_ = 0;
     std::vector<LineStart> lineStarts_;
+    // An arc's points, their GL vertices and normals, reused from arc to arc.
+    std::vector<Point3D> arcPoints_;
+    std::vector<Point3D> arcUnturned_;
+    std::vector<GlPoint> arcVertices_;
+    std::vector<GlPoint> arcNormals_;
     bool building_ = false;
     bool programStarted_ = false;
 };

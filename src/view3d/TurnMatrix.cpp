@@ -35,9 +35,3 @@ void TurnMatrix::SetAngle(double degrees)
         break;
     }
 }
-
-Point3D TurnMatrix::Rotate(const Point3D& v) const
-{
-    return {m_[0] * v.x + m_[1] * v.y + m_[2] * v.z, m_[3] * v.x + m_[4] * v.y + m_[5] * v.z,
-            m_[6] * v.x + m_[7] * v.y + m_[8] * v.z};
-}

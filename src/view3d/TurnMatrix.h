@@ -27,8 +27,12 @@ public:
     // by the angle; the other elements keep their values. An axis outside 0..2 leaves the
     // matrix unchanged.
     void SetAngle(double degrees);
-    // m x v.
-    Point3D Rotate(const Point3D& v) const;
+    // m x v (inline: the drum wrap turns every point of a preview).
+    Point3D Rotate(const Point3D& v) const
+    {
+        return {m_[0] * v.x + m_[1] * v.y + m_[2] * v.z, m_[3] * v.x + m_[4] * v.y + m_[5] * v.z,
+                m_[6] * v.x + m_[7] * v.y + m_[8] * v.z};
+    }
 
     int GetAxis() const { return axis_; }
     const std::array<double, 9>& GetMatrix() const { return m_; }
