@@ -1,0 +1,331 @@
+#include "motion/MotionEnable.h"
+
+#include "motion/SafetyHost.h"
+#include "motion/SafetyStateMachine.h"
+
+#include "core/AxisAssignment.h"
+#include "core/ErrorText.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/MessageSink.h"
+#include "io/IoMapping.h"
+#include "machine/MachineState.h"
+
+namespace {
+
+constexpr int32_t LogIo = 0x83;         // in/output: the steps and state changes
+constexpr int32_t LogIoFault = 0x81;    // in/output: a refused start
+constexpr int32_t LogIoDetail = 0x85;   // in/output: the drives not ready
+constexpr int32_t LogIoTimer = 0x86;    // in/output: the timer's count
+constexpr int32_t LogUserAction = 0x11; // user actions: door refusals, maintenance mode
+
+// "SafetyDoorMode": 0 none; 1 and 2 the door must be closed for any motion; 3 manual
+// motion may run slowly with the door open.
+constexpr int DoorModeClosedFeedHold = 1;
+constexpr int DoorModeClosedStop = 2;
+constexpr int DoorModeOpenJog = 3;
+
+// Holds the brake engaged (SafetyPlc::HoldBrake) for its lifetime, also when the wait
+// inside ends by an error.
+class ScopedBrakeHold {
+public:
+    ScopedBrakeHold(SafetyPlc& safety, bool on) : safety_(safety), on_(on)
+    {
+        if (on_) safety_.HoldBrake(true);
+    }
+    ~ScopedBrakeHold()
+    {
+        if (on_) safety_.HoldBrake(false);
+    }
+    ScopedBrakeHold(const ScopedBrakeHold&) = delete;
+    ScopedBrakeHold& operator=(const ScopedBrakeHold&) = delete;
+
+private:
+    SafetyPlc& safety_;
+    bool on_;
+};
+
+} // namespace
+
+void MotionEnable::SetOutput(int signal, bool on)
+{
+    host_.InternalSetOutput(signal, on, false);
+}
+
+void MotionEnable::BrakeDelay()
+{
+    host_.InternalDelay(TheGeneralConfig.BrakeDelay.Get());
+}
+
+Error_t MotionEnable::BeginMotion(bool manual)
+{
+    using namespace SafetySignal;
+    if (safety_.IsMotionEnabled()) return Error_t(0);
+    if (!safety_.IsOperative()) return Error_t(LinkError);
+
+    int32_t err = 0;
+    uint32_t notReady = 0;
+    uint32_t target = SafetyPlc::DoorActive;
+    noMotionTime_ = 0;
+    bool ok = true;
+
+    if (safety_.GetDoorState() != SafetyPlc::DoorReady) {
+        // The drives are off: lock the door (or accept it open), enable and wait for them.
+        const bool special = safety_.GetSpecialFlags() != 0;
+        const MachineState* view = host_.GetExecutingView();
+        const bool inhibit = view && view->TestFlag(DeferredBreakMode);
+        const int doorMode = TheGeneralConfig.SafetyDoorMode.Get();
+        if (doorMode == DoorModeClosedFeedHold || doorMode == DoorModeClosedStop) {
+            if (safety_.IsDoorOpen(host_) && !special && !inhibit) {
+                LogMessage(LogUserAction, "BeginMotion not OK, door open");
+                return Error_t(DoorOpenError);
+            }
+            SetOutput(UnlockDoorOut, false);
+            LogMessage(LogIo, "BeginMotion lock door, servos on");
+        } else if (doorMode == DoorModeOpenJog && safety_.IsDoorOpen(host_)) {
+            if (!manual && !special && !inhibit) {
+                LogMessage(LogUserAction, "BeginMotion not OK, door open");
+                return Error_t(DoorOpenError);
+            }
+            target = SafetyPlc::DoorLimited;
+            LogMessage(LogIo, "BeginMotion door open, servos on, speed limited");
+        }
+
+        SetOutput(ChargePumpOut, true);
+        SetOutput(ServoEnableOut, true);
+        SetOutput(ServoEnableInvertedOut, false);
+        notReady = WaitServoReady();
+        ok = notReady == 0;
+        if (ok) {
+            LogMessage(LogIo, "BeginMotion WaitServoReady OK");
+            int es = safety_.GetEStopState(host_);
+            if (es == SafetyPlc::EStopDoorOpen && ((manual && doorMode == DoorModeOpenJog) || special || inhibit))
+                es = SafetyPlc::EStopClear;
+            // Maintenance mode is no obstacle.
+            if (es != SafetyPlc::EStopClear && es != SafetyPlc::EStopMaintenance) {
+                err = safety_.GetErrorCode(host_);
+                LogMessage(LogIoFault, "BeginMotion error=%d", err);
+                ok = false;
+            }
+        } else {
+            err = ServoNotReadyError;
+        }
+
+        if (ok) {
+            SetOutput(HoldingBrakeOut, true);
+            if (TheIoMapping.IsOutputMapped(HoldingBrakeOut) && !safety_.IsBrakeSettled()) {
+                LogMessage(LogIo, "BeginMotion start brake delay");
+                BrakeDelay();
+            }
+        } else {
+            LogMessage(LogIoFault, "BeginMotion not OK, Disable");
+            SetOutput(ServoEnableOut, false);
+            SetOutput(ServoEnableInvertedOut, true);
+            safety_.SetDoorState(SafetyPlc::DoorLocked);
+        }
+    }
+
+    if (ok) {
+        LogMessage(LogIo, "BeginMotion currHi");
+        SetOutput(CurrentReductionOut, false);
+        SetOutput(CurrentReductionInvertedOut, true);
+        safety_.SetDoorState(target);
+    }
+    Error_t result(err);
+    result.SetDetail(notReady);
+    return result;
+}
+
+bool MotionEnable::BeginMotionChecked()
+{
+    const Error_t error = BeginMotion(true);
+    if (error.GetCode() == 0) return true;
+    Print(GetErrorText(error));
+    return false;
+}
+
+void MotionEnable::EndMotion()
+{
+    if (noMotionTime_ == 0) {
+        noMotionTime_ = 1;
+        LogMessage(LogIo, "EndMotion Timer start");
+    } else {
+        LogMessage(LogIo, "EndMotion Timer re-start");
+    }
+}
+
+void MotionEnable::CheckEndMotionTimer()
+{
+    if (noMotionTime_ == 0 || switchingOff_) return;
+    LogMessage(LogIoTimer, "noMotionTime=%d", noMotionTime_);
+    if (noMotionTime_ == ServosOffPoll) {
+        // Once only, also when the brake delay inside ends by an error: the timer stops.
+        struct Stop {
+            MotionEnable& self;
+            ~Stop()
+            {
+                self.switchingOff_ = false;
+                self.noMotionTime_ = 0;
+            }
+        } stop{*this};
+        switchingOff_ = true;
+        ServosOff(false);
+        return;
+    }
+    if (noMotionTime_ == CurrentLowPoll) CurrentLow();
+    ++noMotionTime_;
+}
+
+void MotionEnable::CurrentLow()
+{
+    using namespace SafetySignal;
+    switch (safety_.GetDoorState()) {
+    case SafetyPlc::DoorActive:
+        safety_.SetDoorState(SafetyPlc::DoorReady);
+        LogMessage(LogIo, "State changed: active -> ready, EndMotion, currLow");
+        break;
+    case SafetyPlc::DoorLimited:
+        safety_.SetDoorState(SafetyPlc::DoorStandstill);
+        LogMessage(LogIo, "State changed: limited -> open, EndMotion, currLow");
+        break;
+    default:
+        LogMessage(LogIo, "EndMotion, currLow");
+        break;
+    }
+    SetOutput(CurrentReductionOut, true);
+    SetOutput(CurrentReductionInvertedOut, false);
+}
+
+void MotionEnable::ServosOff(bool force)
+{
+    using namespace SafetySignal;
+    uint32_t target = SafetyPlc::DoorLocked;
+    force = force || safety_.IsStoppedByEstop();
+    switch (safety_.GetDoorState()) {
+    case SafetyPlc::DoorReady:
+    case SafetyPlc::DoorActive:
+        EndMotion();
+        LogMessage(LogIo, "State changed: ready -> locked, ServosOff");
+        break;
+    case SafetyPlc::DoorLimited:
+        EndMotion();
+        LogMessage(LogIo, "State changed: limited -> open, ServosOff");
+        target = SafetyPlc::DoorStandstill;
+        break;
+    default:
+        return;
+    }
+    if (TheGeneralConfig.EnablePermanent.Get() && !force) {
+        target = SafetyPlc::DoorReady;
+        LogMessage(LogIo, "enablePermanent -> stay on");
+        SetOutput(ServoEnableOut, true);
+        SetOutput(ServoEnableInvertedOut, false);
+    } else {
+        const bool engageBrake =
+            TheIoMapping.IsOutputMapped(HoldingBrakeOut) &&
+            (TheIoMapping.IsOutputMapped(ServoEnableOut) || TheIoMapping.IsOutputMapped(ServoEnableInvertedOut));
+        // The polls of the delay must not release the brake again while the drives are
+        // still enabled.
+        const ScopedBrakeHold hold(safety_, engageBrake);
+        if (engageBrake) {
+            SetOutput(HoldingBrakeOut, false);
+            BrakeDelay();
+            LogMessage(LogIo, "enable off after brake delay");
+        }
+        SetOutput(ServoEnableOut, false);
+        SetOutput(ServoEnableInvertedOut, true);
+    }
+    SetOutput(CurrentReductionOut, true);
+    SetOutput(CurrentReductionInvertedOut, false);
+    safety_.SetDoorState(target);
+}
+
+bool MotionEnable::UnlockDoorCmd()
+{
+    using namespace SafetySignal;
+    if (safety_.GetDoorState() == SafetyPlc::DoorReady) {
+        for (const int output : {SpindleForwardOut, SpindleReverseOut, MistCoolantOut, FloodCoolantOut})
+            SetOutput(output, false);
+        ServosOff(true);
+        safety_.SetDoorState(SafetyPlc::DoorLocked);
+    }
+    if (safety_.GetDoorState() != SafetyPlc::DoorLocked) return false;
+    LogMessage(LogIo, "State changed: Door locked -> unlock door");
+    SetOutput(UnlockDoorOut, true);
+    safety_.SetDoorState(SafetyPlc::DoorUnlocked);
+    return true;
+}
+
+uint32_t MotionEnable::WaitServosReady()
+{
+    if (!servoCheckDone_.load()) return 0;
+    uint32_t notReady = 0;
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (!TheAxisAssignment.HasAxis(axis)) continue;
+        const int first = TheAxisAssignment.GetSlaveMotor(axis);
+        const int second = TheAxisAssignment.GetMasterMotor(axis);
+        const bool ready = (first < 0 || host_.GetInput(SafetySignal::ServoReadyIn + first)) &&
+                           (second < 0 || host_.GetInput(SafetySignal::ServoReadyIn + second));
+        if (!ready) {
+            LogMessage(LogIoDetail, "WaitServosReady inReady%d=0", axis);
+            notReady |= uint32_t{1} << axis;
+        }
+    }
+    return notReady;
+}
+
+uint32_t MotionEnable::WaitServoReady()
+{
+    uint32_t notReady = 0;
+    for (int attempt = 0; attempt < ServoReadyTries; ++attempt) {
+        notReady = WaitServosReady();
+        // Drives that report through the e-stop loop are ready only once the module has
+        // left its stop state.
+        if (notReady == 0 && (!switchCheckResult_.load() || !safety_.IsStopState())) {
+            host_.DoPollIo(true);
+            host_.SleepMs(ServoReadySettleMs);
+            host_.DoPollIo(true);
+            return 0;
+        }
+        host_.SleepMs(ServoReadyRetryMs);
+        host_.Poll(0);
+        host_.DoPollIo(true);
+    }
+    return notReady;
+}
+
+void MotionEnable::CheckServoInputs()
+{
+    bool done = false;
+    bool shared = false;
+    const auto lock = TheIoMapping.Lock();
+    const InputSignal* estop = TheIoMapping.GetInput(SafetySignal::EStopIn);
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (!TheAxisAssignment.HasAxis(axis)) continue;
+        const InputSignal* ready = TheIoMapping.GetInput(SafetySignal::ServoReadyIn + axis);
+        if (ready == nullptr || !ready->pin.IsAssigned()) continue;
+        done = true;
+        shared = estop != nullptr && ready->pin.Equals(estop->pin);
+    }
+    servoCheckDone_.store(done);
+    switchCheckResult_.store(shared);
+}
+
+int32_t MotionEnable::GetSafetyStatus()
+{
+    return safety_.GetErrorCode(host_);
+}
+
+bool MotionEnable::CheckSafetyState() const
+{
+    return safety_.GetDoorState() == SafetyPlc::DoorLimited;
+}
+
+void MotionEnable::SetMaintenanceMode(bool on)
+{
+    safety_.SetFlag(SafetyPlc::FlagMaintenance, on);
+    if (on)
+        LogMessage(LogUserAction, "State changed: entering maintenance mode");
+    else
+        LogMessage(LogUserAction, "State changed: leaving maintenance mode");
+}
