@@ -113,7 +113,7 @@ Error_t MotionEnable::BeginMotion(bool manual)
 
         if (ok) {
             SetOutput(HoldingBrakeOut, true);
-            if (TheIoMapping.IsOutputMapped(HoldingBrakeOut) && !safety_.IsBrakeSettled()) {
+            if (SafetyPlc::IsOutputMapped(HoldingBrakeOut) && !safety_.IsBrakeSettled()) {
                 LogMessage(LogIo, "BeginMotion start brake delay");
                 BrakeDelay();
             }
@@ -222,8 +222,8 @@ void MotionEnable::ServosOff(bool force)
         SetOutput(ServoEnableInvertedOut, false);
     } else {
         const bool engageBrake =
-            TheIoMapping.IsOutputMapped(HoldingBrakeOut) &&
-            (TheIoMapping.IsOutputMapped(ServoEnableOut) || TheIoMapping.IsOutputMapped(ServoEnableInvertedOut));
+            SafetyPlc::IsOutputMapped(HoldingBrakeOut) &&
+            (SafetyPlc::IsOutputMapped(ServoEnableOut) || SafetyPlc::IsOutputMapped(ServoEnableInvertedOut));
         // The polls of the delay must not release the brake again while the drives are
         // still enabled.
         const ScopedBrakeHold hold(safety_, engageBrake);

@@ -215,6 +215,12 @@ bool SafetyPlc::IsDoorOpen(SafetyHost& host) const
     return TheGeneralConfig.SafetyDoorMode.Get() != 0 && (host.GetInput(DoorOpen1In) || host.GetInput(DoorOpen2In));
 }
 
+bool SafetyPlc::IsOutputMapped(int signal)
+{
+    const auto lock = TheIoMapping.Lock();
+    return TheIoMapping.IsOutputMapped(signal);
+}
+
 // ---- The step ------------------------------------------------------------------------------------
 
 void SafetyPlc::Update(SafetyHost& host, const IoModuleBase* module, int32_t bufLevel, uint32_t status)
@@ -330,8 +336,8 @@ void SafetyPlc::UpdateBrake(SafetyHost& host)
     const int z1 = TheAxisAssignment.GetSlaveMotor(zAxis);
     const int z2 = TheAxisAssignment.GetMasterMotor(zAxis);
     const bool hold = estopIn_.load() || brakeHold_ ||
-                      (TheIoMapping.IsOutputMapped(ServoEnableInvertedOut) && host.GetOutput(ServoEnableInvertedOut)) ||
-                      (TheIoMapping.IsOutputMapped(ServoEnableOut) && !host.GetOutput(ServoEnableOut));
+                      (IsOutputMapped(ServoEnableInvertedOut) && host.GetOutput(ServoEnableInvertedOut)) ||
+                      (IsOutputMapped(ServoEnableOut) && !host.GetOutput(ServoEnableOut));
     // A machine without a Z motor has no drive for the brake to wait for.
     const bool zReady = z1 < 0 || (host.GetInput(ServoReadyIn + z1) && (z2 < 0 || host.GetInput(ServoReadyIn + z2)));
     const bool release = !hold && zReady && (GetState() & StateShutDown) == 0;

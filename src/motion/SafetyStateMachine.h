@@ -149,6 +149,8 @@ public:
     void HoldBrake(bool on) { brakeHold_ = on; }
     // Door supervision is configured ("SafetyDoorMode" not 0) and a door input is on.
     bool IsDoorOpen(SafetyHost& host) const;
+    // Whether the output signal has a pin (read under the I/O mapping's lock). Any thread.
+    static bool IsOutputMapped(int signal);
 
     // ---- Steps (worker) ------------------------------------------------------------------------
     // One step after a status poll of the motion module (its input word is logged with a

@@ -5,6 +5,7 @@
 #include "SafetyTestHost.h"
 
 #include "core/GeneralConfig.h"
+#include "core/MessageSink.h"
 #include "machine/MachineState.h"
 
 #include "TempDir.h"
@@ -13,6 +14,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -235,6 +237,18 @@ TEST_F(MotionEnableTest, RefusalsLeaveTheOutputsAlone)
         EXPECT_TRUE(host_.TakeWritten().empty()) << c.what;
         EXPECT_EQ(safety_.GetDoorState(), SafetyPlc::DoorLocked) << c.what;
     }
+
+    // A jog's refusal is shown to the operator.
+    struct Lines : MessageSink {
+        void AddLine(const std::string& text) override { lines.push_back(text); }
+        void Clear() override {}
+        std::vector<std::string> lines;
+    } messages;
+    MessageSink* previous = TheMessageList.exchange(&messages);
+    TheGeneralConfig.SafetyDoorMode = 2;
+    EXPECT_FALSE(enable_.BeginMotionChecked());
+    TheMessageList.store(previous);
+    EXPECT_EQ(messages.lines, std::vector<std::string>{"safety door is open"});
 }
 
 TEST_F(MotionEnableTest, DoorOpenIsAcceptedInMaintenanceModeAndUnderM53)
