@@ -170,6 +170,7 @@ TEST_F(MotionEnableTest, TransitionsAndTheirOutputs)
         host_.SetMotionEnable(&enable);
         EXPECT_EQ(row.event(enable), row.code) << row.what;
         EXPECT_EQ(safety_.GetDoorState(), row.to) << row.what;
+        EXPECT_EQ(enable.CheckSafetyState(), row.to == SafetyPlc::DoorLimited) << row.what;
         const std::map<int, bool> written = host_.TakeWritten();
         const std::map<int, bool>& sets = row.sets;
         if (row.onlyThese) {
