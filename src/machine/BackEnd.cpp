@@ -354,6 +354,12 @@ bool BackEnd::BeginAction(bool clearCatch)
     return true;
 }
 
+bool BackEnd::BeginActivity(bool clearCatch)
+{
+    if (state_ & statePause) return false;
+    return BeginAction(clearCatch);
+}
+
 void BackEnd::EndAction()
 {
     ClearFlags(stateBusy);
@@ -364,6 +370,12 @@ void BackEnd::EndRun(bool error)
     ClearFlags(stateBusy | stateDeferredBreak);
     if (error) SetFlags(stateError);
     if (!(state_ & stateBreak)) SetFlags(stateComplete);
+}
+
+void BackEnd::EndRunAfter(bool error, bool stopped)
+{
+    if (stopped && (state_ & stateDeferredBreak)) SetFlags(stateBreak);
+    EndRun(error);
 }
 
 void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
@@ -424,6 +436,7 @@ void BackEnd::WaitWhilePaused(std::int32_t line)
     while (state_ & statePause) {
         std::this_thread::sleep_for(std::chrono::milliseconds(PauseStepMs));
         Poll(line);
+        OnPauseStep();
     }
 }
 

@@ -153,11 +153,19 @@ protected:
     // otherwise the results of the last run and a pending stop are cleared (the catch bit
     // too with `clearCatch`) and busy is set.
     bool BeginAction(bool clearCatch);
+    // BeginAction for a command that arrives while a run waits in its pause: the worker
+    // takes commands from inside that run, so a run, jog or move started there would run
+    // within the paused program and end its pause without a Resume. Refused as while busy.
+    bool BeginActivity(bool clearCatch);
     // A jog, direct move or homing ended.
     void EndAction();
     // A program run ended: complete unless it was broken, error when the interpreter
     // recorded one.
     void EndRun(bool error);
+    // EndRun of a run that ended with the user break (`stopped`): a stop that was deferred
+    // and then carried out at a safe point ended the run as much as an immediate one, so it
+    // is no completed run.
+    void EndRunAfter(bool error, bool stopped);
     // A break or stop command. While busy or paused the stop is deferred (a safe point of
     // the run ends it) when deferral is switched on (M53) and the run is not paused, or
     // while a start, resume, stop or end macro runs (`execMode` 1 or 3); otherwise it
@@ -174,6 +182,8 @@ protected:
     // break ends the pause (a break throws out of Poll); both set busy again, since the run
     // goes on or unwinds until it ends.
     void WaitWhilePaused(std::int32_t line);
+    // Called by WaitWhilePaused after each poll (a real machine polls its I/O there).
+    virtual void OnPauseStep() {}
     // Throws Error_t(UserBreakError) when the flags hold a break or quit.
     void ThrowIfStopped() const;
     // M53 of the active machine state.

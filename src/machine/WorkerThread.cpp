@@ -40,6 +40,7 @@ bool WorkerThread::StartThread()
 
 void WorkerThread::Entry()
 {
+    workerId_.store(std::this_thread::get_id());
     const int wanted = PriorityToNice(WorkerPriority);
     const int nice = ApplyThreadPriority(WorkerPriority);
     if (nice != wanted)

@@ -48,6 +48,8 @@ public:
 
     // True from a successful start until the command loop has ended.
     bool IsRunning() const;
+    // True when called on the worker thread itself (which must not send itself a command).
+    bool OnWorkerThread() const { return workerId_.load() == std::this_thread::get_id(); }
 
 protected:
     // The command loop, on the worker thread: repeat WaitCmd, execute the command, reply
@@ -65,6 +67,7 @@ private:
     void Entry();
 
     std::thread thread_;
+    std::atomic<std::thread::id> workerId_{};
     // Created by the worker thread as it starts; deleted after it has ended.
     std::atomic<MailBox*> inbox_{nullptr};
     std::unique_ptr<MailBox> replyBox_;

@@ -3,8 +3,9 @@
 // The look-ahead planner as a FrontEnd stage: the interpreter's motion calls go to a
 // LookaheadPlanner feeding a PointSink, as they go on the real machine. Used where the
 // interpreter drives the planner without the real machine around it: the tests (with a
-// recording sink) and the planner benchmark (with a counting one). The real machine
-// forwards its own FrontEnd operations to its planner the same way.
+// recording sink) and the planner benchmark (with a counting one). The real machine is
+// such a stage over itself as the sink, and adds the machine's own effects of the modal
+// commands (the pause, the deferred stop) to AddCmd.
 //
 // Modal commands are planned as on the real machine: the release rule, the change that
 // travels with the motion, and the look-ahead transformation taken over after the

@@ -25,3 +25,9 @@ public:
     // ended.
     virtual RunEnd Run(FrontEnd& machine, const std::string* text) = 0;
 };
+
+// Runs through the runner (none: the run ends at once) and tells how the run ended also
+// when an error escapes the interpreter: a user break is a stop, any other Error_t an
+// error of the program. Any other exception is logged and ends the run as an error, so
+// that the machine's worker thread goes on.
+RunEnd RunGuarded(ProgramRunner* runner, FrontEnd& machine, const std::string* text);

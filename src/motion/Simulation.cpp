@@ -105,18 +105,9 @@ void Simulation::Dispatch(WorkCmd& cmd)
     cmd.Reply();
 }
 
-bool Simulation::BeginWork()
-{
-    // While a run waits in its pause the worker takes commands from inside that run: a
-    // run, jog or move started there would run within the paused program and end its
-    // pause without a Resume. They are ignored as while busy.
-    if (state_ & statePause) return false;
-    return BeginAction(false);
-}
-
 void Simulation::Run(WorkCmd& cmd)
 {
-    if (!BeginWork()) {
+    if (!BeginActivity(false)) {
         cmd.Reply(); // a second run while busy is ignored
         return;
     }
@@ -126,27 +117,15 @@ void Simulation::Run(WorkCmd& cmd)
     const std::string text = hasText ? cmd.text : "";
     cmd.Reply();
 
-    RunEnd end = RunEnd::Normal;
-    if (runner_) {
-        try {
-            end = runner_->Run(*this, hasText ? &text : nullptr);
-        } catch (const Error_t& e) {
-            // The interpreter reports its errors itself; one that escapes it still ends
-            // the run, and a break is no error of the program.
-            end = e.GetCode() == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
-        }
-    }
+    const RunEnd end = RunGuarded(runner_, *this, hasText ? &text : nullptr);
     curFeed_ = 0.0;
     progFeed_ = 0.0;
-    // A stop that was deferred and then carried out by the interpreter at a safe point
-    // ended the run as much as an immediate one: it is no completed run.
-    if (end == RunEnd::Stopped && (state_ & stateDeferredBreak)) SetFlags(stateBreak);
-    EndRun(end == RunEnd::Error);
+    EndRunAfter(end == RunEnd::Error, end == RunEnd::Stopped);
 }
 
 void Simulation::Jog(WorkCmd& cmd)
 {
-    if (!BeginWork()) {
+    if (!BeginActivity(false)) {
         cmd.Reply();
         return;
     }
@@ -164,7 +143,7 @@ void Simulation::Jog(WorkCmd& cmd)
 
 void Simulation::Move(WorkCmd& cmd)
 {
-    if (!BeginWork()) {
+    if (!BeginActivity(false)) {
         cmd.Reply();
         return;
     }

@@ -90,8 +90,6 @@ protected:
 private:
     void DispatchCmd();
     void Dispatch(WorkCmd& cmd);
-    // The flag rules of a starting run, jog or move; false when it is to be ignored.
-    bool BeginWork();
     void Run(WorkCmd& cmd);
     void Jog(WorkCmd& cmd);
     void Move(WorkCmd& cmd);

@@ -37,6 +37,17 @@ public:
     std::function<void()> onTick;
 };
 
+// Waits in steps of 1 ms until the condition holds, at most `ms` steps; true when it held.
+template <typename Condition>
+bool WaitUntil(Condition condition, int ms = 5000)
+{
+    for (int i = 0; i < ms; ++i) {
+        if (condition()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return condition();
+}
+
 // The operator messages, as the main window's list would show them.
 class MessageLines : public MessageSink {
 public:
@@ -59,26 +70,41 @@ public:
 
 // The interpreter of the tests: the body drives the machine's FrontEnd operations on the
 // worker thread as a program would. Like the interpreter, it catches the errors of the run
-// and tells whether one (other than a stop) ended it.
-class ScriptRunner : public ProgramRunner {
+// and tells whether one (other than a stop) ended it. The texts of text runs are kept.
+template <typename Machine>
+class ScriptRunnerOf : public ProgramRunner {
 public:
-    using Body = std::function<void(Simulation& machine, const std::string* text)>;
+    using Body = std::function<void(Machine& machine, const std::string* text)>;
 
     RunEnd Run(FrontEnd& machine, const std::string* text) override
     {
         runs++;
+        if (text) {
+            std::lock_guard lock(mutex);
+            texts.push_back(*text);
+        }
         try {
-            if (body) body(static_cast<Simulation&>(machine), text);
+            if (body) body(static_cast<Machine&>(machine), text);
         } catch (const Error_t& e) {
             lastError = e.GetCode();
             return e.GetCode() == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
         }
         return RunEnd::Normal;
     }
+    std::vector<std::string> Texts()
+    {
+        std::lock_guard lock(mutex);
+        return texts;
+    }
     Body body;
     std::atomic<int> runs{0};
     std::atomic<int> lastError{0};
+
+private:
+    std::mutex mutex;
+    std::vector<std::string> texts;
 };
+using ScriptRunner = ScriptRunnerOf<Simulation>;
 
 // Makes the machine the active back end, whose signals the conditions of a program read,
 // for the scope.
@@ -128,16 +154,6 @@ protected:
         runner.body = std::move(body);
         machine->RunProgram();
         ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
-    }
-
-    template <typename Condition>
-    static bool WaitUntil(Condition condition, int ms = 5000)
-    {
-        for (int i = 0; i < ms; ++i) {
-            if (condition()) return true;
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
-        return condition();
     }
 
     static AxisVector X(double x, double y = 0.0, double z = 0.0) { return Vec(x, y, z); }
