@@ -29,6 +29,7 @@
 #include "machine/SurfaceMapping.h"
 #include "machine/ToolPathView.h"
 #include "motion/InterpreterRunner.h"
+#include "motion/RealMachine.h"
 #include "motion/Simulation.h"
 #include "runctl/JogSettings.h"
 #include "runctl/ManualControl.h"
@@ -229,10 +230,13 @@ void Corvanto2Frame::AttachMessageLists()
 void Corvanto2Frame::StartSimulation()
 {
     // The simulated machine runs programs through this window's interpreter on its worker
-    // thread, on the view SimState. The real machine comes with the motion subsystem's
-    // module link.
+    // thread, on the view SimState. The real machine, on RealState, runs them through the
+    // same interpreter once a module connects; until then it waits, and the simulation is
+    // the active machine.
     CORVA_ASSERT_MSG(SimState, "the machine views are made before the main window");
     runner_ = std::make_unique<InterpreterRunner>(&parser_);
+    realMachine_ = std::make_unique<RealMachine>(runner_.get());
+    if (!realMachine_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the real machine's thread did not start");
     simulation_ = new Simulation(runner_.get());
     if (!simulation_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the simulated machine's thread did not start");
     simulation_->SetMachineState(SimState);
@@ -243,7 +247,10 @@ void Corvanto2Frame::StartSimulation()
 
 void Corvanto2Frame::ShutDownSimulation()
 {
-    if (!simulation_) return;
+    if (!simulation_) {
+        realMachine_.reset();
+        return;
+    }
     BackEnd* backEnd = simulation_;
     ActiveBackEnd.compare_exchange_strong(backEnd, nullptr);
     if (IsBusyOrPaused(simulation_)) {
@@ -260,6 +267,8 @@ void Corvanto2Frame::ShutDownSimulation()
     // waits for the thread.
     delete simulation_;
     simulation_ = nullptr;
+    // Never active yet, so never busy: its destructor ends its worker.
+    realMachine_.reset();
 }
 
 void Corvanto2Frame::InitMachine()

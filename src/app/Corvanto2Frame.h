@@ -64,6 +64,7 @@ class InterpreterRunner;
 class KeyCommandTarget;
 class MessageList;
 class MessageMirror;
+class RealMachine;
 class Simulation;
 class wxBookCtrlEvent;
 class wxBoxSizer;
@@ -484,7 +485,7 @@ private:
     // brings the machine into the view.
     void RefreshView();
     // Stops what the simulation runs, waits (limited) until it is idle and destroys it,
-    // which ends its worker thread.
+    // which ends its worker thread; the real machine likewise.
     void ShutDownSimulation();
 
     // --- Handlers of the binding table ---
@@ -639,6 +640,9 @@ private:
     wxTimer timer2_;
 
     Simulation* simulation_ = nullptr;
+    // The machine of the hardware modules: made and started with the simulation, idle and
+    // inactive until a module connects.
+    std::unique_ptr<RealMachine> realMachine_;
 
     double feedOverride_ = 100;
     double spindleOverride_ = 100;
