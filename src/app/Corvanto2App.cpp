@@ -22,6 +22,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/RawSocketPort.h"
 #include "guidlg/AskDialogPresenter.h"
+#include "input/Hotkeys.h"
 #include "io/IoModule.h"
 #include "io/IoSignalInfo.h"
 #include "io/LogicArray.h"
@@ -271,6 +272,10 @@ bool Corvanto2App::OnInit()
                                                          SplitNameList(TheGuiParameters.OptimizerProcesses));
     TheSystemOptimizer = systemOptimizer_.get();
 
+    // The hotkey table, in the language just loaded; the main window takes it over and
+    // deletes it when it goes.
+    TheHotkeys = new Hotkeys();
+    keyFilter_.SetTarget(&hotkeyTarget_);
     mainWindow_ = new Corvanto2Frame(nullptr);
     mainWindow_->Bind(wxEVT_DESTROY, &Corvanto2App::OnMainWindowDestroyed, this);
     mainWindow_->Show();

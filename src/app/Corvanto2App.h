@@ -12,6 +12,7 @@
 // The toolkit creates the one object at program load (wxIMPLEMENT_APP in Main.cpp).
 // Everything here runs on the GUI thread.
 
+#include "app/FrameHotkeyHost.h"
 #include "app/KeyEventFilter.h"
 #include "platform/StayAwake.h"
 
@@ -95,6 +96,8 @@ private:
     bool initDone_ = false;
     std::unique_ptr<wxSingleInstanceChecker> instanceChecker_;
     KeyEventFilter keyFilter_;
+    // The filter hands keys to the hotkey table (TheHotkeys) while it exists.
+    HotkeyTableTarget hotkeyTarget_;
     StayAwake stayAwake_;
     std::string startDir_;
     std::unique_ptr<CorvaDriver> driver_;

@@ -7,6 +7,7 @@
 #include "app/Corvanto2App.h"
 #include "app/FrameCommandHost.h"
 #include "app/FrameCoords.h"
+#include "app/FrameHotkeyHost.h"
 #include "app/FrameIds.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
@@ -121,6 +122,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     BuildCommandLines();
     // Jogging, homing, direct moves and the manual outputs, with the jog lists.
     BuildManualControl();
+    // The hotkey table acts on this window from here on; the function buttons show theirs.
+    ConnectHotkeys();
 
     // The page at start is "Program": its tool shows pressed.
     SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
@@ -186,6 +189,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
 Corvanto2Frame::~Corvanto2Frame()
 {
     DisconnectShell();
+    DisconnectHotkeys();
     for (wxFileDialog** dialog : {&openFileDialog_, &newFileDialog_, &updateFileDialog_}) {
         if (*dialog) (*dialog)->Destroy();
         *dialog = nullptr;
@@ -278,6 +282,7 @@ void Corvanto2Frame::InitMachine()
     LogMessage(LogFlow, "InitMachine: no hardware link, demo mode on the simulated machine");
     runControl_->SetShownEStopState(RunControl::EStopDemo);
     if (BackEnd* backEnd = ActiveBackEnd.load()) runControl_->UpdateEstop(*backEnd);
+    LoadHotkeys();
 }
 
 void Corvanto2Frame::PostStartupChecks()
@@ -347,6 +352,7 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     ++pollNesting_;
     if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
     PollRunControl(*backEnd);
+    PollHotkeys();
     if (pollNesting_ > 0) --pollNesting_;
     LogMessage(LogPoll, "OnTimer1 exit");
 }

@@ -50,6 +50,9 @@ class CoordDisplay;
 struct FrameCoords;
 class FrameRunHost;
 class FrameManualHost;
+class FrameHotkeyHost;
+class HardKeyEvent;
+class RCEvent;
 class JogSettings;
 class ManualControl;
 class ManualControlHost;
@@ -350,6 +353,23 @@ public:
     int GetModalDepth() const { return modalDepth_; }
     // The hotkey table that the modal sections pause (nullptr: none).
     void SetHotkeyTable(KeyCommandTarget* hotkeys) { hotkeys_ = hotkeys; }
+
+    // ---- Hotkeys (Corvanto2FrameHotkeys.cpp) ------------------------------------------------
+    // The window hands itself to TheHotkeys, binds the input-change and pendant events and
+    // reads the function buttons' assignments (construction); the table goes with the
+    // window (destruction).
+    void ConnectHotkeys();
+    void DisconnectHotkeys();
+    // All of Hotkeys.txt, once the machine is connected.
+    void LoadHotkeys();
+    // The 40 ms poll's share: the inputs assigned to hotkey commands.
+    void PollHotkeys();
+    // A queued input change runs its command.
+    void OnHardKeyEvent(HardKeyEvent& event);
+    // The pendants' events: a key runs its command, the overrides follow the pendant.
+    void SetHandwheelJog(RCEvent& event);
+    // The function buttons 1..3 shown with their commands' labels, hidden without one.
+    void UpdateFunctionKeys();
 
     // ---- Rights of the logged-in user (Corvanto2FrameRights.cpp) ----------------------------
     // Enables the menu items and page controls by the user's rights (silent checks); a
@@ -667,6 +687,7 @@ private:
     RecentFiles* recentFiles_ = nullptr;
     std::string newFileFolder_;
     KeyCommandTarget* hotkeys_ = nullptr;
+    std::unique_ptr<FrameHotkeyHost> hotkeyHost_;
     // The on-screen keyboard's program and whether it has been started.
     struct KeyboardLaunch {
         std::string program;

@@ -40,7 +40,7 @@ constexpr const char* MachineConfiguration = "machine configuration dialog";
 constexpr const char* ToolManagement = "tool management dialogs";
 constexpr const char* HardwareLink = "hardware link to the modules";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
-constexpr const char* InputDevices = "hotkey table and pendants";
+constexpr const char* InputDevices = "hotkey assignment dialog";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
@@ -73,7 +73,6 @@ void Corvanto2Frame::OnMaintenanceMode(bool)
     ReportUnavailable("MaintenanceMode", MaintenanceMode);
 }
 
-void Corvanto2Frame::DispatchScreenButton(int) { ReportUnavailable("ScreenButton", InputDevices); }
 void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControlPart); }
 void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent&) { ReportUnavailable("PwmDoubleClick", HardwareDialogs); }
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }

@@ -1,0 +1,219 @@
+// Hotkeys in the running window, on the simulated machine: a held function key pressed on
+// the X server jogs until it is let go, a machine input starts the loaded program, the
+// function buttons show and run their commands, keys typed into a text field stay there
+// (Escape and the function keys excepted), and a held jog stops when a dialog opens or the
+// window loses the keyboard.
+#include "app/FrameHotkeyHost.h"
+#include "app/FrameIds.h"
+#include "core/ParaFile.h"
+#include "input/Hotkeys.h"
+#include "io/IoMapping.h"
+#include "machine/BackEnd.h"
+#include "platform/Process.h"
+#include "runctl/PrgExecState.h"
+#include "runctlgui/MdiDialog.h"
+
+#include "FrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <gdk/gdkx.h>
+#include <gtk/gtk.h>
+
+#include <wx/eventfilter.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <string>
+
+using namespace FrameIds;
+using std::chrono::milliseconds;
+
+namespace {
+
+// The application's key filter, installed as the program installs it.
+class AppKeyFilter : public wxEventFilter {
+public:
+    AppKeyFilter() { filter_.SetTarget(&target_); }
+    int FilterEvent(wxEvent& event) override { return filter_.Filter(event); }
+
+private:
+    HotkeyTableTarget target_;
+    KeyEventFilter filter_;
+};
+
+// A user input with no pin: the simulated machine reads it as its invert flag.
+constexpr int StartInput = 150;
+
+class HotkeysFrameTest : public Corvanto2FrameTest {
+protected:
+    void SetUp() override
+    {
+        // As the application: the table exists before the window, which takes it over.
+        TheHotkeys = new Hotkeys();
+        Corvanto2FrameTest::SetUp();
+        ASSERT_EQ(TheHotkeys->GetFrame() != nullptr, true);
+        wxEvtHandler::AddFilter(&keyFilter_);
+        SetLogPriority(7);
+        SetLogCategoryMask(0x10);
+    }
+    void TearDown() override
+    {
+        wxEvtHandler::RemoveFilter(&keyFilter_);
+        Corvanto2FrameTest::TearDown();
+        EXPECT_EQ(TheHotkeys, nullptr) << "the table goes with the window";
+        delete TheHotkeys;
+        TheHotkeys = nullptr;
+    }
+    static double X() { return ActiveBackEnd.load()->GetCurrentPosition()[0]; }
+    static bool Busy() { return ActiveBackEnd.load()->IsBusy(); }
+    // Runs xdotool with these arguments; false when it failed.
+    static bool XDo(std::vector<std::string> args)
+    {
+        args.insert(args.begin(), "xdotool");
+        return RunProcess(args, std::chrono::seconds(5)).exitCode == 0;
+    }
+    // Gives the X keyboard focus to a top-level window.
+    static bool FocusOnScreen(wxWindow* window)
+    {
+        GdkWindow* gdk = gtk_widget_get_window(window->GetHandle());
+        if (!gdk) return false;
+        return XDo({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gdk))});
+    }
+    // Waits until the jog has ended and the machine stands.
+    void ExpectStopped()
+    {
+        ASSERT_TRUE(PumpUntil([&] { return !Busy(); })) << "the jog stops";
+        EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualNone);
+        const double stopped = X();
+        PumpUntil([] { return false; }, milliseconds(100));
+        EXPECT_DOUBLE_EQ(X(), stopped) << "no further motion";
+    }
+    static bool HasXdotool() { return XDo({"version"}); }
+
+    AppKeyFilter keyFilter_;
+};
+
+} // namespace
+
+TEST_F(HotkeysFrameTest, HoldingF5JogsXUntilItIsReleased)
+{
+    if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(TheHotkeys->AddKey(0, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
+    PumpPending();
+    ASSERT_TRUE(FocusOnScreen(frame));
+    const int startsBefore = LogCount("Hotkey_JogStart");
+    const double start = X();
+
+    ASSERT_TRUE(XDo({"keydown", "F5"}));
+    ASSERT_TRUE(PumpUntil([&] { return Busy() && X() > start + 0.01; })) << "the held key jogs X+";
+    // Held long enough for the key to repeat: still the one jog.
+    PumpUntil([] { return false; }, milliseconds(700));
+    EXPECT_TRUE(Busy());
+    EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualJog);
+    ASSERT_TRUE(XDo({"keyup", "F5"}));
+    ExpectStopped();
+    EXPECT_GT(X(), start + 0.01);
+    EXPECT_EQ(LogCount("Hotkey_JogStart") - startsBefore, 1);
+    EXPECT_EQ(LogCount("DispatchEvent ### CHAR_HOOK"), 1);
+    EXPECT_EQ(LogCount("DispatchEvent ### KEY_UP"), 1);
+    EXPECT_GT(LogCount("Filterevent same type"), 0) << "the key repeated while held";
+}
+
+TEST_F(HotkeysFrameTest, AnInputOnStartProgramStartsTheLoadedProgram)
+{
+    const std::string program = root_.Write("input.nc", "%\nG1 X2 F6000\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    ASSERT_TRUE(TheHotkeys->AddKey(96, HotkeyKey::Signal(StartInput)));
+    // Inactive: the polls queue nothing.
+    PumpUntil([] { return false; }, milliseconds(150));
+    EXPECT_FALSE(Busy());
+
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(StartInput, 0, true, "test start"));
+    ASSERT_TRUE(ActiveBackEnd.load()->GetInput(StartInput));
+    ASSERT_TRUE(PumpUntil(RunEnded, std::chrono::seconds(10))) << "the program ran";
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    EXPECT_NEAR(X(), 2.0, 1e-9);
+    EXPECT_EQ(LogCount("UserAction: StartButton"), 1) << "one press, one start";
+    TheIoMapping.GetInput(StartInput)->invert = false;
+}
+
+TEST_F(HotkeysFrameTest, FunctionButtonsShowTheirCommandAndRunIt)
+{
+    // Button 2 on "Start program", as the assignment dialog would have saved it.
+    ASSERT_TRUE(TheHotkeys->AddKey(96, HotkeyKey::Button(2)));
+    TheHotkeys->WriteFile(true, HotkeysFile);
+    TheHotkeys->ClearAll();
+    frame->LoadHotkeys();
+    wxWindow* f1 = frame->FindWindow(ID_BITMAPBUTTON58);
+    wxWindow* f2 = frame->FindWindow(ID_BITMAPBUTTON57);
+    ASSERT_TRUE(f1 && f2);
+    EXPECT_FALSE(f1->IsShown());
+    EXPECT_TRUE(f2->IsShown());
+    EXPECT_EQ(f2->GetToolTipText(), "Start program");
+
+    const std::string program = root_.Write("button.nc", "%\nG1 X1 F6000\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    wxCommandEvent click(wxEVT_BUTTON, ID_BITMAPBUTTON57);
+    click.SetEventObject(f2);
+    f2->GetEventHandler()->ProcessEvent(click);
+    ASSERT_TRUE(PumpUntil(RunEnded, std::chrono::seconds(10)));
+    EXPECT_NEAR(X(), 1.0, 1e-9);
+}
+
+TEST_F(HotkeysFrameTest, EscapeAndFunctionKeysLeaveATextFieldLettersDoNot)
+{
+    if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(TheHotkeys->AddKey(48, HotkeyKey::Keyboard(WXK_F6, 0, "F6")));       // Feed hold
+    ASSERT_TRUE(TheHotkeys->AddKey(49, HotkeyKey::Keyboard(WXK_ESCAPE, 0, "esc")));  // Feed resume
+    ASSERT_TRUE(TheHotkeys->AddKey(56, HotkeyKey::Keyboard('J', 0, "J")));           // Increment FeedOverride
+    frame->DoMdi();
+    MdiDialog* mdi = frame->GetMdiDialog();
+    ASSERT_TRUE(mdi);
+    std::vector<wxTextCtrl*> fields;
+    FindAll(mdi, fields);
+    ASSERT_FALSE(fields.empty());
+    wxTextCtrl* field = fields.front();
+    ASSERT_TRUE(PumpUntil([&] { return mdi->IsShownOnScreen(); }));
+    ASSERT_TRUE(FocusOnScreen(mdi));
+    field->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+    const double before = frame->GetFeedOverride();
+    ASSERT_GT(before, 0.0);
+
+    ASSERT_TRUE(XDo({"key", "j"}));
+    ASSERT_TRUE(PumpUntil([&] { return field->GetValue().Lower().Contains("j"); })) << "the letter is typed";
+    EXPECT_EQ(frame->GetFeedOverride(), before) << "and runs no command";
+    ASSERT_TRUE(XDo({"key", "F6"}));
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetFeedOverride() == 0.0; })) << "F6 holds the feed";
+    ASSERT_TRUE(XDo({"key", "Escape"}));
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetFeedOverride() == before; })) << "Escape resumes it";
+    EXPECT_FALSE(field->GetValue().Lower().Contains("jj"));
+}
+
+// A held key's release may never come: the jog it started stops when a dialog opens or
+// another window takes the keyboard. A jog key of a slot without an axis moves nothing.
+TEST_F(HotkeysFrameTest, AHeldJogStopsWhenADialogOpensOrTheWindowLosesTheKeyboard)
+{
+    ASSERT_TRUE(TheHotkeys->AddKey(0, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
+    const double start = X();
+    ASSERT_TRUE(TheHotkeys->DispatchKey(WXK_F5, 0, KeyEdge::Pressed));
+    ASSERT_TRUE(PumpUntil([&] { return Busy() && X() > start + 0.01; }));
+    frame->SuspendInputDevices();
+    ExpectStopped();
+    frame->ResumeInputDevices();
+
+    ASSERT_TRUE(TheHotkeys->DispatchKey(WXK_F5, 0, KeyEdge::Pressed));
+    ASSERT_TRUE(PumpUntil([&] { return Busy(); }));
+    wxActivateEvent away(wxEVT_ACTIVATE, false);
+    frame->GetEventHandler()->ProcessEvent(away);
+    ExpectStopped();
+    TheHotkeys->DispatchKey(WXK_F5, 0, KeyEdge::Released);
+
+    // "Jog 6+": this machine's handwheel slot 5 has no axis.
+    TheHotkeys->DispatchHardKey(10, KeyEdge::Pressed);
+    PumpUntil([] { return false; }, milliseconds(100));
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualNone);
+    TheHotkeys->DispatchHardKey(10, KeyEdge::Released);
+}
