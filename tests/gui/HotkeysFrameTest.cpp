@@ -12,6 +12,7 @@
 #include "platform/Process.h"
 #include "runctl/PrgExecState.h"
 #include "runctlgui/MdiDialog.h"
+#include "users/UserManagement.h"
 
 #include "FrameFixture.h"
 
@@ -92,6 +93,27 @@ protected:
     static bool HasXdotool() { return XDo({"version"}); }
 
     AppKeyFilter keyFilter_;
+};
+
+// The same window with the user management: an ordinary user without rights is current.
+class HotkeyRightsTest : public HotkeysFrameTest {
+protected:
+    void SetUp() override
+    {
+        users_ = std::make_unique<UserManagement>();
+        TheUserManagement = users_.get();
+        HotkeysFrameTest::SetUp();
+        users_->RemoveRightsOfUser(kUserDefault);
+        users_->SetCurrentUser(kUserDefault, kLevelUser);
+    }
+    void TearDown() override
+    {
+        HotkeysFrameTest::TearDown();
+        TheUserManagement = nullptr;
+        users_.reset();
+    }
+
+    std::unique_ptr<UserManagement> users_;
 };
 
 } // namespace
@@ -216,4 +238,42 @@ TEST_F(HotkeysFrameTest, AHeldJogStopsWhenADialogOpensOrTheWindowLosesTheKeyboar
     EXPECT_FALSE(Busy());
     EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualNone);
     TheHotkeys->DispatchHardKey(10, KeyEdge::Released);
+}
+
+// A key reaches a manual action only with the right of the control that offers it; the
+// refusal is shown and logged with the right's number, and nothing changes.
+TEST_F(HotkeyRightsTest, AHotkeyWithoutTheRightOfItsControlIsRefusedAndLogged)
+{
+    const std::string program = root_.Write("rights.nc", "%\nG1 X1 F6000\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    const int offsetBefore = ActiveMachineState.load()->GetCurrTransNum();
+    const struct {
+        int command;
+        int right;
+    } rows[] = {
+        {96, SECURITY::ActionExecuteProg},     {54, SECURITY::ActionExecuteProg},
+        {56, SECURITY::ActionOverrideFeed},    {48, SECURITY::ActionOverrideFeed},
+        {116, SECURITY::ActionOverrideSpindle}, {63, SECURITY::ActionOverrideJogSpeed},
+        {70, SECURITY::ActionOverrideJogSpeed}, {134, SECURITY::SpecialChangeOffsets},
+        {0, SECURITY::ActionJogX},             {68, SECURITY::ActionHoming},
+        {50, SECURITY::ActionOutputsSpindleCW}, {95, SECURITY::SpecialMoveToPark},
+        {61, SECURITY::SpecialChangeOffsets},  {58, SECURITY::SpecialOpenMDI},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(TheHotkeys->GetCommandName(row.command));
+        messages.clear();
+        const std::string refusal = "Right " + std::to_string(row.right) + " refused";
+        const int before = LogCount(refusal);
+        TheHotkeys->DispatchHardKey(row.command, KeyEdge::Pressed);
+        TheHotkeys->DispatchHardKey(row.command, KeyEdge::Released);
+        EXPECT_EQ(LogCount(refusal) - before, 1);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "User managment");
+    }
+    PumpUntil([] { return false; }, milliseconds(100));
+    EXPECT_FALSE(Busy());
+    EXPECT_EQ(frame->GetExecState().GetFlags() & PrgExecState::Completed, 0);
+    EXPECT_EQ(frame->GetFeedOverride(), 100.0);
+    EXPECT_EQ(frame->GetSpindleOverride(), 100.0);
+    EXPECT_EQ(ActiveMachineState.load()->GetCurrTransNum(), offsetBefore);
 }
