@@ -153,8 +153,10 @@ TEST_F(HotkeysFrameTest, AnInputOnStartProgramStartsTheLoadedProgram)
 
     ASSERT_TRUE(TheIoMapping.AssignInputPin(StartInput, 0, true, "test start"));
     ASSERT_TRUE(ActiveBackEnd.load()->GetInput(StartInput));
-    ASSERT_TRUE(PumpUntil(RunEnded, std::chrono::seconds(10))) << "the program ran";
-    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    // The run ends on the machine, then the poll marks the program completed.
+    ASSERT_TRUE(PumpUntil([&] { return RunEnded() && frame->GetExecState().GetFlags() == PrgExecState::Completed; },
+                          std::chrono::seconds(10)))
+        << "the program ran";
     EXPECT_NEAR(X(), 2.0, 1e-9);
     EXPECT_EQ(LogCount("UserAction: StartButton"), 1) << "one press, one start";
     TheIoMapping.GetInput(StartInput)->invert = false;
