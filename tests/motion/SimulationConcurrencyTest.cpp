@@ -61,6 +61,9 @@ TEST_F(SimulationTest, CommandsMeetTheMotionOnTheWorkerThread)
     machine->StopJog();
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
 
+    // Held from its eleventh tick on, the motion is still under way when the break and
+    // then the quit come.
+    clock.HoldFrom(11);
     runner.body = [](Simulation& m, const std::string*) { m.AddLine(X(50, 50), 10.0, false, nullptr, false); };
     machine->RunProgram();
     ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 10; }));
@@ -68,8 +71,10 @@ TEST_F(SimulationTest, CommandsMeetTheMotionOnTheWorkerThread)
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_NE(machine->GetFlags() & BackEnd::stateBreak, 0u);
 
+    const int ticks = clock.ticks;
     machine->RunProgram();
-    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 20; }));
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > ticks; }));
+    EXPECT_TRUE(machine->IsBusy());
     machine.reset(); // quits the running worker
 }
 

@@ -10,6 +10,7 @@
 
 #include "GeometryConfig.h"
 #include "MachineStateFixture.h"
+#include "TickHold.h"
 
 #include <atomic>
 #include <chrono>
@@ -21,20 +22,36 @@
 #include <vector>
 
 // A clock that counts the ticks and lets the test look at the machine at each one. It
-// sleeps `realMs` of real time per tick (0: none), so that a test can act while a motion
-// runs.
+// sleeps `realMs` of real time per tick (0: none). A test that acts while a motion runs
+// holds the motion from a tick on (HoldFrom): from there each tick waits for a command to
+// the worker (TickHold.h), until the test releases the hold.
 class CountingClock : public TickClock {
 public:
     void Sleep(int) override
     {
         ++ticks;
         if (onTick) onTick();
+        if (worker && hold.IsOn() && ticks >= holdFrom) hold.Wait(*worker);
         if (realMs > 0) std::this_thread::sleep_for(std::chrono::milliseconds(realMs));
     }
+    // Counted from the tick count as it stands when the motion reaches it.
+    void HoldFrom(int tick)
+    {
+        holdFrom = tick;
+        hold.Hold();
+    }
+    void Release() { hold.Release(); }
+
     std::atomic<int> ticks{0};
     std::atomic<int> realMs{0};
     // Runs on the worker thread at every tick; set it before the motion starts.
     std::function<void()> onTick;
+    // The machine whose commands end a hold; set with the machine, before it starts.
+    const WorkerThread* worker = nullptr;
+
+private:
+    std::atomic<int> holdFrom{0};
+    TickHold hold;
 };
 
 // Waits in steps of 1 ms until the condition holds, at most `ms` steps; true when it held.
@@ -129,6 +146,7 @@ protected:
         Apply();
         ActiveMachineState = SimState;
         machine = std::make_unique<Simulation>(&runner, &clock);
+        clock.worker = machine.get();
         machine->SetMachineState(SimState);
         ASSERT_TRUE(machine->Start());
     }

@@ -23,6 +23,7 @@ protected:
         machine.reset();
         interpreterRunner = std::make_unique<InterpreterRunner>(&mainParser);
         machine = std::make_unique<Simulation>(interpreterRunner.get(), &clock);
+        clock.worker = machine.get();
         machine->SetMachineState(SimState);
         ASSERT_TRUE(machine->Start());
     }
@@ -73,7 +74,7 @@ TEST_F(SimulationProgramTest, AProgramRunsInRealTimeTicksAndShowsItsLines)
 TEST_F(SimulationProgramTest, ABreakUnwindsTheInterpreterAndIsNoError)
 {
     Load("%\nG1 X100 F600\nG1 X0\n");
-    clock.realMs = 1;
+    clock.HoldFrom(11);
     machine->RunProgram();
     ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 10; }));
     machine->Break(false);
@@ -133,11 +134,14 @@ TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAfterTheNextSubprogra
     ActiveBackEnd = machine.get();
     root_.Write("sub.nc", "%\nSimulation\nG1 Y1\n");
     Load("%\nM53 P0\nG1 X5 F600\nM53 P1\nCALL \"sub.nc\"\nG1 X20\n");
-    clock.realMs = 1;
+    // Held, the line is still under way when the break comes, and the run has not ended
+    // yet when the flags are read.
+    clock.HoldFrom(6);
     machine->RunProgram();
     ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 5; }));
     machine->Break(false);
     EXPECT_EQ(machine->GetFlags() & (BackEnd::stateDeferredBreak | BackEnd::stateBreak), BackEnd::stateDeferredBreak);
+    clock.Release();
     ASSERT_TRUE(WaitForEnd());
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     ActiveBackEnd = nullptr;

@@ -302,10 +302,10 @@ TEST_F(SimulationTest, AStopDeferredDuringAPauseInAMacroLetsTheRunGoOnBusy)
 
 TEST_F(SimulationTest, ABreakEndsARunWhetherPausedOrMovingAndTheNextRunClearsIt)
 {
-    clock.realMs = 1;
     for (const bool paused : {true, false}) {
         SCOPED_TRACE(paused ? "paused" : "moving");
         clock.ticks = 0;
+        clock.HoldFrom(4);
         runner.lastError = 0;
         runner.body = [paused](Simulation& m, const std::string*) {
             if (paused) m.AddCmd(Word('M', 1));
@@ -324,6 +324,7 @@ TEST_F(SimulationTest, ABreakEndsARunWhetherPausedOrMovingAndTheNextRunClearsIt)
                            BackEnd::stateError),
                   BackEnd::stateBreak);
         EXPECT_LT(machine->GetCurrentPosition()[0], 5.0);
+        clock.Release();
     }
     runner.body = nullptr;
     RunAndWait(nullptr);
@@ -332,7 +333,6 @@ TEST_F(SimulationTest, ABreakEndsARunWhetherPausedOrMovingAndTheNextRunClearsIt)
 
 TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrAMacroRuns)
 {
-    clock.realMs = 1;
     struct Case {
         const char* name;
         bool m53;
@@ -343,6 +343,9 @@ TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrAMacroRuns)
         SCOPED_TRACE(c.name);
         SimState->SetFlag(DeferredBreakMode, c.m53);
         clock.ticks = 0;
+        // Held, the run is still under way when the break comes, and has not ended yet
+        // (which drops the deferred break) when the flags are read.
+        clock.HoldFrom(4);
         runner.body = [&](Simulation& m, const std::string*) {
             m.SetExecMode(c.execMode);
             m.AddLine(X(machine->GetCurrentPosition()[0] + 12.5), 25.0, false, nullptr, false);
@@ -353,6 +356,7 @@ TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrAMacroRuns)
         machine->Break(false);
         EXPECT_NE(machine->GetFlags() & BackEnd::stateDeferredBreak, 0u);
         EXPECT_EQ(machine->GetFlags() & BackEnd::stateBreak, 0u);
+        clock.Release();
         ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
         // The run went on to its end; the end of the run drops the deferred break.
         EXPECT_EQ(clock.ticks, 50);
@@ -364,11 +368,13 @@ TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrAMacroRuns)
 
 TEST_F(SimulationTest, ASecondRunWhileBusyIsIgnored)
 {
-    clock.realMs = 1;
+    // Each command finds the run under way.
+    clock.HoldFrom(1);
     runner.body = [](Simulation& m, const std::string*) { m.AddLine(X(12.5), 25.0, false, nullptr, false); };
     machine->RunProgram();
     machine->RunText("G0 X1");
     machine->JogAxis(0, true, 1.0, 10.0, false);
+    clock.Release();
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_EQ(runner.runs, 1);
     EXPECT_EQ(clock.ticks, 50);
@@ -495,11 +501,12 @@ TEST_F(SimulationTest, AJogMovesOneStepOrUntilStopped)
     ExpectNear(machine->GetCurrentPosition(), X(0, 2.5), 1e-12);
     EXPECT_EQ(clock.ticks, 10);
 
-    clock.realMs = 1;
+    clock.HoldFrom(21);
     machine->JogTwoAxes(0, true, 1, true, 0.0, 10.0, false);
     ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 20; }));
     machine->StopJog();
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    clock.Release();
     const AxisVector p = machine->GetCurrentPosition();
     EXPECT_GT(p[0], 0.0);
     EXPECT_LT(p[0], 50.0);
@@ -666,10 +673,11 @@ TEST_F(SimulationTest, AJogIntoTheKeepoutBoxFromItsBorderIsToldToTheOperator)
     EXPECT_EQ(messages.Lines()[0], "Collision with ATC keepout area");
 
     // A stopped jog says nothing.
-    clock.realMs = 1;
+    clock.HoldFrom(6);
     machine->JogAxis(0, true, 0.0, 10.0, false);
     ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 5; }));
     machine->StopJog();
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    clock.Release();
     EXPECT_EQ(messages.Lines().size(), 1u);
 }
