@@ -4,12 +4,17 @@
 // so it starts neither. Log lines (the program's, which it hands to the toolkit's log, and
 // the toolkit's own) go to stderr, into the test's output: the toolkit's default target
 // would gather them and, when some arrived after its last flush, show them in a modal box
-// at shut-down that nobody closes. A failed assertion of the toolkit fails the running test
+// at shut-down that nobody closes. Setting stderr as the target is not enough: the
+// toolkit's clean-up drops the target and makes a new one on demand for any line logged
+// while it deletes what is left (windows, the application object), then flushes that one
+// at its very end. The application's traits therefore make every target stderr. A failed
+// assertion of the toolkit fails the running test
 // and ends the process: the toolkit's own handler would show a modal box that nobody closes,
 // and the test would hang until CTest's time limit.
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/apptrait.h>
 #include <wx/debug.h>
 #include <wx/init.h>
 #include <wx/log.h>
@@ -32,6 +37,17 @@ void FailOnToolkitAssert(const wxString& file, int line, const wxString& functio
     std::_Exit(EXIT_FAILURE);
 }
 
+// Any log target the toolkit makes on demand writes to stderr.
+class StderrLogTraits : public wxGUIAppTraits {
+public:
+    wxLog* CreateLogTarget() override { return new wxLogStderr; }
+};
+
+class TestApp : public wxApp {
+protected:
+    wxAppTraits* CreateTraits() override { return new StderrLogTraits; }
+};
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,7 +55,7 @@ int main(int argc, char** argv)
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
     wxSetAssertHandler(FailOnToolkitAssert);
-    wxApp::SetInstance(new wxApp);
+    wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot initialise the toolkit (is DISPLAY set?)\n");
         return 2;
