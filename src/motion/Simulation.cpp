@@ -158,7 +158,12 @@ void Simulation::Move(WorkCmd& cmd)
 
 void Simulation::SleepTick()
 {
-    clock_->Sleep(TickMs);
+    clock_.load()->Sleep(TickMs);
+}
+
+void Simulation::SetClock(TickClock* clock)
+{
+    clock_ = clock ? clock : &TickClock::RealTime();
 }
 
 // ---- Paced motion -----------------------------------------------------------------------

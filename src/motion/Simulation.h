@@ -84,6 +84,11 @@ public:
     // The path speed in effect, units per second (0 while nothing moves).
     double GetCurrentFeed() const { return curFeed_; }
 
+    // Replaces the clock that paces the motion (not owned; null puts the real-time clock
+    // back). The next tick sleeps through the new one. The main window's machine is made
+    // with the real-time clock; its tests give it one they control.
+    void SetClock(TickClock* clock);
+
 protected:
     void ThreadLoop() override;
 
@@ -112,7 +117,8 @@ private:
     void SleepTick();
 
     ProgramRunner* runner_;
-    TickClock* clock_;
+    // Set on any thread, read by the worker at every tick.
+    std::atomic<TickClock*> clock_;
 
     SharedValue<AxisVector> actPos_;
     std::atomic<double> progFeed_{0.0};

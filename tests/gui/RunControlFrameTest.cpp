@@ -10,6 +10,7 @@
 #include "guidlg/RunFromDialog.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
+#include "motion/TickClock.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
 #include "runctlgui/TextDisplay.h"
@@ -17,6 +18,7 @@
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "TickHold.h"
 
 #include <gtest/gtest.h>
 
@@ -26,14 +28,56 @@
 #include <wx/statusbr.h>
 
 #include <algorithm>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
+#include <thread>
 
 using namespace FrameIds;
 
 namespace {
 
+// Paces the window's simulated machine at ten times real time. While the hold is on and
+// `holdWhen` (read on the worker thread at every tick) is true, the motion waits for a
+// command to the machine: the operator's Stop then finds the run where the test wants it,
+// however long the test's thread was kept waiting.
+class HoldingClock : public TickClock {
+public:
+    explicit HoldingClock(const WorkerThread& worker) : worker_(worker) {}
+    void Sleep(int milliseconds) override
+    {
+        if (hold.IsOn() && holdWhen && holdWhen()) hold.Wait(worker_);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * milliseconds));
+    }
+    // Set before the motion starts.
+    std::function<bool()> holdWhen;
+    TickHold hold;
+
+private:
+    const WorkerThread& worker_;
+};
+
 class RunControlFrameTest : public Corvanto2FrameTest {
 protected:
+    void TearDown() override
+    {
+        // The window's machine goes back to the real-time clock before the base closes the
+        // window: a tick under way ends within a millisecond, long before the clock goes.
+        if (clock_) {
+            clock_->hold.Release();
+            if (frame) frame->GetSimulation()->SetClock(nullptr);
+        }
+        Corvanto2FrameTest::TearDown();
+    }
+    // Paces the window's simulated machine with a HoldingClock from now on.
+    HoldingClock& UseHoldingClock()
+    {
+        Simulation* simulation = frame->GetSimulation();
+        clock_ = std::make_unique<HoldingClock>(*simulation);
+        simulation->SetClock(clock_.get());
+        return *clock_;
+    }
     // A click on one of the program page's buttons: refused (false) while it is disabled.
     bool Press(wxWindowID id)
     {
@@ -63,13 +107,23 @@ protected:
             limit));
         return {low, high};
     }
+
+private:
+    std::unique_ptr<HoldingClock> clock_;
 };
 
 } // namespace
 
 TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
 {
-    // A square of 40 x 20 at 60/s behind a rapid to its corner: two seconds of motion.
+    // A square of 40 x 20 at 60/s behind a rapid to its corner: two seconds of motion, run
+    // ten times as fast, and held halfway up its second side until the Stop comes.
+    HoldingClock& clock = UseHoldingClock();
+    clock.holdWhen = [&machine = Machine()] {
+        return machine.GetCursor() >= 4 && machine.GetCurrentPosition()[1] >= 15.0;
+    };
+    clock.hold.Hold();
+
     const std::string program =
         root_.Write("square.nc", "%\nG0 X5 Y5\nG1 X45 F3600\nG1 Y25\nG1 X5\nG1 Y5\nM2\n").string();
     frame->LoadNcFile(program, "");
@@ -90,17 +144,18 @@ TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
     EXPECT_TRUE(frame->GetExecState().IsRunning());
     ASSERT_TRUE(PumpUntil([&] { return Machine().GetCursor() >= 4; }));
     ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() >= 4; })) << "the poll selects the running line";
-    const double x = Machine().GetCurrentPosition()[0];
     EXPECT_NE(Status(3).find("Elapsed time: "), std::string::npos);
     EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON4)->IsEnabled()) << "no second start while running";
     ASSERT_TRUE(Press(ID_BITMAPBUTTON7));
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
+    clock.hold.Release();
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
     const int stopLine = frame->GetExecState().GetStopLine();
     EXPECT_GE(stopLine, 4);
     EXPECT_EQ(list->GetMode(), TextDisplay::ModeNormal);
     EXPECT_TRUE(Messages("line " + std::to_string(stopLine))) << "the break is reported with its line";
-    EXPECT_NE(Machine().GetCurrentPosition()[1], 5.0 + 0.0 * x) << "it stopped on the way";
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 45.0, 1e-6);
+    EXPECT_NEAR(Machine().GetCurrentPosition()[1], 15.0, 1.0) << "it stopped on the way";
 
     // Start resumes at the stop line, without a dialog, and runs to the end.
     DialogOperator op;
