@@ -235,6 +235,7 @@ bool NetworkBuffer::SendEndcom()
     SharedLogPrint(DriverLogCategory | 3, "Send ENDCOM");
     if (IsConnectionBad()) return false;
     SendBuffer* endcom = nullptr;
+    uint16_t sn = 0;
     {
         SectionLock lock(lock_);
         // A bundle another thread opened while this one waited for a slot goes out first.
@@ -247,10 +248,11 @@ bool NetworkBuffer::SendEndcom()
         bundleLength_ = 0;
         bundleCount_ = 0;
         SendNewBufferLocked(endcom, LinkLenEndcom);
+        // Read under the lock: the send thread rewrites the frame's header when it sends.
+        sn = GetLe16(endcom->frame + LinkOffSn);
     }
     // Waits until the send thread has copied the frame out, not only taken its job: a
     // caller that resets the link right after would otherwise make it obsolete unsent.
-    const uint16_t sn = GetLe16(endcom->frame + LinkOffSn);
     const auto taken = [&] {
         SectionLock lock(lock_);
         return !endcom->inUse || window_[sn % WindowSlots] != endcom || endcom->transmissions > 0;
