@@ -3,6 +3,20 @@
 
 set(CORVANTO_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security -Wno-unused-parameter)
 
+# lld links the large test executables at about half the processor time of the default
+# linker (core_tests in release: 1.3 s against 2.5 s) and a third of its wall time.
+find_program(CORVANTO_LLD ld.lld)
+if(CORVANTO_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
+# Sanitizer builds run the tests, not a debugger: line tables (-g1) are all a report's stack
+# needs, and cost less to compile and link than full debug information. They stay at -O0:
+# -O1 made their compiles about 40% dearer and saved little of the tests' time, which goes
+# mostly into waiting.
+if(NOT CORVANTO_SANITIZE STREQUAL "")
+  add_compile_options(-g1)
+endif()
 if(CORVANTO_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)

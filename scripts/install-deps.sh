@@ -5,6 +5,8 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build ccache pkg-config gettext
+  # the linker (lld links the test executables much faster than ld)
+  lld
   libwxgtk3.2-dev libwxgtk-gl3.2-1
   # the code list sets its scroll bars through GTK itself
   libgtk-3-dev
