@@ -133,7 +133,7 @@ double LookaheadPlanner::LimitSpeed(const AxisVector& move, double v) const
 
 void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid, Condition* probe, bool cTurn)
 {
-    if (const std::int32_t error = sink_.BeginMotion(false)) throw Error_t(error);
+    if (const Error_t error = sink_.BeginMotion(false); error.GetCode() != 0) throw error;
     const Transformation& trans = Trans();
     const AxisVector end = trans.ToMachine(target);
     LogMessage(LogOffsets, "AddLine Zo=%f tag=%d", trans.GetTotalOffset(2), trans.GetTag());
@@ -241,7 +241,7 @@ void LookaheadPlanner::AddPieces(double end, double step, double stepM, double v
 void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, double feed, int plane,
                               bool clockwise)
 {
-    if (const std::int32_t error = sink_.BeginMotion(false)) throw Error_t(error);
+    if (const Error_t error = sink_.BeginMotion(false); error.GetCode() != 0) throw error;
     PlannerState& s = state_;
     const int a = (plane + 1) % 3;
     const int b = (plane + 2) % 3;

@@ -14,6 +14,7 @@
 // interpreter, which ends the run.
 
 #include "core/Coordinates.h"
+#include "core/Error_t.h"
 
 #include <cstdint>
 
@@ -76,8 +77,9 @@ public:
     // The machine's part of catching a stop: the feed is held (override 0, the module
     // ramps down) and the catch is marked (stateCatch).
     virtual void HoldFeed() = 0;
-    // Motion enable before a move (door, servos, brake): 0, or the error to throw.
-    virtual std::int32_t BeginMotion(bool manual) = 0;
+    // Motion enable before a move (door, servos, brake): code 0, or the error to throw
+    // (its detail names the axes whose drives are not ready).
+    virtual Error_t BeginMotion(bool manual) = 0;
     // Motion enable after the run's motion has ended.
     virtual void EndMotion() = 0;
     // A probing move to the target at the feed until the condition's input fires (the

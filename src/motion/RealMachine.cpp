@@ -11,8 +11,13 @@
 #include "machine/WorkCmd.h"
 #include "motion/ProgramRunner.h"
 #include "motion/TraceBuffer.h"
+#include "io/IoMapping.h"
+#include "io/LogicArray.h"
 
+#include <algorithm>
+#include <chrono>
 #include <exception>
+#include <thread>
 
 namespace {
 
@@ -27,38 +32,11 @@ constexpr std::int32_t LogIo = 0x83;
 constexpr std::int32_t LogIoError = 0x81;
 
 constexpr int PlasmaMachine = 5;
-constexpr int DoorModeOpenJog = 3;
 constexpr int DeferralSwitchNumber = 53;
+// The execution mode of the start, resume, stop and end macros.
+constexpr int ExecModeMacro = 3;
 
 } // namespace
-
-// ---- E-stop state -----------------------------------------------------------------------
-
-int EvaluateEStopState(const SafetyReading& r, int safetyDoorMode, std::uint32_t& alarmWord)
-{
-    std::uint32_t word = 0;
-    if (!r.operative) {
-        word = AlarmNotOperative;
-    } else {
-        if (r.doorOpen) word |= AlarmDoor;
-        if (r.stoppedByEstop) word |= AlarmEStop;
-        if (r.var941) word |= AlarmVar941;
-        if (r.alarmInput) word |= AlarmInputOn;
-        if (!r.circuitOk) word |= AlarmCircuit;
-        if (r.maintenance && word != 0) word |= AlarmMaintenance;
-        if (word == 0) word = AlarmNone;
-    }
-    alarmWord = word;
-    if (word & AlarmNotOperative) return 2;
-    if (word & AlarmEStop) return 1;
-    if (word & AlarmVar941) return 8;
-    if (word & AlarmMaintenance) return 6;
-    if ((word & AlarmDoor) && safetyDoorMode != DoorModeOpenJog) return 5;
-    if (word & AlarmInputOn) return 3;
-    if (word & AlarmCircuit) return 4;
-    if (word & AlarmDoor) return 5;
-    return 0;
-}
 
 // ---- The reply of one command ---------------------------------------------------------
 
@@ -162,7 +140,7 @@ void RealMachine::Execute(WorkCmd& cmd, Dispatch& reply)
     case CmdPollIo:
         if (!(state_ & stateBusy)) {
             DoPollIo(true);
-            CheckEndMotionTimer();
+            enable_.CheckEndMotionTimer();
         }
         break;
     case CmdSetOutput:
@@ -178,7 +156,7 @@ void RealMachine::Execute(WorkCmd& cmd, Dispatch& reply)
         InternalSetOutput(cmd.axis, cmd.flag, true);
         break;
     case CmdUnlockDoor:
-        UnlockDoorCmd();
+        enable_.UnlockDoorCmd();
         break;
     case CmdSetThc:
         if (thc.SetEnable(cmd.flag) && (state_ & stateBusy)) SwitchThc();
@@ -350,7 +328,7 @@ void RealMachine::HomeAxes(int mask)
 
 void RealMachine::PollIo()
 {
-    if (!ReadSafety().operative || Planner().State().inWaitLoop) return;
+    if (!safety.IsOperative() || Planner().State().inWaitLoop) return;
     BackEnd::PollIo();
 }
 
@@ -388,26 +366,6 @@ std::int32_t RealMachine::GetCursor()
     return line;
 }
 
-int RealMachine::GetEStopState()
-{
-    SafetyReading reading = ReadSafety();
-    MachineState* active = ActiveMachineState.load();
-    reading.var941 = active && active->GetVar(941) != 0.0;
-    std::uint32_t word = 0;
-    const int code = EvaluateEStopState(reading, TheGeneralConfig.SafetyDoorMode, word);
-    alarmWord_ = word;
-    if (TakeStallFlag()) {
-        LogMessage(LogFlow, "Stall possible, new homing required");
-        if (active) active->ClearFlag(HomedFlag);
-        // The worker itself (motion enable asks here) must not send itself a command.
-        if (OnWorkerThread())
-            InternalSetOutput(HomedOutput, false, false);
-        else
-            SetOutput(HomedOutput, false);
-    }
-    return code;
-}
-
 void RealMachine::SetHandWheelText(const std::string& text)
 {
     std::lock_guard lock(wheelTextLock_);
@@ -440,7 +398,7 @@ void RealMachine::NextPosition(const AxisVector&, int)
 {
     // Without an operative link nothing can be streamed: the segment is dropped and the
     // motion ends with the link error.
-    if (!ReadSafety().operative) {
+    if (!safety.IsOperative() || moduleId_ == 0) {
         Planner().State().segPending = false;
         throw Error_t(NetworkError);
     }
@@ -517,15 +475,9 @@ void RealMachine::HoldFeed()
     SetFlags(stateCatch);
 }
 
-std::int32_t RealMachine::BeginMotion(bool)
-{
-    // Motion is enabled only over an operative link.
-    return ReadSafety().operative ? 0 : NetworkError;
-}
-
 void RealMachine::EndMotion()
 {
-    LogMessage(LogIo, "EndMotion: no motion enable attached");
+    enable_.EndMotion();
 }
 
 void RealMachine::MoveToProbe(const AxisVector&, double, Condition*)
@@ -540,43 +492,105 @@ void RealMachine::UpdatePwmNow(bool)
 
 // ---- Safety -----------------------------------------------------------------------------
 
-SafetyReading RealMachine::ReadSafety()
+void RealMachine::SetExecMode(int mode)
 {
-    return SafetyReading{};
+    PlannerStage::SetExecMode(mode);
+    safety.SetFlag(SafetyPlc::FlagExecMode3, mode == ExecModeMacro);
 }
 
-bool RealMachine::TakeStallFlag()
+bool RealMachine::GetInput(int signal)
 {
-    return false;
+    const auto lock = TheIoMapping.Lock();
+    const InputSignal* input = TheIoMapping.GetInput(signal);
+    if (!input) return false;
+    bool level = false;
+    if (input->pin.IsModulePin() && input->module) {
+        const IoModuleBase& module = *input->module;
+        const int bit = module.GetInputBit(input->pin.GetPinNumber() - module.GetFirstPin());
+        level = bit >= 0 && ((module.GetInputBits() >> bit) & 1u) != 0;
+    } else if (input->pin.IsLogicNet()) {
+        level = TheLogicArray.GetNet(input->pin.GetNetNumber());
+    }
+    return level != input->invert;
+}
+
+bool RealMachine::GetOutput(int signal)
+{
+    const auto lock = TheIoMapping.Lock();
+    const OutputSignal* output = TheIoMapping.GetOutput(signal);
+    return output && output->isOn;
+}
+
+bool RealMachine::ClearBuffer(ModuleId module)
+{
+    return CallDriver([&](CorvaDriver& driver) { return driver.ClearBuffer(module); });
+}
+
+void RealMachine::DoPollIo(bool)
+{
+    // The status poll reads the open module (none is open yet); the safety state machine
+    // steps only with a module.
+    const auto lock = TheIoMapping.Lock();
+    const IoModuleBase* primary =
+        moduleId_ != 0 ? dynamic_cast<const IoModuleBase*>(TheIoMapping.GetPrimaryModule()) : nullptr;
+    safety.Update(*this, primary, bufLevel_, status_);
+}
+
+void RealMachine::InternalDelay(double seconds)
+{
+    using Clock = std::chrono::steady_clock;
+    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
+                                                     std::chrono::duration<double>(std::max(seconds, 0.0)));
+    for (;;) {
+        if (!safety.IsOperative()) throw Error_t(NetworkError);
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
+        if (left <= 0) return;
+        SleepMs(static_cast<int>(std::min<long long>(left, DelayStepMs)));
+        Poll(GetLine());
+        DoPollIo(true);
+        enable_.CheckEndMotionTimer();
+    }
+}
+
+void RealMachine::SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+void RealMachine::OnPauseStep()
+{
+    DoPollIo(true);
+    enable_.CheckEndMotionTimer();
 }
 
 // ---- Steps of the later parts -----------------------------------------------------------
 
-void RealMachine::DoPollIo(bool)
-{
-    // The status poll reads the open module; none is open.
-}
-
-void RealMachine::CheckEndMotionTimer() {}
-
 void RealMachine::ExecuteJog(int, bool, int, bool, double, double, bool)
 {
-    throw Error_t(BeginMotion(true));
+    RefuseMotion(true);
 }
 
 void RealMachine::ExecuteDirectMove(const AxisVector&, double, double, bool)
 {
-    throw Error_t(BeginMotion(true));
+    RefuseMotion(true);
 }
 
 void RealMachine::ExecuteHome(int, bool)
 {
-    throw Error_t(BeginMotion(false));
+    RefuseMotion(false);
 }
 
 void RealMachine::StartHandWheelJog(int, double, double, bool)
 {
-    throw Error_t(BeginMotion(true));
+    RefuseMotion(true);
+}
+
+void RealMachine::RefuseMotion(bool manual)
+{
+    // Motion enable's refusal, else the stream's: no module takes the motion.
+    Error_t error = BeginMotion(manual);
+    if (error.GetCode() == 0) error = Error_t(NetworkError);
+    throw error;
 }
 
 void RealMachine::StopHandWheelJog()
@@ -597,11 +611,6 @@ void RealMachine::InternalSetOutput(int signal, bool, bool)
 void RealMachine::SwitchThc()
 {
     LogMessage(LogIoError, "Torch-height control not switched: no module open");
-}
-
-void RealMachine::UnlockDoorCmd()
-{
-    LogMessage(LogIoError, "Door not unlocked: no motion enable attached");
 }
 
 void RealMachine::CheckDriverError()

@@ -17,22 +17,30 @@
 // overrides and the alarm word; each of those is an atomic or a whole-value snapshot, so a
 // reader never sees a torn vector. The handwheel text is guarded by its own lock.
 //
+// The safety logic (`safety`, the safety state machine, and the motion enable beside it)
+// reaches the machine through its SafetyHost side: the machine's signals, the buffer
+// clear, its I/O poll and wait loops, and the view it executes on. The e-stop state, the
+// safety status and the maintenance switch are answered by them.
+//
 // What is not here yet, and what stands in its place (each a member named after the step
 // it takes, so that the later work fills exactly that member):
 //   - the module link (opening, position stream, status poll, driver errors): no module is
-//     open, so the link is not operative: the stream refuses every point with -1201, the
-//     I/O poll and the waits for standstill do nothing but refuse where a module is needed;
-//   - motion enable and the safety state machine: `safety` is not attached, so motion
-//     enable refuses with -1201 and the e-stop state reads "not operative";
-//   - jogging, direct moves, homing, the handwheel jog, outputs, torch-height switching
-//     and door unlocking: the commands follow the dispatcher's state rules, and their
-//     execution refuses with -1201 (the machine has no operative link) or logs that the
+//     open and the safety state machine is not made operative, so the stream refuses every
+//     point with -1201, motion enable refuses with -1201, the e-stop state reads "not
+//     operative", and the I/O poll and the waits for standstill do nothing but refuse where
+//     a module is needed;
+//   - jogging, direct moves, homing, the handwheel jog, outputs and torch-height
+//     switching: the commands follow the dispatcher's state rules, and their execution
+//     refuses with motion enable's code (-1201 without an operative link) or logs that the
 //     output cannot be written.
 
 #include "machine/BackEnd.h"
 #include "machine/WorkerThread.h"
 #include "motion/PlannerStage.h"
 #include "motion/PointSink.h"
+#include "motion/MotionEnable.h"
+#include "motion/SafetyHost.h"
+#include "motion/SafetyStateMachine.h"
 #include "motion/VectorFilter.h"
 
 #include "core/SharedValue.h"
@@ -53,42 +61,13 @@ class WorkCmd;
 // The link to the motion module is not operative ("network communication error").
 constexpr std::int32_t NetworkError = -1201;
 
-// What the e-stop state is computed from: the answers of the safety state machine and of
-// the active view at one poll.
-struct SafetyReading {
-    bool operative = false;      // the module link is up and its I/O started
-    bool doorOpen = false;       // door supervision on and a door-open input on
-    bool stoppedByEstop = false; // the machine was stopped by the emergency stop
-    bool alarmInput = false;     // an alarm input is on
-    bool circuitOk = false;      // the safety circuit is ready
-    bool maintenance = false;    // maintenance mode (special flag 0x4000)
-    bool var941 = false;         // #941 of the active view is not 0
-};
-
-// Alarm word bits of GetEStopState.
-constexpr std::uint32_t AlarmNotOperative = 0x04;
-constexpr std::uint32_t AlarmEStop = 0x02;
-constexpr std::uint32_t AlarmVar941 = 0x100;
-constexpr std::uint32_t AlarmInputOn = 0x08;
-constexpr std::uint32_t AlarmCircuit = 0x10;
-constexpr std::uint32_t AlarmMaintenance = 0x40;
-constexpr std::uint32_t AlarmDoor = 0x20;
-constexpr std::uint32_t AlarmNone = 0x01;
-
-// The alarm word of a reading and the e-stop code it gives (0 clear; 1 e-stop, 2 link,
-// 3 alarm input, 4 safety circuit, 5 door, 6 maintenance mode, 8 #941), the first that
-// applies in that order of priority: 2, 1, 8, 6, 5 (unless door mode 3), 3, 4, 5.
-int EvaluateEStopState(const SafetyReading& reading, int safetyDoorMode, std::uint32_t& alarmWord);
-
-class RealMachine : public PointSink, public PlannerStage, public BackEnd, public WorkerThread {
+class RealMachine : public PointSink, public PlannerStage, public BackEnd, public WorkerThread, public SafetyHost {
 public:
     // The axes of a module: 4, or 6 on a six-axis module.
     static constexpr int DefaultNumAxes = 4;
     // Entries of the handwheel filters.
     static constexpr int WheelFilterLength = 26;
     static constexpr int WheelWords = 6;
-    // The output switched off when a stall was possible (homing required).
-    static constexpr int HomedOutput = 27;
 
     // `runner` runs the programs and texts (the main window's interpreter); not owned,
     // may be null (a run then ends at once). Executes on RealState. The worker thread
@@ -115,10 +94,18 @@ public:
                     bool snap) override;
     void DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct) override;
     void HomeAxes(int mask) override;
-    // Sent only while the link is operative and the worker does not poll by itself.
+    // Sent only while the safety state machine is operative and the worker does not poll
+    // by itself.
     void PollIo() override;
+    // Any thread: an input signal's level as the last I/O poll read it (module pin bit or
+    // logic net, each with the signal's invert flag; an input without a source reads as
+    // its invert flag; a missing signal as false).
+    bool GetInput(int signal) override;
+    // Any thread: the state last commanded for the output signal (false when missing).
+    bool GetOutput(int signal) override;
     // Writing an output needs the module: logged and left (see the header's paragraph).
     void InternalSetOutput(int signal, bool on, bool force) override;
+    void SetOutput(int signal, bool on) override { BackEnd::SetOutput(signal, on); }
     double GetFeedOverride() override;
     double GetSpindleOverride() override;
     AxisVector GetCurrentPosition() override { return actPos_; }
@@ -127,10 +114,14 @@ public:
     double GetAnalogFeedback() override;
     std::int32_t GetCursor() override;
     int GetModuleWord() override { return bufLevel_ & 0x7FFF; }
-    // Any thread: computes and keeps the alarm word; a stall reported by the safety state
-    // machine clears the homed flag and switches the homed output off.
-    int GetEStopState() override;
-    int GetState() override { return static_cast<int>(alarmWord_.load()); }
+    // Any thread: the safety state machine's e-stop code; it keeps the alarm word (GetState)
+    // and handles a reported stall.
+    int GetEStopState() override { return safety.GetEStopState(*this); }
+    int GetState() override { return static_cast<int>(safety.GetAlarmWord()); }
+    // Any thread: motion enable's answers and the maintenance switch.
+    std::int32_t GetSafetyStatus() override { return enable_.GetSafetyStatus(); }
+    bool CheckSafetyState() override { return enable_.CheckSafetyState(); }
+    void SetMaintenanceMode(bool on) override { enable_.SetMaintenanceMode(on); }
     void SetHandWheelText(const std::string& text) override;
     void SetHandWheelLeds(std::uint32_t leds) override;
     int GetHandWheelValue(int index) override;
@@ -138,7 +129,7 @@ public:
 
     // ---- For the main window -------------------------------------------------------------
     void ClearHomedAxes() { homedAxes_ = 0; }
-    bool GetSwitchCheckResult() const { return switchCheckResult_; }
+    bool GetSwitchCheckResult() const { return enable_.GetSwitchCheckResult(); }
     bool DriverFailed() const { return !driverOk_; }
     // The handwheel text and whether it changed since the last call (for the handset).
     bool TakeHandWheelText(std::string& text);
@@ -160,18 +151,39 @@ public:
     void WaitForStandstill(bool forceClear) override;
     AxisVector GetActualPosition() override { return actPos_; }
     void HoldFeed() override;
-    std::int32_t BeginMotion(bool manual) override;
+    Error_t BeginMotion(bool manual) override { return enable_.BeginMotion(manual); }
     void EndMotion() override;
     void MoveToProbe(const AxisVector& target, double feed, Condition* condition) override;
     void UpdatePwmNow(bool onTheFly) override;
 
+    // ---- FrontEnd: execution mode 3 (a stop or end macro) also keeps an opened door from
+    // forcing the standstill.
+    void SetExecMode(int mode) override;
+
+    // ---- SafetyHost (worker, unless noted) --------------------------------------------------
+    // Any thread.
+    bool IsWorkerThread() const override { return OnWorkerThread(); }
+    bool ClearBuffer(ModuleId module) override;
+    // One status and input poll, then the safety state machine's step.
+    void DoPollIo(bool flush) override;
+    // Waits `seconds` in steps of DelayStepMs: each step polls the commands, the I/O and
+    // the end-of-motion timer; -1201 when the link stops being operative.
+    void InternalDelay(double seconds) override;
+    void SleepMs(int ms) override;
+    // Any thread: the executing view.
+    MachineState* GetExecutingView() override { return GetMachineState(); }
+
+    // The safety state machine, fed by every I/O poll.
+    SafetyPlc safety;
+
+    // The wait step of InternalDelay.
+    static constexpr int DelayStepMs = 50;
+
 protected:
     void ThreadLoop() override;
-
-    // What the safety state machine answers now (not operative while it is not attached).
-    virtual SafetyReading ReadSafety();
-    // Takes the stall report of the safety state machine (true once per stall).
-    virtual bool TakeStallFlag();
+    // The pause loop's step: an I/O poll and the end-of-motion timer.
+    void OnPauseStep() override;
+    MotionEnable& Enable() { return enable_; }
 
 private:
     class Dispatch;
@@ -190,18 +202,15 @@ private:
     void WaitForResume();
 
     // ---- Steps of the later parts (see the header's paragraph) --------------------------
-    // The link's status and input poll.
-    void DoPollIo(bool flush);
-    // The end-of-motion timer of motion enable.
-    void CheckEndMotionTimer();
     void ExecuteJog(int axis, bool positive, int axis2, bool positive2, double distance, double speed, bool snap);
     void ExecuteDirectMove(const AxisVector& target, double safeHeight, double speed, bool direct);
     void ExecuteHome(int mask, bool flag);
     void StartHandWheelJog(int axis, double step, double second, bool flag);
     void StopHandWheelJog();
+    // Throws motion enable's refusal, else the link error (no module takes the motion).
+    [[noreturn]] void RefuseMotion(bool manual);
     void HandleOutputCmd(const WorkCmd& cmd);
     void SwitchThc();
-    void UnlockDoorCmd();
     // A failed driver call (driverOk_ false).
     void CheckDriverError();
     // Runs one driver call on the open module; false (and CheckDriverError) without one.
@@ -213,14 +222,12 @@ private:
     // The GUI reads these while the worker writes them.
     SharedValue<AxisVector> actPos_;
     std::atomic<double> actFeed_{0.0};
-    std::atomic<std::uint32_t> alarmWord_{0};
     SharedValue<AxisIntVector> modulePos_;
     std::atomic<std::int32_t> bufLevel_{0};
     std::atomic<std::uint32_t> status_{0};
     std::atomic<double> travelDist_{0.0};
     std::array<std::atomic<std::int32_t>, WheelWords> wheelStatus_{};
     std::atomic<std::uint32_t> homedAxes_{0};
-    std::atomic<bool> switchCheckResult_{false};
     std::atomic<bool> driverOk_{true};
     std::atomic<bool> connLost_{false};
     std::atomic<std::int32_t> wheelLeds_{0};
@@ -240,6 +247,7 @@ private:
     RingBuffer wheelRing1_{WheelFilterLength, false};
     RingBuffer wheelRing2_{WheelFilterLength, false};
     MovingAvg wheelAvg_{WheelFilterLength, true};
+    MotionEnable enable_{safety, *this};
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.
     int dispatchDepth_ = 0;
 };

@@ -11,13 +11,13 @@
 namespace {
 
 // The GUI thread operates a running program the way the operator does (overrides,
-// break, resume at pauses) and reads the machine all the while; a pendant thread writes
-// the handwheel text; the worker asks for the e-stop state as motion enable does. Every
+// break, resume at pauses) and reads the machine all the while; another thread writes
+// the handwheel text and switches maintenance mode; the worker asks for the e-stop state
+// as motion enable does and polls its I/O in the pauses. Every
 // value read is whole and the run ends as the commands say.
 TEST_F(RealMachineTest, TheGuiOperatesAndReadsWhileTheWorkerRuns)
 {
-    machine->operative = true;
-    machine->reading.circuitOk = true;
+    machine->safety.SetMode(SafetyPlc::ModeOperative);
     script.body = [](RealMachine& m, const std::string*) {
         for (int i = 1; i <= 40; ++i) {
             m.SetLine(i);
@@ -33,7 +33,7 @@ TEST_F(RealMachineTest, TheGuiOperatesAndReadsWhileTheWorkerRuns)
         while (!done) {
             machine->SetHandWheelText("X " + std::to_string(i++));
             machine->SetHandWheelLeds(static_cast<std::uint32_t>(i));
-            machine->stall = true;
+            machine->SetMaintenanceMode((i & 1) != 0);
             std::this_thread::yield();
         }
     });

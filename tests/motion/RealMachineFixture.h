@@ -18,9 +18,10 @@
 #include <tuple>
 #include <vector>
 
-// The real machine with what the tests need to see of its seams: the safety answers are
-// the test's, and the calls into motion enable, the I/O poll and the outputs are counted.
-// The state word can be set as the handwheel jog would set it.
+// The real machine with what the tests need to see of its seams: the calls into motion
+// enable and the outputs are counted, and motion enable's timer can be read. The state
+// word can be set as the handwheel jog would set it; the safety state machine (`safety`)
+// is the test's to set.
 class ProbedRealMachine : public RealMachine {
 public:
     using RealMachine::RealMachine;
@@ -41,21 +42,16 @@ public:
         std::lock_guard lock(mutex);
         return outputs;
     }
+    void ClearOutputs()
+    {
+        std::lock_guard lock(mutex);
+        outputs.clear();
+    }
     void MarkHandWheelJog() { SetFlags(stateHandWheel | stateBusy); }
+    // The end-of-motion timer (worker data: read it while the worker waits).
+    std::int32_t NoMotionTime() { return Enable().GetNoMotionTime(); }
 
     std::atomic<int> endMotions{0};
-    std::atomic<bool> operative{false};
-    std::atomic<bool> stall{false};
-    SafetyReading reading;
-
-protected:
-    SafetyReading ReadSafety() override
-    {
-        SafetyReading r = reading;
-        r.operative = operative;
-        return r;
-    }
-    bool TakeStallFlag() override { return stall.exchange(false); }
 
 private:
     std::mutex mutex;

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include "io/TarvikModule.h"
+
+#include <algorithm>
 #include <stdexcept>
 
 namespace {
@@ -215,13 +218,46 @@ TEST_F(RealMachineTest, OverridesAreKeptWhileIdle)
     EXPECT_TRUE(machine->DriverFailed());
 }
 
-TEST_F(RealMachineTest, PollIoIsSentOnlyOverAnOperativeLink)
+// The I/O poll is sent only while the safety state machine is operative; the worker then
+// polls (without a module the safety state machine is not stepped) and counts the
+// end-of-motion timer that a Break while idle started.
+TEST_F(RealMachineTest, PollIoIsSentOnlyOverAnOperativeLinkAndCountsTheEndOfMotion)
 {
+    machine->Break(false);
+    EXPECT_EQ(machine->NoMotionTime(), 1);
     machine->PollIo();
-    EXPECT_EQ(machine->GetState(), 0) << "nothing ran";
-    machine->operative = true;
-    machine->PollIo(); // reaches the worker, which has no module to poll
+    EXPECT_EQ(machine->NoMotionTime(), 1) << "not operative: nothing sent";
+    machine->safety.SetMode(SafetyPlc::ModeOperative);
+    machine->PollIo();
+    machine->PollIo();
+    EXPECT_EQ(machine->NoMotionTime(), 3);
+    EXPECT_EQ(machine->safety.GetState(), SafetyPlc::StateIdle);
+    EXPECT_EQ(machine->safety.GetDoorState(), SafetyPlc::DoorSafe) << "no module: no step";
     EXPECT_EQ(Flags(), 0u);
+}
+
+// The door, the execution mode and the maintenance switch reach the safety logic.
+TEST_F(RealMachineTest, UnlockDoorExecModeAndMaintenanceReachTheSafetyLogic)
+{
+    machine->safety.SetDoorState(SafetyPlc::DoorLocked);
+    machine->UnlockDoor();
+    EXPECT_EQ(machine->safety.GetDoorState(), SafetyPlc::DoorUnlocked);
+    ASSERT_EQ(machine->Outputs().size(), 1u);
+    EXPECT_EQ(machine->Outputs()[0], std::make_tuple(SafetySignal::UnlockDoorOut, true, false));
+
+    machine->SetExecMode(3);
+    EXPECT_TRUE(machine->safety.TestFlag(SafetyPlc::FlagExecMode3));
+    machine->SetExecMode(1);
+    EXPECT_FALSE(machine->safety.TestFlag(SafetyPlc::FlagExecMode3));
+
+    EXPECT_EQ(machine->GetSafetyStatus(), NetworkError);
+    machine->safety.SetMode(SafetyPlc::ModeOperative);
+    machine->safety.SetDoorState(SafetyPlc::DoorLimited);
+    EXPECT_TRUE(machine->CheckSafetyState());
+    machine->SetMaintenanceMode(true);
+    EXPECT_TRUE(machine->safety.TestFlag(SafetyPlc::FlagMaintenance));
+    machine->SetMaintenanceMode(false);
+    EXPECT_FALSE(machine->safety.TestFlag(SafetyPlc::FlagMaintenance));
 }
 
 TEST_F(RealMachineTest, OutputsForcedAndSetGoThroughTheWorker)
@@ -260,94 +296,52 @@ TEST_F(RealMachineTest, DirectQueriesReadTheExecutingView)
 
 // ---- E-stop state ---------------------------------------------------------------------
 
-TEST(EStopStateTest, PriorityTable)
-{
-    struct Row {
-        const char* name;
-        SafetyReading reading;
-        int doorMode;
-        int code;
-        std::uint32_t word;
-    };
-    auto ready = [] {
-        SafetyReading r;
-        r.operative = true;
-        r.circuitOk = true;
-        return r;
-    };
-    auto with = [&](auto change) {
-        SafetyReading r = ready();
-        change(r);
-        return r;
-    };
-    const Row rows[] = {
-        {"not operative", SafetyReading{}, 0, 2, AlarmNotOperative},
-        {"not operative beats e-stop", with([](SafetyReading& r) { r.operative = false, r.stoppedByEstop = true; }), 0,
-         2, AlarmNotOperative},
-        {"all clear", ready(), 0, 0, AlarmNone},
-        {"e-stop", with([](SafetyReading& r) { r.stoppedByEstop = true; }), 0, 1, AlarmEStop},
-        {"e-stop beats #941", with([](SafetyReading& r) { r.stoppedByEstop = r.var941 = true; }), 0, 1,
-         AlarmEStop | AlarmVar941},
-        {"#941", with([](SafetyReading& r) { r.var941 = true; }), 0, 8, AlarmVar941},
-        {"#941 beats maintenance", with([](SafetyReading& r) { r.var941 = r.maintenance = true; }), 0, 8,
-         AlarmVar941 | AlarmMaintenance},
-        {"maintenance alone is clear", with([](SafetyReading& r) { r.maintenance = true; }), 0, 0, AlarmNone},
-        {"maintenance with door", with([](SafetyReading& r) { r.maintenance = r.doorOpen = true; }), 1, 6,
-         AlarmDoor | AlarmMaintenance},
-        {"door beats alarm", with([](SafetyReading& r) { r.doorOpen = r.alarmInput = true; }), 2, 5,
-         AlarmDoor | AlarmInputOn},
-        {"door mode 3: alarm first", with([](SafetyReading& r) { r.doorOpen = r.alarmInput = true; }), 3, 3,
-         AlarmDoor | AlarmInputOn},
-        {"alarm beats circuit", with([](SafetyReading& r) { r.alarmInput = true, r.circuitOk = false; }), 0, 3,
-         AlarmInputOn | AlarmCircuit},
-        {"circuit", with([](SafetyReading& r) { r.circuitOk = false; }), 0, 4, AlarmCircuit},
-        {"door mode 3: circuit before door", with([](SafetyReading& r) { r.doorOpen = true, r.circuitOk = false; }),
-         3, 4, AlarmDoor | AlarmCircuit},
-        {"door mode 3 alone", with([](SafetyReading& r) { r.doorOpen = true; }), 3, 5, AlarmDoor},
-    };
-    for (const Row& row : rows) {
-        std::uint32_t word = 0xDEAD;
-        EXPECT_EQ(EvaluateEStopState(row.reading, row.doorMode, word), row.code) << row.name;
-        EXPECT_EQ(word, row.word) << row.name;
-    }
-}
-
 TEST_F(RealMachineTest, EStopStateReadsTheActiveViewAndKeepsTheAlarmWord)
 {
-    EXPECT_EQ(machine->GetEStopState(), 2);
-    EXPECT_EQ(machine->GetState(), static_cast<int>(AlarmNotOperative));
-    machine->operative = true;
-    machine->reading.circuitOk = true;
-    EXPECT_EQ(machine->GetEStopState(), 0);
-    RealState->SetVar(941, 1.0);
-    EXPECT_EQ(machine->GetEStopState(), 8);
-    EXPECT_EQ(machine->GetState(), static_cast<int>(AlarmVar941));
+    EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopLinkDown);
+    EXPECT_EQ(machine->GetState(), static_cast<int>(SafetyPlc::AlarmLinkDown));
+    machine->safety.SetMode(SafetyPlc::ModeOperative);
+    EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopCircuit) << "no poll has seen the circuit yet";
+    RealState->SetVar(SafetyPlc::LockVariable, 1.0);
+    EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopLocked);
+    EXPECT_EQ(machine->GetState(), static_cast<int>(SafetyPlc::AlarmLocked | SafetyPlc::AlarmCircuit));
 }
 
+// A stop may cost steps (homing after any stop): the e-stop state then clears the homed
+// flag and switches the homed output off once. Asked on the worker (as motion enable
+// asks) the output is written directly; asked on the GUI thread it goes to the worker as
+// a command.
 TEST_F(RealMachineTest, AStallClearsTheHomedFlagAndSwitchesTheHomedOutputOffOnce)
 {
-    RealState->SetFlag(HomedFlag);
-    machine->stall = true;
-    machine->GetEStopState();
-    EXPECT_FALSE(RealState->TestFlag(HomedFlag));
-    ASSERT_EQ(machine->Outputs().size(), 1u);
-    EXPECT_EQ(machine->Outputs()[0], std::make_tuple(RealMachine::HomedOutput, false, false));
-    RealState->SetFlag(HomedFlag);
-    machine->GetEStopState();
-    EXPECT_TRUE(RealState->TestFlag(HomedFlag)) << "the report was taken";
-}
-
-// Motion enable asks for the e-stop state on the worker thread: a stall found there
-// switches the output directly instead of sending the worker a command it would wait for
-// itself.
-TEST_F(RealMachineTest, AStallFoundOnTheWorkerDoesNotWaitForTheWorker)
-{
-    machine->stall = true;
-    script.body = [](RealMachine& m, const std::string*) { m.GetEStopState(); };
-    machine->RunProgram();
-    WaitForIdle();
-    ASSERT_EQ(machine->Outputs().size(), 1u);
-    EXPECT_EQ(machine->Outputs()[0], std::make_tuple(RealMachine::HomedOutput, false, false));
+    TheGeneralConfig.HomeAfterStop = 2;
+    TarvikModule module;
+    machine->safety.SetMode(SafetyPlc::ModeOperative);
+    for (const bool onWorker : {true, false}) {
+        RealState->SetFlag(HomedFlag);
+        std::atomic<int> code{-1};
+        script.body = [&](RealMachine& m, const std::string*) {
+            m.safety.SetState(SafetyPlc::StateIdle);
+            m.safety.Update(m, &module, 0, 0x4); // the module reports a stop: halting
+            if (onWorker) code = m.GetEStopState();
+        };
+        machine->RunProgram();
+        WaitForIdle();
+        const std::size_t before = machine->Outputs().size();
+        if (!onWorker) code = machine->GetEStopState();
+        EXPECT_NE(code, -1);
+        EXPECT_FALSE(RealState->TestFlag(HomedFlag)) << onWorker;
+        const auto outputs = machine->Outputs();
+        const auto homedOff = std::make_tuple(SafetySignal::HomedOut, false, false);
+        EXPECT_EQ(std::count(outputs.begin(), outputs.end(), homedOff), 1) << onWorker;
+        if (!onWorker) {
+            ASSERT_EQ(outputs.size(), before + 1);
+            EXPECT_EQ(outputs.back(), homedOff) << "carried out by the worker";
+        }
+        RealState->SetFlag(HomedFlag);
+        machine->GetEStopState();
+        EXPECT_TRUE(RealState->TestFlag(HomedFlag)) << "the report was taken";
+        machine->ClearOutputs();
+    }
 }
 
 } // namespace

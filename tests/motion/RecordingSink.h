@@ -185,7 +185,7 @@ public:
         stateWord |= BackEnd::stateCatch;
         Event("HOLD");
     }
-    std::int32_t BeginMotion(bool) override { return beginMotionError; }
+    Error_t BeginMotion(bool) override { return Error_t(beginMotionError); }
     void EndMotion() override { Event("END"); }
     void MoveToProbe(const AxisVector& target, double feed, Condition*) override
     {

@@ -329,6 +329,9 @@ TEST_F(SafetyStateMachineTest, EStopStatePriorityAndErrorCodes)
         {"door not supervised", true, false, false, false, 0, true, false, false, false, 0, 0, 0x01},
         {"alarm 2", true, false, false, false, 2, false, false, true, false, 3, -104, 0x08},
         {"circuit not ready", true, false, false, false, 2, false, false, false, true, 4, -200, 0x10},
+        {"an alarm before the circuit", true, false, false, false, 2, false, true, false, true, 3, -103, 0x18},
+        {"door open in mode 3 after the circuit", true, false, false, false, 3, true, false, false, true, 4, -200,
+         0x30},
     };
     for (const Case& c : cases) {
         TheGeneralConfig.SafetyDoorMode = c.doorMode;
