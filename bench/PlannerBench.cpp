@@ -74,7 +74,7 @@ public:
     void WaitForStandstill(bool) override {}
     AxisVector GetActualPosition() override { return last_; }
     void HoldFeed() override {}
-    std::int32_t BeginMotion(bool) override { return 0; }
+    Error_t BeginMotion(bool) override { return Error_t(0); }
     void EndMotion() override {}
     void MoveToProbe(const AxisVector&, double, Condition*) override {}
     void UpdatePwmNow(bool) override {}
