@@ -6,7 +6,8 @@
 //      as long. Both timed in turns, five each; the ratio is that of the medians.
 //   2. One frame of the built path, drawn to the end (glFinish): under 100 ms.
 //   3. For reference: the build against nc-dryrun FILE > /dev/null, timed in the same
-//      turns.
+//      turns, and the ratio of the build's and the interpreter's processor time (their
+//      thread's), which load from other programs disturbs less than the wall time.
 // The view runs with the settings a new installation has (resolution adapted to the
 // file's size, the first 100000 lines drawn); it prints them with the results. --drawn N
 // draws the first N lines instead (0: none, which times the build without the display
@@ -32,6 +33,8 @@
 #include <wx/sizer.h>
 
 #include <GL/gl.h>
+
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +64,16 @@ using Clock = std::chrono::steady_clock;
 double Seconds(Clock::time_point start, Clock::time_point stop)
 {
     return std::chrono::duration<double>(stop - start).count();
+}
+
+// The processor time of the calling thread, seconds: the figure that load on a shared
+// machine disturbs least (both sides run on this thread; the renderer's threads draw
+// nothing during a build).
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
 double Median(std::vector<double> values)
@@ -118,18 +131,23 @@ int Run(long lines, int drawn, const std::string& dryrun)
     MachineState* active = machine.View();
     NullFrontEnd null(ExecLevelPreview);
     bool clean = true;
+    Times interpreterCpu;
+    Times buildCpu;
     const auto timeInterpreter = [&] {
         null.moves = 0;
+        const double cpuStart = ThreadSeconds();
         const auto start = Clock::now();
         parser.AttachMachine(&null, active);
         parser.Rewind();
         parser.ExecuteProgram("%");
         const auto stop = Clock::now();
+        interpreterCpu.Add(ThreadSeconds() - cpuStart);
         clean = clean && parser.IsErrorFree() && null.moves == moves;
         return Seconds(start, stop);
     };
     // As the main window builds a preview: on a copy of the machine state.
     const auto timeBuild = [&] {
+        const double cpuStart = ThreadSeconds();
         const auto start = Clock::now();
         std::unique_ptr<MachineState> copy = MachineState::Copy(*active, ".temp");
         view->ToolChange(active->GetCurrTool());
@@ -141,6 +159,7 @@ int Run(long lines, int drawn, const std::string& dryrun)
         parser.ExecuteProgram("%");
         view->SetMachineState(active);
         const auto stop = Clock::now();
+        buildCpu.Add(ThreadSeconds() - cpuStart);
         clean = clean && parser.IsErrorFree() && view->IsPathComplete();
         return Seconds(start, stop);
     };
@@ -172,12 +191,17 @@ int Run(long lines, int drawn, const std::string& dryrun)
     PrintTimes("interpreter, front end doing nothing", interpreterTimes);
     PrintTimes("preview build into the 3D view", buildTimes);
     PrintTimes("nc-dryrun FILE > /dev/null", dryrunTimes);
-    std::printf("%-44s %8.1f ms  (median of %d)\n\n", "one frame of the path", frameMs, Frames);
+    std::printf("%-44s %8.1f ms  (median of %d)\n", "one frame of the path", frameMs, Frames);
+    PrintTimes("interpreter, processor time of its thread", interpreterCpu);
+    PrintTimes("preview build, processor time of its thread", buildCpu);
+    std::printf("\n");
     const double ratio = build / interpreter;
     std::printf("%-44s %8.2f     target <= %.0f: %s\n", "preview build / interpreter", ratio, BuildTarget,
                 ratio <= BuildTarget ? "met" : "NOT MET");
     std::printf("%-44s %8.1f ms  target < %.0f ms: %s\n", "frame", frameMs, FrameTargetMs,
                 frameMs < FrameTargetMs ? "met" : "NOT MET");
+    std::printf("%-44s %8.2f     (processor time, for reference)\n", "preview build / interpreter",
+                buildCpu.Median() / interpreterCpu.Median());
     std::printf("%-44s %8.2f     (for reference, no target)\n", "preview build / nc-dryrun", build / dryrunSeconds);
     return 0;
 }
