@@ -21,6 +21,7 @@ public:
     struct Piece {
         std::vector<GlPoint> vertices; // two for a line, the strip's for a strip
         int normals = 0;               // vertices that came with a normal
+        std::vector<GlPoint> normalValues; // the normals they came with
         bool strip = false;
         Style style;
         unsigned list = 0; // the list it went into
@@ -53,13 +54,15 @@ public:
     }
     void Line(const GlPoint& from, const GlPoint& to, const GlPoint* normal) override
     {
-        pieces.push_back({{from, to}, normal ? 1 : 0, false, Current(), open});
+        pieces.push_back({{from, to}, normal ? 1 : 0, {}, false, Current(), open});
+        if (normal) pieces.back().normalValues.push_back(*normal);
     }
-    void BeginStrip() override { pieces.push_back({{}, 0, true, Current(), open}); }
+    void BeginStrip() override { pieces.push_back({{}, 0, {}, true, Current(), open}); }
     void StripVertex(const GlPoint& vertex, const GlPoint* normal) override
     {
         pieces.back().vertices.push_back(vertex);
         pieces.back().normals += normal ? 1 : 0;
+        if (normal) pieces.back().normalValues.push_back(*normal);
     }
     void EndStrip() override {}
 

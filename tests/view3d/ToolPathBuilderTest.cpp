@@ -18,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -536,4 +537,86 @@ TEST_F(ToolPathBuilderTest, DrumWrapDrawsATurnInFiveDegreePieces)
             EXPECT_EQ(v[0], 0.0f);
         }
     EXPECT_NEAR(pen.pieces.back().vertices[1][1], 0.0, 1e-4) << "a quarter turn from the top";
+}
+
+// Every bit of what a mixed program draws and measures, against the figures the builder
+// gave when they were taken: arcs in the three planes both ways round, a helix, under a
+// work offset and a scaling (the transformation's two ways), on the drum and off it, with
+// lines and a line-filtered tail. The point loops are tuned for speed; a change in any
+// vertex, normal, extent or the time estimate shows here.
+TEST_F(ToolPathBuilderTest, DrawnPathIsUnchangedToTheBit)
+{
+    struct Run {
+        const char* what;
+        bool drum;
+        bool scaled;
+        std::uint64_t digest;
+    };
+    const auto mix = [](std::uint64_t& h, const void* data, size_t bytes) {
+        const auto* p = static_cast<const unsigned char*>(data);
+        for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
+    };
+    for (const Run run : {Run{"offset only", false, false, 0x7a853ac8a61ef282}, Run{"scaled", false, true, 0x4709127e3af1a35b},
+                          Run{"on the drum", true, false, 0x52f8137d2e52bb25}}) {
+        ResetConfigNodes();
+        AxisVector offset;
+        offset[0] = 1.25;
+        offset[1] = -2.5;
+        offset[2] = 0.375;
+        TheMachineConfig.WorkOffsets[0] = offset;
+        if (run.scaled) {
+            ASSERT_TRUE(ConfigNodes().Work(1).SetScaling(1.5, 0.75, 1.25, Point3D(3, 4, 5)));
+        }
+        SimState->SetCurrOffsetFromFile(1);
+        ASSERT_EQ(SimState->GetCurrentTransformation().IsOffsetOnly(), !run.scaled) << run.what;
+        if (!run.scaled) {
+            ASSERT_EQ(SimState->GetCurrentTransformation().ToMachine(Point3D()).y, -2.5);
+        }
+        TheMachineConfig.DrumAxis = run.drum ? DrumWrap::DrumAboutX : -1;
+        TheMachineConfig.DrumPos = Point3D(0, 1.5, -2);
+        TheGuiParameters.PreviewMaxLines = 25;
+        RecordingPen p;
+        ToolPathBuilder b(p);
+        b.SetMachineState(SimState);
+        b.Tools().Update(60);
+        b.SetLineCount(37);
+        b.StartProgram("");
+        int line = 0;
+        AxisVector at = Vec(10, 10, 1);
+        b.SetLine(++line);
+        b.AddLine(at, 20.0, true, nullptr, false);
+        for (int i = 0; i < 6; ++i) {
+            for (int plane = 0; plane < 3; ++plane) {
+                const int i1 = (plane + 1) % 3;
+                const int i2 = (plane + 2) % 3;
+                // A half circle (with a rise along the normal on odd rounds), then a line.
+                const double r = 0.75 + 0.5 * i;
+                Point3D centre = Point3D::FromAxes(at);
+                centre[i1] += r;
+                AxisVector end = at;
+                end[i1] += 2.0 * r;
+                if (i % 2) end[plane] += 0.625;
+                if (run.drum) end[3] = 7.5 * (i + plane);
+                b.SetLine(++line);
+                b.AddArc(end, centre, 30.0 + i, plane, (i + plane) % 2 == 0);
+                at = end;
+                at[i2] += 1.5;
+                b.SetLine(++line);
+                b.AddLine(at, 30.0, false, nullptr, false);
+            }
+        }
+        b.EndProgram();
+        std::uint64_t h = 0xcbf29ce484222325ull;
+        for (const RecordingPen::Piece& piece : p.pieces) {
+            mix(h, piece.vertices.data(), piece.vertices.size() * sizeof(GlPoint));
+            mix(h, piece.normalValues.data(), piece.normalValues.size() * sizeof(GlPoint));
+        }
+        Point3D min;
+        Point3D max;
+        b.GetExtents(min, max);
+        const double figures[] = {min.x, min.y, min.z, max.x, max.y, max.z, b.GetTotalTime()};
+        mix(h, figures, sizeof figures);
+        EXPECT_GT(p.Segments(), 300u) << run.what;
+        EXPECT_EQ(h, run.digest) << run.what << std::hex << " digest 0x" << h;
+    }
 }
