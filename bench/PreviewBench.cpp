@@ -1,9 +1,10 @@
 // The preview of a program of one million G1 and G2 lines in the 3D view, on Mesa's
 // software renderer:
 //   1. Building the preview (the interpreter running the program into the view, which
-//      compiles the display lists) against the interpreter running it into a front end
+//      fills the path lists) against the interpreter running it into a front end
 //      that does nothing, at the same execution level: the build may take at most twice
-//      as long. Both timed in turns, five each; the ratio is that of the medians.
+//      as long. Both timed in turns, five each (--rounds N: N each); the ratio is that of
+//      the medians.
 //   2. One frame of the built path, drawn to the end (glFinish): under 100 ms.
 //   3. For reference: the build against nc-dryrun FILE > /dev/null, timed in the same
 //      turns, and the ratio of the build's and the interpreter's processor time (their
@@ -13,7 +14,8 @@
 // draws the first N lines instead (0: none, which times the build without the display
 // list compilation).
 //
-//   cmake/run-under-xvfb.sh build/release/bench/PreviewBench [--lines N] [--drawn N] [--dryrun PATH]
+//   cmake/run-under-xvfb.sh build/release/bench/PreviewBench [--lines N] [--drawn N] [--rounds N]
+//                                                            [--dryrun PATH]
 //
 // Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
 // a bad argument or no display. The program is made in a temporary folder and removed.
@@ -54,7 +56,7 @@ namespace {
 
 constexpr double BuildTarget = 2.0;     // preview build over the interpreter alone, at most
 constexpr double FrameTargetMs = 100.0; // one frame of the path, below
-constexpr int Rounds = 5;               // of the build and the interpreter, in turns
+constexpr int DefaultRounds = 5;        // of the build and the interpreter, in turns
 constexpr int Frames = 5;
 constexpr int CanvasWidth = 1024;
 constexpr int CanvasHeight = 768;
@@ -94,7 +96,7 @@ void Pump()
     for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
 }
 
-int Run(long lines, int drawn, const std::string& dryrun)
+int Run(long lines, int drawn, int rounds, const std::string& dryrun)
 {
     DryRunMachine machine;
     if (!machine.IsReady()) throw std::runtime_error("cannot make a temporary data folder");
@@ -166,7 +168,7 @@ int Run(long lines, int drawn, const std::string& dryrun)
     Times interpreterTimes;
     Times buildTimes;
     Times dryrunTimes;
-    InTurns(Rounds, {{&interpreterTimes, timeInterpreter},
+    InTurns(rounds, {{&interpreterTimes, timeInterpreter},
                      {&buildTimes, timeBuild},
                      {&dryrunTimes, [&] { return TimeProcess({dryrun, program}, errors); }}});
     if (!clean) throw std::runtime_error("the program failed: " + parser.GetMessage());
@@ -212,6 +214,7 @@ int main(int argc, char** argv)
 {
     long lines = 1'000'000;
     long drawn = -1;
+    long rounds = DefaultRounds;
     std::string dryrun = CORVANTO_NC_DRYRUN;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -219,15 +222,21 @@ int main(int argc, char** argv)
             lines = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--drawn" && i + 1 < argc) {
             drawn = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--rounds" && i + 1 < argc) {
+            rounds = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--dryrun" && i + 1 < argc) {
             dryrun = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: PreviewBench [--lines N] [--drawn N] [--dryrun PATH]\n");
+            std::fprintf(stderr, "usage: PreviewBench [--lines N] [--drawn N] [--rounds N] [--dryrun PATH]\n");
             return 2;
         }
     }
     if (drawn < -1 || drawn > 100'000'000) {
         std::fprintf(stderr, "PreviewBench: --drawn wants a number of lines from 0\n");
+        return 2;
+    }
+    if (rounds < 1 || rounds > 1000) {
+        std::fprintf(stderr, "PreviewBench: --rounds wants a number from 1 to 1000\n");
         return 2;
     }
     if (lines < 2) {
@@ -244,7 +253,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int status = 0;
     try {
-        status = Run(lines, static_cast<int>(drawn), dryrun);
+        status = Run(lines, static_cast<int>(drawn), static_cast<int>(rounds), dryrun);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "PreviewBench: %s\n", error.what());
         status = 1;
