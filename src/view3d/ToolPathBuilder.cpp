@@ -624,20 +624,11 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         double turnCos = 1.0;
         double turnSin = 0.0;
         if (n > 1) PolarToXY(da, 1.0, turnCos, turnSin);
-        for (int i = 1; i < n; ++i) {
-            const double turned = x * turnCos - y * turnSin;
-            y = x * turnSin + y * turnCos;
-            x = turned;
-            p[i1] = centre[i1] + x;
-            p[i2] = centre[i2] + y;
-            p[plane] += dh;
-            Point3D q = transformation ? transformation->ToMachine(p) : p;
-            if (drum_.active) {
-                arcUnturned_[static_cast<size_t>(i)] = q;
-                q = drum_.Turn(q, turn);
-            }
-            if (measured) ExtendBoundingBox(q, extentMin_, extentMax_);
-            arcPoints_[static_cast<size_t>(i)] = q;
+        const ArcWalk walk{p, centre, n, x, y, turnCos, turnSin, dh, transformation, turn, measured};
+        switch (plane) {
+        case 0: WalkArc<0>(walk); break;
+        case 1: WalkArc<1>(walk); break;
+        default: WalkArc<2>(walk); break;
         }
         if (drum_.active) last = drum_.Wrap(last);
         arcPoints_[static_cast<size_t>(n)] = Point3D::FromAxes(last);
@@ -662,6 +653,42 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         ReportGraficFailure("Grafic: Error in AddArc()", "Grafic: out of memory");
         return false;
     }
+}
+
+template <int Plane>
+void ToolPathBuilder::WalkArc(const ArcWalk& walk)
+{
+    // The plane's axes are known here, so the point stays in registers: a point written
+    // through an index chosen at run time went through memory, and reading it back whole
+    // stalled on every point.
+    constexpr int I1 = (Plane + 1) % 3;
+    constexpr int I2 = (Plane + 2) % 3;
+    Point3D p = walk.start;
+    const double c1 = walk.centre[I1];
+    const double c2 = walk.centre[I2];
+    double x = walk.x;
+    double y = walk.y;
+    Point3D lo = extentMin_;
+    Point3D hi = extentMax_;
+    Point3D* const points = arcPoints_.data();
+    Point3D* const unturned = drum_.active ? arcUnturned_.data() : nullptr;
+    for (int i = 1; i < walk.n; ++i) {
+        const double turned = x * walk.turnCos - y * walk.turnSin;
+        y = x * walk.turnSin + y * walk.turnCos;
+        x = turned;
+        p[I1] = c1 + x;
+        p[I2] = c2 + y;
+        p[Plane] += walk.dh;
+        Point3D q = walk.transformation ? walk.transformation->ToMachine(p) : p;
+        if (unturned) {
+            unturned[i] = q;
+            q = drum_.Turn(q, walk.turn);
+        }
+        if (walk.measured) ExtendBoundingBox(q, lo, hi);
+        points[i] = q;
+    }
+    extentMin_ = lo;
+    extentMax_ = hi;
 }
 
 // ---- Line starts ---------------------------------------------------------------------

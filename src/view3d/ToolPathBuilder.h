@@ -191,6 +191,29 @@ private:
     void DrawHomingMove(std::int32_t mask);
     void ResetLineStarts(const AxisVector& position);
     void RecordLineStart(const AxisVector& position);
+    // What the walk over an arc's inner points takes: the start (program coordinates),
+    // the centre, n pieces, the first point relative to the centre and the turn from one
+    // point to the next, the rise per piece along the normal, the transformation (none:
+    // program coordinates are machine ones), the drum's angle and whether the points
+    // count in the extents.
+    struct ArcWalk {
+        Point3D start;
+        const Point3D& centre;
+        int n;
+        double x;
+        double y;
+        double turnCos;
+        double turnSin;
+        double dh;
+        const Transformation* transformation;
+        double turn;
+        bool measured;
+    };
+    // Writes the points 1 .. n - 1 of an arc into arcPoints_ (and, on the drum, their
+    // unturned places into arcUnturned_) and extends the extents by them; `Plane` is the
+    // axis normal to the arc's plane.
+    template <int Plane>
+    void WalkArc(const ArcWalk& walk);
     // The kind of a feed move on this machine.
     static int FeedKind(bool arc);
 
