@@ -556,7 +556,8 @@ TEST_F(ToolPathBuilderTest, DrawnPathIsUnchangedToTheBit)
         const auto* p = static_cast<const unsigned char*>(data);
         for (size_t i = 0; i < bytes; ++i) h = (h ^ p[i]) * 0x100000001b3ull;
     };
-    for (const Run run : {Run{"offset only", false, false, 0x7a853ac8a61ef282}, Run{"scaled", false, true, 0x4709127e3af1a35b},
+    for (const Run run : {Run{"offset only", false, false, 0x7a853ac8a61ef282},
+                          Run{"scaled", false, true, 0x4709127e3af1a35b},
                           Run{"on the drum", true, false, 0x52f8137d2e52bb25}}) {
         ResetConfigNodes();
         AxisVector offset;
