@@ -594,18 +594,13 @@ void RealMachine::SwitchThc()
     LogMessage(LogIoError, "Torch-height control not switched: no module open");
 }
 
+void RealMachine::GetInternalActPos()
+{
+    // The counters are read from the open module (none is open yet): actPos stays.
+}
+
 void RealMachine::CheckDriverError()
 {
     if (driverOk_) return;
     LogMessage(LogIoError, "Driver call failed: no module open");
-}
-
-template <typename Call>
-bool RealMachine::CallDriver(Call call)
-{
-    CorvaDriver* driver = TheDriver.load();
-    const bool ok = driver && moduleId_ != 0 && call(*driver);
-    driverOk_ = ok;
-    if (!ok) CheckDriverError();
-    return ok;
 }

@@ -44,6 +44,7 @@
 #include "motion/VectorFilter.h"
 
 #include "core/SharedValue.h"
+#include "driver/src/CorvaDriver.h"
 #include "driver/src/LinkFrame.h"
 #include "io/StopCondition.h"
 
@@ -170,6 +171,87 @@ public:
     // Any thread: the executing view.
     MachineState* GetExecutingView() override { return GetMachineState(); }
 
+    // ==== Compensation: backlash, tangential knife, lead-screw map ======================
+    // Worker thread only (the set-up also from the start-up on the GUI thread while the
+    // worker waits). Between the planner's positions and the step counts sent to the
+    // module, one 5 ms cycle at a time; the same corrections are undone when the counters
+    // are read back and applied when counters are set. Inputs: the machine configuration
+    // (Backlash, MaxVelocity, WorkAcceler, Min/MaxPosition of the axes, BacklashEna), the
+    // general configuration (MachineType, TanStopAngle), the lead-screw maps AxisMappings
+    // (by motor), the motor assignment and `countsPerUnit` of the planner state.
+    //
+    // Order at connection: InitCompensation (it reads the counters with GetInternalActPos
+    // when backlash compensation is on), GetInternalActPos, then InitTangentialFilter (it
+    // starts from `modulePos_`). After a buffer clear or after counters were set:
+    // GetInternalActPos, then ResetTangential.
+
+    // Backlash and lead-screw compensation: builds the enabled maps, sizes and presets
+    // the backlash filter. Switches itself off when no filter cycle would be needed.
+    void InitCompensation();
+    // The knife filter (machine type 3 only; otherwise `tangentialOn` is cleared).
+    void InitTangentialFilter();
+    // Restarts the knife filter from `modulePos_`; whole turns of the knife counter go
+    // into `tangTurnOffset_`.
+    void ResetTangential();
+
+    // Where the compensation hands the results of one cycle (NextPosition: SetVelocity
+    // with CheckDriverError, and SendPosition with the cycle's mode).
+    class CycleSink {
+    public:
+        virtual ~CycleSink() = default;
+        // A velocity that came out of a filter's delay line (never 0).
+        virtual void SendDelayedVelocity(double velocity) = 0;
+        // One compensated step vector; false ends the cycle (the link failed).
+        virtual bool SendSteps(const AxisIntVector& steps) = 0;
+    };
+    // The compensation stages of one NextPosition cycle: `steps` are the cycle's motor
+    // steps (ToMotorSteps, which also fills `motorPos_`), `position` the position handed
+    // to NextPosition, `velocity` the cycle's velocity (currVel), `mode` NextPosition's.
+    // Runs the knife stage and then the backlash / lead-screw stage and hands every
+    // resulting step vector to `sink`: one in modes 0 and 2 (none while the knife filter
+    // fills), in mode 1 as many as the active filters need to settle.
+    void CompensateCycle(AxisIntVector steps, const AxisVector& position, double velocity, int mode, CycleSink& sink);
+
+    // Lead-screw offsets in steps for the direction bits (bit m set: motor m moves
+    // negative) at `motorPos_`; zero while the map compensation is off.
+    AxisIntVector GetForwardCompensation(std::uint32_t dirMask);
+    // Module counters (by motor) to the actual position (by axis, machine coordinates
+    // with tool offset): map or backlash removed, axis compensation undone, tool offset
+    // added back.
+    void ReverseCompensation(const AxisIntVector& counters, AxisVector& out);
+    // The counter value of `motor` (of `axis`) at position `x`, with the compensation of
+    // the current direction.
+    std::int32_t PositionToCounter(int axis, int motor, double x);
+
+    // ==== Set-up upload: pin functions, PWM period, configuration pairs, Modbus ============
+    // Worker thread or the start-up / shut-down on the GUI thread. Every send records its
+    // result in `driverOk_`; a failed send ends in CheckDriverError and false.
+
+    // The pin-function pairs that route output `signal` (5 PWM, 6 charge pump) to `pin`
+    // (0: function off). False without sending (and without CheckDriverError) when the
+    // module has no table for the combination.
+    bool SendMapping(int signal, int pin);
+    // The pair (pin + 10, pin when assigned, else 0).
+    bool SendPinPair(int pin, bool assigned);
+    // One configuration pair; register and value are sent as single bytes.
+    bool SendConfigPair(int reg, int value);
+    // The pair (43, period).
+    bool SendPwmPeriod(int period);
+    // SendPinPair for every pin of first..last, assigned = the pin is an allocated output
+    // and not `releaseAll`. True without sending when the primary module is no Tarvik.
+    bool SendPinRange(int first, int last, bool releaseAll);
+    // Any thread that may talk to the driver: starts the Modbus schedule (devices
+    // configured and `modbusAvailable_`: the schedule is compiled and the baud rate sent
+    // as parameter word 6) or stops it. On while on, or off while off, changes nothing.
+    void EnableModbus(bool on) override;
+    bool IsModbusOn() const { return modbusOn_; }
+
+    // The configuration register of the PWM period and the parameter word of the Modbus
+    // baud rate.
+    static constexpr int PwmPeriodRegister = 43;
+    static constexpr int PinRegisterOffset = 10;
+    static constexpr std::uint16_t ModbusBaudrateWord = 6;
+
     // The safety state machine, fed by every I/O poll.
     SafetyPlc safety;
 
@@ -181,6 +263,37 @@ protected:
     // The pause loop's step: an I/O poll and the end-of-motion timer.
     void OnPauseStep() override;
     MotionEnable& Enable() { return enable_; }
+
+    // ==== Compensation and set-up fields (see the compensation block above) ===============
+    // The motion module (0 while none is open).
+    ModuleId moduleId_ = 0;
+    // The module can carry Modbus (set at connection); the Modbus schedule runs.
+    std::atomic<bool> modbusAvailable_{false};
+    std::atomic<bool> modbusOn_{false};
+
+    // By motor: the machine position of each motor's axis for the last NextPosition,
+    // before compensation (filled by ToMotorSteps).
+    AxisVector motorPos_;
+    // Lead-screw map compensation active (backlash: PlannerState::backlashOn).
+    bool screwMapOn_ = false;
+    // By motor: half the axis backlash in steps (0 when the map carries the backlash or
+    // the motor has no axis).
+    AxisIntVector backlashSteps_;
+    // By axis: the same half backlash in units.
+    AxisVector backlashVec_;
+    // One bit per motor: set = the motor's axis last moved negative.
+    std::uint32_t backlashDirMask_ = 0;
+    // By axis: commanded position where the axis last changed direction by more than a step.
+    AxisVector compNomPos_;
+
+    // Tangential knife (PlannerState: tangentialOn, tangStartCount).
+    int tangMotor_ = AxisC;            // first motor of axis C
+    std::int32_t tangFullTurn_ = 0;    // steps of one knife turn
+    std::int32_t tangHalfTurn_ = 0;
+    std::int32_t tangTurnOffset_ = 0;  // whole turns the module's counter is ahead
+    int tangDelay_ = 0;                // cycles of delay of the knife filter
+    AxisIntVector tangAccu_;           // by motor: the counts actually sent
+    AxisIntVector tangPrevSteps_;      // by motor: last cycle's unfiltered counts
 
 private:
     class Dispatch;
@@ -210,9 +323,27 @@ private:
     void SwitchThc();
     // A failed driver call (driverOk_ false).
     void CheckDriverError();
+    // Reads the module's counters into `modulePos_` and rebuilds `actPos_`.
+    void GetInternalActPos();
     // Runs one driver call on the open module; false (and CheckDriverError) without one.
     template <typename Call>
     bool CallDriver(Call call);
+
+    // ---- Compensation and set-up steps (RealMachineCompensation.cpp, RealMachineSetup.cpp)
+    // The knife stage: steps become the knife filter's output; false when this cycle
+    // sends nothing (the filter is filling).
+    bool TangentialStage(AxisIntVector& steps, double velocity, int mode, CycleSink& sink);
+    // The knife filter run on a zero difference (a settling cycle); steps = `tangAccu_`.
+    void TangentialSettleStep(AxisIntVector& steps, double velocity);
+    // The backlash stage and its output cycles.
+    void BacklashStage(const AxisIntVector& steps, const AxisVector& position, double velocity, int mode,
+                       CycleSink& sink);
+    // New direction bits for the commanded position (compNomPos_ follows the moves).
+    std::uint32_t UpdateBacklashDirections(const AxisVector& position);
+    // Sends a delayed velocity that came out of the filter (not 0).
+    static void SendFilterVelocity(VectorFilter& filter, const char* what, CycleSink& sink);
+    // Sends configuration pairs (register, value), logged with `what`.
+    bool SendPairs(const std::uint8_t* pairs, int count);
 
     ProgramRunner* runner_;
 
@@ -235,7 +366,6 @@ private:
     // Worker thread only.
     std::unique_ptr<TraceBuffer> traceBuf_;
     std::int32_t traceRef_ = 0;
-    ModuleId moduleId_ = 0;
     std::int32_t numAxes_ = DefaultNumAxes;
     StopCondition stopCond_;
     StopCondition* activeStopCond_ = &stopCond_;
@@ -248,3 +378,13 @@ private:
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.
     int dispatchDepth_ = 0;
 };
+
+template <typename Call>
+bool RealMachine::CallDriver(Call call)
+{
+    CorvaDriver* driver = TheDriver.load();
+    const bool ok = driver && moduleId_ != 0 && call(*driver);
+    driverOk_ = ok;
+    if (!ok) CheckDriverError();
+    return ok;
+}
