@@ -265,6 +265,10 @@ protected:
     MotionEnable& Enable() { return enable_; }
 
     // ==== Compensation and set-up fields (see the compensation block above) ===============
+    // The actual position and the module's counters as last read back (the GUI reads
+    // them while the worker writes them).
+    SharedValue<AxisVector> actPos_;
+    SharedValue<AxisIntVector> modulePos_;
     // The motion module (0 while none is open).
     ModuleId moduleId_ = 0;
     // The module can carry Modbus (set at connection); the Modbus schedule runs.
@@ -348,9 +352,7 @@ private:
     ProgramRunner* runner_;
 
     // The GUI reads these while the worker writes them.
-    SharedValue<AxisVector> actPos_;
     std::atomic<double> actFeed_{0.0};
-    SharedValue<AxisIntVector> modulePos_;
     std::atomic<std::int32_t> bufLevel_{0};
     std::atomic<std::uint32_t> status_{0};
     std::atomic<double> travelDist_{0.0};

@@ -291,7 +291,9 @@ void RealMachine::BacklashStage(const AxisIntVector& cycleSteps, const AxisVecto
         LogMessage(LogCompDetail, "Backlash new signs %x", dir);
         backlashDirMask_ = dir;
         // The view's sign word follows when the module reaches this position.
-        WriteTrace(s.pendLine, s.execVmax * s.feedFactor, StateChange::NewCode(BacklashSignCode, dir));
+        StateChange* change = StateChange::NewCode(BacklashSignCode, dir);
+        change->word.number = static_cast<std::int32_t>(dir);
+        WriteTrace(s.pendLine, s.execVmax * s.feedFactor, change);
     }
     // The lead-screw table replaces the plain backlash.
     if (screwMapOn_) offset = GetForwardCompensation(dir);
