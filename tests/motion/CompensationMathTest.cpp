@@ -1,6 +1,8 @@
 #include "machine/SpindleMapping.h"
 #include "motion/CompensationMath.h"
 
+#include "LongScrewMap.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,18 +15,11 @@ namespace {
 constexpr std::int32_t StepsPerDegree = 4000;
 constexpr std::int32_t FullTurn = 360 * StepsPerDegree;
 
-// A screw over 0..100 that runs 0.2 % long with a 0.01 offset, and whose backward table
-// lies 0.05 above the forward one (the backlash the table carries).
+// The long screw, built over 0..100.
 SpindleMapping LongScrew()
 {
     SpindleMapping map;
-    for (int i = 0; i <= 10; ++i) {
-        const double nominal = 10.0 * i;
-        const double forward = nominal * 1.002 + 0.01;
-        map.AddPoint(nominal, forward, forward + 0.05);
-    }
-    map.EnableBacklash(true);
-    map.EnableMapping(true);
+    MapLongScrew(map);
     EXPECT_TRUE(map.Build(0.0, 100.0)) << "status " << map.GetStatus();
     return map;
 }

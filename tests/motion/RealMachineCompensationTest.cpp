@@ -8,6 +8,7 @@
 #include "motion/RealMachine.h"
 
 #include "GeometryConfig.h"
+#include "LongScrewMap.h"
 #include "MachineStateFixture.h"
 
 #include <gtest/gtest.h>
@@ -149,19 +150,6 @@ protected:
     RecordingSink sink;
     std::unique_ptr<CompensatedMachine> machine;
 };
-
-// A screw over X's travel 0..100 that runs 0.2 % long with a 0.01 offset; its backward
-// table lies 0.05 above the forward one (the backlash that the table carries).
-void MapLongScrew(SpindleMapping& map)
-{
-    for (int i = 0; i <= 10; ++i) {
-        const double nominal = 10.0 * i;
-        const double forward = nominal * 1.002 + 0.01;
-        map.AddPoint(nominal, forward, forward + 0.05);
-    }
-    map.EnableBacklash(true);
-    map.EnableMapping(true);
-}
 
 } // namespace
 
