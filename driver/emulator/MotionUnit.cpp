@@ -322,7 +322,12 @@ void MotionUnit::Advance()
     if (halted_ && rate_ == 0.0) return;
     double budget = rate_;
     while (budget > Epsilon) {
-        if (!inSegment_ && !StartNextSegment()) break;
+        if (!inSegment_ && !StartNextSegment()) {
+            if (streaming_ && velocityWord_ != 0 && !halted_) ++counters_.underruns;
+            streaming_ = false;
+            break;
+        }
+        streaming_ = true;
         const double step = std::min(budget, 1.0 - progress_);
         progress_ += step;
         budget -= step;

@@ -46,6 +46,9 @@ public:
         uint64_t positionsRefused = 0; // buffer full
         uint64_t itemsRefused = 0;     // too many in-step records
         uint64_t outputsOutOfRange = 0;
+        // The buffer ran dry in motion: a cycle found no entry while the velocity in force
+        // was not 0 (the computer ends a motion with velocity 0 behind its last entry).
+        uint64_t underruns = 0;
     };
 
     explicit MotionUnit(const EmulatorConfig& config);
@@ -146,6 +149,7 @@ private:
     int32_t segTarget_[MaxAxes] = {};
     double progress_ = 0.0;
     bool moved_ = false;
+    bool streaming_ = false; // an entry ran since the buffer was last found empty
 
     double rate_ = 1.0; // entries per cycle
     uint16_t feedOverride_ = 1024;

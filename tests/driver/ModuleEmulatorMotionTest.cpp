@@ -94,6 +94,21 @@ TEST_F(MotionTest, AFullBufferDrainsAt200PositionsPerSecondWithItsGaugeFalling)
     EXPECT_EQ(report_.bufGauge, 0);
 }
 
+// The buffer running dry while a velocity is in force is an underrun, counted once per
+// dry spell; a motion that ends with velocity 0 behind its last entry is none.
+TEST_F(MotionTest, ABufferRunningDryInMotionCountsAnUnderrun)
+{
+    Send({Velocity(HalfSpeed)});
+    Stream(0, 20, 10);
+    RunCycles(30);
+    EXPECT_EQ(emulator_->GetMotionCounters().underruns, 1u) << "dry for ten cycles: one underrun";
+    Stream(0, 20, 10, 21, 200);
+    Send({Velocity(0)});
+    RunCycles(30);
+    EXPECT_EQ(emulator_->GetMotionCounters().underruns, 1u) << "ended with velocity 0";
+    EXPECT_EQ(emulator_->GetMotionCounters().positionsRun, 40u);
+}
+
 TEST_F(MotionTest, FeedOverrideZeroRampsToStandstillKeepsTheBufferAndResumes)
 {
     // Half speed, ramp 3276: the rate changes by a tenth of full feed per cycle.
