@@ -300,12 +300,17 @@ void MotionEnable::CheckServoInputs()
     bool shared = false;
     const auto lock = TheIoMapping.Lock();
     const InputSignal* estop = TheIoMapping.GetInput(SafetySignal::EStopIn);
+    // The servo-ready inputs are numbered by motor (10 + motor), as WaitServosReady reads
+    // them: both motors of a gantry axis count.
     for (int axis = 0; axis < NumAxes; ++axis) {
         if (!TheAxisAssignment.HasAxis(axis)) continue;
-        const InputSignal* ready = TheIoMapping.GetInput(SafetySignal::ServoReadyIn + axis);
-        if (ready == nullptr || !ready->pin.IsAssigned()) continue;
-        done = true;
-        shared = estop != nullptr && ready->pin.Equals(estop->pin);
+        for (const int motor : {TheAxisAssignment.GetSlaveMotor(axis), TheAxisAssignment.GetMasterMotor(axis)}) {
+            if (motor < 0) continue;
+            const InputSignal* ready = TheIoMapping.GetInput(SafetySignal::ServoReadyIn + motor);
+            if (ready == nullptr || !ready->pin.IsAssigned()) continue;
+            done = true;
+            shared = estop != nullptr && ready->pin.Equals(estop->pin);
+        }
     }
     servoCheckDone_.store(done);
     switchCheckResult_.store(shared);

@@ -291,6 +291,22 @@ TEST_F(MotionEnableTest, ADriveThatStaysNotReadyIsNamedAfterTwentyTries)
     EXPECT_THROW(enable_.BeginMotion(false), Error_t);
 }
 
+// The servo-ready inputs are numbered by motor: X driven by motor 3 reports on input 13,
+// and the start-up check finds it there (not on input 10, the axis's number).
+TEST_F(MotionEnableTest, ServoReadyInputsAreFoundByMotor)
+{
+    TheAxisAssignment.Build(MotorAxisIds{0, 0, 0, 1, 0, 0, 0, 0, 0}, AxisLayoutSettings{});
+    for (int motor = 0; motor < 3; ++motor) TheIoMapping.UnassignInput(ServoReadyIn + motor);
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(ServoReadyIn + 3, SafetyInputPins.at(EStopIn), false, ""));
+    enable_.CheckServoInputs();
+    EXPECT_TRUE(enable_.IsServoCheckDone());
+    EXPECT_TRUE(enable_.GetSwitchCheckResult());
+    // WaitServosReady reads the same input.
+    SetInput(EStopIn, false);
+    Poll();
+    EXPECT_EQ(enable_.WaitServosReady(), 0u) << "input 13 reads on while the e-stop loop is closed";
+}
+
 TEST_F(MotionEnableTest, DrivesReportingThroughTheEStopLoopWaitForTheModule)
 {
     // Servo ready of Z (the last axis) on the e-stop's pin.
