@@ -59,6 +59,8 @@ public:
     void EndMotion();
     // Advances the timer by one I/O poll.
     void CheckEndMotionTimer();
+    // Stops the timer (the machine was switched off otherwise: e-stop, I/O shut-down).
+    void ResetEndMotionTimer() { noMotionTime_ = 0; }
     // The timer's two actions, also used by the door unlock and the I/O shut-down.
     void CurrentLow();
     void ServosOff(bool force);

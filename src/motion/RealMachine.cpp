@@ -70,7 +70,9 @@ RealMachine::RealMachine(ProgramRunner* runner) : PlannerStage(static_cast<Point
 
 RealMachine::~RealMachine()
 {
-    // The worker must be gone before the members it uses.
+    // The outputs of the shut-down are switched by the worker; it must be gone before the
+    // members it uses.
+    ShutdownInOut();
     StopThread();
 }
 
@@ -375,21 +377,6 @@ int RealMachine::GetHandWheelValue(int index)
 
 // ---- PointSink ------------------------------------------------------------------------
 
-void RealMachine::NextPosition(const AxisVector&, int)
-{
-    // Without an operative link nothing can be streamed: the segment is dropped and the
-    // motion ends with the link error.
-    if (!safety.IsOperative() || moduleId_ == 0) {
-        Planner().State().segPending = false;
-        throw Error_t(NetworkError);
-    }
-}
-
-void RealMachine::CheckMachineStop()
-{
-    // The stop states come from the module's status poll; without a module there are none.
-}
-
 bool RealMachine::SendAcceleration(double acceleration, double vmax, double filterTime, double estopDecel)
 {
     return CallDriver([&](CorvaDriver& driver) {
@@ -440,13 +427,6 @@ void RealMachine::WriteTrace(std::int32_t line, double speed, StateChangeList& c
     } else {
         changes.Clear();
     }
-}
-
-void RealMachine::WaitForStandstill(bool)
-{
-    // Nothing was streamed without an open module, so the machine stands where it is.
-    if (moduleId_ == 0) return;
-    throw Error_t(NetworkError);
 }
 
 void RealMachine::HoldFeed()
@@ -505,32 +485,6 @@ bool RealMachine::GetOutput(int signal)
 bool RealMachine::ClearBuffer(ModuleId module)
 {
     return CallDriver([&](CorvaDriver& driver) { return driver.ClearBuffer(module); });
-}
-
-void RealMachine::DoPollIo(bool)
-{
-    // The status poll reads the open module (none is open yet); the safety state machine
-    // steps only with a module.
-    const auto lock = TheIoMapping.Lock();
-    const IoModuleBase* primary =
-        moduleId_ != 0 ? dynamic_cast<const IoModuleBase*>(TheIoMapping.GetPrimaryModule()) : nullptr;
-    safety.Update(*this, primary, bufLevel_, status_);
-}
-
-void RealMachine::InternalDelay(double seconds)
-{
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point end = Clock::now() + std::chrono::duration_cast<Clock::duration>(
-                                                     std::chrono::duration<double>(std::max(seconds, 0.0)));
-    for (;;) {
-        if (!safety.IsOperative()) throw Error_t(NetworkError);
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now()).count();
-        if (left <= 0) return;
-        SleepMs(static_cast<int>(std::min<long long>(left, DelayStepMs)));
-        Poll(GetLine());
-        DoPollIo(true);
-        enable_.CheckEndMotionTimer();
-    }
 }
 
 void RealMachine::SleepMs(int ms)
@@ -594,13 +548,3 @@ void RealMachine::SwitchThc()
     LogMessage(LogIoError, "Torch-height control not switched: no module open");
 }
 
-void RealMachine::GetInternalActPos()
-{
-    // The counters are read from the open module (none is open yet): actPos stays.
-}
-
-void RealMachine::CheckDriverError()
-{
-    if (driverOk_) return;
-    LogMessage(LogIoError, "Driver call failed: no module open");
-}

@@ -55,6 +55,8 @@
 #include <mutex>
 #include <string>
 
+class Condition;
+class IoModule;
 class ProgramRunner;
 class TraceBuffer;
 class WorkCmd;
@@ -66,6 +68,8 @@ class RealMachine : public PointSink, public PlannerStage, public BackEnd, publi
 public:
     // The axes of a module: 4, or 6 on a six-axis module.
     static constexpr int DefaultNumAxes = 4;
+    // The position words a module exchanges at most (6 on a six-axis controller).
+    static constexpr int MaxModuleAxes = 6;
     // Entries of the handwheel filters.
     static constexpr int WheelFilterLength = 26;
     static constexpr int WheelWords = 6;
@@ -134,6 +138,20 @@ public:
     // The trace buffer (null until a module is open).
     TraceBuffer* GetTraceBuffer() const { return traceBuf_.get(); }
 
+    // ---- Module start-up and shut-down (the caller's thread, normally the GUI's) --------
+    // Opens the configured modules, reads the position back, starts the reference
+    // numbering and the trace buffer, uploads the pin functions and makes the safety state
+    // machine operative. True when all of that succeeded; after a failure nothing is left
+    // open and the machine is not operative (every motion then answers -1201). Outputs are
+    // switched through the worker, which must be running.
+    bool InitInOut();
+    // Brings an operative machine into a safe state (drives off, every output off), then
+    // closes whatever modules are open and drops the trace buffer. Harmless when nothing
+    // is open.
+    void ShutdownInOut();
+    // The motion module's buffer limit of the stream (its capacity less 112).
+    std::int32_t GetBufferLimit() const { return bufLimit_; }
+
     // ---- PointSink (worker thread) ---------------------------------------------------------
     void NextPosition(const AxisVector& position, int mode) override;
     void Poll() override { Poll(GetLine()); }
@@ -164,9 +182,14 @@ public:
     bool ClearBuffer(ModuleId module) override;
     // One status and input poll, then the safety state machine's step.
     void DoPollIo(bool flush) override;
-    // Waits `seconds` in steps of DelayStepMs: each step polls the commands, the I/O and
-    // the end-of-motion timer; -1201 when the link stops being operative.
+    // The dwell without a condition: InternalDelay(seconds, nullptr, false).
     void InternalDelay(double seconds) override;
+    // Waits for standstill, then `seconds` in steps of DelayStepMs (ConditionStepMs with a
+    // condition, which ends the wait as soon as it holds; with `untilOnly` only the
+    // condition ends it). Each step polls the commands, the I/O, the end-of-motion timer
+    // and the stop states. Throws -1201 when the link stops being operative, -100 for a
+    // stop, the codes of CheckMachineStop.
+    void InternalDelay(double seconds, Condition* until, bool untilOnly);
     void SleepMs(int ms) override;
     // Any thread: the executing view.
     MachineState* GetExecutingView() override { return GetMachineState(); }
@@ -255,10 +278,52 @@ public:
     // The safety state machine, fed by every I/O poll.
     SafetyPlc safety;
 
-    // The wait step of InternalDelay.
+    // The wait steps of InternalDelay.
     static constexpr int DelayStepMs = 50;
+    static constexpr int ConditionStepMs = 5;
+    // The stream: the sleep while the module's buffer is full, the forced I/O poll every
+    // PollEveryPositions positions with its pause, and a trace entry every
+    // TraceEveryPositions positions.
+    static constexpr int BufferFullSleepMs = 40;
+    static constexpr int PollEveryPositions = 20;
+    static constexpr int ForcedPollSleepMs = 25;
+    static constexpr int TraceEveryPositions = 65;
+    // The wait step of the wait for standstill.
+    static constexpr int StandstillStepMs = 50;
+    // The module's buffer warning bit and its level proper.
+    static constexpr std::int32_t BufferWarning = 0x8000;
+    static constexpr std::int32_t BufferLevelMask = 0x7FFF;
+    // Module status bits.
+    static constexpr std::uint32_t StatusMoving = 0x1;
+    static constexpr std::uint32_t StatusEStop = 0x2;
+    static constexpr std::uint32_t StatusStopCondition = 0x8;
+    static constexpr std::uint32_t StatusAnyStop = 0xE;
+    // The safety state machine's mode word of a closed link (not operative).
+    static constexpr std::uint32_t LinkClosedMode = 0x10;
+    // The module's buffer capacity less this is the stream's limit.
+    static constexpr std::int32_t BufferReserve = 112;
 
 protected:
+    // ---- Position stream and feedback (worker thread; RealMachineStream.cpp) -----------
+    // The machine position (with tool offset) as motor steps: every motor with an axis
+    // gets RoundToInt(countsPerUnit x its axis's position); the other entries stay.
+    void ToMotorSteps(const AxisVector& position, AxisIntVector& steps);
+    // Queues one step vector to the module, throttled by its buffer level. Throws -1201
+    // (not operative), -100 (a stop while waiting for room), the codes of CheckMachineStop.
+    void SendPosition(const AxisIntVector& steps, int mode);
+    // Reads the module's counters and rebuilds actPos; the trace buffer catches up.
+    void GetInternalActPos();
+    // Throws the interpreter error of a stop state (e-stop -101, servo -105, alarm -103 or
+    // -104, limit or stop condition -102, arc lost -107), after ending the motion.
+    void CheckMachineStop(bool checkServo);
+    // A closing trace entry showing `velocity` at the last position sent.
+    void WriteTraceVelocity(double velocity);
+    // A plasma machine whose primary module measures the arc voltage.
+    bool ThcAvailable() const;
+    // The machine's clock in milliseconds (the dwell's remaining time); tests run it on
+    // their own clock together with SleepMs.
+    virtual std::int64_t ClockMs();
+
     void ThreadLoop() override;
     // The pause loop's step: an I/O poll and the end-of-motion timer.
     void OnPauseStep() override;
@@ -325,10 +390,17 @@ private:
     [[noreturn]] void RefuseMotion(bool manual);
     void HandleOutputCmd(const WorkCmd& cmd);
     void SwitchThc();
-    // A failed driver call (driverOk_ false).
+    // A failed driver call (driverOk_ false): the operator is told once while the link
+    // was operative, the safety state machine leaves its operative mode, the driver's
+    // error is logged and the module closed (once per opening).
     void CheckDriverError();
-    // Reads the module's counters into `modulePos_` and rebuilds `actPos_`.
-    void GetInternalActPos();
+    // The cleanup of a wait for standstill after a stop: buffer cleared, numbering, trace
+    // buffer and positions resynchronised with the position reached.
+    void ClearAfterStop();
+    // InitInOut's steps after the modules opened: false when one failed.
+    bool StartModule();
+    // InitInOut's configuration of the outputs and pins; false when a send failed.
+    bool ConfigureModule(int kind);
     // Runs one driver call on the open module; false (and CheckDriverError) without one.
     template <typename Call>
     bool CallDriver(Call call);
@@ -377,6 +449,23 @@ private:
     RingBuffer wheelRing2_{WheelFilterLength, false};
     MovingAvg wheelAvg_{WheelFilterLength, true};
     MotionEnable enable_{safety, *this};
+
+    // ---- Position stream and module link (RealMachineStream.cpp, RealMachineStartup.cpp)
+    // Written by InitInOut (caller's thread) while the machine is not operative, read by
+    // the worker afterwards (as moduleId_ and numAxes_ are).
+    std::atomic<IoModule*> wheelModule_{nullptr};
+    std::atomic<std::int32_t> bufLimit_{0};
+    // Worker thread (and InitInOut before the machine is operative).
+    AxisIntVector lastSentSteps_{};
+    AxisVector lastActPos_;
+    std::int32_t posCount_ = 0;
+    bool streamStarted_ = false;
+    // A homing or probing move runs (its stop condition is expected); the temporary stop
+    // condition stays in force after the move.
+    bool homingActive_ = false;
+    bool keepStopCond_ = false;
+    // CheckDriverError has closed the module of this opening.
+    std::atomic<bool> linkClosed_{false};
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.
     int dispatchDepth_ = 0;
 };

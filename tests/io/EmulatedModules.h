@@ -2,7 +2,8 @@
 
 // The I/O side against emulated modules: the driver of a computer with two cards on
 // in-memory wires (DriverTestSupport.h) installed as TheDriver, modules of the I/O
-// mapping closing through it, and the general configuration reset around the test.
+// mapping closing through it, and the general configuration reset around the test (or
+// around an EmulatedDriverScope, for fixtures with another base).
 
 #include "core/GeneralConfig.h"
 #include "io/IoMapping.h"
@@ -20,15 +21,18 @@ public:
     }
 };
 
-class EmulatedModulesTest : public testing::Test {
-protected:
-    EmulatedModulesTest()
+// TheDriver on a computer with two cards on in-memory wires, modules closing through it,
+// and the general configuration reset, for as long as the scope lives; afterwards
+// TheIoMapping is as the program starts.
+class EmulatedDriverScope {
+public:
+    EmulatedDriverScope()
     {
         TheGeneralConfig = GeneralConfig();
-        TheDriver.store(&computer_.Driver());
+        TheDriver.store(&computer.Driver());
         previousCloser_ = SetModuleCloser(&closer_);
     }
-    ~EmulatedModulesTest() override
+    ~EmulatedDriverScope()
     {
         // TheIoMapping as the program starts: no modules, the standard signals.
         TheIoMapping.DeleteModules();
@@ -37,16 +41,30 @@ protected:
         TheDriver.store(nullptr);
         TheGeneralConfig = GeneralConfig();
     }
+    EmulatedDriverScope(const EmulatedDriverScope&) = delete;
+    EmulatedDriverScope& operator=(const EmulatedDriverScope&) = delete;
 
-    // Fills the mapping with unopened placeholders of these addresses.
-    static void List(IoMapping& mapping, std::initializer_list<MacAddress> macs)
-    {
-        for (const MacAddress& mac : macs) {
-            auto placeholder = std::make_unique<IoModule>();
-            placeholder->SetMac(mac);
-            mapping.AddModule(std::move(placeholder));
-        }
+    TwoCardComputer computer;
+
+private:
+    DriverCloser closer_;
+    ModuleCloser* previousCloser_ = nullptr;
+};
+
+// Fills the mapping with unopened placeholders of these addresses.
+inline void ListModules(IoMapping& mapping, std::initializer_list<MacAddress> macs)
+{
+    for (const MacAddress& mac : macs) {
+        auto placeholder = std::make_unique<IoModule>();
+        placeholder->SetMac(mac);
+        mapping.AddModule(std::move(placeholder));
     }
+}
+
+class EmulatedModulesTest : public testing::Test {
+protected:
+    // Fills the mapping with unopened placeholders of these addresses.
+    static void List(IoMapping& mapping, std::initializer_list<MacAddress> macs) { ListModules(mapping, macs); }
 
     // The module at that index of the list, null beyond it.
     static IoModule* ModuleAt(const IoMapping& mapping, int index)
@@ -56,9 +74,6 @@ protected:
         return module;
     }
 
-    TwoCardComputer computer_;
-
-private:
-    DriverCloser closer_;
-    ModuleCloser* previousCloser_ = nullptr;
+    EmulatedDriverScope scope_;
+    TwoCardComputer& computer_ = scope_.computer;
 };

@@ -219,8 +219,9 @@ TEST_F(RealMachineTest, OverridesAreKeptWhileIdle)
 }
 
 // The I/O poll is sent only while the safety state machine is operative; the worker then
-// polls (without a module the safety state machine is not stepped) and counts the
-// end-of-motion timer that a Break while idle started.
+// polls and counts the end-of-motion timer that a Break while idle started. Operative
+// without a module, the poll is a failed driver call: the link is taken down (and the
+// safety state machine not stepped), so the next poll is not sent.
 TEST_F(RealMachineTest, PollIoIsSentOnlyOverAnOperativeLinkAndCountsTheEndOfMotion)
 {
     machine->Break(false);
@@ -229,8 +230,11 @@ TEST_F(RealMachineTest, PollIoIsSentOnlyOverAnOperativeLinkAndCountsTheEndOfMoti
     EXPECT_EQ(machine->NoMotionTime(), 1) << "not operative: nothing sent";
     machine->safety.SetMode(SafetyPlc::ModeOperative);
     machine->PollIo();
+    EXPECT_EQ(machine->NoMotionTime(), 2);
+    EXPECT_FALSE(machine->safety.IsOperative()) << "no module: the poll failed";
+    EXPECT_TRUE(machine->DriverFailed());
     machine->PollIo();
-    EXPECT_EQ(machine->NoMotionTime(), 3);
+    EXPECT_EQ(machine->NoMotionTime(), 2);
     EXPECT_EQ(machine->safety.GetState(), SafetyPlc::StateIdle);
     EXPECT_EQ(machine->safety.GetDoorState(), SafetyPlc::DoorSafe) << "no module: no step";
     EXPECT_EQ(Flags(), 0u);

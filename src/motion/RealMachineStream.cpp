@@ -1,0 +1,510 @@
+// The real machine's position stream and its feedback from the motion module: every
+// interpolated point becomes a vector of absolute motor steps queued to the module,
+// throttled by the module's buffer level; the status poll reads the module back (status,
+// buffer level, counters, inputs), rebuilds the actual position, lets the trace buffer
+// catch up with the module and steps the safety state machine; the stop states become
+// interpreter errors and a failed driver call closes the link. All of it runs on the
+// machine's worker thread.
+
+#include "motion/RealMachine.h"
+
+#include "core/AxisAssignment.h"
+#include "core/ErrorText.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "core/MessageSink.h"
+#include "driver/src/CorvaDriver.h"
+#include "driver/src/DriverRecords.h"
+#include "interpreter/Condition.h"
+#include "machine/ConfigTransformSet.h"
+#include "machine/MachineState.h"
+#include "motion/TraceBuffer.h"
+#include "io/IoMapping.h"
+#include "io/LogicArray.h"
+#include "io/Modbus.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+namespace {
+
+// Position data: level 1 errors, 2 warnings, 3..6 details.
+constexpr std::int32_t LogPosError = 0x41;
+constexpr std::int32_t LogPosWarning = 0x42;
+constexpr std::int32_t LogPosFlow = 0x43;
+constexpr std::int32_t LogPosDetail = 0x44;
+constexpr std::int32_t LogPosTrace = 0x46;
+// The I/O poll.
+constexpr std::int32_t LogPollDetail = 0x84;
+constexpr std::int32_t LogPollTrace = 0x86;
+// Program flow of the waits.
+constexpr std::int32_t LogWaitFlow = 0x13;
+constexpr std::int32_t LogWait = 0x23;
+constexpr std::int32_t LogWaitShortcut = 0x25;
+constexpr std::int32_t LogWaitWarning = 0x22;
+constexpr std::int32_t LogTraceClear = 0x26;
+constexpr std::int32_t LogPosAfterStop = 0x44;
+// Always written.
+constexpr std::int32_t LogAlarm = 0x8041;
+constexpr std::int32_t LogClearBuffer = 0x8006;
+constexpr std::int32_t LogStall = 0xB1;
+// The driver's errors.
+constexpr std::int32_t LogDriverError = 0x81;
+
+// Machine stop codes.
+constexpr std::int32_t EStopError = -101;
+constexpr std::int32_t StopConditionError = -102;
+constexpr std::int32_t AlarmError = -103;
+constexpr std::int32_t Alarm2Error = -104;
+constexpr std::int32_t ArcLostError = -107;
+// The plasma arc-OK input.
+constexpr int ArcOkIn = 57;
+constexpr int PlasmaMachine = 5;
+
+} // namespace
+
+// ---- The stream ------------------------------------------------------------------------
+
+void RealMachine::NextPosition(const AxisVector& position, int mode)
+{
+    PlannerState& s = Planner().State();
+    if (s.engraverMode && s.pendSCount != 0) {
+        // The share of this cycle's step that lies before the point of the S change.
+        const double rOld = std::hypot(s.lastOutPos[0] - s.pendSStartX, s.lastOutPos[1] - s.pendSStartY);
+        const double rNew = std::hypot(position[0] - s.pendSStartX, position[1] - s.pendSStartY);
+        // Both on the change point: the change comes at the start of the cycle.
+        s.pwmTime = rOld + rNew > 0.0 ? rOld / (rOld + rNew) : 0.0;
+        LogMessage(LogPosTrace, "NextPosition() from x=%1.3f y=%1.3f to x=%1.3f y=%1.3f", s.lastOutPos[0],
+                   s.lastOutPos[1], position[0], position[1]);
+    } else {
+        LogMessage(LogPosTrace, "NextPosition() x=%1.3f y=%1.3f z=%1.3f c=%1.3f", position[0], position[1],
+                   position[2], position[5]);
+    }
+    s.lastOutPos = position;
+    AxisIntVector steps = lastSentSteps_;
+    ToMotorSteps(position, steps);
+
+    // The compensation stages hand their step vectors (and the velocities that come out
+    // of their delay lines) to the module here.
+    class StreamSink : public CycleSink {
+    public:
+        StreamSink(RealMachine& machine, int mode) : machine_(machine), mode_(mode) {}
+        void SendDelayedVelocity(double velocity) override { machine_.SendVelocity(velocity); }
+        bool SendSteps(const AxisIntVector& cycleSteps) override
+        {
+            machine_.SendPosition(cycleSteps, mode_);
+            return machine_.driverOk_;
+        }
+
+    private:
+        RealMachine& machine_;
+        const int mode_;
+    } sink(*this, mode);
+    CompensateCycle(steps, position, s.currVel, mode, sink);
+}
+
+void RealMachine::ToMotorSteps(const AxisVector& position, AxisIntVector& steps)
+{
+    AxisVector p = position;
+    if (const MachineState* executing = GetMachineState()) {
+        if (state_ & stateHandWheel) executing->SwapToolAxis(p);
+        else executing->RemoveToolOffset(p);
+    }
+    p = GetConfigTransforms(TheMachineConfig).Compensation().ToMachine(p);
+    const PlannerState& s = Planner().State();
+    for (int motor = 0; motor < NumAxes; ++motor) {
+        const int axis = TheAxisAssignment.GetMotorAxis(motor);
+        if (axis < 0) continue;
+        const auto m = static_cast<std::size_t>(motor);
+        motorPos_[motor] = p[axis];
+        steps[motor] = RoundToInt(s.countsPerUnit[m] * p[axis]);
+    }
+}
+
+void RealMachine::SendPosition(const AxisIntVector& steps, int mode)
+{
+    PlannerState& s = Planner().State();
+    if (mode == PositionOptional && (steps == lastSentSteps_ || (state_ & stateBreak))) return;
+    lastSentSteps_ = steps;
+    if (!safety.IsOperative()) {
+        s.segPending = false;
+        throw Error_t(NetworkError);
+    }
+    if (s.engraverMode && s.pendSCount != 0) UpdatePwmNow(true);
+    ++posCount_;
+    for (;;) {
+        const std::int32_t fill = bufLevel_;
+        const std::int32_t level = mode == PositionHoming ? (fill & BufferLevelMask) : fill;
+        if (level < bufLimit_) break;
+        LogMessage(LogPosDetail, "NextPosition Sleep (40)");
+        SleepMs(BufferFullSleepMs);
+        Poll(GetLine());
+        DoPollIo(true);
+        LogMessage(LogPollDetail, "DoPollIo bufLevel= %d, status= %d", bufLevel_.load(), status_.load());
+        CheckMachineStop(true);
+        if (!driverOk_) {
+            CheckDriverError();
+            return;
+        }
+    }
+    CorvaDriver* driver = TheDriver.load();
+    std::int32_t ref = 0;
+    std::int32_t fill = 0;
+    const bool ok = driver && driver->SendPositions(moduleId_, steps.GetData(), numAxes_, &ref, &fill);
+    driverOk_ = ok;
+    streamStarted_ = true;
+    if (!ok) {
+        LogMessage(LogPosError, "NextPosition SetPosition error");
+        CheckDriverError();
+        return;
+    }
+    s.refNum = ref;
+    bufLevel_ = fill;
+    if (fill > BufferLevelMask) {
+        LogMessage(LogPosWarning, "NextPosition Warning");
+        if (mode != PositionHoming) CheckMachineStop(true);
+        return;
+    }
+    LogMessage(LogPosTrace, "Pos = (%d,%d,%d,%d,%d) buf=%d", steps[0], steps[1], steps[2], steps[3], steps[4], fill);
+    if (posCount_ >= PollEveryPositions) {
+        DoPollIo(false);
+        CheckMachineStop(true);
+        SleepMs(ForcedPollSleepMs);
+    }
+    if (s.delayCount == 0 && traceBuf_)
+        traceBuf_->Write(static_cast<std::uint16_t>(ref), s.pendLine, s.execVmax * s.feedFactor, nullptr);
+    if (++s.delayCount >= TraceEveryPositions) s.delayCount = 0;
+}
+
+void RealMachine::WriteTraceVelocity(double velocity)
+{
+    WriteTrace(Planner().State().pendLine, velocity, static_cast<StateChange*>(nullptr));
+}
+
+// ---- Feedback ---------------------------------------------------------------------------
+
+void RealMachine::GetInternalActPos()
+{
+    CorvaDriver* driver = TheDriver.load();
+    std::int32_t counters[MaxModuleAxes] = {};
+    std::int32_t ref = 0;
+    const bool ok = driver && driver->GetPositions(moduleId_, counters, numAxes_, &ref);
+    driverOk_ = ok;
+    LogMessage(LogPosTrace, "GetInternalActPos ref=$%04X last=$%04X", static_cast<unsigned>(ref & 0xFFFF),
+               static_cast<unsigned>(traceRef_ & 0xFFFF));
+    if (!ok) return;
+    AxisIntVector module = modulePos_;
+    for (int i = 0; i < numAxes_ && i < MaxModuleAxes; ++i) module[i] = counters[i];
+    modulePos_ = module;
+    traceRef_ = ref;
+    if (traceBuf_) {
+        double feed = 0.0;
+        traceBuf_->Read(static_cast<std::uint16_t>(ref), feed);
+        actFeed_ = feed;
+    }
+    LogMessage(LogPosTrace, "GetInternalActPos: ref=%d P1=%d P2=%d P3=%d P4=%d P5=%d", static_cast<std::int16_t>(ref),
+               module[0], module[1], module[2], module[3], module[4]);
+    PlannerState& s = Planner().State();
+    if (s.tangentialOn && tangFullTurn_ > 0) {
+        // The module counts the knife continuously; the program sees it within one turn.
+        std::int32_t d = module[tangMotor_] - tangTurnOffset_;
+        if (d >= tangFullTurn_) {
+            d -= tangFullTurn_;
+            tangTurnOffset_ += tangFullTurn_;
+        } else if (d <= -tangFullTurn_) {
+            d += tangFullTurn_;
+            tangTurnOffset_ -= tangFullTurn_;
+        }
+        module[tangMotor_] = d;
+    }
+    AxisVector position;
+    ReverseCompensation(module, position);
+    if (MachineState* executing = GetMachineState())
+        executing->SetPosition(executing->GetCurrentTransformation().ToProgram(position));
+    const AxisVector last = lastActPos_;
+    double travelled = 0.0;
+    for (int axis = 0; axis < NumAxes; ++axis) travelled += (position[axis] - last[axis]) * (position[axis] - last[axis]);
+    travelDist_.fetch_add(std::sqrt(travelled));
+    lastActPos_ = position;
+    actPos_ = position;
+    LogMessage(LogPosTrace, "GetInternalActPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", position[0], position[1], position[2],
+               position[5]);
+}
+
+void RealMachine::DoPollIo(bool flush)
+{
+    if (!safety.IsOperative()) return;
+    CorvaDriver* driver = TheDriver.load();
+    const ModuleId id = moduleId_;
+    if (driver && flush && !connLost_) driver->Flush(id, false);
+    std::int32_t level = 0;
+    std::int32_t flags = 0;
+    bool ok = driver && driver->ReadStatus(id, &level, &flags);
+    driverOk_ = ok;
+    if (ok) {
+        bufLevel_ = level;
+        status_ = static_cast<std::uint32_t>(flags);
+    }
+    LogMessage(LogPollTrace, "DoPollIo bufLevel= %d, status= %d", level, flags);
+    if (ok) GetInternalActPos();
+
+    const auto lock = TheIoMapping.Lock();
+    IoModule* primary = TheIoMapping.GetPrimaryModule();
+    const IoModule* wheel = wheelModule_;
+    bool bad = false;
+    for (IoModule* module = primary; module && driverOk_; module = TheIoMapping.NextModule(module)) {
+        auto* base = dynamic_cast<IoModuleBase*>(module);
+        if (!base) continue;
+        const ModuleId moduleId = base->GetModuleId();
+        if (driver->IsConnectionBad(moduleId)) bad = true;
+        else if (flush && module != primary && module != wheel) driver->Flush(moduleId, false);
+        std::uint32_t inputs = 0;
+        ok = driver->GetInputs(moduleId, &inputs);
+        driverOk_ = ok;
+        if (ok) base->SetInputBits(inputs);
+    }
+    connLost_ = bad;
+    CheckDriverError();
+    if (primary && driverOk_ && !bad) {
+        PlannerState& s = Planner().State();
+        safety.Update(*this, dynamic_cast<const IoModuleBase*>(primary), bufLevel_, status_);
+        if (safety.IsStopState()) {
+            if (s.currAcc != NotSent) LogMessage(LogAlarm, "E-Stop or Alarm!!!");
+            s.currAcc = NotSent;
+        }
+        TheLogicArray.Execute();
+        if (modbusOn_) TheModbus.Poll();
+    }
+    posCount_ = 0;
+}
+
+// ---- Stops and driver errors --------------------------------------------------------------
+
+void RealMachine::CheckMachineStop()
+{
+    CheckMachineStop(true);
+}
+
+void RealMachine::CheckMachineStop(bool checkServo)
+{
+    const std::uint32_t flags = status_;
+    std::int32_t code = 0;
+    std::uint32_t detail = 0;
+    bool stopFirst = false;
+    if (safety.IsStoppedByEstop() || (flags & StatusEStop)) {
+        code = EStopError;
+    } else if (const std::uint32_t notReady = checkServo ? enable_.WaitServosReady() : 0; notReady != 0) {
+        code = MotionEnable::ServoNotReadyError;
+        detail = notReady;
+        stopFirst = true;
+    } else if (safety.AlarmInput()) {
+        code = GetInput(SafetySignal::Alarm2In) ? Alarm2Error : AlarmError;
+        stopFirst = true;
+    } else if (flags & StatusStopCondition) {
+        code = StopConditionError;
+    } else if (ActiveStopCondition.IsSet() && ActiveStopCondition.Check(true) != StopCondition::NoMatch) {
+        code = StopConditionError;
+        stopFirst = true;
+    }
+    if (code == 0) return;
+    CorvaDriver* driver = TheDriver.load();
+    if (stopFirst && driver) driver->StopMotion(moduleId_);
+    const MachineState* executing = GetMachineState();
+    if (code == StopConditionError && ThcAvailable() && executing && executing->TestFlag(SpindleCwFlag) &&
+        !GetInput(ArcOkIn)) {
+        // The torch lost its arc: the torch-height logic handles the outputs.
+        code = ArcLostError;
+    } else {
+        if (code != StopConditionError || !homingActive_) TheIoMapping.AllOutputsOff(false);
+        EndMotion();
+    }
+    SetFlags(stateBreak);
+    PlannerState& s = Planner().State();
+    s.segPending = false;
+    s.currVel = 0.0;
+    Error_t error(code);
+    error.SetDetail(detail);
+    throw error;
+}
+
+bool RealMachine::ThcAvailable() const
+{
+    if (TheGeneralConfig.MachineType != PlasmaMachine) return false;
+    const auto* primary = dynamic_cast<const IoModuleBase*>(TheIoMapping.GetPrimaryModule());
+    return primary && primary->HasThc();
+}
+
+void RealMachine::CheckDriverError()
+{
+    if (driverOk_) return;
+    if (safety.IsOperative()) Print(GetErrorText(Error_t(NetworkError)));
+    safety.SetMode(LinkClosedMode);
+    CorvaDriver* driver = TheDriver.load();
+    const ModuleId id = moduleId_;
+    if (!driver || id == 0) return;
+    DriverErrorRecord record;
+    if (driver->GetLastError(id, &record, sizeof record)) LogMessage(LogDriverError, "Error = %d", record.number);
+    // The link is closed once per opening; later failed calls find it closed.
+    if (!linkClosed_.exchange(true)) driver->CloseModule(id);
+}
+
+// ---- Waits ----------------------------------------------------------------------------------
+
+void RealMachine::InternalDelay(double seconds)
+{
+    InternalDelay(seconds, nullptr, false);
+}
+
+void RealMachine::InternalDelay(double seconds, Condition* until, bool untilOnly)
+{
+    if (!OnWorkerThread()) {
+        // The brake delay of the I/O shut-down on the caller's thread: a plain wait, since
+        // only the worker may poll its commands and the module.
+        SleepMs(static_cast<int>(RoundToInt(seconds * 1000.0)));
+        return;
+    }
+    Planner().InternalWaitStop(false);
+    if (state_ & stateBreak) return;
+    LogMessage(LogWait, "Internal delay start %fs", seconds);
+    WriteTraceVelocity(0.0);
+    const std::int64_t ms = RoundToInt(seconds * 1000.0);
+    const int step = until ? ConditionStepMs : DelayStepMs;
+    if (!until) untilOnly = false;
+    const std::int64_t start = ClockMs();
+    std::int64_t remaining = ms;
+    while (remaining > 0 || untilOnly) {
+        if (!safety.IsOperative()) throw Error_t(NetworkError);
+        if (until) {
+            if (CorvaDriver* driver = TheDriver.load()) {
+                const auto lock = TheIoMapping.Lock();
+                for (IoModule* m = TheIoMapping.GetPrimaryModule(); m; m = TheIoMapping.NextModule(m))
+                    if (m->GetModuleId() != 0) driver->Flush(m->GetModuleId(), false);
+            }
+            MachineState* executing = GetMachineState();
+            if (executing && until->Evaluate(*executing)) return;
+        }
+        ++posCount_;
+        SleepMs(static_cast<int>(remaining > 0 ? std::min<std::int64_t>(step, remaining) : step));
+        Poll(GetLine());
+        DoPollIo(true);
+        enable_.CheckEndMotionTimer();
+        CheckMachineStop(false);
+        if (!driverOk_) {
+            CheckDriverError();
+            return;
+        }
+        remaining = ms - (ClockMs() - start);
+    }
+    LogMessage(LogWait, "Internal delay end");
+}
+
+std::int64_t RealMachine::ClockMs()
+{
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+void RealMachine::WaitForStandstill(bool forceClear)
+{
+    PlannerState& s = Planner().State();
+    LogMessage(LogWaitFlow, "InternalWaitStop start");
+    if (homingActive_) LogMessage(LogPosFlow, "InternalWaitStop while homing!");
+    s.inWaitLoop = true;
+    struct LeaveLoop {
+        PlannerState& s;
+        ~LeaveLoop() { s.inWaitLoop = false; }
+    } leave{s};
+    bool cleared = false;
+    for (;;) {
+        DoPollIo(true);
+        const std::int32_t fill = bufLevel_;
+        if (!streamStarted_ && fill == 0 && !forceClear) {
+            if (!traceBuf_ || traceBuf_->IsEmpty()) {
+                LogMessage(LogWaitShortcut, "InternalWaitStop shortcut !moving && bufLevel==0");
+                break;
+            }
+            LogMessage(LogWaitWarning, "InternalWaitStop shortcut TraceBuffer not empty !!!");
+        }
+        // A lost link (or one taken down meanwhile) has nothing left to wait for.
+        if (!driverOk_ || !safety.IsOperative()) break;
+        const std::uint32_t flags = status_;
+        const std::uint32_t machine = state_;
+        if (!(flags & StatusMoving)) {
+            if (!cleared && ((flags & StatusAnyStop) || forceClear ||
+                             ((machine & stateBreak) && (fill & BufferWarning)))) {
+                ClearAfterStop();
+                cleared = true;
+            } else if (fill & BufferLevelMask) {
+                if ((machine & stateBreak) && !(machine & stateCatch)) {
+                    LogMessage(LogWaitFlow, "Catch break");
+                    Planner().CatchBreak();
+                }
+            } else if (!traceBuf_ || traceBuf_->IsEmpty()) {
+                streamStarted_ = false;
+                LogMessage(LogWait, "InternalWaitStop bufLevel==0");
+                Planner().Velocity().ChangeFeedOvr(s.feedOvr);
+                break;
+            }
+        }
+        Poll(GetLine());
+        SleepMs(StandstillStepMs);
+    }
+    LogMessage(LogWaitFlow, "InternalWaitStop end");
+    CheckDriverError();
+    if (cleared && !keepStopCond_) activeStopCond_->SetStopCondition();
+}
+
+void RealMachine::ClearAfterStop()
+{
+    PlannerState& s = Planner().State();
+    GetInternalActPos();
+    MachineState* executing = GetMachineState();
+    s.pendLine = executing ? executing->GetCurrLine() : 0;
+    SetLine(s.pendLine);
+    LogMessage(LogWait, "InternalWaitStop() ClearStopCond");
+    ClearStopCondition();
+    s.refNum = traceRef_;
+    CorvaDriver* driver = TheDriver.load();
+    const ModuleId id = moduleId_;
+    if (driver) {
+        driver->ClearBuffer(id);
+        std::uint16_t outputs = 0;
+        {
+            const auto lock = TheIoMapping.Lock();
+            if (const auto* primary = dynamic_cast<const IoModuleBase*>(TheIoMapping.GetPrimaryModule()))
+                outputs = static_cast<std::uint16_t>(primary->GetOutputBits());
+        }
+        std::int32_t ref = s.refNum;
+        driverOk_ = driver->SendOutputSync(id, outputs, &ref, false);
+        s.refNum = ref;
+        LogMessage(LogClearBuffer, "#### ClearBuffer() InternalWaitStop ####");
+        driver->Flush(id, true);
+    }
+    s.currVel = 0.0;
+    if (safety.IsStoppedByEstop()) {
+        LogMessage(LogStall, "E-Stop !!!");
+        TheIoMapping.AllOutputsOff(false);
+        enable_.ResetEndMotionTimer();
+        s.currAcc = NotSent;
+        if (safety.TakeStallFlag()) {
+            LogMessage(LogStall, "Stall possible, new homing required");
+            if (executing) executing->ClearFlag(HomedFlag);
+            InternalSetOutput(SafetySignal::HomedOut, false, false);
+        }
+    }
+    actFeed_ = 0.0;
+    LogMessage(LogTraceClear, "Trace Clear ### line=%d ref=$%04X", s.pendLine, static_cast<unsigned>(s.refNum & 0xFFFF));
+    if (traceBuf_) traceBuf_->Clear(static_cast<std::uint16_t>(s.refNum), s.pendLine);
+    s.changeQueue.Clear();
+    const AxisVector reached = actPos_;
+    const AxisVector nominal = s.nomPos;
+    LogMessage(LogPosAfterStop, "Position after Stop: X%1.3f Y%1.3f Z%1.3f C%1.3f", reached[0], reached[1], reached[2],
+               reached[5]);
+    LogMessage(LogPosAfterStop, "old nomPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", nominal[0], nominal[1], nominal[2],
+               nominal[5]);
+    s.lastOutPos = reached;
+    compNomPos_ = reached;
+    ResetTangential();
+}

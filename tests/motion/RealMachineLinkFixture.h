@@ -1,0 +1,260 @@
+#pragma once
+
+// The real machine connected to an emulated Tarvik through the real driver on an
+// in-memory wire: the module runs its cycles TimeScale times faster than real time, and
+// the machine sleeps and keeps its clock on the same scale, so that a second of machine
+// time passes in a tenth of a second. Axes X, Y, Z, A and B on motors 0..4 (motor 5 is
+// free), 400 counts per unit; the e-stop is mapped (inverted, the loop closed), the PWM
+// output on pin 17, the charge pump on pin 16, the spindle on pin 24 and the mist on pin 26.
+// Every record the module executes is kept. Programs are run from G-code text or files
+// by the interpreter, or by a script body on the worker thread.
+
+#include "core/AxisAssignment.h"
+#include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
+#include "driver/src/LinkCommands.h"
+#include "interpreter/GCodeParser.h"
+#include "machine/MachineState.h"
+#include "machine/StateChange.h"
+#include "motion/ProgramRunner.h"
+#include "motion/RealMachine.h"
+#include "motion/SafetyHost.h"
+#include "motion/TraceBuffer.h"
+
+#include "EmulatedModules.h"
+#include "MachineStateFixture.h"
+#include "ModuleOnWire.h"
+#include "SimulationFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+// The real machine on the test's time scale, with its stream seams counted.
+class LinkedRealMachine : public RealMachine {
+public:
+    LinkedRealMachine(ProgramRunner* runner, double timeScale) : RealMachine(runner), scale_(timeScale) {}
+    ~LinkedRealMachine() override
+    {
+        // The shut-down switches outputs through the worker and sleeps on this clock.
+        ShutdownInOut();
+        StopThread();
+    }
+
+    void SleepMs(int ms) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(ms * 1000.0 / scale_)));
+    }
+    std::int64_t ClockMs() override
+    {
+        const auto real = std::chrono::steady_clock::now() - start_;
+        return static_cast<std::int64_t>(std::chrono::duration<double, std::milli>(real).count() * scale_);
+    }
+    void NextPosition(const AxisVector& position, int mode) override
+    {
+        ++sinceLastPoll_;
+        RealMachine::NextPosition(position, mode);
+    }
+    void DoPollIo(bool flush) override
+    {
+        if (!flush) ++forcedPolls;
+        if (sinceLastPoll_ > maxPositionsBetweenPolls) maxPositionsBetweenPolls = sinceLastPoll_;
+        sinceLastPoll_ = 0;
+        RealMachine::DoPollIo(flush);
+    }
+
+    using RealMachine::CheckMachineStop;
+    using RealMachine::GetInternalActPos;
+
+    // Worker data: read while the worker waits.
+    std::atomic<int> forcedPolls{0};
+    std::atomic<int> maxPositionsBetweenPolls{0};
+
+private:
+    const double scale_;
+    const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+    int sinceLastPoll_ = 0;
+};
+
+// Runs a script body on the worker, or the interpreter on a G-code file or text; keeps
+// the interpreter error of the last run.
+class LinkRunner : public ProgramRunner {
+public:
+    RunEnd Run(FrontEnd& machine, const std::string* text) override
+    {
+        lastError = 0;
+        try {
+            if (body) {
+                body(static_cast<LinkedRealMachine&>(machine));
+                return RunEnd::Normal;
+            }
+            std::unique_ptr<GCodeParser> parser;
+            if (!file.empty()) {
+                parser = std::make_unique<GCodeParser>();
+                parser->NewMainText(file);
+            } else {
+                parser = std::make_unique<GCodeParser>(text ? *text : std::string());
+            }
+            parser->AttachMachine(&machine, machine.GetMachineState());
+            parser->Rewind();
+            parser->ExecuteProgram("%");
+            lastError = parser->GetErrorCode();
+        } catch (const Error_t& e) {
+            lastError = e.GetCode();
+        }
+        return lastError == 0 ? RunEnd::Normal : lastError == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
+    }
+
+    std::function<void(LinkedRealMachine&)> body;
+    // A program file to run instead of the text.
+    std::string file;
+    std::atomic<int> lastError{0};
+};
+
+// A configuration pair the module stored, in the order they came.
+using ConfigPair = std::pair<int, int>;
+
+class RealMachineLinkTest : public MachineStateTest {
+protected:
+    static constexpr double TimeScale = 10.0;
+    static constexpr double CountsPerUnit = 400.0;
+    // Pins of the mapped signals.
+    static constexpr int EStopPin = 11;
+    static constexpr int EStopBit = 1;
+    static constexpr int PwmPin = 17;
+    static constexpr int ChargePumpPin = 16;
+    static constexpr int SpindlePin = 24;
+    static constexpr int MistPin = 26;
+
+    void SetUp() override
+    {
+        MachineStateTest::SetUp();
+        scope_ = std::make_unique<EmulatedDriverScope>();
+        TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 0, 0, 0, 0}, AxisLayoutSettings{});
+        for (AxisParams& axis : TheMachineConfig.Axes) {
+            axis.Resolution = CountsPerUnit / 4.0;
+            axis.MaxVelocity = 50.0;
+            axis.WorkAcceler = 500.0;
+            axis.StopAcceler = 1000.0;
+            axis.MaxJumpVel = 10.0;
+            axis.MinPosition = -1e4;
+            axis.MaxPosition = 1e4;
+        }
+        TheMachineConfig.CheckLimits();
+        TheMachineConfig.DrumAxis = -1;
+        TheGeneralConfig.MaxBendAngle = 120.0;
+        TheGeneralConfig.MaxStopAngle = 30.0;
+        TheGeneralConfig.TrajectTol = 0.01;
+        TheGeneralConfig.CvAcceler = 400.0;
+        TheGeneralConfig.CenterTolerance = 0.01;
+        TheGeneralConfig.PwmFreq = 0.05;
+        ActiveMachineState = RealState;
+        RealState->SetSoftLimitsOn(false);
+
+        EmulatorConfig config;
+        config.kind = EmulatedKind::Tarvik;
+        config.mac = ModuleMacA;
+        config.estopInput = EStopBit;
+        config.estopActiveHigh = false;
+        config.restingInputs = 1u << EStopBit;
+        module_ = std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale);
+        module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) { Observe(record); });
+
+        ListModules(TheIoMapping, {ModuleMacA});
+        EXPECT_EQ(TheIoMapping.CheckModulesOpen(), KindTarvik);
+        EXPECT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::EStopIn, EStopPin, true, ""));
+        EXPECT_TRUE(TheIoMapping.AssignOutputPin(5, PwmPin, ""));
+        EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::ChargePumpOut, ChargePumpPin, ""));
+        EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::SpindleForwardOut, SpindlePin, ""));
+        EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::MistCoolantOut, MistPin, ""));
+        TheIoMapping.CloseModules();
+
+        machine = std::make_unique<LinkedRealMachine>(&runner, TimeScale);
+        ASSERT_TRUE(machine->Start());
+    }
+    void TearDown() override
+    {
+        machine.reset();
+        module_.reset();
+        scope_.reset();
+        StateChange::Init();
+        MachineStateTest::TearDown();
+    }
+
+    ModuleEmulator& Emulator() { return module_->Emulator(); }
+
+    // Runs the program text (or the script body) to its end; false when it did not end
+    // within the time limit.
+    bool RunToEnd(const std::string& text, std::chrono::seconds limit = std::chrono::seconds(60))
+    {
+        machine->RunText(text);
+        const auto end = std::chrono::steady_clock::now() + limit;
+        while (machine->IsBusy() && std::chrono::steady_clock::now() < end)
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return !machine->IsBusy();
+    }
+
+    std::vector<ConfigPair> ConfigPairs()
+    {
+        std::lock_guard lock(mutex_);
+        return configPairs_;
+    }
+    // The module's counters widened from the positions it was sent (motors 0..5).
+    AxisIntVector StreamedSteps()
+    {
+        std::lock_guard lock(mutex_);
+        return streamed_;
+    }
+    std::vector<AxisIntVector> StreamedPoints()
+    {
+        std::lock_guard lock(mutex_);
+        return points_;
+    }
+    // Stop-motion records the module executed.
+    std::uint64_t StopRecords()
+    {
+        std::lock_guard lock(mutex_);
+        return stopRecords_;
+    }
+    void ClearRecords()
+    {
+        std::lock_guard lock(mutex_);
+        configPairs_.clear();
+        points_.clear();
+    }
+
+    LinkRunner runner;
+    std::unique_ptr<LinkedRealMachine> machine;
+
+private:
+    void Observe(const DecodedCommand& record)
+    {
+        std::lock_guard lock(mutex_);
+        if (record.code == LinkCmd::ConfigPair) configPairs_.emplace_back(record.output, record.state);
+        if (record.code == LinkCmd::StopMotion) ++stopRecords_;
+        if (record.code != LinkCmd::Positions) return;
+        for (int m = 0; m < record.count && m < RealMachine::MaxModuleAxes; ++m) {
+            const auto low = static_cast<std::uint16_t>(record.values[m]);
+            streamed_[m] += static_cast<std::int16_t>(static_cast<std::uint16_t>(low - low_[m]));
+            low_[m] = low;
+        }
+        points_.push_back(streamed_);
+    }
+
+    std::unique_ptr<EmulatedDriverScope> scope_;
+    std::unique_ptr<ModuleOnWire> module_;
+    std::mutex mutex_;
+    std::vector<ConfigPair> configPairs_;
+    AxisIntVector streamed_;
+    std::uint16_t low_[RealMachine::MaxModuleAxes] = {};
+    std::vector<AxisIntVector> points_;
+    std::uint64_t stopRecords_ = 0;
+};
