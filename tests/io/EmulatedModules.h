@@ -26,10 +26,11 @@ public:
 // TheIoMapping is as the program starts.
 class EmulatedDriverScope {
 public:
-    EmulatedDriverScope()
+    // `driver` (not owned) in place of the computer's own, when given.
+    explicit EmulatedDriverScope(CorvaDriver* driver = nullptr)
     {
         TheGeneralConfig = GeneralConfig();
-        TheDriver.store(&computer.Driver());
+        TheDriver.store(driver ? driver : &computer.Driver());
         previousCloser_ = SetModuleCloser(&closer_);
     }
     ~EmulatedDriverScope()

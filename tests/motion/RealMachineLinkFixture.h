@@ -61,6 +61,7 @@ public:
     void NextPosition(const AxisVector& position, int mode) override
     {
         ++sinceLastPoll_;
+        ++positionsHanded;
         RealMachine::NextPosition(position, mode);
     }
     void DoPollIo(bool flush) override
@@ -69,6 +70,7 @@ public:
         if (sinceLastPoll_ > maxPositionsBetweenPolls) maxPositionsBetweenPolls = sinceLastPoll_;
         sinceLastPoll_ = 0;
         RealMachine::DoPollIo(flush);
+        if (recordLevels) levels.emplace_back(positionsHanded.load(), GetModuleWord());
     }
 
     using RealMachine::CheckMachineStop;
@@ -77,6 +79,11 @@ public:
     // Worker data: read while the worker waits.
     std::atomic<int> forcedPolls{0};
     std::atomic<int> maxPositionsBetweenPolls{0};
+    std::atomic<long> positionsHanded{0};
+    // With recordLevels, every poll keeps (positions handed so far, the module's fill
+    // level).
+    bool recordLevels = false;
+    std::vector<std::pair<long, int>> levels;
 
 private:
     const double scale_;
@@ -137,7 +144,16 @@ protected:
     void SetUp() override
     {
         MachineStateTest::SetUp();
-        scope_ = std::make_unique<EmulatedDriverScope>();
+        // The link first: it starts from a fresh general configuration.
+        EmulatorConfig config;
+        config.kind = EmulatedKind::Tarvik;
+        config.mac = ModuleMacA;
+        config.estopInput = EStopBit;
+        config.estopActiveHigh = false;
+        config.restingInputs = 1u << EStopBit;
+        ConnectModule(config);
+        Emulator().SetRecordObserver([this](const DecodedCommand& record) { Observe(record); });
+
         TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 0, 0, 0, 0}, AxisLayoutSettings{});
         for (AxisParams& axis : TheMachineConfig.Axes) {
             axis.Resolution = CountsPerUnit / 4.0;
@@ -159,15 +175,6 @@ protected:
         ActiveMachineState = RealState;
         RealState->SetSoftLimitsOn(false);
 
-        EmulatorConfig config;
-        config.kind = EmulatedKind::Tarvik;
-        config.mac = ModuleMacA;
-        config.estopInput = EStopBit;
-        config.estopActiveHigh = false;
-        config.restingInputs = 1u << EStopBit;
-        module_ = std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale);
-        module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) { Observe(record); });
-
         ListModules(TheIoMapping, {ModuleMacA});
         EXPECT_EQ(TheIoMapping.CheckModulesOpen(), KindTarvik);
         EXPECT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::EStopIn, EStopPin, true, ""));
@@ -183,13 +190,24 @@ protected:
     void TearDown() override
     {
         machine.reset();
-        module_.reset();
-        scope_.reset();
+        Disconnect();
         StateChange::Init();
         MachineStateTest::TearDown();
     }
 
-    ModuleEmulator& Emulator() { return module_->Emulator(); }
+    // The module and TheDriver: here the emulator on an in-memory wire of the test
+    // computer, running on the test's time scale.
+    virtual void ConnectModule(const EmulatorConfig& config)
+    {
+        scope_ = std::make_unique<EmulatedDriverScope>();
+        module_ = std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale);
+    }
+    virtual void Disconnect()
+    {
+        module_.reset();
+        scope_.reset();
+    }
+    virtual ModuleEmulator& Emulator() { return module_->Emulator(); }
 
     // Runs the program text (or the script body) to its end; false when it did not end
     // within the time limit.
@@ -235,6 +253,9 @@ protected:
     std::unique_ptr<LinkedRealMachine> machine;
 
 private:
+    std::unique_ptr<EmulatedDriverScope> scope_;
+    std::unique_ptr<ModuleOnWire> module_;
+
     void Observe(const DecodedCommand& record)
     {
         std::lock_guard lock(mutex_);
@@ -249,8 +270,6 @@ private:
         points_.push_back(streamed_);
     }
 
-    std::unique_ptr<EmulatedDriverScope> scope_;
-    std::unique_ptr<ModuleOnWire> module_;
     std::mutex mutex_;
     std::vector<ConfigPair> configPairs_;
     AxisIntVector streamed_;

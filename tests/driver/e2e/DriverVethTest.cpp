@@ -6,6 +6,7 @@
 // is moved on). Needs root (CI runs as root); skipped, with the reason, without it. The
 // namespaces, the pairs and the processes are removed.
 
+#include "../ChosenCardsPort.h"
 #include "../VethPair.h"
 #include "EmulatorProcess.h"
 
@@ -26,21 +27,6 @@ namespace {
 
 const MacAddress ModuleMacA{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x41}};
 const MacAddress ModuleMacB{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x42}};
-
-// The raw-socket port showing only the named cards.
-class ChosenCardsPort : public RawSocketPort {
-public:
-    explicit ChosenCardsPort(std::set<std::string> names) : names_(std::move(names)) {}
-    bool ListAdapters(std::vector<AdapterEntry>& adapters, std::string& error) override
-    {
-        if (!RawSocketPort::ListAdapters(adapters, error)) return false;
-        std::erase_if(adapters, [this](const AdapterEntry& entry) { return !names_.contains(entry.name); });
-        return true;
-    }
-
-private:
-    std::set<std::string> names_;
-};
 
 // The system's clock, moved on by hand when a test skips time.
 class SkippingClock final : public DriverClock {

@@ -1,0 +1,137 @@
+// The position stream's soak: a program of more than 60 s of machine time streams from the
+// real machine through the real driver over raw Ethernet on a veth pair into an emulated
+// Tarvik running ten times faster than real time. The module must never run dry (its
+// underrun count stays 0); the test prints the lowest fill level of the module's buffer
+// while positions were still being sent. Needs root for the veth pair (CI runs as root);
+// skipped, with the reason, without it. The pair is removed afterwards.
+
+#include "RealMachineLinkFixture.h"
+
+#include "ChosenCardsPort.h"
+#include "VethPair.h"
+
+#include "driver/emulator/EmulatorStation.h"
+#include "driver/src/CorvaDriver.h"
+#include "driver/src/MacAddress.h"
+#include "platform/Process.h"
+
+#include <cstdio>
+#include <set>
+
+namespace {
+
+// One loop: two lines and two half circles, 514 units at 20 units/s.
+constexpr const char* Loop = "G1 X100 Y0\n"
+                             "G2 X100 Y100 I0 J50\n"
+                             "G1 X0 Y100\n"
+                             "G3 X0 Y0 I0 J-50\n";
+constexpr int Loops = 3;
+constexpr double MachineSeconds = 60.0;
+
+class StreamSoakTest : public RealMachineLinkTest {
+protected:
+    void SetUp() override
+    {
+        veth_ = std::make_unique<VethPair>("sk");
+        if (!veth_->Available()) GTEST_SKIP() << "no veth pair: " << veth_->SkipReason();
+        const ProcessOutput set = RunProcess({"ip", "link", "set", veth_->Second(), "address", FormatMac(ModuleMacA)},
+                                             std::chrono::seconds(5));
+        ASSERT_EQ(set.exitCode, 0) << "cannot set the module's address on " << veth_->Second();
+        started_ = true;
+        RealMachineLinkTest::SetUp();
+    }
+    void TearDown() override
+    {
+        if (started_) RealMachineLinkTest::TearDown();
+        veth_.reset();
+    }
+
+    // The driver on the first end of the pair, the module on the second.
+    void ConnectModule(const EmulatorConfig& config) override
+    {
+        port_ = std::make_unique<ChosenCardsPort>(std::set<std::string>{veth_->First()});
+        DriverSetup setup;
+        setup.port = port_.get();
+        setup.scanPassUs = 100'000;
+        setup.logSection = "Corvanto_soakNoViewer";
+        driver_ = std::make_unique<CorvaDriver>(setup);
+        scope_ = std::make_unique<EmulatedDriverScope>(driver_.get());
+        std::string error;
+        adapter_ = modulePort_.OpenAdapter(veth_->Second(), error);
+        ASSERT_NE(adapter_, nullptr) << error;
+        adapter_->SetReadTimeout(5);
+        clock_ = std::make_unique<ScaledClock>(TimeScale);
+        emulator_ = std::make_unique<ModuleEmulator>(config, *clock_);
+        station_ = std::make_unique<EmulatorStation>(*emulator_, *adapter_, *clock_);
+        ASSERT_TRUE(station_->Start(error)) << error;
+    }
+    void Disconnect() override
+    {
+        if (station_) station_->Stop();
+        station_.reset();
+        emulator_.reset();
+        adapter_.reset();
+        scope_.reset();
+        driver_.reset();
+        port_.reset();
+    }
+    ModuleEmulator& Emulator() override { return *emulator_; }
+
+private:
+    std::unique_ptr<VethPair> veth_;
+    bool started_ = false;
+    std::unique_ptr<ChosenCardsPort> port_;
+    std::unique_ptr<CorvaDriver> driver_;
+    std::unique_ptr<EmulatedDriverScope> scope_;
+    RawSocketPort modulePort_;
+    std::unique_ptr<PacketAdapter> adapter_;
+    std::unique_ptr<ScaledClock> clock_;
+    std::unique_ptr<ModuleEmulator> emulator_;
+    std::unique_ptr<EmulatorStation> station_;
+};
+
+} // namespace
+
+TEST_F(StreamSoakTest, SixtySecondsOfMachineTimeWithoutAnUnderrun)
+{
+    ASSERT_TRUE(machine->InitInOut());
+    machine->recordLevels = true;
+    std::string program = "%\nG90 G64 F1200\n";
+    for (int i = 0; i < Loops; ++i) program += Loop;
+    program += "M30\n";
+    const std::int64_t cyclesBefore = Emulator().GetSnapshot().cycles;
+    ASSERT_TRUE(RunToEnd(program, std::chrono::seconds(60)));
+    EXPECT_EQ(runner.lastError, 0);
+
+    const auto motion = Emulator().GetMotionCounters();
+    const std::int64_t cycles = Emulator().GetSnapshot().cycles - cyclesBefore;
+    const double machineSeconds = static_cast<double>(cycles) * ModuleEmulator::CycleUs * 1e-6;
+    EXPECT_GE(machineSeconds, MachineSeconds) << "module cycles of the run";
+    EXPECT_EQ(motion.underruns, 0u);
+    EXPECT_EQ(motion.positionsRefused, 0u);
+
+    // The fill level from the moment the buffer first filled until the last position was
+    // handed to the stream.
+    const long last = machine->positionsHanded.load();
+    const int limit = machine->GetBufferLimit();
+    bool filled = false;
+    int lowest = limit;
+    for (const auto& [handed, level] : machine->levels) {
+        if (handed >= last) break;
+        if (level >= limit - 1) filled = true;
+        if (filled) lowest = std::min(lowest, level);
+    }
+    EXPECT_TRUE(filled) << "the buffer never filled";
+    double path = 0.0;
+    const std::vector<AxisIntVector> points = StreamedPoints();
+    for (size_t i = 1; i < points.size(); ++i)
+        path += std::hypot(points[i][0] - points[i - 1][0], points[i][1] - points[i - 1][1]) / CountsPerUnit;
+    std::printf("stream soak: path %.1f units in %zu points\n", path, points.size());
+    std::printf("stream soak: %.1f s of machine time (%lld cycles), %llu positions, fill level min %d of %d, "
+                "underruns %llu\n",
+                machineSeconds, static_cast<long long>(cycles),
+                static_cast<unsigned long long>(motion.positionsRun), lowest, limit,
+                static_cast<unsigned long long>(motion.underruns));
+    RecordProperty("FillLevelMin", lowest);
+    EXPECT_GT(lowest, 0);
+}
