@@ -148,7 +148,17 @@ public:
         CheckSpeed();
         CheckAcceleration();
         CheckCorners();
-        CheckPath();
+        CheckPath(sink_.points, sink_.LastSteps());
+        return failures_;
+    }
+
+    // The path law alone, for points the machine executed elsewhere (a module's counters):
+    // every point within the tolerance of the path, every end point passed, stops only on
+    // end points, and the run ending on the program's last end point (`lastSteps`).
+    std::vector<std::string> CheckExecutedPath(const std::vector<RecordingSink::Point>& executed,
+                                               const AxisIntVector& lastSteps)
+    {
+        CheckPath(executed, lastSteps);
         return failures_;
     }
 
@@ -289,12 +299,12 @@ private:
         }
     }
 
-    void CheckPath()
+    void CheckPath(const std::vector<RecordingSink::Point>& executed, const AxisIntVector& lastSteps)
     {
         const auto& moves = path_.moves;
         // The machine starts at the origin, where the first move starts.
         std::vector<RecordingSink::Point> points(1);
-        points.insert(points.end(), sink_.points.begin(), sink_.points.end());
+        points.insert(points.end(), executed.begin(), executed.end());
         if (moves.empty()) {
             if (points.size() > 1) Fail("path", "%zu points without a programmed move", points.size() - 1);
             return;
@@ -365,9 +375,9 @@ private:
                 next = k;
         }
         const AxisIntVector last = Steps(moves.back().end);
-        if (!(sink_.LastSteps() == last))
-            Fail("path", "the run ends at X%d Y%d Z%d steps, the program at X%d Y%d Z%d", sink_.LastSteps()[0],
-                 sink_.LastSteps()[1], sink_.LastSteps()[2], last[0], last[1], last[2]);
+        if (!(lastSteps == last))
+            Fail("path", "the run ends at X%d Y%d Z%d steps, the program at X%d Y%d Z%d", lastSteps[0], lastSteps[1],
+                 lastSteps[2], last[0], last[1], last[2]);
     }
 
     const RecordingSink& sink_;

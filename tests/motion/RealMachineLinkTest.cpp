@@ -258,3 +258,40 @@ TEST_F(RealMachineLinkTest, StopStatesAreRaisedInTheirOrder)
     ASSERT_TRUE(RunToEnd(""));
     for (const std::string& failure : failures) ADD_FAILURE() << failure;
 }
+
+// Backlash compensation reaches the module: after a move back, its counter carries half
+// the backlash below the programmed position, and the position read back is the
+// programmed one.
+TEST_F(RealMachineLinkTest, TheModuleCountsTheBacklashOffsetOfTheLastDirection)
+{
+    TheMachineConfig.BacklashEna = 1;
+    TheMachineConfig.Axes[0].Backlash = 0.1; // half of it: 20 counts
+    ASSERT_TRUE(machine->InitInOut());
+    ASSERT_TRUE(RunToEnd("%\nG1 X10 F600\nG1 X5\nM30\n"));
+    EXPECT_EQ(runner.lastError, 0);
+    const int half = RoundToInt(0.05 * CountsPerUnit);
+    EXPECT_EQ(Emulator().GetSnapshot().counters[0], RoundToInt(5 * CountsPerUnit) - half);
+    EXPECT_EQ(StreamedSteps()[0], RoundToInt(5 * CountsPerUnit) - half);
+    EXPECT_NEAR(machine->GetCurrentPosition()[0], 5.0, 1e-9);
+}
+
+// An engraver's S change on the point itself: both points lie on it, and the change comes
+// at the start of the cycle (no division by zero).
+TEST_F(RealMachineLinkTest, APwmChangeOnThePointItselfComesAtTheStartOfTheCycle)
+{
+    ASSERT_TRUE(machine->InitInOut());
+    double pwmTime = -1.0;
+    runner.body = [&](LinkedRealMachine& m) {
+        PlannerState& s = m.Planner().State();
+        s.engraverMode = true;
+        s.pendSCount = 1;
+        s.pendSStartX = s.lastOutPos[0];
+        s.pendSStartY = s.lastOutPos[1];
+        m.NextPosition(s.lastOutPos, PositionOptional);
+        pwmTime = s.pwmTime;
+        s.engraverMode = false;
+        s.pendSCount = 0;
+    };
+    ASSERT_TRUE(RunToEnd(""));
+    EXPECT_EQ(pwmTime, 0.0);
+}
