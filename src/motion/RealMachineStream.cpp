@@ -250,20 +250,24 @@ void RealMachine::DoPollIo(bool flush)
     LogMessage(LogPollTrace, "DoPollIo bufLevel= %d, status= %d", level, flags);
     if (ok) GetInternalActPos();
 
-    const auto lock = TheIoMapping.Lock();
-    IoModule* primary = TheIoMapping.GetPrimaryModule();
-    const IoModule* wheel = wheelModule_;
+    // The module list changes only while the machine is not operative (start-up).
+    IoModule* primary = nullptr;
     bool bad = false;
-    for (IoModule* module = primary; module && driverOk_; module = TheIoMapping.NextModule(module)) {
-        auto* base = dynamic_cast<IoModuleBase*>(module);
-        if (!base) continue;
-        const ModuleId moduleId = base->GetModuleId();
-        if (driver->IsConnectionBad(moduleId)) bad = true;
-        else if (flush && module != primary && module != wheel) driver->Flush(moduleId, false);
-        std::uint32_t inputs = 0;
-        ok = driver->GetInputs(moduleId, &inputs);
-        driverOk_ = ok;
-        if (ok) base->SetInputBits(inputs);
+    {
+        const auto lock = TheIoMapping.Lock();
+        primary = TheIoMapping.GetPrimaryModule();
+        const IoModule* wheel = wheelModule_;
+        for (IoModule* module = primary; module && driverOk_; module = TheIoMapping.NextModule(module)) {
+            auto* base = dynamic_cast<IoModuleBase*>(module);
+            if (!base) continue;
+            const ModuleId moduleId = base->GetModuleId();
+            if (driver->IsConnectionBad(moduleId)) bad = true;
+            else if (flush && module != primary && module != wheel) driver->Flush(moduleId, false);
+            std::uint32_t inputs = 0;
+            ok = driver->GetInputs(moduleId, &inputs);
+            driverOk_ = ok;
+            if (ok) base->SetInputBits(inputs);
+        }
     }
     connLost_ = bad;
     CheckDriverError();
