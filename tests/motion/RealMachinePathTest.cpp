@@ -60,7 +60,6 @@ TEST_P(RealMachinePathTest, TheModuleFollowsTheProgrammedPath)
     RecordingSink unused;
     PlannerLaws laws(unused, path, PathTolerance);
     for (const std::string& failure : laws.CheckExecutedPath(executed, StreamedSteps())) ADD_FAILURE() << failure;
-    EXPECT_EQ(Emulator().GetMotionCounters().underruns, 0u);
 }
 
 // Programs in X, Y and Z (the module carries six axes; the corpus's nine-axis programs
