@@ -103,7 +103,14 @@ bool HID_API::IsConnected() const
     return connected;
 }
 
-void HID_API::EnableReading() { readingEnabled_.store(true); }
+void HID_API::EnableReading()
+{
+    {
+        const std::lock_guard guard(wakeLock_);
+        readingEnabled_.store(true);
+    }
+    wake_.notify_all();
+}
 
 void HID_API::ClearCallbacks() { callbacksOn_.store(false); }
 
@@ -251,15 +258,18 @@ void HID_API::ReadLoop()
 {
     std::uint8_t report[ReportSize];
     while (SlotDevice(SlotPrimary) && !StopRequested()) {
-        const bool reading = readingEnabled_.load();
-        bool dropped = false;
-        if (reading) {
-            const int length = ReadSlot(SlotPrimary, report, dropped);
-            if (dropped) break;
-            if (length > 0) DeliverPrimary(report, length, Now());
+        if (!readingEnabled_.load()) {
+            // Open but not read until the owner's Init has ended.
+            std::unique_lock guard(wakeLock_);
+            wake_.wait_for(guard, timings_.readTimeout, [this] { return stop_.load() || readingEnabled_.load(); });
+            continue;
         }
-        if (mode_ == ModeInterfaces && reading && SlotDevice(SlotSecondInterface)) {
-            const int length = ReadSlot(SlotSecondInterface, report, dropped);
+        bool dropped = false;
+        int length = ReadSlot(SlotPrimary, report, dropped);
+        if (dropped) break;
+        if (length > 0) DeliverPrimary(report, length, Now());
+        if (mode_ == ModeInterfaces && SlotDevice(SlotSecondInterface)) {
+            length = ReadSlot(SlotSecondInterface, report, dropped);
             if (dropped) break;
             if (length > 0) DeliverSecond(report, length, Now());
         }

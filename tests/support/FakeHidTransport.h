@@ -128,7 +128,7 @@ public:
         return devices_[path].failedReads;
     }
     // Waits at most `limit` until `done` holds (checked under the lock after every change
-    // and every read).
+    // and every read: it may call only the *Locked queries).
     template <typename Predicate>
     bool WaitFor(Predicate done, std::chrono::milliseconds limit = std::chrono::seconds(5))
     {
@@ -139,6 +139,7 @@ public:
     int FailedReadsLocked(const std::string& path) { return devices_[path].failedReads; }
     std::size_t QueuedLocked(const std::string& path) { return devices_[path].reports.size(); }
     int ReadsLocked(const std::string& path) { return devices_[path].reads; }
+    int EnumerationsLocked() const { return enumerations_; }
 
     bool Init() override
     {
