@@ -45,3 +45,9 @@ enum PendantReaderMode { ReaderModeChanged = 1, ReaderModeKeysAndWheel = 2, Read
 using PendantReaderFactory = std::function<std::unique_ptr<PendantReader>(
     PendantReader::ReportCallback report, PendantReader::ConnectCallback connect, int mode,
     PendantReader::ReportCallback second)>;
+
+// The program's reader: an HID_API thread on the active HID transport. Init waits at most
+// HidEnumerationLimit for its first enumeration.
+std::unique_ptr<PendantReader> MakeHidReader(PendantReader::ReportCallback report,
+                                             PendantReader::ConnectCallback connect, int mode,
+                                             PendantReader::ReportCallback second);

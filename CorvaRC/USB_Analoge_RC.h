@@ -23,7 +23,7 @@ public:
     static constexpr std::size_t DisplayReportLength = 53;
     using Record = std::array<std::uint8_t, RecordLength>;
 
-    USB_Analoge_RC(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader);
+    USB_Analoge_RC(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader = MakeHidReader);
     ~USB_Analoge_RC() override;
 
     // Composes the record and sends it when it changed, or every 150th unchanged call.

@@ -25,7 +25,7 @@ public:
     static constexpr std::uint8_t CommandKeepAlive = 0;
     static constexpr std::uint8_t CommandLeds = 5;
 
-    USB_RemoteControl(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader);
+    USB_RemoteControl(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader = MakeHidReader);
     ~USB_RemoteControl() override;
 
     bool UpdateDisplay() override;

@@ -35,7 +35,8 @@ public:
     static constexpr int SelectorFeed = 21;
     static constexpr int SelectorA = 24;
 
-    USB_XHC(wxEvtHandler* mainWindow, WheelJogParameters wheelJog, const PendantReaderFactory& makeReader);
+    USB_XHC(wxEvtHandler* mainWindow, WheelJogParameters wheelJog = {},
+            const PendantReaderFactory& makeReader = MakeHidReader);
     ~USB_XHC() override;
 
     bool UpdateDisplay() override;

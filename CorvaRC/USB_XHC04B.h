@@ -20,7 +20,7 @@ public:
     static constexpr int AxisSelectorOff = 6;
     static constexpr int FnKey = 12;
 
-    USB_XHC04B(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader);
+    USB_XHC04B(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader = MakeHidReader);
     ~USB_XHC04B() override;
 
     bool UpdateDisplay() override;

@@ -20,7 +20,7 @@ class VAZIREVUR : public PendantBase {
 public:
     static constexpr std::size_t ReportLength = 9;
 
-    VAZIREVUR(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader);
+    VAZIREVUR(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader = MakeHidReader);
     ~VAZIREVUR() override;
 
     void EnableEventHandler(bool enable, wxEvtHandler* handler) override;

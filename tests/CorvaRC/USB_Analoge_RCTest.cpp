@@ -96,7 +96,9 @@ TEST_F(AnalogeTest, JoystickJogsThePairThroughKeyCodesInTheSteppedMode)
     EXPECT_DOUBLE_EQ(window_.events[0]->GetJogVelocity(), 1.2);
     EXPECT_DOUBLE_EQ(window_.events[0]->GetStepSize(), 0.001);
     for (const auto& e : window_.events) {
-        if (!e->IsKeyPressed()) EXPECT_EQ(e->GetChangeMask(), 0x20);
+        if (!e->IsKeyPressed()) {
+            EXPECT_EQ(e->GetChangeMask(), 0x20);
+        }
     }
 
     // Key 11 steps the pair 0 -> 2 -> 0 with four axes.
