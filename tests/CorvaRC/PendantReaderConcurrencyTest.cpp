@@ -107,8 +107,16 @@ TEST_F(PendantReaderConcurrencyTest, RemoteControlReportsReachTheWindowAndItsDis
     ASSERT_EQ(pendant->Init(), 1);
     pendant->EnableEventHandler(true, &window_);
 
+    // The GUI thread meanwhile: displays, and a dialog that comes and goes in the handler
+    // list the reader walks.
+    ThreadHandler dialog;
     transport_->PushReport(path, {0, 128, 128, 0, 2, 0x01, 0, 0}); // key 4 down
-    for (int i = 0; i < 20; ++i) pendant->UpdateDisplay();          // the GUI thread meanwhile
+    for (int i = 0; i < 20; ++i) {
+        pendant->UpdateDisplay();
+        pendant->AddEventHandler(&dialog);
+        pendant->EnableEventHandler(true, &dialog);
+        pendant->RemoveEventHandler(&dialog);
+    }
     EXPECT_TRUE(window_.WaitFor([](const RCEvent& e) { return IsKey(e, 5, true); }));
     EXPECT_EQ(transport_->FeatureReports(path).size(), 4u) << "LEDs and three lines";
     pendant.reset();
