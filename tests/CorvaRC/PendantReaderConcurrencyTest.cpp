@@ -118,7 +118,12 @@ TEST_F(PendantReaderConcurrencyTest, RemoteControlReportsReachTheWindowAndItsDis
         pendant->RemoveEventHandler(&dialog);
     }
     EXPECT_TRUE(window_.WaitFor([](const RCEvent& e) { return IsKey(e, 5, true); }));
-    EXPECT_EQ(transport_->FeatureReports(path).size(), 4u) << "LEDs and three lines";
+    // The LEDs and the three lines, and the lines again when the report's overrides came
+    // in between.
+    const auto features = transport_->FeatureReports(path);
+    ASSERT_GE(features.size(), 4u);
+    EXPECT_EQ(features[0][1], USB_RemoteControl::CommandLeds);
+    for (std::size_t i = 1; i < features.size(); ++i) EXPECT_EQ(features[i].size(), USB_RemoteControl::OutputLength);
     pendant.reset();
     EXPECT_EQ(transport_->OpenHandles(path), 0);
 }
