@@ -109,6 +109,7 @@ void BackEnd::JogAxis(int axis, bool positive, double distance, double speed, bo
 void BackEnd::JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
                          bool snap)
 {
+    OnManualMove();
     WorkCmd cmd(CmdJog);
     cmd.axis = axis;
     cmd.flag = positive;
@@ -122,6 +123,7 @@ void BackEnd::JogTwoAxes(int axis, bool positive, int axis2, bool positive2, dou
 
 void BackEnd::DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct)
 {
+    OnManualMove();
     WorkCmd cmd(CmdDirectMove);
     cmd.position = target;
     cmd.value = speed;
@@ -150,6 +152,7 @@ void BackEnd::WaitMachineIdle()
 
 void BackEnd::HomeAxes(int mask)
 {
+    OnManualMove();
     WorkCmd cmd(CmdHome);
     cmd.axis = mask;
     Send(worker_, cmd);

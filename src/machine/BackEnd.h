@@ -147,6 +147,9 @@ protected:
     // The worker the commands go to; a machine attaches its own in its constructor.
     void AttachWorker(WorkerThread* worker) { worker_ = worker; }
     WorkerThread* GetWorker() const { return worker_; }
+    // Calling thread: a jog, direct move or homing is about to be sent; a machine that is
+    // also a front end shows no program line during it.
+    virtual void OnManualMove() {}
 
     // ---- Flag rules (worker thread) -----------------------------------------------------
     // A run, jog, direct move or homing begins: false (ignore the command) while busy;

@@ -307,25 +307,6 @@ void RealMachine::WaitForResume()
 
 // ---- BackEnd operations -----------------------------------------------------------------
 
-void RealMachine::JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
-                             bool snap)
-{
-    SetLine(0);
-    BackEnd::JogTwoAxes(axis, positive, axis2, positive2, distance, speed, snap);
-}
-
-void RealMachine::DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct)
-{
-    SetLine(0);
-    BackEnd::DirectMove(target, safeHeight, speed, direct);
-}
-
-void RealMachine::HomeAxes(int mask)
-{
-    SetLine(0);
-    BackEnd::HomeAxes(mask);
-}
-
 void RealMachine::PollIo()
 {
     if (!safety.IsOperative() || Planner().State().inWaitLoop) return;

@@ -90,10 +90,7 @@ public:
     std::int32_t Poll(std::int32_t line) override;
     // Prepares the StateChange pool, then starts the worker thread.
     bool Start() override;
-    void JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
-                    bool snap) override;
-    void DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct) override;
-    void HomeAxes(int mask) override;
+    void OnManualMove() override { SetLine(0); }
     // Sent only while the safety state machine is operative and the worker does not poll
     // by itself.
     void PollIo() override;

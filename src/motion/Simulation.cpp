@@ -490,19 +490,6 @@ void Simulation::JumpHome(int mask)
 
 // ---- Jog and direct move ----------------------------------------------------------------
 
-void Simulation::JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
-                            bool snap)
-{
-    SetLine(0);
-    BackEnd::JogTwoAxes(axis, positive, axis2, positive2, distance, speed, snap);
-}
-
-void Simulation::DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct)
-{
-    SetLine(0);
-    BackEnd::DirectMove(target, safeHeight, speed, direct);
-}
-
 void Simulation::MoveTo(const AxisVector& target, double speed)
 {
     const AxisVector move = target - actPos_;

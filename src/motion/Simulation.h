@@ -57,9 +57,7 @@ public:
 
     // ---- BackEnd ------------------------------------------------------------------
     std::int32_t Poll(std::int32_t line) override;
-    void JogTwoAxes(int axis, bool positive, int axis2, bool positive2, double distance, double speed,
-                    bool snap) override;
-    void DirectMove(const AxisVector& target, double safeHeight, double speed, bool direct) override;
+    void OnManualMove() override { SetLine(0); }
     // The output signal's commanded state in the mapping tables; nothing for a signal
     // that does not exist.
     void SetOutput(int signal, bool on) override;

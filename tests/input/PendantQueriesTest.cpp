@@ -13,14 +13,14 @@ class QueryPendant : public USB_HandWheel {
 public:
     explicit QueryPendant(PendantQueries::Kind kind) : queries(kind) {}
     int AddEventHandler(wxEvtHandler*) override { return 0; }
-    void RemoveEventHandlerAt(int) override {}
-    void RemoveEventHandler(wxEvtHandler*) override {}
-    void EnableEventHandler(int, bool) override {}
-    void UpdateDisplay() override {}
-    void ClearDisplay() override {}
+    bool RemoveEventHandlerAt(int) override { return false; }
+    bool RemoveEventHandler(wxEvtHandler*) override { return false; }
+    void EnableEventHandler(bool, wxEvtHandler*) override {}
+    bool UpdateDisplay() override { return true; }
+    bool ClearDisplay() override { return false; }
     bool IsWheelActive() const override { return queries.IsWheelActive(); }
     bool IsConnected() const override { return true; }
-    bool Init() override { return true; }
+    int Init() override { return 1; }
     int GetDeviceClass() const override { return queries.GetDeviceClass(); }
     void SetStepSize(double step) override { queries.SetStepSize(step); }
 

@@ -3,6 +3,8 @@
 // refusals, and what it says when neither is on the bus.
 #include "platform/LinuxOptimizerPlatform.h"
 
+#include "PrivateBus.h"
+
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
@@ -34,19 +36,15 @@ const char* const ProfilesXml = "<node><interface name='org.freedesktop.UPower.P
 
 // systemd with a few units ("locked.service" refuses to be stopped) and the power-profile
 // daemon, on their own thread.
-class FakeDaemons {
+class FakeDaemons : public FakeBusService {
 public:
-    explicit FakeDaemons(const std::string& address) : address_(address)
+    explicit FakeDaemons(const std::string& address) : FakeBusService(address)
     {
         units_ = {{"a.service", "active"}, {"locked.service", "active"}};
-        thread_ = std::thread([this] { Run(); });
-        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        for (const auto& [name, state] : units_) unitObjects_.push_back({this, name});
+        Start({"org.freedesktop.systemd1", "org.freedesktop.UPower.PowerProfiles"});
     }
-    ~FakeDaemons()
-    {
-        g_main_loop_quit(loop_);
-        thread_.join();
-    }
+    ~FakeDaemons() override { Stop(); }
     std::string State(const std::string& unit)
     {
         std::lock_guard lock(mutex_);
@@ -74,45 +72,19 @@ private:
         for (char c : unit) path += std::isalnum(static_cast<unsigned char>(c)) ? std::string(1, c) : "_2e";
         return path;
     }
-    void Run()
+    void Register(GDBusConnection* bus) override
     {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        loop_ = g_main_loop_new(context, false);
-        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
-        GDBusNodeInfo* manager = g_dbus_node_info_new_for_xml(ManagerXml, nullptr);
-        GDBusNodeInfo* unit = g_dbus_node_info_new_for_xml(UnitXml, nullptr);
-        GDBusNodeInfo* profiles = g_dbus_node_info_new_for_xml(ProfilesXml, nullptr);
         static const GDBusInterfaceVTable managerTable = {&FakeDaemons::OnManagerCall, nullptr, nullptr, {}};
         static const GDBusInterfaceVTable unitTable = {nullptr, &FakeDaemons::OnUnitProperty, nullptr, {}};
         static const GDBusInterfaceVTable profileTable = {nullptr, &FakeDaemons::OnGetProfile, &FakeDaemons::OnSetProfile,
                                                           {}};
-        g_dbus_connection_register_object(bus, "/org/freedesktop/systemd1", manager->interfaces[0], &managerTable, this,
+        g_dbus_connection_register_object(bus, "/org/freedesktop/systemd1", Interface(ManagerXml), &managerTable, this,
                                           nullptr, nullptr);
-        std::vector<Unit> units;
-        for (const auto& [name, state] : units_) units.push_back({this, name});
-        for (Unit& u : units)
-            g_dbus_connection_register_object(bus, PathOf(u.name).c_str(), unit->interfaces[0], &unitTable, &u, nullptr,
-                                              nullptr);
-        g_dbus_connection_register_object(bus, "/org/freedesktop/UPower/PowerProfiles", profiles->interfaces[0],
+        GDBusInterfaceInfo* unit = Interface(UnitXml);
+        for (Unit& u : unitObjects_)
+            g_dbus_connection_register_object(bus, PathOf(u.name).c_str(), unit, &unitTable, &u, nullptr, nullptr);
+        g_dbus_connection_register_object(bus, "/org/freedesktop/UPower/PowerProfiles", Interface(ProfilesXml),
                                           &profileTable, this, nullptr, nullptr);
-        for (const char* name : {"org.freedesktop.systemd1", "org.freedesktop.UPower.PowerProfiles"}) {
-            GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                          "org.freedesktop.DBus", "RequestName",
-                                                          g_variant_new("(su)", name, 0u), G_VARIANT_TYPE("(u)"),
-                                                          G_DBUS_CALL_FLAGS_NONE, 5000, nullptr, nullptr);
-            if (reply) g_variant_unref(reply);
-        }
-        ready_ = true;
-        g_main_loop_run(loop_);
-        g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
-        for (GDBusNodeInfo* info : {manager, unit, profiles}) g_dbus_node_info_unref(info);
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
     }
     static void OnManagerCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data)
@@ -166,39 +138,14 @@ private:
         return TRUE;
     }
 
-    std::string address_;
     std::mutex mutex_;
     std::map<std::string, std::string> units_;
+    std::vector<Unit> unitObjects_;
     std::string profile_ = "balanced";
     std::vector<std::string> calls_;
-    std::thread thread_;
-    GMainLoop* loop_ = nullptr;
-    std::atomic<bool> ready_{false};
 };
 
-// A private message bus for one test; skipped where no dbus-daemon is installed.
-class LinuxOptimizerPlatformTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        gchar* daemon = g_find_program_in_path("dbus-daemon");
-        const bool installed = daemon != nullptr;
-        g_free(daemon);
-        if (!installed) GTEST_SKIP() << "dbus-daemon is not installed";
-        bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(bus_);
-        address_ = g_test_dbus_get_bus_address(bus_);
-    }
-    void TearDown() override
-    {
-        if (!bus_) return;
-        g_test_dbus_down(bus_);
-        g_object_unref(bus_);
-    }
-
-    GTestDBus* bus_ = nullptr;
-    std::string address_;
-};
+using LinuxOptimizerPlatformTest = PrivateBusTest;
 
 } // namespace
 

@@ -3,6 +3,8 @@
 // and what happens without a login manager.
 #include "platform/StayAwake.h"
 
+#include "PrivateBus.h"
+
 #include <gio/gio.h>
 #include <gio/gunixfdlist.h>
 #include <gtest/gtest.h>
@@ -26,18 +28,16 @@ const char* const ManagerXml =
 
 // A login manager that answers Inhibit with the write end of a pipe, as logind does: the
 // lock is held until every copy of that end is closed, which the read end sees as EOF.
-class FakeLoginManager {
+class FakeLoginManager : public FakeBusService {
 public:
-    explicit FakeLoginManager(const std::string& address) : address_(address)
+    explicit FakeLoginManager(const std::string& address) : FakeBusService(address)
     {
         if (pipe(pipe_) != 0) ADD_FAILURE() << "pipe";
-        thread_ = std::thread([this] { Run(); });
-        while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        Start({"org.freedesktop.login1"});
     }
-    ~FakeLoginManager()
+    ~FakeLoginManager() override
     {
-        g_main_loop_quit(loop_);
-        thread_.join();
+        Stop();
         close(pipe_[0]);
         if (pipe_[1] >= 0) close(pipe_[1]);
     }
@@ -58,31 +58,11 @@ public:
     std::string what, who, why, mode;
 
 private:
-    void Run()
+    void Register(GDBusConnection* bus) override
     {
-        GMainContext* context = g_main_context_new();
-        g_main_context_push_thread_default(context);
-        loop_ = g_main_loop_new(context, false);
-        const auto flags = static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                                             G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
-        GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
-        GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(ManagerXml, nullptr);
         static const GDBusInterfaceVTable vtable = {&FakeLoginManager::OnCall, nullptr, nullptr, {}};
-        g_dbus_connection_register_object(bus, "/org/freedesktop/login1", info->interfaces[0], &vtable, this, nullptr,
-                                          nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(
-            bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "RequestName",
-            g_variant_new("(su)", "org.freedesktop.login1", 0u), G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, 5000,
-            nullptr, nullptr);
-        if (reply) g_variant_unref(reply);
-        ready_ = true;
-        g_main_loop_run(loop_);
-        g_dbus_connection_close_sync(bus, nullptr, nullptr);
-        g_object_unref(bus);
-        g_dbus_node_info_unref(info);
-        g_main_loop_unref(loop_);
-        g_main_context_pop_thread_default(context);
-        g_main_context_unref(context);
+        g_dbus_connection_register_object(bus, "/org/freedesktop/login1", Interface(ManagerXml), &vtable, this,
+                                          nullptr, nullptr);
     }
     static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,
                        GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self)
@@ -104,36 +84,10 @@ private:
         (void)method;
     }
 
-    std::string address_;
     int pipe_[2] = {-1, -1};
-    std::thread thread_;
-    GMainLoop* loop_ = nullptr;
-    std::atomic<bool> ready_{false};
 };
 
-// A private message bus for one test; skipped where no dbus-daemon is installed.
-class StayAwakeTest : public testing::Test {
-protected:
-    void SetUp() override
-    {
-        gchar* daemon = g_find_program_in_path("dbus-daemon");
-        const bool installed = daemon != nullptr;
-        g_free(daemon);
-        if (!installed) GTEST_SKIP() << "dbus-daemon is not installed";
-        bus_ = g_test_dbus_new(G_TEST_DBUS_NONE);
-        g_test_dbus_up(bus_);
-        address_ = g_test_dbus_get_bus_address(bus_);
-    }
-    void TearDown() override
-    {
-        if (!bus_) return;
-        g_test_dbus_down(bus_);
-        g_object_unref(bus_);
-    }
-
-    GTestDBus* bus_ = nullptr;
-    std::string address_;
-};
+using StayAwakeTest = PrivateBusTest;
 
 } // namespace
 
