@@ -42,7 +42,7 @@ void LoadJogTables(JogSettings& jog, const MachineConfig& config)
     jog.SetSpeedCap(config.MaxAxisVelocity.Get());
 }
 
-bool WheelJogParameters(const MachineConfig& config, int axis, int axisId, int mode, double& step, double& speed)
+bool ConfigWheelJog(const MachineConfig& config, int axis, int axisId, int mode, double& step, double& speed)
 {
     if (mode != 0 && mode != 1) return false;
     const WheelSet set = SetOf(config, mode + (IsRotaryAxisId(axisId) ? 2 : 0));

@@ -18,4 +18,4 @@ void LoadJogTables(JogSettings& jog, const MachineConfig& config);
 // otherwise the step (length units, divided by 4 with "WheelPitch4Steps") and the speed
 // (units per second; a speed of 0, the rapid position included, is the axis' highest
 // velocity) and true.
-bool WheelJogParameters(const MachineConfig& config, int axis, int axisId, int mode, double& step, double& speed);
+bool ConfigWheelJog(const MachineConfig& config, int axis, int axisId, int mode, double& step, double& speed);

@@ -66,7 +66,7 @@ TEST(WheelJogTest, EachSetGivesItsSpeedAndStep)
     for (const auto& c : cases) {
         double step = -1.0;
         double speed = -1.0;
-        ASSERT_TRUE(WheelJogParameters(config, c.axis, c.id, c.mode, step, speed)) << c.name;
+        ASSERT_TRUE(ConfigWheelJog(config, c.axis, c.id, c.mode, step, speed)) << c.name;
         EXPECT_DOUBLE_EQ(speed, c.speed) << c.name;
         EXPECT_DOUBLE_EQ(step, c.step) << c.name;
     }
@@ -83,7 +83,7 @@ TEST(WheelJogTest, ZeroSpeedValueTakesTheAxisVelocityAndQuarterPitchDividesTheSt
     config.WheelLinStep2v = 0.1;
     double step = 0.0;
     double speed = 0.0;
-    ASSERT_TRUE(WheelJogParameters(config, AxisY, LinearId, 1, step, speed));
+    ASSERT_TRUE(ConfigWheelJog(config, AxisY, LinearId, 1, step, speed));
     EXPECT_DOUBLE_EQ(speed, 50.0);
     EXPECT_DOUBLE_EQ(step, 0.025);
 }
@@ -94,7 +94,7 @@ TEST(WheelJogTest, AnUnknownModeLeavesBothValues)
     for (int mode : {-1, 2}) {
         double step = 0.7;
         double speed = 3.0;
-        EXPECT_FALSE(WheelJogParameters(config, AxisX, LinearId, mode, step, speed)) << mode;
+        EXPECT_FALSE(ConfigWheelJog(config, AxisX, LinearId, mode, step, speed)) << mode;
         EXPECT_EQ(step, 0.7);
         EXPECT_EQ(speed, 3.0);
     }
