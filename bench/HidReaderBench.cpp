@@ -108,6 +108,9 @@ struct Rig {
         };
         pendant = std::make_unique<USB_XHC04B>(&window, factory);
         if (!pendant->Init()) std::abort();
+        // The selectors settle on X first: the report that selects drops its detents.
+        transport->PushReport(In, {4, 0x5A, 0, 0, 13, 17, 0, 0});
+        if (!transport->WaitFor([](FakeHidTransport& f) { return f.QueuedLocked(In) == 0; })) std::abort();
     }
     ~Rig()
     {
@@ -121,7 +124,10 @@ struct Rig {
         const int before = machine.Count();
         const Clock::time_point sent = Clock::now();
         transport->PushReport(In, Detent(n));
-        while (machine.Count() == before) std::this_thread::yield();
+        const Clock::time_point limit = sent + std::chrono::seconds(5);
+        while (machine.Count() == before)
+            if (Clock::now() > limit) std::abort(); // the report never reached the machine
+            else std::this_thread::yield();
         return std::chrono::duration<double, std::micro>(machine.Arrived() - sent).count();
     }
 
