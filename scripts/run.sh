@@ -26,4 +26,24 @@ if ! /usr/sbin/getcap "$program" | grep -q cap_net_raw; then
     exit 1
   fi
 fi
+# The USB pendants are opened through hidraw: a udev rule lets the user open them. It is
+# installed when missing or changed, with the same rights as above; without it the program
+# runs, but finds no pendant.
+rules=scripts/70-corvanto2-pendants.rules
+installed=/etc/udev/rules.d/70-corvanto2-pendants.rules
+if [ -d /etc/udev/rules.d ] && ! cmp -s "$rules" "$installed"; then
+  as_root=()
+  [ "$(id -u)" -ne 0 ] && as_root=(sudo)
+  if [ "$(id -u)" -eq 0 ] || command -v sudo >/dev/null; then
+    echo "Installing the udev rule of the USB pendants: $installed"
+    if "${as_root[@]}" install -m 0644 "$rules" "$installed"; then
+      "${as_root[@]}" udevadm control --reload-rules 2>/dev/null || true
+      "${as_root[@]}" udevadm trigger --subsystem-match=hidraw 2>/dev/null || true
+    else
+      echo "Could not install the udev rule; USB pendants can only be opened as root." >&2
+    fi
+  else
+    echo "USB pendants need the udev rule $rules in $installed (install it as root)." >&2
+  fi
+fi
 exec "$program" "$@"

@@ -188,6 +188,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
 
 Corvanto2Frame::~Corvanto2Frame()
 {
+    // The pendant's reader thread ends first: it posts to the window and calls the machine.
+    DestroyPendant();
     DisconnectShell();
     DisconnectHotkeys();
     for (wxFileDialog** dialog : {&openFileDialog_, &newFileDialog_, &updateFileDialog_}) {
@@ -287,6 +289,7 @@ void Corvanto2Frame::InitMachine()
 
 void Corvanto2Frame::PostStartupChecks()
 {
+    DetectRemoteControls();
     if (IsLogEnabled(0xDE6))
         wxMessageBox(_("Please note that the message priority in the logfile options\n"
                        "is set to debugging level. This is OK if you like to debug\n"
@@ -300,8 +303,6 @@ void Corvanto2Frame::PostStartupChecks()
 bool Corvanto2Frame::IsGraphicReady() const { return view_ && view_->IsReady(); }
 
 void Corvanto2Frame::UpdateCamera() {}
-
-void Corvanto2Frame::UpdatePendantDisplay() {}
 
 void Corvanto2Frame::StartTimer1() { timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS); }
 
@@ -384,9 +385,10 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         return;
     }
     closeState_ = Closing;
-    // The shut-down macro and the pendant's farewell come with run control and the input
-    // devices. A close that cannot be refused (the session ends) waits for a run to end,
-    // at most CloseWaitLimit; after that the destructor stops it.
+    // The shut-down macro comes with run control. A close that cannot be refused (the
+    // session ends) waits for a run to end, at most CloseWaitLimit; after that the
+    // destructor stops it.
+    ClosePendant();
     const auto end = std::chrono::steady_clock::now() + CloseWaitLimit;
     while (backEnd && backEnd->IsBusy() && std::chrono::steady_clock::now() < end) {
         std::this_thread::sleep_for(CloseWaitStep);

@@ -29,6 +29,7 @@
 // refuse with an operator message (ReportUnavailable) should anything reach them.
 
 #include "core/Coordinates.h"
+#include "input/USB_HandWheel.h"
 #include "interpreter/GCodeParser.h"
 
 #include <wx/frame.h>
@@ -65,6 +66,7 @@ class TextDisplay;
 class wxNotificationMessageBase;
 class InterpreterRunner;
 class KeyCommandTarget;
+struct PendantProbe;
 class MessageList;
 class MessageMirror;
 class RealMachine;
@@ -199,8 +201,6 @@ public:
     // The machine position in work coordinates. On the GUI thread it is computed now;
     // other threads (the pendants) get the one of the last refresh, whole.
     void GetWorkPosition(AxisVector& position);
-    // Ends a handwheel jog (manual-action mode 4) before an offset change or a command.
-    void LeaveHandwheelMode();
     // The coordinate block of a page (0..3), null for another index.
     CoordDisplay* GetCoordDisplay(int page) const;
 
@@ -250,7 +250,6 @@ public:
     // Idle hooks of the application: the camera view and the pendant's display. Nothing
     // to do while no camera object or pendant exists.
     void UpdateCamera();
-    void UpdatePendantDisplay();
     // The 40 ms poll counts its ticks; the idle handler resets the count. Two ticks
     // without an idle event wake the idle processing.
     void ResetIdleWakeCount() { idleWakeCount_ = 0; }
@@ -354,6 +353,29 @@ public:
     // The hotkey table that the modal sections pause (nullptr: none).
     void SetHotkeyTable(KeyCommandTarget* hotkeys) { hotkeys_ = hotkeys; }
 
+    // ---- USB pendant (Corvanto2FramePendant.cpp) ---------------------------------------------
+    // Probes the pendants in their fixed order once after start-up and keeps the first one
+    // found; its events then reach SetHandwheelJog and OnPendantHalve.
+    void DetectRemoteControls();
+    USB_HandWheel* GetPendant() const { return pendant_.get(); }
+    // The pendant's events (ids 1 and 2): handwheel jog on and off, jog speed and step
+    // while the machine is idle; keys and overrides always.
+    void SetHandwheelJog(RCEvent& event);
+    // The handwheel's "half" key: the axis' work coordinate is halved, with the guards and
+    // the right of an axis reset.
+    void OnPendantHalve(RCEvent& event);
+    // Switches the handwheel mode (manual action 4) on (after the homing check, only from
+    // no manual action) or off; true when it changed.
+    bool HandwheelMode(bool on);
+    // Ends a handwheel jog (manual-action mode 4) before an offset change or a command.
+    void LeaveHandwheelMode();
+    // The wheel jog's step and speed for an axis in wheel mode 0 or 1 from the machine
+    // configuration; false (both unchanged) for another mode. Any thread.
+    bool GetWheelJogParameters(double& step, double& speed, int axis, int mode);
+    void UpdatePendantDisplay();
+    // Window close: the rotary-switch warning, the display cleared, the pendant ended.
+    void ClosePendant();
+
     // ---- Hotkeys (Corvanto2FrameHotkeys.cpp) ------------------------------------------------
     // The window hands itself to TheHotkeys, binds the input-change and pendant events and
     // reads the function buttons' assignments (construction); the table goes with the
@@ -366,8 +388,6 @@ public:
     void PollHotkeys();
     // A queued input change runs its command.
     void OnHardKeyEvent(HardKeyEvent& event);
-    // The pendants' events: a key runs its command, the overrides follow the pendant.
-    void SetHandwheelJog(RCEvent& event);
     // The function buttons 1..3 shown with their commands' labels, hidden without one.
     void UpdateFunctionKeys();
 
@@ -434,6 +454,16 @@ public:
     static const std::vector<Binding>& GetBindings();
 
 private:
+    // USB pendant: one probe (constructed, Init, connected); the frame's pendant events on
+    // or off (modal sections); the pendant and its reader ended.
+    std::unique_ptr<USB_HandWheel> ProbePendant(const PendantProbe& probe);
+    void EnablePendantEvents(bool on);
+    void DestroyPendant();
+    // A pendant's jog step, shown and applied as the custom step.
+    void ShowJogStep(double step);
+    // The guards and the right of a work-offset change at the current position (axis
+    // reset, halving): true when it may go on; the handwheel mode is left then.
+    bool PrepareOffsetChange();
     // Construction steps.
     void BuildPages();
     void BuildProgramPage(wxPanel* page);
@@ -681,6 +711,9 @@ private:
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
     int modalDepth_ = 0;
+    // The USB pendant (none found: null) and the guard of its axis changes.
+    std::unique_ptr<USB_HandWheel> pendant_;
+    bool handwheelEventGuard_ = false;
     // Coordinate displays and work offsets.
     std::unique_ptr<FrameCoords> coords_;
     // Program editing: the recent-files menu and the folder of the last new program.

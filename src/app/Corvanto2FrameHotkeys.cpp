@@ -172,7 +172,6 @@ void Corvanto2Frame::ConnectHotkeys()
     SetHotkeyTable(&hotkeyHost_->GetKeyTarget());
     Bind(wxEventTypeTag<HardKeyEvent>(HardKeyPressedType), &Corvanto2Frame::OnHardKeyEvent, this);
     Bind(wxEventTypeTag<HardKeyEvent>(HardKeyReleasedType), &Corvanto2Frame::OnHardKeyEvent, this);
-    Bind(wxEventTypeTag<RCEvent>(RCEventType), &Corvanto2Frame::SetHandwheelJog, this);
     if (!TheHotkeys) return;
     TheHotkeys->SetFrame(hotkeyHost_.get());
     // The function buttons' own assignments; the rest once the machine is connected.
@@ -205,16 +204,6 @@ void Corvanto2Frame::OnHardKeyEvent(HardKeyEvent& event)
 {
     if (TheHotkeys)
         TheHotkeys->DispatchHardKey(event.GetCommand(), event.IsPressed() ? KeyEdge::Pressed : KeyEdge::Released);
-}
-
-void Corvanto2Frame::SetHandwheelJog(RCEvent& event)
-{
-    // The connection state changes nothing here; the wheel's own jog comes with the
-    // pendants (bits 0x80, 0x08, 0x10; 0x40 is not acted upon).
-    if (event.GetId() != RC_DATA_EVENT) return;
-    if (event.HasKey() && TheHotkeys) TheHotkeys->DispatchRemoteKey(event.GetKeyCode(), event.IsKeyPressed());
-    if (event.GetChangeMask() & RCFeedOverride) SetFeedOverride(event.GetFeedOverride());
-    if (event.GetChangeMask() & RCSpindleOverride) SetSpindleOverride(event.GetSpindleOverride());
 }
 
 void Corvanto2Frame::DispatchScreenButton(int button)

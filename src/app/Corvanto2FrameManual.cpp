@@ -18,6 +18,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "runctl/JogSettings.h"
+#include "runctl/WheelJog.h"
 #include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
@@ -247,15 +248,8 @@ void Corvanto2Frame::FillJogChoices()
 {
     auto* speeds = dynamic_cast<wxListBox*>(FindWindow(ID_LISTBOX1));
     auto* steps = dynamic_cast<wxListBox*>(FindWindow(ID_LISTBOX2));
-    std::array<double, JogSettings::TableSize> speedTable{};
-    std::array<double, JogSettings::TableSize> stepTable{};
-    for (int i = 0; i < JogSettings::TableSize; ++i) {
-        speedTable[static_cast<std::size_t>(i)] = TheMachineConfig.JogSpeed[static_cast<std::size_t>(i)].Get();
-        stepTable[static_cast<std::size_t>(i)] = TheMachineConfig.JogStep[static_cast<std::size_t>(i)].Get();
-    }
     JogSettings& jog = *jogSettings_;
-    jog.SetTables(speedTable, stepTable, TheMachineConfig.JogRapid.Get());
-    jog.SetSpeedCap(TheMachineConfig.MaxAxisVelocity.Get());
+    LoadJogTables(jog, TheMachineConfig);
     if (speeds) {
         speeds->Clear();
         for (int row = 0; row < jog.GetSpeedRowCount(); ++row)

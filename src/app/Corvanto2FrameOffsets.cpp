@@ -145,13 +145,21 @@ void Corvanto2Frame::ShowWorkOffset()
     }
 }
 
-void Corvanto2Frame::ResetAxis(int axis)
+bool Corvanto2Frame::PrepareOffsetChange()
 {
-    if (!CheckUserRight(SECURITY::SpecialChangeOffsets, false)) return;
+    if (!CheckUserRight(SECURITY::SpecialChangeOffsets, false)) return false;
     MachineState* state = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
-    if (!state || !backEnd || execState_->IsRunning() || state->GetCurrTransNum() == 0) return;
+    if (!state || !backEnd || execState_->IsRunning() || state->GetCurrTransNum() == 0) return false;
     LeaveHandwheelMode();
+    return true;
+}
+
+void Corvanto2Frame::ResetAxis(int axis)
+{
+    if (!PrepareOffsetChange()) return;
+    MachineState* state = ActiveMachineState.load();
+    BackEnd* backEnd = ActiveBackEnd.load();
     const AxisVector position = backEnd->GetCurrentPosition();
     const int wAxis = TheAxisAssignment.GetAxisOfLetter('W');
     if (axis > 8) return;

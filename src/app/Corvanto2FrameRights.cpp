@@ -62,19 +62,22 @@ void Corvanto2Frame::SuspendInputDevices()
 {
     if (modalDepth_++ != 0) return;
     // The outermost section ends a handwheel jog and pauses the hotkeys (the handwheel's
-    // with them). No pendant can connect in this version, so none is paused.
+    // with them) and the pendant's events to the window.
     if (manualMove_ == ManualHandwheel) {
         if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->HandWheelJog(false, 0, 0.0, 0.0, true);
         manualMove_ = ManualNone;
     }
     if (hotkeys_) hotkeys_->Enable(false);
+    EnablePendantEvents(false);
 }
 
 void Corvanto2Frame::ResumeInputDevices()
 {
     CORVA_ASSERT_MSG(modalDepth_ > 0, "ResumeInputDevices without SuspendInputDevices");
     if (modalDepth_ <= 0) return;
-    if (--modalDepth_ == 0 && hotkeys_) hotkeys_->Enable(true);
+    if (--modalDepth_ != 0) return;
+    if (hotkeys_) hotkeys_->Enable(true);
+    EnablePendantEvents(true);
 }
 
 // --- Rights ---

@@ -12,8 +12,10 @@
 // The event type of every pendant event, made once at program load.
 extern const wxEventType RCEventType;
 
-// Event ids.
-enum RCEventId { RC_DATA_EVENT = 1, RC_STATUS_EVENT = 2 };
+// Event ids. RC_HALVE_EVENT goes to the main window alone: the handwheel's "half" key
+// asks it to halve the work coordinate of Axis (on the GUI thread, with the guards and the
+// right of an axis reset).
+enum RCEventId { RC_DATA_EVENT = 1, RC_STATUS_EVENT = 2, RC_HALVE_EVENT = 3 };
 
 // Bits of ChangeMask.
 enum RCChange : int {

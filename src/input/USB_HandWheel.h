@@ -25,19 +25,22 @@ public:
     virtual ~USB_HandWheel() = default;
 
     // The handlers that receive the driver's RCEvents, each with an enabled flag (the main
-    // window disables its entry while a modal dialog is open).
+    // window disables its entry while a modal dialog is open). AddEventHandler appends the
+    // handler disabled and returns the number of entries; RemoveEventHandlerAt takes a
+    // 1-based index (false below 1 or above the count); RemoveEventHandler and
+    // EnableEventHandler act on the handler's first entry (false / nothing when absent).
     virtual int AddEventHandler(wxEvtHandler* handler) = 0;
-    virtual void RemoveEventHandlerAt(int index) = 0;
-    virtual void RemoveEventHandler(wxEvtHandler* handler) = 0;
-    virtual void EnableEventHandler(int index, bool enabled) = 0;
-    virtual void UpdateDisplay() = 0;
-    virtual void ClearDisplay() = 0;
+    virtual bool RemoveEventHandlerAt(int index) = 0;
+    virtual bool RemoveEventHandler(wxEvtHandler* handler) = 0;
+    virtual void EnableEventHandler(bool enable, wxEvtHandler* handler) = 0;
+    // Shows machine state on the pendant / blanks its display; true on success.
+    virtual bool UpdateDisplay() = 0;
+    virtual bool ClearDisplay() = 0;
     // The axis selector stands in an active position.
     virtual bool IsWheelActive() const = 0;
     virtual bool IsConnected() const = 0;
-    // Opens the device: its vendor and product id on the reader, then, once the reader is
-    // ready (HID_API::WaitUntilReady), whether it was found.
-    virtual bool Init() = 0;
+    // Finds and opens the device: 1 on success, 0 otherwise.
+    virtual int Init() = 0;
     virtual int GetDeviceClass() const = 0;
     // The jog step the main window chose for the wheel.
     virtual void SetStepSize(double step) = 0;

@@ -1,6 +1,5 @@
 // The fixed answers of the five pendant drivers (class, active selector, step, display),
-// the shut-down warning they lead to, and the HID reader unit's ready flag and callbacks.
-#include "input/HID_API.h"
+// and the shut-down warning they lead to.
 #include "input/USB_HandWheel.h"
 
 #include <gtest/gtest.h>
@@ -14,14 +13,14 @@ class QueryPendant : public USB_HandWheel {
 public:
     explicit QueryPendant(PendantQueries::Kind kind) : queries(kind) {}
     int AddEventHandler(wxEvtHandler*) override { return 0; }
-    void RemoveEventHandlerAt(int) override {}
-    void RemoveEventHandler(wxEvtHandler*) override {}
-    void EnableEventHandler(int, bool) override {}
-    void UpdateDisplay() override {}
-    void ClearDisplay() override {}
+    bool RemoveEventHandlerAt(int) override { return false; }
+    bool RemoveEventHandler(wxEvtHandler*) override { return false; }
+    void EnableEventHandler(bool, wxEvtHandler*) override {}
+    bool UpdateDisplay() override { return true; }
+    bool ClearDisplay() override { return false; }
     bool IsWheelActive() const override { return queries.IsWheelActive(); }
     bool IsConnected() const override { return true; }
-    bool Init() override { return true; }
+    int Init() override { return 1; }
     int GetDeviceClass() const override { return queries.GetDeviceClass(); }
     void SetStepSize(double step) override { queries.SetStepSize(step); }
 
@@ -72,42 +71,4 @@ TEST(PendantQueriesTest, OnlyTheXhcKeepsTheStepAndOnlyDisplaysAreUpdated)
         EXPECT_EQ(q.HasDisplayUpdate(), kind != K::Vazirevur) << kind;
         EXPECT_EQ(q.HasDisplayClear(), kind == K::XHC || kind == K::XHC04B) << kind;
     }
-}
-
-// A reader that never becomes ready does not hold Init for ever.
-TEST(HidApiTest, WaitingForTheReaderEndsAtItsLimit)
-{
-    HID_API::SetReady(false);
-    std::vector<long long> sleeps;
-    auto sleep = [&](std::chrono::milliseconds ms) { sleeps.push_back(ms.count()); };
-    EXPECT_FALSE(HID_API::WaitUntilReady(std::chrono::milliseconds(50), sleep));
-    EXPECT_EQ(sleeps, (std::vector<long long>{10, 10, 10, 10, 10}));
-
-    sleeps.clear();
-    auto readyOnThird = [&](std::chrono::milliseconds ms) {
-        sleeps.push_back(ms.count());
-        if (sleeps.size() == 3) HID_API::SetReady(true);
-    };
-    EXPECT_TRUE(HID_API::WaitUntilReady(std::chrono::milliseconds(5000), readyOnThird));
-    EXPECT_EQ(sleeps.size(), 3u);
-    sleeps.clear();
-    EXPECT_TRUE(HID_API::WaitUntilReady(std::chrono::milliseconds(0), sleep)) << "ready: no wait";
-    EXPECT_TRUE(sleeps.empty());
-    HID_API::SetReady(false);
-}
-
-TEST(HidApiTest, ClearedCallbacksReceiveNothing)
-{
-    int reports = 0;
-    int connections = 0;
-    HID_API::SetCallbacks([&](const std::uint8_t*, std::size_t size) { reports += static_cast<int>(size); },
-                          [&](bool connected) { connections += connected ? 1 : 10; });
-    const std::uint8_t bytes[3] = {1, 2, 3};
-    HID_API::DeliverReport(bytes, sizeof bytes);
-    HID_API::DeliverConnection(true);
-    HID_API::ClearCallbacks();
-    HID_API::DeliverReport(bytes, sizeof bytes);
-    HID_API::DeliverConnection(false);
-    EXPECT_EQ(reports, 3);
-    EXPECT_EQ(connections, 1);
 }

@@ -1,0 +1,17 @@
+#pragma once
+
+// The program's HID transport: hidapi on the hidraw back end. The device list comes from
+// hid_enumerate, one entry per top-level collection (read from the report descriptor in
+// sysfs); an open device holds two hidapi handles on its node, one that only the reader
+// thread reads and one for feature and input-report requests, so that the two threads
+// never share a handle (hidapi keeps its error text per handle). Enumeration and opening
+// are serialised (hidapi keeps their error text process-wide).
+
+#include "CorvaRC/HidTransport.h"
+
+class HidapiTransport : public HidTransport {
+public:
+    bool Init() override;
+    std::vector<HidDeviceInfo> Enumerate() override;
+    std::unique_ptr<HidDevice> Open(const std::string& path) override;
+};
