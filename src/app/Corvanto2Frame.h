@@ -53,6 +53,7 @@ class FrameManualHost;
 class FrameHotkeyHost;
 class HardKeyEvent;
 class RCEvent;
+class USB_HandWheel;
 class JogSettings;
 class ManualControl;
 class ManualControlHost;
@@ -370,6 +371,9 @@ public:
     void SetHandwheelJog(RCEvent& event);
     // The function buttons 1..3 shown with their commands' labels, hidden without one.
     void UpdateFunctionKeys();
+    // The USB pendant in use, none while none was detected; the hotkey dialog registers
+    // with it.
+    USB_HandWheel* GetPendant() const { return pendant_; }
 
     // ---- Rights of the logged-in user (Corvanto2FrameRights.cpp) ----------------------------
     // Enables the menu items and page controls by the user's rights (silent checks); a
@@ -688,6 +692,7 @@ private:
     std::string newFileFolder_;
     KeyCommandTarget* hotkeys_ = nullptr;
     std::unique_ptr<FrameHotkeyHost> hotkeyHost_;
+    USB_HandWheel* pendant_ = nullptr;
     // The on-screen keyboard's program and whether it has been started.
     struct KeyboardLaunch {
         std::string program;
