@@ -34,6 +34,7 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -392,4 +393,27 @@ TEST_F(HotkeysFrameTest, HotkeysCommandSavesTheTaughtKeyAndCancelPutsTheFilesTab
     EXPECT_TRUE(f1->IsShown());
     EXPECT_TRUE(TheHotkeys->IsEnabled());
     EXPECT_EQ(LogCount("UserAction: MenuHotkeys"), 2);
+}
+
+// A save that fails says so; the edits stay in use and the file stays marked for the next
+// save.
+TEST_F(HotkeysFrameTest, AFailedSaveOfTheHotkeysIsShownAndKeepsTheEdits)
+{
+    // A folder in the file's place: nothing can be renamed over it.
+    const std::filesystem::path path = HotkeysFile.GetName();
+    std::filesystem::remove(path);
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    wxCommandEvent menu(wxEVT_MENU, ID_MENU_HOTKEYS);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    op.steps = {SelectAction(FeedHold), Press([](wxDialog& d) { return Dialog(d).GetAssignButton(1); }),
+                DialogOperator::ClosingClick(Save)};
+    frame->GetEventHandler()->ProcessEvent(menu);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].message, "The file " + path.string() + " could not be saved.");
+    EXPECT_EQ(TheHotkeys->FindButtonCommand(1), FeedHold);
+    EXPECT_TRUE(HotkeysFile.IsModified());
+    EXPECT_EQ(frame->FindWindow(ID_BITMAPBUTTON58)->GetToolTipText(), "Feed hold");
+    EXPECT_TRUE(TheHotkeys->IsEnabled());
+    std::filesystem::remove(path);
 }

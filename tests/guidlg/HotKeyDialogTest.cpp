@@ -5,6 +5,7 @@
 #include "guidlg/HotKeyDialog.h"
 
 #include "core/ParaFile.h"
+#include "coregui/NumberValidator.h"
 #include "input/Hotkeys.h"
 #include "input/RCEvent.h"
 #include "input/USB_HandWheel.h"
@@ -355,11 +356,11 @@ TEST_F(HotKeyDialogTest, AnInputIsPickedFromTheInputsWithAPin)
     EXPECT_TRUE(offered[0].empty());
     EXPECT_FALSE(table.HasKeys(ToggleM3));
 
-    // Input 4 on a pin of a module called "Mill", and user input 150.
+    // Input 4 on a pin of a module called "Mill", and user input 1500.
     TarvikModule& tarvik = AddPinModel<TarvikModule>(TheIoMapping, "00:1A:2B:3C:4D:01");
     TheIoMapping.GetNameCache().SetAlias(tarvik.GetMac(), "Mill");
     ASSERT_TRUE(TheIoMapping.AssignInputPin(4, 12, false, ""));
-    ASSERT_TRUE(TheIoMapping.AssignInputPin(150, 13, false, "door"));
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(1500, 13, false, "door"));
     const std::string pin = GetPinText(TheIoMapping.GetInput(4)->pin);
     const std::deque<DialogOperator::Step> pickFirst = {
         DialogOperator::Do([](wxDialog& d) { dynamic_cast<wxSingleChoiceDialog&>(d).SetSelection(0); }),
@@ -367,12 +368,18 @@ TEST_F(HotKeyDialogTest, AnInputIsPickedFromTheInputsWithAPin)
     op.steps = pickFirst;
     PressButton(dialog->GetPickSignalButton());
     ASSERT_EQ(offered.size(), 2u);
-    EXPECT_EQ(offered[1], (Texts{"#I4 tool length probe", "#I150 door"}));
+    EXPECT_EQ(offered[1], (Texts{"#I4 tool length probe", "#I1500 door"}));
     EXPECT_EQ(Assigned(), Texts{"tool length probe on Mill:" + pin});
     EXPECT_EQ(dialog->GetSignalNumberField()->GetValue(), "4");
     EXPECT_EQ(dialog->GetSignalNameField()->GetValue(), "tool length probe");
     EXPECT_EQ(dialog->GetModuleField()->GetValue(), "Mill");
     EXPECT_EQ(dialog->GetSignalPinField()->GetValue(), wxString::FromUTF8(pin));
+    // The number field keeps any input number as shown when it loses the keyboard.
+    dialog->GetSignalNumberField()->ChangeValue("1500");
+    auto* range = dynamic_cast<NumberValidator*>(dialog->GetSignalNumberField()->GetValidator());
+    ASSERT_NE(range, nullptr);
+    range->BringIntoRange();
+    EXPECT_EQ(dialog->GetSignalNumberField()->GetValue(), "1500");
 
     // Selecting the action again turns to the Hardware page with the fields filled.
     dialog->GetNotebook()->ChangeSelection(HotKeyDialog::PageButtons);
@@ -430,4 +437,42 @@ TEST_F(HotKeyDialogTest, FunctionButtonsAreAssignedMovedAndCleared)
     EXPECT_EQ(table.FindButtonCommand(2), -1);
     EXPECT_FALSE(dialog->GetActionList()->IsChecked(ToggleM3));
     EXPECT_EQ(op.boxes.size(), 2u) << "clearing asks nothing";
+}
+
+// Modal, as the main window shows it: keys that are not taught keep their normal effect.
+TEST_F(HotKeyDialogTest, EscapeNotTaughtClosesTheDialogAsCancelled)
+{
+    const DialogOperator::Finder actions = [](wxDialog& d) -> wxWindow* {
+        return dynamic_cast<HotKeyDialog&>(d).GetActionList();
+    };
+    const DialogOperator::Finder teach = [](wxDialog& d) -> wxWindow* {
+        return dynamic_cast<HotKeyDialog&>(d).GetKeyTeachButton();
+    };
+    const auto teachIsDown = [](wxDialog& d) { return dynamic_cast<HotKeyDialog&>(d).GetKeyTeachButton()->GetValue(); };
+
+    // "Teach" without an action: refused, and Escape afterwards cancels.
+    {
+        HotKeyDialog modal(frame, nullptr, &table);
+        op.boxAnswers = {wxID_OK};
+        op.steps = {DialogOperator::Click(teach, [&](wxDialog&) { return !op.boxes.empty(); }),
+                    DialogOperator::ClosingKey(teach, WXK_ESCAPE)};
+        EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message, SelectFirst);
+    }
+    // Escape held by Jog X+ taught for Feed hold and refused: it closes the dialog.
+    ASSERT_TRUE(table.AddKey(JogXPlus, HotkeyKey::Keyboard(WXK_ESCAPE, 0, "escape")));
+    {
+        HotKeyDialog modal(frame, nullptr, &table);
+        op.boxAnswers = {wxID_NO};
+        op.steps = {DialogOperator::Do([](wxDialog& d) {
+                        SelectListLine(dynamic_cast<HotKeyDialog&>(d).GetActionList(), FeedHold);
+                    }),
+                    DialogOperator::Click(teach, teachIsDown), DialogOperator::ClosingKey(actions, WXK_ESCAPE)};
+        EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
+        ASSERT_EQ(op.boxes.size(), 2u);
+        EXPECT_EQ(op.boxes[1].message, "This key is already assigned to: Jog X+.\nDo you want to assign anyway?");
+        EXPECT_TRUE(table.HasKeys(JogXPlus));
+        EXPECT_FALSE(table.HasKeys(FeedHold));
+    }
 }
