@@ -61,7 +61,6 @@ constexpr int FeedHold = 48;
 
 HotKeyDialog& Dialog(wxDialog& d) { return dynamic_cast<HotKeyDialog&>(d); }
 
-const DialogOperator::Finder Teach = [](wxDialog& d) -> wxWindow* { return Dialog(d).GetKeyTeachButton(); };
 const DialogOperator::Finder Actions = [](wxDialog& d) -> wxWindow* { return Dialog(d).GetActionList(); };
 const DialogOperator::Finder Save = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
 
@@ -330,7 +329,7 @@ TEST_F(HotkeysFrameTest, HotkeysCommandSavesTheTaughtKeyAndCancelPutsTheFilesTab
     auto last = std::make_shared<DialogOperator::Clock::time_point>();
     op.steps = {
         SelectAction(FeedHold),
-        DialogOperator::Click(Teach, [](wxDialog& d) { return Dialog(d).GetKeyTeachButton()->GetValue(); }),
+        DialogOperator::Do([](wxDialog& d) { ToggleTo(Dialog(d).GetKeyTeachButton(), true); }),
         {[last](wxDialog& d) {
              if (TheHotkeys->HasKeys(FeedHold)) return true;
              Dialog(d).GetActionList()->SetFocus();

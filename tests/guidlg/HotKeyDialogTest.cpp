@@ -153,21 +153,6 @@ protected:
             return wxWindow::FindFocus() == dialog->GetActionList();
         });
     }
-    // Clicks the window with the mouse until `done` holds (the first clicks after a window
-    // shows may not reach it).
-    static bool ClickUntil(wxWindow* window, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 10 && !done(); ++attempt) {
-            DialogOperator::ClickOn(window);
-            PumpUntil(done, std::chrono::milliseconds(400));
-        }
-        return done();
-    }
-    bool TeachDown()
-    {
-        wxToggleButton* teach = dialog->GetKeyTeachButton();
-        return ClickUntil(teach, [teach] { return teach->GetValue(); });
-    }
     Texts Assigned() const { return Lines(dialog->GetAssignmentList()); }
     bool LogHas(const std::string& text) const { return root.Read("log.txt").find(text) != std::string::npos; }
 
@@ -235,13 +220,13 @@ TEST_F(HotKeyDialogTest, ShiftAloneShowsTheModifierAndShiftF5IsTaught)
     // Without an action "Teach" is refused. (The list gets the keyboard only afterwards:
     // taking it selects its first line.)
     op.boxAnswers = {wxID_OK};
-    ASSERT_TRUE(ClickUntil(dialog->GetKeyTeachButton(), [&] { return !op.boxes.empty(); }));
+    ToggleTo(dialog->GetKeyTeachButton(), true);
     ASSERT_EQ(op.boxes.size(), 1u);
     EXPECT_EQ(op.boxes[0].message, SelectFirst);
     EXPECT_EQ(op.boxes[0].caption, "Message");
 
     SelectListLine(dialog->GetActionList(), FeedHold);
-    ASSERT_TRUE(TeachDown());
+    ToggleTo(dialog->GetKeyTeachButton(), true);
     ASSERT_TRUE(FocusOnDialog());
     wxUIActionSimulator sim;
     sim.KeyDown(WXK_SHIFT);
@@ -269,7 +254,7 @@ TEST_F(HotKeyDialogTest, ShiftAloneShowsTheModifierAndShiftF5IsTaught)
 
     // The same key for Toggle M3, refused: the fields keep showing it, the table stays.
     SelectListLine(dialog->GetActionList(), ToggleM3);
-    ASSERT_TRUE(TeachDown());
+    ToggleTo(dialog->GetKeyTeachButton(), true);
     ASSERT_TRUE(FocusOnDialog());
     op.boxAnswers = {wxID_NO};
     sim.Char(WXK_F5, wxMOD_SHIFT);
@@ -445,17 +430,17 @@ TEST_F(HotKeyDialogTest, EscapeNotTaughtClosesTheDialogAsCancelled)
     const DialogOperator::Finder actions = [](wxDialog& d) -> wxWindow* {
         return dynamic_cast<HotKeyDialog&>(d).GetActionList();
     };
-    const DialogOperator::Finder teach = [](wxDialog& d) -> wxWindow* {
-        return dynamic_cast<HotKeyDialog&>(d).GetKeyTeachButton();
+    const DialogOperator::Finder keyCode = [](wxDialog& d) -> wxWindow* {
+        return dynamic_cast<HotKeyDialog&>(d).GetKeyCodeField();
     };
-    const auto teachIsDown = [](wxDialog& d) { return dynamic_cast<HotKeyDialog&>(d).GetKeyTeachButton()->GetValue(); };
+    const DialogOperator::Step teachDown =
+        DialogOperator::Do([](wxDialog& d) { ToggleTo(dynamic_cast<HotKeyDialog&>(d).GetKeyTeachButton(), true); });
 
     // "Teach" without an action: refused, and Escape afterwards cancels.
     {
         HotKeyDialog modal(frame, nullptr, &table);
         op.boxAnswers = {wxID_OK};
-        op.steps = {DialogOperator::Click(teach, [&](wxDialog&) { return !op.boxes.empty(); }),
-                    DialogOperator::ClosingKey(teach, WXK_ESCAPE)};
+        op.steps = {teachDown, DialogOperator::ClosingKey(keyCode, WXK_ESCAPE)};
         EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
         ASSERT_EQ(op.boxes.size(), 1u);
         EXPECT_EQ(op.boxes[0].message, SelectFirst);
@@ -468,7 +453,7 @@ TEST_F(HotKeyDialogTest, EscapeNotTaughtClosesTheDialogAsCancelled)
         op.steps = {DialogOperator::Do([](wxDialog& d) {
                         SelectListLine(dynamic_cast<HotKeyDialog&>(d).GetActionList(), FeedHold);
                     }),
-                    DialogOperator::Click(teach, teachIsDown), DialogOperator::ClosingKey(actions, WXK_ESCAPE)};
+                    teachDown, DialogOperator::ClosingKey(actions, WXK_ESCAPE)};
         EXPECT_EQ(modal.ShowModal(), wxID_CANCEL);
         ASSERT_EQ(op.boxes.size(), 2u);
         EXPECT_EQ(op.boxes[1].message, "This key is already assigned to: Jog X+.\nDo you want to assign anyway?");
