@@ -54,6 +54,7 @@ class FrameManualHost;
 class FrameHotkeyHost;
 class HardKeyEvent;
 class RCEvent;
+class USB_HandWheel;
 class JogSettings;
 class ManualControl;
 class ManualControlHost;

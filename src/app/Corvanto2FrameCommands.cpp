@@ -40,7 +40,6 @@ constexpr const char* MachineConfiguration = "machine configuration dialog";
 constexpr const char* ToolManagement = "tool management dialogs";
 constexpr const char* HardwareLink = "hardware link to the modules";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
-constexpr const char* InputDevices = "hotkey assignment dialog";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
@@ -94,7 +93,6 @@ void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("Men
 void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuHardware(wxCommandEvent&) { ReportUnavailable("MenuHardware", HardwareLink); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
-void Corvanto2Frame::MenuHotkeys(wxCommandEvent&) { ReportUnavailable("MenuHotkeys", InputDevices); }
 void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)

@@ -2,7 +2,8 @@
 // assignments (the on-screen function buttons while the window is built, all of
 // Hotkeys.txt once the machine is connected), the machine-input poll and its queued
 // events, the pendant events, the function buttons and their labels, and the window's
-// side of every hotkey command with the rights of the controls that offer them.
+// side of every hotkey command with the rights of the controls that offer them; and the
+// Hotkeys menu command with its assignment dialog.
 #include "app/Corvanto2Frame.h"
 
 #include "app/FrameHotkeyHost.h"
@@ -10,18 +11,24 @@
 #include "app/GUI_Handler.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
+#include "core/WxString.h"
+#include "guidlg/HotKeyDialog.h"
 #include "input/HardKeyEvent.h"
 #include "input/Hotkeys.h"
 #include "input/RCEvent.h"
 #include "runctl/MacroTable.h"
+#include "runctl/RunControl.h"
 #include "users/UserManagement.h"
 
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
 using namespace FrameIds;
 
 namespace {
+
+constexpr int32_t LogUserAction = 0x13;
 
 // The status display's elements of the function buttons 1, 2 and 3.
 constexpr int FunctionKeyElement[] = {48, 49, 50};
@@ -230,4 +237,28 @@ void Corvanto2Frame::UpdateFunctionKeys()
             page->Layout();
         }
     if (wxWindow* top = FindWindow(ID_PANEL1)) top->Layout();
+}
+
+// ---- The Hotkeys menu command ----------------------------------------------------------
+
+void Corvanto2Frame::MenuHotkeys(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: MenuHotkeys");
+    if (IsMachineRunning() || !TheHotkeys) return;
+    // The keys, inputs and pendant keys being taught must not run their commands.
+    SuspendInputDevices();
+    {
+        HotKeyDialog dialog(this, pendant_.get());
+        if (dialog.ShowModal() != wxID_OK) {
+            // The table as Hotkeys.txt holds it, in place of the edits.
+            TheHotkeys->ReadFile(false, HotkeysFile);
+        } else if (!SaveHotkeysFile()) {
+            // The edits stay in use, and the file stays marked for the next save.
+            wxMessageBox(ToWxString(RunControl::FillConversions(_("The file %s could not be saved.").utf8_string(),
+                                                                {HotkeysFile.GetName()})),
+                         wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
+        }
+    }
+    UpdateFunctionKeys();
+    ResumeInputDevices();
 }

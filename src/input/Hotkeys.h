@@ -100,8 +100,9 @@ public:
     // ---- Files ---------------------------------------------------------------------
     // Reads assignments; buttonsOnly reads only the on-screen buttons.
     void ReadFile(bool buttonsOnly, ParaFile& file);
-    // Writes every assignment (version 3); clear empties the file first.
-    void WriteFile(bool clear, ParaFile& file);
+    // Writes every assignment (version 3); clear empties the file first. False when the
+    // file could not be saved (it stays marked modified).
+    bool WriteFile(bool clear, ParaFile& file);
 
     // ---- Dispatch ------------------------------------------------------------------
     // A keyboard key event: code and modifier mask; true when a command ran.
@@ -139,3 +140,7 @@ private:
 
 // The one table (null before the application makes it and after the window goes).
 extern Hotkeys* TheHotkeys;
+
+// Writes TheHotkeys into Hotkeys.txt (HotkeysFile) in place of what it held; false when
+// there is no table or the file could not be saved.
+bool SaveHotkeysFile();

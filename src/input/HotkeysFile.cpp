@@ -99,7 +99,7 @@ void Hotkeys::ReadOldLayout(bool buttonsOnly, ParaFile& file)
     }
 }
 
-void Hotkeys::WriteFile(bool clear, ParaFile& file)
+bool Hotkeys::WriteFile(bool clear, ParaFile& file)
 {
     if (clear) file.ClearLines();
     SetParaInt(file, "HK_File_Version", FileVersion);
@@ -122,5 +122,10 @@ void Hotkeys::WriteFile(bool clear, ParaFile& file)
             ++e;
         }
     // A failed save is logged by the file itself.
-    file.Write();
+    return file.Write();
+}
+
+bool SaveHotkeysFile()
+{
+    return TheHotkeys && TheHotkeys->WriteFile(true, HotkeysFile);
 }

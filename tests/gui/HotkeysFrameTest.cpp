@@ -1,11 +1,13 @@
 // Hotkeys in the running window, on the simulated machine: a held function key pressed on
 // the X server jogs until it is let go, a machine input starts the loaded program, the
 // function buttons show and run their commands, keys typed into a text field stay there
-// (Escape and the function keys excepted), and a held jog stops when a dialog opens or the
-// window loses the keyboard.
+// (Escape and the function keys excepted), a held jog stops when a dialog opens or the
+// window loses the keyboard, and the Hotkeys command's assignment dialog saves or restores
+// the table.
 #include "app/FrameHotkeyHost.h"
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
+#include "guidlg/HotKeyDialog.h"
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
 #include "machine/BackEnd.h"
@@ -14,6 +16,8 @@
 #include "runctlgui/MdiDialog.h"
 #include "users/UserManagement.h"
 
+#include "ControlEvents.h"
+#include "DialogOperator.h"
 #include "FrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -21,10 +25,18 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <wx/button.h>
+#include <wx/checklst.h>
 #include <wx/eventfilter.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
+#include <wx/tglbtn.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 using namespace FrameIds;
@@ -42,6 +54,25 @@ private:
     HotkeyTableTarget target_;
     KeyEventFilter filter_;
 };
+
+// Commands of the hotkey table.
+constexpr int JogXPlus = 0;
+constexpr int FeedHold = 48;
+
+HotKeyDialog& Dialog(wxDialog& d) { return dynamic_cast<HotKeyDialog&>(d); }
+
+const DialogOperator::Finder Actions = [](wxDialog& d) -> wxWindow* { return Dialog(d).GetActionList(); };
+const DialogOperator::Finder Save = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+
+DialogOperator::Step SelectAction(int n)
+{
+    return DialogOperator::Do([n](wxDialog& d) { SelectListLine(Dialog(d).GetActionList(), n); });
+}
+
+DialogOperator::Step Press(std::function<wxWindow*(wxDialog&)> button)
+{
+    return DialogOperator::Do([button](wxDialog& d) { PressButton(button(d)); });
+}
 
 // A user input with no pin: the simulated machine reads it as its invert flag.
 constexpr int StartInput = 150;
@@ -278,4 +309,110 @@ TEST_F(HotkeyRightsTest, AHotkeyWithoutTheRightOfItsControlIsRefusedAndLogged)
     EXPECT_EQ(frame->GetFeedOverride(), 100.0);
     EXPECT_EQ(frame->GetSpindleOverride(), 100.0);
     EXPECT_EQ(ActiveMachineState.load()->GetCurrTransNum(), offsetBefore);
+}
+
+// The Hotkeys command: the dialog opens with the hotkeys paused, so that a key being
+// taught runs nothing; "Save" writes Hotkeys.txt and relabels the function buttons; any
+// other end puts the file's table back.
+TEST_F(HotkeysFrameTest, HotkeysCommandSavesTheTaughtKeyAndCancelPutsTheFilesTableBack)
+{
+    // Shift+F5 jogs X: while the dialog teaches it, nothing may move.
+    ASSERT_TRUE(TheHotkeys->AddKey(JogXPlus, HotkeyKey::Keyboard(WXK_F5, ModShift, "F5")));
+    const double x = X();
+    wxCommandEvent menu(wxEVT_MENU, ID_MENU_HOTKEYS);
+    DialogOperator op;
+    op.onOpen = [&](wxDialog& d) {
+        EXPECT_EQ(d.GetTitle(), "Hotkey Configuration");
+        EXPECT_FALSE(TheHotkeys->IsEnabled()) << "hotkeys pause while the dialog is open";
+        EXPECT_EQ(frame->GetModalDepth(), 1);
+    };
+    auto last = std::make_shared<DialogOperator::Clock::time_point>();
+    op.steps = {
+        SelectAction(FeedHold),
+        DialogOperator::Do([](wxDialog& d) { ToggleTo(Dialog(d).GetKeyTeachButton(), true); }),
+        {[last](wxDialog& d) {
+             if (TheHotkeys->HasKeys(FeedHold)) return true;
+             Dialog(d).GetActionList()->SetFocus();
+             if (DialogOperator::Clock::now() - *last > std::chrono::milliseconds(400)) {
+                 *last = DialogOperator::Clock::now();
+                 wxUIActionSimulator().Char(WXK_F5, wxMOD_SHIFT);
+             }
+             return false;
+         }},
+        DialogOperator::Do([](wxDialog& d) { Dialog(d).GetNotebook()->ChangeSelection(HotKeyDialog::PageButtons); }),
+        Press([](wxDialog& d) { return Dialog(d).GetAssignButton(1); }),
+        DialogOperator::ClosingClick(Save),
+    };
+    // Shift+F5 is Jog X+'s: moved to Feed hold.
+    op.boxAnswers = {wxID_YES};
+    frame->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(op.opened, 1);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].message, "This key is already assigned to: Jog X+.\nDo you want to assign anyway?");
+    EXPECT_TRUE(TheHotkeys->IsEnabled());
+    EXPECT_EQ(frame->GetModalDepth(), 0);
+    EXPECT_EQ(X(), x) << "the taught key ran no jog";
+    EXPECT_FALSE(Busy());
+
+    const auto hotkeysText = [] {
+        std::ifstream in(HotkeysFile.GetName(), std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str();
+    };
+    const std::string saved = hotkeysText();
+    for (const char* line : {"HK_File_Version=3", "HK_Actnum_00=48", "HK_Type_00=1", "HK_Char_00=F5", "HK_Code_00=344",
+                             "HK_Mod_00=4", "HK_Actnum_01=48", "HK_Type_01=4", "HK_Key_01=1"})
+        EXPECT_NE(saved.find(line + std::string("\r\n")), std::string::npos) << line << " in\n" << saved;
+    EXPECT_EQ(saved.find("HK_Actnum_02"), std::string::npos) << saved;
+    wxWindow* f1 = frame->FindWindow(ID_BITMAPBUTTON58);
+    ASSERT_TRUE(f1);
+    EXPECT_TRUE(f1->IsShown());
+    EXPECT_EQ(f1->GetToolTipText(), "Feed hold");
+
+    // Every assignment of Feed hold cleared, then Escape: the file's table is back.
+    op.boxes.clear();
+    op.onOpen = nullptr;
+    op.steps = {
+        SelectAction(FeedHold),
+        Press([](wxDialog& d) { return Dialog(d).GetClearAllSignalsButton(); }),
+        DialogOperator::Do([](wxDialog&) { EXPECT_FALSE(TheHotkeys->HasKeys(FeedHold)); }),
+        DialogOperator::ClosingKey(Actions, WXK_ESCAPE),
+    };
+    frame->GetEventHandler()->ProcessEvent(menu);
+    EXPECT_EQ(op.opened, 2);
+    EXPECT_TRUE(op.boxes.empty());
+    HotkeyKey key;
+    ASSERT_TRUE(TheHotkeys->GetKey(FeedHold, 0, key));
+    EXPECT_EQ(key.Code, WXK_F5);
+    EXPECT_EQ(key.Mod, ModShift);
+    EXPECT_EQ(TheHotkeys->FindButtonCommand(1), FeedHold);
+    EXPECT_FALSE(TheHotkeys->HasKeys(JogXPlus));
+    EXPECT_EQ(hotkeysText(), saved) << "Cancel writes nothing";
+    EXPECT_TRUE(f1->IsShown());
+    EXPECT_TRUE(TheHotkeys->IsEnabled());
+    EXPECT_EQ(LogCount("UserAction: MenuHotkeys"), 2);
+}
+
+// A save that fails says so; the edits stay in use and the file stays marked for the next
+// save.
+TEST_F(HotkeysFrameTest, AFailedSaveOfTheHotkeysIsShownAndKeepsTheEdits)
+{
+    // A folder in the file's place: nothing can be renamed over it.
+    const std::filesystem::path path = HotkeysFile.GetName();
+    std::filesystem::remove(path);
+    ASSERT_TRUE(std::filesystem::create_directory(path));
+    wxCommandEvent menu(wxEVT_MENU, ID_MENU_HOTKEYS);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    op.steps = {SelectAction(FeedHold), Press([](wxDialog& d) { return Dialog(d).GetAssignButton(1); }),
+                DialogOperator::ClosingClick(Save)};
+    frame->GetEventHandler()->ProcessEvent(menu);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].message, "The file " + path.string() + " could not be saved.");
+    EXPECT_EQ(TheHotkeys->FindButtonCommand(1), FeedHold);
+    EXPECT_TRUE(HotkeysFile.IsModified());
+    EXPECT_EQ(frame->FindWindow(ID_BITMAPBUTTON58)->GetToolTipText(), "Feed hold");
+    EXPECT_TRUE(TheHotkeys->IsEnabled());
+    std::filesystem::remove(path);
 }

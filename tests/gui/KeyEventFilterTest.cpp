@@ -4,6 +4,7 @@
 #include "core/Logging.h"
 
 #include "GuiPump.h"
+#include "ScopedLogFile.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -52,22 +53,11 @@ class KeyEventFilterTest : public testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(OpenLogFile(folder.Path()));
-        level_ = LogLevel.load();
-        mask_ = LogCategoryMask.load();
-        SetLogPriority(7);
-        SetLogCategoryMask(0x10);
-    }
-    void TearDown() override
-    {
-        SetLogPriority(level_);
-        SetLogCategoryMask(mask_);
-        CloseLogFile();
+        ASSERT_TRUE(logFile.IsOpen());
     }
 
     TempDir folder;
-    int32_t level_ = 0;
-    int32_t mask_ = 0;
+    ScopedLogFile logFile{folder.Path(), 7, 0x10};
 };
 
 } // namespace

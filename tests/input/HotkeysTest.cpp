@@ -17,6 +17,7 @@
 #include "runctl/MacroTable.h"
 
 #include "IoTestFixtures.h"
+#include "ScopedLogFile.h"
 #include "TempDir.h"
 #include "TestBackEnd.h"
 
@@ -143,11 +144,7 @@ protected:
         TheMachineConfig.JogFastLin = 4;
         TheMachineConfig.JogFastRot = 1;
         OpenParameterFiles();
-        ASSERT_TRUE(OpenLogFile(root.Path().string()));
-        level_ = LogLevel.load();
-        mask_ = LogCategoryMask.load();
-        SetLogPriority(7);
-        SetLogCategoryMask(0x10);
+        ASSERT_TRUE(logFile.IsOpen());
         previousAsk_ = SetOperatorQuestionBox(&Operator::Ask);
         previousShow_ = SetOperatorMessageBox(&Operator::Show);
         Operator::answers.clear();
@@ -159,9 +156,6 @@ protected:
     {
         SetOperatorQuestionBox(previousAsk_);
         SetOperatorMessageBox(previousShow_);
-        SetLogPriority(level_);
-        SetLogCategoryMask(mask_);
-        CloseLogFile();
         CloseParameterFiles();
     }
     int LogCount(const std::string& text) const
@@ -180,12 +174,11 @@ protected:
     }
 
     TempDataRoot root;
+    ScopedLogFile logFile{root.Path(), 7, 0x10};
     RecordingFrame frame;
     Hotkeys table;
 
 private:
-    int32_t level_ = 0;
-    int32_t mask_ = 0;
     OperatorQuestionBox previousAsk_ = nullptr;
     OperatorMessageBox previousShow_ = nullptr;
 };
