@@ -34,7 +34,6 @@ using namespace FrameIds;
 namespace {
 
 constexpr int32_t LogCoordinates = 0x1004;
-constexpr int32_t LogHandwheel = 0x12;
 constexpr int MachinePlasma = 5;
 // The analogue input of the spindle load, also the signal whose mapping shows its row.
 constexpr int LoadInput = 80;
@@ -236,8 +235,6 @@ void Corvanto2Frame::UpdateCoordValues()
 
 void Corvanto2Frame::LeaveHandwheelMode()
 {
-    if (manualMove_ != ManualHandwheel) return;
-    LogMessage(LogHandwheel, "HandwheelMode on=%d action=%d", 0, manualMove_);
-    manualMove_ = ManualNone;
+    if (!HandwheelMode(false)) return;
     if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->HandWheelJog(false, 0, 0.0, 0.0, true);
 }

@@ -175,6 +175,7 @@ void Corvanto2Frame::ConnectHotkeys()
     Bind(wxEventTypeTag<RCEvent>(RCEventType), &Corvanto2Frame::SetHandwheelJog, this);
     if (!TheHotkeys) return;
     TheHotkeys->SetFrame(hotkeyHost_.get());
+    InstallHandWheelFactory();
     // The function buttons' own assignments; the rest once the machine is connected.
     TheHotkeys->ReadFile(true, HotkeysFile);
     UpdateFunctionKeys();
@@ -198,7 +199,9 @@ void Corvanto2Frame::LoadHotkeys()
 
 void Corvanto2Frame::PollHotkeys()
 {
-    if (TheHotkeys) TheHotkeys->PollSignals();
+    if (!TheHotkeys) return;
+    TheHotkeys->PollSignals();
+    PollHandWheel();
 }
 
 void Corvanto2Frame::OnHardKeyEvent(HardKeyEvent& event)
