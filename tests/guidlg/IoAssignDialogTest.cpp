@@ -28,6 +28,7 @@
 #include <wx/app.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/choice.h>
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
@@ -360,4 +361,81 @@ TEST_F(IoAssignDialogTest, AnEmptySignalNumberIsNoSignalZero)
     EXPECT_EQ(signal, 150);
     EXPECT_TRUE(pin.IsModbus());
     EXPECT_EQ(pin.GetRegister(), 0x10);
+}
+
+TEST_F(IoAssignDialogTest, EstopActiveLowAndAnalogueOpenAsTheyShould)
+{
+    // A primary module without a link: its pin model is enough for the lists.
+    auto module = std::make_unique<PexloModule>();
+    MacAddress mac;
+    mac.Parse("02:00:00:00:00:61");
+    module->SetMac(mac);
+    module->SetDisplayName("NetPexlo1 bench");
+    TheIoMapping.AddModule(std::move(module));
+    TheIoMapping.NumberModulePins();
+    const int firstPin = dynamic_cast<IoModuleBase*>(TheIoMapping.GetPrimaryModule())->GetFirstPin();
+
+    struct Case {
+        const char* name;
+        int signal;
+        bool activeLow;
+        bool analog;
+    };
+    const Case cases[] = {
+        {"e-stop input: lists locked, no constant entry", 1, false, false},
+        {"active low: the constant entry reads always on", 20, true, false},
+        {"analogue: range shown, back to digital", 20, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DialogOperator op;
+        op.steps = {
+            DialogOperator::Do([&](wxDialog& d) {
+                IoAssignDialog& dialog = Dialog(d);
+                EXPECT_EQ(d.GetTitle(), "Assign input pin");
+                EXPECT_FALSE(dialog.GetSignalField()->IsEnabled());
+                EXPECT_EQ(dialog.GetModuleList()->GetSelection(), 0);
+                wxCheckListBox* pins = dialog.GetPinList();
+                if (c.signal == 1) {
+                    EXPECT_FALSE(dialog.GetModuleList()->IsEnabled());
+                    EXPECT_FALSE(pins->IsEnabled());
+                    EXPECT_EQ(pins->GetString(0), "InOut Pin1");
+                } else if (!c.analog) {
+                    EXPECT_EQ(pins->GetString(0), c.activeLow ? "always on" : "always off");
+                    dialog.RefreshPinStates();
+                    EXPECT_EQ(pins->IsChecked(0), c.activeLow);
+                    // An active-low pin whose input is low shows checked.
+                    EXPECT_TRUE(pins->IsChecked(5));
+                    EXPECT_EQ(pins->GetSelection(), 5);
+                } else {
+                    EXPECT_EQ(dialog.GetTypeChoice()->GetSelection(), 1);
+                    EXPECT_EQ(dialog.GetRangeField(0)->GetValue(), "-10.0");
+                    EXPECT_EQ(dialog.GetRangeField(1)->GetValue(), "10.5");
+                    EXPECT_EQ(dialog.GetRangeField(3)->GetValue(), "4095");
+                    EXPECT_FALSE(dialog.GetActiveLowBox()->IsEnabled());
+                    dialog.GetTypeChoice()->SetSelection(0);
+                    wxCommandEvent event(wxEVT_CHOICE, dialog.GetTypeChoice()->GetId());
+                    event.SetInt(0);
+                    dialog.GetTypeChoice()->GetEventHandler()->ProcessEvent(event);
+                    EXPECT_EQ(dialog.GetRangeField(0)->GetValue(), "0.0");
+                    EXPECT_EQ(dialog.GetRangeField(1)->GetValue(), "1.0");
+                    EXPECT_EQ(dialog.GetRangeField(2)->GetValue(), "0");
+                    EXPECT_EQ(dialog.GetRangeField(3)->GetValue(), "1");
+                    EXPECT_FALSE(dialog.GetRangeField(0)->IsEnabled());
+                    EXPECT_TRUE(dialog.GetActiveLowBox()->IsEnabled());
+                }
+            }),
+            DialogOperator::ClosingClick(Ok),
+        };
+        IoAssignDialog dialog(nullptr);
+        if (c.analog) dialog.SetScaling(true, -10.0, 10.5, 0, 4095);
+        int signal = c.signal;
+        IoPin pin(IoPin::ModulePin, firstPin + 5);
+        std::string name;
+        bool activeLow = c.activeLow;
+        ASSERT_TRUE(dialog.EditInput(false, signal, pin, name, activeLow));
+        EXPECT_EQ(signal, c.signal);
+        EXPECT_EQ(activeLow, c.activeLow);
+        EXPECT_EQ(dialog.IsAnalog(), false);
+    }
 }
