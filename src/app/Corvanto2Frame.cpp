@@ -398,6 +398,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         LogMessage(LogFailure, "OnClose(): the machine is still busy after %d s; it is stopped",
                    static_cast<int>(CloseWaitLimit.count()));
     SuspendInputDevices();
+    ShutDownHandWheel();
     LogMessage(19, "OnClose() after Wait");
     timer1_.Stop();
     closeState_ = Closed;

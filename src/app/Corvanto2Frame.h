@@ -52,6 +52,7 @@ struct FrameCoords;
 class FrameRunHost;
 class FrameManualHost;
 class FrameHotkeyHost;
+class HandWheel;
 class HardKeyEvent;
 class RCEvent;
 class USB_HandWheel;
@@ -392,6 +393,19 @@ public:
     // The function buttons 1..3 shown with their commands' labels, hidden without one.
     void UpdateFunctionKeys();
 
+    // ---- The handwheel module (Corvanto2FrameHandWheel.cpp) -------------------------------
+    // The hotkey table makes the module's handwheel logic through the window's factory.
+    void InstallHandWheelFactory();
+    // The handwheel logic, null while none exists.
+    HandWheel* GetHandWheel() const;
+    // The 40 ms poll's share after the hotkey inputs; the mode reset before the window's
+    // own actions (keepOverride: a program start, direct move, MDI line or user macro);
+    // the feed override mode after a start (WheelFovrOnStart); the display cleared at close.
+    void PollHandWheel();
+    void ResetHandWheelMode(bool keepOverride);
+    void HandWheelProgramStarted();
+    void ShutDownHandWheel();
+
     // ---- Rights of the logged-in user (Corvanto2FrameRights.cpp) ----------------------------
     // Enables the menu items and page controls by the user's rights (silent checks); a
     // command that is not available in this version stays disabled whatever the rights.
@@ -506,6 +520,7 @@ private:
     // The back end's part of the poll.
     friend class FrameRunHost;
     friend class FrameCommandHost;
+    friend class FrameHandWheelHost;
     // Builds the run-control objects (the code list in the program list's slot, the
     // program state, the poll logic).
     void BuildRunControl();

@@ -181,6 +181,7 @@ void Corvanto2Frame::ConnectHotkeys()
     Bind(wxEventTypeTag<HardKeyEvent>(HardKeyReleasedType), &Corvanto2Frame::OnHardKeyEvent, this);
     if (!TheHotkeys) return;
     TheHotkeys->SetFrame(hotkeyHost_.get());
+    InstallHandWheelFactory();
     // The function buttons' own assignments; the rest once the machine is connected.
     TheHotkeys->ReadFile(true, HotkeysFile);
     UpdateFunctionKeys();
@@ -204,7 +205,9 @@ void Corvanto2Frame::LoadHotkeys()
 
 void Corvanto2Frame::PollHotkeys()
 {
-    if (TheHotkeys) TheHotkeys->PollSignals();
+    if (!TheHotkeys) return;
+    TheHotkeys->PollSignals();
+    PollHandWheel();
 }
 
 void Corvanto2Frame::OnHardKeyEvent(HardKeyEvent& event)

@@ -75,6 +75,7 @@ void FrameCommandHost::RunText(const std::string& text)
     // preview); it is touched only while the machine runs nothing through it.
     MachineState* state = ActiveMachineState.load();
     if (!backEnd->IsBusy() && f_.simulation_ && state) f_.parser_.AttachMachine(f_.simulation_, state);
+    f_.ResetHandWheelMode(true);
     backEnd->RunText(text);
 }
 

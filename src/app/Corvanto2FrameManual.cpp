@@ -98,8 +98,7 @@ public:
     bool CheckRight(int right, bool silent) override { return CheckUserRight(right, silent); }
     void Print(const std::string& text) override { ::Print(text); }
     void StartTimer1() override { f_.StartTimer1(); }
-    // No handwheel object exists without the pendant subsystem: no mode to end.
-    void ResetHandwheelMode(bool) override {}
+    void ResetHandwheelMode(bool keep) override { f_.ResetHandWheelMode(keep); }
     bool IsRoundPosition() override
     {
         auto* round = dynamic_cast<wxCheckBox*>(f_.FindWindow(ID_CHECKBOX3));

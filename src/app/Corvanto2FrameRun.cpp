@@ -477,7 +477,9 @@ void Corvanto2Frame::StartButton()
     parser_.SetGuiOption(guiHandler_->IsChecked(ElementSingleStep));
     StartTimer1();
     guiHandler_->SetEnabled(ElementRewind, false);
+    ResetHandWheelMode(true);
     backEnd->RunProgram();
+    HandWheelProgramStarted();
 }
 
 void Corvanto2Frame::StopButton()

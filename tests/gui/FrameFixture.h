@@ -18,6 +18,7 @@
 #include "GeometryConfig.h"
 #include "GuiPump.h"
 #include "MachineStateFixture.h"
+#include "Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -36,21 +37,7 @@
 // $CORVANTO_ARTEFACTS, else in the build tree's "artefacts" folder. True when written.
 inline bool SaveScreenshot(wxWindow* window)
 {
-    const char* env = std::getenv("CORVANTO_ARTEFACTS");
-    const std::filesystem::path folder = env && *env ? std::filesystem::path(env)
-                                                     : std::filesystem::path(GetResourcesDir()).parent_path() / "artefacts";
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(test->test_suite_name()) + "." + test->name() + ".png";
-    const wxRect rect = window->GetScreenRect();
-    wxScreenDC screen;
-    wxBitmap shot(rect.width, rect.height);
-    {
-        wxMemoryDC memory(shot);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    return shot.SaveFile(wxString::FromUTF8((folder / name).string()), wxBITMAP_TYPE_PNG);
+    return SaveScreenshotIn(window, std::filesystem::path(GetResourcesDir()).parent_path() / "artefacts");
 }
 
 template <typename T>
