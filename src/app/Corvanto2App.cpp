@@ -40,6 +40,8 @@
 #include <wx/filefn.h>
 #include <wx/image.h>
 #include <wx/log.h>
+#include <wx/modalhook.h>
+#include <wx/timer.h>
 #include <wx/msgdlg.h>
 
 #include <csignal>
@@ -75,11 +77,45 @@ bool AskOperatorQuestionBox(const OperatorQuestion& question)
     return wxMessageBox(ToWxString(question.text), ToWxString(question.caption), wxYES_NO | wxCENTRE) == wxYES;
 }
 
+// The modal dialogs and message boxes standing now. Their windows are children of the
+// main window or live on the stack of the code that asked: the main window must not be
+// destroyed under them.
+class OpenModalDialogs final : public wxModalDialogHook {
+public:
+    int Count() const { return open_; }
+
+protected:
+    int Enter(wxDialog*) override
+    {
+        ++open_;
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override { --open_; }
+
+private:
+    int open_ = 0;
+};
+
+OpenModalDialogs TheOpenModalDialogs;
+// How often a close from outside looks again whether the modal dialogs have gone.
+constexpr int CloseRetryMs = 250;
+std::unique_ptr<wxTimer> TheCloseRetry;
+
 // A request to end the program from outside (the session ends, Ctrl+C in the terminal, a
 // service manager): the main window closes as if the operator closed it, which refuses
-// while the machine runs. Called from the event loop, not in the signal's context.
+// while the machine runs. While a modal dialog stands (a start-up notice, a question),
+// the close waits until it has been answered. Called from the event loop, not in the
+// signal's context.
 void CloseOnSignal(int)
 {
+    if (TheOpenModalDialogs.Count() > 0) {
+        if (!TheCloseRetry) {
+            TheCloseRetry = std::make_unique<wxTimer>();
+            TheCloseRetry->Bind(wxEVT_TIMER, [](wxTimerEvent&) { CloseOnSignal(0); });
+        }
+        if (!TheCloseRetry->IsRunning()) TheCloseRetry->StartOnce(CloseRetryMs);
+        return;
+    }
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
 }
 
@@ -280,6 +316,7 @@ bool Corvanto2App::OnInit()
     mainWindow_->Bind(wxEVT_DESTROY, &Corvanto2App::OnMainWindowDestroyed, this);
     mainWindow_->Show();
     SetTopWindow(mainWindow_);
+    TheOpenModalDialogs.Register();
     SetSignalHandler(SIGTERM, &CloseOnSignal);
     SetSignalHandler(SIGINT, &CloseOnSignal);
 
@@ -320,6 +357,8 @@ void Corvanto2App::ParseParameterFiles()
 int Corvanto2App::OnExit()
 {
     SetAskPresenter(nullptr);
+    TheOpenModalDialogs.Unregister();
+    TheCloseRetry.reset();
     // The toolkit has destroyed the main window, which has ended the machines' threads.
     // The views go, and with them the parameter files, while the log is still open.
     ShutDownMachineStates();
@@ -377,7 +416,9 @@ void Corvanto2App::BindIdleHandler(bool bind)
 
 void Corvanto2App::OnIdle(wxIdleEvent&)
 {
-    if (!mainWindow_) return;
+    // A window that has closed is destroyed at the end of this idle time: nothing more is
+    // started in it (the start-up checks show message boxes on it).
+    if (!mainWindow_ || IsScheduledForDestruction(mainWindow_)) return;
     mainWindow_->UpdateCamera();
     mainWindow_->UpdatePendantDisplay();
     if (TheGCodeGrafic) TheGCodeGrafic->OnIdle();

@@ -117,7 +117,7 @@ TEST_F(AppStartTest, ASecondInstanceIsRefusedAndWritesNothing)
     const std::string log = ReadWhole(Log());
     EXPECT_EQ(log.find("start of log", 1), std::string::npos) << log;
     EXPECT_TRUE(ProgramRun::WindowExists(MainWindowTitle));
-    EXPECT_EQ(first.Terminate(seconds(30)), 0);
+    EXPECT_EQ(first.Terminate(seconds(30)), 0) << first.StandardError();
 }
 
 TEST_F(AppStartTest, ALongLogKeepsItsLast100000Bytes)

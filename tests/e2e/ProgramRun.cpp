@@ -149,14 +149,19 @@ std::optional<int> ProgramRun::Terminate(std::chrono::milliseconds limit)
 {
     if (pid_ <= 0) return std::nullopt;
     kill(pid_, SIGTERM);
-    if (auto code = WaitExit(std::min<std::chrono::milliseconds>(limit, std::chrono::seconds(5)))) return code;
-    // A message box of the start-up may still stand (the processor-load warning on a
-    // machine with few processors): it is answered, then the close goes on.
-    const ProcessOutput own = RunX({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)});
-    std::istringstream ids(own.output);
-    for (std::string id; std::getline(ids, id);)
-        if (!id.empty() && WindowTitle(id).rfind("Corvanto2 Main", 0) != 0) PressKey(id, "Return");
-    return WaitExit(limit);
+    // Message boxes of the start-up may stand (the processor-load warning on a machine
+    // with few processors, the notices of a missing pendant), one after the other: the
+    // close waits for them, so each is answered as it comes.
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (auto step = std::chrono::seconds(5);; step = std::chrono::seconds(1)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+        if (left <= std::chrono::milliseconds(0)) return WaitExit(std::chrono::milliseconds(0));
+        if (auto code = WaitExit(std::min<std::chrono::milliseconds>(left, step))) return code;
+        const ProcessOutput own = RunX({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)});
+        std::istringstream ids(own.output);
+        for (std::string id; std::getline(ids, id);)
+            if (!id.empty() && WindowTitle(id).rfind("Corvanto2 Main", 0) != 0) PressKey(id, "Return");
+    }
 }
 
 std::optional<int> ProgramRun::WaitExit(std::chrono::milliseconds limit)
