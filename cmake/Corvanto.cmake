@@ -286,9 +286,13 @@ function(corvanto_tests name)
     set(test_data "CORVANTO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
     # One entry per test, each in a process of its own. Listing the tests starts no X server
     # (cmake/run-under-xvfb.sh) and takes well under a second; the limit is for a machine
-    # that is busy building.
-    gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-      PROPERTIES LABELS ${exe_label} TIMEOUT 300 ENVIRONMENT "${test_data}")
+    # that is busy building. The sanitizer builds run each executable whole only: a
+    # sanitizer's start-up in every process cost them four times the tests' own time, and
+    # the release build already runs every test alone.
+    if(CORVANTO_SANITIZE STREQUAL "")
+      gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+        PROPERTIES LABELS ${exe_label} TIMEOUT 300 ENVIRONMENT "${test_data}")
+    endif()
     # And the whole executable in one process, as a developer runs it: a test that passes
     # only in a process of its own (state another test left behind) fails here. It is the
     # longest entry of its executable, so CTest starts it first.
