@@ -336,7 +336,6 @@ public:
     void FillJogChoices();
     void SelectJogSpeed(int position);
     void SetJogSpeed(int n);
-    double GetJogSpeedValue(int position) const;
     void SelectJogStep(int position);
     void RefreshJogSpeedDisplay();
     // The mouse pointer lies inside that jog button (edges included); false for any other id.

@@ -286,11 +286,6 @@ void Corvanto2Frame::SetJogSpeed(int n)
     RefreshJogSpeedDisplay();
 }
 
-double Corvanto2Frame::GetJogSpeedValue(int position) const
-{
-    return jogSettings_->SpeedValue(position, jogSettings_->GetSpeed());
-}
-
 void Corvanto2Frame::SelectJogStep(int position)
 {
     const int row = jogSettings_->SelectStep(position);
