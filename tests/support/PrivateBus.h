@@ -55,7 +55,7 @@ protected:
 
     void Start(std::initializer_list<const char*> names)
     {
-        for (const char* name : names) names_ += std::string(name) + '\n';
+        names_.assign(names.begin(), names.end());
         thread_ = std::thread([this] { Run(); });
         while (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -84,9 +84,7 @@ private:
                                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION);
         GDBusConnection* bus = g_dbus_connection_new_for_address_sync(address_.c_str(), flags, nullptr, nullptr, nullptr);
         Register(bus);
-        std::size_t begin = 0;
-        for (std::size_t end; (end = names_.find('\n', begin)) != std::string::npos; begin = end + 1) {
-            const std::string name = names_.substr(begin, end - begin);
+        for (const std::string& name : names_) {
             GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                           "org.freedesktop.DBus", "RequestName",
                                                           g_variant_new("(su)", name.c_str(), 0u), G_VARIANT_TYPE("(u)"),
@@ -104,7 +102,7 @@ private:
     }
 
     std::string address_;
-    std::string names_;
+    std::vector<std::string> names_;
     std::vector<GDBusNodeInfo*> nodes_;
     std::thread thread_;
     GMainLoop* loop_ = nullptr;
