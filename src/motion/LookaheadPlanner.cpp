@@ -511,9 +511,14 @@ bool LookaheadPlanner::ReleasesLookahead(const CommandWord& word, bool engraverM
 
 void LookaheadPlanner::RecordChange(const CommandWord& word)
 {
+    PropagateChange(NewChange(word));
+}
+
+StateChange* LookaheadPlanner::NewChange(const CommandWord& word)
+{
     StateChange* change = StateChange::NewCopy(word, &poolWait_, CurrentLine());
     change->Execute(lookahead_);
-    PropagateChange(change);
+    return change;
 }
 
 void LookaheadPlanner::AdoptExecutingTransformation()

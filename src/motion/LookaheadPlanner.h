@@ -124,6 +124,9 @@ public:
     static bool ReleasesLookahead(const CommandWord& word, bool engraverMode);
     // Records the command as a change of the look-ahead view that travels with the motion.
     void RecordChange(const CommandWord& word);
+    // The first half of RecordChange: a change copied from the command and executed on the
+    // look-ahead view; the caller hands it to PropagateChange (or disposes of it).
+    StateChange* NewChange(const CommandWord& word);
     // The look-ahead transformation becomes a copy of the executing view's (after the
     // interpreter scaled or turned that view's own node).
     void AdoptExecutingTransformation();

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "machine/MachineState.h"
+#include "machine/StateChange.h"
 #include "machine/Transformation.h"
 
 namespace {
@@ -19,6 +20,11 @@ constexpr int ScalingNumber = 51;
 constexpr int RotationNumber = 68;
 constexpr int TransformationSetNumber = 69;
 constexpr int HomingNumber = 74;
+constexpr int WorkOffsetNumber = 54;
+constexpr int FirstOffsetNumber = 53;
+constexpr int LastOffsetNumber = 59;
+constexpr int LastPathNumber = 3;
+constexpr int WorkOffsetVariable = 909;
 
 bool IsG(const CommandWord& word, int number)
 {
@@ -61,18 +67,16 @@ void PlannerStage::AddCmd(const CommandWord& word)
         planner_.DoLastMove(true);
         LogMessage(LogCommand, "AddCmd ! c=%c n=%d a=%f", word.code, word.number, word.argument);
     }
-    // A dwell and homing begin with the machine at a standstill; an output word is
-    // switched in step with the stream. None of them is a change of the view.
-    if (IsG(word, DwellNumber) || IsG(word, HomingNumber)) {
-        planner_.InternalWaitStop(false);
-        return;
-    }
-    if (word.code == 'O') return;
+    if (!CommandBeforeChange(word)) return;
     const MachineState* executing = GetMachineState();
     const auto transformationActive = [&] {
         return std::pair<int, int>(planner_.Trans().IsActive() ? 1 : 0,
                                    executing && executing->TransformationIsActive() ? 1 : 0);
     };
+    if (word.code == '#' && word.number == WorkOffsetVariable) {
+        const auto [lookAhead, act] = transformationActive();
+        LogMessage(LogOffsets, "AddCmd #909 lookAhead=%d act=%d", lookAhead, act);
+    }
     if (IsG(word, ScalingNumber) || IsG(word, RotationNumber)) {
         // The interpreter has scaled or turned the executing view's own node: the look-ahead
         // takes it over.
@@ -85,7 +89,25 @@ void PlannerStage::AddCmd(const CommandWord& word)
             LogMessage(LogOffsets, "AddCmd G68 NO lookAhead=%d act=%d", lookAhead, act);
         }
     }
-    planner_.RecordChange(word);
+    if (IsG(word, WorkOffsetNumber)) {
+        const auto [lookAhead, act] = transformationActive();
+        LogMessage(LogOffsets, "AddCmd G54 lookAhead=%d act=%d", lookAhead, act);
+    }
+    StateChange* change = planner_.NewChange(word);
+    try {
+        CommandAfterChange(word);
+    } catch (...) {
+        // The command ended the run (a stop during a pause, the deferred stop): its change
+        // goes nowhere.
+        change->Dispose();
+        throw;
+    }
+    if (word.code == 'G' && ((word.number >= FirstOffsetNumber && word.number <= LastOffsetNumber) ||
+                             word.number <= LastPathNumber)) {
+        LogMessage(LogCommand, "AddCmd G%d a=%f", word.number, word.argument);
+        if (word.number == -1 && word.argument == 0.0) LogMessage(LogCommand, "AddCmd G-1 0!!!");
+    }
+    planner_.PropagateChange(change);
     if (IsG(word, TransformationSetNumber)) {
         if (executing && executing->GetCurrTransNum() > 0 && word.subCode != 1) {
             planner_.InternalWaitStop(false);
@@ -97,6 +119,17 @@ void PlannerStage::AddCmd(const CommandWord& word)
             LogMessage(LogOffsets, "AddCmd G69 NO lookAhead=%d act=%d", lookAhead, act);
         }
     }
+}
+
+bool PlannerStage::CommandBeforeChange(const CommandWord& word)
+{
+    // A dwell and homing begin with the machine at a standstill; an output word is
+    // switched in step with the stream. None of them is a change of the view.
+    if (IsG(word, DwellNumber) || IsG(word, HomingNumber)) {
+        planner_.InternalWaitStop(false);
+        return false;
+    }
+    return word.code != 'O';
 }
 
 void PlannerStage::WaitIdle()

@@ -10,8 +10,8 @@
 // Modal commands are planned as on the real machine: the release rule, the change that
 // travels with the motion, and the look-ahead transformation taken over after the
 // interpreter scaled or turned the executing view. Their effects on the machine (spindle,
-// outputs, dwell time, pause, homing) are the real machine's and are not carried out
-// here; a dwell or homing still makes the machine stand first.
+// outputs, dwell time, pause, homing) are the real machine's, through the two command
+// hooks; here a dwell or homing only makes the machine stand first.
 //
 // Driven by one thread (the interpreter's); GetPosition asks the sink.
 
@@ -41,6 +41,15 @@ public:
     void SetExecMode(int mode) override;
     int GetExecMode() override;
     AxisVector GetPosition() override;
+
+protected:
+    // The machine's part of a modal command before its change is recorded: false when the
+    // command is done and makes no change. Here a dwell and homing only wait for
+    // standstill, and an output word is left to the machine.
+    virtual bool CommandBeforeChange(const CommandWord& word);
+    // The machine's part after the look-ahead view has the change and before the change
+    // travels with the motion. Nothing here.
+    virtual void CommandAfterChange(const CommandWord&) {}
 
 private:
     PointSink& sink_;

@@ -6,7 +6,9 @@
 #include "core/Logging.h"
 #include "core/MessageSink.h"
 #include "driver/src/CorvaDriver.h"
+#include "machine/CommandWord.h"
 #include "machine/MachineState.h"
+#include "machine/RunTimeCounter.h"
 #include "machine/StateChange.h"
 #include "machine/WorkCmd.h"
 #include "motion/ProgramRunner.h"
@@ -27,12 +29,20 @@ constexpr std::int32_t LogFlow = 0x13;
 constexpr std::int32_t LogFlowDetail = 0x14;
 // Always written, level 1.
 constexpr std::int32_t LogInternalError = 0x8011;
-// In/output, level 3 and level 1.
-constexpr std::int32_t LogIo = 0x83;
-constexpr std::int32_t LogIoError = 0x81;
 
 constexpr int PlasmaMachine = 5;
+// Program flow and in/output details of the modal commands.
+constexpr std::int32_t LogSpindle = 0x84;
+
+constexpr int DwellNumber = 4;
+constexpr int HomingNumber = 74;
+constexpr int ThcSettingsNumber = 46;
+constexpr int TorchOffNumber = 47;
+constexpr int FeedLockNumber = 50;
+constexpr int SpindleLockNumber = 51;
 constexpr int DeferralSwitchNumber = 53;
+// The interpreter's word 'm' 3: the plasma torch has been lit.
+constexpr int TorchLitNumber = 3;
 // The execution mode of the start, resume, stop and end macros.
 constexpr int ExecModeMacro = 3;
 
@@ -146,7 +156,7 @@ void RealMachine::Execute(WorkCmd& cmd, Dispatch& reply)
         }
         break;
     case CmdSetOutput:
-        HandleOutputCmd(cmd);
+        SetOutputCmd(cmd);
         break;
     case CmdHome:
         HomeCmd(cmd, reply);
@@ -280,18 +290,112 @@ std::int32_t RealMachine::Poll(std::int32_t)
     return static_cast<std::int32_t>(flags);
 }
 
-void RealMachine::AddCmd(const CommandWord& word)
+bool RealMachine::CommandBeforeChange(const CommandWord& word)
 {
-    PlannerStage::AddCmd(word);
+    PlannerState& s = Planner().State();
+    switch (word.code) {
+    case 'O':
+        // Switched in step with the stream; no change of the view.
+        InternalSetOutput(word.number, word.subCode != 0, false);
+        return false;
+    case 'S':
+        // An engraver's repeated power with no group open changes nothing.
+        if (s.engraverMode && word.argument == s.nomS && s.sCount <= 0) return false;
+        LogMessage(LogSpindle, "AddCmd S=%f X=%f", word.argument, s.nomPos[0]);
+        if (s.sCount == 0) {
+            s.sStartX = s.nomPos[0];
+            s.sStartY = s.nomPos[1];
+        }
+        ++s.sCount;
+        s.sSum += word.argument;
+        // Several S words before the next move are averaged.
+        s.nomS = s.sSum / s.sCount;
+        return true;
+    case 'G':
+        if (word.number == DwellNumber) {
+            InternalDelay(word.argument, word.condition, false);
+            return false;
+        }
+        if (word.number == HomingNumber) {
+            ExecuteHome(static_cast<int>(word.argument), word.subCode != 0);
+            return false;
+        }
+        break;
+    default:
+        break;
+    }
+    return PlannerStage::CommandBeforeChange(word);
+}
+
+void RealMachine::CommandAfterChange(const CommandWord& word)
+{
+    PlannerState& s = Planner().State();
+    const MachineState* executing = GetMachineState();
+    const bool spindleRunning =
+        executing && (executing->TestFlag(SpindleCwFlag) || executing->TestFlag(SpindleCcwFlag));
+    if (word.code == 'S') {
+        if (!s.engraverMode) UpdatePwmNow(false);
+        return;
+    }
+    if (word.code == 'm') {
+        // The torch is lit: from now on the module stops by itself when the arc is lost.
+        if (word.number == TorchLitNumber && ThcAvailable()) {
+            stopCond_.AddInput(ArcOkIn, false, true);
+            stopCond_.SetStopCondition();
+        }
+        return;
+    }
     if (word.code != 'M') return;
-    if (word.number == 0 || word.number == 1) {
+    switch (word.number) {
+    case 0:
+    case 1:
         WaitForResume();
-    } else if (word.number == DeferralSwitchNumber) {
+        break;
+    case 3:
+    case 4:
+        UpdatePwmNow(false);
+        if (!spindleRunning) StartRunTimer();
+        break;
+    case 5:
+        if (ThcAvailable()) {
+            Planner().InternalWaitStop(false);
+            stopCond_.RemoveInput(ArcOkIn);
+            stopCond_.SetStopCondition();
+        }
+        UpdatePwmNow(false);
+        if (spindleRunning) StopRunTimer();
+        break;
+    case ThcSettingsNumber:
+        s.thcVolt = word.argument;
+        s.thcMinZ = word.extra1;
+        s.thcMaxZ = word.extra2;
+        thcAuto_ = thc.GetHold();
+        if (ThcAvailable() && (word.argument >= 0.0 || thcAuto_) && thc.TorchOn()) {
+            Planner().InternalWaitStop(false);
+            SwitchThc();
+        }
+        break;
+    case TorchOffNumber:
+        Planner().InternalWaitStop(false);
+        thc.TorchOff();
+        SwitchThc();
+        Planner().WaitStop(true);
+        break;
+    case FeedLockNumber:
+        Planner().Velocity().ChangeFeedOvr(s.feedOvr);
+        break;
+    case SpindleLockNumber:
+        Planner().Velocity().ChangeSpindleOvr(s.spindleOvr);
+        break;
+    case DeferralSwitchNumber:
         Planner().InternalWaitStop(false);
         if (word.subCode != 1 && (state_ & stateDeferredBreak)) {
             LogMessage(LogFlow, "M53 P0 deferred Break");
             throw Error_t(UserBreakError);
         }
+        break;
+    default:
+        break;
     }
 }
 
@@ -446,40 +550,12 @@ void RealMachine::MoveToProbe(const AxisVector&, double, Condition*)
     throw Error_t(NetworkError);
 }
 
-void RealMachine::UpdatePwmNow(bool)
-{
-    LogMessage(LogIo, "UpdatePwmNow: no module open");
-}
-
 // ---- Safety -----------------------------------------------------------------------------
 
 void RealMachine::SetExecMode(int mode)
 {
     PlannerStage::SetExecMode(mode);
     safety.SetFlag(SafetyPlc::FlagExecMode3, mode == ExecModeMacro);
-}
-
-bool RealMachine::GetInput(int signal)
-{
-    const auto lock = TheIoMapping.Lock();
-    const InputSignal* input = TheIoMapping.GetInput(signal);
-    if (!input) return false;
-    bool level = false;
-    if (input->pin.IsModulePin() && input->module) {
-        const IoModuleBase& module = *input->module;
-        const int bit = module.GetInputBit(input->pin.GetPinNumber() - module.GetFirstPin());
-        level = bit >= 0 && ((module.GetInputBits() >> bit) & 1u) != 0;
-    } else if (input->pin.IsLogicNet()) {
-        level = TheLogicArray.GetNet(input->pin.GetNetNumber());
-    }
-    return level != input->invert;
-}
-
-bool RealMachine::GetOutput(int signal)
-{
-    const auto lock = TheIoMapping.Lock();
-    const OutputSignal* output = TheIoMapping.GetOutput(signal);
-    return output && output->isOn;
 }
 
 bool RealMachine::ClearBuffer(ModuleId module)
@@ -532,19 +608,3 @@ void RealMachine::StopHandWheelJog()
 {
     ClearFlags(stateHandWheel | stateBusy);
 }
-
-void RealMachine::HandleOutputCmd(const WorkCmd& cmd)
-{
-    InternalSetOutput(cmd.axis, cmd.flag, false);
-}
-
-void RealMachine::InternalSetOutput(int signal, bool, bool)
-{
-    LogMessage(LogIoError, "Output %d not written: no module open", signal);
-}
-
-void RealMachine::SwitchThc()
-{
-    LogMessage(LogIoError, "Torch-height control not switched: no module open");
-}
-

@@ -23,16 +23,13 @@
 // safety status and the maintenance switch are answered by them.
 //
 // What is not here yet, and what stands in its place (each a member named after the step
-// it takes, so that the later work fills exactly that member):
-//   - the module link (opening, position stream, status poll, driver errors): no module is
-//     open and the safety state machine is not made operative, so the stream refuses every
-//     point with -1201, motion enable refuses with -1201, the e-stop state reads "not
-//     operative", and the I/O poll and the waits for standstill do nothing but refuse where
-//     a module is needed;
-//   - jogging, direct moves, homing, the handwheel jog, outputs and torch-height
-//     switching: the commands follow the dispatcher's state rules, and their execution
-//     refuses with motion enable's code (-1201 without an operative link) or logs that the
-//     output cannot be written.
+// it takes, so that the later work fills exactly that member): jogging, direct moves,
+// homing and the handwheel jog follow the dispatcher's state rules, and their execution
+// refuses with motion enable's code (-1201 without an operative link).
+//
+// Signals (RealMachineIo.cpp): an output's module pins on the primary module go out with
+// the stream's next reference number, so they switch where the motion sent before them
+// ends; pins of other modules wait for standstill; Modbus pins go through the schedule.
 
 #include "machine/BackEnd.h"
 #include "machine/WorkerThread.h"
@@ -81,8 +78,7 @@ public:
     ~RealMachine() override;
 
     // ---- FrontEnd ---------------------------------------------------------------------
-    // The planner's handling, then the pause of M0 and M1 and the deferred stop of M53 P0.
-    void AddCmd(const CommandWord& word) override;
+    // AddCmd is the planner stage's, with the machine's effects in the two command hooks.
     // Clears the break, pause, error, catch and deferred-break bits (the stop or end macro
     // of a broken run may move again).
     void ResetRunFlags() override;
@@ -99,14 +95,28 @@ public:
     // Sent only while the safety state machine is operative and the worker does not poll
     // by itself.
     void PollIo() override;
-    // Any thread: an input signal's level as the last I/O poll read it (module pin bit or
-    // logic net, each with the signal's invert flag; an input without a source reads as
-    // its invert flag; a missing signal as false).
+    // Any thread: an input signal's level as the last I/O poll read it (module pin bit,
+    // logic net or Modbus register bit, each with the signal's invert flag; an input
+    // without a source reads as its invert flag; a missing signal as false). The plasma
+    // arc-OK input without a pin reads the arc voltage against ThcMinVolt..ThcMaxVolt
+    // when ThcUseLimits is set.
     bool GetInput(int signal) override;
+    // Any thread: a ranged Modbus input scaled to its value range; 0 otherwise.
+    double GetAnalogInput(int signal) override;
     // Any thread: the state last commanded for the output signal (false when missing).
     bool GetOutput(int signal) override;
-    // Writing an output needs the module: logged and left (see the header's paragraph).
+    // Writes the output's pins on the calling thread (the worker, or forced by the logic
+    // array). An unchanged output is not sent again unless forced or marked for resending.
+    // Module pins: forced ones at once (unbuffered), others with the stream; a pin on a
+    // module other than the primary one first waits for standstill.
     void InternalSetOutput(int signal, bool on, bool force) override;
+    // Any thread: a bad link was seen by the last I/O poll.
+    bool IsConnectionLost() override { return connLost_; }
+    // The operator gave up on the link: it is closed as after a failed driver call.
+    void ForceClose() override;
+    // Sends the engraver's PWM bias as parameter word 0: LaserBias x min(share, 1);
+    // a negative share sends all bits set (no bias).
+    void UpdatePwm(double share) override;
     void SetOutput(int signal, bool on) override { BackEnd::SetOutput(signal, on); }
     double GetFeedOverride() override;
     double GetSpindleOverride() override;
@@ -269,6 +279,9 @@ public:
     void EnableModbus(bool on) override;
     bool IsModbusOn() const { return modbusOn_; }
 
+    // The PWM output signal and the plasma arc-OK input.
+    static constexpr int PwmOut = 5;
+    static constexpr int ArcOkIn = 57;
     // The configuration register of the PWM period and the parameter word of the Modbus
     // baud rate.
     static constexpr int PwmPeriodRegister = 43;
@@ -323,6 +336,17 @@ protected:
     // The machine's clock in milliseconds (the dwell's remaining time); tests run it on
     // their own clock together with SleepMs.
     virtual std::int64_t ClockMs();
+
+    // The machine's part of a modal command (AddCmd): outputs, the S averaging, dwell and
+    // homing before the change; the pause, spindle PWM and run timer, torch-height control,
+    // override locks, the deferred stop and the arc-OK stop input after it.
+    bool CommandBeforeChange(const CommandWord& word) override;
+    void CommandAfterChange(const CommandWord& word) override;
+
+    // The module's torch-height control on or off as the FrontEnd's state says, with the
+    // Z axis's limits, speed and ramp; switched off in automatic mode, the voltage the
+    // module settled on becomes the set voltage (#981).
+    void SwitchThc();
 
     void ThreadLoop() override;
     // The pause loop's step: an I/O poll and the end-of-motion timer.
@@ -388,8 +412,15 @@ private:
     void StopHandWheelJog();
     // Throws motion enable's refusal, else the link error (no module takes the motion).
     [[noreturn]] void RefuseMotion(bool manual);
-    void HandleOutputCmd(const WorkCmd& cmd);
-    void SwitchThc();
+    // CmdSetOutput: output 5 is the PWM (value: duty percent, flag: queued with the
+    // stream, value2: the share of a cycle before the change); the others InternalSetOutput.
+    void SetOutputCmd(const WorkCmd& cmd);
+    // After a stop of a jog or homing: the buffer cleared, the primary module's outputs
+    // resynchronised with their image, one poll.
+    void ClearBufferWithSync();
+    // The primary module's output image sent as its output word, not queued, at a new
+    // reference number; false when the send failed.
+    bool SendPrimaryOutputSync();
     // A failed driver call (driverOk_ false): the operator is told once while the link
     // was operative, the safety state machine leaves its operative mode, the driver's
     // error is logged and the module closed (once per opening).
@@ -464,6 +495,9 @@ private:
     // condition stays in force after the move.
     bool homingActive_ = false;
     bool keepStopCond_ = false;
+    // Torch-height control in automatic voltage mode (M46); the signed S sent last.
+    bool thcAuto_ = false;
+    double pwmActS_ = 0.0;
     // CheckDriverError has closed the module of this opening.
     std::atomic<bool> linkClosed_{false};
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.

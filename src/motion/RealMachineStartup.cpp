@@ -27,8 +27,7 @@ constexpr std::int32_t LogShutdown = 0x8013;
 constexpr std::int32_t LogReadBack = 0x43;
 constexpr std::int32_t LogNewRef = 0x24;
 
-// The PWM output and the pins that can carry it; the charge pump and its pins.
-constexpr int PwmOut = 5;
+// The pins that can carry the PWM output; the charge pump's pins.
 constexpr int PwmPins[] = {1, 9, 17, 37};
 constexpr int ChargePumpPins[] = {16, 36};
 // The PWM period: 10 / PwmFreq, or this without a usable frequency (the period must fit
@@ -145,6 +144,8 @@ bool RealMachine::StartModule()
     LogMessage(LogNewRef, "TraceBuffer newRef=$%04X", static_cast<unsigned>(ref & 0xFFFF));
     traceBuf_ = std::make_unique<TraceBuffer>(bufLimit_, static_cast<std::uint16_t>(ref));
     if (!driverOk_) return false;
+    // An engraver's PWM bias; the other machine types send none.
+    UpdatePwm(s.engraverMode ? TheGeneralConfig.LaserBias / 100.0 : -1.0);
 
     if (!ConfigureModule(kind)) return false;
 

@@ -59,8 +59,6 @@ constexpr std::int32_t StopConditionError = -102;
 constexpr std::int32_t AlarmError = -103;
 constexpr std::int32_t Alarm2Error = -104;
 constexpr std::int32_t ArcLostError = -107;
-// The plasma arc-OK input.
-constexpr int ArcOkIn = 57;
 constexpr int PlasmaMachine = 5;
 
 } // namespace
@@ -474,15 +472,7 @@ void RealMachine::ClearAfterStop()
     const ModuleId id = moduleId_;
     if (driver) {
         driver->ClearBuffer(id);
-        std::uint16_t outputs = 0;
-        {
-            const auto lock = TheIoMapping.Lock();
-            if (const auto* primary = dynamic_cast<const IoModuleBase*>(TheIoMapping.GetPrimaryModule()))
-                outputs = static_cast<std::uint16_t>(primary->GetOutputBits());
-        }
-        std::int32_t ref = s.refNum;
-        driverOk_ = driver->SendOutputSync(id, outputs, &ref, false);
-        s.refNum = ref;
+        driverOk_ = SendPrimaryOutputSync();
         LogMessage(LogClearBuffer, "#### ClearBuffer() InternalWaitStop ####");
         driver->Flush(id, true);
     }

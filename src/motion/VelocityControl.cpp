@@ -32,10 +32,7 @@ constexpr double UndefinedAcceleration = 1e6;
 // A velocity above the scale by more than this share is reported before it is cut.
 constexpr double VelocityScaleSlack = 1.001;
 
-constexpr int ThcVoltageWord = 4;
 constexpr int ThcVelocityWord = 5;
-constexpr double ThcVoltageScale = 409.6;
-constexpr int ThcVoltageVariable = 981;
 
 constexpr double MaxFeedOverride = 100.0;
 constexpr double MaxSpindleOverride = 150.0;

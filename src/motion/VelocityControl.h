@@ -24,6 +24,12 @@ struct PlannerState;
 
 class VelocityControl {
 public:
+    // The module's parameter word of the torch set voltage, its scale (volts / divider x
+    // scale) and the variable that shows the voltage.
+    static constexpr int ThcVoltageWord = 4;
+    static constexpr double ThcVoltageScale = 409.6;
+    static constexpr int ThcVoltageVariable = 981;
+
     VelocityControl(PlannerState& state, PointSink& sink, LookaheadPlanner& planner);
     VelocityControl(const VelocityControl&) = delete;
     VelocityControl& operator=(const VelocityControl&) = delete;

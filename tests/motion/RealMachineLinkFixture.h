@@ -75,6 +75,9 @@ public:
 
     using RealMachine::CheckMachineStop;
     using RealMachine::GetInternalActPos;
+    using RealMachine::SwitchThc;
+    // The Modbus schedule taken as running (worker data: set it while the worker idles).
+    void SetModbusOn(bool on) { modbusOn_ = on; }
 
     // Worker data: read while the worker waits.
     std::atomic<int> forcedPolls{0};
@@ -204,10 +207,17 @@ protected:
     }
     virtual void Disconnect()
     {
+        extra_.clear();
         module_.reset();
         scope_.reset();
     }
     virtual ModuleEmulator& Emulator() { return module_->Emulator(); }
+    // A further module on the in-memory wire of the first, on the same time scale.
+    ModuleEmulator& AddModule(const EmulatorConfig& config)
+    {
+        extra_.push_back(std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale));
+        return extra_.back()->Emulator();
+    }
 
     // Runs the program text (or the script body) to its end; false when it did not end
     // within the time limit.
@@ -255,6 +265,7 @@ protected:
 private:
     std::unique_ptr<EmulatedDriverScope> scope_;
     std::unique_ptr<ModuleOnWire> module_;
+    std::vector<std::unique_ptr<ModuleOnWire>> extra_;
 
     void Observe(const DecodedCommand& record)
     {

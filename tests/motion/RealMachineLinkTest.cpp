@@ -45,11 +45,15 @@ TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
     EXPECT_EQ(Emulator().ConfigRegister(43), 200);
 
     // The trace buffer starts at the reference number of the first position sent, which
-    // the module reaches at once.
+    // the module reaches at once; the charge pump's output follows it with the next one.
     TraceBuffer* trace = machine->GetTraceBuffer();
     ASSERT_NE(trace, nullptr);
-    ASSERT_TRUE(WaitFor([&] { return Emulator().GetSnapshot().positionsBuffered == 0; }));
-    EXPECT_EQ(trace->CurrentRef(), static_cast<std::uint16_t>(Emulator().GetSnapshot().refNum));
+    // (The output runs at the module's next cycle.)
+    EXPECT_TRUE(WaitFor([&] {
+        return static_cast<std::uint16_t>(trace->CurrentRef() + 1) ==
+               static_cast<std::uint16_t>(Emulator().GetSnapshot().refNum);
+    }));
+    EXPECT_TRUE(machine->GetOutput(SafetySignal::ChargePumpOut));
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopCircuit) << "operative; no poll has seen the circuit yet";
 }
 

@@ -266,11 +266,13 @@ TEST_F(RealMachineTest, UnlockDoorExecModeAndMaintenanceReachTheSafetyLogic)
 
 TEST_F(RealMachineTest, OutputsForcedAndSetGoThroughTheWorker)
 {
+    // (Output 5 is the PWM: its command goes to the PWM, not to the output step.)
+    machine->SetOutput(3, true);
     machine->SetOutput(5, true);
     machine->ForceOutput(6, false);
     const auto outputs = machine->Outputs();
     ASSERT_EQ(outputs.size(), 2u);
-    EXPECT_EQ(outputs[0], std::make_tuple(5, true, false));
+    EXPECT_EQ(outputs[0], std::make_tuple(3, true, false));
     EXPECT_EQ(outputs[1], std::make_tuple(6, false, true));
 }
 
