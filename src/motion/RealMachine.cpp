@@ -545,11 +545,6 @@ void RealMachine::EndMotion()
     enable_.EndMotion();
 }
 
-void RealMachine::MoveToProbe(const AxisVector&, double, Condition*)
-{
-    throw Error_t(NetworkError);
-}
-
 // ---- Safety -----------------------------------------------------------------------------
 
 void RealMachine::SetExecMode(int mode)
@@ -584,11 +579,6 @@ void RealMachine::ExecuteJog(int, bool, int, bool, double, double, bool)
 void RealMachine::ExecuteDirectMove(const AxisVector&, double, double, bool)
 {
     RefuseMotion(true);
-}
-
-void RealMachine::ExecuteHome(int, bool)
-{
-    RefuseMotion(false);
 }
 
 void RealMachine::StartHandWheelJog(int, double, double, bool)

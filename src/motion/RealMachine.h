@@ -23,9 +23,9 @@
 // safety status and the maintenance switch are answered by them.
 //
 // What is not here yet, and what stands in its place (each a member named after the step
-// it takes, so that the later work fills exactly that member): jogging, direct moves,
-// homing and the handwheel jog follow the dispatcher's state rules, and their execution
-// refuses with motion enable's code (-1201 without an operative link).
+// it takes, so that the later work fills exactly that member): jogging, direct moves and
+// the handwheel jog follow the dispatcher's state rules, and their execution refuses with
+// motion enable's code (-1201 without an operative link).
 //
 // Signals (RealMachineIo.cpp): an output's module pins on the primary module go out with
 // the stream's next reference number, so they switch where the motion sent before them
@@ -52,6 +52,7 @@
 #include <mutex>
 #include <string>
 
+struct AxisParams;
 class Condition;
 class IoModule;
 class ProgramRunner;
@@ -315,6 +316,77 @@ public:
     static constexpr std::uint32_t LinkClosedMode = 0x10;
     // The module's buffer capacity less this is the stream's limit.
     static constexpr std::int32_t BufferReserve = 112;
+
+    // ==== Homing and probing (worker thread; RealMachineHoming.cpp, RealMachineProbe.cpp) ==
+    // Homing (ExecuteHome, from the home command and G74) moves each selected axis onto its
+    // switch with probing moves and then sets the module's counters (ResetPosition); the
+    // homed axes collect in a mask. A probing move (MoveToProbe) runs towards a target
+    // until its stop condition fires and leaves the machine resynchronised where it stood.
+
+    // Any thread: the homed axes (bit per axis). When the mask holds every axis present,
+    // the view's homed flag is set and the "homing completed" output switched on.
+    void SetHomedAxes(int mask) override;
+    std::uint32_t GetHomedAxes() const { return homedAxes_; }
+
+    // The largest HomeSwitchMode: 0 no switch (declared only), 1 / 2 switch at the lower /
+    // upper end (end position MinPosition / MaxPosition), 3 / 4 the same ending at
+    // HomePosition.
+    static constexpr int MaxHomeSwitchMode = 4;
+    // What homing does with one motor of an axis.
+    struct HomingSetup {
+        bool homed = false;       // moves to a switch (modes 1..4)
+        int direction = 0;        // of the approach: -1 or +1
+        double endPosition = 0.0; // the position the axis gets once homed
+        int homeSignal = -1;      // input signals of the motor
+        int approachLimit = -1;
+        int oppositeLimit = -1;
+    };
+    // The set-up of `motor` by the axis's HomeSwitchMode; false (setup unchanged) for a
+    // mode outside 0..MaxHomeSwitchMode.
+    static bool GetHomingSetup(const AxisParams& params, int motor, HomingSetup& setup);
+
+    // A probing move to `target` (machine coordinates) at `velocity` with `condition` as
+    // the module's stop condition. Nothing moves when the condition holds already. The
+    // stop condition firing is the expected end; other errors are thrown once the machine
+    // stands (the normal condition active again unless homing keeps its own).
+    void MoveToProbe(const AxisVector& target, double velocity, StopCondition condition);
+    // The same by `distance` along one axis from nomPos; true when the move stopped more
+    // than the position tolerance before its target (the condition fired).
+    bool MoveToProbeRelative(int axis, double distance, double velocity, const StopCondition& condition);
+
+protected:
+    // Sets the module counters of the axis's motors (`second` -1: none) so that the axis
+    // stands at `end`; the axis counts as homed.
+    void ResetPosition(int axis, double end, int first, int second);
+    // Moves off an active home switch (against the approach); false when it stays active.
+    bool ClearHomeSwitch(const AxisParams& params, int axis, const HomingSetup& setup);
+
+private:
+    // The motors of the axis being homed, their set-ups and the switching points found.
+    struct HomingMotors {
+        int first = -1;
+        int second = -1;
+        bool gantry = false;     // two motors with their own switches
+        bool individual = false; // each gantry motor finds its switch on its own
+        HomingSetup setup1;
+        HomingSetup setup2;
+        double switchPoint[2] = {};
+    };
+    // The steps last sent become the module's counters as last read (after a buffer
+    // clear or after the counters were set).
+    void SyncSentSteps();
+    // One axis of ExecuteHome; false ends the homing.
+    bool HomeAxis(int index, int axis, int mask, bool setOnly);
+    // X and Y approach their switches together (the homing order that asks for it).
+    void ApproachXYTogether(const HomingMotors& x);
+    // The passes onto the switch(es) and off them; false after a failure (reported).
+    bool FindSwitches(int axis, const AxisParams& params, HomingMotors& motors);
+    // The offset move (squaring a gantry) and the counters set; false when a limit fired.
+    bool MoveHomeOffset(int axis, const AxisParams& params, const HomingMotors& motors);
+    // The view's homed flag and the "homing completed" output.
+    void MarkHomed();
+    // The condition of the probing move in progress (activeStopCond_ points here meanwhile).
+    StopCondition probeCond_;
 
 protected:
     // ---- Position stream and feedback (worker thread; RealMachineStream.cpp) -----------

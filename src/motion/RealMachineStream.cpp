@@ -462,6 +462,9 @@ void RealMachine::ClearAfterStop()
 {
     PlannerState& s = Planner().State();
     GetInternalActPos();
+    // The steps sent last are those the module stopped at: a motor that takes no part in
+    // the next motion (one motor of a gantry being squared) must stay where it stands.
+    SyncSentSteps();
     MachineState* executing = GetMachineState();
     s.pendLine = executing ? executing->GetCurrLine() : 0;
     SetLine(s.pendLine);
@@ -501,4 +504,10 @@ void RealMachine::ClearAfterStop()
     s.lastOutPos = reached;
     compNomPos_ = reached;
     ResetTangential();
+}
+
+void RealMachine::SyncSentSteps()
+{
+    const AxisIntVector counters = modulePos_;
+    for (int motor = 0; motor < numAxes_ && motor < MaxModuleAxes; ++motor) lastSentSteps_[motor] = counters[motor];
 }

@@ -258,6 +258,12 @@ protected:
         configPairs_.clear();
         points_.clear();
     }
+    // Sees every record the module executes as well (on the module's thread).
+    void SetRecordWatcher(std::function<void(const DecodedCommand&)> watcher)
+    {
+        std::lock_guard lock(mutex_);
+        watcher_ = std::move(watcher);
+    }
 
     LinkRunner runner;
     std::unique_ptr<LinkedRealMachine> machine;
@@ -270,6 +276,7 @@ private:
     void Observe(const DecodedCommand& record)
     {
         std::lock_guard lock(mutex_);
+        if (watcher_) watcher_(record);
         if (record.code == LinkCmd::ConfigPair) configPairs_.emplace_back(record.output, record.state);
         if (record.code == LinkCmd::StopMotion) ++stopRecords_;
         if (record.code != LinkCmd::Positions) return;
@@ -287,4 +294,5 @@ private:
     std::uint16_t low_[RealMachine::MaxModuleAxes] = {};
     std::vector<AxisIntVector> points_;
     std::uint64_t stopRecords_ = 0;
+    std::function<void(const DecodedCommand&)> watcher_;
 };

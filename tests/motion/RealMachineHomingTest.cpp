@@ -1,0 +1,345 @@
+// Homing and probing of the real machine, end to end against an emulated Tarvik with
+// switches on its axes: Y is a gantry on motors 1 and 5, each motor with its own switches
+// at both ends (the second motor's half a unit further out), X has one switch at its lower
+// end, Z one that is already active where the machine starts, and the edge probe sits on
+// Z. The emulator's switches are fixed in counts, so every homing starts from counts 0.
+
+#include "RealMachineLinkFixture.h"
+
+#include "core/MessageSink.h"
+#include "interpreter/Condition.h"
+#include "io/IoMapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include "core/Logging.h"
+
+namespace {
+
+constexpr int Count(double units)
+{
+    return static_cast<int>(units * 400.0 + (units < 0 ? -0.5 : 0.5));
+}
+
+// Signals: home switch 30 + motor; the edge probe.
+constexpr int HomeSignal = 30;
+constexpr int ProbeSignal = 9;
+constexpr int GantryMotor = 5;
+
+// Where the switches are (units) and their input bits with the pins that read them.
+constexpr double Y1Lower = -5.0;
+constexpr double Y2Lower = -5.5;
+constexpr double Y1Upper = 5.0;
+constexpr double Y2Upper = 5.5;
+constexpr double XLower = -3.0;
+constexpr double ZActiveUpTo = 1.0;
+constexpr double ProbeAt = -4.0;
+struct SwitchPin {
+    int bit;
+    int pin;
+};
+constexpr SwitchPin Y1LowerPin{9, 31};
+constexpr SwitchPin Y2LowerPin{12, 35};
+constexpr SwitchPin Y1UpperPin{16, 22};
+constexpr SwitchPin Y2UpperPin{17, 23};
+constexpr SwitchPin XLowerPin{8, 30};
+constexpr SwitchPin ZPin{10, 32};
+constexpr SwitchPin ProbePin{11, 33};
+// The "homing completed" output.
+constexpr int HomedPin = 25;
+
+// Homing parameters of the axes that move.
+constexpr double RefOffset = 1.0;
+constexpr double SlaveOffset = 2.0;
+constexpr double HomePosition = 3.0;
+constexpr double MinPosition = -20.0;
+constexpr double MaxPosition = 30.0;
+// A switching point is found to within a step of the inching at 1 unit/s.
+constexpr int SwitchTolerance = 4;
+
+class MessageCapture : public MessageSink {
+public:
+    void AddLine(const std::string& text) override
+    {
+        std::lock_guard lock(lock_);
+        lines_.push_back(text);
+    }
+    void Clear() override {}
+    bool Has(const std::string& text)
+    {
+        std::lock_guard lock(lock_);
+        return std::find(lines_.begin(), lines_.end(), text) != lines_.end();
+    }
+    bool HasPrefix(const std::string& prefix)
+    {
+        std::lock_guard lock(lock_);
+        return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::string> lines_;
+};
+
+} // namespace
+
+class RealMachineHomingTest : public RealMachineLinkTest {
+protected:
+    void SetUp() override
+    {
+        RealMachineLinkTest::SetUp();
+        TheMessageList = &messages;
+        if (getenv("HOMING_DEBUG")) SetLogCategoryMask(0x7FF0);
+        EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::HomedOut, HomedPin, ""));
+        SetRecordWatcher([this](const DecodedCommand& record) {
+            if (record.code == LinkCmd::FeedOverride && record.word[0] == 0) ++holds;
+            if (record.code == LinkCmd::OutputSync) lastSyncRef = record.refNum;
+            if (record.code == LinkCmd::Positions && lastSyncRef >= 0 && firstRefAfterSync < 0)
+                firstRefAfterSync = record.refNum;
+        });
+        TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 2, 0, 0, 0}, AxisLayoutSettings{});
+        TheMachineConfig.HomingOrder = 0;
+        TheMachineConfig.GantryHomeMode = false;
+        for (AxisParams& axis : TheMachineConfig.Axes) {
+            axis.HomeSwitchMode = 0;
+            axis.HomePosition = HomePosition;
+            axis.RefVelocity = 10.0;
+            axis.RefInching = 1.0;
+            axis.RefTolerance = 2.0;
+            axis.RefOffset = RefOffset;
+            axis.SlaveOffset = SlaveOffset;
+            axis.MinPosition = MinPosition;
+            axis.MaxPosition = MaxPosition;
+        }
+        TheMachineConfig.CheckLimits();
+    }
+    void TearDown() override
+    {
+        TheMessageList = nullptr;
+        RealMachineLinkTest::TearDown();
+    }
+
+    void ConnectModule(const EmulatorConfig& config) override
+    {
+        EmulatorConfig withSwitches = config;
+        withSwitches.switches = {
+            {1, Count(Y1Lower), false, Y1LowerPin.bit},          {GantryMotor, Count(Y2Lower), false, Y2LowerPin.bit},
+            {1, Count(Y1Upper), true, Y1UpperPin.bit},           {GantryMotor, Count(Y2Upper), true, Y2UpperPin.bit},
+            {0, Count(XLower), false, XLowerPin.bit},            {2, Count(ZActiveUpTo), false, ZPin.bit},
+            {2, Count(ProbeAt), false, ProbePin.bit},
+        };
+        RealMachineLinkTest::ConnectModule(withSwitches);
+    }
+
+    static void MapInput(int signal, SwitchPin pin) { ASSERT_TRUE(TheIoMapping.AssignInputPin(signal, pin.pin, false, "")); }
+
+    // Sends the home command and waits until homing has ended.
+    bool Home(int mask)
+    {
+        ClearRecords();
+        machine->HomeAxes(mask);
+        return WaitUntil([&] { return !machine->IsBusy(); }, 60000);
+    }
+
+    std::int32_t Counter(int motor) { return Emulator().GetSnapshot().counters[motor]; }
+
+    MessageCapture messages;
+    std::atomic<int> holds{0};
+    std::atomic<int> lastSyncRef{-1};
+    std::atomic<int> firstRefAfterSync{-1};
+};
+
+// ---- Homing a gantry in every switch mode ---------------------------------------------------
+
+struct GantryCase {
+    int mode;
+    bool individual;
+};
+
+class RealMachineGantryHomingTest : public RealMachineHomingTest, public ::testing::WithParamInterface<GantryCase> {};
+
+// Every axis homed (X and Z only declared): the gantry's motors end at their own switching
+// points plus their own offsets (squared), then both counters give the end position.
+TEST_P(RealMachineGantryHomingTest, EndsHomedSquaredWithTheCountersAtTheEndPosition)
+{
+    const GantryCase param = GetParam();
+    AxisParams& y = TheMachineConfig.Axes[AxisY];
+    y.HomeSwitchMode = param.mode;
+    TheMachineConfig.GantryHomeMode = param.individual;
+    const bool lower = param.mode == 1 || param.mode == 3;
+    MapInput(HomeSignal + 1, lower ? Y1LowerPin : Y1UpperPin);
+    MapInput(HomeSignal + GantryMotor, lower ? Y2LowerPin : Y2UpperPin);
+    ASSERT_TRUE(machine->InitInOut());
+
+    ASSERT_TRUE(Home(-1));
+
+    const double end = param.mode == 1 ? MinPosition : param.mode == 2 ? MaxPosition : HomePosition;
+    EXPECT_EQ(Counter(1), Count(end));
+    EXPECT_EQ(Counter(GantryMotor), Count(end));
+    EXPECT_EQ(Counter(0), Count(HomePosition)) << "declared axes are set without moving";
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisY], end, 1e-9);
+    EXPECT_EQ(machine->GetHomedAxes(), TheAxisAssignment.GetAxisMask());
+    EXPECT_TRUE(RealState->TestFlag(HomedFlag));
+    EXPECT_TRUE(machine->GetOutput(SafetySignal::HomedOut));
+
+    const std::vector<AxisIntVector> points = StreamedPoints();
+    if (param.mode == 0) {
+        EXPECT_TRUE(points.empty()) << "mode 0 only declares";
+        return;
+    }
+    ASSERT_FALSE(points.empty());
+    // Squared: each motor stood its own offset inside its own switch before the counters
+    // were set.
+    const int inward = lower ? 1 : -1;
+    const AxisIntVector& last = points.back();
+    EXPECT_NEAR(last[1], Count(lower ? Y1Lower : Y1Upper) + inward * Count(RefOffset), SwitchTolerance);
+    EXPECT_NEAR(last[GantryMotor], Count(lower ? Y2Lower : Y2Upper) + inward * Count(SlaveOffset), SwitchTolerance);
+    EXPECT_TRUE(messages.HasPrefix("Homing offset (master)= "));
+    EXPECT_FALSE(messages.Has("Home switch not reached"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, RealMachineGantryHomingTest,
+                         ::testing::Values(GantryCase{0, false}, GantryCase{1, false}, GantryCase{2, false},
+                                           GantryCase{3, false}, GantryCase{4, false}, GantryCase{1, true},
+                                           GantryCase{2, true}),
+                         [](const ::testing::TestParamInfo<GantryCase>& info) {
+                             return "Mode" + std::to_string(info.param.mode) +
+                                    (info.param.individual ? "Individual" : "Interlocked");
+                         });
+
+// ---- Single axes ----------------------------------------------------------------------------
+
+// Z starts on its switch: it is moved off it (upwards, against the approach) first, then
+// approached, left slowly and set; X finds its switch directly.
+TEST_F(RealMachineHomingTest, AnActiveSwitchIsClearedBeforeTheApproach)
+{
+    TheMachineConfig.Axes[AxisZ].HomeSwitchMode = 1;
+    TheMachineConfig.Axes[AxisX].HomeSwitchMode = 3;
+    MapInput(HomeSignal + 2, ZPin);
+    MapInput(HomeSignal + 0, XLowerPin);
+    ASSERT_TRUE(machine->InitInOut());
+    ASSERT_TRUE(machine->GetInput(HomeSignal + 2));
+
+    ASSERT_TRUE(Home((1 << AxisX) | (1 << AxisZ)));
+
+    const std::vector<AxisIntVector> points = StreamedPoints();
+    ASSERT_FALSE(points.empty());
+    EXPECT_GT(points.front()[2], 0) << "the first move leaves the switch upwards";
+    const std::int32_t lowest = std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
+                                    return a[2] < b[2];
+                                })->operator[](2);
+    EXPECT_LE(lowest, Count(ZActiveUpTo)) << "then the switch is approached again";
+    EXPECT_NEAR(points.back()[2], Count(ZActiveUpTo) + Count(RefOffset), SwitchTolerance);
+    EXPECT_EQ(Counter(2), Count(MinPosition));
+    EXPECT_EQ(Counter(0), Count(HomePosition));
+    EXPECT_EQ(machine->GetHomedAxes(), (1u << AxisX) | (1u << AxisZ));
+    EXPECT_FALSE(RealState->TestFlag(HomedFlag)) << "not every axis is homed";
+    EXPECT_TRUE(messages.Has("Homing axis Z"));
+    EXPECT_TRUE(messages.HasPrefix("Homing offset = "));
+}
+
+// A switch that is never met ends homing at that axis; an unknown switch mode is refused
+// for its axis, which stays not homed and does not move, while the others go on.
+TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
+{
+    TheMachineConfig.Axes[AxisZ].HomeSwitchMode = 7;
+    TheMachineConfig.Axes[AxisA].HomeSwitchMode = 1; // no switch mapped: never reached
+    ASSERT_TRUE(machine->InitInOut());
+
+    ASSERT_TRUE(Home(-1));
+
+    EXPECT_TRUE(messages.Has("Homing axis Z refused: unknown home switch mode 7"));
+    EXPECT_TRUE(messages.Has("Home switch not reached"));
+    const std::uint32_t homed = machine->GetHomedAxes();
+    EXPECT_FALSE(homed & (1u << AxisZ));
+    EXPECT_FALSE(homed & (1u << AxisA));
+    EXPECT_TRUE(homed & (1u << AxisX)) << "X comes before Z and A in the order";
+    EXPECT_EQ(Counter(2), 0);
+    EXPECT_FALSE(RealState->TestFlag(HomedFlag));
+    EXPECT_FALSE(machine->IsBusy());
+}
+
+// ---- Probing --------------------------------------------------------------------------------
+
+// A probing line stops where its input fires; one whose condition holds at the start does
+// not move. Either way the machine is resynchronised with where it stands, and the next
+// move starts from there.
+TEST_F(RealMachineHomingTest, AProbeStopsOnItsInputAndAMetConditionDoesNotMove)
+{
+    MapInput(ProbeSignal, ProbePin);
+    ASSERT_TRUE(machine->InitInOut());
+    Condition probe;
+    probe.AddSignalTerm(0, ProbeSignal, true);
+    AxisVector afterFirst;
+    AxisVector afterSecond;
+    std::int32_t standingAt = 0;
+    runner.body = [&](LinkedRealMachine& m) {
+        AxisVector target;
+        target[AxisZ] = -10.0;
+        m.MoveToProbe(target, 5.0, &probe);
+        afterFirst = m.GetCurrentPosition();
+        standingAt = Counter(2);
+        m.MoveToProbe(target, 5.0, &probe);
+        afterSecond = m.GetCurrentPosition();
+    };
+    ASSERT_TRUE(RunToEnd(""));
+    EXPECT_EQ(runner.lastError, 0);
+    EXPECT_NEAR(standingAt, Count(ProbeAt), 12) << "within a cycle's step of the switch";
+    EXPECT_NEAR(afterFirst[AxisZ], standingAt / CountsPerUnit, 1e-9);
+    EXPECT_TRUE(afterSecond.Equals(afterFirst)) << "the condition held: nothing moved";
+    EXPECT_EQ(Counter(2), standingAt);
+
+    ASSERT_TRUE(RunToEnd("G1 Z0 F600"));
+    EXPECT_EQ(runner.lastError, 0);
+    EXPECT_EQ(Counter(2), 0);
+    EXPECT_EQ(Emulator().GetSnapshot().positionsBuffered, 0);
+}
+
+// A probing move that reaches its target without the input firing ends normally; the
+// relative form then reports that its condition did not fire.
+TEST_F(RealMachineHomingTest, AProbingMoveWithoutTheInputReachesItsTarget)
+{
+    MapInput(ProbeSignal, ProbePin);
+    ASSERT_TRUE(machine->InitInOut());
+    bool fired = true;
+    runner.body = [&](LinkedRealMachine& m) {
+        fired = m.MoveToProbeRelative(AxisZ, -2.0, 5.0, StopCondition(ProbeSignal, false, false));
+    };
+    ASSERT_TRUE(RunToEnd(""));
+    EXPECT_EQ(runner.lastError, 0);
+    EXPECT_FALSE(fired);
+    EXPECT_EQ(Counter(2), Count(-2.0));
+}
+
+// ---- A break while positions are buffered ---------------------------------------------------
+
+// The module is held once and stops with positions left; the buffer is then cleared and
+// the reference numbers, the trace buffer and the positions follow the point reached, so
+// the next program starts there and runs cleanly.
+TEST_F(RealMachineHomingTest, ABreakWithPositionsBufferedHoldsOnceAndResynchronises)
+{
+    ASSERT_TRUE(machine->InitInOut());
+    machine->RunText("G1 X40 F1200");
+    ASSERT_TRUE(WaitUntil([&] { return Counter(0) > Count(5.0); }, 20000));
+    ASSERT_GT(Emulator().GetSnapshot().positionsBuffered, 0);
+    lastSyncRef = -1;
+    firstRefAfterSync = -1;
+    machine->Break(false);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
+
+    EXPECT_EQ(runner.lastError, UserBreakError);
+    EXPECT_EQ(holds.load(), 1) << "the feed is held once";
+    const auto snapshot = Emulator().GetSnapshot();
+    EXPECT_EQ(snapshot.positionsBuffered, 0) << "the rest of the buffer is dropped";
+    EXPECT_LT(snapshot.counters[0], Count(40.0));
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], snapshot.counters[0] / CountsPerUnit, 1e-9);
+    ASSERT_NE(machine->GetTraceBuffer(), nullptr);
+    EXPECT_TRUE(machine->GetTraceBuffer()->IsEmpty());
+    ASSERT_GE(lastSyncRef.load(), 0) << "the numbering restarts at the output sync";
+
+    ASSERT_TRUE(RunToEnd("G1 X0 F1200"));
+    EXPECT_EQ(runner.lastError, 0);
+    EXPECT_EQ(firstRefAfterSync.load(), (lastSyncRef.load() + 1) & 0xFFFF) << "the next positions follow it";
+    EXPECT_EQ(Counter(0), 0);
+    EXPECT_EQ(machine->GetModuleWord(), 0);
+}
