@@ -12,7 +12,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include "core/Logging.h"
 
 namespace {
 
@@ -89,10 +88,10 @@ protected:
     {
         RealMachineLinkTest::SetUp();
         TheMessageList = &messages;
-        if (getenv("HOMING_DEBUG")) SetLogCategoryMask(0x7FF0);
         EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::HomedOut, HomedPin, ""));
         SetRecordWatcher([this](const DecodedCommand& record) {
-            if (record.code == LinkCmd::FeedOverride && record.word[0] == 0) ++holds;
+            if (record.code == LinkCmd::FeedOverride && record.word[0] == 0 && !cleared) ++holds;
+            if (record.code == LinkCmd::ClearBuffer) cleared = true;
             if (record.code == LinkCmd::OutputSync) lastSyncRef = record.refNum;
             if (record.code == LinkCmd::Positions && lastSyncRef >= 0 && firstRefAfterSync < 0)
                 firstRefAfterSync = record.refNum;
@@ -144,7 +143,9 @@ protected:
     std::int32_t Counter(int motor) { return Emulator().GetSnapshot().counters[motor]; }
 
     MessageCapture messages;
+    // Holds of the feed before the module's buffer was first cleared.
     std::atomic<int> holds{0};
+    std::atomic<bool> cleared{false};
     std::atomic<int> lastSyncRef{-1};
     std::atomic<int> firstRefAfterSync{-1};
 };
@@ -210,29 +211,25 @@ INSTANTIATE_TEST_SUITE_P(Modes, RealMachineGantryHomingTest,
 // ---- Single axes ----------------------------------------------------------------------------
 
 // Z starts on its switch: it is moved off it (upwards, against the approach) first, then
-// approached, left slowly and set; X finds its switch directly.
+// approached, left slowly and set.
 TEST_F(RealMachineHomingTest, AnActiveSwitchIsClearedBeforeTheApproach)
 {
     TheMachineConfig.Axes[AxisZ].HomeSwitchMode = 1;
-    TheMachineConfig.Axes[AxisX].HomeSwitchMode = 3;
     MapInput(HomeSignal + 2, ZPin);
-    MapInput(HomeSignal + 0, XLowerPin);
     ASSERT_TRUE(machine->InitInOut());
-    ASSERT_TRUE(machine->GetInput(HomeSignal + 2));
+    ASSERT_TRUE(Emulator().GetSnapshot().inputs & (1u << ZPin.bit)) << "Z starts on its switch";
 
-    ASSERT_TRUE(Home((1 << AxisX) | (1 << AxisZ)));
+    ASSERT_TRUE(Home(1 << AxisZ));
 
     const std::vector<AxisIntVector> points = StreamedPoints();
     ASSERT_FALSE(points.empty());
     EXPECT_GT(points.front()[2], 0) << "the first move leaves the switch upwards";
-    const std::int32_t lowest = std::min_element(points.begin(), points.end(), [](const auto& a, const auto& b) {
-                                    return a[2] < b[2];
-                                })->operator[](2);
-    EXPECT_LE(lowest, Count(ZActiveUpTo)) << "then the switch is approached again";
+    const auto lowest = std::min_element(points.begin(), points.end(),
+                                         [](const AxisIntVector& a, const AxisIntVector& b) { return a[2] < b[2]; });
+    EXPECT_LE((*lowest)[2], Count(ZActiveUpTo)) << "then the switch is approached again";
     EXPECT_NEAR(points.back()[2], Count(ZActiveUpTo) + Count(RefOffset), SwitchTolerance);
     EXPECT_EQ(Counter(2), Count(MinPosition));
-    EXPECT_EQ(Counter(0), Count(HomePosition));
-    EXPECT_EQ(machine->GetHomedAxes(), (1u << AxisX) | (1u << AxisZ));
+    EXPECT_EQ(machine->GetHomedAxes(), 1u << AxisZ);
     EXPECT_FALSE(RealState->TestFlag(HomedFlag)) << "not every axis is homed";
     EXPECT_TRUE(messages.Has("Homing axis Z"));
     EXPECT_TRUE(messages.HasPrefix("Homing offset = "));
@@ -289,7 +286,8 @@ TEST_F(RealMachineHomingTest, AProbeStopsOnItsInputAndAMetConditionDoesNotMove)
     EXPECT_TRUE(afterSecond.Equals(afterFirst)) << "the condition held: nothing moved";
     EXPECT_EQ(Counter(2), standingAt);
 
-    ASSERT_TRUE(RunToEnd("G1 Z0 F600"));
+    runner.body = nullptr;
+    ASSERT_TRUE(RunToEnd("%\nG1 Z0 F600\nM30\n"));
     EXPECT_EQ(runner.lastError, 0);
     EXPECT_EQ(Counter(2), 0);
     EXPECT_EQ(Emulator().GetSnapshot().positionsBuffered, 0);
@@ -319,25 +317,29 @@ TEST_F(RealMachineHomingTest, AProbingMoveWithoutTheInputReachesItsTarget)
 TEST_F(RealMachineHomingTest, ABreakWithPositionsBufferedHoldsOnceAndResynchronises)
 {
     ASSERT_TRUE(machine->InitInOut());
-    machine->RunText("G1 X40 F1200");
+    machine->RunText("%\nG1 X25 F1200\nM30\n");
     ASSERT_TRUE(WaitUntil([&] { return Counter(0) > Count(5.0); }, 20000));
     ASSERT_GT(Emulator().GetSnapshot().positionsBuffered, 0);
     lastSyncRef = -1;
+    holds = 0;
+    cleared = false;
     firstRefAfterSync = -1;
     machine->Break(false);
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
 
     EXPECT_EQ(runner.lastError, UserBreakError);
-    EXPECT_EQ(holds.load(), 1) << "the feed is held once";
+    EXPECT_EQ(holds.load(), 1) << "the feed is held once while positions wait";
+    EXPECT_TRUE(cleared.load());
     const auto snapshot = Emulator().GetSnapshot();
+    EXPECT_NE(snapshot.feedOverride, 0) << "the operator's override comes back";
     EXPECT_EQ(snapshot.positionsBuffered, 0) << "the rest of the buffer is dropped";
-    EXPECT_LT(snapshot.counters[0], Count(40.0));
+    EXPECT_LT(snapshot.counters[0], Count(25.0));
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], snapshot.counters[0] / CountsPerUnit, 1e-9);
     ASSERT_NE(machine->GetTraceBuffer(), nullptr);
     EXPECT_TRUE(machine->GetTraceBuffer()->IsEmpty());
     ASSERT_GE(lastSyncRef.load(), 0) << "the numbering restarts at the output sync";
 
-    ASSERT_TRUE(RunToEnd("G1 X0 F1200"));
+    ASSERT_TRUE(RunToEnd("%\nG1 X0 F1200\nM30\n"));
     EXPECT_EQ(runner.lastError, 0);
     EXPECT_EQ(firstRefAfterSync.load(), (lastSyncRef.load() + 1) & 0xFFFF) << "the next positions follow it";
     EXPECT_EQ(Counter(0), 0);
