@@ -235,6 +235,32 @@ TEST_F(RealMachineHomingTest, AnActiveSwitchIsClearedBeforeTheApproach)
     EXPECT_TRUE(messages.HasPrefix("Homing offset = "));
 }
 
+// Without moving: an excluded axis in a homing of all axes, and every axis named by the
+// program's homing command with R. Each is set at its end position and counts as homed.
+TEST_F(RealMachineHomingTest, ExcludedAndDeclaredAxesAreSetWithoutMoving)
+{
+    TheMachineConfig.Axes[AxisZ].HomeSwitchMode = 1;
+    TheMachineConfig.Axes[AxisZ].HomeExclude = true;
+    MapInput(HomeSignal + 2, ZPin);
+    ASSERT_TRUE(machine->InitInOut());
+
+    ASSERT_TRUE(Home(-1));
+    EXPECT_TRUE(StreamedPoints().empty());
+    EXPECT_EQ(Counter(2), Count(MinPosition));
+    EXPECT_EQ(machine->GetHomedAxes(), TheAxisAssignment.GetAxisMask());
+    EXPECT_TRUE(RealState->TestFlag(HomedFlag));
+
+    machine->SetHomedAxes(0);
+    TheMachineConfig.Axes[AxisY].HomeSwitchMode = 2;
+    ClearRecords();
+    ASSERT_TRUE(RunToEnd("%\nG74 Y0 R1\nM30\n"));
+    EXPECT_EQ(runner.lastError, 0);
+    EXPECT_TRUE(StreamedPoints().empty());
+    EXPECT_EQ(Counter(1), Count(MaxPosition));
+    EXPECT_EQ(Counter(GantryMotor), Count(MaxPosition));
+    EXPECT_EQ(machine->GetHomedAxes(), 1u << AxisY);
+}
+
 // A switch that is never met ends homing at that axis; an unknown switch mode is refused
 // for its axis, which stays not homed and does not move, while the others go on.
 TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
