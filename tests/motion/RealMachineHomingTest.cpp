@@ -338,12 +338,41 @@ TEST_F(RealMachineHomingTest, AProbingMoveWithoutTheInputReachesItsTarget)
 // ---- A break while positions are buffered ---------------------------------------------------
 
 // The module is held once and stops with positions left; the buffer is then cleared and
-// the reference numbers, the trace buffer and the positions follow the point reached, so
-// the next program starts there and runs cleanly.
-TEST_F(RealMachineHomingTest, ABreakWithPositionsBufferedHoldsOnceAndResynchronises)
+// the reference numbers, the trace buffer, the knife filter and the positions follow the
+// point reached, so the next program starts there and runs cleanly: on a knife cutter
+// (knife on C, motor 5) no position the filter held from before the stop comes out later.
+class RealMachineBreakTest : public RealMachineHomingTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(RealMachineBreakTest, ABreakWithPositionsBufferedHoldsOnceAndResynchronises)
 {
+    const bool knife = GetParam();
+    if (knife) {
+        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
+        AxisLayoutSettings settings;
+        settings.machineType = MachineTypeKnifeCutter;
+        TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 6, 0, 0, 0}, settings);
+        TheGeneralConfig.TanStopAngle = 90.0;
+        SetTangentialTool(true);
+    }
     ASSERT_TRUE(machine->InitInOut());
-    machine->RunText("%\nG1 X25 F1200\nM30\n");
+    // The moves straight to the planner, as the interpreter hands them over (which would
+    // take the knife flag from its tool table), with its wait for the machine at the end
+    // and again after a stop.
+    const auto moveX = [](double x) {
+        return [x](LinkedRealMachine& m) {
+            AxisVector target;
+            target[AxisX] = x;
+            try {
+                m.AddLine(target, 20.0, false, nullptr, false);
+                m.WaitIdle();
+            } catch (const Error_t&) {
+                m.WaitIdle();
+                throw;
+            }
+        };
+    };
+    runner.body = moveX(25.0);
+    machine->RunText("");
     ASSERT_TRUE(WaitUntil([&] { return Counter(0) > Count(5.0); }, 20000));
     ASSERT_GT(Emulator().GetSnapshot().positionsBuffered, 0);
     lastSyncRef = -1;
@@ -356,8 +385,9 @@ TEST_F(RealMachineHomingTest, ABreakWithPositionsBufferedHoldsOnceAndResynchroni
     EXPECT_EQ(runner.lastError, UserBreakError);
     EXPECT_EQ(holds.load(), 1) << "the feed is held once while positions wait";
     EXPECT_TRUE(cleared.load());
+    EXPECT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().feedOverride != 0; }, 5000))
+        << "the operator's override comes back";
     const auto snapshot = Emulator().GetSnapshot();
-    EXPECT_NE(snapshot.feedOverride, 0) << "the operator's override comes back";
     EXPECT_EQ(snapshot.positionsBuffered, 0) << "the rest of the buffer is dropped";
     EXPECT_LT(snapshot.counters[0], Count(25.0));
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], snapshot.counters[0] / CountsPerUnit, 1e-9);
@@ -365,9 +395,23 @@ TEST_F(RealMachineHomingTest, ABreakWithPositionsBufferedHoldsOnceAndResynchroni
     EXPECT_TRUE(machine->GetTraceBuffer()->IsEmpty());
     ASSERT_GE(lastSyncRef.load(), 0) << "the numbering restarts at the output sync";
 
-    ASSERT_TRUE(RunToEnd("%\nG1 X0 F1200\nM30\n"));
+    ClearRecords();
+    runner.body = moveX(0.0);
+    ASSERT_TRUE(RunToEnd(""));
     EXPECT_EQ(runner.lastError, 0);
     EXPECT_EQ(firstRefAfterSync.load(), (lastSyncRef.load() + 1) & 0xFFFF) << "the next positions follow it";
     EXPECT_EQ(Counter(0), 0);
     EXPECT_EQ(machine->GetModuleWord(), 0);
+    const std::vector<AxisIntVector> back = StreamedPoints();
+    ASSERT_FALSE(back.empty());
+    std::int32_t previous = snapshot.counters[0];
+    for (const AxisIntVector& point : back) {
+        ASSERT_LE(point[0], previous) << "the way back starts where the machine stopped";
+        previous = point[0];
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(Machines, RealMachineBreakTest, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                             return info.param ? std::string("KnifeCutter") : std::string("Mill");
+                         });
