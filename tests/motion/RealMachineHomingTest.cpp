@@ -235,6 +235,36 @@ TEST_F(RealMachineHomingTest, AnActiveSwitchIsClearedBeforeTheApproach)
     EXPECT_TRUE(messages.HasPrefix("Homing offset = "));
 }
 
+// The order "X+Y simultanously": with X and Y selected both approach together first, then
+// each runs its own passes; with X alone Y does not move.
+TEST_F(RealMachineHomingTest, XAndYApproachTogetherOnlyWhenBothAreSelected)
+{
+    TheMachineConfig.HomingOrder = 4;
+    TheMachineConfig.Axes[AxisX].HomeSwitchMode = 3; // X ends at HomePosition, above its switch
+    TheMachineConfig.Axes[AxisY].HomeSwitchMode = 1;
+    MapInput(HomeSignal + 0, XLowerPin);
+    MapInput(HomeSignal + 1, Y1LowerPin);
+    MapInput(HomeSignal + GantryMotor, Y2LowerPin);
+    ASSERT_TRUE(machine->InitInOut());
+
+    ASSERT_TRUE(Home(1 << AxisX));
+    const std::vector<AxisIntVector> alone = StreamedPoints();
+    ASSERT_FALSE(alone.empty());
+    for (const AxisIntVector& point : alone) ASSERT_EQ(point[1], 0) << "X alone: Y stays";
+    EXPECT_EQ(Counter(0), Count(HomePosition));
+    EXPECT_EQ(machine->GetHomedAxes(), 1u << AxisX);
+
+    ASSERT_TRUE(Home((1 << AxisX) | (1 << AxisY)));
+    const std::vector<AxisIntVector> together = StreamedPoints();
+    ASSERT_FALSE(together.empty());
+    EXPECT_LT(together.front()[0], Count(HomePosition));
+    EXPECT_LT(together.front()[1], 0) << "Y goes with X's first move";
+    EXPECT_EQ(Counter(0), Count(HomePosition));
+    EXPECT_EQ(Counter(1), Count(MinPosition));
+    EXPECT_EQ(Counter(GantryMotor), Count(MinPosition));
+    EXPECT_EQ(machine->GetHomedAxes(), (1u << AxisX) | (1u << AxisY));
+}
+
 // Without moving: an excluded axis in a homing of all axes, and every axis named by the
 // program's homing command with R. Each is set at its end position and counts as homed.
 TEST_F(RealMachineHomingTest, ExcludedAndDeclaredAxesAreSetWithoutMoving)
