@@ -6,6 +6,7 @@
 
 #include "RealMachineLinkFixture.h"
 
+#include "core/ErrorText.h"
 #include "core/MessageSink.h"
 #include "interpreter/Condition.h"
 #include "io/IoMapping.h"
@@ -289,6 +290,30 @@ TEST_F(RealMachineHomingTest, ExcludedAndDeclaredAxesAreSetWithoutMoving)
     EXPECT_EQ(Counter(1), Count(MaxPosition));
     EXPECT_EQ(Counter(GantryMotor), Count(MaxPosition));
     EXPECT_EQ(machine->GetHomedAxes(), 1u << AxisY);
+}
+
+// A stop during homing ends it at that axis with the stop's message; the work offset the
+// view had comes back and the axis is not homed.
+TEST_F(RealMachineHomingTest, AStopDuringHomingRestoresTheWorkOffset)
+{
+    TheMachineConfig.Axes[AxisY].HomeSwitchMode = 1;
+    MapInput(HomeSignal + 1, Y1LowerPin);
+    MapInput(HomeSignal + GantryMotor, Y2LowerPin);
+    RealState->SetCurrOffsetFromFile(1);
+    ASSERT_TRUE(machine->InitInOut());
+
+    ClearRecords();
+    machine->HomeAxes(1 << AxisY);
+    ASSERT_TRUE(WaitUntil([&] { return Counter(1) < Count(-1.0); }, 20000));
+    machine->StopJog();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
+
+    EXPECT_TRUE(messages.Has(GetErrorText(Error_t(UserBreakError))));
+    EXPECT_EQ(RealState->GetCurrTransNum(), 1);
+    EXPECT_EQ(machine->GetHomedAxes(), 0u);
+    const auto snapshot = Emulator().GetSnapshot();
+    EXPECT_GT(snapshot.counters[1], Count(Y1Lower)) << "stopped before the switch";
+    EXPECT_EQ(snapshot.positionsBuffered, 0);
 }
 
 // A switch that is never met ends homing at that axis; an unknown switch mode is refused
