@@ -356,7 +356,7 @@ public:
 
 protected:
     // Sets the module counters of the axis's motors (`second` -1: none) so that the axis
-    // stands at `end`; the axis counts as homed.
+    // stands at `end`; the axis counts as homed once the module has taken them.
     void ResetPosition(int axis, double end, int first, int second);
     // Moves off an active home switch (against the approach); false when it stays active.
     bool ClearHomeSwitch(const AxisParams& params, int axis, const HomingSetup& setup);

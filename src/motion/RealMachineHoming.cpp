@@ -107,6 +107,8 @@ void RealMachine::MarkHomed()
 
 void RealMachine::ExecuteHome(int mask, bool setOnly)
 {
+    // Without an operative link no counter can be set: refused as any motion is.
+    if (!safety.IsOperative()) RefuseMotion(false);
     PlannerState& s = Planner().State();
     s.tangentialOn = false;
     MachineState* view = GetMachineState();
@@ -372,13 +374,15 @@ void RealMachine::ResetPosition(int axis, double end, int first, int second)
 {
     const std::int32_t c1 = PositionToCounter(axis, first, end);
     LogMessage(LogHoming, "ResetPosition a=%d end=%f off=%d", axis, end, c1);
-    CallDriver([&](CorvaDriver& driver) { return driver.SetAxisPosition(moduleId_, first, c1); });
-    if (second >= 0) {
+    bool ok = CallDriver([&](CorvaDriver& driver) { return driver.SetAxisPosition(moduleId_, first, c1); });
+    if (ok && second >= 0) {
         const std::int32_t c2 = PositionToCounter(axis, second, end);
         LogMessage(LogHoming, "ResetPosition Slave off=%d", c2);
-        CallDriver([&](CorvaDriver& driver) { return driver.SetAxisPosition(moduleId_, second, c2); });
+        ok = CallDriver([&](CorvaDriver& driver) { return driver.SetAxisPosition(moduleId_, second, c2); });
     }
-    CallDriver([&](CorvaDriver& driver) { return driver.Flush(moduleId_, true); });
+    if (ok) ok = CallDriver([&](CorvaDriver& driver) { return driver.Flush(moduleId_, true); });
+    // Counters that were not set give no homed axis (the failed link has been reported).
+    if (!ok) return;
     GetInternalActPos();
     SyncSentSteps();
     ResetTangential();
