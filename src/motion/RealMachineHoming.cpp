@@ -37,7 +37,6 @@ constexpr int LimitMinusBase = 20;
 constexpr int HomeBase = 30;
 constexpr int LimitPlusBase = 40;
 
-constexpr int KnifeMachine = 3;
 // The order that approaches X and Y together first.
 constexpr int HomingOrderXYTogether = 4;
 
@@ -110,6 +109,9 @@ void RealMachine::ExecuteHome(int mask, bool setOnly)
     // Without an operative link no counter can be set: refused as any motion is.
     if (!safety.IsOperative()) RefuseMotion(false);
     PlannerState& s = Planner().State();
+    // The knife filter is on again afterwards only where it was set up (a knife cutter
+    // with an axis C).
+    const bool knifeOn = s.tangentialOn;
     s.tangentialOn = false;
     MachineState* view = GetMachineState();
     const int transNum = view ? view->GetCurrTransNum() : 0;
@@ -151,7 +153,7 @@ void RealMachine::ExecuteHome(int mask, bool setOnly)
     stopCond_.SetStopCondition();
     EndMotion();
     WriteTraceVelocity(0.0);
-    s.tangentialOn = TheGeneralConfig.MachineType == KnifeMachine;
+    s.tangentialOn = knifeOn;
     EnableAxisMapping(mapsOn);
     if (view && (transNum != 0 || mapsOn)) {
         view->SetCurrOffsetFromFile(transNum);

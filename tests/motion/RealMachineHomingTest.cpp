@@ -143,6 +143,34 @@ protected:
 
     std::int32_t Counter(int motor) { return Emulator().GetSnapshot().counters[motor]; }
 
+    // A knife cutter: the knife on C (motor 5, or none), a knife tool in use.
+    static void MakeKnifeCutter(bool withC = true)
+    {
+        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
+        AxisLayoutSettings settings;
+        settings.machineType = MachineTypeKnifeCutter;
+        TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, withC ? 6 : 0, 0, 0, 0}, settings);
+        TheGeneralConfig.TanStopAngle = 90.0;
+        SetTangentialTool(true);
+    }
+    // A move of X straight to the planner, as the interpreter hands it over (which would
+    // take the knife flag from its tool table), with its wait for the machine at the end
+    // and again after a stop.
+    static std::function<void(LinkedRealMachine&)> MoveX(double x)
+    {
+        return [x](LinkedRealMachine& m) {
+            AxisVector target;
+            target[AxisX] = x;
+            try {
+                m.AddLine(target, 20.0, false, nullptr, false);
+                m.WaitIdle();
+            } catch (const Error_t&) {
+                m.WaitIdle();
+                throw;
+            }
+        };
+    }
+
     MessageCapture messages;
     // Holds of the feed before the module's buffer was first cleared.
     std::atomic<int> holds{0};
@@ -316,6 +344,35 @@ TEST_F(RealMachineHomingTest, AStopDuringHomingRestoresTheWorkOffset)
     EXPECT_EQ(snapshot.positionsBuffered, 0);
 }
 
+// On a knife cutter homing switches the knife filter off and back on, and the first move
+// afterwards starts from the counters homing set. A knife cutter without an axis C has no
+// knife filter, before homing or after.
+TEST_F(RealMachineHomingTest, AKnifeCutterMovesOnFromTheCountersHomingSet)
+{
+    for (const bool withC : {true, false}) {
+        SCOPED_TRACE(withC ? "with C" : "without C");
+        MakeKnifeCutter(withC);
+        ASSERT_TRUE(machine->InitInOut());
+        ASSERT_EQ(machine->Planner().State().tangentialOn, withC);
+        ASSERT_TRUE(Home(1 << AxisX));
+        EXPECT_EQ(machine->Planner().State().tangentialOn, withC);
+        ASSERT_EQ(Counter(0), Count(HomePosition));
+
+        ClearRecords();
+        runner.body = MoveX(HomePosition + 2.0);
+        ASSERT_TRUE(RunToEnd(""));
+        EXPECT_EQ(runner.lastError, 0);
+        std::int32_t previous = Count(HomePosition);
+        for (const AxisIntVector& point : StreamedPoints()) {
+            ASSERT_GE(point[0], previous) << "straight on from the homed position";
+            previous = point[0];
+        }
+        EXPECT_EQ(Counter(0), Count(HomePosition + 2.0));
+        machine->ShutdownInOut();
+        runner.body = nullptr;
+    }
+}
+
 // A switch that is never met ends homing at that axis; an unknown switch mode is refused
 // for its axis, which stays not homed and does not move, while the others go on.
 TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
@@ -401,32 +458,9 @@ class RealMachineBreakTest : public RealMachineHomingTest, public ::testing::Wit
 TEST_P(RealMachineBreakTest, ABreakWithPositionsBufferedHoldsOnceAndResynchronises)
 {
     const bool knife = GetParam();
-    if (knife) {
-        TheGeneralConfig.MachineType = MachineTypeKnifeCutter;
-        AxisLayoutSettings settings;
-        settings.machineType = MachineTypeKnifeCutter;
-        TheAxisAssignment.Build(MotorAxisIds{1, 2, 3, 4, 5, 6, 0, 0, 0}, settings);
-        TheGeneralConfig.TanStopAngle = 90.0;
-        SetTangentialTool(true);
-    }
+    if (knife) MakeKnifeCutter();
     ASSERT_TRUE(machine->InitInOut());
-    // The moves straight to the planner, as the interpreter hands them over (which would
-    // take the knife flag from its tool table), with its wait for the machine at the end
-    // and again after a stop.
-    const auto moveX = [](double x) {
-        return [x](LinkedRealMachine& m) {
-            AxisVector target;
-            target[AxisX] = x;
-            try {
-                m.AddLine(target, 20.0, false, nullptr, false);
-                m.WaitIdle();
-            } catch (const Error_t&) {
-                m.WaitIdle();
-                throw;
-            }
-        };
-    };
-    runner.body = moveX(25.0);
+    runner.body = MoveX(25.0);
     machine->RunText("");
     ASSERT_TRUE(WaitUntil([&] { return Counter(0) > Count(5.0); }, 20000));
     ASSERT_GT(Emulator().GetSnapshot().positionsBuffered, 0);
@@ -451,7 +485,7 @@ TEST_P(RealMachineBreakTest, ABreakWithPositionsBufferedHoldsOnceAndResynchronis
     ASSERT_GE(lastSyncRef.load(), 0) << "the numbering restarts at the output sync";
 
     ClearRecords();
-    runner.body = moveX(0.0);
+    runner.body = MoveX(0.0);
     ASSERT_TRUE(RunToEnd(""));
     EXPECT_EQ(runner.lastError, 0);
     EXPECT_EQ(firstRefAfterSync.load(), (lastSyncRef.load() + 1) & 0xFFFF) << "the next positions follow it";
