@@ -203,7 +203,7 @@ void RealMachine::StopCmd()
     if (execMode != ExecModeProgram) LogMessage(LogFlow, "StopJog/Prg != execStd");
     const std::uint32_t flags = state_;
     if (flags & stateHandWheel) {
-        StopHandWheelJog();
+        StopHandwheelJog();
     } else if (flags & (stateBusy | statePause)) {
         ApplyStop(DeferralOn(), execMode, true);
     } else {
@@ -263,16 +263,14 @@ void RealMachine::HomeCmd(WorkCmd& cmd, Dispatch& reply)
 void RealMachine::HandWheelCmd(WorkCmd& cmd, Dispatch& reply)
 {
     if (!cmd.flag) {
-        StopHandWheelJog();
+        StopHandwheelJog();
         return;
     }
     if (state_ & stateBusy) return;
-    const int axis = cmd.axis;
-    const double step = cmd.value;
-    const double second = cmd.value2;
-    const bool flag = cmd.flag2;
+    if (TheGeneralConfig.HandwheelType == ModuleHandwheel && !wheelModule_.load()) return;
+    StartHandwheelJog(cmd.axis, cmd.value, cmd.value2, cmd.flag2);
     reply.Reply();
-    StartHandWheelJog(axis, step, second, flag);
+    if (state_ & stateHandWheel) ExecuteHandwheelJog();
 }
 
 // ---- The interpreter's poll and the pause -----------------------------------------------
@@ -569,22 +567,7 @@ void RealMachine::OnPauseStep()
     enable_.CheckEndMotionTimer();
 }
 
-// ---- Steps of the later parts -----------------------------------------------------------
-
-void RealMachine::ExecuteJog(int, bool, int, bool, double, double, bool)
-{
-    RefuseMotion(true);
-}
-
-void RealMachine::ExecuteDirectMove(const AxisVector&, double, double, bool)
-{
-    RefuseMotion(true);
-}
-
-void RealMachine::StartHandWheelJog(int, double, double, bool)
-{
-    RefuseMotion(true);
-}
+// ---- Refused motion ---------------------------------------------------------------------
 
 void RealMachine::RefuseMotion(bool manual)
 {
@@ -594,7 +577,3 @@ void RealMachine::RefuseMotion(bool manual)
     throw error;
 }
 
-void RealMachine::StopHandWheelJog()
-{
-    ClearFlags(stateHandWheel | stateBusy);
-}

@@ -22,10 +22,11 @@
 // clear, its I/O poll and wait loops, and the view it executes on. The e-stop state, the
 // safety status and the maintenance switch are answered by them.
 //
-// What is not here yet, and what stands in its place (each a member named after the step
-// it takes, so that the later work fills exactly that member): jogging, direct moves and
-// the handwheel jog follow the dispatcher's state rules, and their execution refuses with
-// motion enable's code (-1201 without an operative link).
+// Manual motion (RealMachineJog.cpp, RealMachineHandwheel.cpp, RealMachineHandset.cpp):
+// jogs and direct moves run on the worker through the move generation and end standing;
+// the handwheel jog is a 10 ms velocity loop of its own (module commands 25 and 26); the
+// I/O poll serves the handset and counts down the lubrication pulse, and every position
+// read back steers the directional mist nozzles.
 //
 // Signals (RealMachineIo.cpp): an output's module pins on the primary module go out with
 // the stream's next reference number, so they switch where the motion sent before them
@@ -39,6 +40,7 @@
 #include "motion/SafetyHost.h"
 #include "motion/SafetyStateMachine.h"
 #include "motion/VectorFilter.h"
+#include "motion/HandwheelTracker.h"
 
 #include "core/SharedValue.h"
 #include "driver/src/CorvaDriver.h"
@@ -68,8 +70,6 @@ public:
     static constexpr int DefaultNumAxes = 4;
     // The position words a module exchanges at most (6 on a six-axis controller).
     static constexpr int MaxModuleAxes = 6;
-    // Entries of the handwheel filters.
-    static constexpr int WheelFilterLength = 26;
     static constexpr int WheelWords = 6;
 
     // `runner` runs the programs and texts (the main window's interpreter); not owned,
@@ -480,8 +480,6 @@ private:
     void ExecuteJog(int axis, bool positive, int axis2, bool positive2, double distance, double speed, bool snap);
     void ExecuteDirectMove(const AxisVector& target, double safeHeight, double speed, bool direct);
     void ExecuteHome(int mask, bool flag);
-    void StartHandWheelJog(int axis, double step, double second, bool flag);
-    void StopHandWheelJog();
     // Throws motion enable's refusal, else the link error (no module takes the motion).
     [[noreturn]] void RefuseMotion(bool manual);
     // CmdSetOutput: output 5 is the PWM (value: duty percent, flag: queued with the
@@ -548,9 +546,6 @@ private:
     StopCondition* activeStopCond_ = &stopCond_;
     VectorFilter backlashFilter_;
     VectorFilter tangFilter_;
-    RingBuffer wheelRing1_{WheelFilterLength, false};
-    RingBuffer wheelRing2_{WheelFilterLength, false};
-    MovingAvg wheelAvg_{WheelFilterLength, true};
     MotionEnable enable_{safety, *this};
 
     // ---- Position stream and module link (RealMachineStream.cpp, RealMachineStartup.cpp)
@@ -574,6 +569,90 @@ private:
     std::atomic<bool> linkClosed_{false};
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.
     int dispatchDepth_ = 0;
+
+    // ==== Manual motion: jog, direct move, handwheel jog; handset, lubrication, mist ======
+    // (RealMachineJog.cpp, RealMachineHandwheel.cpp, RealMachineHandset.cpp)
+public:
+    // Pendant reader threads: the USB handwheel's count and times (100 ns ticks), read by
+    // the handwheel loop; each word is one atomic.
+    void SetHandWheelPos(std::uint32_t position, std::uint32_t timeStamp, std::uint32_t endTime) override;
+    // Any thread: starts a lubrication pulse of LubePulsSecs (at least one I/O poll), which
+    // the worker's I/O poll counts down.
+    void StartLubrication() override;
+    // Worker: lowers a jog speed (units/s) to ReducedSpeed while the door is open in door
+    // mode 3 and the motion runs limited.
+    void LimitJogSpeedForDoor(double& speed);
+    // The handset's characters: src up to its zero, at most MaxDisplayChars, each from 0xA0
+    // up through the handset's character table; dst (MaxDisplayChars + 1 bytes) ends with
+    // a zero. Returns the characters written.
+    static int ConvertDisplayText(char* dst, const char* src);
+
+    // Output signals: automatic lubrication and the mist nozzles X+, X-, Y+, Y-.
+    static constexpr int LubricationOut = 19;
+    static constexpr int MistXPlusOut = 20;
+    static constexpr int MistXMinusOut = 21;
+    static constexpr int MistYPlusOut = 22;
+    static constexpr int MistYMinusOut = 23;
+    // Handset display: the message's characters at most, and the message's length.
+    static constexpr int MaxDisplayChars = 60;
+    static constexpr int MaxDisplayText = 57;
+    // The handwheel loop's cycle and the housekeeping period (cycles).
+    static constexpr int HandwheelCycleMs = 10;
+    static constexpr int HandwheelHousekeeping = 3;
+    // HandWheelKind: a handwheel on a module, a USB pendant.
+    static constexpr int ModuleHandwheel = 1;
+    static constexpr int UsbHandwheel = 3;
+
+protected:
+    // Worker: one poll step of the handwheel words (module handset or USB pendant), with
+    // the handset's display text.
+    void UpdateHandwheel();
+    // Worker: sends a changed handset text and LED word.
+    void UpdateDisplay();
+    // Worker: one I/O poll's step of the lubrication pulse.
+    void CountDownLubrication();
+    // Worker: switches the mist nozzle that faces the movement `delta` (machine XY).
+    void UpdateMistNozzles(const AxisVector& delta);
+    // Worker: the handwheel loop; returns when the jog was stopped (or by an error).
+    void ExecuteHandwheelJog();
+    int GetMistOutput() const { return mistOutput_; }
+    int GetLubeCounter() const { return lubeCounter_; }
+
+private:
+    // Dispatcher steps of the handwheel jog.
+    void StartHandwheelJog(int axis, double step, double speed, bool snap);
+    void StopHandwheelJog();
+    // ExecuteJog's temporary limit condition; true when it was put in force.
+    bool ApplyJogStopCondition(const AxisVector& target, StopCondition& condition);
+    // The end of a jog or direct move: the motion ended, a closing trace entry, the
+    // machine's own stop condition in force again (sent again when `resend`).
+    void EndManualMotion(bool resend);
+    // The module's handwheel mode off (a zero command 25).
+    void SendHandwheelOff();
+    // The jog over a surface map: short segments along the program-space line.
+    void JogOverSurface(const AxisVector& start, const AxisVector& target, double speed);
+
+    // USB pendant words (pendant threads write, the worker reads).
+    std::atomic<std::uint32_t> wheelPosIn_{0};
+    std::atomic<std::uint32_t> wheelEndTime_{0};
+    std::atomic<std::uint32_t> wheelTimeStamp_{0};
+    // Lubrication pulse (StartLubrication on any thread, the countdown on the worker).
+    std::atomic<int> lubePulseLen_{0};
+    std::atomic<int> lubeCounter_{0};
+    // Worker thread only.
+    int wheelPollCount_ = 0;
+    int wheelAxis_ = 0;
+    std::uint32_t wheelMask_ = 0;
+    double wheelStep_ = 0.0;
+    AxisVector wheelStart_;
+    AxisVector wheelDir_;
+    double wheelVel_ = 0.0;
+    double wheelAcc_ = 0.0;
+    double wheelMinCount_ = 0.0;
+    double wheelMaxCount_ = 0.0;
+    HandwheelTracker wheelTracker_;
+    double mistAngle_ = 0.0;
+    int mistOutput_ = 0;
 };
 
 template <typename Call>

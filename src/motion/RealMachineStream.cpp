@@ -225,6 +225,7 @@ void RealMachine::GetInternalActPos()
     double travelled = 0.0;
     for (int axis = 0; axis < NumAxes; ++axis) travelled += (position[axis] - last[axis]) * (position[axis] - last[axis]);
     travelDist_.fetch_add(std::sqrt(travelled));
+    UpdateMistNozzles(position - last);
     lastActPos_ = position;
     actPos_ = position;
     LogMessage(LogPosTrace, "GetInternalActPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", position[0], position[1], position[2],
@@ -276,8 +277,10 @@ void RealMachine::DoPollIo(bool flush)
             if (s.currAcc != NotSent) LogMessage(LogAlarm, "E-Stop or Alarm!!!");
             s.currAcc = NotSent;
         }
+        if (wheelModule_.load() || (state_ & stateHandWheel)) UpdateHandwheel();
         TheLogicArray.Execute();
         if (modbusOn_) TheModbus.Poll();
+        CountDownLubrication();
     }
     posCount_ = 0;
 }
