@@ -116,6 +116,9 @@ void RealMachine::ExecuteHandwheelJog()
         limits.upper[k] = view ? view->GetUpperLimit(k) : 0.0;
     }
     const int length = std::max(0, static_cast<int>(TheMachineConfig.WheelFilterTime)) / FilterMsPerSample + 1;
+    // The filters start from the wheel as it is now: a USB pendant's words are not read by
+    // the poll while no handwheel jog runs.
+    UpdateHandwheel();
     wheelTracker_.Start(length, wheelStatus_[0], wheelStatus_[1], wheelStatus_[2]);
     LogMessage(LogWheelAlways, "ExecuteHandwheelJog lastPos=%d startPos=%f", wheelStatus_[0].load(),
                wheelStart_[wheelAxis_]);

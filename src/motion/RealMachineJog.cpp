@@ -12,6 +12,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
+#include "driver/src/CorvaDriver.h"
 #include "interpreter/InterpreterErrors.h"
 #include "machine/JogTarget.h"
 #include "machine/MachineState.h"
@@ -67,6 +68,10 @@ bool RealMachine::ApplyJogStopCondition(const AxisVector& target, StopCondition&
     activeStopCond_ = &condition;
     condition.SetStopCondition();
     ClearBufferWithSync();
+    // The motion starts from the module's status after the clear, not from the stop
+    // that the last poll saw.
+    if (CorvaDriver* driver = TheDriver.load()) driver->Flush(moduleId_, true);
+    DoPollIo(true);
     return true;
 }
 

@@ -1,0 +1,384 @@
+// The real machine's manual motion on its module link, end to end against an emulated
+// Tarvik: jogs (the door's speed limit, the operator's stop, shown errors, a jog away
+// from an active limit switch), the three moves of a direct move, the handwheel jog from
+// a scripted USB pendant, and the poll's small services: the handset display, the
+// lubrication pulse and the directional mist nozzles.
+
+#include "RealMachineLinkFixture.h"
+
+#include "core/ErrorText.h"
+#include "io/IoMapping.h"
+#include "machine/PathGeometry.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+template <typename Condition>
+bool WaitFor(Condition condition, int ms = 5000)
+{
+    return WaitUntil(condition, ms);
+}
+
+// Input pins 10..15 are the module's input bits 0..5.
+constexpr int FirstInputPin = 10;
+
+} // namespace
+
+// Counts the handwheel loop's cycles while asked to, and opens the poll's steps to the
+// tests (they run them on the worker, in a script body).
+class JogMachine : public LinkedRealMachine {
+public:
+    using LinkedRealMachine::LinkedRealMachine;
+
+    void SleepMs(int ms) override
+    {
+        if (ms == HandwheelCycleMs && countCycles) ++cycles;
+        LinkedRealMachine::SleepMs(ms);
+    }
+
+    using RealMachine::CountDownLubrication;
+    using RealMachine::GetLubeCounter;
+    using RealMachine::GetMistOutput;
+    using RealMachine::UpdateDisplay;
+    using RealMachine::UpdateMistNozzles;
+
+    std::atomic<bool> countCycles{false};
+    std::atomic<int> cycles{0};
+};
+
+class RealMachineJogTest : public RealMachineLinkTest {
+protected:
+    void SetUp() override
+    {
+        RealMachineLinkTest::SetUp();
+        machine.reset();
+        machine = std::make_unique<JogMachine>(&runner, TimeScale);
+        ASSERT_TRUE(machine->Start());
+        messages_ = std::make_unique<MessageLines>();
+    }
+    void TearDown() override
+    {
+        messages_.reset();
+        RealMachineLinkTest::TearDown();
+    }
+
+    JogMachine& Machine() { return static_cast<JogMachine&>(*machine); }
+
+    // Waits until the jog, move or handwheel jog has ended (the worker is idle again).
+    bool WaitIdle()
+    {
+        return WaitFor([&] { return !(machine->GetFlags() & (BackEnd::stateBusy | BackEnd::stateHandWheel)); });
+    }
+    static double Counts(double units) { return units * CountsPerUnit; }
+    std::vector<std::string> Messages() { return messages_->Lines(); }
+
+    // Runs `body` on the worker thread and waits for it.
+    void OnWorker(std::function<void(JogMachine&)> body)
+    {
+        runner.body = [body](LinkedRealMachine& m) { body(static_cast<JogMachine&>(m)); };
+        ASSERT_TRUE(RunToEnd(""));
+        runner.body = nullptr;
+    }
+
+private:
+    std::unique_ptr<MessageLines> messages_;
+};
+
+// With the door open in door mode 3, a jog asked for at 2000 units/min runs at the reduced
+// 1200 units/min: 20 units/s, 0.1 units (40 counts) per 5 ms cycle.
+TEST_F(RealMachineJogTest, AJogWithTheDoorOpenRunsAtTheReducedSpeed)
+{
+    constexpr int DoorBit = 2;
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::DoorOpen1In, FirstInputPin + DoorBit, false, ""));
+    TheGeneralConfig.SafetyDoorMode = 3;
+    TheGeneralConfig.ReducedSpeed = 1200.0;
+    Emulator().SetInput(DoorBit, true);
+    ASSERT_TRUE(machine->InitInOut());
+
+    // The main window's I/O poll has read the door input.
+    machine->PollIo();
+    machine->JogAxis(AxisX, true, 4.0, 2000.0 / 60.0, false);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<AxisIntVector> points = StreamedPoints();
+    ASSERT_GT(points.size(), 20u);
+    std::int32_t widest = 0;
+    for (std::size_t i = 1; i < points.size(); ++i) widest = std::max(widest, points[i][0] - points[i - 1][0]);
+    EXPECT_NEAR(widest, Counts(20.0 * 0.005), 1.0);
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], 4.0, 0.01);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// Not direct: up to the safe height, across at it, down to the target; W stays where it is
+// without TreatWasZ. Direct: one straight line.
+TEST_F(RealMachineJogTest, ADirectMoveRisesTraversesAndDescends)
+{
+    ASSERT_TRUE(machine->InitInOut());
+    AxisVector target;
+    target[AxisX] = 3.0;
+    target[AxisY] = -2.0;
+    target[AxisZ] = -1.0;
+    const double safe = 2.0;
+    machine->DirectMove(target, safe, 25.0, false);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<AxisIntVector> points = StreamedPoints();
+    ASSERT_FALSE(points.empty());
+    // Every point lies on one of the three legs, in their order.
+    int leg = 0;
+    const std::int32_t tx = RoundToInt(Counts(3.0));
+    const std::int32_t ty = RoundToInt(Counts(-2.0));
+    const std::int32_t sz = RoundToInt(Counts(safe));
+    for (const AxisIntVector& p : points) {
+        const bool up = p[0] == 0 && p[1] == 0 && p[2] >= 0 && p[2] <= sz;
+        const bool across = p[2] == sz;
+        const bool down = p[0] == tx && p[1] == ty && p[2] <= sz;
+        if (leg == 0 && !up) leg = 1;
+        if (leg == 1 && !across) leg = 2;
+        ASSERT_TRUE((leg == 0 && up) || (leg == 1 && across) || (leg == 2 && down))
+            << "leg " << leg << " at " << p[0] << "," << p[1] << "," << p[2];
+    }
+    EXPECT_EQ(leg, 2);
+    const AxisVector reached = machine->GetCurrentPosition();
+    EXPECT_NEAR(reached[AxisX], 3.0, 0.01);
+    EXPECT_NEAR(reached[AxisY], -2.0, 0.01);
+    EXPECT_NEAR(reached[AxisZ], -1.0, 0.01);
+
+    ClearRecords();
+    machine->DirectMove(AxisVector(), safe, 25.0, true);
+    ASSERT_TRUE(WaitIdle());
+    for (const AxisIntVector& p : StreamedPoints()) EXPECT_LE(p[2], 0) << "a direct move does not rise";
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], 0.0, 0.01);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// The operator's stop ends a continuous jog where the machine came to stand, without a
+// message; the catch bit keeps the interpreter's poll from throwing for it. An error of
+// the jog's own (here the tool changer's keep-out box) is shown.
+TEST_F(RealMachineJogTest, TheOperatorsStopIsQuietAndOtherErrorsAreShown)
+{
+    ASSERT_TRUE(machine->InitInOut());
+    machine->JogAxis(AxisY, true, 0.0, 10.0, false);
+    ASSERT_TRUE(WaitFor([&] { return machine->GetCurrentPosition()[AxisY] > 0.5; }));
+    machine->StopJog();
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_TRUE(machine->GetFlags() & BackEnd::stateCatch);
+    EXPECT_TRUE(Messages().empty());
+    // The stream goes on from where the machine stands.
+    const double stopped = machine->GetCurrentPosition()[AxisY];
+    EXPECT_GT(stopped, 0.5);
+    machine->JogAxis(AxisY, true, 1.0, 10.0, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisY], stopped + 1.0, 0.01);
+
+    // Inside the keep-out box with the soft limits on: nothing moves, and the operator
+    // is told why.
+    TheGeneralConfig.AtcHasKeepout = true;
+    TheGeneralConfig.AtcKeepoutMin = Point3D(-50.0, -50.0, -50.0);
+    TheGeneralConfig.AtcKeepoutMax = Point3D(50.0, 50.0, 50.0);
+    RealState->SetSoftLimitsOn(true);
+    const double before = machine->GetCurrentPosition()[AxisX];
+    machine->JogAxis(AxisX, true, 2.0, 10.0, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], before, 0.001);
+    const std::vector<std::string> lines = Messages();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], GetErrorText(Error_t(KeepoutCollisionError)));
+    TheGeneralConfig.AtcHasKeepout = false;
+}
+
+// X is driven by motor 1 and its lower limit switch (input 20 + 1) is active, so the
+// module stands on its stop condition. A jog of X away from the switch watches only the
+// switches ahead and moves; one towards it watches X's own switch and is stopped at
+// once, with the message.
+TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
+{
+    TheAxisAssignment.Build(MotorAxisIds{2, 1, 3, 4, 5, 0, 0, 0, 0}, AxisLayoutSettings{});
+    constexpr int LimitBit = 3;
+    ASSERT_EQ(TheAxisAssignment.GetSlaveMotor(AxisX), 1);
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(20 + 1, FirstInputPin + LimitBit, false, ""));
+    ASSERT_TRUE(machine->InitInOut());
+    Emulator().SetInput(LimitBit, true);
+    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
+    // The main window's I/O poll has seen the module stand on it.
+    machine->PollIo();
+
+    machine->JogAxis(AxisX, true, 1.0, 10.0, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], 1.0, 0.01);
+    EXPECT_TRUE(Messages().empty());
+
+    // The machine's own condition is back and stops the module on the switch again.
+    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
+    machine->PollIo();
+    machine->JogAxis(AxisX, false, 5.0, 10.0, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_GT(machine->GetCurrentPosition()[AxisX], 0.5) << "stopped at the switch's condition";
+    const std::vector<std::string> lines = Messages();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), GetErrorText(Error_t(-102)));
+}
+
+// A USB pendant scripted through SetHandWheelPos, filter time 250 ms. One count moves X by
+// one step; turned far past the soft limit X stops at the last whole step inside it; a
+// stop is taken within four cycles and switches the module's handwheel mode off first.
+TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWithinFourCycles)
+{
+    TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
+    TheMachineConfig.WheelFilterTime = 250;
+    TheMachineConfig.WheelAccFactor = 100.0;
+    TheMachineConfig.Axes[AxisX].MaxPosition = 1.05;
+    ASSERT_TRUE(machine->InitInOut());
+    std::uint32_t count = 1000;
+    std::uint32_t ticks = 0;
+    const auto turn = [&](int counts) {
+        for (int k = 0; k < std::abs(counts); ++k) {
+            count += counts > 0 ? 1 : -1;
+            ticks += 100000;
+            machine->SetHandWheelPos(count, ticks, ticks);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+    };
+    machine->SetHandWheelPos(count, ticks, ticks);
+    machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
+    ASSERT_TRUE(WaitFor([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    EXPECT_TRUE(machine->IsHandWheelJogActive());
+
+    turn(1);
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 0.1) < 0.002; }));
+
+    // Twenty counts more would reach 2.1: the target is held inside the limit at 1.05
+    // (at whole counts while the wheel pushes past it, the spread counts still arriving
+    // after that stay below the next count), and X stops there.
+    double highest = 0.0;
+    turn(20);
+    for (int k = 0; k < 400; ++k) {
+        highest = std::max(highest, machine->GetCurrentPosition()[AxisX]);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    EXPECT_GE(machine->GetCurrentPosition()[AxisX], 1.0 - 0.003);
+    EXPECT_LE(highest, 1.05);
+
+    Machine().cycles = 0;
+    Machine().countCycles = true;
+    machine->HandWheelJog(false, 0, 0.0, 0.0, true);
+    Machine().countCycles = false;
+    EXPECT_LE(Machine().cycles.load(), 4);
+    EXPECT_FALSE(machine->IsHandWheelJogActive());
+    EXPECT_FALSE(Emulator().GetSnapshot().handwheelActive);
+    EXPECT_FALSE(machine->IsBusy());
+    EXPECT_TRUE(Messages().empty());
+
+    // The stream goes on from where the wheel left the machine.
+    const double left = machine->GetCurrentPosition()[AxisX];
+    machine->JogAxis(AxisX, false, 0.5, 10.0, false);
+    ASSERT_TRUE(WaitIdle());
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], left - 0.5, 0.01);
+}
+
+// The handset's display message as the module receives it: FF 01 00 for an empty text,
+// else FF 02 00 and at most 57 characters through the handset's table.
+TEST_F(RealMachineJogTest, TheHandsetDisplayGetsItsMessageBytes)
+{
+    EmulatorConfig config;
+    config.kind = EmulatedKind::Zemt4;
+    config.mac = ModuleMacB;
+    ModuleEmulator& handset = AddModule(config);
+    ListModules(TheIoMapping, {ModuleMacB});
+    ASSERT_EQ(TheIoMapping.CheckModulesOpen(), KindTarvik);
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::EStopIn, EStopPin, true, ""));
+    TheIoMapping.CloseModules();
+    TheGeneralConfig.HandwheelType = RealMachine::ModuleHandwheel;
+    ASSERT_TRUE(machine->InitInOut());
+
+    struct Case {
+        std::string text;
+        std::string bytes;
+    };
+    const std::string seventy(70, 'x');
+    const std::vector<Case> cases = {
+        {"", std::string("\xFF\x01\x00", 3)},
+        {"X 12.5", std::string("\xFF\x02\x00", 3) + "X 12.5"},
+        // A, O and U with diaeresis (UTF-8), the degree sign and the German sharp s.
+        {"\xC3\x84\xC3\x96\xC3\x9C\xC2\xB0\xC3\x9F", std::string("\xFF\x02\x00\x8E\x99\x9A\xDF\xE7", 8)},
+        {seventy, std::string("\xFF\x02\x00", 3) + std::string(57, 'x')},
+    };
+    for (const Case& c : cases) {
+        machine->SetHandWheelLeds(0x1234);
+        machine->SetHandWheelText(c.text);
+        OnWorker([](JogMachine& m) { m.UpdateDisplay(); });
+        TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
+        ASSERT_TRUE(WaitFor([&] { return handset.GetSnapshot().displayText == c.bytes; })) << c.text;
+        EXPECT_EQ(handset.GetSnapshot().displaySelector, 0x1234);
+    }
+    // Unchanged: nothing is sent again.
+    EXPECT_TRUE(WaitFor([&] { return handset.GetSnapshot().displayText == cases.back().bytes; }));
+}
+
+TEST_F(RealMachineJogTest, TheLubricationOutputIsOnForThePulseLessOnePoll)
+{
+    constexpr int LubePin = 25;
+    ASSERT_TRUE(TheIoMapping.AssignOutputPin(RealMachine::LubricationOut, LubePin, ""));
+    ASSERT_TRUE(machine->InitInOut());
+    // LubePulsSecs 0 gives one poll; 0.1 s is trunc(3.5) = 3 polls long, on for two.
+    for (const auto& [pulseSeconds, pulsePolls] : {std::pair{0.0, 1}, std::pair{0.1, 2}}) {
+        const double seconds = pulseSeconds;
+        const int onPolls = pulsePolls;
+        TheGeneralConfig.LubePulsSecs = seconds;
+        machine->StartLubrication();
+        std::vector<bool> states;
+        OnWorker([&](JogMachine& m) {
+            for (int k = 0; k < 5; ++k) {
+                m.CountDownLubrication();
+                states.push_back(m.GetOutput(RealMachine::LubricationOut));
+            }
+        });
+        std::vector<bool> expected(5, false);
+        std::fill(expected.begin(), expected.begin() + onPolls, true);
+        EXPECT_EQ(states, expected) << "LubePulsSecs " << seconds;
+        EXPECT_EQ(Machine().GetLubeCounter(), 0);
+    }
+}
+
+// The nozzle facing the travel is on; the one that is on keeps its sector 5 degrees wider
+// at both ends. With MistNozzles 1 only the X nozzles are used.
+TEST_F(RealMachineJogTest, TheMistNozzleFollowsTheTravelWithHysteresis)
+{
+    const std::vector<std::pair<int, int>> nozzles = {{RealMachine::MistXPlusOut, 25},
+                                           {RealMachine::MistXMinusOut, 27},
+                                           {RealMachine::MistYPlusOut, 28},
+                                           {RealMachine::MistYMinusOut, 29}};
+    for (const auto& [signal, pin] : nozzles) ASSERT_TRUE(TheIoMapping.AssignOutputPin(signal, pin, ""));
+    ASSERT_TRUE(machine->InitInOut());
+    RealState->SetFlag(CoolantM7Flag);
+
+    struct Step {
+        double angle; // degrees; negative: no movement
+        int on;       // the nozzle on afterwards, 0 none
+    };
+    const auto run = [&](double sectorHalf, const std::vector<Step>& steps, const char* what) {
+        OnWorker([&](JogMachine& m) {
+            m.Planner().State().mistSectorHalf = sectorHalf;
+            for (const Step& step : steps) {
+                AxisVector delta;
+                if (step.angle >= 0.0) {
+                    delta[AxisX] = std::cos(step.angle * M_PI / 180.0);
+                    delta[AxisY] = std::sin(step.angle * M_PI / 180.0);
+                }
+                if (step.on < 0) RealState->ClearFlag(CoolantM7Flag);
+                m.UpdateMistNozzles(delta);
+                const int want = std::max(step.on, 0);
+                EXPECT_EQ(m.GetMistOutput(), want) << what << " at " << step.angle;
+                for (const auto& nozzle : nozzles)
+                    EXPECT_EQ(m.GetOutput(nozzle.first), nozzle.first == want)
+                        << what << " at " << step.angle << " #" << nozzle.first;
+            }
+        });
+    };
+    run(45.0,
+        {{10.0, 20}, {44.0, 20}, {51.0, 22}, {44.0, 22}, {39.0, 20}, {180.0, 21}, {-1.0, 21}, {270.0, 23},
+         {350.0, 20}, {10.0, -1}},
+        "four nozzles");
+    RealState->SetFlag(CoolantM7Flag);
+    run(90.0, {{0.0, 20}, {90.0, 20}, {180.0, 21}, {90.0, 21}, {270.0, 20}, {90.0, 20}}, "X nozzles only");
+}
