@@ -73,6 +73,15 @@ protected:
     }
     static double Counts(double units) { return units * CountsPerUnit; }
     std::vector<std::string> Messages() { return messages_->Lines(); }
+    // Two of the main window's I/O polls a few module cycles apart: the machine has the
+    // module's latest status.
+    void PollTwice()
+    {
+        for (int k = 0; k < 2; ++k) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            machine->PollIo();
+        }
+    }
 
     // Runs `body` on the worker thread and waits for it.
     void OnWorker(std::function<void(JogMachine&)> body)
@@ -116,7 +125,7 @@ TEST_F(RealMachineJogTest, ADirectMoveRisesTraversesAndDescends)
 {
     ASSERT_TRUE(machine->InitInOut());
     AxisVector target;
-    target[AxisX] = 3.0;
+    target[AxisX] = 12.0;
     target[AxisY] = -2.0;
     target[AxisZ] = -1.0;
     const double safe = 2.0;
@@ -126,7 +135,7 @@ TEST_F(RealMachineJogTest, ADirectMoveRisesTraversesAndDescends)
     ASSERT_FALSE(points.empty());
     // Every point lies on one of the three legs, in their order.
     int leg = 0;
-    const std::int32_t tx = RoundToInt(Counts(3.0));
+    const std::int32_t tx = RoundToInt(Counts(12.0));
     const std::int32_t ty = RoundToInt(Counts(-2.0));
     const std::int32_t sz = RoundToInt(Counts(safe));
     for (const AxisIntVector& p : points) {
@@ -140,14 +149,25 @@ TEST_F(RealMachineJogTest, ADirectMoveRisesTraversesAndDescends)
     }
     EXPECT_EQ(leg, 2);
     const AxisVector reached = machine->GetCurrentPosition();
-    EXPECT_NEAR(reached[AxisX], 3.0, 0.01);
+    EXPECT_NEAR(reached[AxisX], 12.0, 0.01);
     EXPECT_NEAR(reached[AxisY], -2.0, 0.01);
     EXPECT_NEAR(reached[AxisZ], -1.0, 0.01);
 
+    // Direct, at feed 0: three times the largest axis speed is asked for, and the axes'
+    // 50 units/s (100 counts a cycle) apply on a move long enough to reach them.
     ClearRecords();
-    machine->DirectMove(AxisVector(), safe, 25.0, true);
+    AxisVector back = target;
+    back[AxisX] = 0.0;
+    machine->DirectMove(back, safe, 0.0, true);
     ASSERT_TRUE(WaitIdle());
-    for (const AxisIntVector& p : StreamedPoints()) EXPECT_LE(p[2], 0) << "a direct move does not rise";
+    const std::vector<AxisIntVector> line = StreamedPoints();
+    ASSERT_GT(line.size(), 2u);
+    std::int32_t widest = 0;
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        EXPECT_LE(line[i][2], 0) << "a direct move does not rise";
+        if (i > 0) widest = std::max(widest, line[i - 1][0] - line[i][0]);
+    }
+    EXPECT_NEAR(widest, Counts(50.0 * 0.005), 1.0);
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], 0.0, 0.01);
     EXPECT_TRUE(Messages().empty());
 }
@@ -201,7 +221,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     Emulator().SetInput(LimitBit, true);
     ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
     // The main window's I/O poll has seen the module stand on it.
-    machine->PollIo();
+    PollTwice();
 
     machine->JogAxis(AxisX, true, 1.0, 10.0, false);
     ASSERT_TRUE(WaitIdle());
@@ -210,7 +230,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
 
     // The machine's own condition is back and stops the module on the switch again.
     ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
-    machine->PollIo();
+    PollTwice();
     machine->JogAxis(AxisX, false, 5.0, 10.0, false);
     ASSERT_TRUE(WaitIdle());
     EXPECT_GT(machine->GetCurrentPosition()[AxisX], 0.5) << "stopped at the switch's condition";
@@ -229,6 +249,9 @@ TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWith
     TheMachineConfig.WheelAccFactor = 100.0;
     TheMachineConfig.Axes[AxisX].MaxPosition = 1.05;
     ASSERT_TRUE(machine->InitInOut());
+    // From X 0.04, the start snaps to the step grid: the wheel's zero is X 0.
+    machine->JogAxis(AxisX, true, 0.04, 10.0, false);
+    ASSERT_TRUE(WaitIdle());
     std::uint32_t count = 1000;
     std::uint32_t ticks = 0;
     const auto turn = [&](int counts) {
@@ -243,6 +266,7 @@ TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWith
     machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
     ASSERT_TRUE(WaitFor([&] { return Emulator().GetSnapshot().handwheelActive; }));
     EXPECT_TRUE(machine->IsHandWheelJogActive());
+    EXPECT_TRUE(WaitFor([&] { return std::fabs(machine->GetCurrentPosition()[AxisX]) < 0.002; }));
 
     turn(1);
     EXPECT_TRUE(WaitFor([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 0.1) < 0.002; }));
