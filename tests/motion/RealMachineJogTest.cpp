@@ -73,14 +73,12 @@ protected:
     }
     static double Counts(double units) { return units * CountsPerUnit; }
     std::vector<std::string> Messages() { return messages_->Lines(); }
-    // Two of the main window's I/O polls a few module cycles apart: the machine has the
-    // module's latest status.
-    void PollTwice()
+    // The main window's I/O poll, on a status the module sent after everything that
+    // happened so far.
+    void PollFresh()
     {
-        for (int k = 0; k < 2; ++k) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            machine->PollIo();
-        }
+        TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
+        machine->PollIo();
     }
 
     // Runs `body` on the worker thread and waits for it.
@@ -107,7 +105,7 @@ TEST_F(RealMachineJogTest, AJogWithTheDoorOpenRunsAtTheReducedSpeed)
     ASSERT_TRUE(machine->InitInOut());
 
     // The main window's I/O poll has read the door input.
-    machine->PollIo();
+    PollFresh();
     machine->JogAxis(AxisX, true, 4.0, 2000.0 / 60.0, false);
     ASSERT_TRUE(WaitIdle());
     const std::vector<AxisIntVector> points = StreamedPoints();
@@ -221,7 +219,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     Emulator().SetInput(LimitBit, true);
     ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
     // The main window's I/O poll has seen the module stand on it.
-    PollTwice();
+    PollFresh();
 
     machine->JogAxis(AxisX, true, 1.0, 10.0, false);
     ASSERT_TRUE(WaitIdle());
@@ -230,7 +228,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
 
     // The machine's own condition is back and stops the module on the switch again.
     ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
-    PollTwice();
+    PollFresh();
     machine->JogAxis(AxisX, false, 5.0, 10.0, false);
     ASSERT_TRUE(WaitIdle());
     EXPECT_GT(machine->GetCurrentPosition()[AxisX], 0.5) << "stopped at the switch's condition";

@@ -143,7 +143,8 @@ TEST_F(RealMachineTest, BreakDuringAHandWheelJogStopsOnlyTheJog)
     machine->MarkHandWheelJog();
     machine->Break(false);
     EXPECT_EQ(Flags() & (Wheel | Busy | BreakBit), 0u);
-    EXPECT_EQ(machine->endMotions, 0);
+    // Stopping the handwheel jog ends its motion (the end-of-motion timer starts).
+    EXPECT_EQ(machine->endMotions, 1);
 }
 
 TEST_F(RealMachineTest, UnknownCommandTypesAreRepliedWithoutEffect)
