@@ -9,6 +9,8 @@
 #include "core/ErrorText.h"
 #include "io/IoMapping.h"
 #include "machine/PathGeometry.h"
+#include "machine/SurfaceCorrection.h"
+#include "machine/Transformation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -114,6 +116,55 @@ TEST_F(RealMachineJogTest, AJogWithTheDoorOpenRunsAtTheReducedSpeed)
     for (std::size_t i = 1; i < points.size(); ++i) widest = std::max(widest, points[i][0] - points[i - 1][0]);
     EXPECT_NEAR(widest, Counts(20.0 * 0.005), 1.0);
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], 4.0, 0.01);
+    EXPECT_TRUE(Messages().empty());
+}
+
+// A surface curving up along X (a straight line between two of its points leaves it).
+class SlopedSurface : public SurfaceCorrection {
+public:
+    static double Height(double x) { return 0.01 * x * x; }
+    void Enable(bool on) override { enabled_ = on; }
+    bool IsEnabled() const override { return enabled_; }
+    double GetZCorrection(double x, double) const override { return enabled_ ? Height(x) : 0.0; }
+
+private:
+    std::atomic<bool> enabled_{false};
+};
+
+// Under a surface map a jog of X runs straight in program coordinates: in short pieces on
+// the surface, Z rising with X, to the mapped end.
+TEST_F(RealMachineJogTest, AJogOverASurfaceMapFollowsTheSurface)
+{
+    SlopedSurface surface;
+    SetSurfaceCorrection(&surface);
+    struct Unmap {
+        RealMachine& m;
+        ~Unmap()
+        {
+            for (MachineState* view : {RealState, &m.Planner().Lookahead()})
+                view->GetCurrentTransformation().SetMapping(false);
+            SetSurfaceCorrection(nullptr);
+        }
+    } unmap{*machine};
+    ASSERT_TRUE(machine->InitInOut());
+    // The map is on in the executing view and, as after a run, in the planner's (the
+    // worker idles meanwhile).
+    for (MachineState* view : {RealState, &machine->Planner().Lookahead()}) {
+        view->SetCurrTransNum(1);
+        view->GetCurrentTransformation().SetMapping(true);
+    }
+    ASSERT_TRUE(machine->Planner().Trans().IsMapped());
+    ClearRecords();
+
+    machine->JogAxis(AxisX, true, 8.0, 10.0, false);
+    ASSERT_TRUE(WaitIdle());
+    const std::vector<AxisIntVector> points = StreamedPoints();
+    ASSERT_GT(points.size(), 100u);
+    for (const AxisIntVector& p : points)
+        ASSERT_NEAR(p[2], Counts(SlopedSurface::Height(p[0] / CountsPerUnit)), 2.0) << "at X counts " << p[0];
+    const AxisVector reached = machine->GetCurrentPosition();
+    EXPECT_NEAR(reached[AxisX], 8.0, 0.01);
+    EXPECT_NEAR(reached[AxisZ], SlopedSurface::Height(8.0), 0.01);
     EXPECT_TRUE(Messages().empty());
 }
 
