@@ -8,6 +8,7 @@
 // of the back end that executes the jog.
 
 #include "core/Coordinates.h"
+#include "machine/Transformation.h"
 
 class FrontEnd;
 class MachineState;
@@ -30,3 +31,36 @@ AxisVector CalcJogTarget(FrontEnd& stage, const AxisVector& position, const Axis
 // upper (direction > 0) or lower soft limit of the axis, with the limit in the display
 // unit.
 void ShowSoftLimitMessage(const MachineState& view, int axis, double direction);
+
+// A jog on a surface map runs straight in program coordinates. This walks it from
+// `programStart` to the machine point `machineTarget` in pieces of about one cycle's travel
+// at `speed`: a piece whose machine length (from `from()`, the point the piece starts at)
+// lies outside 0.7 .. 1.4 of that travel, and is at least `tolerance` long, is taken again
+// with its step scaled; the last piece ends exactly on the target. `piece(end)` takes the
+// machine end point of each accepted piece and moves `from()` on.
+template <typename From, typename Piece>
+void WalkJogOverSurface(const Transformation& transformation, const AxisVector& programStart,
+                        const AxisVector& machineTarget, double speed, double cycleSeconds, double tolerance,
+                        From from, Piece piece)
+{
+    constexpr double PieceMin = 0.7;
+    constexpr double PieceMax = 1.4;
+    const AxisVector delta = transformation.ToProgram(machineTarget) - programStart;
+    const double length = delta.Length();
+    double step = speed * cycleSeconds / transformation.GetScale();
+    const double travel = speed * cycleSeconds;
+    double at = 0.0;
+    while (at < length) {
+        at += step;
+        const bool last = at >= length;
+        if (last) at = length;
+        const AxisVector end = transformation.ToMachine(programStart + delta * (at / length));
+        const double l = (end - from()).Length();
+        if (!last && l >= tolerance && (l > PieceMax * travel || l < PieceMin * travel)) {
+            at -= step;
+            step *= travel / l;
+            continue;
+        }
+        piece(end);
+    }
+}

@@ -31,10 +31,8 @@ constexpr int LimitMinusIn = 20;
 constexpr int LimitPlusIn = 40;
 constexpr int DoorModeOpenJog = 3;
 constexpr double SecondsPerMinute = 60.0;
-// The jog over a surface map: pieces of one cycle, re-cut outside 0.7 .. 1.4 of it.
+// The jog over a surface map goes in pieces of one cycle.
 constexpr double JogCycleSeconds = 0.005;
-constexpr double PieceMin = 0.7;
-constexpr double PieceMax = 1.4;
 constexpr double FullOverride = 100.0;
 constexpr double RapidFactor = 3.0;
 
@@ -85,31 +83,18 @@ void RealMachine::JogOverSurface(const AxisVector& start, const AxisVector& targ
     s.newVmax = speed;
     s.newIsArc = false;
     planner.Velocity().ChangeFeedOvr(FullOverride);
-    const AxisVector delta = trans.ToProgram(target) - start;
-    const double len = delta.Length();
-    double ds = speed * JogCycleSeconds / trans.GetScale();
-    const double dmax = speed * JogCycleSeconds;
-    double at = 0.0;
-    while (at < len) {
-        at += ds;
-        const bool last = at >= len;
-        if (last) at = len;
-        s.newEnd = trans.ToMachine(start + delta * (at / len));
-        s.newVec = s.newEnd - s.nomPos;
-        s.newLen = s.newVec.Length();
-        if (!last && (s.newLen > PieceMax * dmax || s.newLen < PieceMin * dmax)) {
-            // This piece again with a corrected step.
-            at -= ds;
-            ds = ds * dmax / s.newLen;
-            continue;
-        }
-        if (const int code = CheckLineKeepout(planner.Lookahead(), false, s.nomPos, s.newEnd, true))
-            throw Error_t(InterpreterError::LimitError(code));
-        s.newDirStart = s.newVec;
-        NormalizeAxes(s.newDirStart);
-        s.newDirEnd = s.newDirStart;
-        planner.AddSegment();
-    }
+    WalkJogOverSurface(trans, start, target, speed, JogCycleSeconds, 0.0, [&] { return s.nomPos; },
+                       [&](const AxisVector& end) {
+                           s.newEnd = end;
+                           s.newVec = s.newEnd - s.nomPos;
+                           s.newLen = s.newVec.Length();
+                           if (const int code = CheckLineKeepout(planner.Lookahead(), false, s.nomPos, s.newEnd, true))
+                               throw Error_t(InterpreterError::LimitError(code));
+                           s.newDirStart = s.newVec;
+                           NormalizeAxes(s.newDirStart);
+                           s.newDirEnd = s.newDirStart;
+                           planner.AddSegment();
+                       });
 }
 
 void RealMachine::EndManualMotion(bool resend)

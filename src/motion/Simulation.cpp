@@ -539,27 +539,13 @@ void Simulation::ExecuteJog(int axis, bool positive, int axis2, bool positive2, 
         }
         // On a surface map the jog runs straight in program coordinates.
         const Transformation& transformation = state->GetCurrentTransformation();
-        const AxisVector p0 = transformation.ToProgram(start);
-        const AxisVector v = transformation.ToProgram(target) - p0;
-        const double lp = v.Length();
-        double step = speed * TickSeconds / transformation.GetScale();
-        const double e = speed * TickSeconds;
-        double t = 0.0;
-        while (t < lp) {
-            t += step;
-            const bool lastPiece = t >= lp;
-            if (lastPiece) t = lp;
-            const AxisVector m = transformation.ToMachine(p0 + v * (t / lp));
-            const double l = (m - actPos_).Length();
-            if (!lastPiece && l >= Tolerance() && (l > PieceMax * e || l < PieceMin * e)) {
-                t -= step;
-                step *= e / l;
-                continue;
-            }
-            const int code = CheckLineKeepout(*state, false, actPos_, m, true);
-            if (code != LimitOk) throw Error_t(InterpreterError::LimitError(code));
-            MoveTo(m, speed);
-        }
+        WalkJogOverSurface(transformation, transformation.ToProgram(start), target, speed, TickSeconds, Tolerance(),
+                           [this] { return actPos_; },
+                           [&](const AxisVector& end) {
+                               const int code = CheckLineKeepout(*state, false, actPos_, end, true);
+                               if (code != LimitOk) throw Error_t(InterpreterError::LimitError(code));
+                               MoveTo(end, speed);
+                           });
     } catch (const Error_t& error) {
         ReportManualError(error);
     }
