@@ -384,7 +384,8 @@ void Corvanto2Frame::OnCodeListSelect(wxListEvent& event)
 {
     if (!codeListBound_ || execState_->IsRunning()) return;
     const int line = static_cast<int>(event.GetIndex()) + 1;
-    view_->SetToolOnCursor(line);
+    // The view goes before the code list when the window closes; the list still reports.
+    if (view_) view_->SetToolOnCursor(line);
     if (line == codeList_->GetSelectedLine()) return;
     codeList_->SelectLine(line);
     runControl_->SetLastStopLine(line);
