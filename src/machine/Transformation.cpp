@@ -223,7 +223,10 @@ void Transformation::SetMapping(bool on)
     SurfaceCorrection* map = GetSurfaceCorrection();
     if (map) map->Enable(on);
     const bool mapped = map && map->IsEnabled();
-    for (Transformation* node = this; node; node = node->parent_) node->mapped_ = mapped;
+    for (Transformation* node = this; node; node = node->parent_) {
+        node->mapped_ = mapped;
+        ++node->revision_;
+    }
     LogMessage(LogTrans, "SetMapping tag=%d on=%d ok=%d", tag_, on, mapped);
 }
 
@@ -320,8 +323,32 @@ double Transformation::TransformAngle(double angle) const
     return result;
 }
 
+void Transformation::HoldConversionOf(const Transformation& node)
+{
+    if (&node == this) return;
+    parent_ = nullptr;
+    elements_.clear();
+    totalOffset_ = node.totalOffset_;
+    ownOffset_ = node.GetTotalOffset();
+    forward_ = node.forward_;
+    inverse_ = node.inverse_;
+    scale_ = node.scale_;
+    ownAngle_ = node.ownAngle_;
+    totalAngle_ = node.totalAngle_;
+    distorted_ = node.distorted_;
+    rotated_ = node.rotated_;
+    tilted_ = node.tilted_;
+    scaled_ = node.scaled_;
+    mapped_ = node.mapped_;
+    active_ = node.active_;
+    identity_ = node.identity_;
+    tag_ = node.tag_;
+    ++revision_;
+}
+
 void Transformation::Update()
 {
+    ++revision_;
     if (Compose()) return;
     // Only a parent changed after this node was checked can get here: convert without the
     // inverse rather than let infinities into positions.

@@ -146,6 +146,16 @@ public:
     int32_t GetTag() const { return tag_; }
     void SetTag(int32_t tag) { tag_ = tag; }
 
+    // Counts the node's changes of conversion (every Update and SetMapping): a reader that
+    // keeps a copy knows by it, with the node's address, whether the copy still holds.
+    uint64_t GetRevision() const { return revision_; }
+    // This node becomes a holder of `node`'s conversion as it stands, free of any chain:
+    // without a parent or elements, its ToMachine, ToProgram, BoundBoxToMachine,
+    // TransformAngle, total offset and flags give exactly what `node`'s give now, whatever
+    // later happens to `node` or its ancestors. It takes `node`'s tag. (A copy or an
+    // assignment composes the chain anew instead.)
+    void HoldConversionOf(const Transformation& node);
+
     // Recomputes the composed map, its inverse and the flags from the chain (the parent
     // first). Every changing operation ends with it; a node whose parent changed calls it
     // before converting again.
@@ -185,4 +195,5 @@ private:
     bool active_ = false;
     bool identity_ = true; // forward_ is exactly the identity matrix
     int32_t tag_ = CompensationTag;
+    uint64_t revision_ = 0;
 };
