@@ -165,11 +165,13 @@ bool GCodeGrafic::IsEmptyScene() const
 
 bool GCodeGrafic::ShowToolPaths(int tool, bool visible)
 {
+    feed_.Settle();
     return builder_.ShowToolPaths(tool, visible);
 }
 
 void GCodeGrafic::ClearPathLists()
 {
+    feed_.Settle();
     builder_.ClearPathLists();
     pathComplete_ = false;
     nav_.farExtra = 0.0f;

@@ -24,7 +24,9 @@
 //
 // Threads: everything runs on the GUI thread, with the canvas's GL context made current
 // before each frame; nothing is locked. Only the ToolPathView calls may come from a
-// machine's worker thread: they are handed over to the GUI thread.
+// machine's worker thread: they are handed over to the GUI thread. During a preview build
+// the builder's work per move runs on a thread of the view's own (PreviewFeed); what
+// reads or changes the builder or the path lists meanwhile waits for it first.
 
 #include "machine/FrontEnd.h"
 #include "machine/ToolPathView.h"
@@ -32,6 +34,7 @@
 #include "view3d/GcgToolPath.h"
 #include "view3d/GlPathPen.h"
 #include "view3d/IdlePacing.h"
+#include "view3d/PreviewFeed.h"
 #include "view3d/SceneGeometry.h"
 #include "view3d/StlReader.h"
 #include "view3d/ToolPathBuilder.h"
@@ -165,11 +168,32 @@ public:
     const Point3D& GetToolGeometry() const { return toolGeometry_; }
 
     // The preview's settings and results (see ToolPathBuilder).
-    void AdaptResolutionToFileSize(const std::string& path) { builder_.AdaptResolutionToFileSize(path); }
-    void SetLineCount(int lines) { builder_.SetLineCount(lines); }
-    void MarkTool(int tool) { builder_.MarkTool(tool); }
-    void GetExtents(Point3D& min, Point3D& max) const { builder_.GetExtents(min, max); }
-    double GetTotalTime() const { return builder_.GetTotalTime(); }
+    // During a build each waits for the builder's thread first.
+    void AdaptResolutionToFileSize(const std::string& path)
+    {
+        feed_.Settle();
+        builder_.AdaptResolutionToFileSize(path);
+    }
+    void SetLineCount(int lines)
+    {
+        feed_.Settle();
+        builder_.SetLineCount(lines);
+    }
+    void MarkTool(int tool)
+    {
+        feed_.Settle();
+        builder_.MarkTool(tool);
+    }
+    void GetExtents(Point3D& min, Point3D& max) const
+    {
+        feed_.Settle();
+        builder_.GetExtents(min, max);
+    }
+    double GetTotalTime() const
+    {
+        feed_.Settle();
+        return builder_.GetTotalTime();
+    }
 
     // The view menu (right double click) and its commands.
     void ShowViewMenu();
@@ -191,27 +215,32 @@ public:
     // lets the frames show it. The rest goes to the builder.
     void StartProgram(const std::string& fileName) override;
     void EndProgram() override;
+    // The calls of a build go to the feed (PreviewFeed), which runs the builder's work
+    // on a thread of its own.
     void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool keepC) override
     {
-        builder_.AddLine(target, feed, rapid, condition, keepC);
+        feed_.AddLine(target, feed, rapid, condition, keepC);
     }
     void AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
                 bool clockwise) override
     {
-        builder_.AddArc(target, centre, feed, normalAxis, clockwise);
+        feed_.AddArc(target, centre, feed, normalAxis, clockwise);
     }
-    void AddCmd(const CommandWord& word) override { builder_.AddCmd(word); }
-    void SetViewFlag(bool flag) override { builder_.SetViewFlag(flag); }
-    void BeginRadiusComp() override { builder_.BeginRadiusComp(); }
-    void AddProgrammedLine(const AxisVector& target) override { builder_.AddProgrammedLine(target); }
+    void AddCmd(const CommandWord& word) override { feed_.AddCmd(word); }
+    void SetViewFlag(bool flag) override { feed_.SetViewFlag(flag); }
+    void BeginRadiusComp() override { feed_.BeginRadiusComp(); }
+    void AddProgrammedLine(const AxisVector& target) override { feed_.AddProgrammedLine(target); }
     void AddProgrammedArc(const AxisVector& target, const Point3D& centre, int normalAxis, bool clockwise) override
     {
-        builder_.AddProgrammedArc(target, centre, normalAxis, clockwise);
+        feed_.AddProgrammedArc(target, centre, normalAxis, clockwise);
     }
-    void SetLine(std::int32_t line) override { builder_.SetLine(line); }
+    void SetLine(std::int32_t line) override { feed_.SetLine(line); }
     void SetMachineState(MachineState* view) override;
     // The end of the last previewed move, machine coordinates.
-    AxisVector GetPosition() override { return builder_.GetPosition(); }
+    AxisVector GetPosition() override { return feed_.GetPosition(); }
+    // Builds run on two threads when the machine has a processor for each (default);
+    // off, the builder is called directly.
+    void SetTwoThreadBuild(bool on) { feed_.SetTwoThreads(on); }
 
     // What the frames and the mouse steps work with, for the window's tests.
     using Clock = std::function<std::int64_t()>;
@@ -226,10 +255,22 @@ public:
     bool IsLogoShown() const { return logoShown_; }
     bool IsPathComplete() const { return pathComplete_; }
     const GcgToolPath& GetLivePath() const { return *livePath_; }
-    const std::vector<ListRecord>& GetPathLists() const { return builder_.GetPathLists(); }
+    const std::vector<ListRecord>& GetPathLists() const
+    {
+        feed_.Settle();
+        return builder_.GetPathLists();
+    }
     // Draws one list of the path as a frame does (without its material).
-    void CallPathList(unsigned id) const { pathPen_.CallList(id); }
-    const ToolPathBuilder& GetBuilder() const { return builder_; }
+    void CallPathList(unsigned id) const
+    {
+        feed_.Settle();
+        pathPen_.CallList(id);
+    }
+    const ToolPathBuilder& GetBuilder() const
+    {
+        feed_.Settle();
+        return builder_;
+    }
     GLuint GetToolShapeList(int i) const { return toolShapeLists_ ? toolShapeLists_ + static_cast<GLuint>(i) : 0; }
     const std::vector<ToolShape>& GetToolShapes() const { return toolShapes_; }
     GLuint GetLogoList() const { return logoList_; }
@@ -296,6 +337,9 @@ private:
     // The preview: the builder draws into the path lists (buffer objects) with the pen.
     GlPathPen pathPen_;
     ToolPathBuilder builder_{pathPen_};
+    // Runs the builder on a thread of its own during a build; mutable so that the getters
+    // can wait for it.
+    mutable PreviewFeed feed_{builder_};
     bool pathComplete_ = false;
     bool firstFrameDrawn_ = false;
     bool renderPrimed_ = false;

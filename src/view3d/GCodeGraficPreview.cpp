@@ -11,24 +11,25 @@
 void GCodeGrafic::SetMachineState(MachineState* view)
 {
     FrontEnd::SetMachineState(view);
-    builder_.SetMachineState(view);
+    feed_.SetMachineState(view);
 }
 
 void GCodeGrafic::StartProgram(const std::string& fileName)
 {
     if (!MakeCurrent()) return;
     // A build that was never ended closes its list before the lists go.
-    if (builder_.IsBuilding()) builder_.EndProgram();
+    feed_.EndProgram();
     maxIdleRenderTime_ = 0;
     ClearPathLists();
     livePath_->Reset();
-    builder_.StartProgram(fileName);
+    feed_.StartProgram(fileName);
 }
 
 void GCodeGrafic::EndProgram()
 {
     if (!builder_.IsBuilding()) return;
-    builder_.EndProgram();
+    // The last moves are built, and the list closes here, with the GL context.
+    feed_.EndProgram();
 
     const AxisBox& box = builder_.GetPathBox();
     for (size_t axis = 0; axis < 3; ++axis) {
@@ -55,6 +56,7 @@ void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
     try {
         const MachineState* state = GetMachineState();
         if (position.Equals(lastLivePos_) || state == nullptr) return;
+        feed_.Settle();
         lastLivePos_ = position;
         AxisVector p = position;
         const int tool = state->GetCurrTool();
@@ -75,6 +77,7 @@ void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
 
 void GCodeGrafic::ClearToolPath()
 {
+    feed_.Settle();
     builder_.InitDrum();
     livePath_->Reset();
 }

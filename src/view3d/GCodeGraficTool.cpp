@@ -25,6 +25,7 @@ constexpr std::int32_t LogCursorTrace = 0x12;
 
 void GCodeGrafic::UpdateToolList()
 {
+    feed_.Settle();
     builder_.Tools().Update(materials_->GetCount());
 }
 
@@ -35,7 +36,9 @@ void GCodeGrafic::ToolChange(int tool)
         CallAfter([this, tool] { ToolChange(tool); });
         return;
     }
+    feed_.Settle();
     builder_.ToolChange(tool);
+    feed_.TakeBuilderState();
 }
 
 void GCodeGrafic::SetToolGeometry(const Point3D& direction)
@@ -50,6 +53,7 @@ void GCodeGrafic::SetToolGeometry(const Point3D& direction)
 void GCodeGrafic::SetToolOnCursor(int line)
 {
     SharedLogPrint(LogCursorTrace, "G-Code Grafik: SetToolOnCursor entry ");
+    feed_.Settle();
     const std::vector<LineStart>& starts = builder_.GetLineStarts();
     if (line > 0 && static_cast<size_t>(line) < starts.size())
         SetToolPosition(AxisVector::FromPoint(starts[static_cast<size_t>(line)].pos));

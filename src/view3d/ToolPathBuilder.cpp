@@ -74,16 +74,29 @@ int WholeSegments(double count) { return static_cast<int>(std::floor(count + Seg
 
 // ---- Conversions and filters ---------------------------------------------------------
 
+const Transformation* ToolPathBuilder::Conversion() const
+{
+    if (detached_) return conversion_;
+    const MachineState* state = GetMachineState();
+    return state ? &state->GetCurrentTransformation() : nullptr;
+}
+
+void ToolPathBuilder::Detach(bool detached)
+{
+    detached_ = detached;
+    conversion_ = nullptr;
+}
+
 AxisVector ToolPathBuilder::ToMachine(const AxisVector& program) const
 {
-    const MachineState* state = GetMachineState();
-    return state ? state->GetCurrentTransformation().ToMachine(program) : program;
+    const Transformation* conversion = Conversion();
+    return conversion ? conversion->ToMachine(program) : program;
 }
 
 AxisVector ToolPathBuilder::ToProgram(const AxisVector& machine) const
 {
-    const MachineState* state = GetMachineState();
-    return state ? state->GetCurrentTransformation().ToProgram(machine) : machine;
+    const Transformation* conversion = Conversion();
+    return conversion ? conversion->ToProgram(machine) : machine;
 }
 
 bool ToolPathBuilder::IsShortMove(const AxisVector& from, const AxisVector& to) const
@@ -150,10 +163,9 @@ void ToolPathBuilder::UpdateExtents(const AxisVector& from, const AxisVector& to
 void ToolPathBuilder::UpdateArcExtents(const Point3D& start, const Point3D& centre, const Point3D& end, int plane,
                                        bool clockwise, const ArcTangents& arc)
 {
-    const MachineState* state = GetMachineState();
     Point3D min;
     Point3D max;
-    GetArcBoundingBox(state ? &state->GetCurrentTransformation() : nullptr, start, centre, end, clockwise, plane,
+    GetArcBoundingBox(Conversion(), start, centre, end, clockwise, plane,
                       arc.radius, arc.startAngle, arc.endAngle, arc.sweep, min, max);
     ExtendBoundingBox(min, extentMin_, extentMax_);
     ExtendBoundingBox(max, extentMin_, extentMax_);
@@ -322,7 +334,8 @@ void ToolPathBuilder::AddLine(const AxisVector& target, double feed, bool rapid,
 {
     AxisVector t = target;
     if (substituteZ_) t[2] = target[3];
-    if (MachineState* state = GetMachineState()) state->SetPosition(t);
+    if (!detached_)
+        if (MachineState* state = GetMachineState()) state->SetPosition(t);
     feedRate_ = feed;
     const int kind = rapid ? PathRapid : FeedKind(false);
     AxisVector m = ToMachine(t);
@@ -385,7 +398,12 @@ void ToolPathBuilder::AddProgrammedArc(const AxisVector& target, const Point3D& 
     programmedPos_ = target;
 }
 
-void ToolPathBuilder::AddCmd(const CommandWord& word)
+bool ToolPathBuilder::DrawsWord(const CommandWord& word)
+{
+    return (word.code == 'G' && word.number == HomingG) || word.code == 'S' || word.code == 'T';
+}
+
+void ToolPathBuilder::ApplyWord(const CommandWord& word)
 {
     switch (word.code) {
     case 'G':
@@ -404,7 +422,13 @@ void ToolPathBuilder::AddCmd(const CommandWord& word)
     default:
         break;
     }
+}
+
+void ToolPathBuilder::AddCmd(const CommandWord& word)
+{
+    if (DrawsWord(word)) ApplyWord(word);
     // The preview's copy of the machine state follows the program.
+    if (detached_) return;
     if (MachineState* state = GetMachineState()) ExecuteStateChange(*state, word);
 }
 
@@ -527,7 +551,8 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
         double a0 = 0.0;
         double r = 0.0;
         XYToPolar(start[i1] - centre[i1], start[i2] - centre[i2], a0, r);
-        if (MachineState* state = GetMachineState()) state->SetPosition(end);
+        if (!detached_)
+            if (MachineState* state = GetMachineState()) state->SetPosition(end);
         // The radius at the end is the arc's radius.
         double a1 = 0.0;
         XYToPolar(end[i1] - centre[i1], end[i2] - centre[i2], a1, r);
@@ -603,8 +628,7 @@ bool ToolPathBuilder::DrawArc(const AxisVector& start, const Point3D& centre, co
 
         // The points between move X, Y and Z only: they are converted as points, with the
         // transformation and the drum's turn (at the start's rotary angle) of the start.
-        const MachineState* state = GetMachineState();
-        const Transformation* transformation = state ? &state->GetCurrentTransformation() : nullptr;
+        const Transformation* transformation = Conversion();
         const double turn = drum_.active ? first[drum_.axis] : 0.0;
         Point3D p = Point3D::FromAxes(start);
         // The n + 1 points as drawn; the normal of the piece to point i is taken from the

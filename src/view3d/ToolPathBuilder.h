@@ -100,6 +100,10 @@ public:
     // G74 draws the homing move; S sets the engraving brightness; T changes the tool
     // section. Every word is then applied to the machine-state view.
     void AddCmd(const CommandWord& word) override;
+    // The words that change the path (DrawsWord: G74, S, T) and what AddCmd does with
+    // them, without the machine-state view.
+    static bool DrawsWord(const CommandWord& word);
+    void ApplyWord(const CommandWord& word);
     // While set, the pieces that follow are drawn in the highlight colour (a line that
     // exceeds a soft limit or crosses the keep-out area).
     void SetViewFlag(bool flag) override { viewFlag_ = flag; }
@@ -148,6 +152,19 @@ public:
     bool IsMarkActive() const { return markActive_; }
     int GetMarkedTool() const { return markedTool_; }
 
+    // ---- Fed from another thread (PreviewFeed) -----------------------------------------
+    // Detached, the builder leaves its machine-state view alone (the feeder keeps the
+    // view's position and modal state as the interpreter runs) and converts positions
+    // through the node given with SetConversion instead of the view's current one.
+    // Attaching again goes back to the view.
+    void Detach(bool detached);
+    bool IsDetached() const { return detached_; }
+    // The conversion of the moves that follow while detached (null: program coordinates
+    // are machine ones). Not owned; it must stay unchanged while moves use it.
+    void SetConversion(const Transformation* conversion) { conversion_ = conversion; }
+    // The moves of the current tool section are shown with Z taken from A.
+    bool IsSubstitutingZ() const { return substituteZ_; }
+
     // The tool list and the drum wrap, shared with the view's tool and live path.
     ViewToolList& Tools() { return tools_; }
     const ViewToolList& Tools() const { return tools_; }
@@ -164,6 +181,9 @@ public:
                  int kind, AxisVector* machineEnd = nullptr);
 
 private:
+    // The node positions convert through: the view's current one, or the one set while
+    // detached; null when there is none.
+    const Transformation* Conversion() const;
     AxisVector ToMachine(const AxisVector& program) const;
     AxisVector ToProgram(const AxisVector& machine) const;
     // The resolution filter.
@@ -253,4 +273,6 @@ private:
     std::vector<GlPoint> arcNormals_;
     bool building_ = false;
     bool programStarted_ = false;
+    bool detached_ = false;
+    const Transformation* conversion_ = nullptr;
 };

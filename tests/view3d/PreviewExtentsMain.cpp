@@ -1,7 +1,7 @@
 // preview_extents [--resolution MM] [--max-lines N] [--cut-mode M] FILE: runs an NC
-// program through the interpreter into the preview's builder, on the same machine as
-// nc-dryrun (a fresh data root, nine axes at 1000 units/s), and prints what the preview
-// found:
+// program through the interpreter into the preview's builder (fed on two threads, as the
+// view builds), on the same machine as nc-dryrun (a fresh data root, nine axes at 1000
+// units/s), and prints what the preview found:
 //   extents <minX> <minY> <minZ> <maxX> <maxY> <maxZ>
 //   time <seconds>
 //   segments <drawn segments>
@@ -12,6 +12,7 @@
 
 #include "core/GuiParameters.h"
 #include "interpreter/GCodeParser.h"
+#include "view3d/PreviewFeed.h"
 #include "view3d/ToolPathBuilder.h"
 
 #include <wx/log.h>
@@ -70,12 +71,14 @@ int main(int argc, char** argv)
 
     CountingPen pen;
     ToolPathBuilder builder(pen);
-    builder.SetMachineState(machine.View());
+    PreviewFeed feed(builder);
+    feed.SetTwoThreads(true);
+    feed.SetMachineState(machine.View());
     builder.Tools().Update(60);
     GCodeParser parser;
     parser.NewMainText(path);
     builder.SetLineCount(parser.GetText() ? parser.GetText()->GetLineCount() : 0);
-    parser.AttachMachine(&builder, machine.View());
+    parser.AttachMachine(&feed, machine.View());
     parser.Rewind();
     parser.ExecuteProgram("%");
     if (!parser.IsErrorFree()) {
