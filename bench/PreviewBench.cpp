@@ -7,15 +7,17 @@
 //      the medians.
 //   2. One frame of the built path, drawn to the end (glFinish): under 100 ms.
 //   3. For reference: the build against nc-dryrun FILE > /dev/null, timed in the same
-//      turns, and the ratio of the build's and the interpreter's processor time (their
-//      thread's), which load from other programs disturbs less than the wall time.
+//      turns, and the ratio of the build's and the interpreter's processor time (the
+//      whole process's: the build's work per move runs on a thread of the view's own),
+//      which load from other programs disturbs less than the wall time.
 // The view runs with the settings a new installation has (resolution adapted to the
 // file's size, the first 100000 lines drawn); it prints them with the results. --drawn N
 // draws the first N lines instead (0: none, which times the build without the display
-// list compilation).
+// list compilation). --one-thread builds on the interpreter's thread alone, as on a
+// machine with one processor.
 //
 //   cmake/run-under-xvfb.sh build/release/bench/PreviewBench [--lines N] [--drawn N] [--rounds N]
-//                                                            [--dryrun PATH]
+//                                                            [--dryrun PATH] [--one-thread]
 //
 // Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
 // a bad argument or no display. The program is made in a temporary folder and removed.
@@ -68,13 +70,13 @@ double Seconds(Clock::time_point start, Clock::time_point stop)
     return std::chrono::duration<double>(stop - start).count();
 }
 
-// The processor time of the calling thread, seconds: the figure that load on a shared
-// machine disturbs least (both sides run on this thread; the renderer's threads draw
-// nothing during a build).
-double ThreadSeconds()
+// The processor time of the process, seconds: the figure that load on a shared machine
+// disturbs least. It takes in the view's build thread; the renderer's threads draw
+// nothing during a build.
+double ProcessSeconds()
 {
     timespec now{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
@@ -96,7 +98,7 @@ void Pump()
     for (int i = 0; i < 20; ++i) wxTheApp->Yield(true);
 }
 
-int Run(long lines, int drawn, int rounds, const std::string& dryrun)
+int Run(long lines, int drawn, int rounds, const std::string& dryrun, bool oneThread)
 {
     DryRunMachine machine;
     if (!machine.IsReady()) throw std::runtime_error("cannot make a temporary data folder");
@@ -112,6 +114,7 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun)
     auto* view = new GCodeGrafic(frame, wxID_ANY, wxDefaultPosition, wxSize(CanvasWidth, CanvasHeight), 0, "",
                                  GCodeGrafic::MainAttributes());
     view->SetMinSize(wxSize(CanvasWidth, CanvasHeight));
+    if (oneThread) view->SetTwoThreadBuild(false);
     auto* sizer = new wxBoxSizer(wxVERTICAL);
     sizer->Add(view, 1, wxEXPAND);
     frame->SetSizerAndFit(sizer);
@@ -124,8 +127,8 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun)
 
     view->AdaptResolutionToFileSize(program);
     if (drawn >= 0) TheGuiParameters.PreviewMaxLines = drawn;
-    std::printf("settings: resolution %.3g mm, the first %d lines drawn\n\n", TheGuiParameters.Opt_Dist,
-                TheGuiParameters.PreviewMaxLines);
+    std::printf("settings: resolution %.3g mm, the first %d lines drawn, build on %s\n\n", TheGuiParameters.Opt_Dist,
+                TheGuiParameters.PreviewMaxLines, oneThread ? "one thread" : "two threads");
 
     GCodeParser parser;
     parser.NewMainText(program);
@@ -137,19 +140,19 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun)
     Times buildCpu;
     const auto timeInterpreter = [&] {
         null.moves = 0;
-        const double cpuStart = ThreadSeconds();
+        const double cpuStart = ProcessSeconds();
         const auto start = Clock::now();
         parser.AttachMachine(&null, active);
         parser.Rewind();
         parser.ExecuteProgram("%");
         const auto stop = Clock::now();
-        interpreterCpu.Add(ThreadSeconds() - cpuStart);
+        interpreterCpu.Add(ProcessSeconds() - cpuStart);
         clean = clean && parser.IsErrorFree() && null.moves == moves;
         return Seconds(start, stop);
     };
     // As the main window builds a preview: on a copy of the machine state.
     const auto timeBuild = [&] {
-        const double cpuStart = ThreadSeconds();
+        const double cpuStart = ProcessSeconds();
         const auto start = Clock::now();
         std::unique_ptr<MachineState> copy = MachineState::Copy(*active, ".temp");
         view->ToolChange(active->GetCurrTool());
@@ -161,7 +164,7 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun)
         parser.ExecuteProgram("%");
         view->SetMachineState(active);
         const auto stop = Clock::now();
-        buildCpu.Add(ThreadSeconds() - cpuStart);
+        buildCpu.Add(ProcessSeconds() - cpuStart);
         clean = clean && parser.IsErrorFree() && view->IsPathComplete();
         return Seconds(start, stop);
     };
@@ -194,8 +197,8 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun)
     PrintTimes("preview build into the 3D view", buildTimes);
     PrintTimes("nc-dryrun FILE > /dev/null", dryrunTimes);
     std::printf("%-44s %8.1f ms  (median of %d)\n", "one frame of the path", frameMs, Frames);
-    PrintTimes("interpreter, processor time of its thread", interpreterCpu);
-    PrintTimes("preview build, processor time of its thread", buildCpu);
+    PrintTimes("interpreter, processor time", interpreterCpu);
+    PrintTimes("preview build, processor time", buildCpu);
     std::printf("\n");
     const double ratio = build / interpreter;
     std::printf("%-44s %8.2f     target <= %.0f: %s\n", "preview build / interpreter", ratio, BuildTarget,
@@ -216,6 +219,7 @@ int main(int argc, char** argv)
     long drawn = -1;
     long rounds = DefaultRounds;
     std::string dryrun = CORVANTO_NC_DRYRUN;
+    bool oneThread = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc) {
@@ -226,8 +230,10 @@ int main(int argc, char** argv)
             rounds = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--dryrun" && i + 1 < argc) {
             dryrun = argv[++i];
+        } else if (arg == "--one-thread") {
+            oneThread = true;
         } else {
-            std::fprintf(stderr, "usage: PreviewBench [--lines N] [--drawn N] [--rounds N] [--dryrun PATH]\n");
+            std::fprintf(stderr, "usage: PreviewBench [--lines N] [--drawn N] [--rounds N] [--dryrun PATH] [--one-thread]\n");
             return 2;
         }
     }
@@ -253,7 +259,7 @@ int main(int argc, char** argv)
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int status = 0;
     try {
-        status = Run(lines, static_cast<int>(drawn), static_cast<int>(rounds), dryrun);
+        status = Run(lines, static_cast<int>(drawn), static_cast<int>(rounds), dryrun, oneThread);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "PreviewBench: %s\n", error.what());
         status = 1;
