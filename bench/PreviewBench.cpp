@@ -29,6 +29,7 @@
 #include "interpreter/GCodeParser.h"
 #include "machine/MachineState.h"
 #include "view3d/GCodeGrafic.h"
+#include "view3d/PreviewFeed.h"
 
 #include <wx/app.h>
 #include <wx/frame.h>
@@ -80,6 +81,14 @@ double ProcessSeconds()
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
 }
 
+// The processor time of the calling thread (the interpreter's), seconds.
+double ThreadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
 double Median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -128,7 +137,8 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun, bool oneTh
     view->AdaptResolutionToFileSize(program);
     if (drawn >= 0) TheGuiParameters.PreviewMaxLines = drawn;
     std::printf("settings: resolution %.3g mm, the first %d lines drawn, build on %s\n\n", TheGuiParameters.Opt_Dist,
-                TheGuiParameters.PreviewMaxLines, oneThread ? "one thread" : "two threads");
+                TheGuiParameters.PreviewMaxLines,
+                oneThread || !PreviewFeed::IsWorthwhile() ? "one thread" : "two threads");
 
     GCodeParser parser;
     parser.NewMainText(program);
@@ -151,7 +161,9 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun, bool oneTh
         return Seconds(start, stop);
     };
     // As the main window builds a preview: on a copy of the machine state.
+    Times buildThreadCpu;
     const auto timeBuild = [&] {
+        const double threadStart = ThreadSeconds();
         const double cpuStart = ProcessSeconds();
         const auto start = Clock::now();
         std::unique_ptr<MachineState> copy = MachineState::Copy(*active, ".temp");
@@ -165,6 +177,7 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun, bool oneTh
         view->SetMachineState(active);
         const auto stop = Clock::now();
         buildCpu.Add(ProcessSeconds() - cpuStart);
+        buildThreadCpu.Add(ThreadSeconds() - threadStart);
         clean = clean && parser.IsErrorFree() && view->IsPathComplete();
         return Seconds(start, stop);
     };
@@ -199,6 +212,7 @@ int Run(long lines, int drawn, int rounds, const std::string& dryrun, bool oneTh
     std::printf("%-44s %8.1f ms  (median of %d)\n", "one frame of the path", frameMs, Frames);
     PrintTimes("interpreter, processor time", interpreterCpu);
     PrintTimes("preview build, processor time", buildCpu);
+    PrintTimes("  of that on the interpreter's thread", buildThreadCpu);
     std::printf("\n");
     const double ratio = build / interpreter;
     std::printf("%-44s %8.2f     target <= %.0f: %s\n", "preview build / interpreter", ratio, BuildTarget,

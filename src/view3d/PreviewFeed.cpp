@@ -4,6 +4,8 @@
 #include "machine/StateChange.h"
 #include "view3d/ToolPathBuilder.h"
 
+#include <sched.h>
+
 #include <bit>
 #include <thread>
 
@@ -15,7 +17,15 @@ PreviewFeed::~PreviewFeed()
     }
 }
 
-bool PreviewFeed::IsWorthwhile() { return std::thread::hardware_concurrency() > 1; }
+bool PreviewFeed::IsWorthwhile()
+{
+    // The processors this process may run on (a process held to one by its affinity
+    // counts one), else those of the machine.
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) == 0) return CPU_COUNT(&allowed) > 1;
+    return std::thread::hardware_concurrency() > 1;
+}
 
 void PreviewFeed::Start()
 {

@@ -78,8 +78,9 @@ public:
     PreviewFeed(const PreviewFeed&) = delete;
     PreviewFeed& operator=(const PreviewFeed&) = delete;
 
-    // A second processor is there to run the worker; on one the builder is better called
-    // directly (the halves would only take turns).
+    // A second processor is there to run the worker (the process may run on more than
+    // one); on one the builder is better called directly (the halves would only take
+    // turns).
     static bool IsWorthwhile();
     // Builds run on two threads (default: IsWorthwhile); off, every call goes to the
     // builder directly.
