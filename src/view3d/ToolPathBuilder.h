@@ -17,9 +17,10 @@
 // with the transformation of its machine-state view and draws in machine coordinates,
 // handing the pen GL points (X, Z, -Y).
 //
-// The 3D view owns one and forwards its FrontEnd calls to it; the tests drive it
-// directly. GUI thread only (the preview rebuild runs the interpreter there); nothing is
-// locked. Streaming: a piece costs no heap allocation but the growth of the line-start
+// The 3D view owns one and feeds it through a PreviewFeed; the tests drive it directly.
+// One thread at a time, nothing is locked: the GUI thread (the preview rebuild runs the
+// interpreter there), or during a build on two threads the feed's worker, which runs it
+// detached (see Detach) until the feed settles. Streaming: a piece costs no heap allocation but the growth of the line-start
 // table, which is reserved from the line count.
 
 #include "core/Coordinates.h"
