@@ -25,12 +25,14 @@
 
 namespace {
 
-// Holds the simulated machine's ticks until the test opens it.
+// Paces the simulated machine at a millisecond a tick until the test opens it, then
+// lets it run without waiting: a long dwell lasts until the gate opens, while the
+// machine still takes commands between its ticks.
 class GateClock : public TickClock {
 public:
     void Sleep(int) override
     {
-        while (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     std::atomic<bool> open{false};
 };
@@ -162,13 +164,11 @@ TEST_F(HardwareConnectionFrameTest, StartupMacroRunsAtTheFirstReleaseOrAtEveryRe
     release(3.0);
 }
 
-// Disabled: it hangs (the first Close does not return while the gate holds the macro);
-// to be found out before the close can be said not to block.
-TEST_F(HardwareConnectionFrameTest, DISABLED_CloseRunsTheShutdownMacroAndWaitsWithoutBlocking)
+TEST_F(HardwareConnectionFrameTest, CloseRunsTheShutdownMacroAndWaitsWithoutBlocking)
 {
     // The shut-down macro dwells on the simulated machine until the test opens the gate;
     // the window stays responsive meanwhile and closes once the macro has ended.
-    root_.Write("macros/Shutdown.txt", "%\nSimulation\nG4 P1\n#174=1\n");
+    root_.Write("macros/Shutdown.txt", "%\nSimulation\nG4 P100\n#174=1\n");
     TheGeneralConfig.DemoMode = 1;
     TheGeneralConfig.SaveJogSettings = true;
     frame->InitMachine();
