@@ -413,6 +413,7 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     BackEnd* backEnd = ActiveBackEnd.load();
     if (closeState_ > Closing || !backEnd) return;
     LogMessage(LogPoll, "OnTimer1 enter");
+    SuperviseConnection(*backEnd);
     // A dialog or message box opened from within a tick runs a nested event loop in which
     // further ticks arrive: they return here.
     if (pollNesting_ > 0) {

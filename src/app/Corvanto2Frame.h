@@ -53,6 +53,7 @@ class FrameRunHost;
 class FrameManualHost;
 class FrameHotkeyHost;
 class HandWheel;
+class InformeDialog;
 class HardKeyEvent;
 class RCEvent;
 class USB_HandWheel;
@@ -259,6 +260,11 @@ public:
     // CALL "Startup.txt" at the first release of the emergency stop of a connected
     // machine, or at every release with "StartupOnEsRel".
     void RunStartupMacro();
+    // The poll's watch of the module link: the "Connection Problem" notice while the
+    // active machine reports the connection lost, gone by itself when it returns; after
+    // its "Cancel" the machine gives the connection up. Runs in nested ticks too.
+    void SuperviseConnection(BackEnd& backEnd);
+    InformeDialog* GetConnectionDialog() const { return connectionDialog_; }
     // The machine the interpreter drives: the real machine or, in demo mode, the
     // simulation.
     FrontEnd* GetActiveMachine() const { return activeMachine_; }
@@ -749,6 +755,8 @@ private:
     // The active one of the two (ActiveBackEnd is its BackEnd side).
     FrontEnd* activeMachine_ = nullptr;
     bool startupMacroDone_ = false;
+    // The shown "Connection Problem" notice, or null.
+    InformeDialog* connectionDialog_ = nullptr;
 
     double feedOverride_ = 100;
     double spindleOverride_ = 100;

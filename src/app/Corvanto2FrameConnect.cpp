@@ -16,6 +16,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/DriverRecords.h"
 #include "driver/src/RawSocketPort.h"
+#include "hwsetup/InformeDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
 #include "io/TarvikModule.h"
@@ -236,4 +237,24 @@ void Corvanto2Frame::RunStartupMacro()
     if (startupMacroDone_ || runControl_->GetShownEStopState() != RunControl::EStopReady) return;
     startupMacroDone_ = !TheGeneralConfig.StartupOnEsRel.Get();
     ExecuteCommandLine("CALL \"Startup.txt\"");
+}
+
+void Corvanto2Frame::SuperviseConnection(BackEnd& backEnd)
+{
+    if (backEnd.IsConnectionLost()) {
+        if (!connectionDialog_) {
+            LogMessage(LogConnection, "ConectionBad !!! Show() dialog");
+            connectionDialog_ = new InformeDialog(this, wxID_ANY);
+            connectionDialog_->Show();
+        } else if (connectionDialog_->IsAbortRequested()) {
+            connectionDialog_->Destroy();
+            connectionDialog_ = nullptr;
+            LogMessage(LogConnection, "ConectionFailed ForceClose()");
+            backEnd.ForceClose();
+        }
+    } else if (connectionDialog_) {
+        LogMessage(LogConnection, "ConectionBad dialog closed");
+        connectionDialog_->Destroy();
+        connectionDialog_ = nullptr;
+    }
 }

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,7 +31,9 @@ const char* const Usage =
     "  --estop-input BIT      e-stop input (-1: none); --estop-low: active at level 0\n"
     "  --modbus-tcp HOST:PORT forward Modbus requests to this Modbus TCP slave\n"
     "  --drop R, --duplicate R, --reorder R   fault rates 0..1 per frame\n"
-    "  --delay-us N, --jitter-us N, --seed N  frame delay and its random part\n";
+    "  --delay-us N, --jitter-us N, --seed N  frame delay and its random part\n"
+    "  --state-file PATH      at the stop, write what the module was left with: the\n"
+    "                         configuration pairs received, outputs and step counters\n";
 
 bool ParseMac(const std::string& text, MacAddress& mac)
 {
@@ -70,6 +75,21 @@ bool ParseSwitch(const std::string& text, AxisSwitch& s)
     return true;
 }
 
+// What a test reads after the stop: "pair REG VALUE" for every configuration pair in the
+// order received, then "outputs 0xHEX" and "counters C0 .. C5".
+bool WriteState(const std::string& path, const std::vector<std::pair<int, int>>& pairs,
+                const ModuleEmulator::Snapshot& snapshot)
+{
+    std::ofstream out(path, std::ios::trunc);
+    for (const auto& [reg, value] : pairs) out << "pair " << reg << ' ' << value << '\n';
+    char outputs[16];
+    std::snprintf(outputs, sizeof outputs, "0x%06X", static_cast<unsigned>(snapshot.outputs));
+    out << "outputs " << outputs << '\n' << "counters";
+    for (const int32_t counter : snapshot.counters) out << ' ' << counter;
+    out << '\n';
+    return static_cast<bool>(out);
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "corva-emulator: %s\n", message.c_str());
@@ -83,6 +103,7 @@ int main(int argc, char** argv)
     EmulatorConfig config;
     std::string interfaceName;
     std::string macText;
+    std::string stateFile;
     double scale = 1.0;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -148,6 +169,14 @@ int main(int argc, char** argv)
 
     ScaledClock clock(scale);
     ModuleEmulator emulator(config, clock);
+    std::mutex pairsMutex;
+    std::vector<std::pair<int, int>> pairs;
+    if (!stateFile.empty())
+        emulator.SetRecordObserver([&](const DecodedCommand& record) {
+            if (record.code != LinkCmd::ConfigPair) return;
+            const std::lock_guard lock(pairsMutex);
+            pairs.emplace_back(record.output, record.state);
+        });
     EmulatorStation station(emulator, *adapter, clock);
     if (!station.Start(error)) return Fail(error);
     std::printf("corva-emulator: %s \"%s\" on %s, address %s, time scale %g\n", IdentityOf(config.kind).key,
@@ -157,6 +186,11 @@ int main(int argc, char** argv)
     int signal = 0;
     sigwait(&stopSignals, &signal);
     station.Stop();
+    if (!stateFile.empty()) {
+        const std::lock_guard lock(pairsMutex);
+        if (!WriteState(stateFile, pairs, emulator.GetSnapshot()))
+            std::fprintf(stderr, "corva-emulator: cannot write %s\n", stateFile.c_str());
+    }
     const ModuleEmulator::Counters c = emulator.GetCounters();
     std::printf("corva-emulator: stopped; frames in %llu, out %llu, identifications %llu, records %llu, dropped %llu\n",
                 static_cast<unsigned long long>(c.framesReceived), static_cast<unsigned long long>(c.framesSent),
