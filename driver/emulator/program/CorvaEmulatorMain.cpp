@@ -32,8 +32,9 @@ const char* const Usage =
     "  --modbus-tcp HOST:PORT forward Modbus requests to this Modbus TCP slave\n"
     "  --drop R, --duplicate R, --reorder R   fault rates 0..1 per frame\n"
     "  --delay-us N, --jitter-us N, --seed N  frame delay and its random part\n"
-    "  --state-file PATH      at the stop, write what the module was left with: the\n"
-    "                         configuration pairs received, outputs and step counters\n";
+    "  --state-file PATH      keep the module's state in the file (rewritten every 100 ms\n"
+    "                         and at the stop): configuration pairs received, outputs\n"
+    "                         and step counters\n";
 
 bool ParseMac(const std::string& text, MacAddress& mac)
 {
@@ -75,19 +76,26 @@ bool ParseSwitch(const std::string& text, AxisSwitch& s)
     return true;
 }
 
-// What a test reads after the stop: "pair REG VALUE" for every configuration pair in the
+constexpr long StatePeriodNs = 100'000'000;
+
+// What a test reads: "pair REG VALUE" for every configuration pair in the
 // order received, then "outputs 0xHEX" and "counters C0 .. C5".
+// The file is written beside its place and renamed, so a reader never sees half of it.
 bool WriteState(const std::string& path, const std::vector<std::pair<int, int>>& pairs,
                 const ModuleEmulator::Snapshot& snapshot)
 {
-    std::ofstream out(path, std::ios::trunc);
-    for (const auto& [reg, value] : pairs) out << "pair " << reg << ' ' << value << '\n';
-    char outputs[16];
-    std::snprintf(outputs, sizeof outputs, "0x%06X", static_cast<unsigned>(snapshot.outputs));
-    out << "outputs " << outputs << '\n' << "counters";
-    for (const int32_t counter : snapshot.counters) out << ' ' << counter;
-    out << '\n';
-    return static_cast<bool>(out);
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& [reg, value] : pairs) out << "pair " << reg << ' ' << value << '\n';
+        char outputs[16];
+        std::snprintf(outputs, sizeof outputs, "0x%06X", static_cast<unsigned>(snapshot.outputs));
+        out << "outputs " << outputs << '\n' << "counters";
+        for (const int32_t counter : snapshot.counters) out << ' ' << counter;
+        out << '\n';
+        if (!out) return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
 }
 
 int Fail(const std::string& message)
@@ -124,6 +132,7 @@ int main(int argc, char** argv)
         else if (a == "--kind") {
             if (!FindKind(v, config.kind)) return Fail("unknown kind \"" + v + "\" (kinds: " + KindKeys() + ")");
         } else if (a == "--mac") macText = v;
+        else if (a == "--state-file") stateFile = v;
         else if (a == "--name") config.name = v;
         else if (a == "--hardware") config.hardware = v;
         else if (a == "--software") config.software = v;
@@ -183,14 +192,25 @@ int main(int argc, char** argv)
                 config.EffectiveName().c_str(), interfaceName.c_str(), FormatMac(config.mac).c_str(), scale);
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
-    station.Stop();
-    if (!stateFile.empty()) {
-        const std::lock_guard lock(pairsMutex);
-        if (!WriteState(stateFile, pairs, emulator.GetSnapshot()))
+    const auto writeState = [&] {
+        if (stateFile.empty()) return;
+        std::vector<std::pair<int, int>> received;
+        {
+            const std::lock_guard lock(pairsMutex);
+            received = pairs;
+        }
+        if (!WriteState(stateFile, received, emulator.GetSnapshot()))
             std::fprintf(stderr, "corva-emulator: cannot write %s\n", stateFile.c_str());
+    };
+    if (stateFile.empty()) {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+    } else {
+        const timespec period{0, StatePeriodNs};
+        while (sigtimedwait(&stopSignals, nullptr, &period) < 0) writeState();
     }
+    station.Stop();
+    writeState();
     const ModuleEmulator::Counters c = emulator.GetCounters();
     std::printf("corva-emulator: stopped; frames in %llu, out %llu, identifications %llu, records %llu, dropped %llu\n",
                 static_cast<unsigned long long>(c.framesReceived), static_cast<unsigned long long>(c.framesSent),
