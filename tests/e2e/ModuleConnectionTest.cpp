@@ -109,6 +109,13 @@ protected:
             << AxisKeys(0) << AxisKeys(1) << AxisKeys(2);
     }
     fs::path Log() const { return data.Path() / "log.txt"; }
+    // The emulator answers once it writes its state file.
+    static void AwaitModule(const EmulatorProcess& emulator, const fs::path& stateFile)
+    {
+        ASSERT_TRUE(emulator.Started());
+        ASSERT_TRUE(WaitForState(stateFile, [](const ModuleState&) { return true; }, seconds(10)).read)
+            << "the emulator does not answer";
+    }
 
     VethPair veth{"m38"};
     TempDir data;
@@ -124,10 +131,7 @@ TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutput
     std::ofstream(data.Path() / "macros" / "Shutdown.txt") << "%\r\n#174=1\r\n";
     const fs::path stateFile = data.Path() / "module-state.txt";
     EmulatorProcess emulator(veth.Namespace(), veth.Second(), "tarvik", {"--state-file", stateFile.string()});
-    ASSERT_TRUE(emulator.Started());
-    ASSERT_TRUE(WaitForState(stateFile, [](const ModuleState&) { return true; }, seconds(10)).read)
-        << "the emulator does not answer";
-
+    ASSERT_NO_FATAL_FAILURE(AwaitModule(emulator, stateFile));
     ProgramRun run({{}, data.Path().string(), {}, {}});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitForText(Log(), "ConnectHardware: module started", Wait)) << run.StandardError() << ReadWhole(Log());
@@ -164,10 +168,7 @@ TEST_F(ModuleConnectionTest, ConnectsAtStartAndShowsTheLostConnection)
 {
     const fs::path stateFile = data.Path() / "module-state.txt";
     EmulatorProcess emulator(veth.Namespace(), veth.Second(), "tarvik", {"--state-file", stateFile.string()});
-    ASSERT_TRUE(emulator.Started());
-    ASSERT_TRUE(WaitForState(stateFile, [](const ModuleState&) { return true; }, seconds(10)).read)
-        << "the emulator does not answer";
-
+    ASSERT_NO_FATAL_FAILURE(AwaitModule(emulator, stateFile));
     ProgramRun run({{}, data.Path().string(), {}, {}});
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitForText(Log(), "Init() ok", Wait)) << run.StandardError() << ReadWhole(Log());
