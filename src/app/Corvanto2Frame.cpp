@@ -39,6 +39,7 @@
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
 #include "runctlgui/MdiDialog.h"
+#include "users/MachineTimer.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
@@ -119,6 +120,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     BuildStatusBar();
     messagePopup_.Append(ID_MENU_CLEAR_MESSAGES, _("Clear"), wxEmptyString, wxITEM_NORMAL);
     timer2_.SetOwner(this, ID_TIMER2);
+    machineTimer_ = std::make_unique<MachineTimer>();
     timer2_.Start(CounterMilliseconds);
     closeWaitTimer_.Bind(wxEVT_TIMER, &Corvanto2Frame::OnCloseWaitTimer, this);
     BuildToolBar();
@@ -329,6 +331,7 @@ void Corvanto2Frame::PostStartupChecks()
         StartTimer1();
     }
     postStartupDone_ = true;
+    ShowMaintenanceReminder();
     UpdateModalStatus();
 }
 
@@ -441,8 +444,7 @@ void Corvanto2Frame::RefreshView()
 
 void Corvanto2Frame::OnTimer2(wxTimerEvent&)
 {
-    // The 1 s tick advances the run-time, travel and lubrication counters of the machine
-    // timer, which comes with the maintenance counters of the users subsystem.
+    TickMachineTimer();
 }
 
 void Corvanto2Frame::OnClose(wxCloseEvent& event)
@@ -468,6 +470,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         // The power-off flow has started the shut-down macro already.
         if (!TheGuiParameters.PowerButtonShow) ExecuteCommandLine("CALL \"Shutdown.txt\"");
         ClosePendant();
+        ShowMaintenanceReminder();
         ShutDownHandWheel();
     }
     if (backEnd && backEnd->IsBusy()) {

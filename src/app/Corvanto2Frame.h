@@ -54,6 +54,7 @@ class FrameManualHost;
 class FrameHotkeyHost;
 class HandWheel;
 class InformeDialog;
+class MachineTimer;
 class HardKeyEvent;
 class RCEvent;
 class USB_HandWheel;
@@ -265,6 +266,10 @@ public:
     // its "Cancel" the machine gives the connection up. Runs in nested ticks too.
     void SuperviseConnection(BackEnd& backEnd);
     InformeDialog* GetConnectionDialog() const { return connectionDialog_; }
+    // Reminds of due maintenance (after start-up and at close): "Maintenance done" (or
+    // "Display instructions") resets the interval, "Remind me later" leaves it.
+    void ShowMaintenanceReminder();
+    MachineTimer* GetMachineTimer() const { return machineTimer_.get(); }
     // The machine the interpreter drives: the real machine or, in demo mode, the
     // simulation.
     FrontEnd* GetActiveMachine() const { return activeMachine_; }
@@ -661,6 +666,8 @@ private:
     // Timers.
     void OnTimer1(wxTimerEvent& event);
     void OnTimer2(wxTimerEvent& event);
+    // Timer2's work: the machine timer ticked with the busy state, the user time shown.
+    void TickMachineTimer();
     // Toolbar.
     void OnToolHome(wxCommandEvent& event);
     void OnToolJog(wxCommandEvent& event);
@@ -757,6 +764,8 @@ private:
     bool startupMacroDone_ = false;
     // The shown "Connection Problem" notice, or null.
     InformeDialog* connectionDialog_ = nullptr;
+    // The operating-time and maintenance counters, ticked by Timer2.
+    std::unique_ptr<MachineTimer> machineTimer_;
 
     double feedOverride_ = 100;
     double spindleOverride_ = 100;

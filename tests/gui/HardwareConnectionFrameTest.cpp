@@ -5,6 +5,8 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/MemoryWire.h"
 #include "app/FrameIds.h"
+#include "core/ParaFile.h"
+#include "users/MachineTimer.h"
 #include "io/IoMapping.h"
 #include "io/IoPin.h"
 #include "motion/Simulation.h"
@@ -234,6 +236,41 @@ TEST_F(HardwareConnectionFrameTest, IoListsShowTheMappedSignalsAndAClickSwitches
     ASSERT_TRUE(PumpUntil([&] { return machine->GetOutput(7); }));
     frame->RefreshIoLamps();
     EXPECT_TRUE(outputs->IsChecked(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HardwareConnectionFrameTest, TheMaintenanceReminderShowsUntilTheMaintenanceIsDone)
+{
+    // The last maintenance was 400 days ago; one is due every 365 days.
+    TheGeneralConfig.DemoMode = 1;
+    TheGeneralConfig.MaintTotDays = 365.0;
+    const double now = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    SetParaDouble(StorageFile, "LastMaintAbsTime", now - 400.0 * 86400.0);
+    frame->InitMachine();
+    {
+        // "Remind me later": nothing changes.
+        DialogOperator op;
+        op.boxAnswers = {wxID_NO};
+        frame->ShowMaintenanceReminder();
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].caption, "Maintenance required");
+        EXPECT_EQ(op.boxes[0].message.rfind("The last maintenance was more than 400 days ago", 0), 0u)
+            << op.boxes[0].message;
+        EXPECT_TRUE(frame->GetMachineTimer()->IsMaintenanceRequired());
+    }
+    // "Maintenance done" resets the interval: the next reminder stays away.
+    DialogOperator op;
+    op.boxAnswers = {wxID_YES};
+    frame->ShowMaintenanceReminder();
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_FALSE(frame->GetMachineTimer()->IsMaintenanceRequired());
+    EXPECT_EQ(LogCount("Maintenance timer cleared"), 1);
+    frame->ShowMaintenanceReminder();
+    EXPECT_EQ(op.boxes.size(), 1u);
 }
 
 } // namespace
