@@ -14,6 +14,7 @@
 #include "app/PageParts.h"
 #include "app/SystemOptimizer.h"
 #include "core/Assert.h"
+#include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
@@ -29,6 +30,7 @@
 #include "machine/MachineState.h"
 #include "machine/SurfaceMapping.h"
 #include "machine/ToolPathView.h"
+#include "machine/Transformation.h"
 #include "motion/InterpreterRunner.h"
 #include "motion/RealMachine.h"
 #include "motion/Simulation.h"
@@ -37,9 +39,12 @@
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
 #include "runctlgui/MdiDialog.h"
+#include "users/MachineTimer.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -50,6 +55,7 @@
 #include <wx/tooltip.h>
 
 #include <chrono>
+#include <filesystem>
 #include <thread>
 
 using namespace FrameIds;
@@ -75,6 +81,13 @@ constexpr int MainWindowPlacement = 0;
 constexpr int FlagConstantVelocity = 7;
 // Variable that keeps the flag word across runs.
 constexpr int FlagWordVariable = 939;
+// The state's flags of a surface map in use, a scaling and a rotation.
+constexpr int FlagMapped = 19;
+constexpr int FlagScaled = 20;
+constexpr int FlagRotated = 21;
+// "RestoreTransformation" and "RestoreTransformation2": ask, restore without asking, ignore.
+constexpr int RestoreWithoutAsking = 1;
+constexpr int RestoreIgnore = 2;
 
 
 bool IsBusyOrPaused(BackEnd* backEnd)
@@ -107,7 +120,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     BuildStatusBar();
     messagePopup_.Append(ID_MENU_CLEAR_MESSAGES, _("Clear"), wxEmptyString, wxITEM_NORMAL);
     timer2_.SetOwner(this, ID_TIMER2);
+    machineTimer_ = std::make_unique<MachineTimer>();
     timer2_.Start(CounterMilliseconds);
+    closeWaitTimer_.Bind(wxEVT_TIMER, &Corvanto2Frame::OnCloseWaitTimer, this);
     BuildToolBar();
     top->Fit(this);
     top->SetSizeHints(this);
@@ -198,6 +213,7 @@ Corvanto2Frame::~Corvanto2Frame()
     }
     timer1_.Stop();
     timer2_.Stop();
+    closeWaitTimer_.Stop();
     // The view goes first, while its window still exists on the screen: its OpenGL lists
     // can only be deleted then (the notebook would take the page's windows down before the
     // view). No idle step may reach it any more.
@@ -249,42 +265,44 @@ void Corvanto2Frame::StartSimulation()
     if (SimState) parser_.AttachMachine(simulation_, SimState);
     ActiveMachineState = SimState;
     ActiveBackEnd = simulation_;
+    activeMachine_ = simulation_;
 }
+
+namespace {
+
+// Stops a run still going on the machine, giving it ShutDownWait to unwind.
+void StopMachine(BackEnd* machine, const char* name)
+{
+    if (!IsBusyOrPaused(machine)) return;
+    LogMessage(LogFlow, "Corvanto2Frame: stopping the %s machine", name);
+    machine->Break(false);
+    const auto end = std::chrono::steady_clock::now() + ShutDownWait;
+    while (IsBusyOrPaused(machine) && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (IsBusyOrPaused(machine))
+        LogMessage(LogFailure, "Corvanto2Frame: the %s machine did not stop within %d s; ending its thread", name,
+                   static_cast<int>(ShutDownWait.count()));
+}
+
+} // namespace
 
 void Corvanto2Frame::ShutDownSimulation()
 {
-    if (!simulation_) {
-        realMachine_.reset();
-        return;
-    }
-    BackEnd* backEnd = simulation_;
-    ActiveBackEnd.compare_exchange_strong(backEnd, nullptr);
-    if (IsBusyOrPaused(simulation_)) {
-        LogMessage(LogFlow, "Corvanto2Frame: stopping the simulated machine");
-        simulation_->Break(false);
-        const auto end = std::chrono::steady_clock::now() + ShutDownWait;
-        while (IsBusyOrPaused(simulation_) && std::chrono::steady_clock::now() < end)
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (IsBusyOrPaused(simulation_))
-            LogMessage(LogFailure, "Corvanto2Frame: the simulated machine did not stop within %d s; ending its thread",
-                       static_cast<int>(ShutDownWait.count()));
-    }
-    // Its destructor tells the worker to quit, which ends a run that is still going, and
+    // Nothing reads the machines any more: the pendant's and the hotkeys' readers have
+    // been joined. The active pointer is cleared before either machine goes.
+    ActiveBackEnd = nullptr;
+    activeMachine_ = nullptr;
+    // Each destructor tells the worker to quit, which ends a run that is still going, and
     // waits for the thread.
-    delete simulation_;
-    simulation_ = nullptr;
-    // Never active yet, so never busy: its destructor ends its worker.
-    realMachine_.reset();
-}
-
-void Corvanto2Frame::InitMachine()
-{
-    // Without the module link (the hardware subsystem), the connection ends in demo mode
-    // at once: the simulated machine stays the active machine.
-    LogMessage(LogFlow, "InitMachine: no hardware link, demo mode on the simulated machine");
-    runControl_->SetShownEStopState(RunControl::EStopDemo);
-    if (BackEnd* backEnd = ActiveBackEnd.load()) runControl_->UpdateEstop(*backEnd);
-    LoadHotkeys();
+    if (simulation_) {
+        StopMachine(simulation_, "simulated");
+        delete simulation_;
+        simulation_ = nullptr;
+    }
+    if (realMachine_) {
+        StopMachine(realMachine_.get(), "real");
+        realMachine_.reset();
+    }
 }
 
 void Corvanto2Frame::PostStartupChecks()
@@ -297,7 +315,61 @@ void Corvanto2Frame::PostStartupChecks()
                        "level to avoid long loading times and decreased performance\n"
                        "(see Support Menu -> Logfile options)."),
                      _("Logfile options"), wxOK | wxCENTRE, this);
+    std::string folders;
+    if (!CheckFolderAccess(folders))
+        wxMessageBox(wxString::Format(wxString::FromUTF8(Translate("Some important files or directories don\u00b4t have\n"
+                                                                   "the correct access rights:\n%s\nThe program needs "
+                                                                   "this rights to work properly.")),
+                                      wxString::FromUTF8(folders)),
+                     _("Critical system error"), wxOK | wxCENTRE, this);
+    RestoreSavedTransformation();
+    if (!postStartupDone_ && TheGeneralConfig.LoadLastJob.Get()) {
+        timer1_.Stop();
+        const std::string& last = TheGuiParameters.recentFiles[0];
+        std::error_code error;
+        if (!last.empty() && std::filesystem::is_regular_file(last, error)) LoadNcFile(last, std::string());
+        StartTimer1();
+    }
     postStartupDone_ = true;
+    ShowMaintenanceReminder();
+    UpdateModalStatus();
+}
+
+void Corvanto2Frame::RestoreSavedTransformation()
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state) return;
+    bool mapped = false;
+    const int restoreMap = TheGeneralConfig.RestoreTransformation.Get();
+    if (restoreMap != RestoreIgnore && TheSurfaceMapping.ReadFromParaFile()) {
+        const bool restore =
+            restoreMap == RestoreWithoutAsking ||
+            wxMessageBox(_("A surface mapping saved from the last session has been\nfound. Do you want to re-activate it?\n"),
+                         _("Surface mapping"), wxYES_NO | wxCENTRE, this) == wxYES;
+        if (restore && state->GetCurrTransNum() != 0) {
+            Transformation& transformation = state->GetCurrentTransformation();
+            transformation.SetMapping(true);
+            mapped = transformation.IsMapped();
+            state->SetFlag(FlagMapped, mapped);
+            state->SetSurfaceMapping(mapped);
+            UpdateOffset(true);
+        }
+    }
+    if (mapped || !state->TransformationIsActive()) return;
+    const int keepSetting = TheGeneralConfig.RestoreTransformation2.Get();
+    const bool keep =
+        keepSetting == RestoreWithoutAsking ||
+        (keepSetting != RestoreIgnore &&
+         wxMessageBox(_("A coordinate transformation (G51/G68) saved from the last\nsession has been found. Do you want to "
+                        "re-activate it?\n"),
+                      _("Coordinate Transformation"), wxYES_NO | wxCENTRE, this) == wxYES);
+    if (keep) return;
+    Transformation& transformation = state->GetCurrentTransformation();
+    transformation.RemoveRotations();
+    transformation.RemoveScaling();
+    state->ClearFlag(FlagScaled);
+    state->ClearFlag(FlagRotated);
+    UpdateOffset(true);
 }
 
 bool Corvanto2Frame::IsGraphicReady() const { return view_ && view_->IsReady(); }
@@ -344,6 +416,7 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     BackEnd* backEnd = ActiveBackEnd.load();
     if (closeState_ > Closing || !backEnd) return;
     LogMessage(LogPoll, "OnTimer1 enter");
+    SuperviseConnection(*backEnd);
     // A dialog or message box opened from within a tick runs a nested event loop in which
     // further ticks arrive: they return here.
     if (pollNesting_ > 0) {
@@ -371,41 +444,67 @@ void Corvanto2Frame::RefreshView()
 
 void Corvanto2Frame::OnTimer2(wxTimerEvent&)
 {
-    // The 1 s tick advances the run-time, travel and lubrication counters of the machine
-    // timer, which comes with the maintenance counters of the users subsystem.
+    TickMachineTimer();
 }
 
 void Corvanto2Frame::OnClose(wxCloseEvent& event)
 {
     LogMessage(19, "UserAction: OnClose");
-    BackEnd* backEnd = ActiveBackEnd.load();
-    if (manualMove_ == ManualHandwheel && backEnd) backEnd->StopJog();
-    if (event.CanVeto() && (closeState_ > CloseOpen || IsMachineRunning())) {
+    const bool resumed = closeResume_;
+    closeResume_ = false;
+    // With the power button in use only its flow closes the window.
+    wxWindow* powerButton = FindWindow(ID_BITMAPBUTTON62);
+    if (event.CanVeto() && powerButton && powerButton->IsShown() && TheGuiParameters.PowerButtonShow &&
+        closeState_ != ClosePowerButton) {
         event.Veto();
         return;
     }
-    closeState_ = Closing;
-    // The shut-down macro comes with run control. A close that cannot be refused (the
-    // session ends) waits for a run to end, at most CloseWaitLimit; after that the
-    // destructor stops it.
-    ClosePendant();
-    const auto end = std::chrono::steady_clock::now() + CloseWaitLimit;
-    while (backEnd && backEnd->IsBusy() && std::chrono::steady_clock::now() < end) {
-        std::this_thread::sleep_for(CloseWaitStep);
-        LogMessage(19, "OnClose() waiting");
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (manualMove_ == ManualHandwheel && backEnd) backEnd->StopJog();
+    if (event.CanVeto() && !resumed && (closeState_ > ClosePowerButton || IsMachineRunning())) {
+        event.Veto();
+        return;
     }
-    if (backEnd && backEnd->IsBusy())
-        LogMessage(LogFailure, "OnClose(): the machine is still busy after %d s; it is stopped",
-                   static_cast<int>(CloseWaitLimit.count()));
+    if (closeState_ < Closing) {
+        closeState_ = Closing;
+        // The power-off flow has started the shut-down macro already.
+        if (!TheGuiParameters.PowerButtonShow) ExecuteCommandLine("CALL \"Shutdown.txt\"");
+        ClosePendant();
+        ShowMaintenanceReminder();
+        ShutDownHandWheel();
+    }
+    if (backEnd && backEnd->IsBusy()) {
+        if (event.CanVeto()) {
+            // The shut-down macro (or what else runs) ends on the machine's thread while
+            // the window stays responsive; the wait timer closes again once it is idle.
+            LogMessage(19, "OnClose() waiting");
+            event.Veto();
+            closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
+            return;
+        }
+        // A close that cannot be refused (the session ends) waits here for the run to
+        // end, at most CloseWaitLimit; after that the destructor stops it.
+        const auto end = std::chrono::steady_clock::now() + CloseWaitLimit;
+        while (backEnd->IsBusy() && std::chrono::steady_clock::now() < end) {
+            std::this_thread::sleep_for(CloseWaitStep);
+            LogMessage(19, "OnClose() waiting");
+        }
+        if (backEnd->IsBusy())
+            LogMessage(LogFailure, "OnClose(): the machine is still busy after %d s; it is stopped",
+                       static_cast<int>(CloseWaitLimit.count()));
+    }
+    closeWaitTimer_.Stop();
     SuspendInputDevices();
-    ShutDownHandWheel();
     LogMessage(19, "OnClose() after Wait");
     timer1_.Stop();
     closeState_ = Closed;
+    // The modules are left safe: drives and every output off, then closed.
+    if (realMachine_) realMachine_->ShutdownInOut();
 
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
     if (mdiDialog_) SaveWindowPosAndSize(mdiDialog_, MdiWindowSizeId);
+    if (TheGeneralConfig.SaveJogSettings.Get()) SaveJogSettings();
     if (MachineState* state = ActiveMachineState.load()) {
         state->SetVar(FlagWordVariable, static_cast<double>(state->GetFlags()));
         state->WriteChangedVars();
@@ -416,4 +515,38 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     // Last: what the system optimiser changed at start-up goes back.
     if (TheSystemOptimizer) TheSystemOptimizer->RestoreSystem();
     event.Skip();
+}
+
+void Corvanto2Frame::OnCloseWaitTimer(wxTimerEvent&)
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (backEnd && backEnd->IsBusy()) {
+        LogMessage(19, "OnClose() waiting");
+        closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
+        return;
+    }
+    closeResume_ = true;
+    Close(false);
+}
+
+void Corvanto2Frame::SaveJogSettings()
+{
+    const JogSettings& jog = *jogSettings_;
+    TheGuiParameters.JogSpeedIndex = jog.GetSpeedPosition();
+    TheGuiParameters.JogSpeedValue = jog.GetSpeed();
+    TheGuiParameters.JogStepIndex = jog.GetStepPosition();
+    if (auto* round = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX3))) TheGuiParameters.JogRound = round->GetValue();
+    if (auto* axes = dynamic_cast<wxChoice*>(FindWindow(ID_CHOICE5))) TheGuiParameters.JogOnlyXY = axes->GetSelection();
+    TheGuiParameters.Save(GuiSettingsFile);
+}
+
+void Corvanto2Frame::RestoreJogSettings()
+{
+    // The positions are checked against the lists when these are filled, which also
+    // takes the speed of the restored position.
+    jogSettings_->SetPositions(TheGuiParameters.JogSpeedIndex, TheGuiParameters.JogStepIndex);
+    if (auto* round = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX3))) round->SetValue(TheGuiParameters.JogRound);
+    auto* axes = dynamic_cast<wxChoice*>(FindWindow(ID_CHOICE5));
+    if (axes && TheGuiParameters.JogOnlyXY >= 0 && TheGuiParameters.JogOnlyXY < static_cast<int>(axes->GetCount()))
+        axes->SetSelection(TheGuiParameters.JogOnlyXY);
 }

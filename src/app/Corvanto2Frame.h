@@ -53,6 +53,8 @@ class FrameRunHost;
 class FrameManualHost;
 class FrameHotkeyHost;
 class HandWheel;
+class InformeDialog;
+class MachineTimer;
 class HardKeyEvent;
 class RCEvent;
 class USB_HandWheel;
@@ -244,6 +246,42 @@ public:
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine. Called once by the application after the window is shown.
     void InitMachine();
+    // Connects the configured module (tryFirst) or shows the hardware dialog first, then
+    // makes the connected machine or, in demo mode, the simulation the active machine.
+    void ConnectHardware(bool tryFirst);
+    // The driver's error after a failed connection: 2 nothing to do, 8 no network card and
+    // demo mode chosen, 16 no network card and quitting (the window is being closed).
+    int CheckNetworkProblem();
+    // The hardware selection dialog, which sets "DemoMode" itself.
+    void RunHardwareDialog();
+    // The hardware dialog comes with the hardware set-up dialogs: until then (and in
+    // tests) the function given here stands for it; without one the dialog is missing
+    // and "DemoMode" stays as it is.
+    static void SetHardwareDialogRunner(std::function<void(Corvanto2Frame&)> runner);
+    // CALL "Startup.txt" at the first release of the emergency stop of a connected
+    // machine, or at every release with "StartupOnEsRel".
+    void RunStartupMacro();
+    // The poll's watch of the module link: the "Connection Problem" notice while the
+    // active machine reports the connection lost, gone by itself when it returns; after
+    // its "Cancel" the machine gives the connection up. Runs in nested ticks too.
+    void SuperviseConnection(BackEnd& backEnd);
+    InformeDialog* GetConnectionDialog() const { return connectionDialog_; }
+    // Reminds of due maintenance (after start-up and at close): "Maintenance done" (or
+    // "Display instructions") resets the interval, "Remind me later" leaves it.
+    void ShowMaintenanceReminder();
+    MachineTimer* GetMachineTimer() const { return machineTimer_.get(); }
+    // The machine the interpreter drives: the real machine or, in demo mode, the
+    // simulation.
+    FrontEnd* GetActiveMachine() const { return activeMachine_; }
+    // The diagnosis page's input and output lists: refilled from the signal mapping, and
+    // the check marks of the rows in view refreshed from the active machine (the poll).
+    void UpdateIoList();
+    void RefreshIoLamps();
+    // The jog speed and step positions, "round position" and the zero move's axis choice
+    // to and from the GUI settings; saving also writes the file.
+    void SaveJogSettings();
+    void RestoreJogSettings();
+    RealMachine* GetRealMachine() const { return realMachine_.get(); }
     // The checks of the first idle event after start-up; runs once.
     void PostStartupChecks();
     bool IsPostStartupDone() const { return postStartupDone_; }
@@ -628,6 +666,8 @@ private:
     // Timers.
     void OnTimer1(wxTimerEvent& event);
     void OnTimer2(wxTimerEvent& event);
+    // Timer2's work: the machine timer ticked with the busy state, the user time shown.
+    void TickMachineTimer();
     // Toolbar.
     void OnToolHome(wxCommandEvent& event);
     void OnToolJog(wxCommandEvent& event);
@@ -641,6 +681,8 @@ private:
     void OnToolShowMenu(wxCommandEvent& event);
     // The frame itself.
     void OnClose(wxCloseEvent& event);
+    // Closes again once the machine is idle (the close waits without blocking).
+    void OnCloseWaitTimer(wxTimerEvent& event);
     void OnSize(wxSizeEvent& event);
     // Bound on the message lists by the constructor, not through the table.
     void OnMessageListRightClick(wxMouseEvent& event);
@@ -703,11 +745,27 @@ private:
     wxImageList macroIcons_;
     wxTimer timer1_;
     wxTimer timer2_;
+    // Ticks while a close waits for the machine to become idle.
+    wxTimer closeWaitTimer_;
+    bool closeResume_ = false;
+
+    // The surface map and the coordinate transformation saved by the previous run:
+    // restored, asked about or dropped as the general configuration says.
+    void RestoreSavedTransformation();
+    // Makes the simulation (demo) or the real machine the active machine, with its view.
+    void SelectActiveMachine(bool demo);
 
     Simulation* simulation_ = nullptr;
     // The machine of the hardware modules: made and started with the simulation, idle and
     // inactive until a module connects.
     std::unique_ptr<RealMachine> realMachine_;
+    // The active one of the two (ActiveBackEnd is its BackEnd side).
+    FrontEnd* activeMachine_ = nullptr;
+    bool startupMacroDone_ = false;
+    // The shown "Connection Problem" notice, or null.
+    InformeDialog* connectionDialog_ = nullptr;
+    // The operating-time and maintenance counters, ticked by Timer2.
+    std::unique_ptr<MachineTimer> machineTimer_;
 
     double feedOverride_ = 100;
     double spindleOverride_ = 100;

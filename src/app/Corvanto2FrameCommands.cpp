@@ -33,12 +33,10 @@ constexpr int32_t LogUserAction = 19;
 constexpr int MaintenanceElement = 47;
 
 // What the refused commands wait for.
-constexpr const char* RunControlPart = "run control (program load and run, jog, offsets, status display)";
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* UsersAndPackages = "user management and parameter packages";
 constexpr const char* MachineConfiguration = "machine configuration dialog";
 constexpr const char* ToolManagement = "tool management dialogs";
-constexpr const char* HardwareLink = "hardware link to the modules";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
@@ -72,8 +70,6 @@ void Corvanto2Frame::OnMaintenanceMode(bool)
     ReportUnavailable("MaintenanceMode", MaintenanceMode);
 }
 
-void Corvanto2Frame::OnOutputToggled(wxCommandEvent&) { ReportUnavailable("OutputToggled", RunControlPart); }
-void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent&) { ReportUnavailable("PwmDoubleClick", HardwareDialogs); }
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
 
 // --- Menus ---
@@ -91,7 +87,6 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 
 void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("MenuConfigMachine", MachineConfiguration); }
 void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
-void Corvanto2Frame::MenuHardware(wxCommandEvent&) { ReportUnavailable("MenuHardware", HardwareLink); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
 void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
 

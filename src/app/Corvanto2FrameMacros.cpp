@@ -74,7 +74,7 @@ void FrameCommandHost::RunText(const std::string& text)
     // The window's interpreter takes its modal state from the machine again (after a
     // preview); it is touched only while the machine runs nothing through it.
     MachineState* state = ActiveMachineState.load();
-    if (!backEnd->IsBusy() && f_.simulation_ && state) f_.parser_.AttachMachine(f_.simulation_, state);
+    if (!backEnd->IsBusy() && f_.activeMachine_ && state) f_.parser_.AttachMachine(f_.activeMachine_, state);
     f_.ResetHandWheelMode(true);
     backEnd->RunText(text);
 }

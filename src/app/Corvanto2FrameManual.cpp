@@ -161,6 +161,7 @@ void Corvanto2Frame::BuildManualControl()
     jogSettings_ = std::make_unique<JogSettings>();
     manualHost_ = std::make_unique<FrameManualHost>(*this);
     manualControl_ = std::make_unique<ManualControl>(*execState_, *manualHost_, *jogSettings_, manualMove_);
+    RestoreJogSettings();
     FillJogChoices();
 }
 

@@ -143,6 +143,7 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
         return;
     }
     UpdateCoordValues();
+    if (diagRefresh_) RefreshIoLamps();
     runControl_->UpdateEstop(backEnd);
     runControl_->SuperviseManualActions(backEnd);
     UpdateModalStatus();
@@ -226,13 +227,13 @@ void Corvanto2Frame::UpdateCoolantButtons()
 
 void Corvanto2Frame::UpdateThcButtons()
 {
-    if (!simulation_) return;
-    const bool on = simulation_->thc.IsEnabled();
+    if (!activeMachine_) return;
+    const bool on = activeMachine_->thc.IsEnabled();
     if (on != shownThc_) {
         shownThc_ = on;
         guiHandler_->SetChecked(ElementThcShown, on);
     }
-    if (execState_->IsRunning()) guiHandler_->SetChecked(ElementThcCheckBox, simulation_->thc.GetHold());
+    if (execState_->IsRunning()) guiHandler_->SetChecked(ElementThcCheckBox, activeMachine_->thc.GetHold());
 }
 
 void Corvanto2Frame::UpdateModalStatus()
@@ -348,7 +349,7 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
     rebuildInProgress_ = false;
     view_->SetMachineState(saved);
     // The loaded program runs on the machine; start and run-from attach it again.
-    if (simulation_ && saved) parser_.AttachMachine(simulation_, saved);
+    if (activeMachine_ && saved) parser_.AttachMachine(activeMachine_, saved);
     LogMessage(LogRebuild, "RebuildToolpath() UpdateOffset...");
     if (saved) saved->UpdateOffset();
     LogMessage(LogRebuild, "RebuildToolpath() Update done");
@@ -471,7 +472,7 @@ void Corvanto2Frame::StartButton()
     }
     BindCodeListSelection(false);
     execState_->SetRunning();
-    if (simulation_ && state) parser_.AttachMachine(simulation_, state);
+    if (activeMachine_ && state) parser_.AttachMachine(activeMachine_, state);
     runControl_->BeginProgramRun(*backEnd);
     parser_.SetRunContext(runControl_->GetLastStopLine(), 0);
     parser_.SetProgressUpdate(nullptr);
@@ -561,13 +562,13 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
     }
     runFromFeed_ = state->GetLetterVar('F');
     if (ok) state->SetLetterVar('F', feed);
-    if (simulation_) parser_.AttachMachine(simulation_, state);
+    if (activeMachine_) parser_.AttachMachine(activeMachine_, state);
     parser_.SetRunFrom(runFromFeed_);
     // The spindle speed of the start line, only after a pass that succeeded.
-    if (ok && simulation_) {
+    if (ok && activeMachine_) {
         CommandWord speed('S', -1);
         speed.argument = state->GetLetterVar('S');
-        simulation_->AddCmd(speed);
+        activeMachine_->AddCmd(speed);
     }
     if (ok)
         SetResumeVariables(state->GetCurrentTransformation().ToProgram(end), flagsBefore, static_cast<double>(state->GetFlags()),

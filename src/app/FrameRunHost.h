@@ -98,7 +98,7 @@ public:
     {
         if (f_.deferredStopNotice_) f_.deferredStopNotice_->Close();
     }
-    void RunStartupMacro() override { f_.ExecuteCommandLine("CALL \"Startup.txt\""); }
+    void RunStartupMacro() override { f_.RunStartupMacro(); }
     void AllOutputsOff() override
     {
         // Every output signal of the mapping goes off on the active machine.
@@ -127,7 +127,7 @@ public:
         MachineState* state = ActiveMachineState.load();
         if (state && state->TestFlag(AxesHomedFlag)) f_.RefreshUserRights(true);
     }
-    int GetExecMode() override { return f_.simulation_ ? f_.simulation_->GetExecMode() : 0; }
+    int GetExecMode() override { return f_.activeMachine_ ? f_.activeMachine_->GetExecMode() : 0; }
     bool IsDemoMode() override { return TheGeneralConfig.GetFlag0(); }
     int GetSafetyDoorMode() override { return TheGeneralConfig.SafetyDoorMode.Get(); }
     double GetPositionTolerance() override

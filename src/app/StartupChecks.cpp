@@ -20,6 +20,19 @@ std::string RawSocketProblemText(const std::string& reason, const std::string& p
            Translate("scripts/run.sh does this when it builds and starts the program.");
 }
 
+std::string NetworkProblemText(const std::string& accessReason, const std::string& program)
+{
+    std::string text = Translate("There seems to be no active network adaptor. Press OK if\n"
+                                 "you want to run in demo mode. If not choose Cancel to quit\n"
+                                 "the program.");
+    if (!accessReason.empty())
+        return text + "\n\n" + RawSocketProblemText(accessReason, program);
+    return text + "\n\n" +
+           Translate("No network card could be opened. Please check that the card is present,\n"
+                     "switched on and up (not deactivated by power save mode, especially\n"
+                     "for battery powered devices like notebooks). Then restart the software.");
+}
+
 std::string ResolveStartArgument(const std::string& argument, const std::string& startDir)
 {
     if (argument.empty()) return {};

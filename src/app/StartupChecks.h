@@ -17,6 +17,11 @@ inline bool IsCpuLoadTooHigh(double percent) { return percent > CpuLoadWarningPe
 // whose file is given, the capability.
 std::string RawSocketProblemText(const std::string& reason, const std::string& program);
 
+// The "Network problem" question when the driver found no network card it could open:
+// demo mode (OK) or quit (Cancel), and what is missing on this system: the raw-socket
+// right and how to grant it (`accessReason` not empty, the driver's reason) or a card.
+std::string NetworkProblemText(const std::string& accessReason, const std::string& program);
+
 // The path a command-line argument names: absolute as it stands, a relative one taken
 // inside the folder the program was started in (the working folder changes during the
 // start-up). Empty for an empty argument.

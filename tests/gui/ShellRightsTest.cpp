@@ -296,7 +296,7 @@ TEST_F(ShellTest, DoubleClickOnAStatusPictureReconnectsOnlyWhereItMay)
     const auto attempts = [&] {
         const std::string log = Log();
         int n = 0;
-        const std::string line = "InitMachine: no hardware link";
+        const std::string line = "ConnectHardware: demo mode";
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
         return n;
     };

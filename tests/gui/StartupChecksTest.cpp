@@ -17,6 +17,20 @@ TEST(StartupChecksTest, TheRawSocketMessageSaysWhyAndHowToGrantTheRight)
     EXPECT_NE(text.find("sudo setcap cap_net_raw+ep /opt/c/bin/corvanto2"), std::string::npos) << text;
 }
 
+TEST(StartupChecksTest, TheNetworkQuestionNamesWhatIsMissing)
+{
+    const std::string card = NetworkProblemText("", "/opt/c/bin/corvanto2");
+    EXPECT_EQ(card.rfind("There seems to be no active network adaptor.", 0), 0u) << card;
+    EXPECT_NE(card.find("No network card could be opened"), std::string::npos) << card;
+    EXPECT_EQ(card.find("setcap"), std::string::npos) << card;
+
+    const std::string right = NetworkProblemText("raw socket: Operation not permitted", "/opt/c/bin/corvanto2");
+    EXPECT_NE(right.find("Press OK if\nyou want to run in demo mode"), std::string::npos) << right;
+    EXPECT_NE(right.find("raw socket: Operation not permitted"), std::string::npos) << right;
+    EXPECT_NE(right.find("sudo setcap cap_net_raw+ep /opt/c/bin/corvanto2"), std::string::npos) << right;
+    EXPECT_EQ(right.find("No network card could be opened"), std::string::npos) << right;
+}
+
 TEST(StartupChecksTest, ArgumentsAreTakenInTheFolderTheProgramStartedIn)
 {
     EXPECT_EQ(ResolveStartArgument("", "/home/u"), "");

@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,7 +31,10 @@ const char* const Usage =
     "  --estop-input BIT      e-stop input (-1: none); --estop-low: active at level 0\n"
     "  --modbus-tcp HOST:PORT forward Modbus requests to this Modbus TCP slave\n"
     "  --drop R, --duplicate R, --reorder R   fault rates 0..1 per frame\n"
-    "  --delay-us N, --jitter-us N, --seed N  frame delay and its random part\n";
+    "  --delay-us N, --jitter-us N, --seed N  frame delay and its random part\n"
+    "  --state-file PATH      keep the module's state in the file (rewritten every 100 ms\n"
+    "                         and at the stop): configuration pairs received, outputs\n"
+    "                         and step counters\n";
 
 bool ParseMac(const std::string& text, MacAddress& mac)
 {
@@ -70,6 +76,28 @@ bool ParseSwitch(const std::string& text, AxisSwitch& s)
     return true;
 }
 
+constexpr long StatePeriodNs = 100'000'000;
+
+// What a test reads: "pair REG VALUE" for every configuration pair in the
+// order received, then "outputs 0xHEX" and "counters C0 .. C5".
+// The file is written beside its place and renamed, so a reader never sees half of it.
+bool WriteState(const std::string& path, const std::vector<std::pair<int, int>>& pairs,
+                const ModuleEmulator::Snapshot& snapshot)
+{
+    const std::string temporary = path + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& [reg, value] : pairs) out << "pair " << reg << ' ' << value << '\n';
+        char outputs[16];
+        std::snprintf(outputs, sizeof outputs, "0x%06X", static_cast<unsigned>(snapshot.outputs));
+        out << "outputs " << outputs << '\n' << "counters";
+        for (const int32_t counter : snapshot.counters) out << ' ' << counter;
+        out << '\n';
+        if (!out) return false;
+    }
+    return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "corva-emulator: %s\n", message.c_str());
@@ -83,6 +111,7 @@ int main(int argc, char** argv)
     EmulatorConfig config;
     std::string interfaceName;
     std::string macText;
+    std::string stateFile;
     double scale = 1.0;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -103,6 +132,7 @@ int main(int argc, char** argv)
         else if (a == "--kind") {
             if (!FindKind(v, config.kind)) return Fail("unknown kind \"" + v + "\" (kinds: " + KindKeys() + ")");
         } else if (a == "--mac") macText = v;
+        else if (a == "--state-file") stateFile = v;
         else if (a == "--name") config.name = v;
         else if (a == "--hardware") config.hardware = v;
         else if (a == "--software") config.software = v;
@@ -148,15 +178,39 @@ int main(int argc, char** argv)
 
     ScaledClock clock(scale);
     ModuleEmulator emulator(config, clock);
+    std::mutex pairsMutex;
+    std::vector<std::pair<int, int>> pairs;
+    if (!stateFile.empty())
+        emulator.SetRecordObserver([&](const DecodedCommand& record) {
+            if (record.code != LinkCmd::ConfigPair) return;
+            const std::lock_guard lock(pairsMutex);
+            pairs.emplace_back(record.output, record.state);
+        });
     EmulatorStation station(emulator, *adapter, clock);
     if (!station.Start(error)) return Fail(error);
     std::printf("corva-emulator: %s \"%s\" on %s, address %s, time scale %g\n", IdentityOf(config.kind).key,
                 config.EffectiveName().c_str(), interfaceName.c_str(), FormatMac(config.mac).c_str(), scale);
     std::fflush(stdout);
 
-    int signal = 0;
-    sigwait(&stopSignals, &signal);
+    const auto writeState = [&] {
+        if (stateFile.empty()) return;
+        std::vector<std::pair<int, int>> received;
+        {
+            const std::lock_guard lock(pairsMutex);
+            received = pairs;
+        }
+        if (!WriteState(stateFile, received, emulator.GetSnapshot()))
+            std::fprintf(stderr, "corva-emulator: cannot write %s\n", stateFile.c_str());
+    };
+    if (stateFile.empty()) {
+        int signal = 0;
+        sigwait(&stopSignals, &signal);
+    } else {
+        const timespec period{0, StatePeriodNs};
+        while (sigtimedwait(&stopSignals, nullptr, &period) < 0) writeState();
+    }
     station.Stop();
+    writeState();
     const ModuleEmulator::Counters c = emulator.GetCounters();
     std::printf("corva-emulator: stopped; frames in %llu, out %llu, identifications %llu, records %llu, dropped %llu\n",
                 static_cast<unsigned long long>(c.framesReceived), static_cast<unsigned long long>(c.framesSent),

@@ -12,14 +12,18 @@
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 class EmulatorProcess {
 public:
-    EmulatorProcess(const std::string& ns, const std::string& interfaceName, const std::string& kind = "lonvek2")
+    // `options` go after the interface and kind (--state-file PATH, ...).
+    EmulatorProcess(const std::string& ns, const std::string& interfaceName, const std::string& kind = "lonvek2",
+                    const std::vector<std::string>& options = {})
     {
-        startError_ = StartProcess({"ip", "netns", "exec", ns, CORVA_EMULATOR_PATH, "--interface", interfaceName,
-                                    "--kind", kind},
-                                   pid_);
+        std::vector<std::string> argv{"ip", "netns", "exec", ns, CORVA_EMULATOR_PATH, "--interface", interfaceName,
+                                      "--kind", kind};
+        argv.insert(argv.end(), options.begin(), options.end());
+        startError_ = StartProcess(argv, pid_);
     }
 
     ~EmulatorProcess() { Stop(); }

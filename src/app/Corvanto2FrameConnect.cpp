@@ -1,0 +1,260 @@
+// The main window's hardware connection: connecting the configured module or falling back
+// to demo mode, the choice of the active machine, the Hardware menu and the start-up
+// macro. GUI thread.
+
+#include "app/Corvanto2Frame.h"
+
+#include "app/Corvanto2App.h"
+#include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
+#include "app/StartupChecks.h"
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/MessageSink.h"
+#include "core/ParaFile.h"
+#include "driver/src/CorvaDriver.h"
+#include "driver/src/DriverRecords.h"
+#include "driver/src/RawSocketPort.h"
+#include "hwsetup/InformeDialog.h"
+#include "io/IoMapping.h"
+#include "io/IoModule.h"
+#include "io/TarvikModule.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "motion/RealMachine.h"
+#include "motion/Simulation.h"
+#include "platform/Process.h"
+#include "runctl/HardwareConnection.h"
+#include "runctl/RunControl.h"
+#include "view3d/GCodeGrafic.h"
+
+#include <wx/checkbox.h>
+#include <wx/msgdlg.h>
+
+using namespace FrameIds;
+
+namespace {
+
+constexpr int LogConnection = 0x12;
+constexpr int LogUserAction = 0x13;
+constexpr int LogFailure = 0x11;
+constexpr int DemoOn = 1;
+constexpr int HomingCompletedOutput = 27;
+constexpr int ElementThcEnable = 41;
+constexpr int AxesHomedFlag = 9;
+constexpr int MaxRpmVariable = 927;
+
+std::function<void(Corvanto2Frame&)>& HardwareDialogRunner()
+{
+    static std::function<void(Corvanto2Frame&)> runner;
+    return runner;
+}
+
+// The window's side of the connection loop: the mapping's modules, the driver's error
+// record and the operator's questions.
+class FrameConnectionHost : public ConnectionHost {
+public:
+    explicit FrameConnectionHost(Corvanto2Frame& frame) : frame_(frame) {}
+
+    int GetDemoMode() override { return TheGeneralConfig.DemoMode.Get(); }
+    void SetDemoMode(int mode) override { TheGeneralConfig.DemoMode = mode; }
+    int OpenModules() override { return TheIoMapping.CheckModulesOpen(); }
+    void DeleteModules() override { TheIoMapping.DeleteModules(); }
+    bool TakeDriverError(int& number, std::string& text) override
+    {
+        CorvaDriver* driver = TheDriver.load();
+        if (!driver) return false;
+        DriverErrorRecord record;
+        if (!driver->GetLastError(0, &record, sizeof record)) return false;
+        number = record.number;
+        text = record.text;
+        return true;
+    }
+    void Print(const std::string& text) override { ::Print(text); }
+    bool AskNetworkProblem() override
+    {
+        std::string reason;
+        RawSocketPort::CheckAccess(reason);
+        wxMessageDialog box(&frame_, wxString::FromUTF8(NetworkProblemText(reason, ExecutablePath())),
+                            wxString::FromUTF8(Translate("Network problem")), wxOK | wxCANCEL | wxCENTRE);
+        return box.ShowModal() == wxID_OK;
+    }
+    void CloseWindow() override { frame_.Close(false); }
+    int AskHardwareProblem() override
+    {
+        wxMessageDialog box(&frame_,
+                            wxString::FromUTF8(Translate("An error occured connecting to a hardware\n"
+                                                         "module. Please check if the machine is\n"
+                                                         "connected and powered on. Do you wish to\n"
+                                                         "open the hardware setup dialog? Otherwise,\n"
+                                                         "the software will run in demo mode)")),
+                            wxString::FromUTF8(Translate("Hardware problem")), wxYES_NO | wxCANCEL | wxCENTRE);
+        box.SetYesNoCancelLabels(wxString::FromUTF8(Translate("Open dialog")), wxString::FromUTF8(Translate("Retry")),
+                                 wxString::FromUTF8(Translate("Demo mode")));
+        switch (box.ShowModal()) {
+        case wxID_YES: return HardwareOpenDialog;
+        case wxID_NO: return HardwareRetry;
+        default: return HardwareDemo;
+        }
+    }
+    void RunHardwareDialog() override { frame_.RunHardwareDialog(); }
+
+private:
+    Corvanto2Frame& frame_;
+};
+
+} // namespace
+
+void Corvanto2Frame::SetHardwareDialogRunner(std::function<void(Corvanto2Frame&)> runner)
+{
+    HardwareDialogRunner() = std::move(runner);
+}
+
+void Corvanto2Frame::RunHardwareDialog()
+{
+    if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
+    SuspendInputDevices();
+    if (HardwareDialogRunner())
+        HardwareDialogRunner()(*this);
+    else
+        LogMessage(LogFailure, "RunHardwareDialog: the hardware dialog is not available; DemoMode stays %d",
+                   TheGeneralConfig.DemoMode.Get());
+    ResumeInputDevices();
+}
+
+int Corvanto2Frame::CheckNetworkProblem()
+{
+    FrameConnectionHost host(*this);
+    return ::CheckNetworkProblem(host);
+}
+
+void Corvanto2Frame::ConnectHardware(bool tryFirst)
+{
+    // A reconnection first leaves the modules of the real machine safe and closed.
+    if (realMachine_ && activeMachine_ == realMachine_.get()) realMachine_->ShutdownInOut();
+    TheIoMapping.ClearSignals();
+    TheIoMapping.DeleteModules();
+    TheIoMapping.ReadModules(MappingTableFile);
+    SuspendInputDevices();
+    FrameConnectionHost host(*this);
+    if (!RunConnectionLoop(host, tryFirst)) {
+        // The operator chose to quit: the window is closing.
+        ResumeInputDevices();
+        return;
+    }
+    // It reports its own problems.
+    TheIoMapping.ReadMapping(MappingTableFile);
+    if (!TheIoMapping.GetPrimaryModule()) {
+        // Demo mode keeps a module all the same, so that signals can be assigned.
+        TheGeneralConfig.DemoMode = DemoOn;
+        TheIoMapping.AddModule(std::make_unique<TarvikModule>());
+    }
+    // The input devices stay off while the active machine changes.
+    SelectActiveMachine(TheGeneralConfig.GetFlag0());
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::SelectActiveMachine(bool demo)
+{
+    // Both machines live as long as the window, so a pendant's reader thread that read
+    // the previous pointer just before the change still calls a machine that exists; the
+    // readers are joined before the machines go (the destructor).
+    MachineState* state = nullptr;
+    if (demo || !realMachine_) {
+        if (MachineState* current = ActiveMachineState.load(); current && SimState && current != SimState)
+            SimState->Merge(*current);
+        state = SimState;
+        activeMachine_ = simulation_;
+        ActiveMachineState = state;
+        ActiveBackEnd = simulation_;
+        if (state) parser_.AttachMachine(simulation_, state);
+        ::Print(Translate("Program runs in DEMO MODE"));
+        LogMessage(LogConnection, "ConnectHardware: demo mode");
+        runControl_->SetShownEStopState(RunControl::EStopDemo);
+        guiHandler_->ShowEStopState(RunControl::EStopDemo);
+    } else {
+        state = RealState;
+        activeMachine_ = realMachine_.get();
+        ActiveMachineState = state;
+        ActiveBackEnd = static_cast<BackEnd*>(realMachine_.get());
+        if (state) parser_.AttachMachine(realMachine_.get(), state);
+        IoModule* module = TheIoMapping.GetPrimaryModule();
+        ::Print(wxString::Format(wxString::FromUTF8(Translate("Hardware connected: %s")),
+                               wxString::FromUTF8(module ? module->GetDisplayName() : std::string()))
+                  .utf8_string());
+        LogMessage(LogConnection, "ConnectHardware: hardware connected");
+        if (realMachine_->InitInOut())
+            LogMessage(LogConnection, "ConnectHardware: module started");
+        else
+            LogMessage(LogFailure, "ConnectHardware: the module start-up failed");
+        runControl_->ResetTrafficLightOutput();
+    }
+    if (view_) view_->SetMachineState(state);
+    UpdateIoList();
+    if (state) {
+        auto* softLimits = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX1));
+        state->SetSoftLimitsOn(softLimits && softLimits->GetValue());
+    }
+    ApplyToolLengthComp();
+    UpdateOffset(true);
+    if (activeMachine_) activeMachine_->thc.SetEnable(guiHandler_->IsChecked(ElementThcEnable));
+}
+
+void Corvanto2Frame::InitMachine()
+{
+    ConnectHardware(true);
+    if (closeState_ != CloseOpen || IsBeingDeleted()) return;
+    LoadHotkeys();
+    if (activeMachine_ && ActiveMachineState.load())
+        activeMachine_->SetMaxRpm(ActiveMachineState.load()->GetVar(MaxRpmVariable));
+    if (BackEnd* backEnd = ActiveBackEnd.load()) runControl_->UpdateEstop(*backEnd);
+}
+
+void Corvanto2Frame::MenuHardware(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: MenuHardware");
+    if (IsMachineRunning()) return;
+    SuspendInputDevices();
+    if (realMachine_ && activeMachine_ == realMachine_.get()) realMachine_->ShutdownInOut();
+    TheIoMapping.CloseModules();
+    ConnectHardware(false);
+    if (closeState_ != CloseOpen) {
+        ResumeInputDevices();
+        return;
+    }
+    if (realMachine_) {
+        realMachine_->ClearHomedAxes();
+        if (RealState) RealState->ClearFlag(AxesHomedFlag);
+        realMachine_->SetOutput(HomingCompletedOutput, false);
+    }
+    ExecuteCommandLine("CALL \"Startup.txt\"");
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::RunStartupMacro()
+{
+    if (startupMacroDone_ || runControl_->GetShownEStopState() != RunControl::EStopReady) return;
+    startupMacroDone_ = !TheGeneralConfig.StartupOnEsRel.Get();
+    ExecuteCommandLine("CALL \"Startup.txt\"");
+}
+
+void Corvanto2Frame::SuperviseConnection(BackEnd& backEnd)
+{
+    if (backEnd.IsConnectionLost()) {
+        if (!connectionDialog_) {
+            LogMessage(LogConnection, "ConectionBad !!! Show() dialog");
+            connectionDialog_ = new InformeDialog(this, wxID_ANY);
+            connectionDialog_->Show();
+        } else if (connectionDialog_->IsAbortRequested()) {
+            connectionDialog_->Destroy();
+            connectionDialog_ = nullptr;
+            LogMessage(LogConnection, "ConectionFailed ForceClose()");
+            backEnd.ForceClose();
+        }
+    } else if (connectionDialog_) {
+        LogMessage(LogConnection, "ConectionBad dialog closed");
+        connectionDialog_->Destroy();
+        connectionDialog_ = nullptr;
+    }
+}

@@ -1,0 +1,47 @@
+// The main window's operating-time counters and the maintenance reminder. GUI thread.
+
+#include "app/Corvanto2Frame.h"
+
+#include "app/FrameIds.h"
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "coregui/OpenManual.h"
+#include "machine/BackEnd.h"
+#include "users/MachineTimer.h"
+
+#include <wx/msgdlg.h>
+#include <wx/textctrl.h>
+
+using namespace FrameIds;
+
+namespace {
+
+constexpr int LogUserAction = 0x13;
+
+} // namespace
+
+void Corvanto2Frame::TickMachineTimer()
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!machineTimer_ || !backEnd) return;
+    machineTimer_->Tick(backEnd->IsBusy());
+    if (auto* userTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL2)))
+        userTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetUserRunTime()));
+}
+
+void Corvanto2Frame::ShowMaintenanceReminder()
+{
+    if (!machineTimer_ || !machineTimer_->IsMaintenanceRequired()) return;
+    const bool showPdf = TheGeneralConfig.MaintDsiplayPdf.Get();
+    wxMessageDialog box(this, wxString::FromUTF8(machineTimer_->GetMaintenanceText()),
+                        wxString::FromUTF8(Translate("Maintenance required")), wxYES_NO | wxCENTRE);
+    box.SetYesNoLabels(wxString::FromUTF8(Translate(showPdf ? "Display instructions" : "Maintenance done")),
+                       wxString::FromUTF8(Translate("Remind me later")));
+    if (box.ShowModal() != wxID_YES) return;
+    machineTimer_->ClearMaintenance();
+    if (!showPdf) return;
+    const std::string pdf = TheGeneralConfig.MaintPdfName.Get();
+    LogMessage(LogUserAction, "Open PDF: %s", pdf.c_str());
+    OpenManual(pdf);
+}

@@ -1,0 +1,206 @@
+#include "users/MachineTimer.h"
+
+#include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
+#include "core/ParaFile.h"
+#include "core/encryptions.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+constexpr int LogTimer = 0x12;
+constexpr int LogMaintenance = 0x13;
+constexpr std::int32_t SaveAfterSeconds = 20;
+constexpr std::int64_t SecondsPerDay = 86400;
+constexpr std::int64_t SecondsPerHour = 3600;
+constexpr std::int64_t SecondsPerMinute = 60;
+
+constexpr const char* RunTimeKey = "RunTime";
+constexpr const char* TotalKey = "SysHiRooT";
+constexpr const char* TravelKey = "TravelDistance";
+constexpr const char* LastMaintRunKey = "LastMaintRunTime";
+constexpr const char* LastMaintAbsKey = "LastMaintAbsTime";
+
+std::int64_t SystemNow()
+{
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+void ReadDouble(const char* key, double& value)
+{
+    double stored = 0;
+    if (GetParaDouble(StorageFile, key, stored)) value = stored;
+}
+
+// A decimal number at the start of the text, 0 when there is none.
+std::int64_t LeadingNumber(const std::string& text)
+{
+    return std::strtoll(text.c_str(), nullptr, 10);
+}
+
+std::int64_t Rounded(double value)
+{
+    return static_cast<std::int64_t>(std::floor(value + 0.5));
+}
+
+} // namespace
+
+MachineTimer::MachineTimer(CalendarClock now) : now_(now ? std::move(now) : CalendarClock(SystemNow)) {}
+
+std::int64_t MachineTimer::Now() const
+{
+    return now_();
+}
+
+std::string MachineTimer::FormatRunTime(std::int64_t seconds)
+{
+    if (seconds < 0) seconds = 0;
+    char text[48];
+    std::snprintf(text, sizeof text, "%03lld-%02lld:%02lld:%02lld  ", static_cast<long long>(seconds / SecondsPerDay),
+                  static_cast<long long>(seconds % SecondsPerDay / SecondsPerHour),
+                  static_cast<long long>(seconds % SecondsPerHour / SecondsPerMinute),
+                  static_cast<long long>(seconds % SecondsPerMinute));
+    return text;
+}
+
+std::int64_t MachineTimer::ParseRunTime(const std::string& text)
+{
+    const size_t minus = text.find('-');
+    if (minus == std::string::npos) return 0;
+    const auto part = [&](size_t offset) {
+        return minus + offset < text.size() ? LeadingNumber(text.substr(minus + offset, 2)) : 0;
+    };
+    return LeadingNumber(text.substr(0, minus)) * SecondsPerDay + part(1) * SecondsPerHour +
+           part(4) * SecondsPerMinute + part(7);
+}
+
+void MachineTimer::Load()
+{
+    ReadDouble(TravelKey, travel_);
+    ReadDouble(LastMaintRunKey, lastMaintRunTime_);
+    ReadDouble(LastMaintAbsKey, lastMaintAbsTime_);
+    if (!GetParaDouble(StorageFile, RunTimeKey, userRunTime_)) {
+        ClearUserRunTime();
+        StorageFile.Write();
+        ParaFile::SyncFile();
+    }
+    totalRunTime_ = static_cast<double>(RestoreTotalRunTime());
+    if (totalRunTime_ == 0) {
+        SaveTotalRunTime(static_cast<std::int64_t>(userRunTime_));
+        totalRunTime_ = userRunTime_;
+        LogMessage(LogTimer, "Runtimer newly initialised");
+    }
+    loaded_ = true;
+}
+
+std::int64_t MachineTimer::RestoreTotalRunTime()
+{
+    // The scrambled copy in "storage.txt"; a damaged one counts as 0.
+    std::string stored;
+    if (!GetParaString(StorageFile, TotalKey, stored)) return 0;
+    const DecodedString decoded = encryptions::DecodeString(stored);
+    return decoded.ok ? ParseRunTime(decoded.text) : 0;
+}
+
+void MachineTimer::SaveTotalRunTime(std::int64_t seconds)
+{
+    SetParaString(StorageFile, TotalKey, encryptions::EncodeString(FormatRunTime(seconds)));
+    StorageFile.Write();
+    ParaFile::SyncFile();
+}
+
+void MachineTimer::Tick(bool busy)
+{
+    if (!loaded_) Load();
+    if (wasBusy_ && busy) {
+        totalRunTime_ += 1;
+        userRunTime_ += 1;
+        ++saveCount_;
+    }
+    if (saveCount_ > SaveAfterSeconds) {
+        SetParaDouble(StorageFile, RunTimeKey, userRunTime_);
+        SetParaDouble(StorageFile, TravelKey, travel_);
+        SaveTotalRunTime(static_cast<std::int64_t>(totalRunTime_));
+        saveCount_ = 0;
+    }
+    wasBusy_ = busy;
+}
+
+double MachineTimer::HoursSinceMaintenance() const
+{
+    return (totalRunTime_ - lastMaintRunTime_) / SecondsPerHour;
+}
+
+double MachineTimer::DaysSinceMaintenance() const
+{
+    return (static_cast<double>(Now()) - lastMaintAbsTime_) / SecondsPerDay;
+}
+
+bool MachineTimer::IsMaintenanceRequired()
+{
+    if (!loaded_) Load();
+    const double hours = TheGeneralConfig.MaintOpHours.Get();
+    const double days = TheGeneralConfig.MaintTotDays.Get();
+    bool due = hours > 0 && HoursSinceMaintenance() > hours;
+    due = due || (days > 0 && DaysSinceMaintenance() > days);
+    SetParaDouble(StorageFile, TravelKey, travel_);
+    StorageFile.Write();
+    LogMessage(LogMaintenance, "Maintenance timer check, required=%d", due ? 1 : 0);
+    return due;
+}
+
+std::string MachineTimer::GetMaintenanceText()
+{
+    if (!loaded_) Load();
+    const double hours = TheGeneralConfig.MaintOpHours.Get();
+    std::string text;
+    std::int64_t number = 0;
+    if (hours > 0 && HoursSinceMaintenance() > hours) {
+        text = Translate("The machine has been operated for more than %d hours\nsince the last maintenance. Please "
+                         "schedule a machine\nmaintenance as soon as possible.");
+        number = Rounded(HoursSinceMaintenance());
+    } else {
+        text = Translate("The last maintenance was more than %d days ago\nPlease schedule a machine maintenance as "
+                         "soon\nas possible.");
+        number = Rounded(DaysSinceMaintenance());
+    }
+    // The catalogue's text is not used as a format: only its "%d" takes the number.
+    if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
+    return text;
+}
+
+void MachineTimer::ClearMaintenance()
+{
+    if (!loaded_) Load();
+    lastMaintRunTime_ = totalRunTime_;
+    lastMaintAbsTime_ = static_cast<double>(Now());
+    SetParaDouble(StorageFile, LastMaintRunKey, lastMaintRunTime_);
+    SetParaDouble(StorageFile, LastMaintAbsKey, lastMaintAbsTime_);
+    SetParaDouble(StorageFile, TravelKey, travel_);
+    LogMessage(LogMaintenance, "Maintenance timer cleared");
+    StorageFile.Write();
+}
+
+std::string MachineTimer::GetTotalRunTime() const
+{
+    return FormatRunTime(static_cast<std::int64_t>(totalRunTime_));
+}
+
+std::string MachineTimer::GetUserRunTime() const
+{
+    return FormatRunTime(static_cast<std::int64_t>(userRunTime_));
+}
+
+void MachineTimer::ClearUserRunTime()
+{
+    SetParaDouble(StorageFile, RunTimeKey, 0.0);
+    userRunTime_ = 0;
+    LogMessage(LogTimer, "User Runtimer cleared");
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+// The machine's operating-time and maintenance counters: a total operating time that the
+// operator cannot reset, a user counter that can be, and the operating and calendar time
+// of the last maintenance, kept in "storage.txt" (the total also scrambled, so that an
+// edited copy is recognised). The main window owns one, ticks it once a second with the
+// active machine's busy state, shows the two times and asks it for due maintenance after
+// start-up and at close. GUI thread only; not locked.
+//
+// A counter counts a second only when the machine was busy at this tick and the previous
+// one. The stored counters are read at the first use (tick or maintenance question), so
+// that nothing is checked or written from unloaded counters.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class MachineTimer {
+public:
+    // Calendar time in whole seconds since 1970-01-01 UTC; the system clock by default.
+    using CalendarClock = std::function<std::int64_t()>;
+
+    explicit MachineTimer(CalendarClock now = {});
+
+    // Once a second with the machine's busy state; saves every 21 counted seconds.
+    void Tick(bool busy);
+    // Due by operating hours ("MaintOpHours") or calendar days ("MaintTotDays") since the
+    // last maintenance; a setting of 0 or below switches its criterion off.
+    bool IsMaintenanceRequired();
+    // The reminder for a due maintenance: by hours when those are exceeded, else by days.
+    std::string GetMaintenanceText();
+    // The maintenance has been done: the interval starts again now.
+    void ClearMaintenance();
+    // The two counters as time texts ("%03d-%02d:%02d:%02d  ").
+    std::string GetTotalRunTime() const;
+    std::string GetUserRunTime() const;
+    void ClearUserRunTime();
+
+    static std::string FormatRunTime(std::int64_t seconds);
+    // The seconds of a time text; 0 for parts that are no number.
+    static std::int64_t ParseRunTime(const std::string& text);
+
+    double HoursSinceMaintenance() const;
+    double DaysSinceMaintenance() const;
+
+private:
+    void Load();
+    void SaveTotalRunTime(std::int64_t seconds);
+    std::int64_t RestoreTotalRunTime();
+    std::int64_t Now() const;
+
+    CalendarClock now_;
+    bool wasBusy_ = false;
+    bool loaded_ = false;
+    double totalRunTime_ = 0;
+    double userRunTime_ = 0;
+    double travel_ = 0;
+    double lastMaintRunTime_ = 0;
+    double lastMaintAbsTime_ = 0;
+    std::int32_t saveCount_ = 0;
+};

@@ -1,0 +1,276 @@
+// The main window's hardware connection with no module answering: the driver sees no
+// network card (-11) or a card on which nothing answers, and the window takes the demo
+// road, or opens the hardware dialog first, as "DemoMode" says; the questions are the
+// real message boxes, answered by the test.
+#include "driver/src/CorvaDriver.h"
+#include "driver/src/MemoryWire.h"
+#include "app/FrameIds.h"
+#include "core/ParaFile.h"
+#include "users/MachineTimer.h"
+#include "io/IoMapping.h"
+#include "io/IoPin.h"
+#include "motion/Simulation.h"
+#include "motion/TickClock.h"
+#include "runctl/RunControl.h"
+
+#include "DialogOperator.h"
+#include "FrameFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/checklst.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+namespace {
+
+// Paces the simulated machine at a millisecond a tick until the test opens it, then
+// lets it run without waiting: a long dwell lasts until the gate opens, while the
+// machine still takes commands between its ticks.
+class GateClock : public TickClock {
+public:
+    void Sleep(int) override
+    {
+        if (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::atomic<bool> open{false};
+};
+
+class HardwareConnectionFrameTest : public Corvanto2FrameTest {
+protected:
+    void TearDown() override
+    {
+        // A machine held by the gate goes on (and ends) when the window closes.
+        gate_.open = true;
+        Corvanto2Frame::SetHardwareDialogRunner(nullptr);
+        Corvanto2FrameTest::TearDown();
+        TheDriver.store(nullptr);
+        driver_.reset();
+        TheIoMapping.DeleteModules();
+        TheIoMapping.AddDefaultSignals();
+    }
+    // A driver on an in-memory port: without cards (no network adapter) or with one card
+    // on a wire where nothing answers.
+    void UseDriver(bool withCard)
+    {
+        if (withCard) {
+            MacAddress mac;
+            mac.Parse("02:00:00:00:00:fe");
+            port_.AddAdapter({"mem0", "test card", mac, true}, std::make_shared<MemoryWire>());
+        }
+        DriverSetup setup;
+        setup.port = &port_;
+        setup.scanPassUs = 1000;
+        driver_ = std::make_unique<CorvaDriver>(setup);
+        TheDriver.store(driver_.get());
+    }
+    void ExpectDemo()
+    {
+        EXPECT_EQ(TheGeneralConfig.DemoMode.Get(), 1);
+        EXPECT_EQ(ActiveBackEnd.load(), static_cast<BackEnd*>(frame->GetSimulation()));
+        EXPECT_NE(TheIoMapping.GetPrimaryModule(), nullptr) << "demo mode keeps a placeholder module";
+        EXPECT_TRUE(PumpUntil([&] { return Messages("Program runs in DEMO MODE"); }));
+    }
+
+    MemoryPort port_;
+    std::unique_ptr<CorvaDriver> driver_;
+    // Outlives the window, whose machine may still use it.
+    GateClock gate_;
+};
+
+TEST_F(HardwareConnectionFrameTest, NoNetworkCardAsksAndOkRunsInDemoMode)
+{
+    UseDriver(false);
+    TheGeneralConfig.DemoMode = 2;
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    frame->InitMachine();
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].caption, "Network problem");
+    EXPECT_EQ(op.boxes[0].message.rfind("There seems to be no active network adaptor.", 0), 0u) << op.boxes[0].message;
+    ExpectDemo();
+    SaveScreenshot(frame);
+}
+
+TEST_F(HardwareConnectionFrameTest, NoModuleAsksRetryThenDemoMode)
+{
+    UseDriver(true);
+    TheGeneralConfig.DemoMode = 2;
+    DialogOperator op;
+    // "Retry", then "Demo mode".
+    op.boxAnswers = {wxID_NO, wxID_CANCEL};
+    frame->InitMachine();
+    ASSERT_EQ(op.boxes.size(), 2u);
+    for (const auto& box : op.boxes) {
+        EXPECT_EQ(box.caption, "Hardware problem");
+        EXPECT_NE(box.message.find("An error occured connecting to a hardware"), std::string::npos);
+    }
+    ExpectDemo();
+}
+
+TEST_F(HardwareConnectionFrameTest, DemoModeSettingsWithoutQuestions)
+{
+    UseDriver(true);
+    DialogOperator op;
+    int dialogs = 0;
+    Corvanto2Frame::SetHardwareDialogRunner([&](Corvanto2Frame&) {
+        ++dialogs;
+        TheGeneralConfig.DemoMode = 1;
+    });
+    // 3: one attempt, then demo mode without asking; 1: demo at once.
+    for (int mode : {3, 1}) {
+        TheGeneralConfig.DemoMode = mode;
+        frame->InitMachine();
+        EXPECT_TRUE(op.boxes.empty()) << mode;
+        EXPECT_EQ(dialogs, 0) << mode;
+        ExpectDemo();
+    }
+    // 0: the hardware dialog comes first.
+    TheGeneralConfig.DemoMode = 0;
+    frame->InitMachine();
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_TRUE(op.boxes.empty());
+    ExpectDemo();
+}
+
+TEST_F(HardwareConnectionFrameTest, StartupMacroRunsAtTheFirstReleaseOrAtEveryRelease)
+{
+    root_.Write("macros/Startup.txt", "%\nSimulation\n#173=#173+1\n");
+    TheGeneralConfig.DemoMode = 1;
+    frame->InitMachine();
+    MachineState* state = ActiveMachineState.load();
+    ASSERT_NE(state, nullptr);
+    state->SetVar(173, 0.0);
+    const auto release = [&](double expected) {
+        // As the poll calls it when the emergency stop is released.
+        frame->GetRunControl().SetShownEStopState(RunControl::EStopReady);
+        frame->RunStartupMacro();
+        EXPECT_TRUE(PumpUntil([&] { return !ActiveBackEnd.load()->IsBusy() && state->GetVar(173) == expected; }))
+            << "expected " << expected << ", found " << state->GetVar(173);
+        frame->GetRunControl().SetShownEStopState(RunControl::EStopActive);
+    };
+    // Not while the machine is not ready (demo mode shows -1).
+    frame->GetRunControl().SetShownEStopState(RunControl::EStopDemo);
+    frame->RunStartupMacro();
+    PumpPending();
+    EXPECT_EQ(state->GetVar(173), 0.0);
+
+    TheGeneralConfig.StartupOnEsRel = true;
+    release(1.0);
+    release(2.0);
+    TheGeneralConfig.StartupOnEsRel = false;
+    release(3.0);
+    release(3.0);
+}
+
+TEST_F(HardwareConnectionFrameTest, CloseRunsTheShutdownMacroAndWaitsWithoutBlocking)
+{
+    // The shut-down macro dwells on the simulated machine until the test opens the gate;
+    // the window stays responsive meanwhile and closes once the macro has ended.
+    root_.Write("macros/Shutdown.txt", "%\nSimulation\nG4 P100\n#174=1\n");
+    TheGeneralConfig.DemoMode = 1;
+    TheGeneralConfig.SaveJogSettings = true;
+    frame->InitMachine();
+    MachineState* state = ActiveMachineState.load();
+    ASSERT_NE(state, nullptr);
+    state->SetVar(174, 0.0);
+    frame->GetSimulation()->SetClock(&gate_);
+    bool destroyed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame) destroyed = true;
+        event.Skip();
+    });
+
+    frame->Close(false);
+    EXPECT_EQ(frame->GetCloseState(), Corvanto2Frame::Closing) << "the window waits for the macro";
+    EXPECT_TRUE(ActiveBackEnd.load()->IsBusy());
+    // The window goes on handling events, and a second request while it waits is ignored.
+    PumpPending();
+    frame->Close(false);
+    EXPECT_FALSE(frame->IsBeingDeleted());
+    EXPECT_FALSE(destroyed);
+    EXPECT_EQ(state->GetVar(174), 0.0);
+
+    gate_.open = true;
+    ASSERT_TRUE(PumpUntil([&] { return destroyed || frame->IsBeingDeleted(); }));
+    EXPECT_EQ(state->GetVar(174), 1.0) << "the shut-down macro ran to its end first";
+    EXPECT_GE(LogCount("OnClose() waiting"), 1);
+    EXPECT_EQ(LogCount("OnClose() after Wait"), 1);
+    EXPECT_NE(root_.Read("GuiSettings.txt").find("JogSpeedIndex"), std::string::npos);
+    frame = nullptr;
+    PumpUntil([] { return wxTopLevelWindows.empty(); });
+}
+
+TEST_F(HardwareConnectionFrameTest, IoListsShowTheMappedSignalsAndAClickSwitchesTheOutput)
+{
+    TheGeneralConfig.DemoMode = 1;
+    frame->InitMachine();
+    ASSERT_TRUE(TheIoMapping.AssignOutput(7, IoPin(IoPin::LogicNet, 1), ""));
+    ASSERT_TRUE(TheIoMapping.AssignInput(2, IoPin(IoPin::LogicNet, 2), false, ""));
+    frame->UpdateIoList();
+    auto* outputs = dynamic_cast<wxCheckListBox*>(frame->FindWindow(FrameIds::ID_CHECKLISTBOX1));
+    auto* inputs = dynamic_cast<wxCheckListBox*>(frame->FindWindow(FrameIds::ID_CHECKLISTBOX2));
+    ASSERT_TRUE(outputs && inputs);
+    ASSERT_EQ(outputs->GetCount(), 1u);
+    EXPECT_EQ(outputs->GetString(0).utf8_string().rfind("#O7 ", 0), 0u) << outputs->GetString(0);
+    ASSERT_EQ(inputs->GetCount(), 1u);
+    EXPECT_EQ(inputs->GetString(0).utf8_string().rfind("#I2 ", 0), 0u) << inputs->GetString(0);
+
+    // A click on the box: the output goes on on the machine, and the poll's refresh keeps
+    // the mark; switched on behind the list's back, the refresh shows it.
+    outputs->Check(0, true);
+    wxCommandEvent click(wxEVT_CHECKLISTBOX, FrameIds::ID_CHECKLISTBOX1);
+    click.SetEventObject(outputs);
+    click.SetInt(0);
+    outputs->GetEventHandler()->ProcessEvent(click);
+    BackEnd* machine = ActiveBackEnd.load();
+    ASSERT_TRUE(PumpUntil([&] { return machine->GetOutput(7); }));
+    machine->ForceOutput(7, false);
+    ASSERT_TRUE(PumpUntil([&] { return !machine->GetOutput(7); }));
+    frame->RefreshIoLamps();
+    EXPECT_FALSE(outputs->IsChecked(0));
+    machine->ForceOutput(7, true);
+    ASSERT_TRUE(PumpUntil([&] { return machine->GetOutput(7); }));
+    frame->RefreshIoLamps();
+    EXPECT_TRUE(outputs->IsChecked(0));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HardwareConnectionFrameTest, TheMaintenanceReminderShowsUntilTheMaintenanceIsDone)
+{
+    // The last maintenance was 400 days ago; one is due every 365 days.
+    TheGeneralConfig.DemoMode = 1;
+    TheGeneralConfig.MaintTotDays = 365.0;
+    const double now = static_cast<double>(
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count());
+    SetParaDouble(StorageFile, "LastMaintAbsTime", now - 400.0 * 86400.0);
+    frame->InitMachine();
+    {
+        // "Remind me later": nothing changes.
+        DialogOperator op;
+        op.boxAnswers = {wxID_NO};
+        frame->ShowMaintenanceReminder();
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].caption, "Maintenance required");
+        EXPECT_EQ(op.boxes[0].message.rfind("The last maintenance was more than 400 days ago", 0), 0u)
+            << op.boxes[0].message;
+        EXPECT_TRUE(frame->GetMachineTimer()->IsMaintenanceRequired());
+    }
+    // "Maintenance done" resets the interval: the next reminder stays away.
+    DialogOperator op;
+    op.boxAnswers = {wxID_YES};
+    frame->ShowMaintenanceReminder();
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_FALSE(frame->GetMachineTimer()->IsMaintenanceRequired());
+    EXPECT_EQ(LogCount("Maintenance timer cleared"), 1);
+    frame->ShowMaintenanceReminder();
+    EXPECT_EQ(op.boxes.size(), 1u);
+}
+
+} // namespace

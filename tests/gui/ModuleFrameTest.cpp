@@ -1,0 +1,328 @@
+// The main window with a module: the real driver on an in-memory card and an emulated
+// Tarvik answering on the same wire, configured as the operator leaves it ("DemoMode" 2 and
+// the module's address). The window connects and starts the module, runs a program on it
+// to its end, switches an output from the I/O list, shows the "Connection Problem" notice
+// while the module is silent and closes leaving the module's outputs off.
+#include "app/FrameIds.h"
+#include "core/MachineConfig.h"
+#include "core/ParaFile.h"
+#include "driver/src/CorvaDriver.h"
+#include "driver/src/LinkCommands.h"
+#include "driver/src/MacAddress.h"
+#include "driver/src/MemoryWire.h"
+#include "hwsetup/InformeDialog.h"
+#include "io/IoMapping.h"
+#include "io/IoModule.h"
+#include "motion/SafetyHost.h"
+#include "motion/RealMachine.h"
+#include "runctl/PrgExecState.h"
+#include "runctl/RunControl.h"
+#include "runctlgui/CoordDisplay.h"
+#include "runctlgui/TextDisplay.h"
+
+#include "DialogOperator.h"
+#include "FrameFixture.h"
+#include "TestBackEnd.h"
+#include "ModuleOnWire.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checklst.h>
+#include <wx/textctrl.h>
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace {
+
+const MacAddress ModuleMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x02}};
+constexpr int LampOutput = 7;
+constexpr int LampPin = 24;
+
+class DriverCloser final : public ModuleCloser {
+public:
+    void CloseModule(ModuleId id) override
+    {
+        if (CorvaDriver* driver = TheDriver.load()) driver->CloseModule(id);
+    }
+};
+
+class ModuleFrameTest : public Corvanto2FrameTest {
+protected:
+    void SetUp() override
+    {
+        Corvanto2FrameTest::SetUp();
+        auto wire = std::make_shared<MemoryWire>();
+        MacAddress card;
+        card.Parse("02:00:00:00:00:fe");
+        port_.AddAdapter({"mem0", "test card", card, true}, wire);
+        DriverSetup setup;
+        setup.port = &port_;
+        setup.scanPassUs = 1000;
+        driver_ = std::make_unique<CorvaDriver>(setup);
+        TheDriver.store(driver_.get());
+        previousCloser_ = SetModuleCloser(&closer_);
+        module_ = std::make_unique<ModuleOnWire>(wire, ModuleMac, EmulatedKind::Tarvik);
+        module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) {
+            if (record.code != LinkCmd::ConfigPair) return;
+            std::lock_guard lock(pairsMutex_);
+            pairs_.emplace_back(record.output, record.state);
+        });
+        // The module answers before the window looks for it.
+        bool found = false;
+        for (int attempt = 0; attempt < 5 && !found; ++attempt) found = driver_->SearchModule(ModuleMac) != 0;
+        ASSERT_TRUE(found) << "the emulated module does not answer";
+        // As the hardware dialog leaves it: a module at this address.
+        root_.Write("MappingTable.txt", "moduleNum=0\r\n");
+        ASSERT_TRUE(MappingTableFile.Open("MappingTable.txt"));
+        TheGeneralConfig.DemoMode = 2;
+        TheGeneralConfig.ControllerAdr = FormatMac(ModuleMac);
+    }
+    void TearDown() override
+    {
+        // The window's real machine leaves the module through the driver: both go after it.
+        if (frame) CloseFrame();
+        module_.reset();
+        TheIoMapping.DeleteModules();
+        TheIoMapping.AddDefaultSignals();
+        SetModuleCloser(previousCloser_);
+        TheDriver.store(nullptr);
+        driver_.reset();
+        Corvanto2FrameTest::TearDown();
+    }
+    // Connects at start-up and waits for the machine's first "ready".
+    void Connect()
+    {
+        DialogOperator op;
+        frame->InitMachine();
+        EXPECT_TRUE(op.boxes.empty()) << op.boxes[0].caption;
+        // No e-stop switch is wired to the emulated module: its input reads released.
+        ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::EStopIn, 0, false, "E-Stop"));
+        ASSERT_EQ(ActiveBackEnd.load(), static_cast<BackEnd*>(frame->GetRealMachine()));
+        ASSERT_TRUE(PumpUntil([&] { return frame->GetRunControl().GetShownEStopState() == RunControl::EStopReady; }))
+            << "shown e-stop state " << frame->GetRunControl().GetShownEStopState();
+    }
+    std::vector<std::pair<int, int>> Pairs()
+    {
+        std::lock_guard lock(pairsMutex_);
+        return pairs_;
+    }
+    uint32_t ModuleOutputs() { return module_->Emulator().GetSnapshot().outputs; }
+
+    MemoryPort port_;
+    std::unique_ptr<CorvaDriver> driver_;
+    std::unique_ptr<ModuleOnWire> module_;
+    DriverCloser closer_;
+    ModuleCloser* previousCloser_ = nullptr;
+    std::mutex pairsMutex_;
+    std::vector<std::pair<int, int>> pairs_;
+};
+
+TEST_F(ModuleFrameTest, ConnectsStartsTheModuleAndRunsAProgramToItsEnd)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    EXPECT_TRUE(PumpUntil([&] { return Messages("Hardware connected: "); }));
+    EXPECT_FALSE(Messages("Program runs in DEMO MODE"));
+    EXPECT_EQ(LogCount("ConnectHardware: module started"), 1);
+    // The module got its start-up set-up: the Tarvik's step pins of motors 4 and 5.
+    const auto pairs = Pairs();
+    ASSERT_FALSE(pairs.empty()) << root_.Read("log.txt");
+    for (const int reg : {45, 46}) {
+        const bool sent = std::any_of(pairs.begin(), pairs.end(), [&](const auto& p) { return p.first == reg; });
+        EXPECT_TRUE(sent) << "register " << reg;
+    }
+
+    // X and Y on the program page's position display.
+    for (int a = 0; a < 2; ++a) TheMachineConfig.Axes[static_cast<size_t>(a)].DisplayAxis = true;
+    frame->ApplyDisplaySettings();
+    const std::string program = root_.Write("short.nc", "%\nG0 X5 Y4\nG1 X12 F1200\nG1 Y9\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    DialogOperator op;
+    frame->StartButton();
+    ASSERT_TRUE(frame->GetExecState().IsRunning()) << (op.boxes.empty() ? "" : op.boxes[0].message);
+    BackEnd& machine = *ActiveBackEnd.load();
+    int highestLine = 0;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            highestLine = std::max(highestLine, frame->GetCodeList()->GetSelectedLine());
+            return !machine.IsBusy() && !frame->GetExecState().IsRunning();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    EXPECT_GE(highestLine, 3) << "the code list followed the run";
+    EXPECT_NEAR(machine.GetCurrentPosition()[0], 12.0, 1e-6);
+    EXPECT_NEAR(machine.GetCurrentPosition()[1], 9.0, 1e-6);
+    // The module moved its step counters there.
+    const auto snapshot = module_->Emulator().GetSnapshot();
+    EXPECT_NE(snapshot.counters[0], 0);
+    EXPECT_NE(snapshot.counters[1], 0);
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }));
+    // The position display shows where the machine stands.
+    frame->UpdateCoordValues();
+    EXPECT_EQ(frame->GetCoordDisplay(0)->GetValueField(0)->GetValue(), "12.000");
+    EXPECT_EQ(frame->GetCoordDisplay(0)->GetValueField(1)->GetValue(), "9.000");
+    EXPECT_TRUE(op.boxes.empty());
+    SaveScreenshot(frame);
+}
+
+TEST_F(ModuleFrameTest, TheIoListSwitchesAModuleOutputAndClosingLeavesTheOutputsOff)
+{
+    root_.Write("macros/Shutdown.txt", "%\n#174=1\n");
+    TheGeneralConfig.SaveJogSettings = true;
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(TheIoMapping.AssignOutputPin(LampOutput, LampPin, "lamp"));
+    frame->UpdateIoList();
+    auto* outputs = dynamic_cast<wxCheckListBox*>(frame->FindWindow(FrameIds::ID_CHECKLISTBOX1));
+    ASSERT_NE(outputs, nullptr);
+    int row = -1;
+    for (unsigned i = 0; i < outputs->GetCount(); ++i)
+        if (outputs->GetString(i).utf8_string().rfind("#O7 ", 0) == 0) row = static_cast<int>(i);
+    ASSERT_GE(row, 0);
+
+    const auto click = [&](bool on) {
+        outputs->Check(static_cast<unsigned>(row), on);
+        wxCommandEvent event(wxEVT_CHECKLISTBOX, FrameIds::ID_CHECKLISTBOX1);
+        event.SetEventObject(outputs);
+        event.SetInt(row);
+        outputs->GetEventHandler()->ProcessEvent(event);
+    };
+    // The release's start-up actions are over.
+    BackEnd& machine = *ActiveBackEnd.load();
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; }));
+    const uint32_t before = ModuleOutputs();
+    click(true);
+    ASSERT_TRUE(PumpUntil([&] { return ModuleOutputs() != before; })) << "the module's output went on\n"
+                                                                      << root_.Read("log.txt");
+    const uint32_t lampBit = ModuleOutputs() & ~before;
+    EXPECT_NE(lampBit, 0u);
+    click(false);
+    ASSERT_TRUE(PumpUntil([&] { return (ModuleOutputs() & lampBit) == 0; }));
+    click(true);
+    ASSERT_TRUE(PumpUntil([&] { return (ModuleOutputs() & lampBit) != 0; }));
+
+    bool destroyed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame) destroyed = true;
+        event.Skip();
+    });
+    frame->Close(false);
+    ASSERT_TRUE(PumpUntil([&] { return destroyed || frame->IsBeingDeleted(); }, std::chrono::seconds(10)));
+    frame = nullptr;
+    PumpUntil([] { return wxTopLevelWindows.empty(); });
+    EXPECT_GE(LogCount("ShutdownInOut()"), 1);
+    EXPECT_EQ(ModuleOutputs(), 0u) << "every output of the module is off";
+    // What the operator changed is written back.
+    EXPECT_NE(root_.Read("GuiSettings.txt").find("JogSpeedIndex"), std::string::npos);
+    EXPECT_NE(root_.Read("VariableTable.txt").find("174"), std::string::npos) << "the shut-down macro ran first";
+}
+
+TEST_F(ModuleFrameTest, ASilentModuleShowsTheMachineDisconnected)
+{
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    module_->Stop();
+    // The driver gives the silent module up: the poll shows the hardware disconnected,
+    // red, and the window goes on.
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetRunControl().GetShownEStopState() == RunControl::EStopDisconnected; },
+                          std::chrono::seconds(20)));
+    EXPECT_EQ(frame->GetRunControl().GetTrafficLight(), RunControl::LightRed);
+    EXPECT_GE(LogCount("UpdateEstop deferred estop=2"), 1);
+}
+
+// The poll's side of a lost link, on a machine whose link the test breaks and mends.
+class LinkMachine : public TestBackEnd {
+public:
+    bool IsConnectionLost() override { return lost.load(); }
+    void ForceClose() override
+    {
+        ++forceCloses;
+        lost = false;
+    }
+    std::atomic<bool> lost{false};
+    std::atomic<int> forceCloses{0};
+};
+
+class ConnectionNoticeTest : public Corvanto2FrameTest {
+protected:
+    void SetUp() override
+    {
+        Corvanto2FrameTest::SetUp();
+        previous_ = ActiveBackEnd.load();
+        ActiveBackEnd = &machine_;
+    }
+    void TearDown() override
+    {
+        ActiveBackEnd = previous_;
+        Corvanto2FrameTest::TearDown();
+    }
+    void PressCancel(InformeDialog* notice)
+    {
+        std::vector<wxButton*> buttons;
+        FindAll(notice, buttons);
+        ASSERT_EQ(buttons.size(), 1u);
+        EXPECT_EQ(buttons[0]->GetLabel(), "Cancel");
+        wxCommandEvent press(wxEVT_BUTTON, buttons[0]->GetId());
+        press.SetEventObject(buttons[0]);
+        buttons[0]->GetEventHandler()->ProcessEvent(press);
+    }
+
+    LinkMachine machine_;
+    BackEnd* previous_ = nullptr;
+};
+
+TEST_F(ConnectionNoticeTest, TheNoticeComesWithTheLostLinkAndGoesWhenItReturns)
+{
+    // By the 40 ms poll.
+    machine_.lost = true;
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetConnectionDialog() != nullptr; }));
+    InformeDialog* notice = frame->GetConnectionDialog();
+    EXPECT_EQ(notice->GetTitle(), "Connection Problem");
+    EXPECT_TRUE(notice->IsShown());
+    EXPECT_FALSE(notice->IsModal());
+    SaveScreenshot(notice);
+    // One notice while the link stays lost.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+    EXPECT_EQ(frame->GetConnectionDialog(), notice);
+    EXPECT_EQ(LogCount("ConectionBad !!! Show() dialog"), 1);
+
+    machine_.lost = false;
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetConnectionDialog() == nullptr; }));
+    EXPECT_EQ(LogCount("ConectionBad dialog closed"), 1);
+    EXPECT_EQ(machine_.forceCloses.load(), 0);
+}
+
+TEST_F(ConnectionNoticeTest, CancelGivesTheLinkUpOnceUnlessItCameBack)
+{
+    // Tick by tick: "Cancel" with the link still lost at the next tick.
+    machine_.lost = true;
+    frame->SuperviseConnection(machine_);
+    InformeDialog* notice = frame->GetConnectionDialog();
+    ASSERT_NE(notice, nullptr);
+    PressCancel(notice);
+    PressCancel(notice);
+    EXPECT_TRUE(notice->IsAbortRequested());
+    EXPECT_TRUE(notice->IsShown()) << "the button only records the request";
+    frame->SuperviseConnection(machine_);
+    EXPECT_EQ(frame->GetConnectionDialog(), nullptr);
+    EXPECT_EQ(machine_.forceCloses.load(), 1);
+    EXPECT_EQ(LogCount("ConectionFailed ForceClose()"), 1);
+
+    // Lost again: a fresh notice without the request; the link returns before the next
+    // tick after "Cancel": the notice only goes.
+    machine_.lost = true;
+    frame->SuperviseConnection(machine_);
+    notice = frame->GetConnectionDialog();
+    ASSERT_NE(notice, nullptr);
+    EXPECT_FALSE(notice->IsAbortRequested());
+    PressCancel(notice);
+    machine_.lost = false;
+    frame->SuperviseConnection(machine_);
+    EXPECT_EQ(frame->GetConnectionDialog(), nullptr);
+    EXPECT_EQ(machine_.forceCloses.load(), 1);
+}
+
+} // namespace
