@@ -132,6 +132,11 @@ DriverModuleCloser TheDriverModuleCloser;
 
 } // namespace
 
+int OpenModalDialogCount()
+{
+    return TheOpenModalDialogs.Count();
+}
+
 mySplashScreen::mySplashScreen(bool* shown, const wxBitmap& bitmap, long splashStyle, int milliseconds,
                                wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size, long style)
     : wxSplashScreen(bitmap, splashStyle, milliseconds, parent, id, pos, size, style), shown_(shown)
@@ -422,7 +427,10 @@ void Corvanto2App::OnIdle(wxIdleEvent&)
     mainWindow_->UpdateCamera();
     mainWindow_->UpdatePendantDisplay();
     if (TheGCodeGrafic) TheGCodeGrafic->OnIdle();
-    if (!postStartupDone_ && mainWindow_->IsGraphicReady() && initDone_) {
+    // Nor once its close has begun (a close waiting for the machine destroys the window
+    // from its timer, which must not find a start-up notice standing on it).
+    if (!postStartupDone_ && mainWindow_->IsGraphicReady() && initDone_ &&
+        mainWindow_->GetCloseState() < Corvanto2Frame::Closing) {
         postStartupDone_ = true;
         mainWindow_->PostStartupChecks();
     }

@@ -42,6 +42,10 @@ private:
     bool* shown_;
 };
 
+// How many modal dialogs and message boxes stand now (counted once the application has
+// started). The main window is not destroyed under one of them.
+int OpenModalDialogCount();
+
 class Corvanto2App : public wxApp {
 public:
     // Makes the folder variables absolute and remembers the working folder the program

@@ -520,7 +520,8 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
 void Corvanto2Frame::OnCloseWaitTimer(wxTimerEvent&)
 {
     BackEnd* backEnd = ActiveBackEnd.load();
-    if (backEnd && backEnd->IsBusy()) {
+    // A modal box standing on the window (it lives on its caller's stack) is answered first.
+    if ((backEnd && backEnd->IsBusy()) || OpenModalDialogCount() > 0) {
         LogMessage(19, "OnClose() waiting");
         closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
         return;

@@ -129,7 +129,7 @@ TEST_F(AppStartTest, ALongLogKeepsItsLast100000Bytes)
 
     ProgramRun run({{}, data.Path().string(), {}, {}});
     ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << run.StandardError();
-    EXPECT_EQ(run.Terminate(seconds(30)), 0);
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
     const std::string log = ReadWhole(Log());
     ASSERT_GT(log.size(), 100000u);
     EXPECT_EQ(log.substr(0, 100000), old.substr(old.size() - 100000));
@@ -154,7 +154,7 @@ TEST_F(AppStartTest, AnArgumentThatNamesNothingIsReportedAndTheStartGoesOn)
         ASSERT_TRUE(ProgramRun::PressKey(notice, "Return"));
         ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << present.StandardError();
         EXPECT_NE(ReadWhole(Log()).find("argument: " + (start.Path() / "sets/present.ini").string()), std::string::npos);
-        EXPECT_EQ(present.Terminate(seconds(30)), 0);
+        EXPECT_EQ(present.Terminate(seconds(30)), 0) << present.StandardError();
     }
     fs::remove(Log());
 
@@ -170,7 +170,7 @@ TEST_F(AppStartTest, AnArgumentThatNamesNothingIsReportedAndTheStartGoesOn)
     ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
     ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << missing.StandardError();
     EXPECT_EQ(missing.StandardError().find("second.ini"), std::string::npos);
-    EXPECT_EQ(missing.Terminate(seconds(30)), 0);
+    EXPECT_EQ(missing.Terminate(seconds(30)), 0) << missing.StandardError();
 }
 
 TEST_F(AppStartTest, WithoutTheRawSocketRightTheDriverMessageEndsTheStart)
@@ -209,7 +209,7 @@ TEST_F(AppStartTest, ARelativeDataFolderStaysWhereItWasAtStart)
     ProgramRun run({{}, "rel/data", start.Path(), {}});
     const fs::path log = start.Path() / "rel/data/log.txt";
     ASSERT_TRUE(WaitForText(log, "Init() ok", WindowWait)) << run.StandardError();
-    EXPECT_EQ(run.Terminate(seconds(30)), 0);
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
     EXPECT_NE(ReadWhole(log).find("end of log"), std::string::npos);
     EXPECT_TRUE(fs::exists(start.Path() / "rel/data/storage.txt"));
 }

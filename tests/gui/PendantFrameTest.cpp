@@ -12,7 +12,6 @@
 
 #include <atomic>
 #include <mutex>
-#include <optional>
 
 namespace {
 
@@ -67,10 +66,23 @@ private:
 };
 
 // The wheel jog machine as the active one while it lives.
-struct ActiveMachine {
-    explicit ActiveMachine(BackEnd* machine) : previous(ActiveBackEnd.exchange(machine)) {}
-    ~ActiveMachine() { ActiveBackEnd.store(previous); }
-    BackEnd* const previous;
+class ActiveMachine {
+public:
+    explicit ActiveMachine(BackEnd* machine) : previous_(ActiveBackEnd.exchange(machine)) {}
+    ~ActiveMachine() { Release(); }
+    ActiveMachine(const ActiveMachine&) = delete;
+    ActiveMachine& operator=(const ActiveMachine&) = delete;
+
+    // The previous machine is the active one again.
+    void Release()
+    {
+        if (!released_) ActiveBackEnd.store(previous_);
+        released_ = true;
+    }
+
+private:
+    BackEnd* const previous_;
+    bool released_ = false;
 };
 
 class PendantFrameTest : public Corvanto2FrameTest {
@@ -113,7 +125,7 @@ TEST_F(PendantFrameTest, TheWheelOfAFoundHandwheelStartsAndStopsTheHandwheelJog)
         EXPECT_EQ(LogCount(line), 1) << line;
 
     WheelJogMachine machine;
-    std::optional<ActiveMachine> active(&machine);
+    ActiveMachine active(&machine);
 
     // Detents with the selector on X: the wheel position goes to the machine, the window
     // takes the handwheel mode and starts the jog of axis 0 with the pendant's own step.
@@ -135,7 +147,7 @@ TEST_F(PendantFrameTest, TheWheelOfAFoundHandwheelStartsAndStopsTheHandwheelJog)
     SaveScreenshot(frame);
     // The reader ends before the machine it calls goes.
     // The simulated machine back before the window and its reader go.
-    active.reset();
+    active.Release();
     CloseFrame();
 }
 
@@ -145,7 +157,7 @@ TEST_F(PendantFrameTest, AModalSectionKeepsThePendantsEventsFromTheWindow)
     frame->DetectRemoteControls();
     ASSERT_NE(frame->GetPendant(), nullptr);
     WheelJogMachine machine;
-    std::optional<ActiveMachine> active(&machine);
+    ActiveMachine active(&machine);
     frame->SuspendInputDevices();
     transport->PushReport(XhcIn, XhcReport(SelectX, 1));
     // Consumed, decoded (the reader comes back for more only then) and pumped.
@@ -166,7 +178,7 @@ TEST_F(PendantFrameTest, AModalSectionKeepsThePendantsEventsFromTheWindow)
     transport->PushReport(XhcIn, XhcReport(SelectY, 1));
     EXPECT_TRUE(PumpUntil([&] { return Mode() == Corvanto2Frame::ManualHandwheel; }));
     // The simulated machine back before the window and its reader go.
-    active.reset();
+    active.Release();
     CloseFrame();
 }
 
