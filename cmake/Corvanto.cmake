@@ -284,6 +284,12 @@ function(corvanto_tests name)
       corvanto_engine_only(${exe})
     endif()
     set(test_data "CORVANTO_TEST_DATA=${PROJECT_SOURCE_DIR}/tests/data")
+    # End-to-end tests put module emulators on veth pairs, and the driver looks for its
+    # modules on every card: two of them at once would answer each other's scans.
+    set(lock "")
+    if(exe_label STREQUAL "e2e")
+      set(lock RESOURCE_LOCK raw_ethernet)
+    endif()
     # One entry per test, each in a process of its own. Listing the tests starts no X server
     # (cmake/run-under-xvfb.sh) and takes well under a second; the limit is for a machine
     # that is busy building. The sanitizer builds run each executable whole only: a
@@ -291,12 +297,12 @@ function(corvanto_tests name)
     # the release build already runs every test alone.
     if(CORVANTO_SANITIZE STREQUAL "")
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
-        PROPERTIES LABELS ${exe_label} TIMEOUT 300 ENVIRONMENT "${test_data}")
+        PROPERTIES LABELS ${exe_label} TIMEOUT 300 ENVIRONMENT "${test_data}" ${lock})
     endif()
     # And the whole executable in one process, as a developer runs it: a test that passes
     # only in a process of its own (state another test left behind) fails here. It is the
     # longest entry of its executable, so CTest starts it first.
     add_test(NAME ${exe} COMMAND ${exe})
-    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${test_data}")
+    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${test_data}" ${lock})
   endforeach()
 endfunction()
