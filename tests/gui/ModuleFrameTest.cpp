@@ -191,9 +191,12 @@ TEST_F(ModuleFrameTest, TheIoListSwitchesAModuleOutputAndClosingLeavesTheOutputs
         event.SetInt(row);
         outputs->GetEventHandler()->ProcessEvent(event);
     };
-    // The release's start-up actions are over.
+    // The release's start-up actions are over (they run on the module in real time, which
+    // a machine busy with other tests stretches).
     BackEnd& machine = *ActiveBackEnd.load();
-    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; }));
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; },
+                          std::chrono::seconds(30)))
+        << root_.Read("log.txt");
     const uint32_t before = ModuleOutputs();
     click(true);
     ASSERT_TRUE(PumpUntil([&] { return ModuleOutputs() != before; })) << "the module's output went on\n"
