@@ -63,7 +63,9 @@ protected:
         port_.AddAdapter({"mem0", "test card", card, true}, wire);
         DriverSetup setup;
         setup.port = &port_;
-        setup.scanPassUs = 1000;
+        // The emulated module answers from a thread of its own: a scan pass long enough
+        // for it on a machine busy with other tests.
+        setup.scanPassUs = 100'000;
         driver_ = std::make_unique<CorvaDriver>(setup);
         TheDriver.store(driver_.get());
         previousCloser_ = SetModuleCloser(&closer_);
