@@ -30,7 +30,6 @@ constexpr std::int32_t LogFlowDetail = 0x14;
 // Always written, level 1.
 constexpr std::int32_t LogInternalError = 0x8011;
 
-constexpr int PlasmaMachine = 5;
 // Program flow and in/output details of the modal commands.
 constexpr std::int32_t LogSpindle = 0x84;
 

@@ -283,6 +283,11 @@ public:
     // The PWM output signal and the plasma arc-OK input.
     static constexpr int PwmOut = 5;
     static constexpr int ArcOkIn = 57;
+    // The limit inputs: limit- of motor m is input 20 + m, limit+ 40 + m.
+    static constexpr int LimitMinusIn = 20;
+    static constexpr int LimitPlusIn = 40;
+    // The machine type of a plasma cutter.
+    static constexpr int PlasmaMachine = 5;
     // The configuration register of the PWM period and the parameter word of the Modbus
     // baud rate.
     static constexpr int PwmPeriodRegister = 43;

@@ -35,7 +35,6 @@ constexpr std::int32_t LogIoAlways = 0x8084;
 // Position data, level 3 (the torch-height switch).
 constexpr std::int32_t LogThc = 0x43;
 
-constexpr int PlasmaMachine = 5;
 // Below this S the spindle (or beam) is off.
 constexpr double LowestS = 0.1;
 // The bias word: LaserBias (percent) x share x 655.35; all bits set is no bias.

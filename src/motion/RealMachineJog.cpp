@@ -26,9 +26,6 @@ namespace {
 // Level 3: the door limit (I/O) and the jog's trace (program flow).
 constexpr std::int32_t LogDoor = 0x13;
 constexpr std::int32_t LogJog = 0x23;
-// The limit inputs: limit- of motor m is input 20 + m, limit+ 40 + m.
-constexpr int LimitMinusIn = 20;
-constexpr int LimitPlusIn = 40;
 constexpr int DoorModeOpenJog = 3;
 constexpr double SecondsPerMinute = 60.0;
 // The jog over a surface map goes in pieces of one cycle.

@@ -35,9 +35,6 @@ constexpr int ChargePumpPins[] = {16, 36};
 constexpr double DefaultPwmPeriod = 2.0;
 constexpr double LowestPwmFreq = 0.0392;
 constexpr double PwmPeriodScale = 10.0;
-// The limit inputs: limit- of axis i is input 20 + i, limit+ 40 + i.
-constexpr int LimitMinusIn = 20;
-constexpr int LimitPlusIn = 40;
 // Controller kinds with their own pin set-up.
 constexpr int KindTarvikController = 2;
 constexpr int KindLonvek2Controller = 7;

@@ -59,7 +59,6 @@ constexpr std::int32_t StopConditionError = -102;
 constexpr std::int32_t AlarmError = -103;
 constexpr std::int32_t Alarm2Error = -104;
 constexpr std::int32_t ArcLostError = -107;
-constexpr int PlasmaMachine = 5;
 
 } // namespace
 
