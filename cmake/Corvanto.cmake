@@ -301,8 +301,9 @@ function(corvanto_tests name)
     endif()
     # And the whole executable in one process, as a developer runs it: a test that passes
     # only in a process of its own (state another test left behind) fails here. It is the
-    # longest entry of its executable, so CTest starts it first.
-    add_test(NAME ${exe} COMMAND ${exe})
+    # longest entry of its executable, so CTest starts it first. It prints only the failures
+    # and the summary, so that a failure stands near the top of its output.
+    add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
     set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${test_data}" ${lock})
   endforeach()
 endfunction()

@@ -10,7 +10,11 @@
 // at its very end. The application's traits therefore make every target stderr. A failed
 // assertion of the toolkit fails the running test
 // and ends the process: the toolkit's own handler would show a modal box that nobody closes,
-// and the test would hang until CTest's time limit.
+// and the test would hang until CTest's time limit. GTK's warning that a vertical spin
+// button's entry measures smaller than its minimum (its own theme's sizes, printed for every
+// window that holds one) is dropped: repeated in every test it would bury a failure's lines.
+#include "CrashReport.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
@@ -19,8 +23,11 @@
 #include <wx/init.h>
 #include <wx/log.h>
 
+#include <glib.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -35,6 +42,19 @@ void FailOnToolkitAssert(const wxString& file, int line, const wxString& functio
     std::fflush(stdout);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
+}
+
+GLogWriterOutput DropSpinButtonSizeWarning(GLogLevelFlags level, const GLogField* fields, gsize count,
+                                           gpointer data)
+{
+    for (gsize i = 0; i < count; ++i) {
+        if (std::strcmp(fields[i].key, "MESSAGE") != 0 || fields[i].length != -1) continue;
+        const auto* message = static_cast<const char*>(fields[i].value);
+        if (message && std::strstr(message, "for_size smaller than min-size") &&
+            std::strstr(message, "GtkSpinButton"))
+            return G_LOG_WRITER_HANDLED;
+    }
+    return g_log_writer_default(level, fields, count, data);
 }
 
 // Any log target the toolkit makes on demand writes to stderr.
@@ -54,6 +74,8 @@ int main(int argc, char** argv)
 {
     testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests)) return RUN_ALL_TESTS();
+    InstallCrashReport();
+    g_log_set_writer_func(DropSpinButtonSizeWarning, nullptr, nullptr);
     wxSetAssertHandler(FailOnToolkitAssert);
     wxApp::SetInstance(new TestApp);
     if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
