@@ -146,6 +146,8 @@ TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
     ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() >= 4; })) << "the poll selects the running line";
     EXPECT_NE(Status(3).find("Elapsed time: "), std::string::npos);
     EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON4)->IsEnabled()) << "no second start while running";
+    // The Stop comes where the hold keeps the machine, not on the way there.
+    ASSERT_TRUE(PumpUntil([&] { return Machine().GetCurrentPosition()[1] >= 15.0; }));
     ASSERT_TRUE(Press(ID_BITMAPBUTTON7));
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
     clock.hold.Release();
