@@ -146,7 +146,8 @@ TEST_F(RealMachineIoTest, AnUnchangedOutputIsSentOnceAForcedWriteAlways)
     EXPECT_EQ(count(LinkCmd::UBufOutput), 1);
     EXPECT_TRUE(machine->GetOutput(SafetySignal::MistCoolantOut));
     EXPECT_FALSE(TheIoMapping.GetOutput(SafetySignal::MistCoolantOut)->resend.load());
-    EXPECT_NE(Emulator().GetSnapshot().outputs & (1u << bit), 0u);
+    // The last write is buffered: the module switches it at its next cycle.
+    EXPECT_TRUE(WaitUntil([&] { return (Emulator().GetSnapshot().outputs & (1u << bit)) != 0u; }));
 }
 
 // Inputs from each kind of source, and a ranged Modbus input scaled to its values.
