@@ -34,6 +34,9 @@ fi
 export DISPLAY=":$display"
 export LIBGL_ALWAYS_SOFTWARE=1
 export NO_AT_BRIDGE=1
+# GTK's settings (the file chooser's, for one) stay in memory: a test leaves the user's
+# own settings alone and needs no session bus to store them.
+export GSETTINGS_BACKEND=memory
 "$@"
 rc=$?
 stop_server
