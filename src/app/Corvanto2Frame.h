@@ -244,7 +244,8 @@ public:
     void RunToolChange();
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
-    // on the simulated machine. Called once by the application after the window is shown.
+    // on the simulated machine, then shows the start-up notices the operator has not
+    // switched off. Called once by the application after the window is shown.
     void InitMachine();
     // Connects the configured module (tryFirst) or shows the hardware dialog first, then
     // makes the connected machine or, in demo mode, the simulation the active machine.

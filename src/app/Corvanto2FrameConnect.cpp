@@ -9,10 +9,12 @@
 #include "app/GUI_Handler.h"
 #include "app/StartupChecks.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
 #include "core/ParaFile.h"
+#include "coregui/DontAnoyMsgBox.h"
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/DriverRecords.h"
 #include "driver/src/RawSocketPort.h"
@@ -209,6 +211,19 @@ void Corvanto2Frame::InitMachine()
     if (activeMachine_ && ActiveMachineState.load())
         activeMachine_->SetMaxRpm(ActiveMachineState.load()->GetVar(MaxRpmVariable));
     if (BackEnd* backEnd = ActiveBackEnd.load()) runControl_->UpdateEstop(*backEnd);
+    // The two notices of the start, each until the operator chooses not to see it again.
+    ShowDontAnoyMsgBox(wxString::FromUTF8(Translate("Warning: It is highly recommended to read the user manual\n"
+                                                    "completely before using the software. Failure to obey the\n"
+                                                    "safety rules can result in serious injury or even death as\n"
+                                                    "consequence of faulty or unexpected machine movement.")),
+                       wxString::FromUTF8(Translate("Important information")), ReadManualMsgId, wxOK | wxCENTRE, this);
+    ShowDontAnoyMsgBox(
+        wxString::FromUTF8(Translate("This software version supports user accounts and access rights.\n"
+                                     "To obtain accesss to the machine parameter settings it is\n"
+                                     "necessary to login as administrator. (see Menu - User - login...)\n"
+                                     "If you have problems, again, please read the manual. (see Menu -\n"
+                                     "Help - User manual or Online help...)")),
+        wxString::FromUTF8(Translate("Additional hint")), UserAccountsMsgId, wxOK | wxCENTRE, this);
 }
 
 void Corvanto2Frame::MenuHardware(wxCommandEvent&)

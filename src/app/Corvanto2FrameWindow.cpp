@@ -88,8 +88,9 @@ void Corvanto2Frame::OnStatusDoubleClick(wxMouseEvent&)
     if (shown != RunControl::EStopDisconnected && !demoReconnects) return;
     ProgressUpdate progress(1, this);
     progress.SetText(_("Trying to reconnect hardware..."));
-    // The hardware connection (which ends in demo mode while no module answers).
-    InitMachine();
+    // Only the connection (which ends in demo mode while no module answers): the rest of
+    // the start, its notices among it, belongs to the start.
+    ConnectHardware(true);
 }
 
 void Corvanto2Frame::DoRewind()

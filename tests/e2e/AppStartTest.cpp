@@ -1,8 +1,8 @@
 // The real program started as a user starts it, on the test's X server: a first start on
-// an empty data folder (the language choice, then the main window), its log from "start
-// of log" to "Init() ok" and "end of log", and the refusals of the start-up: a second
-// instance, an argument that names nothing, no right to reach the hardware modules; the
-// log trimmed, and a relative data folder kept.
+// an empty data folder (the language choice, the main window, then the two notices of the
+// start), its log from "start of log" to "Init() ok" and "end of log", and the refusals of
+// the start-up: a second instance, an argument that names nothing, no right to reach the
+// hardware modules; the log trimmed, and a relative data folder kept.
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
@@ -44,8 +44,9 @@ protected:
     void PrepareDataFolder(const fs::path& folder)
     {
         fs::create_directories(folder);
-        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
+        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
             std::ofstream(folder / file);
+        std::ofstream(folder / "GuiSettings.txt") << StartupNoticesOff;
         std::ofstream(folder / "ParameterTable.txt") << "Language=English\r\n";
     }
     fs::path Log() const { return data.Path() / "log.txt"; }
@@ -75,6 +76,13 @@ TEST_F(AppStartTest, FirstStartAsksForTheLanguageThenOpensTheWindowAndLogsToTheE
     ASSERT_TRUE(ProgramRun::PressKey(dialog, "Return"));
 
     ASSERT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty()) << ReadWhole(Log());
+    // Then the two notices of the start, one after the other; the start ends after them.
+    for (const char* notice : {"^Important information$", "^Additional hint$"}) {
+        const std::string box = ProgramRun::WaitForWindow(notice, WindowWait);
+        ASSERT_FALSE(box.empty()) << notice << "\n" << ReadWhole(Log());
+        EXPECT_EQ(ReadWhole(Log()).find("Init() ok"), std::string::npos) << notice;
+        ASSERT_TRUE(ProgramRun::PressKey(box, "Return")) << notice;
+    }
     ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << ReadWhole(Log());
     for (const char* file : ParameterFiles) EXPECT_TRUE(fs::exists(data.Path() / file)) << file;
     EXPECT_NE(data.Read("ParameterTable.txt").find("Language=English"), std::string::npos);

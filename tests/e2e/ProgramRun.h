@@ -60,6 +60,9 @@ std::string WindowTitle(const std::string& windowId);
 bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::milliseconds limit);
 std::string ReadWhole(const std::filesystem::path& file);
 
+// "GuiSettings.txt" of an operator who has switched the two notices of the start off.
+inline const char* const StartupNoticesOff = "doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\n";
+
 // Why end-to-end runs of the program cannot happen here (empty when they can): the
 // program needs the right to open raw sockets and xdotool to answer its dialogs.
 std::string WhyTheProgramCannotRun();

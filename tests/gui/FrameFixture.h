@@ -9,6 +9,7 @@
 #include "app/Corvanto2Frame.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "coregui/MessageList.h"
@@ -57,6 +58,10 @@ protected:
         MachineStateTest::SetUp();
         TheGeneralConfig = GeneralConfig();
         Apply();
+        // As on a machine in use: the operator has switched the start-up notices off (the
+        // test of the notices switches them on again).
+        TheGuiParameters.SetDontAnoyFlag(ReadManualMsgId, true);
+        TheGuiParameters.SetDontAnoyFlag(UserAccountsMsgId, true);
         // As the application: PNG pictures load, relative to the resources folder.
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
         UseToolkitScreens();
@@ -73,6 +78,7 @@ protected:
         SetOperatorMessageBox(previousBox_);
         wxSetWorkingDirectory(startDir_);
         TheGeneralConfig = GeneralConfig();
+        TheGuiParameters.ClearDontAnoyFlags();
         MachineStateTest::TearDown();
         CloseLogFile();
     }

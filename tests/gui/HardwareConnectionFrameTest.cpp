@@ -5,7 +5,9 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/MemoryWire.h"
 #include "app/FrameIds.h"
+#include "core/GuiParameters.h"
 #include "core/ParaFile.h"
+#include "coregui/DontAnoyMsgBox.h"
 #include "users/MachineTimer.h"
 #include "io/IoMapping.h"
 #include "io/IoPin.h"
@@ -18,12 +20,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/stattext.h>
 
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 namespace {
 
@@ -236,6 +241,74 @@ TEST_F(HardwareConnectionFrameTest, IoListsShowTheMappedSignalsAndAClickSwitches
     ASSERT_TRUE(PumpUntil([&] { return machine->GetOutput(7); }));
     frame->RefreshIoLamps();
     EXPECT_TRUE(outputs->IsChecked(0));
+}
+
+TEST_F(HardwareConnectionFrameTest, TheStartShowsBothNoticesUntilTheOperatorSwitchesOneOff)
+{
+    const std::string manual = "Warning: It is highly recommended to read the user manual\n"
+                               "completely before using the software. Failure to obey the\n"
+                               "safety rules can result in serious injury or even death as\n"
+                               "consequence of faulty or unexpected machine movement.";
+    const std::string accounts = "This software version supports user accounts and access rights.\n"
+                                 "To obtain accesss to the machine parameter settings it is\n"
+                                 "necessary to login as administrator. (see Menu - User - login...)\n"
+                                 "If you have problems, again, please read the manual. (see Menu -\n"
+                                 "Help - User manual or Online help...)";
+    TheGeneralConfig.DemoMode = 1;
+    TheGuiParameters.SetDontAnoyFlag(ReadManualMsgId, false);
+    TheGuiParameters.SetDontAnoyFlag(UserAccountsMsgId, false);
+    ASSERT_NE(root_.Read("GuiSettings.txt").find("doNotAnoy_01=0"), std::string::npos);
+
+    // What each notice shows: its caption and its text.
+    std::vector<std::pair<std::string, std::string>> shown;
+    DialogOperator op;
+    op.onOpen = [&](wxDialog& dialog) {
+        std::vector<wxStaticText*> texts;
+        FindAll(&dialog, texts);
+        shown.emplace_back(dialog.GetTitle().utf8_string(),
+                           texts.size() == 1 ? texts[0]->GetLabel().utf8_string() : std::string("?"));
+    };
+    const auto dontShowAgain = [](wxDialog& d) -> wxWindow* {
+        auto* box = dynamic_cast<DontAnoyMsgBox*>(&d);
+        return box ? box->GetDontShowAgainBox() : nullptr;
+    };
+    const auto ok = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+    // The first: "Don't display this message again", then OK; the second: OK.
+    op.steps = {DialogOperator::Click(dontShowAgain,
+                                      [](wxDialog& d) {
+                                          auto* box = dynamic_cast<DontAnoyMsgBox*>(&d);
+                                          return box && box->IsDontShowAgainChecked();
+                                      }),
+                DialogOperator::ClosingClick(ok), DialogOperator::ClosingClick(ok)};
+    frame->InitMachine();
+    const std::vector<std::pair<std::string, std::string>> both = {{"Important information", manual},
+                                                                   {"Additional hint", accounts}};
+    EXPECT_EQ(shown, both);
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_TRUE(TheGuiParameters.GetDontAnoyFlag(ReadManualMsgId));
+    EXPECT_FALSE(TheGuiParameters.GetDontAnoyFlag(UserAccountsMsgId));
+    const std::string settings = root_.Read("GuiSettings.txt");
+    EXPECT_NE(settings.find("doNotAnoy_01=1"), std::string::npos) << "saved at once";
+    EXPECT_NE(settings.find("doNotAnoy_02=0"), std::string::npos);
+
+    // The next start shows only the notice still switched on.
+    shown.clear();
+    op.steps = {DialogOperator::ClosingClick(ok)};
+    frame->InitMachine();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].first, "Additional hint");
+    EXPECT_TRUE(op.boxes.empty());
+
+    // Reconnecting by a double click on the status picture is no start: no notice.
+    shown.clear();
+    wxWindow* picture = frame->FindWindow(FrameIds::ID_STATICBITMAP5);
+    ASSERT_TRUE(picture);
+    wxMouseEvent doubleClick(wxEVT_LEFT_DCLICK);
+    doubleClick.SetEventObject(picture);
+    picture->ProcessWindowEvent(doubleClick);
+    PumpPending();
+    EXPECT_EQ(LogCount("ConnectHardware: demo mode"), 3) << "reconnected";
+    EXPECT_TRUE(shown.empty());
 }
 
 } // namespace
