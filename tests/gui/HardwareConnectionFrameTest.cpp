@@ -311,6 +311,27 @@ TEST_F(HardwareConnectionFrameTest, TheStartShowsBothNoticesUntilTheOperatorSwit
     EXPECT_TRUE(shown.empty());
 }
 
+TEST_F(HardwareConnectionFrameTest, TheStartLimitsTheSpindleToTheToolsHighestSpeed)
+{
+    // The variable file names tool 5 in the spindle and its highest speed (#927), and the
+    // tool table does not list that tool: attaching the interpreter to a machine, as every
+    // command line does, finds no record to take the limit from, so the start's limit holds.
+    constexpr int ToolNumberVariable = 920;
+    constexpr int MaxRpmVariable = 927;
+    constexpr int AxesHomedFlag = 9;
+    ActiveMachineState.load()->SetVar(ToolNumberVariable, 5.0);
+    ActiveMachineState.load()->SetVar(MaxRpmVariable, 1000.0);
+    TheGeneralConfig.DemoMode = 1;
+    TheGeneralConfig.MaxS = 24000.0;
+    frame->InitMachine();
+    ASSERT_EQ(ActiveBackEnd.load(), static_cast<BackEnd*>(frame->GetSimulation()));
+    ActiveMachineState.load()->SetFlag(AxesHomedFlag);
+    frame->RunMdiCommand("S5000 M3");
+    ASSERT_TRUE(PumpUntil(
+        [&] { return frame->GetManualMove() == Corvanto2Frame::ManualNone && !ActiveBackEnd.load()->IsBusy(); }));
+    EXPECT_DOUBLE_EQ(frame->GetSimulation()->GetSpindleSpeed(), 1000.0);
+}
+
 } // namespace
 
 namespace {
