@@ -1,7 +1,8 @@
 // The real program with a module: an emulated axis controller answers on one end of a veth
 // pair, in a network namespace of its own; the program, configured for that module,
 // connects and starts it at start-up (the emulator keeps the set-up it received), runs the
-// start-up program on it at the first release and closes in order, the module's outputs off.
+// start-up program on it at the first release (the mist output goes on) and closes in
+// order, the module's outputs off.
 // Stopping the emulator makes the poll show the lost connection, and the program still
 // ends in order (the module is left alone then).
 #include "ProgramRun.h"
@@ -29,6 +30,8 @@ const char* const ModuleMac = "02:c2:38:00:00:01";
 const auto Wait = seconds(60);
 constexpr int MistOutput = 7;
 constexpr int MistPin = 26;
+// The module's output bit of that pin.
+constexpr unsigned long MistBit = 1ul << 12;
 
 // A small axis: 400 steps a millimetre, 0..100 mm, 50 mm/s.
 std::string AxisKeys(int axis)
@@ -126,9 +129,12 @@ protected:
 
 TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutputsOff)
 {
-    // The start-up program moves X and Y; the shut-down macro sets a variable.
+    // The start-up program switches the mist on and moves X and Y; the shut-down macro sets
+    // a variable. M7 itself only changes the machine's state: its macro, as the machine
+    // builder writes it, switches the output.
     fs::create_directories(data.Path() / "macros");
-    std::ofstream(data.Path() / "macros" / "Startup.txt") << "%\r\nG0 X5 Y4\r\nG1 X12 F1200\r\nG1 Y9\r\n";
+    std::ofstream(data.Path() / "macros" / "Startup.txt") << "%\r\nM7\r\nG0 X5 Y4\r\nG1 X12 F1200\r\nG1 Y9\r\n";
+    std::ofstream(data.Path() / "macros" / "M7.txt") << "%\r\n#O" << MistOutput << "=1\r\n";
     std::ofstream(data.Path() / "macros" / "Shutdown.txt") << "%\r\n#174=1\r\n";
     const fs::path stateFile = data.Path() / "module-state.txt";
     EmulatorProcess emulator(veth.Namespace(), veth.Second(), "tarvik", {"--state-file", stateFile.string()});
@@ -143,6 +149,7 @@ TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutput
     };
     const ModuleState running = WaitForState(stateFile, atEnd, Wait);
     EXPECT_TRUE(atEnd(running)) << ReadWhole(stateFile);
+    EXPECT_EQ(running.outputs, MistBit) << "the mist output on Lpt2 pin 6, and no other";
     // The module's start-up set-up: the step pins of motors 4 and 5 among the pairs.
     for (const int reg : {45, 46}) {
         bool sent = false;
