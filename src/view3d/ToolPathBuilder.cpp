@@ -400,7 +400,19 @@ void ToolPathBuilder::AddProgrammedArc(const AxisVector& target, const Point3D& 
 
 bool ToolPathBuilder::DrawsWord(const CommandWord& word)
 {
-    return (word.code == 'G' && word.number == HomingG) || word.code == 'S' || word.code == 'T';
+    // The letter is read alone and the number only for a G word: the caller has just
+    // written the word field by field, and one load spanning several of those stores
+    // (as the compiler makes of a test of both at once) waits until they reach the
+    // cache, which costs more than the whole test once per word.
+    switch (word.code) {
+    case 'S':
+    case 'T':
+        return true;
+    case 'G':
+        return word.number == HomingG;
+    default:
+        return false;
+    }
 }
 
 void ToolPathBuilder::ApplyWord(const CommandWord& word)
