@@ -150,6 +150,9 @@ private:
     // The other axes last sent (bits), and whether any were.
     std::uint64_t otherAxes_[PreviewCall::OtherAxes] = {};
     bool otherAxesSent_ = false;
-    // The worker's side: the target of the moves it replays (the other axes as sent).
-    AxisVector replayTarget_;
+    // The worker's side, on cache lines of its own (the worker writes it with every call,
+    // the building thread reads the fields above with every move): the target of the
+    // moves it replays (the other axes as sent).
+    // (The feed's own alignment keeps what follows it off that line.)
+    alignas(64) AxisVector replayTarget_;
 };
