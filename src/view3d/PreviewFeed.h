@@ -139,7 +139,11 @@ private:
     // thread reads nothing of the builder while the worker writes it.
     MachineState* state_ = nullptr;
     bool substituteZ_ = false;
-    BatchPipe<PreviewCall> pipe_;
+    // The worker's share per call is uneven: the drawn part of a program (the first lines,
+    // as a rule) costs it far more than the interpreter, the rest far less. The queue
+    // lets the interpreter run that far ahead instead of waiting (at most 16 MB of calls).
+    static constexpr size_t QueuedBatches = 64;
+    BatchPipe<PreviewCall> pipe_{BatchPipe<PreviewCall>::DefaultBatchItems, QueuedBatches};
     // Copies of the conversions the moves use, unchanged while the worker may read them;
     // the node and revision of the last one.
     std::deque<Transformation> conversions_;
