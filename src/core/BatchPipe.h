@@ -6,7 +6,10 @@
 // wait for the worker; a producer that gets that far ahead waits (the pipe is bounded).
 // Items are handed over a batch at a time, so the lock is taken once per batch, not per
 // item; spent batches go back to the producer with their capacity, so a long run
-// allocates nothing once the first batches exist.
+// allocates nothing once the first batches exist. A spent batch may be made to rest for
+// `rest` turns before it is filled again (the oldest first): the worker's core has read
+// its memory last, and a producer on another core writing lines that core still holds
+// waits for each of them; rested lines have left that core's cache.
 //
 // Threads: Start, Put, Settle, Stop and the destructor belong to the producing thread;
 // the consumer runs on the pipe's worker thread, one batch after the other in the order
@@ -39,8 +42,10 @@ public:
     static constexpr size_t DefaultBatchItems = 4096;
     static constexpr size_t DefaultDepth = 4;
 
-    explicit BatchPipe(size_t batchItems = DefaultBatchItems, size_t depth = DefaultDepth)
-        : batchItems_(batchItems > 0 ? batchItems : 1), depth_(depth > 0 ? depth : 1)
+    // `rest`: the number of spent batches kept back before the oldest is filled again
+    // (at most batchItems * (depth + rest + 2) items exist).
+    explicit BatchPipe(size_t batchItems = DefaultBatchItems, size_t depth = DefaultDepth, size_t rest = 0)
+        : batchItems_(batchItems > 0 ? batchItems : 1), depth_(depth > 0 ? depth : 1), rest_(rest)
     {
     }
     BatchPipe(const BatchPipe&) = delete;
@@ -117,14 +122,15 @@ public:
     }
 
 private:
-    // A spent batch when there is one, else a new one of full capacity.
+    // The oldest spent batch when more than `rest` are spent, else a new one of full
+    // capacity.
     Batch TakeBatch()
     {
         {
             const std::lock_guard<std::mutex> lock(mutex_);
-            if (!spent_.empty()) {
-                Batch batch = std::move(spent_.back());
-                spent_.pop_back();
+            if (spent_.size() > rest_) {
+                Batch batch = std::move(spent_.front());
+                spent_.pop_front();
                 return batch;
             }
         }
@@ -185,6 +191,7 @@ private:
 
     const size_t batchItems_;
     const size_t depth_;
+    const size_t rest_;
     Consumer consumer_;
     std::thread worker_;
     // The producer's batch being filled.
@@ -196,7 +203,7 @@ private:
     std::condition_variable room_;
     std::condition_variable idle_;
     std::deque<Batch> queued_;
-    std::vector<Batch> spent_;
+    std::deque<Batch> spent_;
     size_t handed_ = 0;
     size_t consumed_ = 0;
     bool stopping_ = false;

@@ -143,7 +143,11 @@ private:
     // as a rule) costs it far more than the interpreter, the rest far less. The queue
     // lets the interpreter run that far ahead instead of waiting (at most 16 MB of calls).
     static constexpr size_t QueuedBatches = 64;
-    BatchPipe<PreviewCall> pipe_{BatchPipe<PreviewCall>::DefaultBatchItems, QueuedBatches};
+    // Spent batches rest (4 MB) before the building thread writes them again: lines the
+    // worker's core still held cost the interpreter's thread 0.4 to 0.6 times the
+    // interpreter's own time in a build.
+    static constexpr size_t RestingBatches = 16;
+    BatchPipe<PreviewCall> pipe_{BatchPipe<PreviewCall>::DefaultBatchItems, QueuedBatches, RestingBatches};
     // Copies of the conversions the moves use, unchanged while the worker may read them;
     // the node and revision of the last one.
     std::deque<Transformation> conversions_;

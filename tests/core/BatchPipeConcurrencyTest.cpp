@@ -12,7 +12,7 @@ namespace {
 
 TEST(BatchPipeConcurrencyTest, ItemsArriveInOrderAndSettleWaitsForThem)
 {
-    BatchPipe<long> pipe(7, 2);
+    BatchPipe<long> pipe(7, 2, 3); // spent batches rest three turns
     std::vector<long> seen; // the worker's, read after Settle
     pipe.Start([&seen](std::vector<long>& batch) {
         ASSERT_LE(batch.size(), 7u);
