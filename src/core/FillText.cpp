@@ -11,3 +11,10 @@ std::string FillText(std::string pattern, std::initializer_list<std::string> val
     }
     return pattern;
 }
+
+std::string FillFirst(std::string pattern, std::string_view conversion, const std::string& value)
+{
+    if (const size_t at = pattern.find(conversion); at != std::string::npos)
+        pattern.replace(at, conversion.size(), value);
+    return pattern;
+}

@@ -18,11 +18,10 @@ constexpr int FirstJogKeyInput = 72;
 constexpr int FirstAxisLedOutput = 61;
 constexpr int LastAxisLedOutput = 66;
 
-// The number in place of the first "%d" of a (translated) pattern; not printf.
-std::string FillNumber(std::string pattern, int number)
+// The number in place of the first "%d" of a (translated) pattern.
+std::string FillNumber(const std::string& pattern, int number)
 {
-    if (const size_t at = pattern.find("%d"); at != std::string::npos) pattern.replace(at, 2, std::to_string(number));
-    return pattern;
+    return FillFirst(pattern, "%d", std::to_string(number));
 }
 
 // The per-motor groups: first signal, stored name, the text shown with the axis.

@@ -43,11 +43,9 @@ constexpr int HomingOrderXYTogether = 4;
 // A translated message with one number in place of its "%f".
 std::string FillNumber(const char* english, double value)
 {
-    std::string text = Translate(english);
     char number[64];
     std::snprintf(number, sizeof number, "%f", value);
-    if (const auto at = text.find("%f"); at != std::string::npos) text.replace(at, 2, number);
-    return text;
+    return FillFirst(Translate(english), "%f", number);
 }
 
 // Attaches both motors of a doubled axis again however the move with one of them ends.

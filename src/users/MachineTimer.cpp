@@ -1,5 +1,6 @@
 #include "users/MachineTimer.h"
 
+#include "core/FillText.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"
@@ -172,8 +173,7 @@ std::string MachineTimer::GetMaintenanceText()
         number = Rounded(DaysSinceMaintenance());
     }
     // The catalogue's text is not used as a format: only its "%d" takes the number.
-    if (const size_t at = text.find("%d"); at != std::string::npos) text.replace(at, 2, std::to_string(number));
-    return text;
+    return FillFirst(text, "%d", std::to_string(number));
 }
 
 void MachineTimer::ClearMaintenance()

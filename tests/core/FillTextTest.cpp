@@ -22,3 +22,11 @@ TEST(FillText, PutsTheValuesInPlaceOfTheConversionsInOrder)
     };
     for (const Case& c : cases) EXPECT_EQ(FillText(c.pattern, c.values), c.filled) << c.pattern;
 }
+
+TEST(FillText, FillFirstReplacesOnlyTheFirstOfItsConversion)
+{
+    EXPECT_EQ(FillFirst("more than %d hours, %d left", "%d", "12"), "more than 12 hours, %d left");
+    EXPECT_EQ(FillFirst("offset = %f (%s)", "%f", "1.500000"), "offset = 1.500000 (%s)");
+    EXPECT_EQ(FillFirst("no number", "%d", "3"), "no number");
+    EXPECT_EQ(FillFirst("%s %d", "%d", "%s"), "%s %s") << "the value is not read as a pattern";
+}
