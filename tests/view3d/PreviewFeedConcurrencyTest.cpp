@@ -13,8 +13,7 @@
 #include "view3d/PreviewFeed.h"
 #include "view3d/ToolPathBuilder.h"
 
-#include "GeometryConfig.h"
-#include "MachineStateFixture.h"
+#include "BuilderSettingsTest.h"
 #include "RecordingPen.h"
 
 #include <gtest/gtest.h>
@@ -25,20 +24,14 @@
 
 namespace {
 
-class PreviewFeedConcurrencyTest : public MachineStateTest, protected GeometryConfig {
+class PreviewFeedConcurrencyTest : public BuilderSettingsTest {
 protected:
     void SetUp() override
     {
-        MachineStateTest::SetUp();
-        TheGeneralConfig = GeneralConfig();
-        Apply();
-        TheGeneralConfig.DefaultFeed = 10.0;
-        TheGeneralConfig.MaxS = 1000.0;
-        TheGuiParameters = GuiParameters();
+        BuilderSettingsTest::SetUp();
         TheGuiParameters.Opt_Flag = true;
         TheGuiParameters.Opt_Dist = 0.01;
         TheGuiParameters.PreviewMaxLines = 9000; // the tail counts without being drawn
-        GlobalToolTable.Clear();
         ToolRecord t1;
         t1.numT = 1;
         t1.type = 1;
@@ -51,13 +44,6 @@ protected:
         GlobalToolTable.InsertOrReplace(t1);
         GlobalToolTable.InsertOrReplace(t2);
         SimState->SetCurrOffsetFromFile(1);
-    }
-    void TearDown() override
-    {
-        GlobalToolTable.Clear();
-        TheGuiParameters = GuiParameters();
-        TheGeneralConfig = GeneralConfig();
-        MachineStateTest::TearDown();
     }
 
     // What a build leaves.

@@ -11,8 +11,7 @@
 #include "machine/MachineState.h"
 #include "machine/ToolTable.h"
 
-#include "GeometryConfig.h"
-#include "MachineStateFixture.h"
+#include "BuilderSettingsTest.h"
 #include "RecordingPen.h"
 
 #include <gtest/gtest.h>
@@ -26,27 +25,14 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-class ToolPathBuilderTest : public MachineStateTest, protected GeometryConfig {
+class ToolPathBuilderTest : public BuilderSettingsTest {
 protected:
     void SetUp() override
     {
-        MachineStateTest::SetUp();
-        TheGeneralConfig = GeneralConfig();
-        Apply();
-        TheGeneralConfig.DefaultFeed = 10.0;
-        TheGeneralConfig.MaxS = 1000.0;
-        TheGuiParameters = GuiParameters();
+        BuilderSettingsTest::SetUp();
         TheGuiParameters.Opt_Flag = false;
-        GlobalToolTable.Clear();
         builder.SetMachineState(SimState);
         builder.Tools().Update(60);
-    }
-    void TearDown() override
-    {
-        GlobalToolTable.Clear();
-        TheGuiParameters = GuiParameters();
-        TheGeneralConfig = GeneralConfig();
-        MachineStateTest::TearDown();
     }
 
     void Line(int line, double x, double y, double z = 0.0, double feed = 10.0, bool rapid = false)
