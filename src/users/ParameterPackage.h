@@ -1,0 +1,126 @@
+#pragma once
+
+// Parameter packages: one ".ini" text file that carries any selection of the parameter
+// tables, with the macro files and the icon pictures of the macro buttons embedded. A
+// package is how a machine configuration is exported, backed up, restored, preset on a
+// first start (the sets under "defaults" in the parameter folder) and named on the
+// command line.
+//
+// A package is a parameter file of sections: each part writes one section (macros and
+// icons one section per file), headed by the part's name in square brackets, holding the
+// lines its table writer produces. Readers take sections in any order and as often as
+// they occur, and skip sections that name no part.
+//
+// Embedded files:
+//   [Macros]               [Icons]
+//   ClearDirectory=...     ClearDirectory=...      (optional: empties the folder first)
+//   Filename=<name>        Filename=<name>
+//   NumLines=<n>           Filesize=<bytes>
+//   <n lines>              <bytes, 32 a line, two upper-case hex digits each>
+// A macro line that begins with "[" would end the section when read back; such lines are
+// written with one "\" before them, and so is a line that already begins with "\"s
+// followed by "[" (the import takes one "\" off again).
+//
+// Every path a package names stays in its folder: a file name is a bare name (no
+// separator, not "." or "..", not absolute), a file is created without following a link
+// in its place, and the embedded files go only into the macro and icon folders, which
+// must lie inside the parameter folder.
+//
+// GUI thread only (the start-up, the export and import dialog, the support bundle): the
+// live objects and the parameter files it reads and writes are the GUI thread's.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ParaFile;
+
+// The parts of a package, one bit each.
+enum ParameterPart : int {
+    PartMachineParameters = 0x0001, // "MachineParameters": ParameterTable.txt (general, axes)
+    PartToolList = 0x0002,          // "ToolList": ToolTable.txt
+    PartOffsets = 0x0004,           // "Offsets": ParameterTable.txt (work offsets, park, safe Z)
+    PartHotkeys = 0x0008,           // "Hotkeys": Hotkeys.txt
+    PartGuiParameters = 0x0010,     // "GuiParameters": GuiSettings.txt
+    PartUserVariables = 0x0020,     // "UserVariables": VariableTable.txt
+    PartIoMapping = 0x0040,         // "ioMapping": MappingTable.txt
+    ModuleAddresses = 0x0080,       // no section: "ControllerAdr" and the module list
+    PartMacros = 0x0200,            // "Macros": the *.txt files of the macro folder
+    PartLogic = 0x0400,             // "Logic": LogicArray.txt
+    PartModbus = 0x0800,            // "Modbus": ModbusTable.txt
+    PartPitchCompensation = 0x1000, // "PitchCompensation": SpindleMapping.txt
+    PartImportfilter = 0x2000,      // "Importfilter": the DXF import settings of GuiSettings.txt
+    PartIcons = 0x4000,             // "Icons": the *.png and *.jpg files of the icon folder
+};
+inline constexpr int AllParameterParts = 0x7EFF;
+
+// The section name of one part bit; empty for ModuleAddresses and for no part.
+std::string GetParameterPartName(int part);
+// The bit whose section name equals the text exactly (case-sensitive); 0 for any other.
+int GetParameterPartBit(std::string_view name);
+
+// Writes a package with the selected parts to the path (a temporary file renamed over it,
+// so a failed export leaves an earlier package as it was). False, with the reason in
+// problem when given, when the package could not be written or a part's writer failed.
+bool ExportParameters(const std::string& path, int partMask, std::string* problem = nullptr);
+
+// Reading packages back.
+class ParameterImport {
+public:
+    // What the live program has for the import to fill besides the tables: the dialog
+    // import reads the GUI settings only while the main window's tool-path view exists,
+    // and asks before it takes module addresses while a module is connected.
+    struct Live {
+        bool guiSettings = false;
+        // Asked when the package is to carry module addresses and "DemoMode" bit 1 is
+        // set; false keeps the connected modules (and "ControllerAdr").
+        std::function<bool()> confirmModuleAddresses;
+    };
+
+    ParameterImport();
+    explicit ParameterImport(Live live);
+
+    // Reads the selected parts of a package into the live objects, then writes each
+    // part's table file. False when the mask is 0 or the package cannot be read.
+    bool ImportParameters(const std::string& path, int partMask);
+
+    // What the last ImportParameters took.
+    bool NeedsGuiRefresh() const;   // MachineParameters or ioMapping
+    bool OffsetsImported() const;   // Offsets
+    bool NeedsReconnect() const;    // ModuleAddresses
+    bool MacrosImported() const;    // Macros
+    bool ToolsImported() const;     // ToolList
+    bool VariablesImported() const; // UserVariables
+    int GetImportedParts() const { return imported_; }
+
+    // The package a first start chose (empty when none).
+    const std::string& GetPackagePath() const { return packagePath_; }
+    void SetPackagePath(const std::string& path) { packagePath_ = path; }
+
+    // Records that were refused (a name leaving its folder, a size past the cap, a folder
+    // outside the parameter folder, a file that could not be written), one text each, as
+    // they were also logged and printed.
+    const std::vector<std::string>& GetProblems() const { return problems_; }
+
+    // The embedded file of the package's current section into the macro or icon folder.
+    void ImportMacroFile(ParaFile& package);
+    void ImportIconFile(ParaFile& package);
+    // Deletes the files directly in the folder (not hidden ones, no subfolders, no links
+    // followed).
+    void ClearFolder(const std::string& folder);
+    // Appends the rest of the package's current section to the table file and writes it.
+    static void CopySectionLines(ParaFile& package, ParaFile& table);
+
+private:
+    Live live_;
+    int imported_ = 0;
+    std::string packagePath_;
+    std::vector<std::string> problems_;
+};
+
+// The start-up import of a package named on the command line: runs before the table
+// files are parsed and replaces their parts with the package's sections, as text.
+// Nothing is reported; a package that does not open leaves the table files as they are.
+void ImportParameterPackage(const std::string& path);
