@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <mutex>
@@ -277,14 +278,22 @@ bool CreateDesktopShortcut(const std::string& linkName, const std::string& targe
     return !WriteDesktopLauncher(UserDesktopDir(), launcher).empty();
 }
 
-bool TestFolderAccess(const std::string& folder)
+bool TestFolderAccess(const std::string& folder, std::string* reason)
 {
-    if (folder.empty()) return false;
+    const auto fail = [reason](const std::string& why) {
+        if (reason) *reason = why;
+        return false;
+    };
+    if (folder.empty()) return fail(std::strerror(ENOENT));
     const std::string file = WithoutTrailingSlash(folder) + "/" + TestFileName;
-    if (!WriteTestFile(file)) return false;
+    errno = 0;
+    if (!WriteTestFile(file)) return fail(std::strerror(errno != 0 ? errno : EIO));
     const bool readBack = ReadTestFile(file);
+    const int readError = errno;
     // Removed even when the read failed: a folder check leaves nothing behind.
-    return unlink(file.c_str()) == 0 && readBack;
+    if (unlink(file.c_str()) != 0) return fail(std::strerror(errno));
+    if (!readBack) return fail(readError != 0 ? std::strerror(readError) : "the test file did not read back");
+    return true;
 }
 
 bool CheckFolderAccess(std::string& messages)
@@ -302,9 +311,24 @@ bool CheckFolderAccess(std::string& messages)
     };
     bool all = true;
     for (const auto& check : checks) {
-        if (TestFolderAccess(check.folder)) continue;
-        messages += Translate(check.failure);
+        std::string reason;
+        if (TestFolderAccess(check.folder, &reason)) continue;
+        // Which folder, and why: the operator can mend it.
+        messages += Translate(check.failure) + "    " + WithoutTrailingSlash(check.folder) + ": " + reason + "\n";
         all = false;
     }
     return all;
+}
+
+std::vector<std::string> MakeDataFolders()
+{
+    std::vector<std::string> problems;
+    for (const std::string& folder : {GetMacroDir(), GetIconDir(), GetBackupDir(), GetDefaultsDir()}) {
+        std::error_code error;
+        const fs::path path(WithoutTrailingSlash(folder));
+        if (fs::is_directory(path, error)) continue;
+        if (!fs::create_directories(path, error) && !fs::is_directory(path))
+            problems.push_back(path.string() + ": " + error.message());
+    }
+    return problems;
 }

@@ -89,12 +89,18 @@ bool CreateDesktopShortcut(const std::string& linkName, const std::string& targe
                            const std::string& description, const std::string& workingDir,
                            const std::vector<std::string>& arguments);
 
-// True when a file can be created, written, read back and deleted in the folder. The
-// test file "Testfile.tst" is removed again whenever it was written, even when reading
-// it back failed; a link planted under that name is never written through.
-bool TestFolderAccess(const std::string& folder);
+// True when a file can be created, written, read back and deleted in the folder; false
+// with the reason (the system's error text) in `reason` when given. The test file
+// "Testfile.tst" is removed again whenever it was written, even when reading it back
+// failed; a link planted under that name is never written through.
+bool TestFolderAccess(const std::string& folder, std::string* reason = nullptr);
 
 // Tests the parameter, macro, log (user data), backup and temporary folders in this
-// order, appends a translated line to messages for each that fails and returns true
-// only when all pass.
+// order, appends a translated line to messages for each that fails, followed by a line
+// with the folder and the reason, and returns true only when all pass.
 bool CheckFolderAccess(std::string& messages);
+
+// Makes the folders the program keeps its own files in when they are missing: the macro
+// and icon folders, "backup" and "defaults". One text (the folder and the system's
+// reason) for each that could not be made.
+std::vector<std::string> MakeDataFolders();

@@ -236,13 +236,31 @@ TEST_F(FoldersTest, FolderCheckAppendsOneLinePerFailingFolder)
     fs::remove(GetBackupDir());
     root.Write("backup", "not a folder");
     EXPECT_FALSE(CheckFolderAccess(messages));
-    EXPECT_EQ(messages, "earlier\nBackup Folder has no access rights.\n");
+    const std::string backup = (root.Path() / "backup").string();
+    EXPECT_EQ(messages, "earlier\nBackup Folder has no access rights.\n    " + backup + ": Not a directory\n");
 
     messages.clear();
     fs::remove(GetMacroDir());
     EXPECT_FALSE(CheckFolderAccess(messages));
-    EXPECT_EQ(messages, "Macrco File Folder has no access rights.\n"
-                        "Backup Folder has no access rights.\n");
+    EXPECT_EQ(messages, "Macrco File Folder has no access rights.\n    " + (root.Path() / "macros").string() +
+                            ": No such file or directory\n"
+                            "Backup Folder has no access rights.\n    " + backup + ": Not a directory\n");
+}
+
+TEST_F(FoldersTest, TheProgramsOwnFoldersAreMadeWhenMissing)
+{
+    EXPECT_TRUE(MakeDataFolders().empty());
+    for (const std::string& folder : {GetMacroDir(), GetIconDir(), GetBackupDir(), GetDefaultsDir()})
+        EXPECT_TRUE(fs::is_directory(folder)) << folder;
+    std::string messages;
+    EXPECT_TRUE(CheckFolderAccess(messages)) << messages;
+
+    // A folder that cannot be made says which and why.
+    fs::remove(GetBackupDir());
+    root.Write("backup", "a file in the way");
+    const std::vector<std::string> problems = MakeDataFolders();
+    ASSERT_EQ(problems.size(), 1u);
+    EXPECT_EQ(problems[0].rfind((root.Path() / "backup").string() + ": ", 0), 0u) << problems[0];
 }
 
 TEST_F(FoldersTest, ManualOpensOrSaysWhyNot)
