@@ -105,17 +105,20 @@ void Corvanto2Frame::DetectRemoteControls()
     std::unique_ptr<USB_HandWheel> found = ProbePendant(RemoteControlProbe);
     if (!found) found = ProbePendant(AnalogueProbe);
     if (!found) found = ProbePendant(WinPcProbe);
+    // A missing handwheel is worth a notice only on a machine that has one.
+    const bool expected = TheGeneralConfig.UsbHandwheel.Get();
     if (!found) {
         found = ProbePendant(XhcProbe);
         if (!found) found = ProbePendant(Xhc04bProbe);
-        if (!found)
+        if (!found && expected)
             ShowDontAnoyMsgBox(wxString::FromUTF8(Translate("The XHC Handwheel is not connected or powered off.")),
                                wxString::FromUTF8(Translate("Important information")), HandwheelMissingMsgId, wxOK,
                                this);
     }
     if (!found) {
-        wxMessageBox(wxString::FromUTF8(Translate("A third party USB Handwheel is not connected or powered off.")),
-                     wxString::FromUTF8(Translate("Warning")), wxOK | wxCENTRE, this);
+        if (expected)
+            wxMessageBox(wxString::FromUTF8(Translate("A third party USB Handwheel is not connected or powered off.")),
+                         wxString::FromUTF8(Translate("Warning")), wxOK | wxCENTRE, this);
         LogMessage(LogDetect, "no handwheel found");
         return;
     }

@@ -118,6 +118,7 @@ void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr)
     keys("LubePulsSecs", g.LubePulsSecs);
     keys("ModalG53", g.ModalG53);
     keys("MistNozzles", g.MistNozzles);
+    keys("UsbHandwheel", g.UsbHandwheel);
 }
 
 } // namespace

@@ -115,6 +115,9 @@ public:
     SharedValue<int> AtcKeepoutMask; // bits: lower X, upper X, lower Y, upper Y, lower Z, upper Z
     SharedValue<bool> SaveJogSettings;
     SharedValue<int> HandwheelType; // not stored: 0 none, 1 handwheel logic, 3 USB handwheel
+    // The machine has a USB handwheel: the start-up says when none answers (a machine
+    // without one is not told at every start that it is missing).
+    SharedValue<bool> UsbHandwheel;
     // Maintenance
     SharedValue<double> MaintOpHours;
     SharedValue<double> MaintTotDays;

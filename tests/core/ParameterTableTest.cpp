@@ -69,6 +69,7 @@ TEST_F(ParameterTableTest, LoadAndSaveGiveTheFileBackByteForByte)
     EXPECT_EQ(TheGeneralConfig.MachineDescr.Get(), "Portal mill 600 = test");
     EXPECT_EQ(TheGeneralConfig.ControllerAdr.Get(), "192.168.0.20");
     EXPECT_EQ(TheGeneralConfig.AtcKeepoutMin.Get().y, 500.0);
+    EXPECT_TRUE(TheGeneralConfig.UsbHandwheel.Get());
     // The assignment was built with the axis flags just loaded.
     EXPECT_TRUE(TheAxisAssignment.IsDisplayAxis(3));
     EXPECT_FALSE(TheAxisAssignment.IsDisplayAxis(4));
