@@ -214,6 +214,7 @@ Corvanto2Frame::~Corvanto2Frame()
     timer1_.Stop();
     timer2_.Stop();
     closeWaitTimer_.Stop();
+    loadWaitTimer_.Stop();
     // The view goes first, while its window still exists on the screen: its OpenGL lists
     // can only be deleted then (the notebook would take the page's windows down before the
     // view). No idle step may reach it any more.
@@ -494,6 +495,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
                        static_cast<int>(CloseWaitLimit.count()));
     }
     closeWaitTimer_.Stop();
+    loadWaitTimer_.Stop();
     SuspendInputDevices();
     LogMessage(19, "OnClose() after Wait");
     timer1_.Stop();

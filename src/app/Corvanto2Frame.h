@@ -748,6 +748,10 @@ private:
     wxTimer timer2_;
     // Ticks while a close waits for the machine to become idle.
     wxTimer closeWaitTimer_;
+    // Ticks while the system optimiser waits for the processor load to settle after
+    // start-up; the window is usable meanwhile and its status bar says what it waits for.
+    wxTimer loadWaitTimer_;
+    void OnLoadWaitTimer(wxTimerEvent& event);
     bool closeResume_ = false;
 
     // The surface map and the coordinate transformation saved by the previous run:

@@ -32,6 +32,8 @@ constexpr int DemoModeReconnects = 1;
 constexpr int RewindElement = 6;
 // What the system optimiser may take at start-up, in milliseconds.
 constexpr unsigned OptimizeTimeoutMs = 10000;
+// The status bar field that shows the wait for a settled processor load.
+constexpr int LoadWaitField = 1;
 
 // The names of the two manuals (the language catalog may name a translated manual).
 const char* const UserManualName = wxTRANSLATE("Corvanto2_UserManualEnglish");
@@ -64,8 +66,39 @@ void Corvanto2Frame::ConnectShell()
     } else {
         OnUserChanged();
     }
-    // Last: the computer prepared for machine control (undone by the close).
-    if (TheSystemOptimizer) TheSystemOptimizer->Optimize(OptimizeTimeoutMs);
+    // Last: the computer prepared for machine control (undone by the close). The wait for
+    // a settled processor load runs once the window stands, from a timer: on a busy
+    // computer it takes up to its time-out, and the window is shown and usable meanwhile.
+    if (TheSystemOptimizer) {
+        TheSystemOptimizer->BeginOptimize(OptimizeTimeoutMs);
+        TheSystemOptimizer->BeginLowCpuWait(SystemOptimizer::LowCpuThreshold, OptimizeTimeoutMs);
+        loadWaitTimer_.Bind(wxEVT_TIMER, &Corvanto2Frame::OnLoadWaitTimer, this);
+        loadWaitTimer_.Start(static_cast<int>(SystemOptimizer::LowCpuIntervalMs));
+        statusBar_->SetStatusText(_("Waiting for the processor load to settle..."), LoadWaitField);
+    }
+}
+
+void Corvanto2Frame::OnLoadWaitTimer(wxTimerEvent&)
+{
+    if (!TheSystemOptimizer) {
+        loadWaitTimer_.Stop();
+        return;
+    }
+    const SystemOptimizer::LoadWait state = TheSystemOptimizer->SampleLowCpuWait();
+    if (state == SystemOptimizer::LoadWait::Waiting) {
+        const double load = TheSystemOptimizer->GetLastLoad();
+        if (load >= 0.0)
+            statusBar_->SetStatusText(
+                wxString::Format(_("Waiting for the processor load to settle: %.0f %%"), load), LoadWaitField);
+        return;
+    }
+    loadWaitTimer_.Stop();
+    TheSystemOptimizer->EndOptimize();
+    statusBar_->SetStatusText(state == SystemOptimizer::LoadWait::Settled
+                                  ? wxString()
+                                  : wxString::Format(_("Processor load still at %.0f %%"),
+                                                     TheSystemOptimizer->GetLastLoad()),
+                              LoadWaitField);
 }
 
 void Corvanto2Frame::DisconnectShell()

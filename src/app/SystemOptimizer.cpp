@@ -91,7 +91,7 @@ bool SystemOptimizer::IsProtectedProcess(const std::string& name) const
     return std::find(protectedProcesses_.begin(), protectedProcesses_.end(), lower) != protectedProcesses_.end();
 }
 
-bool SystemOptimizer::Optimize(unsigned timeoutMs)
+void SystemOptimizer::BeginOptimize(unsigned timeoutMs)
 {
     inRun_ = true;
     runStart_ = platform_->TickMs();
@@ -129,14 +129,24 @@ bool SystemOptimizer::Optimize(unsigned timeoutMs)
         }
     }
     SetHighPerformancePlan();
+}
+
+bool SystemOptimizer::Optimize(unsigned timeoutMs)
+{
+    BeginOptimize(timeoutMs);
     WaitForLowCpu(LowCpuThreshold, timeoutMs, LowCpuIntervalMs);
+    EndOptimize();
+    return true;
+}
+
+void SystemOptimizer::EndOptimize()
+{
     Log("%s", Banner);
     Log("  Optimierung abgeschlossen!");
     Log("  Services gestoppt: %d", static_cast<int>(stoppedServices_.size()));
     Log("  Prozesse beendet:  %d", processesEnded_);
     Log("%s", Banner);
     inRun_ = false;
-    return true;
 }
 
 bool SystemOptimizer::StopServices(unsigned timeoutMs)
@@ -298,31 +308,41 @@ double SystemOptimizer::GetSystemCpuLoad()
 
 bool SystemOptimizer::WaitForLowCpu(double threshold, unsigned timeoutMs, unsigned intervalMs)
 {
-    Log("=== Warte auf CPU < %.0f%% ===", threshold);
-    const unsigned limitMs = WithinBudget(timeoutMs);
-    const uint32_t start = platform_->TickMs();
-    int lowSamples = 0;
-    double load = -1.0;
+    BeginLowCpuWait(threshold, timeoutMs);
     for (;;) {
-        load = GetSystemCpuLoad();
-        if (load >= 0.0) {
-            Log("  CPU-Auslastung: %.1f%%", load);
-            if (load < threshold) {
-                if (++lowSamples == LowCpuSamples) {
-                    Log("  [OK]   CPU stabil unter %.0f%%", threshold);
-                    return true;
-                }
-            } else {
-                lowSamples = 0;
-            }
-        }
-        const uint32_t now = platform_->TickMs();
-        if (now < start || now - start > limitMs) {
-            Log("  [WARN] Timeout nach %u ms, CPU immer noch bei %.1f%%", timeoutMs, load);
-            return false;
-        }
+        const LoadWait state = SampleLowCpuWait();
+        if (state != LoadWait::Waiting) return state == LoadWait::Settled;
         platform_->SleepMs(intervalMs);
     }
+}
+
+void SystemOptimizer::BeginLowCpuWait(double threshold, unsigned timeoutMs)
+{
+    Log("=== Warte auf CPU < %.0f%% ===", threshold);
+    wait_ = LowCpuWait{threshold, timeoutMs, WithinBudget(timeoutMs), platform_->TickMs(), 0, -1.0};
+}
+
+SystemOptimizer::LoadWait SystemOptimizer::SampleLowCpuWait()
+{
+    const double load = GetSystemCpuLoad();
+    wait_.load = load;
+    if (load >= 0.0) {
+        Log("  CPU-Auslastung: %.1f%%", load);
+        if (load < wait_.threshold) {
+            if (++wait_.lowSamples == LowCpuSamples) {
+                Log("  [OK]   CPU stabil unter %.0f%%", wait_.threshold);
+                return LoadWait::Settled;
+            }
+        } else {
+            wait_.lowSamples = 0;
+        }
+    }
+    const uint32_t now = platform_->TickMs();
+    if (now < wait_.start || now - wait_.start > wait_.limitMs) {
+        Log("  [WARN] Timeout nach %u ms, CPU immer noch bei %.1f%%", wait_.timeoutMs, load);
+        return LoadWait::TimedOut;
+    }
+    return LoadWait::Waiting;
 }
 
 void SystemOptimizer::RestoreSystem()

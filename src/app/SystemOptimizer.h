@@ -61,6 +61,12 @@ public:
     // The whole run; timeoutMs bounds each service stop and the load wait, and the run
     // as a whole. Always true.
     bool Optimize(unsigned timeoutMs);
+    // The same run in three pieces, for a caller that must not block while the load
+    // settles (the main window samples the load from a timer): every step before the
+    // wait; the wait (BeginLowCpuWait, then SampleLowCpuWait every LowCpuIntervalMs until
+    // it is no longer Waiting); the closing summary.
+    void BeginOptimize(unsigned timeoutMs);
+    void EndOptimize();
     // Undoes what the run recorded; safe to call again.
     void RestoreSystem();
 
@@ -72,6 +78,13 @@ public:
     bool PreventSleep();
     bool SetHighPerformancePlan();
     bool WaitForLowCpu(double threshold, unsigned timeoutMs, unsigned intervalMs);
+    enum class LoadWait { Waiting, Settled, TimedOut };
+    void BeginLowCpuWait(double threshold, unsigned timeoutMs);
+    // One sample of the wait: settled after LowCpuSamples samples in a row below the
+    // threshold, timed out once the time is up.
+    LoadWait SampleLowCpuWait();
+    // The load of the last sample (-1 when it could not be read).
+    double GetLastLoad() const { return wait_.load; }
     bool RestartService(const StoppedService& record);
     // The system's processor load in percent since the previous sample (the first covers
     // FirstCpuSampleMs), or -1 when the system times cannot be read.
@@ -102,6 +115,16 @@ private:
     uint64_t sampleIdle_ = 0;
     uint64_t sampleKernel_ = 0;
     uint64_t sampleUser_ = 0;
+    // The load wait under way.
+    struct LowCpuWait {
+        double threshold = LowCpuThreshold;
+        unsigned timeoutMs = 0;
+        unsigned limitMs = 0;
+        uint32_t start = 0;
+        int lowSamples = 0;
+        double load = -1.0;
+    };
+    LowCpuWait wait_;
     // The run's budget: its start and length while Optimize runs.
     bool inRun_ = false;
     uint32_t runStart_ = 0;
