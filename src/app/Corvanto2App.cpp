@@ -85,9 +85,14 @@ public:
     int Count() const { return open_; }
 
 protected:
-    int Enter(wxDialog*) override
+    int Enter(wxDialog* dialog) override
     {
         ++open_;
+        // A window manager that holds new windows back from the focus (focus-stealing
+        // prevention) may stack a dialog that appears without an operator's action below
+        // the focused main window, which then looks frozen. Once the dialog stands, it is
+        // raised above its parent.
+        if (dialog) dialog->CallAfter([dialog] { dialog->Raise(); });
         return wxID_NONE;
     }
     void Exit(wxDialog*) override { --open_; }
