@@ -53,6 +53,8 @@ namespace {
 
 // The start-up's own lines pass whatever the log filter says (they frame every run).
 constexpr int32_t LogStartup = LogPassAlways | 0x13;
+// Modal dialogs coming and going (the user-action category).
+constexpr int32_t LogDialogs = 0x13;
 // The system timer resolution the start-up asks for: 1 ms in units of 100 ns.
 constexpr unsigned SystemTimerInterval = 10000;
 // The single-instance lock in the data folder.
@@ -79,7 +81,8 @@ bool AskOperatorQuestionBox(const OperatorQuestion& question)
 
 // The modal dialogs and message boxes standing now. Their windows are children of the
 // main window or live on the stack of the code that asked: the main window must not be
-// destroyed under them.
+// destroyed under them. Each is logged when it comes and when it is answered, so the log
+// tells the operator's time from the program's (the start-up benchmark reads it).
 class OpenModalDialogs final : public wxModalDialogHook {
 public:
     int Count() const { return open_; }
@@ -88,6 +91,7 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         ++open_;
+        LogMessage(LogDialogs, "Dialog: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
         // A window manager that holds new windows back from the focus (focus-stealing
         // prevention) may stack a dialog that appears without an operator's action below
         // the focused main window, which then looks frozen. Once the dialog stands, it is
@@ -95,7 +99,11 @@ protected:
         if (dialog) dialog->CallAfter([dialog] { dialog->Raise(); });
         return wxID_NONE;
     }
-    void Exit(wxDialog*) override { --open_; }
+    void Exit(wxDialog* dialog) override
+    {
+        --open_;
+        LogMessage(LogDialogs, "Dialog answered: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
+    }
 
 private:
     int open_ = 0;
@@ -239,6 +247,7 @@ bool Corvanto2App::OnInit()
     if (!OpenLogFile(dataDir))
         std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
     LogMessage(LogStartup, "home directory: %s", resources.c_str());
+    TheOpenModalDialogs.Register();
     if (!inResources) LogMessage(LogStartup, "the resources folder %s cannot be entered", resources.c_str());
     if (!stayAwake_.IsHeld())
         LogMessage(LogStartup, "the computer may sleep while the program runs: %s", stayAwakeProblem.c_str());
@@ -326,7 +335,6 @@ bool Corvanto2App::OnInit()
     mainWindow_->Bind(wxEVT_DESTROY, &Corvanto2App::OnMainWindowDestroyed, this);
     mainWindow_->Show();
     SetTopWindow(mainWindow_);
-    TheOpenModalDialogs.Register();
     SetSignalHandler(SIGTERM, &CloseOnSignal);
     SetSignalHandler(SIGINT, &CloseOnSignal);
 
