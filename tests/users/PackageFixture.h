@@ -20,6 +20,7 @@
 #include "users/ParameterPackage.h"
 
 #include "ConfigFixture.h"
+#include "FolderTree.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -121,25 +122,6 @@ protected:
         otherRoot_.reset(); // gives the test's own root back first
         otherRoot_ = std::make_unique<TempDataRoot>();
         StartProgram();
-    }
-
-    // Everything below a folder, by path: files with their bytes, links with their
-    // targets, folders as such. Links are not followed.
-    static std::map<std::string, std::string> TreeOf(const std::filesystem::path& root)
-    {
-        namespace fs = std::filesystem;
-        std::map<std::string, std::string> tree;
-        std::error_code ec;
-        for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-            const std::string name = it->path().lexically_relative(root).string();
-            if (it->is_symlink())
-                tree[name] = "-> " + fs::read_symlink(it->path()).string();
-            else if (it->is_directory())
-                tree[name] = "(folder)";
-            else
-                tree[name] = ReadFile(it->path());
-        }
-        return tree;
     }
 
     // The problems of an import, one a line, for failure messages.

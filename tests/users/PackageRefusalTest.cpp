@@ -48,8 +48,8 @@ protected:
             result.problems = import.GetProblems();
         }
         CloseParameterFiles();
-        result.data = TreeOf(ParameterFolder());
-        result.outside = TreeOf(outside_.Path());
+        result.data = FolderTree(ParameterFolder());
+        result.outside = FolderTree(outside_.Path());
         return result;
     }
 

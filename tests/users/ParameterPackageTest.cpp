@@ -95,7 +95,7 @@ TEST_F(ParameterPackageTest, EveryPartWithoutMacrosOrIconsGivesItsSectionsInOrde
     ASSERT_TRUE(ExportParameters(PackagePath(), AllParameterParts, &problem)) << problem;
     const std::string package = ReadFile(PackagePath());
     EXPECT_EQ(package, ReadFixture("AllParts.ini")) << package;
-    EXPECT_EQ(TreeOf(packages_.Path()).size(), 1u) << "no temporary file is left";
+    EXPECT_EQ(FolderTree(packages_.Path()).size(), 1u) << "no temporary file is left";
 
     // The module addresses ride in the configuration and the mapping, and nowhere else.
     ASSERT_TRUE(ExportParameters(PackagePath("nomodules.ini"), AllParameterParts & ~ModuleAddresses, &problem));
@@ -124,8 +124,8 @@ TEST_F(ParameterPackageTest, EveryPartComesBackByteForByteInAnEmptyDataFolder)
     WriteFile(IconFolder() / "Stop.jpg", Bytes(33, 200));
     WriteFile(IconFolder() / "Blank.png", "");
     const auto tables = Tables();
-    const auto macros = TreeOf(MacroFolder());
-    const auto icons = TreeOf(IconFolder());
+    const auto macros = FolderTree(MacroFolder());
+    const auto icons = FolderTree(IconFolder());
 
     std::string problem;
     ASSERT_TRUE(ExportParameters(PackagePath(), AllParameterParts, &problem)) << problem;
@@ -158,10 +158,10 @@ TEST_F(ParameterPackageTest, EveryPartComesBackByteForByteInAnEmptyDataFolder)
     for (const auto& [name, text] : tables) EXPECT_EQ(importedTables.at(name), text) << name;
     auto expectedMacros = macros;
     for (const char* left : {"Empty.txt", ".hidden.txt", "notes.doc", "sub", "sub/inner.txt"}) expectedMacros.erase(left);
-    EXPECT_EQ(TreeOf(MacroFolder()), expectedMacros);
+    EXPECT_EQ(FolderTree(MacroFolder()), expectedMacros);
     auto expectedIcons = icons;
     expectedIcons.erase("Blank.png");
-    EXPECT_EQ(TreeOf(IconFolder()), expectedIcons);
+    EXPECT_EQ(FolderTree(IconFolder()), expectedIcons);
 
     ASSERT_TRUE(ExportParameters(PackagePath("again.ini"), AllParameterParts, &problem)) << problem;
     std::string expectedAgain = package;
@@ -181,7 +181,7 @@ TEST_F(ParameterPackageTest, AFailedExportSaysWhyAndLeavesTheEarlierPackage)
     EXPECT_FALSE(ExportParameters(path, PartToolList | PartHotkeys, &problem));
     EXPECT_NE(problem.find("Hotkeys"), std::string::npos) << problem;
     EXPECT_EQ(ReadFile(path), "[ToolList]\r\nnumTools=0\r\n");
-    EXPECT_EQ(TreeOf(packages_.Path()).size(), 1u) << "no temporary file is left";
+    EXPECT_EQ(FolderTree(packages_.Path()).size(), 1u) << "no temporary file is left";
 
     problem.clear();
     EXPECT_FALSE(ExportParameters((packages_.Path() / "no/such/folder/p.ini").string(), PartToolList, &problem));
@@ -251,7 +251,7 @@ TEST_F(ParameterPackageTest, AnEmptyRecordDeletesItsFileAndClearDirectoryOnlyThe
     const std::string clearing = WritePackage("[Macros]\r\nClearDirectory=1\r\nFilename=New.txt\r\nNumLines=1\r\nM3\r\n");
     ASSERT_TRUE(import.ImportParameters(clearing, PartMacros));
     EXPECT_TRUE(import.GetProblems().empty()) << Joined(import.GetProblems());
-    const auto left = TreeOf(MacroFolder());
+    const auto left = FolderTree(MacroFolder());
     EXPECT_EQ(left.size(), 5u);
     EXPECT_EQ(left.at("New.txt"), "M3\n");
     EXPECT_EQ(left.at(".keep"), "hidden\n");

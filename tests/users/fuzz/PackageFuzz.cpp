@@ -18,6 +18,7 @@
 #include "machine/MachineState.h"
 #include "users/ParameterPackage.h"
 
+#include "FolderTree.h"
 #include "FuzzFolder.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
@@ -28,7 +29,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 
@@ -49,34 +49,11 @@ void Check(bool condition, const char* what)
     FuzzCheck(condition, "package_fuzz", what);
 }
 
-std::string ReadAll(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void WriteAll(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     Check(out.good(), "cannot write a file of the fuzz folder");
-}
-
-// Every entry below the folder (links not followed), with its bytes or link target.
-std::map<std::string, std::string> TreeOf(const fs::path& root)
-{
-    std::map<std::string, std::string> tree;
-    std::error_code ec;
-    for (fs::recursive_directory_iterator it(root, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().lexically_relative(root).string();
-        if (it->is_symlink())
-            tree[name] = "-> " + fs::read_symlink(it->path()).string();
-        else if (it->is_directory())
-            tree[name] = "(folder)";
-        else
-            tree[name] = ReadAll(it->path());
-    }
-    return tree;
 }
 
 // A fresh data root, as a program that has just opened its files.
@@ -108,7 +85,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     SetAssertHandler(&IgnoreAssert);
     fs::create_directories(outsideFolder);
     WriteAll(outsideFolder / "target.txt", "outside\n");
-    outsideBefore = TreeOf(outsideFolder);
+    outsideBefore = FolderTree(outsideFolder);
     fs::create_directories(dataRoot);
     OpenParameterFiles();
     InitMachineStates();
@@ -134,8 +111,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CloseParameterFiles();
 
-    Check(TreeOf(outsideFolder) == outsideBefore, "a file outside the data root was changed");
-    const auto top = TreeOf(fuzzFolder);
+    Check(FolderTree(outsideFolder) == outsideBefore, "a file outside the data root was changed");
+    const auto top = FolderTree(fuzzFolder);
     for (const auto& [name, content] : top) {
         const bool ours = name == "package.ini" || name == "data" || name.starts_with("data/") ||
                           name == "outside" || name.starts_with("outside/");
