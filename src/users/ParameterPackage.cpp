@@ -718,7 +718,8 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
             std::string folder;
             if (GetParaText(package, "MacroDir", folder)) SetMacroDir(folder);
             if (GetParaText(package, "IconDir", folder)) SetIconDir(folder);
-            replace(ParameterTableFile);
+            // The table holds the offsets too: a package without them keeps this machine's.
+            setKeys(ParameterTableFile, nullptr);
             break;
         }
         case PartOffsets: setKeys(ParameterTableFile, nullptr); break;
