@@ -6,6 +6,14 @@
 # Listing a test executable's tests (--gtest_list_tests, CTest's discovery) needs no
 # display: it runs the command directly, without a server.
 set -u
+# --wm NAME first: a window manager (openbox) runs on the server, as on an operator's
+# desktop, so stacking and focus follow its rules. It has taken the screen before the
+# command starts.
+wm=""
+if [ "${1:-}" = "--wm" ]; then
+  wm=${2:-}
+  shift 2
+fi
 for arg in "$@"; do
   [ "$arg" = "--gtest_list_tests" ] && exec "$@"
 done
@@ -16,7 +24,12 @@ mkfifo "$fifo"
 # server that outlived its script would hold it open.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension GLX 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
+wm_pid=""
 stop_server() {
+  if [ -n "$wm_pid" ]; then
+    kill "$wm_pid" 2>/dev/null
+    wait "$wm_pid" 2>/dev/null
+  fi
   kill "$xvfb_pid" 2>/dev/null
   wait "$xvfb_pid" 2>/dev/null
 }
@@ -32,6 +45,15 @@ if [ -z "$display" ]; then
   exit 2
 fi
 export DISPLAY=":$display"
+if [ -n "$wm" ]; then
+  command -v "$wm" >/dev/null || { stop_server; echo "$wm is not installed" >&2; exit 2; }
+  "$wm" >/dev/null 2>&1 &
+  wm_pid=$!
+  for _ in $(seq 1 200); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q "window id" && break
+    sleep 0.05
+  done
+fi
 export LIBGL_ALWAYS_SOFTWARE=1
 export NO_AT_BRIDGE=1
 # GTK's settings (the file chooser's, for one) stay in memory: a test leaves the user's

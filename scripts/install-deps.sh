@@ -30,6 +30,8 @@ packages=(
   # tests: xdotool and xwininfo answer the program's dialogs, dbus-daemon runs a private
   # bus for the sleep lock
   xdotool x11-utils dbus-daemon
+  # tests: the end-to-end tests run the program under a window manager
+  openbox
   # tests: gio reads desktop launchers back, locales builds a German locale
   libglib2.0-bin locales
   # tests: the reference RS274 interpreter the dry run is compared with, and the script

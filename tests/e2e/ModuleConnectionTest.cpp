@@ -159,7 +159,7 @@ TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutput
 
     // The session ends: the window closes in order and leaves every output off.
     const std::optional<int> exit = run.Terminate(Wait);
-    ASSERT_TRUE(exit.has_value()) << "the program hung at the close";
+    ASSERT_TRUE(exit.has_value()) << "the program hung at the close\n" << ReadWhole(Log());
     EXPECT_EQ(*exit, 0) << run.StandardError();
     emulator.Stop();
     const ModuleState closed = ReadState(stateFile);

@@ -107,13 +107,47 @@ bool ProgramRun::WindowExists(const std::string& titleRegex) { return !FindWindo
 bool ProgramRun::PressKey(const std::string& windowId, const std::string& key)
 {
     if (windowId.empty()) return false;
-    // No window manager runs on the test's server. The key goes to the window itself
-    // first; should it stay, the window gets the focus and the key is typed there.
+    // The key goes to the window itself first; should it stay, the window is activated
+    // (through the window manager, or given the focus where none runs) and the key is
+    // typed there.
     RunX({"xdotool", "key", "--window", windowId, key});
     if (WaitGone(windowId, std::chrono::seconds(2))) return true;
-    RunX({"xdotool", "windowfocus", "--sync", windowId});
+    Activate(windowId);
     RunX({"xdotool", "key", "--clearmodifiers", key});
     return WaitGone(windowId, std::chrono::seconds(5));
+}
+
+void ProgramRun::Activate(const std::string& windowId)
+{
+    if (IsWindowManagerRunning())
+        RunX({"xdotool", "windowactivate", "--sync", windowId});
+    else
+        RunX({"xdotool", "windowfocus", "--sync", windowId});
+}
+
+bool ProgramRun::IsWindowManagerRunning()
+{
+    return RunX({"xprop", "-root", "_NET_SUPPORTING_WM_CHECK"}).output.find("window id") != std::string::npos;
+}
+
+std::vector<std::string> ProgramRun::StackingOrder()
+{
+    // "_NET_CLIENT_LIST_STACKING(WINDOW): window id # 0x400019, 0x400014", bottom first.
+    std::vector<std::string> ids;
+    const std::string text = RunX({"xprop", "-root", "_NET_CLIENT_LIST_STACKING"}).output;
+    for (size_t at = text.find("0x"); at != std::string::npos; at = text.find("0x", at + 2)) {
+        const size_t end = text.find_first_of(", \n", at);
+        ids.push_back(std::to_string(std::stoul(text.substr(at, end - at), nullptr, 16)));
+    }
+    return ids;
+}
+
+bool ProgramRun::IsAbove(const std::string& upper, const std::string& lower)
+{
+    const std::vector<std::string> order = StackingOrder();
+    const auto up = std::find(order.begin(), order.end(), upper);
+    const auto low = std::find(order.begin(), order.end(), lower);
+    return up != order.end() && low != order.end() && up > low;
 }
 
 bool ProgramRun::WaitGone(const std::string& windowId, std::chrono::milliseconds limit)
@@ -143,6 +177,34 @@ std::string ProgramRun::WaitForOwnWindow(std::chrono::milliseconds limit) const
         if (std::chrono::steady_clock::now() > end) return {};
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+std::vector<std::string> ProgramRun::OwnWindows() const
+{
+    std::vector<std::string> ids;
+    const ProcessOutput own = RunX({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)});
+    std::istringstream lines(own.output);
+    for (std::string id; std::getline(lines, id);)
+        if (!id.empty()) ids.push_back(id);
+    return ids;
+}
+
+bool ProgramRun::AnswerDialogs() const
+{
+    bool all = true;
+    for (const std::string& id : OwnWindows()) {
+        const std::string title = WindowTitle(id);
+        if (title.empty() || title.rfind("Corvanto2 Main", 0) == 0) continue;
+        if (title == "Predefined parameters") {
+            // The tree has the focus: the first set, then OK.
+            Activate(id);
+            RunX({"xdotool", "key", "--clearmodifiers", "Down", "Tab", "Return"});
+            all = WaitGone(id, std::chrono::seconds(5)) && all;
+        } else {
+            all = PressKey(id, "Return") && all;
+        }
+    }
+    return all;
 }
 
 std::optional<int> ProgramRun::Terminate(std::chrono::milliseconds limit)
@@ -181,6 +243,16 @@ std::optional<int> ProgramRun::WaitExit(std::chrono::milliseconds limit)
 }
 
 std::string ProgramRun::StandardError() const { return ReadWhole(stderrFile_); }
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit)
+{
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
 
 bool WaitForText(const fs::path& file, const std::string& text, std::chrono::milliseconds limit)
 {

@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -39,9 +40,24 @@ public:
     // The first visible window of this program (a message box shown before the main
     // window carries no title of its own), waiting up to the limit; empty when none came.
     std::string WaitForOwnWindow(std::chrono::milliseconds limit) const;
+    // The visible windows of this program now.
+    std::vector<std::string> OwnWindows() const;
+    // Answers the program's dialogs as a new operator who takes the first offer does: the
+    // first machine set in "Predefined parameters", Return in every other window but the
+    // main window. False when a dialog did not go.
+    bool AnswerDialogs() const;
     // Presses the key in the window ("Return", "Escape"); true when the window went.
     static bool PressKey(const std::string& windowId, const std::string& key);
     static bool WaitGone(const std::string& windowId, std::chrono::milliseconds limit);
+    // Makes the window the active one: through the window manager when one runs, else by
+    // giving it the focus.
+    static void Activate(const std::string& windowId);
+    static bool IsWindowManagerRunning();
+    // The window manager's stacking order of the managed windows (decimal ids, as
+    // WaitForWindow gives them), the lowest first; empty without a window manager.
+    static std::vector<std::string> StackingOrder();
+    // True when both windows are managed and `upper` stands above `lower`.
+    static bool IsAbove(const std::string& upper, const std::string& lower);
 
     // Asks the program to end as a session end does (SIGTERM) and waits; its exit code,
     // or nothing when it did not end within the limit.
@@ -56,6 +72,8 @@ private:
 
 // The title of a window.
 std::string WindowTitle(const std::string& windowId);
+// Waits until the condition holds (asked every 50 ms); false when the limit ran out.
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 // Waits until the file holds the text; false when the limit ran out.
 bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::milliseconds limit);
 std::string ReadWhole(const std::filesystem::path& file);
