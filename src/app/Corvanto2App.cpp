@@ -1,6 +1,7 @@
 #include "app/Corvanto2App.h"
 
 #include "app/Corvanto2Frame.h"
+#include "app/ParameterStartup.h"
 #include "app/StartupChecks.h"
 #include "app/SystemOptimizer.h"
 #include "core/Assert.h"
@@ -12,6 +13,7 @@
 #include "core/LogicNetInfo.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "core/MessageSink.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "core/Parameters.h"
@@ -34,6 +36,8 @@
 #include "platform/CpuLoad.h"
 #include "platform/LinuxOptimizerPlatform.h"
 #include "platform/Process.h"
+#include "users/MachineTimer.h"
+#include "users/ParameterPackage.h"
 #include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
@@ -258,16 +262,14 @@ bool Corvanto2App::OnInit()
     // ends the program inside OpenParameterFiles.
     InitMachineStates();
     bool filesExisted = OpenParameterFiles();
+    // A first start: the sets the program ships go where the chooser and the import
+    // dialog find them.
+    if (!filesExisted) InstallShippedParameterSets();
     wxString package;
     if (WasCalledWithArgument(package)) {
-        // Importing a parameter package comes with the parameter packages of the users
-        // subsystem; the files are parsed as they are.
-        LogMessage(LogStartup, "argument: parameter package import is not available, %s not imported",
-                   package.utf8_string().c_str());
-        ReportStartupProblem(wxString::Format(_("The parameter package was not imported (this version cannot "
-                                                "import packages yet):\n%s"),
-                                              package),
-                             _("Message"), wxOK | wxCENTRE);
+        // The package's parts replace those of the table files before they are parsed.
+        ImportParameterPackage(package.utf8_string());
+        LogMessage(LogStartup, "parameter package imported: %s", package.utf8_string().c_str());
         filesExisted = true;
         package.clear();
     }
@@ -300,9 +302,7 @@ bool Corvanto2App::OnInit()
     // Error texts name the machine's signals and axes from here on.
     SetHardwareSignalInfo(&TheIoSignalInfo);
 
-    // A first start, or no usable language: the operator chooses one. (The predefined
-    // parameter sets of a first start and the maintenance timer come with the users
-    // subsystem.)
+    // A first start, or no usable language: the operator chooses one.
     std::string language = TheGeneralConfig.Language.Get();
     if (!filesExisted || language.empty() || !LoadLanguageCatalog(language)) {
         CloseSplash();
@@ -312,6 +312,25 @@ bool Corvanto2App::OnInit()
             ParameterTableFile.Write();
         }
     }
+    // The hotkey table, in the language just loaded (a first start's set fills it); the
+    // main window takes it over and deletes it when it goes.
+    TheHotkeys = new Hotkeys();
+    if (!filesExisted) {
+        // A first start: the operator chooses the machine's set, which is imported. The
+        // tables are parsed as a later start parses them, so both start alike.
+        ParameterImport import;
+        if (ChooseDefaultParameters(import))
+            ParseParameterFiles();
+        else
+            noParameterSet_ = true;
+        // The maintenance interval starts now.
+        MachineTimer timer;
+        timer.Tick(false);
+        timer.ClearMaintenance();
+    }
+    // The program's own folders (the macro folder of the set just chosen among them).
+    for (const std::string& problem : MakeDataFolders())
+        LogMessage(LogStartup, "folder not made: %s", problem.c_str());
 
     LogMessage(LogStartup, "Corvanto2App::OnInit()");
     ParameterFilesLoaded = true;
@@ -327,9 +346,6 @@ bool Corvanto2App::OnInit()
                                                          SplitNameList(TheGuiParameters.OptimizerProcesses));
     TheSystemOptimizer = systemOptimizer_.get();
 
-    // The hotkey table, in the language just loaded; the main window takes it over and
-    // deletes it when it goes.
-    TheHotkeys = new Hotkeys();
     keyFilter_.SetTarget(&hotkeyTarget_);
     mainWindow_ = new Corvanto2Frame(nullptr);
     mainWindow_->Bind(wxEVT_DESTROY, &Corvanto2App::OnMainWindowDestroyed, this);
@@ -341,6 +357,8 @@ bool Corvanto2App::OnInit()
     LogMessage(LogStartup, "InitMachine()");
     mainWindow_->InitMachine();
     LogMessage(LogStartup, "Init() ok");
+    if (noParameterSet_)
+        for (const std::string& line : NoParameterSetNotice()) Print(line);
 
     SetSystemTimer(SystemTimerInterval);
     // Start-up is done: the 3D view may draw, from the idle handler.
@@ -356,20 +374,6 @@ bool Corvanto2App::OnInit()
     // The start-up login comes with the users subsystem.
     initDone_ = true;
     return true;
-}
-
-void Corvanto2App::ParseParameterFiles()
-{
-    RealState->ReadVars(VariableTableFile);
-    TheMachineConfig.LoadAxes(ParameterTableFile);
-    TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
-    ReadAxisMappings(SpindleMappingFile);
-    TheMachineConfig.LoadOffsets(ParameterTableFile);
-    GlobalToolTable.Read(ToolTableFile);
-    RealState->LoadStateFromVarFile();
-    TheGuiParameters.Load(GuiSettingsFile);
-    TheModbus.ReadTable(ModbusTableFile);
-    TheLogicArray.ReadFile(LogicArrayFile);
 }
 
 int Corvanto2App::OnExit()

@@ -86,7 +86,6 @@ private:
     // reached.
     bool CheckDriverService();
     // Parses the open parameter files into the in-memory model.
-    void ParseParameterFiles();
     // Builds the module driver (TheDriver), which opens the network cards and starts its
     // threads; and ends it again (idempotent).
     void StartDriver();
@@ -104,6 +103,8 @@ private:
     HotkeyTableTarget hotkeyTarget_;
     StayAwake stayAwake_;
     std::string startDir_;
+    // A first start went on without a machine set.
+    bool noParameterSet_ = false;
     std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<UserManagement> userManagement_;
     std::unique_ptr<SystemOptimizer> systemOptimizer_;

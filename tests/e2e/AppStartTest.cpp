@@ -74,13 +74,23 @@ TEST_F(AppStartTest, FirstStartAsksForTheLanguageThenOpensTheWindowAndLogsToTheE
     ASSERT_FALSE(dialog.empty()) << run.StandardError() << ReadWhole(Log());
     EXPECT_FALSE(ProgramRun::WindowExists(MainWindowTitle));
     ASSERT_TRUE(ProgramRun::PressKey(dialog, "Return"));
+    // Then the machine set; the operator goes on without one here.
+    const std::string sets = ProgramRun::WaitForWindow("^Predefined parameters$", WindowWait);
+    ASSERT_FALSE(sets.empty()) << ReadWhole(Log());
+    EXPECT_FALSE(ProgramRun::WindowExists(MainWindowTitle));
+    ASSERT_TRUE(ProgramRun::PressKey(sets, "Escape"));
 
-    ASSERT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty()) << ReadWhole(Log());
-    // Then the two notices of the start, one after the other; the start ends after them.
+    const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+    ASSERT_FALSE(main.empty()) << ReadWhole(Log());
+    // Then the two notices of the start, one after the other, each above the main window;
+    // the start ends after them.
     for (const char* notice : {"^Important information$", "^Additional hint$"}) {
         const std::string box = ProgramRun::WaitForWindow(notice, WindowWait);
         ASSERT_FALSE(box.empty()) << notice << "\n" << ReadWhole(Log());
         EXPECT_EQ(ReadWhole(Log()).find("Init() ok"), std::string::npos) << notice;
+        if (ProgramRun::IsWindowManagerRunning()) {
+            EXPECT_TRUE(WaitUntil([&] { return ProgramRun::IsAbove(box, main); }, seconds(5))) << notice;
+        }
         ASSERT_TRUE(ProgramRun::PressKey(box, "Return")) << notice;
     }
     ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << ReadWhole(Log());
@@ -93,8 +103,8 @@ TEST_F(AppStartTest, FirstStartAsksForTheLanguageThenOpensTheWindowAndLogsToTheE
     const std::string log = ReadWhole(Log());
     EXPECT_EQ(log.rfind("start of log", 0), 0u) << log;
     const auto at = Positions(log, {"start of log", "home directory: ", "load parameter files", "show splash screen",
-                                    "Corvanto2App::OnInit()", "Startup Version: ", "InitMachine()", "Init() ok",
-                                    "UserAction: OnClose", "end of log"});
+                                    "Path: \n", "Corvanto2App::OnInit()", "Startup Version: ", "InitMachine()",
+                                    "Init() ok", "No machine set was chosen", "UserAction: OnClose", "end of log"});
     for (size_t i = 0; i < at.size(); ++i) {
         ASSERT_NE(at[i], std::string::npos) << i << "\n" << log;
         if (i > 0) {
@@ -150,19 +160,17 @@ TEST_F(AppStartTest, AnArgumentThatNamesNothingIsReportedAndTheStartGoesOn)
     PrepareDataFolder(data.Path());
     TempDir start;
     // Relative to the folder the program is started in, not to the one it works in later.
-    start.Write("sets/present.ini", "[x]\n");
     {
-        // A package that exists: its import is not available yet, which is said, and the
-        // start goes on.
+        // A package that exists is imported before the table files are read, and the start
+        // goes on without a question (a section of no part is logged and skipped).
+        start.Write("sets/present.ini", "[Offsets]\r\nSafeZLevel=12.5\r\n[x]\r\n");
         ProgramRun present({{"sets/present.ini"}, data.Path().string(), start.Path(), {}});
-        const std::string notice = present.WaitForOwnWindow(WindowWait);
-        ASSERT_FALSE(notice.empty()) << present.StandardError();
-        EXPECT_NE(present.StandardError().find((start.Path() / "sets/present.ini").string()), std::string::npos);
+        ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << present.StandardError() << ReadWhole(Log());
         EXPECT_EQ(present.StandardError().find("invalid argument"), std::string::npos) << present.StandardError();
-        ASSERT_TRUE(ProgramRun::PressKey(notice, "Return"));
-        ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << present.StandardError();
-        EXPECT_NE(ReadWhole(Log()).find("argument: " + (start.Path() / "sets/present.ini").string()), std::string::npos);
+        EXPECT_NE(ReadWhole(Log()).find("parameter package imported: " + (start.Path() / "sets/present.ini").string()),
+                  std::string::npos);
         EXPECT_EQ(present.Terminate(seconds(30)), 0) << present.StandardError();
+        EXPECT_NE(data.Read("ParameterTable.txt").find("SafeZLevel=12.5"), std::string::npos);
     }
     fs::remove(Log());
 
