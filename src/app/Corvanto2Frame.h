@@ -751,6 +751,7 @@ private:
     // Ticks while the system optimiser waits for the processor load to settle after
     // start-up; the window is usable meanwhile and its status bar says what it waits for.
     wxTimer loadWaitTimer_;
+    bool loadWaitEnded_ = false;
     void OnLoadWaitTimer(wxTimerEvent& event);
     bool closeResume_ = false;
 

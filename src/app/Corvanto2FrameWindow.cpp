@@ -32,8 +32,10 @@ constexpr int DemoModeReconnects = 1;
 constexpr int RewindElement = 6;
 // What the system optimiser may take at start-up, in milliseconds.
 constexpr unsigned OptimizeTimeoutMs = 10000;
-// The status bar field that shows the wait for a settled processor load.
+// The status bar field that shows the wait for a settled processor load, and how long it
+// says that the load did not settle.
 constexpr int LoadWaitField = 1;
+constexpr int LoadWaitOutcomeMs = 10000;
 
 // The names of the two manuals (the language catalog may name a translated manual).
 const char* const UserManualName = wxTRANSLATE("Corvanto2_UserManualEnglish");
@@ -74,14 +76,16 @@ void Corvanto2Frame::ConnectShell()
         TheSystemOptimizer->BeginLowCpuWait(SystemOptimizer::LowCpuThreshold, OptimizeTimeoutMs);
         loadWaitTimer_.Bind(wxEVT_TIMER, &Corvanto2Frame::OnLoadWaitTimer, this);
         loadWaitTimer_.Start(static_cast<int>(SystemOptimizer::LowCpuIntervalMs));
-        statusBar_->SetStatusText(_("Waiting for the processor load to settle..."), LoadWaitField);
+        statusBar_->SetStatusText(_("Waiting for a low CPU load"), LoadWaitField);
     }
 }
 
 void Corvanto2Frame::OnLoadWaitTimer(wxTimerEvent&)
 {
-    if (!TheSystemOptimizer) {
+    if (!TheSystemOptimizer || loadWaitEnded_) {
+        // The outcome has stood long enough.
         loadWaitTimer_.Stop();
+        statusBar_->SetStatusText(wxString(), LoadWaitField);
         return;
     }
     const SystemOptimizer::LoadWait state = TheSystemOptimizer->SampleLowCpuWait();
@@ -89,16 +93,20 @@ void Corvanto2Frame::OnLoadWaitTimer(wxTimerEvent&)
         const double load = TheSystemOptimizer->GetLastLoad();
         if (load >= 0.0)
             statusBar_->SetStatusText(
-                wxString::Format(_("Waiting for the processor load to settle: %.0f %%"), load), LoadWaitField);
+                wxString::Format(_("Waiting for CPU load: %.0f %%"), load), LoadWaitField);
         return;
     }
     loadWaitTimer_.Stop();
     TheSystemOptimizer->EndOptimize();
-    statusBar_->SetStatusText(state == SystemOptimizer::LoadWait::Settled
-                                  ? wxString()
-                                  : wxString::Format(_("Processor load still at %.0f %%"),
-                                                     TheSystemOptimizer->GetLastLoad()),
+    if (state == SystemOptimizer::LoadWait::Settled) {
+        statusBar_->SetStatusText(wxString(), LoadWaitField);
+        return;
+    }
+    // A load that did not settle is said for a while.
+    statusBar_->SetStatusText(wxString::Format(_("CPU load still %.0f %%"), TheSystemOptimizer->GetLastLoad()),
                               LoadWaitField);
+    loadWaitEnded_ = true;
+    loadWaitTimer_.StartOnce(LoadWaitOutcomeMs);
 }
 
 void Corvanto2Frame::DisconnectShell()
