@@ -2,16 +2,19 @@
 // server of DISPLAY (run it under cmake/run-under-xvfb.sh) with a data folder of its own,
 // until its log says "Init() ok".
 //
-// - FirstStart: an empty data folder. The language choice of a first start is answered at
-//   once with xdotool; the time the dialog stands open (between the log lines before it
-//   and after it) is the operator's and is left out.
-// - LaterStart: a data folder of an earlier run (English chosen): no dialog.
+// - FirstStart: an empty data folder. The dialogs of a first start (the language, the
+//   machine set: the first one offered, the notices) are answered as they come with
+//   xdotool; the time each stands open (the program logs when a dialog comes and when it
+//   is answered) is the operator's and is left out.
+// - LaterStart: a data folder of an earlier run (English chosen, the notices switched
+//   off): no dialog.
 // Each run also reports "ctor_ms", the main window's construction (from
 // "Corvanto2App::OnInit()" to "InitMachine()" in the log).
 //
 // Times come from the log's own millisecond stamps against the wall clock at the start of
 // the process, so the polling of this program adds nothing. Targets: start-up under 2 s,
-// the window's construction well under 1 s.
+// the window's construction well under 1 s. Run it beside a parallel build for the figure
+// on a busy machine: targets first start under 3 s, later starts under 2 s.
 #include "ProgramRun.h"
 
 #include <benchmark/benchmark.h>
@@ -21,6 +24,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace fs = std::filesystem;
 
@@ -68,11 +72,31 @@ public:
         for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
             std::ofstream(path_ / file);
         std::ofstream(path_ / "ParameterTable.txt") << "Language=English\r\n";
+        std::ofstream(path_ / "GuiSettings.txt") << StartupNoticesOff;
     }
 
 private:
     fs::path path_;
 };
+
+// The time modal dialogs stood before "Init() ok", from the log's "Dialog: " and "Dialog
+// answered: " lines: the operator's time, not the program's.
+int64_t DialogTimeMs(const std::string& log)
+{
+    const size_t end = log.find("Init() ok");
+    int64_t total = 0;
+    // The stamp and a blank stand before the words (" RunHardwareDialog: " is no dialog).
+    for (size_t at = log.find(" Dialog: "); at != std::string::npos && at < end; at = log.find(" Dialog: ", at + 1)) {
+        const size_t line = log.rfind('\n', at);
+        const int64_t shown = StampOf(log.substr(line == std::string::npos ? 0 : line + 1), "Dialog: ");
+        const size_t answer = log.find(" Dialog answered: ", at);
+        if (answer == std::string::npos) break;
+        const size_t answerLine = log.rfind('\n', answer);
+        const int64_t answered = StampOf(log.substr(answerLine + 1), "Dialog answered: ");
+        if (shown >= 0 && answered >= shown) total += answered - shown;
+    }
+    return total;
+}
 
 // One start; false (with the reason in the state) when the program did not come up.
 bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, double& ctorMs)
@@ -81,27 +105,23 @@ bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, d
     if (!firstStart) data.Prepare();
     const int64_t started = NowOfDayMs();
     ProgramRun run({{}, data.Path().string(), {}, {}});
-    if (firstStart) {
-        const std::string dialog = ProgramRun::WaitForWindow("^Corvanto2 translation$", std::chrono::seconds(30));
-        if (dialog.empty() || !ProgramRun::PressKey(dialog, "Return")) {
-            state.SkipWithError("the language dialog did not come or did not go");
+    const fs::path log = data.Path() / "log.txt";
+    // Whatever the start asks (the language, the machine set, the notices) is answered as
+    // it comes; the time it stood is the operator's and is left out.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (ReadWhole(log).find("Init() ok") == std::string::npos) {
+        if (std::chrono::steady_clock::now() > end) {
+            state.SkipWithError("no \"Init() ok\" in the log");
             return false;
         }
-    }
-    const fs::path log = data.Path() / "log.txt";
-    if (!WaitForText(log, "Init() ok", std::chrono::seconds(30))) {
-        state.SkipWithError("no \"Init() ok\" in the log");
-        return false;
+        if (!run.AnswerDialogs()) {
+            state.SkipWithError("a dialog of the start did not go");
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const std::string text = ReadWhole(log);
-    int64_t operatorMs = 0;
-    if (firstStart) {
-        // The dialog stands between the catalog search and the chosen catalog's load.
-        const int64_t shown = StampOf(text, "language found: ");
-        const int64_t answered = StampOf(text, "language catalog loaded: ");
-        operatorMs = shown >= 0 && answered >= shown ? answered - shown : 0;
-    }
-    startupMs = static_cast<double>(StampOf(text, "Init() ok") - started - operatorMs);
+    startupMs = static_cast<double>(StampOf(text, "Init() ok") - started - DialogTimeMs(text));
     ctorMs = static_cast<double>(StampOf(text, "InitMachine()") - StampOf(text, "Corvanto2App::OnInit()"));
     run.Terminate(std::chrono::seconds(30));
     return true;
