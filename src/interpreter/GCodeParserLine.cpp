@@ -63,7 +63,17 @@ void GCodeParser::ExecuteLine()
         ExecuteLetters();
 
     FinishNonModalG53();
+    // Any other action ends a series of drilling cycles; lines without one (a comment,
+    // a plane) leave it going.
+    if (!IsCycle(actionCode_)) inCycleSeries_ = false;
     previousPos_ = programmedPos_;
+}
+
+void GCodeParser::BeginCycle()
+{
+    if (inCycleSeries_) return;
+    inCycleSeries_ = true;
+    cycleSeriesZ_ = previousPos_[2];
 }
 
 void GCodeParser::ExecuteKeyword()
@@ -171,14 +181,12 @@ void GCodeParser::ExecuteAction()
     if (cycle) {
         cycleZ_ = LetterVar('Z');
         SetLetterAndSend('z', cycleZ_);
+        BeginCycle();
     }
     ExecuteGCode(actionCode_);
-    if (cycle) {
-        // The cycle's Z is the programmed Z again, whatever the macro moved.
-        UnmarkLetter('Z');
-        SetAxisWord('Z', cycleZ_ / unitFactor_);
-        actionCode_ = action;
-    }
+    // After a cycle the program goes on from where its macro left the tool (its return
+    // level), not from the hole's depth: the cycle's Z stays for a repeat only.
+    if (cycle) actionCode_ = action;
     if (!send) {
         actionCode_ = -1;
         SetLetterAndSend('G', -1.0);
@@ -198,6 +206,7 @@ void GCodeParser::ExecuteModalMotion()
         }
         // A repeated cycle keeps its depth.
         SetAxisWord('Z', cycleZ_ / unitFactor_);
+        BeginCycle();
     }
     ExecuteGCode(action);
     if (cycle) actionCode_ = action;
