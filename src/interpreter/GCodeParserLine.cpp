@@ -179,6 +179,8 @@ void GCodeParser::ExecuteAction()
     const bool send = cycle || actionCode_ <= 4;
     if (send) SetLetterAndSend('G', actionCode_);
     if (cycle) {
+        // A cycle without Z drills to the last cycle's depth.
+        if (!HasLetter('Z')) SetAxisWord('Z', cycleZ_ / unitFactor_);
         cycleZ_ = LetterVar('Z');
         SetLetterAndSend('z', cycleZ_);
         BeginCycle();
@@ -204,8 +206,9 @@ void GCodeParser::ExecuteModalMotion()
             cycleZ_ = LetterVar('Z');
             UnmarkLetter('Z');
         }
-        // A repeated cycle keeps its depth.
+        // A repeated cycle keeps its depth, and a new one stays for the next.
         SetAxisWord('Z', cycleZ_ / unitFactor_);
+        SetLetterAndSend('z', cycleZ_);
         BeginCycle();
     }
     ExecuteGCode(action);

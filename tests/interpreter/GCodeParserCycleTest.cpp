@@ -82,6 +82,18 @@ TEST_F(CycleTest, TheProgramGoesOnFromWhereTheMacroLeftTheTool)
     EXPECT_EQ(Var(173), -4.0);
 }
 
+TEST_F(CycleTest, ACycleWithoutZDrillsToTheLastCyclesDepth)
+{
+    // A repeat with its own Z keeps it for the next repeat; a cycle line without Z, of the
+    // same cycle or another, takes it too.
+    for (const char* program : {"%\nG0 Z10\nG81 X1 Z-10 R2 F100\nX2 Z-5\nX3\n",
+                                "%\nG0 Z10\nG81 X1 Z-10 R2 F100\nX2 Z-5\nG81 X3\n",
+                                "%\nG0 Z10\nG81 X1 Z-10 R2 F100\nX2 Z-5\nG82 X3 P1\n"}) {
+        ASSERT_EQ(Run(program).code, 0) << program;
+        EXPECT_EQ(Var(173), -5.0) << program;
+    }
+}
+
 TEST_F(CycleTest, G98AndG99AreOneGroup)
 {
     EXPECT_EQ(RunText("G98 G99").code, InterpreterError::MultipleGCodes);
