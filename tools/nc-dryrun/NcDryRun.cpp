@@ -1,7 +1,12 @@
-// nc-dryrun [--max-lines N] [--max-seconds S] FILE: runs an NC program through the
-// interpreter against a recording front end on a fresh data root and prints one line per
-// motion call (see DryRunFrontEnd.h), then, when the run ended with an error:
+// nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR] FILE: runs an NC program
+// through the interpreter against a recording front end on a fresh data root and prints
+// one line per motion call and dwell (see DryRunFrontEnd.h), then, when the run ended
+// with an error:
 //   E <program line> <error code> <error text>
+// The operator messages of the run (warnings about undefined macros among them) go to
+// standard error, one line each, after "message: ". --macros names the folder of the
+// macro files (the cycles, the event macros around the program); without it the fresh
+// data root's empty one.
 // An error inside a called file gives that file's own code and text, followed by
 // "(<file> line <n>)"; a run ended by a limit or a signal gives -100 and the reason.
 // Exit status: 0 for a clean run, 1 for a run that ended with an error or a limit, 2 when
@@ -13,6 +18,8 @@
 #include "DryRunMachine.h"
 
 #include "core/ErrorText.h"
+#include "core/Folders.h"
+#include "core/MessageSink.h"
 #include "interpreter/GCodeParser.h"
 #include "interpreter/InterpreterErrors.h"
 #include "machine/BackEnd.h"
@@ -23,6 +30,7 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -44,6 +52,23 @@ constexpr long long DefaultMaxLines = 10'000'000;
 struct Limits {
     long long maxLines = DefaultMaxLines; // 0: none
     double maxSeconds = 0.0;              // 0: none
+};
+
+struct Options {
+    Limits limits;
+    std::string macroFolder; // empty: the data root's own
+};
+
+// The operator messages of the run, on standard error.
+class MessagesToStderr : public MessageSink {
+public:
+    MessagesToStderr() { TheMessageList = this; }
+    ~MessagesToStderr() { TheMessageList = nullptr; }
+    MessagesToStderr(const MessagesToStderr&) = delete;
+    MessagesToStderr& operator=(const MessagesToStderr&) = delete;
+
+    void AddLine(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void Clear() override {}
 };
 
 // The signal that asked the run to stop, 0 while none did.
@@ -113,14 +138,17 @@ private:
 
 void Usage(std::FILE* out)
 {
-    std::fputs("usage: nc-dryrun [--max-lines N] [--max-seconds S] FILE\n"
+    std::fputs("usage: nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR] FILE\n"
                "Runs the NC program through the interpreter on a fresh data root and prints its\n"
                "motion in machine coordinates:\n"
                "  L <line> <0|1 rapid> <feed> <X> <Y> <Z> <A> <B> <C> <U> <V> <W>\n"
                "  A <line> <0|1 clockwise> <normal axis> <feed> <X> .. <W> <centre X> <centre Y> <centre Z>\n"
+               "  D <line> <seconds>                   a dwell\n"
                "  E <line> <error code> <error text>   when the run ends with an error\n"
+               "The operator messages go to standard error, each after \"message: \".\n"
                "The run stops (E line with -100) after more than N program lines (default 10000000)\n"
-               "or S seconds (default: no limit); 0 means no limit.\n",
+               "or S seconds (default: no limit); 0 means no limit.\n"
+               "--macros DIR: the folder of the macro files (cycles, the macros around a program).\n",
                out);
 }
 
@@ -152,8 +180,9 @@ void PrintError(GCodeParser& parser)
     }
 }
 
-int Run(const std::string& path, const Limits& limits)
+int Run(const std::string& path, const Options& options)
 {
+    const Limits& limits = options.limits;
     if (!IsReadableRegularFile(path)) {
         std::fprintf(stderr, "nc-dryrun: %s is no readable regular file\n", path.c_str());
         return ExitCannotRun;
@@ -163,6 +192,16 @@ int Run(const std::string& path, const Limits& limits)
         std::fputs("nc-dryrun: cannot create a temporary data folder\n", stderr);
         return ExitCannotRun;
     }
+    if (!options.macroFolder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(options.macroFolder, ec);
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
+            std::fprintf(stderr, "nc-dryrun: %s is no folder\n", options.macroFolder.c_str());
+            return ExitCannotRun;
+        }
+        SetMacroDir(folder.string());
+    }
+    MessagesToStderr messages;
     DryRunFrontEnd frontEnd(stdout);
     frontEnd.SetMachineState(machine.View());
     RunGuard guard(frontEnd, limits);
@@ -214,7 +253,8 @@ int main(int argc, char** argv)
         Usage(stdout);
         return ExitClean;
     }
-    Limits limits;
+    Options options;
+    Limits& limits = options.limits;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -223,6 +263,8 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--max-seconds" && hasValue && ParseSeconds(argv[i + 1], limits.maxSeconds)) {
             ++i;
+        } else if (arg == "--macros" && hasValue && options.macroFolder.empty()) {
+            options.macroFolder = argv[++i];
         } else if (path.empty() && !arg.starts_with("--")) {
             path = arg;
         } else {
@@ -235,7 +277,7 @@ int main(int argc, char** argv)
         return ExitCannotRun;
     }
     CatchStopSignals();
-    const int status = Run(path, limits);
+    const int status = Run(path, options);
     if (stopSignal != 0) {
         // Everything is cleaned up: end as the signal would have ended the tool.
         std::signal(stopSignal, SIG_DFL);
