@@ -305,6 +305,11 @@ bool GuiParameters::Save(ParaFile& file) const
     return file.Write();
 }
 
+bool GuiParameters::IsInstallationKey(std::string_view key)
+{
+    return key == "FullBackupDone" || key == ScrambleKeyKey || key.starts_with("doNotAnoy_");
+}
+
 void GuiParameters::SetWindowGeometry(int id, int width, int height, int x, int y, bool maximised)
 {
     if (!CheckWindowId(id, "GuiParameters::SaveWindowPosAndSize")) return;

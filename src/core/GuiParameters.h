@@ -5,6 +5,7 @@
 
 #include <array>
 #include <string>
+#include <string_view>
 
 class ParaFile;
 
@@ -86,6 +87,10 @@ public:
     void Load(ParaFile& file);
     // Writes every key, then the file; false when writing the file failed.
     bool Save(ParaFile& file) const;
+    // The keys that Load takes from GuiSettingsFile alone (the don't-annoy flags,
+    // FullBackupDone, the scrambler key): whatever copies a package's lines into
+    // "GuiSettings.txt" leaves them out.
+    static bool IsInstallationKey(std::string_view key);
 
     // Records a window's placement (memory only); see WindowGeometry::Set.
     void SetWindowGeometry(int id, int width, int height, int x, int y, bool maximised);

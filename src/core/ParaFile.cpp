@@ -354,6 +354,13 @@ bool ParaFile::OpenSection(const std::string& fullPath, const std::string& secti
     return false;
 }
 
+bool ParaFile::OpenPath(const std::string& fullPath)
+{
+    if (!Load(fullPath)) return false;
+    sectionEnd_ = 0;
+    return true;
+}
+
 std::string ParaFile::NextSection()
 {
     const int count = static_cast<int>(lines_.size());
@@ -377,6 +384,11 @@ std::string ParaFile::NextLine()
 {
     if (cursor_ >= sectionEnd_ || cursor_ >= static_cast<int>(lines_.size())) return {};
     return lines_[static_cast<size_t>(cursor_++)].text;
+}
+
+bool ParaFile::AtSectionEnd() const
+{
+    return cursor_ >= sectionEnd_ || cursor_ >= static_cast<int>(lines_.size());
 }
 
 void ParaFile::AddSection(std::string_view name)

@@ -57,10 +57,17 @@ public:
     // Opens the package at the full path and moves to the named section; true when found.
     // On failure the file is closed.
     bool OpenSection(const std::string& fullPath, const std::string& section);
+    // Opens the file at the full path (a package, or any text file read line by line)
+    // before its first line: NextSection moves to its first section. False when it cannot
+    // be read.
+    bool OpenPath(const std::string& fullPath);
     // The name of the next section; an empty text at the end of the file.
     std::string NextSection();
     // The next line of the current section; an empty text after its last line.
     std::string NextLine();
+    // True once NextLine has taken the current section's last line: tells an empty line
+    // from the section's end.
+    bool AtSectionEnd() const;
     // Appends a section heading (package writers only).
     void AddSection(std::string_view name);
     // Files of one entry per line, without keys: a key file or a package writer appends

@@ -36,6 +36,32 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
+// Writes the bytes into the fresh temporary file, flushes and closes it; a reason naming
+// the file when a step fails (the descriptor is closed either way).
+bool FillTemporary(int fd, std::string_view bytes, const fs::path& temp, std::string& reason)
+{
+    bool ok = true;
+    if (!WriteAll(fd, bytes)) {
+        reason = Reason("cannot write", temp, errno);
+        ok = false;
+    }
+    if (ok && ::fsync(fd) != 0) {
+        reason = Reason("cannot flush", temp, errno);
+        ok = false;
+    }
+    if (::close(fd) != 0 && ok) {
+        reason = Reason("cannot close", temp, errno);
+        ok = false;
+    }
+    return ok;
+}
+
+std::string TemporaryName(const std::string& base)
+{
+    static std::atomic<unsigned> counter{0};
+    return "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
 // The file that a save must replace: the target of a symbolic link rather than the link.
 fs::path ResolveTarget(const fs::path& target)
 {
@@ -49,7 +75,6 @@ fs::path ResolveTarget(const fs::path& target)
 
 bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::string* error, int mode)
 {
-    static std::atomic<unsigned> counter{0};
     const fs::path path = ResolveTarget(target);
     const fs::path folder = path.has_parent_path() ? path.parent_path() : fs::path(".");
 
@@ -58,8 +83,7 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
     fs::path temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = folder / ("." + path.filename().string() + ".tmp" + std::to_string(::getpid()) +
-                         "-" + std::to_string(counter.fetch_add(1)));
+        temp = folder / TemporaryName(path.filename().string());
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
@@ -74,17 +98,10 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
         reason = Reason("cannot set the mode of", temp, errno);
         ok = false;
     }
-    if (ok && !WriteAll(fd, bytes)) {
-        reason = Reason("cannot write", temp, errno);
-        ok = false;
-    }
-    if (ok && ::fsync(fd) != 0) {
-        reason = Reason("cannot flush", temp, errno);
-        ok = false;
-    }
-    if (::close(fd) != 0 && ok) {
-        reason = Reason("cannot close", temp, errno);
-        ok = false;
+    if (ok) {
+        ok = FillTemporary(fd, bytes, temp, reason);
+    } else {
+        ::close(fd);
     }
     if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
         reason = Reason("cannot replace", path, errno);
@@ -100,5 +117,31 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
         ::fsync(dir);
         ::close(dir);
     }
+    return true;
+}
+
+bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view bytes, std::string* error)
+{
+    // A short name of our own: the target's name may already be as long as a name can be.
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TemporaryName("new");
+        fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST) break;
+    }
+    if (fd < 0) return Fail(error, Reason("cannot create", temp, errno));
+    std::string reason;
+    bool ok = FillTemporary(fd, bytes, temp, reason);
+    // The rename replaces a link of the name itself, never what it points to.
+    if (ok && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
+        reason = Reason("cannot replace", name, errno);
+        ok = false;
+    }
+    if (!ok) {
+        ::unlinkat(folderFd, temp.c_str(), 0);
+        return Fail(error, std::move(reason));
+    }
+    ::fsync(folderFd);
     return true;
 }

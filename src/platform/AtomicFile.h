@@ -14,3 +14,10 @@
 // file is left behind.
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error = nullptr, int mode = -1);
+
+// Replaces the file `name` (a bare name) in the folder open as `folderFd` the same way, but
+// never through a link: a link of that name is replaced by the new file and what it points
+// to is left alone, and the temporary file is created without following one. A new file
+// gets the usual mode under the umask. Returns false and a reason in `error` (when given)
+// on failure, leaving the folder as it was.
+bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view bytes, std::string* error = nullptr);

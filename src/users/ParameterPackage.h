@@ -24,7 +24,9 @@
 // Every path a package names stays in its folder: a file name is a bare name (no
 // separator, not "." or "..", not absolute), a file is created without following a link
 // in its place, and the embedded files go only into the macro and icon folders, which
-// must lie inside the parameter folder.
+// must lie inside the parameter folder. A record is taken whole or not at all: one that
+// ends before its lines do, names a file over MaxEmbeddedFileSize or a link in its place,
+// is refused and leaves the file as it was.
 //
 // GUI thread only (the start-up, the export and import dialog, the support bundle): the
 // live objects and the parameter files it reads and writes are the GUI thread's.
@@ -56,6 +58,10 @@ enum ParameterPart : int {
 };
 inline constexpr int AllParameterParts = 0x7EFF;
 
+// The largest embedded icon ("Filesize"): a larger one is refused on import and left out
+// of an export.
+inline constexpr std::int64_t MaxEmbeddedFileSize = 64 * 1024 * 1024;
+
 // The section name of one part bit; empty for ModuleAddresses and for no part.
 std::string GetParameterPartName(int part);
 // The bit whose section name equals the text exactly (case-sensitive); 0 for any other.
@@ -63,7 +69,10 @@ int GetParameterPartBit(std::string_view name);
 
 // Writes a package with the selected parts to the path (a temporary file renamed over it,
 // so a failed export leaves an earlier package as it was). False, with the reason in
-// problem when given, when the package could not be written or a part's writer failed.
+// problem when given, when the package could not be written or a part's writer failed
+// (a part whose table is not there: no hotkey table, no machine state yet). Macro and
+// icon files are taken in the order of their names; a file that cannot be read is left
+// out.
 bool ExportParameters(const std::string& path, int partMask, std::string* problem = nullptr);
 
 // Reading packages back.
@@ -75,7 +84,8 @@ public:
     struct Live {
         bool guiSettings = false;
         // Asked when the package is to carry module addresses and "DemoMode" bit 1 is
-        // set; false keeps the connected modules (and "ControllerAdr").
+        // set; false keeps the connected modules and "ControllerAdr". Without one the
+        // operator is asked (AskOperator).
         std::function<bool()> confirmModuleAddresses;
     };
 
@@ -99,21 +109,40 @@ public:
     const std::string& GetPackagePath() const { return packagePath_; }
     void SetPackagePath(const std::string& path) { packagePath_ = path; }
 
-    // Records that were refused (a name leaving its folder, a size past the cap, a folder
-    // outside the parameter folder, a file that could not be written), one text each, as
-    // they were also logged and printed.
+    // Records that were refused (a name leaving its folder, a size past the cap, a record
+    // cut short, a folder outside the parameter folder), sections skipped because they
+    // name no part, table files that could not be written, since the last
+    // ImportParameters began: one text each, naming the file and the reason, as they were
+    // also logged and printed.
     const std::vector<std::string>& GetProblems() const { return problems_; }
 
     // The embedded file of the package's current section into the macro or icon folder.
     void ImportMacroFile(ParaFile& package);
     void ImportIconFile(ParaFile& package);
-    // Deletes the files directly in the folder (not hidden ones, no subfolders, no links
-    // followed).
+    // Deletes the regular files directly in the folder (not hidden ones, no subfolders,
+    // no links, nothing reached through a link).
     void ClearFolder(const std::string& folder);
-    // Appends the rest of the package's current section to the table file and writes it.
-    static void CopySectionLines(ParaFile& package, ParaFile& table);
+    // Appends the rest of the package's current section to the table file and writes it;
+    // false when the write failed.
+    static bool CopySectionLines(ParaFile& package, ParaFile& table);
+    // Sets each key of the rest of the package's current section in the table file (the
+    // key's line replaced, or appended when the table has none), keeping the table's
+    // other keys, and writes it; false when the write failed. Keys for which `skip` is
+    // true are left out.
+    static bool SetSectionKeys(ParaFile& package, ParaFile& table, bool (*skip)(std::string_view key) = nullptr);
 
 private:
+    friend std::vector<std::string> ImportParameterPackage(const std::string& path);
+
+    void ImportEmbeddedFile(ParaFile& package, bool macro);
+    void ImportSection(ParaFile& package, int bit, int partMask, bool keepControllerAdr);
+    // Logs, prints and keeps one problem.
+    void Report(std::string text);
+    // A section that names no part is skipped, and said so.
+    void ReportUnknownSection(const ParaFile& package, const std::string& name);
+    // A table file written after its part was taken; a failed write is a problem.
+    void CheckWritten(bool written, const ParaFile& table);
+
     Live live_;
     int imported_ = 0;
     std::string packagePath_;
@@ -121,6 +150,10 @@ private:
 };
 
 // The start-up import of a package named on the command line: runs before the table
-// files are parsed and replaces their parts with the package's sections, as text.
-// Nothing is reported; a package that does not open leaves the table files as they are.
-void ImportParameterPackage(const std::string& path);
+// files are parsed and replaces their parts with the package's sections, as text. Parts
+// that share a table file with others (Offsets, GuiParameters, Importfilter) set their
+// keys in it, the others replace the file; the macro and icon folders are taken from the
+// MachineParameters section before any embedded file. Returns the problems (as
+// ParameterImport::GetProblems, and a package that does not open); a package that does
+// not open leaves the table files as they are.
+std::vector<std::string> ImportParameterPackage(const std::string& path);

@@ -554,6 +554,38 @@ TEST(ParaFilePackage, SectionsAndTheirLines)
     EXPECT_FALSE(missing.OpenSection((dir.Path() / "absent.txt").string(), "Machine"));
 }
 
+TEST(ParaFilePackage, OpenedByPathItStartsBeforeItsFirstSectionAndTellsEmptyLinesFromTheEnd)
+{
+    TempDir dir;
+    const std::string path = dir.Write("pkg.txt", package).string();
+    ParaFile reader(ParaFile::SectionReader);
+    ASSERT_TRUE(reader.OpenPath(path));
+    std::string value;
+    EXPECT_FALSE(reader.GetValue("Speed", value)) << "no section is current yet";
+    EXPECT_TRUE(reader.AtSectionEnd());
+    EXPECT_EQ(reader.NextSection(), "Machine");
+    EXPECT_EQ(reader.NextSection(), "Tools");
+    EXPECT_EQ(reader.NextLine(), "Speed=2");
+    EXPECT_EQ(reader.NextLine(), "Only=tools");
+    EXPECT_FALSE(reader.AtSectionEnd()) << "an empty line follows";
+    EXPECT_EQ(reader.NextLine(), "");
+    EXPECT_EQ(reader.NextLine(), "After=blank");
+    EXPECT_TRUE(reader.AtSectionEnd());
+    EXPECT_EQ(reader.NextSection(), "Vars");
+    EXPECT_EQ(reader.NextLine(), "#100=1.5");
+    EXPECT_TRUE(reader.AtSectionEnd()) << "at the end of the file";
+    EXPECT_EQ(reader.NextSection(), "");
+
+    // Any text file, with the encoding found as for parameter files.
+    const std::string text = dir.Write("macro.txt", std::string("\xFF\xFE", 2) + std::string("G\0\n\0\xFC\0", 6)).string();
+    ParaFile lines(ParaFile::SectionReader);
+    ASSERT_TRUE(lines.OpenPath(text));
+    ASSERT_EQ(lines.GetLineCount(), 2u);
+    EXPECT_EQ(lines.GetLine(0), "G");
+    EXPECT_EQ(lines.GetLine(1), "\xC3\xBC");
+    EXPECT_FALSE(ParaFile(ParaFile::SectionReader).OpenPath((dir.Path() / "absent.txt").string()));
+}
+
 TEST(ParaFilePackage, AWriterAppendsEverythingAndFindsNothing)
 {
     TempDir dir;

@@ -1,0 +1,65 @@
+#include "platform/AtomicFile.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The folder of a TempDir opened for the *at calls.
+class FolderFd {
+public:
+    explicit FolderFd(const fs::path& folder) : fd_(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {}
+    ~FolderFd() { ::close(fd_); }
+    int Get() const { return fd_; }
+
+private:
+    int fd_;
+};
+
+size_t EntryCount(const fs::path& folder)
+{
+    return static_cast<size_t>(std::distance(fs::directory_iterator(folder), fs::directory_iterator()));
+}
+
+} // namespace
+
+TEST(AtomicFileTest, AFileInAFolderReplacesALinkOfItsNameAndNotWhatItPointsTo)
+{
+    TempDir dir;
+    const fs::path outside = dir.Write("outside/secret.txt", "keep");
+    fs::create_directory(dir.Path() / "folder");
+    fs::create_symlink(outside, dir.Path() / "folder/M3.txt");
+    dir.Write("folder/old.txt", "old");
+    const FolderFd folder(dir.Path() / "folder");
+
+    std::string error;
+    ASSERT_TRUE(WriteFileInFolder(folder.Get(), "M3.txt", "G0 X1\n", &error)) << error;
+    ASSERT_TRUE(WriteFileInFolder(folder.Get(), "old.txt", "new", &error)) << error;
+    EXPECT_EQ(dir.Read("outside/secret.txt"), "keep");
+    EXPECT_FALSE(fs::is_symlink(dir.Path() / "folder/M3.txt"));
+    EXPECT_EQ(dir.Read("folder/M3.txt"), "G0 X1\n");
+    EXPECT_EQ(dir.Read("folder/old.txt"), "new");
+    EXPECT_EQ(EntryCount(dir.Path() / "folder"), 2u) << "no temporary file is left";
+}
+
+TEST(AtomicFileTest, AFailedReplaceSaysWhyAndLeavesTheFolderAsItWas)
+{
+    TempDir dir;
+    fs::create_directories(dir.Path() / "folder/taken");
+    dir.Write("folder/taken/inside.txt", "x");
+    const FolderFd folder(dir.Path() / "folder");
+
+    std::string error;
+    EXPECT_FALSE(WriteFileInFolder(folder.Get(), "taken", "bytes", &error)) << "a folder is not replaced";
+    EXPECT_NE(error.find("taken"), std::string::npos) << error;
+    EXPECT_EQ(EntryCount(dir.Path() / "folder"), 1u);
+    EXPECT_FALSE(WriteFileInFolder(-1, "any.txt", "bytes", &error));
+    EXPECT_NE(error.find("cannot create"), std::string::npos) << error;
+}

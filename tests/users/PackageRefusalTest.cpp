@@ -1,0 +1,131 @@
+#include "users/ParameterPackage.h"
+
+#include "PackageFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Refusal {
+    const char* what;
+    std::string before; // sections ahead of the bad record, taken in both runs
+    std::string bad;    // the bad record (with its heading)
+    std::string after;  // sections behind it, taken in both runs
+    const char* said;   // a part of the problem's text
+};
+
+// A package whose valid parts change the tables and the macro folder, around one bad
+// record: the import takes the valid parts, refuses the record with a message, and leaves
+// every file (in the data folder and outside it) as an import of the valid parts alone does.
+class PackageRefusalTest : public PackageTest {
+protected:
+    // What an import leaves, from a data folder holding a macro, a link to a file outside
+    // it in the macro folder, and the outside folder's file.
+    struct Result {
+        std::map<std::string, std::string> data;
+        std::map<std::string, std::string> outside;
+        std::vector<std::string> problems;
+    };
+
+    Result Import(const std::string& package, bool commandLine)
+    {
+        MoveToEmptyRoot();
+        WriteFile(MacroFolder() / "Keep.txt", "kept\n");
+        fs::create_symlink(outside_.Path() / "secret.txt", MacroFolder() / "Linked.txt");
+        const std::string path = packages_.Write("package.ini", package).string();
+        Result result;
+        if (commandLine) {
+            result.problems = ImportParameterPackage(path);
+        } else {
+            ParameterImport import;
+            EXPECT_TRUE(import.ImportParameters(path, AllParameterParts));
+            result.problems = import.GetProblems();
+        }
+        CloseParameterFiles();
+        result.data = FolderTree(ParameterFolder());
+        result.outside = FolderTree(outside_.Path());
+        return result;
+    }
+
+    void SetUp() override
+    {
+        PackageTest::SetUp();
+        outside_.Write("secret.txt", "outside\n");
+    }
+
+    TempDir outside_;
+    TempDir packages_;
+};
+
+const std::string Tools = "[ToolList]\r\nnumT_00=5.0\r\nnumP_00=-1.0\r\nname_00=Drill 5\r\nnumTools=1\r\n";
+const std::string GoodMacro = "[Macros]\r\nFilename=Good.txt\r\nNumLines=2\r\nG0 X0\r\n\\[kept]\r\n";
+
+std::string Macro(const std::string& name, const std::string& count, const std::string& lines)
+{
+    return "[Macros]\r\nFilename=" + name + "\r\nNumLines=" + count + "\r\n" + lines;
+}
+
+std::string Icon(const std::string& name, const std::string& size, const std::string& lines)
+{
+    return "[Icons]\r\nFilename=" + name + "\r\nFilesize=" + size + "\r\n" + lines;
+}
+
+} // namespace
+
+TEST_F(PackageRefusalTest, ABadRecordIsRefusedWithAMessageAndChangesNothing)
+{
+    const std::string outsideFolder = outside_.Path().string();
+    const Refusal cases[] = {
+        {"truncated record at the end", Tools + GoodMacro, Macro("M4.txt", "3", "G0 X1\r\nG0 X2\r\n"), "",
+         "ends after 2 of its 3 lines"},
+        {"lines past the section end", GoodMacro, Macro("M4.txt", "5", "G0 X1\r\n"), Tools,
+         "ends after 1 of its 5 lines"},
+        {"icon size past the end", Tools, Icon("Start.png", "70", std::string(64, 'A') + "\r\n"), GoodMacro,
+         "ends after 1 of its 3 lines"},
+        {"parent folder", Tools, Macro("../ParameterTable.txt", "1", "x\r\n"), GoodMacro, "no plain file name"},
+        {"dot dot", Tools, Macro("..", "1", "x\r\n"), GoodMacro, "no plain file name"},
+        {"absolute name", Tools, Macro(outsideFolder + "/secret.txt", "1", "x\r\n"), GoodMacro,
+         "no plain file name"},
+        {"backslash", Tools, Macro("..\\Users.txt", "1", "x\r\n"), GoodMacro, "no plain file name"},
+        {"empty name", Tools, Macro("", "1", "x\r\n"), GoodMacro, "no plain file name"},
+        {"link in the folder", Tools, Macro("Linked.txt", "1", "x\r\n"), GoodMacro, "is a link"},
+        {"link emptied", Tools, Macro("Linked.txt", "0", ""), GoodMacro, "is a link"},
+        {"size over the cap", Tools, Icon("Big.png", "67108865", ""), GoodMacro, "out of range"},
+        {"negative count", Tools, Macro("Keep.txt", "-1", ""), GoodMacro, "out of range"},
+        {"no count", Tools, "[Macros]\r\nFilename=Keep.txt\r\nLines=1\r\nx\r\n", GoodMacro, "incomplete"},
+        {"unknown part", Tools, "[Bogus]\r\nFilename=x.txt\r\nNumLines=1\r\nx\r\n", GoodMacro, "names no part"},
+        {"name in another case", Tools, "[toollist]\r\nnumTools=0\r\n", GoodMacro, "names no part"},
+        {"macro folder outside", "[MachineParameters]\r\nMacroDir=" + outsideFolder + "\r\n",
+         "[Macros]\r\nClearDirectory=1\r\nFilename=secret.txt\r\nNumLines=1\r\nx\r\n", Tools,
+         "is not inside the parameter folder"},
+        {"icon folder above", "[MachineParameters]\r\nIconDir=..\r\n", Icon("x.png", "1", "41\r\n"), Tools,
+         "is not inside the parameter folder"},
+        {"the parameter folder itself", "[MachineParameters]\r\nMacroDir=.\r\n", Macro("Users.txt", "1", "x\r\n"),
+         Tools, "is not inside the parameter folder"},
+    };
+    for (bool commandLine : {false, true}) {
+        for (const Refusal& c : cases) {
+            const std::string how = std::string(c.what) + (commandLine ? ", start-up import" : ", dialog import");
+            const Result refused = Import(c.before + c.bad + c.after, commandLine);
+            const Result valid = Import(c.before + c.after, commandLine);
+            ASSERT_EQ(refused.problems.size(), 1u) << how << ":\n" << Joined(refused.problems);
+            EXPECT_NE(refused.problems[0].find(c.said), std::string::npos) << how << ": " << refused.problems[0];
+            EXPECT_NE(refused.problems[0].find("package.ini"), std::string::npos) << how << ": " << refused.problems[0];
+            EXPECT_TRUE(valid.problems.empty()) << how << ":\n" << Joined(valid.problems);
+            EXPECT_EQ(refused.data, valid.data) << how;
+            EXPECT_EQ(refused.outside, valid.outside) << how;
+            EXPECT_EQ(valid.outside.at("secret.txt"), "outside\n") << how;
+            // The valid parts were taken around the refused record.
+            if (c.before.find("[MachineParameters]") == std::string::npos) {
+                EXPECT_EQ(valid.data.at("macros/Good.txt"), "G0 X0\n[kept]\n") << how;
+            }
+            EXPECT_NE(valid.data.at("ToolTable.txt").find("name_00=Drill 5"), std::string::npos) << how;
+        }
+    }
+}

@@ -1,0 +1,106 @@
+#include "users/ParameterPackage.h"
+
+#include "PackageFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+// Replaces the one line `from` (without its ending) by `to`.
+void ReplaceLine(std::string& text, const std::string& from, const std::string& to)
+{
+    const size_t at = text.rfind(from + "\r\n", 0) == 0 ? 0 : text.find("\n" + from + "\r\n");
+    ASSERT_NE(at, std::string::npos) << from;
+    text.replace(at == 0 ? 0 : at + 1, from.size(), to);
+}
+
+// The start-up import of a package named on the command line, as it runs after the
+// parameter files are open and before they are parsed.
+class StartupImportTest : public PackageTest {
+protected:
+    std::vector<std::string> Import(const std::string& package)
+    {
+        return ImportParameterPackage(packages_.Write("startup.ini", package).string());
+    }
+
+    TempDir packages_;
+};
+
+} // namespace
+
+TEST_F(StartupImportTest, SharedTablesGetTheKeysSetTheOthersAreReplaced)
+{
+    LoadTableFixtures();
+    const auto before = Tables();
+    const auto problems = Import("[Offsets]\r\nOffsetG54_00=1.25\r\nCommentG54=Fixture plate\r\nNewKey=7\r\n"
+                                 "[GuiParameters]\r\nLogLevel=2\r\nNcFilePath=/srv/nc\r\n"
+                                 "doNotAnoy_01=1\r\nFullBackupDone=1\r\nScrambleKey=ABCDEFGHIJKLMNOP\r\n"
+                                 "[Importfilter]\r\nDXF_ZTiefe=-9.0\r\n"
+                                 "[ToolList]\r\nnumT_00=5.0\r\nnumTools=1\r\n"
+                                 "[Hotkeys]\r\nHK_File_Version=3\r\nHK_Actnum_00=98\r\nHK_Type_00=3\r\nHK_Key_00=1\r\n");
+    EXPECT_TRUE(problems.empty()) << Joined(problems);
+
+    // Keys of the package take the place of the table's, new ones come last, the rest stays.
+    std::string parameters = before.at("ParameterTable.txt");
+    ReplaceLine(parameters, "OffsetG54_00=250.5", "OffsetG54_00=1.25");
+    ReplaceLine(parameters, "CommentG54=Vice left", "CommentG54=Fixture plate");
+    parameters += "NewKey=7\r\n";
+    EXPECT_EQ(ReadFile(ParameterFolder() / "ParameterTable.txt"), parameters);
+    // The installation's own choices are not the package's to make.
+    std::string gui = before.at("GuiSettings.txt");
+    ReplaceLine(gui, "LogLevel=5", "LogLevel=2");
+    ReplaceLine(gui, "NcFilePath=/home/op/NC Programme/Gr\xC3\xB6\xC3\x9F"
+                     "e",
+                "NcFilePath=/srv/nc");
+    ReplaceLine(gui, "DXF_ZTiefe=-1.5", "DXF_ZTiefe=-9.0");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "GuiSettings.txt"), gui);
+    EXPECT_EQ(ReadFile(ParameterFolder() / "ToolTable.txt"), "numT_00=5.0\r\nnumTools=1\r\n");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "Hotkeys.txt"),
+              "HK_File_Version=3\r\nHK_Actnum_00=98\r\nHK_Type_00=3\r\nHK_Key_00=1\r\n");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "VariableTable.txt"), before.at("VariableTable.txt"));
+
+    // Parsed as the start-up does, the package's values are in force.
+    LoadLiveObjects();
+    EXPECT_EQ(TheMachineConfig.WorkOffsets[0].Get()[0], 1.25);
+    EXPECT_EQ(TheMachineConfig.OffsetComments[0].Get(), "Fixture plate");
+    EXPECT_EQ(TheGuiParameters.LogLevel, 2);
+    EXPECT_FALSE(TheGuiParameters.FullBackupDone);
+    EXPECT_FALSE(TheGuiParameters.GetDontAnoyFlag(1));
+    DxfImportParams dxf;
+    dxf.LoadConfig(GuiSettingsFile);
+    EXPECT_EQ(dxf.ZTiefe, -9.0);
+    ToolRecord tool;
+    ASSERT_TRUE(GlobalToolTable.GetFirst(tool));
+    EXPECT_EQ(tool.numT, 5);
+    HotkeyKey key;
+    EXPECT_TRUE(TheHotkeys->GetKey(98, 0, key));
+    EXPECT_FALSE(TheHotkeys->GetKey(97, 0, key)) << "the table's other assignments are gone";
+
+    // A package that cannot be read changes nothing, and says so.
+    const auto after = Tables();
+    const auto unread = ImportParameterPackage((ParameterFolder() / "absent.ini").string());
+    ASSERT_EQ(unread.size(), 1u);
+    EXPECT_NE(unread[0].find("absent.ini"), std::string::npos);
+    EXPECT_EQ(Tables(), after);
+}
+
+TEST_F(StartupImportTest, TheFoldersOfTheConfigurationTakeTheEmbeddedFiles)
+{
+    WriteFile(ParameterFolder() / "ParameterTable.txt", "Old=1\r\n");
+    CloseParameterFiles();
+    OpenParameterFiles();
+    const auto problems = Import("[MachineParameters]\r\nMacroDir=own/macros\r\nIconDir=own/icons\r\nMachineType=2\r\n"
+                                 "[Macros]\r\nFilename=M3.txt\r\nNumLines=2\r\nM3 S1000\r\n\\[x]\r\n"
+                                 "[Icons]\r\nFilename=a.png\r\nFilesize=2\r\n4142\r\n"
+                                 "[UserVariables]\r\n#100=2.5\r\n\r\n#101=1.0\r\n");
+    EXPECT_TRUE(problems.empty()) << Joined(problems);
+    EXPECT_EQ(MacroFolder(), ParameterFolder() / "own/macros");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "own/macros/M3.txt"), "M3 S1000\n[x]\n");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "own/icons/a.png"), "AB");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "ParameterTable.txt"),
+              "MacroDir=own/macros\r\nIconDir=own/icons\r\nMachineType=2\r\n");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "VariableTable.txt"), "#100=2.5\r\n\r\n#101=1.0\r\n")
+        << "every line of the section, empty ones too";
+}

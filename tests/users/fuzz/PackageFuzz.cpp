@@ -1,0 +1,125 @@
+// libFuzzer target over the parameter-package import. The input is a package (its last
+// byte chooses the import: the start-up import of a command-line package, or the dialog
+// import with or without the module addresses, the GUI settings and a connected module
+// whose question is answered No). It is imported into a private data root that holds a
+// macro, a link in the macro folder to a file outside the root, and every table file;
+// these must hold:
+// - nothing outside the data root is written, created or removed;
+// - the link in the macro folder stays a link, and what it points to stays as it was;
+// - the import ends (no crash, no sanitizer report).
+// Built with clang and run by CTest for a short time; run it by hand for longer:
+//   build/release/tests/users/package_fuzz -max_total_time=600 CORPUS_DIR tests/data/users/package-fuzz-seeds
+
+#include "core/Assert.h"
+#include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/ParaFile.h"
+#include "input/Hotkeys.h"
+#include "machine/MachineState.h"
+#include "users/ParameterPackage.h"
+
+#include "FolderTree.h"
+#include "FuzzFolder.h"
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <wx/log.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+fs::path fuzzFolder;
+fs::path dataRoot;
+fs::path outsideFolder;
+fs::path packagePath;
+std::map<std::string, std::string> outsideBefore;
+
+void IgnoreAssert(const char*, int, const char*, const char*, const char*) {}
+
+void Check(bool condition, const char* what)
+{
+    FuzzCheck(condition, "package_fuzz", what);
+}
+
+void WriteAll(const fs::path& path, const std::string& bytes)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    Check(out.good(), "cannot write a file of the fuzz folder");
+}
+
+// A fresh data root, as a program that has just opened its files.
+void ResetDataRoot()
+{
+    CloseParameterFiles();
+    std::error_code ec;
+    fs::remove_all(dataRoot, ec);
+    fs::create_directories(dataRoot / "macros");
+    WriteAll(dataRoot / "macros" / "Keep.txt", "G0 X0\n");
+    fs::create_symlink(outsideFolder / "target.txt", dataRoot / "macros" / "Link.txt");
+    TheGeneralConfig = GeneralConfig();
+    SetMacroDir("");
+    SetIconDir("");
+    OpenParameterFiles();
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    fuzzFolder = MakeFuzzFolder();
+    dataRoot = fuzzFolder / "data";
+    outsideFolder = fuzzFolder / "outside";
+    packagePath = fuzzFolder / "package.ini";
+    // A private data root, so that no file of a real installation is ever touched.
+    setenv("CORVANTO_DATA", dataRoot.c_str(), 1);
+    wxLog::EnableLogging(false);
+    SetAssertHandler(&IgnoreAssert);
+    fs::create_directories(outsideFolder);
+    WriteAll(outsideFolder / "target.txt", "outside\n");
+    outsideBefore = FolderTree(outsideFolder);
+    fs::create_directories(dataRoot);
+    OpenParameterFiles();
+    InitMachineStates();
+    TheHotkeys = new Hotkeys();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    FuzzedDataProvider input(data, size);
+    const auto mode = input.ConsumeIntegral<uint8_t>();
+    WriteAll(packagePath, input.ConsumeRemainingBytesAsString());
+    ResetDataRoot();
+
+    if (mode & 1) {
+        ImportParameterPackage(packagePath.string());
+    } else {
+        int mask = AllParameterParts;
+        if (mode & 2) mask &= ~ModuleAddresses;
+        if (mode & 8) TheGeneralConfig.DemoMode = 2;
+        ParameterImport import(ParameterImport::Live{(mode & 4) != 0, [] { return false; }});
+        import.ImportParameters(packagePath.string(), mask);
+    }
+    CloseParameterFiles();
+
+    Check(FolderTree(outsideFolder) == outsideBefore, "a file outside the data root was changed");
+    const auto top = FolderTree(fuzzFolder);
+    for (const auto& [name, content] : top) {
+        const bool ours = name == "package.ini" || name == "data" || name.starts_with("data/") ||
+                          name == "outside" || name.starts_with("outside/");
+        Check(ours, "a file was made outside the data root");
+    }
+    Check(fs::is_symlink(dataRoot / "macros" / "Link.txt") &&
+              fs::read_symlink(dataRoot / "macros" / "Link.txt") == outsideFolder / "target.txt",
+          "the link in the macro folder was replaced");
+    return 0;
+}
