@@ -14,6 +14,8 @@ A set file holds, before its first section, the lines
     tools: <a tool table of tools/, without .txt>
     macros: <variants, separated by commas: macros-<variant>/ files replace or add to
              the common ones>   (optional)
+    omit: <common macro files the machine has no use for, separated by commas>
+             (optional)
 and then the sections of the package that are the set's own (MachineParameters, Offsets,
 UserVariables, ...), their lines as the part's table writer writes them. Lines that begin
 with ";" are comments, here and in the tool tables and the hotkey file. The ToolList,
@@ -98,8 +100,8 @@ def read_set(path):
         if not line.strip() or line.startswith(";"):
             continue
         name, colon, value = line.partition(":")
-        if not colon or name not in ("name", "tools", "macros") or name in directives:
-            raise SetError(f"{path} line {number}: not a directive (name:, tools:, macros:): {line!r}")
+        if not colon or name not in ("name", "tools", "macros", "omit") or name in directives:
+            raise SetError(f"{path} line {number}: not a directive (name:, tools:, macros:, omit:): {line!r}")
         directives[name] = value.strip()
     close()
     for name in ("name", "tools"):
@@ -133,8 +135,13 @@ def escape_macro_line(line):
     return "\\" + line if re.match(r"\\*\[", line) else line
 
 
-def macro_files(source, variants):
-    """Macro name -> path: the common macros, then each variant's over them."""
+def listed(directives, name):
+    return [v.strip() for v in directives.get(name, "").split(",") if v.strip()]
+
+
+def macro_files(source, variants, omitted, set_path):
+    """Macro name -> path: the common macros less the omitted ones, then each variant's
+    over them."""
     files = {}
     for folder in ["macros"] + ["macros-" + v for v in variants]:
         path = os.path.join(source, folder)
@@ -143,6 +150,10 @@ def macro_files(source, variants):
         for name in sorted(os.listdir(path)):
             if name.endswith(".txt"):
                 files[name] = os.path.join(path, name)
+    for name in omitted:
+        if name not in files:
+            raise SetError(f"{set_path}: omit: {name} is no macro of the set")
+        del files[name]
     return files
 
 
@@ -153,12 +164,12 @@ def build_package(source, set_path):
     sections["ToolList"] = key_lines(tools, read_lines(tools))
     hotkeys = os.path.join(source, "Hotkeys.txt")
     sections["Hotkeys"] = key_lines(hotkeys, read_lines(hotkeys))
-    variants = [v.strip() for v in directives.get("macros", "").split(",") if v.strip()]
+    macros = macro_files(source, listed(directives, "macros"), listed(directives, "omit"), set_path)
 
     out = []
     for name in SECTION_ORDER:
         if name == "Macros":
-            for file_name, path in sorted(macro_files(source, variants).items()):
+            for file_name, path in sorted(macros.items()):
                 lines = read_lines(path)
                 check_macro(path, lines)
                 out += ["[Macros]", f"Filename={file_name}", f"NumLines={len(lines)}"]

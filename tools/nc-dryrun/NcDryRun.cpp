@@ -1,12 +1,13 @@
-// nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR] FILE: runs an NC program
-// through the interpreter against a recording front end on a fresh data root and prints
-// one line per motion call and dwell (see DryRunFrontEnd.h), then, when the run ended
-// with an error:
+// nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR | --package FILE] FILE: runs
+// an NC program through the interpreter against a recording front end on a fresh data
+// root and prints one line per motion call and dwell (see DryRunFrontEnd.h), then, when
+// the run ended with an error:
 //   E <program line> <error code> <error text>
-// The operator messages of the run (warnings about undefined macros among them) go to
-// standard error, one line each, after "message: ". --macros names the folder of the
-// macro files (the cycles, the event macros around the program); without it the fresh
-// data root's empty one.
+// The operator messages of the run (warnings about undefined macros among them, and what
+// the import of a package refused) go to standard error, one line each, after
+// "message: ". --macros names the folder of the macro files (the cycles, the event macros
+// around the program) of the default nine-axis machine; --package runs on the machine of
+// a parameter package (a machine set), with its macro files (see DryRunMachine.h).
 // An error inside a called file gives that file's own code and text, followed by
 // "(<file> line <n>)"; a run ended by a limit or a signal gives -100 and the reason.
 // Exit status: 0 for a clean run, 1 for a run that ended with an error or a limit, 2 when
@@ -34,6 +35,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -57,6 +59,7 @@ struct Limits {
 struct Options {
     Limits limits;
     std::string macroFolder; // empty: the data root's own
+    std::string package;     // empty: the nine-axis machine
 };
 
 // The operator messages of the run, on standard error.
@@ -138,7 +141,7 @@ private:
 
 void Usage(std::FILE* out)
 {
-    std::fputs("usage: nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR] FILE\n"
+    std::fputs("usage: nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR | --package FILE] FILE\n"
                "Runs the NC program through the interpreter on a fresh data root and prints its\n"
                "motion in machine coordinates:\n"
                "  L <line> <0|1 rapid> <feed> <X> <Y> <Z> <A> <B> <C> <U> <V> <W>\n"
@@ -148,7 +151,9 @@ void Usage(std::FILE* out)
                "The operator messages go to standard error, each after \"message: \".\n"
                "The run stops (E line with -100) after more than N program lines (default 10000000)\n"
                "or S seconds (default: no limit); 0 means no limit.\n"
-               "--macros DIR: the folder of the macro files (cycles, the macros around a program).\n",
+               "--macros DIR: the folder of the macro files (cycles, the macros around a program).\n"
+               "--package FILE: the machine, its configuration and macro files, of a parameter\n"
+               "package (a machine set) instead of the nine-axis machine.\n",
                out);
 }
 
@@ -187,9 +192,16 @@ int Run(const std::string& path, const Options& options)
         std::fprintf(stderr, "nc-dryrun: %s is no readable regular file\n", path.c_str());
         return ExitCannotRun;
     }
-    DryRunMachine machine;
+    // The import of a package reports what it refused as operator messages.
+    MessagesToStderr messages;
+    std::unique_ptr<DryRunMachine> made =
+        options.package.empty() ? std::make_unique<DryRunMachine>() : std::make_unique<DryRunMachine>(options.package);
+    DryRunMachine& machine = *made;
     if (!machine.IsReady()) {
-        std::fputs("nc-dryrun: cannot create a temporary data folder\n", stderr);
+        if (!options.package.empty())
+            std::fprintf(stderr, "nc-dryrun: %s is no package that can be read\n", options.package.c_str());
+        else
+            std::fputs("nc-dryrun: cannot create a temporary data folder\n", stderr);
         return ExitCannotRun;
     }
     if (!options.macroFolder.empty()) {
@@ -201,7 +213,6 @@ int Run(const std::string& path, const Options& options)
         }
         SetMacroDir(folder.string());
     }
-    MessagesToStderr messages;
     DryRunFrontEnd frontEnd(stdout);
     frontEnd.SetMachineState(machine.View());
     RunGuard guard(frontEnd, limits);
@@ -263,8 +274,10 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--max-seconds" && hasValue && ParseSeconds(argv[i + 1], limits.maxSeconds)) {
             ++i;
-        } else if (arg == "--macros" && hasValue && options.macroFolder.empty()) {
+        } else if (arg == "--macros" && hasValue && options.macroFolder.empty() && options.package.empty()) {
             options.macroFolder = argv[++i];
+        } else if (arg == "--package" && hasValue && options.package.empty() && options.macroFolder.empty()) {
+            options.package = argv[++i];
         } else if (path.empty() && !arg.starts_with("--")) {
             path = arg;
         } else {
