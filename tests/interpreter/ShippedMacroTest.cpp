@@ -1,0 +1,179 @@
+// The parts of the macros the machine sets ship (resources/defaults) that run on the
+// machine alone, where the preview and the dry runs never take them: the tool change
+// measures the new tool at a sensor, the plasma torch finds the plate and pierces.
+
+#include "MCodeFixture.h"
+
+#include "core/MachineConfig.h"
+#include "core/MachineTypes.h"
+#include "interpreter/InterpreterErrors.h"
+#include "machine/ToolRecord.h"
+
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+// A switch that closes when a probing move (a move with a condition) comes down to Z
+// triggerZ, where the move stops: input `sensor`. Input `alwaysOn` is on from the start.
+class SensorMachine : public StubMachine {
+public:
+    SensorMachine() : StubMachine(ExecLevelReal) {}
+
+    int sensor = 4;
+    int alwaysOn = -1;
+    double triggerZ = -1e9;
+
+    void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool keepC) override
+    {
+        AxisVector end = target;
+        if (condition && target[2] <= triggerZ) {
+            end[2] = triggerZ;
+            switched_ = true;
+        }
+        StubMachine::AddLine(end, feed, rapid, condition, keepC);
+    }
+    bool GetInput(int signal) override { return (signal == sensor && switched_) || signal == alwaysOn; }
+
+private:
+    bool switched_ = false;
+};
+
+// A shipped macro file: the folder of the ones every set carries, or of a variant.
+std::string ShippedMacro(const std::string& name, const std::string& folder = "macros")
+{
+    std::ifstream in(std::string(CORVANTO_SHIPPED_MACROS) + "/../" + folder + "/" + name, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class MachineOnlyMacros : public MCodeTest {
+protected:
+    void SetUp() override
+    {
+        MCodeTest::SetUp();
+        for (const char* name : {"M66.txt", "PrgStart.txt", "PrgEnd.txt", "PrgStop.txt"})
+            WriteMacro(name, ShippedMacro(name));
+        TheGeneralConfig.ToolChangeMode = 0;
+        TheMachineConfig.ParkPos = AxisVector::FromPoint(Point3D{10.0, 20.0, -1.0});
+        for (int tool : {1, 2}) {
+            ToolRecord record;
+            record.numT = tool;
+            record.dia1 = 6.0;
+            record.len1 = 50.0;
+            GlobalToolTable.InsertOrReplace(record);
+        }
+        // The sensor: at X100 Y200, measuring from Z-20 down to Z-140 at 200 mm/min; a
+        // tool of length 0 would switch it at Z-135; input 4.
+        const std::pair<int, double> sensor[] = {{951, 1}, {952, 100}, {953, 200}, {954, -20},
+                                                 {955, -140}, {956, 200}, {957, -135}, {958, 4}};
+        for (const auto& [number, value] : sensor) SimState->SetVar(number, value);
+        ActiveBackEnd = &machine_;
+    }
+
+    // The moves of the run, X Y Z each.
+    std::vector<std::array<double, 3>> Path() const
+    {
+        std::vector<std::array<double, 3>> path;
+        for (const auto& call : machine_.CallsOf(RecordingFrontEnd::Op::AddLine))
+            path.push_back({call.target[0], call.target[1], call.target[2]});
+        return path;
+    }
+
+    SensorMachine machine_;
+};
+
+TEST_F(MachineOnlyMacros, ParksAndMeasuresTheNewToolAtTheSensor)
+{
+    machine_.triggerZ = -100.0;
+    const RunResult result = RunOn(machine_, "%\nG54\nG0 X50 Y60 Z-50\nT2 M6\nG0 X70\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    const std::vector<std::array<double, 3>> expected = {
+        {50, 60, -50},
+        // Up first, then across to the park position.
+        {50, 60, -1}, {10, 20, -1},
+        // Over the sensor, down to where measuring starts, down until it switches.
+        {100, 200, -1}, {100, 200, -20}, {100, 200, -100},
+        // Back up, and to the park position again, up first.
+        {100, 200, -20}, {100, 200, -1}, {10, 20, -1},
+        // The program goes on with the new tool.
+        {70, 20, -1},
+    };
+    EXPECT_EQ(Path(), expected);
+    // The length, from the height at which the sensor switched, is the tool's now.
+    ToolRecord tool;
+    ASSERT_TRUE(GlobalToolTable.GetTool(tool, 2, ToolRecord::AnyPlace));
+    EXPECT_EQ(tool.len1, 35.0);
+    EXPECT_EQ(Var(920), 2.0);
+    EXPECT_EQ(Var(925), 35.0);
+    EXPECT_EQ(Var(950), 2.0);
+    // The sensor is in machine coordinates; the program's work offset is selected again.
+    EXPECT_EQ(Var(909), 1.0);
+}
+
+TEST_F(MachineOnlyMacros, ASensorThatDoesNotSwitchStopsTheChange)
+{
+    SimState->SetVar(940, 1.0);
+    SimState->SetVar(950, 1.0);
+    const RunResult result = RunOn(machine_, "%\nG0 X50 Y60 Z-50\nT2 M6\nG0 X70\n");
+    EXPECT_EQ(result.code, InterpreterError::SubprogramFailed);
+    EXPECT_EQ(result.line, 3);
+    EXPECT_EQ(parser_->GetFileFailure().file, "M66.txt");
+    EXPECT_EQ(parser_->GetFileFailure().code, ParseError::LabelNotFound);
+    // The probing move went to its lowest Z and nothing followed; the tool in the spindle
+    // is the one the last completed change left, with its length.
+    EXPECT_EQ(Path().back(), (std::array<double, 3>{100, 200, -140}));
+    EXPECT_EQ(Var(920), 1.0);
+    ToolRecord tool;
+    ASSERT_TRUE(GlobalToolTable.GetTool(tool, 2, ToolRecord::AnyPlace));
+    EXPECT_EQ(tool.len1, 50.0);
+}
+
+TEST_F(MachineOnlyMacros, WithoutASensorOnlyParks)
+{
+    SimState->SetVar(951, 0.0);
+    const RunResult result = RunOn(machine_, "%\nG0 X50 Y60 Z-50\nT2 M6\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    EXPECT_EQ(Path().back(), (std::array<double, 3>{10, 20, -1}));
+    EXPECT_EQ(Var(925), 50.0);
+    EXPECT_EQ(Var(950), 2.0);
+}
+
+// The plasma cutter's M3: down at 1000 mm/min until the floating head's switch (input 56)
+// closes on the plate, up by its travel (1.5) and the pierce height (3.8), fire (output
+// 3), wait for the arc (input 57), wait the pierce delay, torch height control on; the
+// program's feed stays.
+TEST_F(MachineOnlyMacros, PlasmaTorchFindsThePlateAndPierces)
+{
+    TheGeneralConfig.MachineType = MachineTypePlasma;
+    WriteMacro("M3.txt", ShippedMacro("M3.txt", "macros-plasma"));
+    ToolRecord cut;
+    cut.numT = 3;
+    cut.len1 = 3.8;
+    cut.len2 = 0.5;
+    GlobalToolTable.InsertOrReplace(cut);
+    SimState->SetVar(920, 3.0);
+    machine_.sensor = 56;
+    machine_.alwaysOn = 57;
+    machine_.triggerZ = -20.0;
+    const RunResult result = RunOn(machine_, "%\nG54\nG0 X10 Y20 Z10\nG1 X11 F2400\nM3\nG1 Z-18 X12\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    const auto moves = machine_.CallsOf(RecordingFrontEnd::Op::AddLine);
+    ASSERT_EQ(moves.size(), 5u);
+    EXPECT_NE(moves[2].condition, nullptr);
+    EXPECT_EQ(moves[2].target[2], -20.0);
+    EXPECT_EQ(moves[2].value, 1000.0 / 60.0);
+    EXPECT_EQ(moves[3].target[2], -20.0 + 1.5 + 3.8);
+    EXPECT_TRUE(moves[3].flag);
+    EXPECT_EQ(moves[4].value, 2400.0 / 60.0);
+    // The torch is lit after the plate is found, the arc and the pierce are waited for.
+    std::string order;
+    for (const CommandWord& word : WordsOf(machine_)) {
+        if (word.code == 'O' && word.number == 3 && word.subCode == 1) order += "fire ";
+        if (word.code == 'G' && word.number == 4) order += word.condition ? "arc " : "pierce" + std::to_string(word.argument) + " ";
+        if (word.code == 'M' && word.number == 46) order += "thc ";
+        if (word.code == 'm' && word.number == 3) order += "lit";
+    }
+    EXPECT_EQ(order, "fire arc pierce0.500000 thc lit");
+}
+
+} // namespace
