@@ -6,6 +6,7 @@
 
 #include "core/MachineConfig.h"
 #include "core/MachineTypes.h"
+#include "core/NumberFormat.h"
 #include "interpreter/InterpreterErrors.h"
 #include "machine/ToolRecord.h"
 
@@ -174,6 +175,48 @@ TEST_F(MachineOnlyMacros, PlasmaTorchFindsThePlateAndPierces)
         if (word.code == 'm' && word.number == 3) order += "lit";
     }
     EXPECT_EQ(order, "fire arc pierce0.500000 thc lit");
+}
+
+// A program resumed from a line, as the run control prepares it (a run up to the line
+// before, the machine moved since, the variables of the resume written into the machine's
+// view), with the resume macro every set carries: Z goes up to the safe level, across to
+// the line's start, the spindle starts again, and the tool plunges at the feed.
+TEST_F(MCodeTest, TheShippedResumeGoesUpAcrossAndDown)
+{
+    WriteMacro("PrgResume.txt", ShippedMacro("PrgResume.txt"));
+    WriteMacro("M3.txt", ShippedMacro("M3.txt"));
+    TheGeneralConfig.SpindleDelay = 2.0;
+    GCodeParser& parser = Load("%\nG54\nS1000 M3\nG0 X20 Y30 Z5\nG1 Z-2 F300\nG1 X80\n");
+    parser.SetRunContext(0, 5);
+    ASSERT_EQ(Execute().code, 0) << parser.GetMessage();
+    // Moved away since the stop, with the spindle off.
+    AxisVector moved;
+    moved[0] = 50.0;
+    moved[1] = 60.0;
+    moved[2] = -5.0;
+    frontEnd_->AddLine(moved, -1.0, true, nullptr, false);
+    frontEnd_->ClearCalls();
+    SimState->ClearFlag(SpindleCwFlag);
+    const double start[] = {20.0, 30.0, -2.0};
+    SimState->SetVar(2, 0.0);
+    for (int axis = 0; axis < NumAxes; ++axis) SimState->SetVar(3 + axis, axis < 3 ? start[axis] : 0.0);
+    SimState->SetVar(12, 10.0);
+    SimState->SetLetterVar('F', 600.0);
+
+    parser.AttachMachine(frontEnd_.get(), SimState);
+    parser.SetRunContext(6, 0);
+    ASSERT_EQ(Execute().code, 0) << parser.GetMessage();
+    const auto number = [](double v) { return DoubleToString(v, 3, true); };
+    std::vector<std::string> path;
+    for (const auto& call : frontEnd_->Calls()) {
+        if (call.op == RecordingFrontEnd::Op::AddLine)
+            path.push_back((call.flag ? "rapid " : "feed ") + number(call.target[0]) + " " + number(call.target[1]) +
+                           " " + number(call.target[2]));
+        else if (call.op == RecordingFrontEnd::Op::AddCmd && call.word.code == 'G' && call.word.number == 4)
+            path.push_back("dwell " + number(call.word.argument));
+    }
+    EXPECT_EQ(path, (std::vector<std::string>{"rapid 50.0 60.0 10.0", "feed 20.0 30.0 10.0", "dwell 2.0",
+                                              "feed 20.0 30.0 -2.0", "feed 80.0 30.0 -2.0"}));
 }
 
 } // namespace
