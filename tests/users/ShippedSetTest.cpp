@@ -84,6 +84,8 @@ protected:
     {
         return std::filesystem::path(CORVANTO_SHIPPED_SETS) / (name + ".ini");
     }
+
+    void CheckMachine(const ShippedSet& set, bool live);
 };
 
 TEST_P(ShippedSetTable, ImportsWithoutAProblemAndEverySettingIsTakenAsWritten)
@@ -147,12 +149,28 @@ TEST_P(ShippedSetTable, ImportsWithoutAProblemAndEverySettingIsTakenAsWritten)
     EXPECT_GE(macros, 12);
 }
 
+// Taken at the start-up (the text import, then the tables read) or by the import of the
+// running program (the package read into the live objects), a set is the same machine.
 TEST_P(ShippedSetTable, HasTheMachinesAxesLimitsToolAndHotkeys)
 {
-    const ShippedSet& set = GetParam();
-    const std::vector<std::string> problems = ImportParameterPackage(PackagePath(set.name).string());
-    ASSERT_TRUE(problems.empty()) << Joined(problems);
-    LoadLiveObjects();
+    for (const bool live : {false, true}) {
+        SCOPED_TRACE(live ? "imported into the live objects" : "imported at the start-up");
+        if (live) MoveToEmptyRoot();
+        CheckMachine(GetParam(), live);
+    }
+}
+
+void ShippedSetTable::CheckMachine(const ShippedSet& set, bool live)
+{
+    if (live) {
+        ParameterImport import;
+        ASSERT_TRUE(import.ImportParameters(PackagePath(set.name).string(), AllParameterParts));
+        ASSERT_TRUE(import.GetProblems().empty()) << Joined(import.GetProblems());
+    } else {
+        const std::vector<std::string> problems = ImportParameterPackage(PackagePath(set.name).string());
+        ASSERT_TRUE(problems.empty()) << Joined(problems);
+        LoadLiveObjects();
+    }
     RealState->LoadStateFromVarFile();
 
     EXPECT_EQ(TheGeneralConfig.MachineType.Get(), set.machineType);
