@@ -10,6 +10,7 @@
 #include "interpreter/InterpreterErrors.h"
 #include "machine/ToolRecord.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 
@@ -218,5 +219,51 @@ TEST_F(MCodeTest, TheShippedResumeGoesUpAcrossAndDown)
     EXPECT_EQ(path, (std::vector<std::string>{"rapid 50.0 60.0 10.0", "feed 20.0 30.0 10.0", "dwell 2.0",
                                               "feed 20.0 30.0 -2.0", "feed 80.0 30.0 -2.0"}));
 }
+
+// What a shipped drilling cycle cannot do sensibly it refuses, before it moves: the error
+// names the cycle's macro and, in its line, the reason.
+struct RefusedCycle {
+    const char* lines; // after G54 G0 X0 Y0 Z10 F300
+    const char* file;
+    const char* reason;
+};
+
+void PrintTo(const RefusedCycle& c, std::ostream* os)
+{
+    *os << c.lines;
+}
+
+const RefusedCycle refusedCycles[] = {
+    {"G91 G81 X5 Z-5 R-2\n", "G81.txt", "SKIP Drilling_cycles_need_G90"},
+    {"G81 X5 Z3 R2\n", "G81.txt", "SKIP R_lies_below_Z"},
+    {"G83 X5 Z-5 R2 Q0\n", "G83.txt", "SKIP Q_must_be_above_0"},
+    {"G73 X5 Z-5 R2 Q-1\n", "G73.txt", "SKIP Q_must_be_above_0"},
+    {"G84 X5 Z-5 R2 P1\n", "G84.txt", "SKIP The_spindle_must_turn_clockwise_for_G84"},
+    {"S1000 M4\nG84 X5 Z-5 R2 P1\n", "G84.txt", "SKIP The_spindle_must_turn_clockwise_for_G84"},
+    {"G86 X5 Z-5 R2 P1\n", "G86.txt", "SKIP The_spindle_must_turn_for_G86"},
+    {"G88 X5 Z-5 R2 P1\n", "G88.txt", "SKIP The_spindle_must_turn_for_G88"},
+    {"S1000 M3\nG87 X5 Z-5 R2 I1 J0 K-2\n", "G87.txt", "SKIP Back_boring_G87_needs_an_oriented_spindle"},
+};
+
+class RefusedCycleTable : public MCodeTest, public testing::WithParamInterface<RefusedCycle> {};
+
+TEST_P(RefusedCycleTable, TheCycleStopsWithItsReasonBeforeItMoves)
+{
+    const RefusedCycle& c = GetParam();
+    for (const std::string name : {"G73.txt", "G81.txt", "G83.txt", "G84.txt", "G86.txt", "G87.txt", "G88.txt"})
+        WriteMacro(name, ShippedMacro(name));
+    MessageCapture messages;
+    const RunResult result = Run(std::string("%\nG54 G0 X0 Y0 Z10 F300\n") + c.lines);
+    EXPECT_EQ(result.code, InterpreterError::SubprogramFailed);
+    EXPECT_EQ(parser_->GetFileFailure().file, c.file);
+    EXPECT_EQ(parser_->GetFileFailure().code, ParseError::LabelNotFound);
+    const std::vector<std::string> lines = messages.Lines();
+    const auto report = std::find(lines.begin(), lines.end(), std::string("Error in subprogram/macro: ") + c.file);
+    ASSERT_GE(std::distance(report, lines.end()), 3) << "no report of the refusal";
+    EXPECT_EQ(*(report + 2), c.reason);
+    EXPECT_EQ(MovesX(), std::vector<double>{0.0});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, RefusedCycleTable, testing::ValuesIn(refusedCycles));
 
 } // namespace
