@@ -214,14 +214,16 @@ void ExportMacroFiles(ParaFile& package)
 void ExportIconFiles(const std::string& folder, ParaFile& package, std::string_view extension)
 {
     for (const std::string& name : FilesWithExtension(folder, extension)) {
-        std::string bytes;
-        if (!ReadWholeFile(folder + "/" + name, bytes)) {
-            LogMessage(LogPackage, "ExportIconFiles: %s not read", name.c_str());
+        const std::string path = folder + "/" + name;
+        std::error_code ec;
+        if (const auto size = fs::file_size(path, ec); !ec && size > static_cast<std::uintmax_t>(MaxEmbeddedFileSize)) {
+            LogMessage(LogProblem, "ExportIconFiles: %s left out, its %ju bytes are more than a package carries",
+                       name.c_str(), static_cast<std::uintmax_t>(size));
             continue;
         }
-        if (static_cast<std::int64_t>(bytes.size()) > MaxEmbeddedFileSize) {
-            LogMessage(LogProblem, "ExportIconFiles: %s left out, %zu bytes are more than a package carries",
-                       name.c_str(), bytes.size());
+        std::string bytes;
+        if (!ReadWholeFile(path, bytes) || static_cast<std::int64_t>(bytes.size()) > MaxEmbeddedFileSize) {
+            LogMessage(LogPackage, "ExportIconFiles: %s not read", name.c_str());
             continue;
         }
         package.AddSection(IconsName);
@@ -244,16 +246,16 @@ void ExportIcons(ParaFile& package)
 bool ExportPart(ParaFile& package, int bit, bool withModules, std::string& reason)
 {
     const std::string name = GetParameterPartName(bit);
-    const auto missing = [&](const char* what) {
-        reason = FillText(Translate("%s: %s"), {name, Translate(what)});
+    const auto missing = [&](const std::string& what) {
+        reason = name + ": " + what;
         return false;
     };
     const auto checked = [&](bool written) {
         if (!written) reason = FillText(Translate("%s: the package could not be written"), {name});
         return written;
     };
-    if (bit == PartHotkeys && !TheHotkeys) return missing("there is no hotkey table");
-    if (bit == PartUserVariables && !RealState) return missing("there are no program variables yet");
+    if (bit == PartHotkeys && !TheHotkeys) return missing(Translate("there is no hotkey table"));
+    if (bit == PartUserVariables && !RealState) return missing(Translate("there are no program variables yet"));
     if (bit == PartMacros) {
         ExportMacroFiles(package);
         return true;
@@ -327,6 +329,10 @@ bool ExportParameters(const std::string& path, int partMask, std::string* proble
         LogMessage(LogProblem, "ExportParameters: %s", reason.c_str());
         failures.push_back(std::move(reason));
     };
+    if (path.empty()) {
+        if (problem) *problem = Translate("No file name was given for the package.");
+        return false;
+    }
 
     // A link at the path is followed, as every save of the program does.
     std::error_code ec;
@@ -718,7 +724,8 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
             std::string folder;
             if (GetParaText(package, "MacroDir", folder)) SetMacroDir(folder);
             if (GetParaText(package, "IconDir", folder)) SetIconDir(folder);
-            replace(ParameterTableFile);
+            // The table holds the offsets too: a package without them keeps this machine's.
+            setKeys(ParameterTableFile, nullptr);
             break;
         }
         case PartOffsets: setKeys(ParameterTableFile, nullptr); break;

@@ -151,9 +151,9 @@ private:
 
 // The start-up import of a package named on the command line: runs before the table
 // files are parsed and replaces their parts with the package's sections, as text. Parts
-// that share a table file with others (Offsets, GuiParameters, Importfilter) set their
-// keys in it, the others replace the file; the macro and icon folders are taken from the
-// MachineParameters section before any embedded file. Returns the problems (as
+// that share a table file with others (MachineParameters and Offsets, GuiParameters and
+// Importfilter) set their keys in it, the others replace the file; the macro and icon
+// folders are taken from the MachineParameters section before any embedded file. Returns the problems (as
 // ParameterImport::GetProblems, and a package that does not open); a package that does
 // not open leaves the table files as they are.
 std::vector<std::string> ImportParameterPackage(const std::string& path);

@@ -86,9 +86,9 @@ TEST_F(StartupImportTest, SharedTablesGetTheKeysSetTheOthersAreReplaced)
     EXPECT_EQ(Tables(), after);
 }
 
-TEST_F(StartupImportTest, TheFoldersOfTheConfigurationTakeTheEmbeddedFiles)
+TEST_F(StartupImportTest, TheConfigurationKeepsTheOffsetsAndItsFoldersTakeTheEmbeddedFiles)
 {
-    WriteFile(ParameterFolder() / "ParameterTable.txt", "Old=1\r\n");
+    WriteFile(ParameterFolder() / "ParameterTable.txt", "OffsetG54_00=12.5\r\nMachineType=1\r\n");
     CloseParameterFiles();
     OpenParameterFiles();
     const auto problems = Import("[MachineParameters]\r\nMacroDir=own/macros\r\nIconDir=own/icons\r\nMachineType=2\r\n"
@@ -100,7 +100,8 @@ TEST_F(StartupImportTest, TheFoldersOfTheConfigurationTakeTheEmbeddedFiles)
     EXPECT_EQ(ReadFile(ParameterFolder() / "own/macros/M3.txt"), "M3 S1000\n[x]\n");
     EXPECT_EQ(ReadFile(ParameterFolder() / "own/icons/a.png"), "AB");
     EXPECT_EQ(ReadFile(ParameterFolder() / "ParameterTable.txt"),
-              "MacroDir=own/macros\r\nIconDir=own/icons\r\nMachineType=2\r\n");
+              "OffsetG54_00=12.5\r\nMachineType=2\r\nMacroDir=own/macros\r\nIconDir=own/icons\r\n")
+        << "a package without offsets keeps the machine's";
     EXPECT_EQ(ReadFile(ParameterFolder() / "VariableTable.txt"), "#100=2.5\r\n\r\n#101=1.0\r\n")
         << "every line of the section, empty ones too";
 }

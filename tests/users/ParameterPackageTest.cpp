@@ -103,8 +103,8 @@ TEST_F(ParameterPackageTest, EveryPartWithoutMacrosOrIconsGivesItsSectionsInOrde
     EXPECT_EQ(without.find("ControllerAdr="), std::string::npos);
     EXPECT_EQ(without.find("moduleNum="), std::string::npos);
     EXPECT_NE(without.find("ModuleCacheName_00=Mill"), std::string::npos) << "the name cache is mapping";
-    ASSERT_TRUE(ExportParameters(PackagePath("alone.ini"), ModuleAddresses, &problem));
-    EXPECT_EQ(ReadFile(PackagePath("alone.ini")), "");
+    ASSERT_TRUE(ExportParameters(PackagePath("alone.ini"), ModuleAddresses | 0x0100 | 0x8000, &problem));
+    EXPECT_EQ(ReadFile(PackagePath("alone.ini")), "") << "bits that name no part add nothing either";
     ASSERT_TRUE(ExportParameters(PackagePath("tools.ini"), ModuleAddresses | PartToolList, &problem));
     ASSERT_TRUE(ExportParameters(PackagePath("tools2.ini"), PartToolList, &problem));
     EXPECT_EQ(ReadFile(PackagePath("tools.ini")), ReadFile(PackagePath("tools2.ini")));
