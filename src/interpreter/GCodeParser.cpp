@@ -128,6 +128,8 @@ void GCodeParser::Reset()
     runFromFeed_ = 0.0;
     savedViewFlags_ = 0;
     actionCode_ = -1;
+    cycleReturnToR_ = false;
+    inCycleSeries_ = false;
     unitFactor_ = 1.0;
     offsetBit_ = 15;
     // A lent compensation stage is forgotten; the parser's own stays with it (it may still

@@ -225,6 +225,8 @@ private:
     void ExecuteKeyword();
     void ExecuteAction();
     void ExecuteModalMotion();
+    // The first cycle of a series of cycles in a row notes the Z it began at.
+    void BeginCycle();
     void ExecuteLetters();
     void ExecuteLCode();
     // L47, L48, L49: the surface map.
@@ -420,6 +422,11 @@ private:
     AxisVector increments_;
     AxisVector previousPos_;
     double cycleZ_ = 0.0;
+    // The drilling cycles' return level (G98: the level the series began at, G99: the R
+    // plane) and the series of cycles in a row: the Z at which its first cycle began.
+    bool cycleReturnToR_ = false;
+    bool inCycleSeries_ = false;
+    double cycleSeriesZ_ = 0.0;
     double lastSpindleSpeed_ = 0.0;
     double unitFactor_ = 1.0;
     uint32_t savedViewFlags_ = 0;

@@ -63,7 +63,17 @@ void GCodeParser::ExecuteLine()
         ExecuteLetters();
 
     FinishNonModalG53();
+    // Any other action ends a series of drilling cycles; lines without one (a comment,
+    // a plane) leave it going.
+    if (!IsCycle(actionCode_)) inCycleSeries_ = false;
     previousPos_ = programmedPos_;
+}
+
+void GCodeParser::BeginCycle()
+{
+    if (inCycleSeries_) return;
+    inCycleSeries_ = true;
+    cycleSeriesZ_ = previousPos_[2];
 }
 
 void GCodeParser::ExecuteKeyword()
@@ -169,16 +179,16 @@ void GCodeParser::ExecuteAction()
     const bool send = cycle || actionCode_ <= 4;
     if (send) SetLetterAndSend('G', actionCode_);
     if (cycle) {
+        // A cycle without Z drills to the last cycle's depth.
+        if (!HasLetter('Z')) SetAxisWord('Z', cycleZ_ / unitFactor_);
         cycleZ_ = LetterVar('Z');
         SetLetterAndSend('z', cycleZ_);
+        BeginCycle();
     }
     ExecuteGCode(actionCode_);
-    if (cycle) {
-        // The cycle's Z is the programmed Z again, whatever the macro moved.
-        UnmarkLetter('Z');
-        SetAxisWord('Z', cycleZ_ / unitFactor_);
-        actionCode_ = action;
-    }
+    // After a cycle the program goes on from where its macro left the tool (its return
+    // level), not from the hole's depth: the cycle's Z stays for a repeat only.
+    if (cycle) actionCode_ = action;
     if (!send) {
         actionCode_ = -1;
         SetLetterAndSend('G', -1.0);
@@ -196,8 +206,10 @@ void GCodeParser::ExecuteModalMotion()
             cycleZ_ = LetterVar('Z');
             UnmarkLetter('Z');
         }
-        // A repeated cycle keeps its depth.
+        // A repeated cycle keeps its depth, and a new one stays for the next.
         SetAxisWord('Z', cycleZ_ / unitFactor_);
+        SetLetterAndSend('z', cycleZ_);
+        BeginCycle();
     }
     ExecuteGCode(action);
     if (cycle) actionCode_ = action;

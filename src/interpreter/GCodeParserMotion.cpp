@@ -46,6 +46,9 @@ bool IsAxisLetter(char c)
 void GCodeParser::ExecuteGCode(int32_t action)
 {
     if (action == 73 || action == 79 || (action >= 81 && action <= 89)) {
+        // A drilling cycle's macro learns where it returns to: #0 the return mode (98 or
+        // 99), #1 the Z at which the series of cycles began (the G98 level).
+        if (IsCycle(action)) callArgs_ = {cycleReturnToR_ ? 99.0 : 98.0, cycleSeriesZ_};
         if (RunCodeMacro('G', action)) return;
         if (action != 84) ThrowError(InterpreterError::UnknownGCode);
     }

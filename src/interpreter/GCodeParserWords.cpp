@@ -34,6 +34,7 @@ constexpr int32_t GroupPlane = 3;
 constexpr int32_t GroupRadiusComp = 4;
 constexpr int32_t GroupToolLength = 6;
 constexpr int32_t GroupPathMode = 7;
+constexpr int32_t GroupCycleReturn = 10;
 constexpr int32_t GroupUnits = 11;
 constexpr int32_t GroupDistance = 12;
 constexpr int32_t GroupScaling = 20;
@@ -508,7 +509,7 @@ void GCodeParser::ApplyGWord(double value)
 {
     const int32_t g = TruncateToInt(value);
     // No G number has a fraction: G91.1 is not G91, nor G28.1 a park move.
-    if (g < 0 || g > 97 || value != g) ThrowError(InterpreterError::UnknownGCode);
+    if (g < 0 || g > 99 || value != g) ThrowError(InterpreterError::UnknownGCode);
     if (IsActionG(g)) {
         if (HasLetter('G')) ThrowError(InterpreterError::MultipleGCodes);
         actionCode_ = g;
@@ -596,6 +597,11 @@ void GCodeParser::ApplyGWord(double value)
     case 91:
         SetModalGroup(GroupDistance);
         SetIncremental(g == 91);
+        return;
+    case 98:
+    case 99:
+        SetModalGroup(GroupCycleReturn);
+        cycleReturnToR_ = g == 99;
         return;
     case 71:
     case 94:

@@ -3,13 +3,14 @@
 (`rs274 -g`, Debian package linuxcnc-uspace) and compares the moves of both.
 
     CompareRs274.py --dryrun build/release/tools/nc-dryrun/nc-dryrun [--rs274 /usr/bin/rs274]
-                    [--expect-mismatch REASON_FILE] PROGRAM.ngc
+                    [--macros DIR] [--expect-mismatch REASON_FILE] PROGRAM.ngc
 
 Both outputs are converted into one neutral form, a list of moves:
 
     rapid X Y Z A B C
     feed  X Y Z A B C  F <mm/s>
     arc   X Y Z A B C  F <mm/s>  <cw|ccw> about <X|Y|Z> centre <p> <q>  turns <n>
+    dwell <seconds>
 
 End points and arc centres in machine coordinates, lengths in mm, angles (A B C) in
 degrees, the feed in mm per second; an arc's centre is given by its two coordinates in the
@@ -50,6 +51,10 @@ How the two report their moves, and what the conversion does about it:
   it is degrees per minute in both units. Set F on a line without G20/G21, after the unit
   change: on a line that carries both, rs274 prints the rate before the unit change, and
   nc-dryrun's reading depends on the order of the words.
+- Dwells (nc-dryrun's `D <line> <seconds>`, rs274's DWELL) are compared by their time,
+  within 0.0005 s, in their place among the moves.
+- The drilling cycles of this interpreter are macro files: --macros names the folder
+  nc-dryrun takes them from (the shipped ones); rs274 has its own.
 - Straight moves that end where the tool stands are left out on both sides: rs274 turns a
   G1 or G0 line without axis words (G1 F600) into such a move, nc-dryrun makes none (it
   moves only for a line with axis words, and then also when they change nothing). An arc
@@ -110,6 +115,7 @@ TOL_INCH = 0.003
 TOL_DEG = 0.001
 TOL_FEED_REL = 1e-4
 TOL_FEED_ABS = 0.0005
+TOL_DWELL = 0.0005
 
 # Canonical calls that move the machine in ways this comparison does not model.
 UNMODELLED_MOVES = {
@@ -122,10 +128,10 @@ class Move:
     """One move of the neutral form."""
 
     def __init__(self, kind, end=None, feed=None, arc=None, tol=TOL_MM, source="", block=None, start=None):
-        self.kind = kind          # "rapid", "feed", "arc", "lead-in" or "error"
+        self.kind = kind          # "rapid", "feed", "arc", "lead-in", "dwell" or "error"
         self.end = end            # [X Y Z A B C], mm and degrees, machine coordinates
         self.start = start        # where the move starts (the previous end), for arcs
-        self.feed = feed          # mm/s, None for rapid moves
+        self.feed = feed          # mm/s, None for rapid moves; a dwell's seconds
         self.arc = arc            # (clockwise, normal axis index, (p, q) centre, turns)
         self.tol = tol            # length tolerance of this move
         self.source = source      # where it came from, for the report
@@ -134,6 +140,8 @@ class Move:
     def text(self):
         if self.kind == "error":
             return "error"
+        if self.kind == "dwell":
+            return f"dwell {self.feed:.4f}"
         words = [f"{self.kind:5}"] + [f"{a}{v:.4f}" for a, v in zip(AXES, self.end)]
         if self.feed is not None:
             words.append(f"F{self.feed:.4f}")
@@ -146,7 +154,7 @@ class Move:
 
     def key(self):
         """A coarse key for aligning the two lists before the exact comparison."""
-        if self.kind in ("error", "lead-in"):
+        if self.kind in ("error", "lead-in", "dwell"):
             return (self.kind,)
         return (self.kind,) + tuple(round(v, 1) for v in self.end)
 
@@ -156,6 +164,9 @@ def without_standstills(moves):
     kept = []
     position = [0.0] * 6
     for move in moves:
+        if move.kind == "dwell":
+            kept.append(move)
+            continue
         if move.kind in ("rapid", "feed") and all(abs(x - y) < 1e-7 for x, y in zip(move.end, position)):
             continue
         if move.end is not None:
@@ -174,6 +185,8 @@ def differences(a, b):
         return []
     if a.kind == "lead-in":
         return []
+    if a.kind == "dwell":
+        return [] if abs(a.feed - b.feed) <= TOL_DWELL else [f"dwell {a.feed:.4f} against {b.feed:.4f} s"]
     found = []
     tol = max(a.tol, b.tol)
     for i, axis in enumerate(AXES):
@@ -261,9 +274,10 @@ def mark_lead_ins(moves, starts):
             move.kind = "lead-in"
 
 
-def run_dryrun(tool, program):
+def run_dryrun(tool, program, macros=None):
+    command = [tool] + (["--macros", macros] if macros else []) + [program]
     try:
-        result = subprocess.run([tool, program], stdin=subprocess.DEVNULL, capture_output=True,
+        result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=120)
     except OSError as error:
         raise Failure(f"cannot run nc-dryrun {tool}: {error}")
@@ -278,6 +292,9 @@ def run_dryrun(tool, program):
         if not fields:
             continue
         where = f"nc-dryrun output line {number}: {line}"
+        if fields[0] == "D" and len(fields) == 3:
+            moves.append(Move("dwell", feed=float(fields[2]), source=f"program line {fields[1]}"))
+            continue
         if fields[0] == "E":
             at = int(fields[1])
             block = program_lines[at - 1] if 0 < at <= len(program_lines) else None
@@ -413,6 +430,8 @@ def run_rs274(tool, program):
             in_plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
             moves.append(Move("arc", end, feed, (turn < 0, normal, in_plane, abs(turn)), tol=tol,
                               source=call, start=start))
+        elif name == "DWELL":
+            moves.append(Move("dwell", feed=numbers(arguments)[0], source=call))
         elif name == "COMMENT" and "cutter radius compensation on" in arguments:
             lead_in = True
         elif name in UNMODELLED_MOVES:
@@ -482,12 +501,13 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--dryrun", required=True, help="the nc-dryrun executable")
     parser.add_argument("--rs274", default="/usr/bin/rs274", help="the reference interpreter")
+    parser.add_argument("--macros", help="nc-dryrun's macro folder (the drilling cycles)")
     parser.add_argument("--expect-mismatch", metavar="REASON_FILE",
                         help="the program is known to differ; the file says why")
     parser.add_argument("program")
     args = parser.parse_args()
     try:
-        dryrun = run_dryrun(args.dryrun, args.program)
+        dryrun = run_dryrun(args.dryrun, args.program, args.macros)
         reference = run_rs274(args.rs274, args.program)
     except Failure as failure:
         print(f"{args.program}: {failure}")
@@ -495,7 +515,7 @@ def main():
     dryrun, reference = without_standstills(dryrun), without_standstills(reference)
     reference = without_lead_in_corners(dryrun, reference)
     agree, report = compare(dryrun, reference)
-    moves = sum(m.kind != "error" for m in dryrun)
+    moves = sum(m.kind not in ("error", "dwell") for m in dryrun)
     if args.expect_mismatch:
         with open(args.expect_mismatch, encoding="utf-8") as reason:
             why = reason.read().strip()

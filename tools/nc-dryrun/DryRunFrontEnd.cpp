@@ -1,5 +1,6 @@
 #include "DryRunFrontEnd.h"
 
+#include "machine/CommandWord.h"
 #include "machine/MachineState.h"
 
 #include <array>
@@ -120,6 +121,17 @@ void DryRunFrontEnd::AddArc(const AxisVector& target, const Point3D& centre, dou
     at = AppendNumber(at, machineCentre.z);
     Emit(line, at);
     MoveToMachine(machine);
+}
+
+void DryRunFrontEnd::AddCmd(const CommandWord& word)
+{
+    ImmediateFrontEnd::AddCmd(word);
+    if (word.code != 'G' || word.number != 4) return;
+    char line[3 * (MaxNumber + 1) + 1];
+    char* at = Append(line, "D");
+    at = AppendInt(at, GetLine());
+    at = AppendNumber(at, word.argument);
+    Emit(line, at);
 }
 
 void DryRunFrontEnd::Emit(char* line, char* end)

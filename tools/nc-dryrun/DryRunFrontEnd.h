@@ -4,6 +4,7 @@
 // line, in machine coordinates with four decimals:
 //   L <line> <0|1 rapid> <feed> <X> <Y> <Z> <A> <B> <C> <U> <V> <W>
 //   A <line> <0|1 clockwise> <normal axis> <feed> <X> .. <W> <centre X> <centre Y> <centre Z>
+//   D <line> <seconds>   a dwell (G4)
 // The program coordinates the interpreter hands over are converted with the view's
 // transformation at the moment of the call, as the machine would convert them. Nothing
 // is kept but the position, so a long program (or one that loops) runs in constant
@@ -23,6 +24,7 @@ public:
     void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool keepC) override;
     void AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
                 bool clockwise) override;
+    void AddCmd(const CommandWord& word) override;
 
     void SetLine(std::int32_t line) override;
 

@@ -21,17 +21,22 @@ constexpr double CentreTolerance = 0.01;
 
 } // namespace
 
-DryRunMachine::DryRunMachine()
+bool DryRunMachine::MakeDataRoot()
 {
     std::error_code ec;
     std::string pattern = (std::filesystem::temp_directory_path(ec) / "nc-dryrun-XXXXXX").string();
-    if (ec || !mkdtemp(pattern.data())) return;
+    if (ec || !mkdtemp(pattern.data())) return false;
     root_ = pattern;
-    if (setenv("CORVANTO_DATA", root_.c_str(), 1) != 0) return;
-
+    if (setenv("CORVANTO_DATA", root_.c_str(), 1) != 0) return false;
     // As the application starts: the views first, then the files parsed into them.
     InitMachineStates();
     OpenParameterFiles();
+    return true;
+}
+
+DryRunMachine::DryRunMachine()
+{
+    if (!MakeDataRoot()) return;
     TheGeneralConfig.Load(ParameterTableFile, true);
     TheMachineConfig.LoadAxes(ParameterTableFile);
     TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());

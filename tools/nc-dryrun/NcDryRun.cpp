@@ -1,7 +1,13 @@
-// nc-dryrun [--max-lines N] [--max-seconds S] FILE: runs an NC program through the
-// interpreter against a recording front end on a fresh data root and prints one line per
-// motion call (see DryRunFrontEnd.h), then, when the run ended with an error:
+// nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR | --package FILE] FILE: runs
+// an NC program through the interpreter against a recording front end on a fresh data
+// root and prints one line per motion call and dwell (see DryRunFrontEnd.h), then, when
+// the run ended with an error:
 //   E <program line> <error code> <error text>
+// The operator messages of the run (warnings about undefined macros among them, and what
+// the import of a package refused) go to standard error, one line each, after
+// "message: ". --macros names the folder of the macro files (the cycles, the event macros
+// around the program) of the default nine-axis machine; --package runs on the machine of
+// a parameter package (a machine set), with its macro files (see DryRunMachine.h).
 // An error inside a called file gives that file's own code and text, followed by
 // "(<file> line <n>)"; a run ended by a limit or a signal gives -100 and the reason.
 // Exit status: 0 for a clean run, 1 for a run that ended with an error or a limit, 2 when
@@ -13,6 +19,8 @@
 #include "DryRunMachine.h"
 
 #include "core/ErrorText.h"
+#include "core/Folders.h"
+#include "core/MessageSink.h"
 #include "interpreter/GCodeParser.h"
 #include "interpreter/InterpreterErrors.h"
 #include "machine/BackEnd.h"
@@ -23,9 +31,11 @@
 #include <charconv>
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <sys/stat.h>
@@ -44,6 +54,24 @@ constexpr long long DefaultMaxLines = 10'000'000;
 struct Limits {
     long long maxLines = DefaultMaxLines; // 0: none
     double maxSeconds = 0.0;              // 0: none
+};
+
+struct Options {
+    Limits limits;
+    std::string macroFolder; // empty: the data root's own
+    std::string package;     // empty: the nine-axis machine
+};
+
+// The operator messages of the run, on standard error.
+class MessagesToStderr : public MessageSink {
+public:
+    MessagesToStderr() { TheMessageList = this; }
+    ~MessagesToStderr() { TheMessageList = nullptr; }
+    MessagesToStderr(const MessagesToStderr&) = delete;
+    MessagesToStderr& operator=(const MessagesToStderr&) = delete;
+
+    void AddLine(const std::string& text) override { std::fprintf(stderr, "message: %s\n", text.c_str()); }
+    void Clear() override {}
 };
 
 // The signal that asked the run to stop, 0 while none did.
@@ -113,14 +141,19 @@ private:
 
 void Usage(std::FILE* out)
 {
-    std::fputs("usage: nc-dryrun [--max-lines N] [--max-seconds S] FILE\n"
+    std::fputs("usage: nc-dryrun [--max-lines N] [--max-seconds S] [--macros DIR | --package FILE] FILE\n"
                "Runs the NC program through the interpreter on a fresh data root and prints its\n"
                "motion in machine coordinates:\n"
                "  L <line> <0|1 rapid> <feed> <X> <Y> <Z> <A> <B> <C> <U> <V> <W>\n"
                "  A <line> <0|1 clockwise> <normal axis> <feed> <X> .. <W> <centre X> <centre Y> <centre Z>\n"
+               "  D <line> <seconds>                   a dwell\n"
                "  E <line> <error code> <error text>   when the run ends with an error\n"
+               "The operator messages go to standard error, each after \"message: \".\n"
                "The run stops (E line with -100) after more than N program lines (default 10000000)\n"
-               "or S seconds (default: no limit); 0 means no limit.\n",
+               "or S seconds (default: no limit); 0 means no limit.\n"
+               "--macros DIR: the folder of the macro files (cycles, the macros around a program).\n"
+               "--package FILE: the machine, its configuration and macro files, of a parameter\n"
+               "package (a machine set) instead of the nine-axis machine.\n",
                out);
 }
 
@@ -152,16 +185,33 @@ void PrintError(GCodeParser& parser)
     }
 }
 
-int Run(const std::string& path, const Limits& limits)
+int Run(const std::string& path, const Options& options)
 {
+    const Limits& limits = options.limits;
     if (!IsReadableRegularFile(path)) {
         std::fprintf(stderr, "nc-dryrun: %s is no readable regular file\n", path.c_str());
         return ExitCannotRun;
     }
-    DryRunMachine machine;
+    // The import of a package reports what it refused as operator messages.
+    MessagesToStderr messages;
+    std::unique_ptr<DryRunMachine> made =
+        options.package.empty() ? std::make_unique<DryRunMachine>() : std::make_unique<DryRunMachine>(options.package);
+    DryRunMachine& machine = *made;
     if (!machine.IsReady()) {
-        std::fputs("nc-dryrun: cannot create a temporary data folder\n", stderr);
+        if (!options.package.empty())
+            std::fprintf(stderr, "nc-dryrun: %s is no package that can be read\n", options.package.c_str());
+        else
+            std::fputs("nc-dryrun: cannot create a temporary data folder\n", stderr);
         return ExitCannotRun;
+    }
+    if (!options.macroFolder.empty()) {
+        std::error_code ec;
+        const std::filesystem::path folder = std::filesystem::absolute(options.macroFolder, ec);
+        if (ec || !std::filesystem::is_directory(folder, ec)) {
+            std::fprintf(stderr, "nc-dryrun: %s is no folder\n", options.macroFolder.c_str());
+            return ExitCannotRun;
+        }
+        SetMacroDir(folder.string());
     }
     DryRunFrontEnd frontEnd(stdout);
     frontEnd.SetMachineState(machine.View());
@@ -214,7 +264,8 @@ int main(int argc, char** argv)
         Usage(stdout);
         return ExitClean;
     }
-    Limits limits;
+    Options options;
+    Limits& limits = options.limits;
     std::string path;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -223,6 +274,10 @@ int main(int argc, char** argv)
             ++i;
         } else if (arg == "--max-seconds" && hasValue && ParseSeconds(argv[i + 1], limits.maxSeconds)) {
             ++i;
+        } else if (arg == "--macros" && hasValue && options.macroFolder.empty() && options.package.empty()) {
+            options.macroFolder = argv[++i];
+        } else if (arg == "--package" && hasValue && options.package.empty() && options.macroFolder.empty()) {
+            options.package = argv[++i];
         } else if (path.empty() && !arg.starts_with("--")) {
             path = arg;
         } else {
@@ -235,7 +290,7 @@ int main(int argc, char** argv)
         return ExitCannotRun;
     }
     CatchStopSignals();
-    const int status = Run(path, limits);
+    const int status = Run(path, options);
     if (stopSignal != 0) {
         // Everything is cleaned up: end as the signal would have ended the tool.
         std::signal(stopSignal, SIG_DFL);
