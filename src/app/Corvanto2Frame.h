@@ -574,7 +574,10 @@ private:
     void EndMdiRun();
     // The code list follows line clicks (false while a program runs).
     void BindCodeListSelection(bool on) { codeListBound_ = on; }
-    bool CheckMachineReady();
+    // Whether the resume macro that a start from `startLine` needs (none for a single-step
+    // continuation) is in the macro folder; otherwise the operator is told which macro is
+    // missing and what to do.
+    bool CheckResumeMacro(int startLine, bool singleStep);
     // Manual control's objects (Corvanto2FrameManual.cpp).
     friend class FrameManualHost;
     void BuildManualControl();
