@@ -138,7 +138,7 @@ public:
         return 0.5 / finest;
     }
     void LoadNcFile(const std::string& path) override { f_.LoadNcFile(path, std::string()); }
-    void EndMdiRun() override { f_.EndMdiRun(); }
+    void EndMdiRun(bool) override { f_.EndMdiRun(); }
 
 private:
     Corvanto2Frame& f_;
