@@ -31,6 +31,7 @@
 #include "core/Coordinates.h"
 #include "input/USB_HandWheel.h"
 #include "interpreter/GCodeParser.h"
+#include "runctl/ToolChangePlan.h"
 
 #include <wx/frame.h>
 #include <wx/imaglist.h>
@@ -39,6 +40,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -574,7 +576,16 @@ private:
     void EndMdiRun();
     // The code list follows line clicks (false while a program runs).
     void BindCodeListSelection(bool on) { codeListBound_ = on; }
-    bool CheckMachineReady();
+    // Whether the resume macro that a start from `startLine` needs (none for a single-step
+    // continuation) is in the macro folder; otherwise the operator is told which macro is
+    // missing and what to do.
+    bool CheckResumeMacro(int startLine, bool singleStep);
+    // A tool change from the main screen whose command lines ended: one that did not go
+    // through (failed or stopped) puts back the tool held before it.
+    void EndToolChange(bool completed);
+    // The active view holds the tool of before a change to `wanted` again (the display
+    // and the 3D view follow), and the operator is told.
+    void PutBackTool(const HeldTool& before, int wanted);
     // Manual control's objects (Corvanto2FrameManual.cpp).
     friend class FrameManualHost;
     void BuildManualControl();
@@ -818,6 +829,10 @@ private:
     bool rebuildInProgress_ = false;
     bool codeListBound_ = true;
     double runFromFeed_ = 0.0;
+    // The tool held before a tool change whose command lines still run, and the tool
+    // it changes to.
+    std::optional<HeldTool> toolBeforeChange_;
+    int toolWanted_ = 0;
     wxNotificationMessageBase* deferredStopNotice_ = nullptr;
     std::string shownModalStatus_;
     std::string shownProgress_;

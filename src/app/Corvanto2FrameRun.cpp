@@ -9,12 +9,14 @@
 #include "app/FrameIds.h"
 #include "app/ProgressUpdate.h"
 #include "core/ErrorText.h"
+#include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
+#include "core/OperatorMessage.h"
 #include "coregui/MessageList.h"
 #include "guidlg/RunFromDialog.h"
 #include "machine/BackEnd.h"
@@ -150,17 +152,6 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     // Two ticks without an idle event (the idle handler resets the count) wake the idle
     // processing.
     if (++idleWakeCount_ >= 2) wxWakeUpIdle();
-}
-
-bool Corvanto2Frame::CheckMachineReady()
-{
-    BackEnd* backEnd = ActiveBackEnd.load();
-    if (!backEnd) return false;
-    const int state = backEnd->GetEStopState();
-    if (state <= 0) return true;
-    LogMessage(LogUserAction, "CheckMachineReady: e-stop state %d", state);
-    Print(Translate("The machine is not ready (emergency stop, door or alarm)."));
-    return false;
 }
 
 // --- Status bar ---
@@ -424,13 +415,19 @@ void Corvanto2Frame::StartButton()
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || backEnd->IsBusy()) return;
     codeList_->SetMode(TextDisplay::ModeRunning);
-    // Homing is checked with the homing guards of the manual actions.
-    if (!CheckMachineReady() || !parser_.ShowPreviewErrors()) {
+    const auto refuse = [this] {
         guiHandler_->SetChecked(ElementStart, false);
         codeList_->SetMode(TextDisplay::ModeNormal);
+    };
+    // The guards of the manual actions, for every way Start is reached: homing, then the
+    // machine's state (no maintenance mode, no open door), then the preview's errors.
+    if (!CheckHoming(true) || !CheckMachineReady(false, false) || !parser_.ShowPreviewErrors()) {
+        refuse();
         return;
     }
     MachineState* state = ActiveMachineState.load();
+    const bool singleStep = guiHandler_->IsChecked(ElementSingleStep);
+    const int startLine = runControl_->GetLastStopLine();
     if (execState_->NeedsRunFromChoice()) {
         SuspendInputDevices();
         int choice = RunFromCancelled;
@@ -442,29 +439,27 @@ void Corvanto2Frame::StartButton()
         }
         const int stopLine = execState_->GetStopLine();
         ResumeInputDevices();
-        const double feed = RunFromDialog::GetFeedOrDefault();
-        switch (choice) {
-        case RunFromRetract:
-            if (!PrepareRunFrom(feed, false, rapidXY)) return;
-            break;
-        case RunFromImmediate:
-            if (!PrepareRunFrom(feed, true, rapidXY)) return;
-            break;
-        case RunFromCursorOnly:
-            LogMessage(LogUserAction, "ResetCursor: runFrom=%d currLine=%d", runControl_->GetLastStopLine(),
-                       parser_.GetCurrentLine());
+        if (choice == RunFromCursorOnly) {
+            LogMessage(LogUserAction, "ResetCursor: runFrom=%d currLine=%d", startLine, parser_.GetCurrentLine());
             codeList_->SelectLine(stopLine);
-            guiHandler_->SetChecked(ElementStart, false);
-            codeList_->SetMode(TextDisplay::ModeNormal);
+            refuse();
             execState_->SetStopped(stopLine);
             runControl_->SetLastStopLine(stopLine);
             return;
-        default:
-            guiHandler_->SetChecked(ElementStart, false);
-            codeList_->SetMode(TextDisplay::ModeNormal);
+        }
+        // Both ways of starting go through the resume macro: it approaches the line, or
+        // (start immediately, #2) only restores what the line needs.
+        if ((choice != RunFromRetract && choice != RunFromImmediate) || !CheckResumeMacro(startLine, singleStep)) {
+            refuse();
             return;
         }
+        if (!PrepareRunFrom(RunFromDialog::GetFeedOrDefault(), choice == RunFromImmediate, rapidXY)) return;
     } else {
+        // A resume at the stop line needs the resume macro as well.
+        if (!CheckResumeMacro(startLine, singleStep)) {
+            refuse();
+            return;
+        }
         SetResumeVariables(parser_.GetLastPosition(), 0.0, state ? static_cast<double>(state->GetFlags()) : 0.0, false,
                            false);
         runFromFeed_ = 0.0;
@@ -476,12 +471,32 @@ void Corvanto2Frame::StartButton()
     runControl_->BeginProgramRun(*backEnd);
     parser_.SetRunContext(runControl_->GetLastStopLine(), 0);
     parser_.SetProgressUpdate(nullptr);
-    parser_.SetGuiOption(guiHandler_->IsChecked(ElementSingleStep));
+    parser_.SetGuiOption(singleStep);
     StartTimer1();
     guiHandler_->SetEnabled(ElementRewind, false);
     ResetHandWheelMode(true);
     backEnd->RunProgram();
     HandWheelProgramStarted();
+}
+
+bool Corvanto2Frame::CheckResumeMacro(int startLine, bool singleStep)
+{
+    if (!GCodeParser::StartsWithResume(startLine, singleStep) || !GCodeParser::FindResumeMacro().empty()) return true;
+    const std::string folder = GetMacroDir();
+    LogMessage(LogUserAction, "Start refused: %s missing in %s", GCodeParser::ResumeMacroFile, folder.c_str());
+    Print(RunControl::FillConversions(Translate("Start from line %d refused: the resume macro %s is missing in %s"),
+                                      {std::to_string(startLine), GCodeParser::ResumeMacroFile, folder}));
+    SuspendInputDevices();
+    ShowOperatorMessage(
+        {Translate("Resume macro missing"),
+         RunControl::FillConversions(
+             Translate("The program cannot be continued at line %d: the resume macro %s is missing in the macro "
+                       "folder\n%s\n\nIt brings the tool safely to that line (retract, move, plunge). Add it with "
+                       "Configuration > Macros... (\"NC-Program resume/continue\"), or rewind the program and start "
+                       "it from its beginning."),
+             {std::to_string(startLine), GCodeParser::ResumeMacroFile, folder})});
+    ResumeInputDevices();
+    return false;
 }
 
 void Corvanto2Frame::StopButton()

@@ -5,13 +5,16 @@
 #include "app/Corvanto2Frame.h"
 
 #include "core/GeneralConfig.h"
+#include "core/Language.h"
 #include "core/Logging.h"
+#include "core/MessageSink.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "machine/BackEnd.h"
 #include "machine/ConfigTransformSet.h"
 #include "machine/MachineState.h"
 #include "machine/ToolTable.h"
+#include "runctl/RunControl.h"
 #include "runctl/ToolChangePlan.h"
 #include "runctlgui/MatrixDialog.h"
 #include "runctlgui/ToolChangeDialog.h"
@@ -51,6 +54,7 @@ void Corvanto2Frame::ManualToolChange(wxCommandEvent&)
             wxMessageBox(_(ToolChangerUndefinedMessage), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
         } else {
             LogMessage(LogUserAction, "Toolchange T=%d P=%d", tool, place);
+            const HeldTool before = TakeHeldTool(*state);
             state->SetCurrTool(tool, place, 0.0);
             state->SetLetterVar('T', tool);
             state->SetLetterVar('P', place);
@@ -63,11 +67,40 @@ void Corvanto2Frame::ManualToolChange(wxCommandEvent&)
             view_->ToolChange(tool);
             // The measurement is queued behind a running M66 or M6.
             for (const std::string& command : plan.commands) RunMdiCommand(command);
-            ToolRecord record;
-            if (GlobalToolTable.GetTool(record, tool, place)) state->SetCurrTool(tool, place, record.len1);
+            // The change goes on as an MDI run, whose end decides (EndToolChange); command
+            // lines the guards refused changed nothing.
+            if (!plan.commands.empty() && manualMove_ != RunControl::ManualMdi) {
+                PutBackTool(before, tool);
+            } else {
+                if (!plan.commands.empty()) {
+                    toolBeforeChange_ = before;
+                    toolWanted_ = tool;
+                }
+                ToolRecord record;
+                if (GlobalToolTable.GetTool(record, tool, place)) state->SetCurrTool(tool, place, record.len1);
+            }
         }
     }
     ResumeInputDevices();
+}
+
+void Corvanto2Frame::EndToolChange(bool completed)
+{
+    if (!toolBeforeChange_) return;
+    const HeldTool before = *toolBeforeChange_;
+    toolBeforeChange_.reset();
+    if (!completed) PutBackTool(before, toolWanted_);
+}
+
+void Corvanto2Frame::PutBackTool(const HeldTool& before, int wanted)
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state) return;
+    LogMessage(LogUserAction, "Toolchange T=%d did not go through: T=%d kept", wanted, before.number);
+    PutBackHeldTool(*state, before);
+    view_->ToolChange(before.number);
+    Print(RunControl::FillConversions(Translate("Tool change to T%d failed, the tool stays T%d"),
+                                      {std::to_string(wanted), std::to_string(before.number)}));
 }
 
 void Corvanto2Frame::RunToolChange()

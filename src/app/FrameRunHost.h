@@ -138,7 +138,11 @@ public:
         return 0.5 / finest;
     }
     void LoadNcFile(const std::string& path) override { f_.LoadNcFile(path, std::string()); }
-    void EndMdiRun() override { f_.EndMdiRun(); }
+    void EndMdiRun(bool completed) override
+    {
+        f_.EndMdiRun();
+        f_.EndToolChange(completed);
+    }
 
 private:
     Corvanto2Frame& f_;

@@ -114,6 +114,7 @@ const FixedText fixedTexts[] = {
     {-1105, wxTRANSLATE("radius compensation U-turn not allowed")},
     {-1106, wxTRANSLATE("range error after radius compensation")},
     {-1107, wxTRANSLATE("resume inside G41/G42 section not possible, please choose line before last G41/G42\n")},
+    {-1108, wxTRANSLATE("resume refused: the macro PrgResume.txt that brings the tool to the line is missing")},
     {-1117, wxTRANSLATE("tangential knife circle not in XY plane")},
     {-1201, wxTRANSLATE("network communication error")},
     {-1202, wxTRANSLATE("operation not allowed in maintenance mode")},

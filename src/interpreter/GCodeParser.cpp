@@ -236,6 +236,12 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
             GetText()->GetFileLineRange(startLine, first, last);
             stopLine = last + 1;
         }
+        // A program resumed without its approach would move from wherever the tool stands,
+        // at its depth, straight into the line: refused before anything reaches the target.
+        if (nestLevel_ == 0 && !directText_ && StartsWithResume(startLine_, singleStep_) && !LoadResumeMacro()) {
+            RefuseRun(InterpreterError::ResumeMacroMissing, startLine);
+            return endState_;
+        }
         if (nestLevel_ == 0) {
             prepared = true;
             PrepareTopLevel(hasStartLine, userMacro);
@@ -352,6 +358,20 @@ void GCodeParser::RunStartMacro(bool hasStartLine, bool userMacro)
     target_->SetExecMode(ExecModeProgram);
     if (BackEnd* backEnd = ActiveBackEnd.load(); backEnd && (backEnd->GetFlags() & BackEnd::stateDeferredBreak))
         ThrowError(UserBreakError);
+}
+
+void GCodeParser::RefuseRun(int32_t code, int32_t line)
+{
+    LogMessage(LogStop, "Execute refused, error=%d line=%d", code, line);
+    SetErrorLine(line);
+    ErrorRecord record = GetErrorRecord();
+    record.column = 0;
+    record.endColumn = 0;
+    record.code = code;
+    record.errorFree = false;
+    SetErrorRecord(record);
+    message_ = FormatMessage(Translate("%s line %d"), {GetErrorText(Error_t(code)), static_cast<int64_t>(record.line)});
+    endState_ = EndStopped;
 }
 
 void GCodeParser::FinishRun(bool hasStopLine, bool userMacro, bool prepared)

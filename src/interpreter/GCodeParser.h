@@ -92,8 +92,22 @@ public:
     // Single step: the run stops after each line that does something.
     void SetGuiOption(bool singleStep);
     // Runs from the label ("%" for a program, the label of a macro, "Finish" for the
-    // second part of an M-code macro) to the end, and returns the end state.
+    // second part of an M-code macro) to the end, and returns the end state. A program
+    // started from a line that needs the resume macro (StartsWithResume) and finds none in
+    // the macro folder is refused before anything goes to the target: the run fails with
+    // -1108 at the start line, and no start, stop or end macro runs.
     int32_t ExecuteProgram(const std::string& label);
+
+    // ---- The resume macro ---------------------------------------------------------------
+    // "PrgResume.txt" brings the tool back to the line a program resumes at (retract, move,
+    // plunge, as #0..#12 say); the main program runs it before the start line.
+    static constexpr const char* ResumeMacroFile = "PrgResume.txt";
+    // Whether a main program run from `startLine` (0: from its start label) begins with
+    // the resume macro: every start from a line but a single-step continuation.
+    static bool StartsWithResume(int32_t startLine, bool singleStep) { return startLine != 0 && !singleStep; }
+    // The resume macro's file in the macro folder as it is on disk now (its name compared
+    // without regard to case); empty when there is none.
+    static std::string FindResumeMacro();
 
     // ---- Results ------------------------------------------------------------------------
     int32_t GetEndState() const { return endState_; }
@@ -189,6 +203,11 @@ private:
     // The start of a run at nesting level 0 and the event macro around a program.
     void PrepareTopLevel(bool hasStartLine, bool userMacro);
     void RunStartMacro(bool hasStartLine, bool userMacro);
+    // The resume macro on disk and in the text (so that the run finds it when it calls
+    // it); false when it is not there or cannot be read.
+    bool LoadResumeMacro();
+    // Ends a run that was refused before its start: the error at `line`, end state 3.
+    void RefuseRun(int32_t code, int32_t line);
     // The end of the run from the count of tolerated errors on.
     void FinishRun(bool hasStopLine, bool userMacro, bool prepared);
     void FinishTopLevel(bool hasStopLine, bool userMacro, double resumeG);

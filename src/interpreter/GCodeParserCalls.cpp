@@ -369,6 +369,19 @@ bool GCodeParser::RunMacro(const std::string& name)
     return ExecuteSubPrg(GetMacroDir(), name + ".txt", "$mode", true);
 }
 
+std::string GCodeParser::FindResumeMacro()
+{
+    return FindFileInFolder(GetMacroDir(), ResumeMacroFile);
+}
+
+bool GCodeParser::LoadResumeMacro()
+{
+    // On disk now: a macro taken away since an earlier run is missing, even though that
+    // run's copy is still in the text.
+    if (FindResumeMacro().empty()) return false;
+    return GetText()->LoadFile(JoinPath(GetMacroDir(), ResumeMacroFile)) != 0;
+}
+
 bool GCodeParser::RunMFinish(int32_t m)
 {
     return ExecuteSubPrg(GetMacroDir(), FormatMessage("M%d.txt", {static_cast<int64_t>(m)}), "$finish", true);

@@ -59,6 +59,7 @@ constexpr int32_t RotationAngleMissing = -1072;
 
 constexpr int32_t RadiusCompOn = -1100;
 constexpr int32_t ResumeInRadiusComp = -1107;
+constexpr int32_t ResumeMacroMissing = -1108; // a start from a line without "PrgResume.txt"
 // Arcs and the tangential knife.
 constexpr int32_t RadiusDiffers = -1022;
 constexpr int32_t ArcMovesAbc = -1038;

@@ -1,13 +1,14 @@
 #include "motion/InterpreterRunner.h"
 
+#include "core/MessageSink.h"
 #include "interpreter/GCodeParser.h"
 #include "machine/BackEnd.h"
 #include "machine/FrontEnd.h"
 
 namespace {
 
-// The interpreter reports its error itself; the machine only tells in its flags how the
-// run ended.
+// The machine only tells in its flags how the run ended; the loaded program's error is
+// reported by the window that started it.
 RunEnd EndOf(const GCodeParser& parser)
 {
     const int32_t code = parser.GetErrorCode();
@@ -23,7 +24,11 @@ RunEnd InterpreterRunner::Run(FrontEnd& machine, const std::string* text)
         GCodeParser parser(*text);
         parser.AttachMachine(&machine, machine.GetMachineState());
         parser.ExecuteProgram("%");
-        return EndOf(parser);
+        // Nobody else holds this interpreter: the operator reads why a command line
+        // failed here (a stop is no failure).
+        const RunEnd end = EndOf(parser);
+        if (end == RunEnd::Error) Print(parser.GetMessage());
+        return end;
     }
     if (!parser_) return RunEnd::Normal;
     parser_->ExecuteProgram("%");

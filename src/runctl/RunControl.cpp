@@ -157,18 +157,26 @@ bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
         host_.StartTimer1();
         return false;
     }
+    RunOutcome outcome = RunOutcome::Completed;
     if (manualMode_ == ManualMdi) {
+        // A text that failed or was stopped ends the MDI run: what was queued behind it
+        // counted on it (the measurement after a tool change).
+        outcome = (flags & BackEnd::stateError)  ? RunOutcome::Failed
+                  : (flags & BackEnd::stateBreak) ? RunOutcome::Stopped
+                                                  : RunOutcome::Completed;
         if (!mdiQueue_.empty()) {
             // A queued text starts only on a machine that may take it; a stop condition
             // since it was queued drops the rest of the queue.
-            if (host_.IsMachineReady()) {
+            if (outcome == RunOutcome::Completed && host_.IsMachineReady()) {
                 const std::string next = mdiQueue_.front();
                 mdiQueue_.pop_front();
                 LogMessage(LogRunState, "MDI StartMacro() nextCmd queued");
                 host_.ExecuteCommandLine(next);
                 return true;
             }
-            LogMessage(LogRunState, "MDI queue dropped: the machine is not ready (%zu texts)", mdiQueue_.size());
+            LogMessage(LogRunState, "MDI queue dropped: %s (%zu texts)",
+                       outcome == RunOutcome::Completed ? "the machine is not ready" : "the last text did not end",
+                       mdiQueue_.size());
             mdiQueue_.clear();
         }
         state_.EndMdi();
@@ -204,44 +212,75 @@ bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
             break;
         }
         }
+        outcome = ProgramOutcome(flags);
     } else {
         LogMessage(LogRunState, "StopProgram GetCursor=%d", line);
         state_.SetStopped(line);
+        outcome = ProgramOutcome(flags);
     }
-    if (!state_.IsRunning()) FinishRun(backEnd, rewound);
+    if (!state_.IsRunning()) FinishRun(outcome, rewound);
     return false;
 }
 
-void RunControl::FinishRun(BackEnd& backEnd, bool rewound)
+RunControl::RunOutcome RunControl::ProgramOutcome(std::uint32_t flags)
+{
+    if (!host_.IsParserErrorFree() || (flags & BackEnd::stateError)) {
+        const std::int32_t code = host_.GetParserErrorCode();
+        return code == ErrorUserBreak || code == ErrorDoorOpen ? RunOutcome::Stopped : RunOutcome::Failed;
+    }
+    // The machine went idle without its end (a stop), or the interpreter ended stopped.
+    if (!(flags & BackEnd::stateComplete) || host_.GetEndState() == EndStopped) return RunOutcome::Stopped;
+    if (host_.GetEndState() == EndSingleStep) return RunOutcome::SingleStep;
+    return RunOutcome::Completed;
+}
+
+void RunControl::FinishRun(RunOutcome outcome, bool rewound)
 {
     host_.SetChecked(ElementStart, false);
     host_.SetEnabled(ElementRewind, !rewound);
-    bool dropCandidate = false;
-    if (manualMode_ == ManualMdi) {
+    const bool mdi = manualMode_ == ManualMdi;
+    if (mdi) {
         manualMode_ = ManualNone;
-        host_.EndMdiRun();
+        host_.EndMdiRun(outcome == RunOutcome::Completed);
     } else if (!host_.IsParserErrorFree()) {
         ReportRunError();
     } else {
         host_.SetListMode(ListNormal);
-        dropCandidate = true;
     }
-    if (host_.GetEndState() != EndSingleStep) {
-        const auto now = Now();
+    // Only a run that went to its end says it was completed; a stop or an error says so
+    // instead.
+    const auto now = Now();
+    switch (outcome) {
+    case RunOutcome::Completed:
         host_.Print(FormatTimeOfDay("Completed at: %H:%M:%S ", now));
         host_.Print(FormatSpan("Elapsed time: %H:%M:%S ",
                                std::chrono::duration_cast<std::chrono::seconds>(now - runStart_).count()));
-        host_.UpdatePartCounter();
+        break;
+    case RunOutcome::Stopped: {
+        std::string text = FormatTimeOfDay("Stopped at: %H:%M:%S ", now);
+        if (!mdi) text += FillConversions(Translate("line %d"), {std::to_string(state_.GetStopLine())});
+        host_.Print(text);
+        break;
     }
+    case RunOutcome::Failed: host_.Print(FormatTimeOfDay("Ended by an error at: %H:%M:%S ", now)); break;
+    case RunOutcome::SingleStep: break;
+    }
+    if (outcome != RunOutcome::SingleStep) host_.UpdatePartCounter();
     host_.UpdateOffset(true);
     host_.EnableJogging();
     host_.RefreshSurfaceDisplay();
     if (trafficLight_ == LightGreen) trafficLight_ = LightYellow;
     host_.BindCodeListSelection(true);
     host_.CloseNotification();
+    // Only a program that ran to its end makes way for the next file of the drop folder
+    // (which deletes this one).
     std::string next;
-    if (dropCandidate && host_.TakeNextDropFile(next)) host_.LoadNcFile(next);
-    (void)backEnd;
+    if (!mdi && outcome == RunOutcome::Completed && host_.TakeNextDropFile(next)) host_.LoadNcFile(next);
+}
+
+bool RunControl::IsResumableError(std::int32_t code)
+{
+    return code == ErrorUserBreak || code == ErrorDoorOpen || code == ErrorResumeRefused;
 }
 
 void RunControl::ReportRunError()
@@ -249,7 +288,7 @@ void RunControl::ReportRunError()
     std::int32_t line = 0, column = 0, length = 0;
     host_.GetParserErrorSpan(line, column, length);
     const std::int32_t code = host_.GetParserErrorCode();
-    if (code == ErrorUserBreak || code == ErrorDoorOpen) {
+    if (IsResumableError(code)) {
         state_.SetStopped(line);
         host_.SetListMode(ListNormal);
         host_.SelectLine(line);

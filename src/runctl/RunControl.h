@@ -103,9 +103,10 @@ public:
     // file deleted); false when none.
     virtual bool TakeNextDropFile(std::string& path) = 0;
     virtual void LoadNcFile(const std::string& path) = 0;
-    // An MDI run (its queue included) has ended: the MDI window takes lines again and the
-    // user-macro buttons follow the selection.
-    virtual void EndMdiRun() = 0;
+    // An MDI run (its queue included) has ended, each text to its end (completed) or not
+    // (a text failed or was stopped): the MDI window takes lines again and the user-macro
+    // buttons follow the selection.
+    virtual void EndMdiRun(bool completed) = 0;
 };
 
 class RunControl {
@@ -142,9 +143,12 @@ public:
     static constexpr std::int32_t EndRewound = 4;
     static constexpr std::int32_t EndExit = 5;
     static constexpr std::int32_t EndSingleStep = 6;
-    // Errors that leave the program resumable at its line.
+    // Errors that leave the program resumable at its line: a stop, the door, and a resume
+    // refused for want of its approach macro (nothing ran).
     static constexpr std::int32_t ErrorUserBreak = -100;
     static constexpr std::int32_t ErrorDoorOpen = -107;
+    static constexpr std::int32_t ErrorResumeRefused = -1108;
+    static bool IsResumableError(std::int32_t code);
     // Code-list modes.
     static constexpr int ListNormal = 0;
     static constexpr int ListRunning = 1;
@@ -162,7 +166,10 @@ public:
     // of the run once the back end is idle. True when the tick is to end at once (a
     // queued MDI text was started).
     bool PollProgram(BackEnd& backEnd);
-    // The end of a run, the back end found idle (line: its cursor). True as above.
+    // The end of a run, the back end found idle (line: its cursor). True as above. Only a
+    // run that went to its end prints "Completed at" and "Elapsed time"; a stopped one
+    // prints "Stopped at" (a program with its line), one ended by an error "Ended by an
+    // error at", a single step nothing.
     bool EndOfRun(BackEnd& backEnd, std::int32_t line);
     // The emergency-stop tracker, every tick.
     void UpdateEstop(BackEnd& backEnd);
@@ -221,8 +228,12 @@ public:
     static std::string FormatTimeOfDay(const char* english, std::chrono::system_clock::time_point when);
 
 private:
+    // How a run ended, for its end message.
+    enum class RunOutcome { Completed, Stopped, Failed, SingleStep };
+    // How the loaded program's run ended, from the back end's flags and the interpreter.
+    RunOutcome ProgramOutcome(std::uint32_t flags);
     // The messages and displays after a run ended (program or MDI).
-    void FinishRun(BackEnd& backEnd, bool rewound);
+    void FinishRun(RunOutcome outcome, bool rewound);
     void ApplyTrafficLight(BackEnd& backEnd);
 
     PrgExecState& state_;

@@ -1,5 +1,7 @@
 #include "runctl/ToolChangePlan.h"
 
+#include "machine/MachineState.h"
+
 ToolChangePlan PlanToolChange(ToolChangeMode mode, bool measureLength, bool changerKnown)
 {
     ToolChangePlan plan;
@@ -17,4 +19,18 @@ ToolChangePlan PlanToolChange(ToolChangeMode mode, bool measureLength, bool chan
     // The measurement is queued behind a running M66 or M6.
     if (measureLength) plan.commands.push_back("G79");
     return plan;
+}
+
+HeldTool TakeHeldTool(MachineState& state)
+{
+    return {state.GetCurrTool(), state.GetCurrToolPlace(), state.GetCurrToolLength(), state.GetLetterVar('T'),
+            state.GetLetterVar('P')};
+}
+
+void PutBackHeldTool(MachineState& state, const HeldTool& tool)
+{
+    state.SetCurrTool(tool.number, tool.place, tool.length);
+    state.SetLetterVar('T', tool.letterT);
+    state.SetLetterVar('P', tool.letterP);
+    state.StoreStateVars();
 }

@@ -6,6 +6,10 @@
 // and whether the change is refused. The main window's tool-change command asks it first
 // and writes the tool number, the variables and the variable file only for a change that
 // is not refused. No state; any thread.
+//
+// The tool a machine state holds before the change is kept (HeldTool) and put back when
+// the change does not go through after all: its command lines refused, failed or
+// stopped. The window calls these on the GUI thread with the active view.
 
 #include "runctl/CommandLines.h"
 
@@ -35,3 +39,19 @@ inline constexpr const char* ToolChangerUndefinedMessage =
     "'change number only', first.";
 
 ToolChangePlan PlanToolChange(ToolChangeMode mode, bool measureLength, bool changerKnown);
+
+class MachineState;
+
+// The tool of a machine state (number, place, length) with its T and P letters.
+struct HeldTool {
+    int number = 0;
+    int place = 0;
+    double length = 0.0;
+    double letterT = 0.0;
+    double letterP = 0.0;
+};
+
+HeldTool TakeHeldTool(MachineState& state);
+// The state holds the tool again, and its #920, #921 and #925 (and the variable file)
+// say so.
+void PutBackHeldTool(MachineState& state, const HeldTool& tool);

@@ -200,6 +200,7 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
         {-1105, "radius compensation U-turn not allowed"},
         {-1106, "range error after radius compensation"},
         {-1107, "resume inside G41/G42 section not possible, please choose line before last G41/G42\n"},
+        {-1108, "resume refused: the macro PrgResume.txt that brings the tool to the line is missing"},
         {-1117, "tangential knife circle not in XY plane"},
         {-1201, "network communication error"},
         {-1202, "operation not allowed in maintenance mode"},

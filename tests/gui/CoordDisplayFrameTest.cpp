@@ -43,6 +43,7 @@ protected:
     void SetUp() override
     {
         Corvanto2FrameTest::SetUp();
+        MarkHomed();
         // X, Y and Z on the main blocks; A only on the handwheel's.
         for (int a = 0; a < 3; ++a) TheMachineConfig.Axes[static_cast<size_t>(a)].DisplayAxis = true;
         TheMachineConfig.Axes[3].HandwheelAxis = true;

@@ -15,6 +15,9 @@
 #include "coregui/MessageList.h"
 #include "coregui/WindowPlacement.h"
 #include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "runctl/ManualControl.h"
+#include "runctl/RunControl.h"
 
 #include "GeometryConfig.h"
 #include "GuiPump.h"
@@ -95,6 +98,16 @@ protected:
                !backEnd->IsBusy();
     }
     static void RecordMessage(const OperatorMessage& message) { messages.push_back(message); }
+    // The active machine counts as homed, as after the operator's homing: Start does not
+    // ask for it.
+    static void MarkHomed() { ActiveMachineState.load()->SetFlag(ManualControl::FlagHomed); }
+    // The poll takes the simulated machine from "ready" to demo: the light turns yellow,
+    // on which the homing check asks its question (on red it asks nothing).
+    bool LightTurnsYellow()
+    {
+        frame->GetRunControl().SetShownEStopState(RunControl::EStopReady);
+        return PumpUntil([&] { return frame->GetRunControl().GetTrafficLight() != RunControl::LightRed; });
+    }
     // Whether a line of the operator message list holds the text.
     bool Messages(const std::string& part)
     {

@@ -12,6 +12,7 @@
 #include "io/IoMapping.h"
 #include "machine/BackEnd.h"
 #include "platform/Process.h"
+#include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
 #include "runctlgui/MdiDialog.h"
 #include "users/UserManagement.h"
@@ -58,6 +59,7 @@ private:
 // Commands of the hotkey table.
 constexpr int JogXPlus = 0;
 constexpr int FeedHold = 48;
+constexpr int ToggleStart = 54;
 
 HotKeyDialog& Dialog(wxDialog& d) { return dynamic_cast<HotKeyDialog&>(d); }
 
@@ -84,6 +86,7 @@ protected:
         // As the application: the table exists before the window, which takes it over.
         TheHotkeys = new Hotkeys();
         Corvanto2FrameTest::SetUp();
+        MarkHomed();
         ASSERT_EQ(TheHotkeys->GetFrame() != nullptr, true);
         wxEvtHandler::AddFilter(&keyFilter_);
         SetLogPriority(7);
@@ -191,6 +194,34 @@ TEST_F(HotkeysFrameTest, AnInputOnStartProgramStartsTheLoadedProgram)
     EXPECT_NEAR(X(), 2.0, 1e-9);
     EXPECT_EQ(LogCount("UserAction: StartButton"), 1) << "one press, one start";
     TheIoMapping.GetInput(StartInput)->invert = false;
+}
+
+// "Toggle Start" passes the homing question of the Start command: Cancel starts nothing,
+// "No homing" starts.
+TEST_F(HotkeysFrameTest, ToggleStartOnAnUnhomedMachineAsksForHomingFirst)
+{
+    const std::string program = root_.Write("toggle.nc", "%\nG1 X2 F6000\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    ActiveMachineState.load()->ClearFlag(ManualControl::FlagHomed);
+    ASSERT_TRUE(LightTurnsYellow());
+    DialogOperator op;
+    op.boxAnswers = {wxID_CANCEL, wxID_NO};
+    const auto toggleStart = [] {
+        TheHotkeys->DispatchHardKey(ToggleStart, KeyEdge::Pressed);
+        TheHotkeys->DispatchHardKey(ToggleStart, KeyEdge::Released);
+    };
+    toggleStart();
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].caption, "Homing recommended");
+    EXPECT_FALSE(frame->GetExecState().IsRunning());
+    PumpUntil([] { return false; }, milliseconds(100));
+    EXPECT_FALSE(Busy());
+
+    toggleStart();
+    ASSERT_EQ(op.boxes.size(), 2u);
+    ASSERT_TRUE(PumpUntil([&] { return RunEnded() && frame->GetExecState().GetFlags() == PrgExecState::Completed; },
+                          std::chrono::seconds(10)));
+    EXPECT_NEAR(X(), 2.0, 1e-9);
 }
 
 TEST_F(HotkeysFrameTest, FunctionButtonsShowTheirCommandAndRunIt)

@@ -144,6 +144,7 @@ TEST_F(ModuleFrameTest, ConnectsStartsTheModuleAndRunsAProgramToItsEnd)
     frame->ApplyDisplaySettings();
     const std::string program = root_.Write("short.nc", "%\nG0 X5 Y4\nG1 X12 F1200\nG1 Y9\nM2\n").string();
     frame->LoadNcFile(program, "");
+    MarkHomed();
     DialogOperator op;
     frame->StartButton();
     ASSERT_TRUE(frame->GetExecState().IsRunning()) << (op.boxes.empty() ? "" : op.boxes[0].message);

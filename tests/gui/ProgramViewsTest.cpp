@@ -42,6 +42,7 @@ protected:
     void SetUp() override
     {
         Corvanto2FrameTest::SetUp();
+        MarkHomed();
         saved_ = TheGuiParameters;
     }
     void TearDown() override

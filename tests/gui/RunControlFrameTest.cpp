@@ -3,11 +3,16 @@
 // line and the position following; Stop and Start resume it; a program error is marked in
 // red with its text; an M0 prompt is answered and the run goes on; a line chosen in the
 // code list offers the run-from dialog and the run begins there with the state the skipped
-// lines set; the end prints "Completed at" and the elapsed time.
+// lines set, through the resume macro's approach, and is refused without that macro;
+// Start on an unhomed machine asks for homing first; only a run that went to its end
+// prints "Completed at" and the elapsed time, a stopped one says it stopped.
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
 #include "coregui/MessageList.h"
 #include "guidlg/AskDialogPresenter.h"
 #include "guidlg/RunFromDialog.h"
+#include "machine/MachineState.h"
+#include "runctl/ManualControl.h"
 #include "machine/MachineState.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
@@ -24,11 +29,15 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/radiobut.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,6 +69,11 @@ private:
 
 class RunControlFrameTest : public Corvanto2FrameTest {
 protected:
+    void SetUp() override
+    {
+        Corvanto2FrameTest::SetUp();
+        MarkHomed();
+    }
     void TearDown() override
     {
         // The window's machine goes back to the real-time clock before the base closes the
@@ -91,6 +105,29 @@ protected:
     std::string Status(int field) { return frame->GetStatusBar()->GetStatusText(field).utf8_string(); }
     BackEnd& Machine() { return *ActiveBackEnd.load(); }
     bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
+    // A macro file in the macro folder.
+    static void WriteMacro(const std::string& name, const std::string& text)
+    {
+        std::filesystem::create_directories(GetMacroDir());
+        std::ofstream(std::filesystem::path(GetMacroDir()) / name) << text;
+    }
+    // The run-from dialog answered with this way and OK.
+    static void AnswerRunFrom(DialogOperator& op, RunFromWay way)
+    {
+        const auto button = [way](wxDialog& d) { return dynamic_cast<RunFromDialog&>(d).GetWayButton(way); };
+        op.steps.push_back(DialogOperator::Click([button](wxDialog& d) -> wxWindow* { return button(d); },
+                                                 [button](wxDialog& d) { return button(d)->GetValue(); }));
+        op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    }
+    // The operator clicks a line of the code list (1 = the first).
+    void ChooseLine(int line)
+    {
+        TextDisplay* list = frame->GetCodeList();
+        wxListEvent click(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
+        click.m_itemIndex = line - 1;
+        click.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(click);
+    }
     // Pumps while the program runs; returns the lowest and highest line the code list
     // showed meanwhile.
     std::pair<int, int> FollowRun(std::chrono::milliseconds limit = std::chrono::seconds(10))
@@ -156,10 +193,15 @@ TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
     EXPECT_GE(stopLine, 4);
     EXPECT_EQ(list->GetMode(), TextDisplay::ModeNormal);
     EXPECT_TRUE(Messages("line " + std::to_string(stopLine))) << "the break is reported with its line";
+    EXPECT_TRUE(Messages("Stopped at: ")) << "a stopped run says so";
+    EXPECT_FALSE(Messages("Completed at: ")) << "and does not say it completed";
+    EXPECT_FALSE(Messages("Elapsed time: "));
     EXPECT_NEAR(Machine().GetCurrentPosition()[0], 45.0, 1e-6);
     EXPECT_NEAR(Machine().GetCurrentPosition()[1], 15.0, 1.0) << "it stopped on the way";
 
-    // Start resumes at the stop line, without a dialog, and runs to the end.
+    // Start resumes at the stop line, without a dialog, through the resume macro (here
+    // one that moves nothing), and runs to the end.
+    WriteMacro("PrgResume.txt", "%\nSimulation\n");
     DialogOperator op;
     ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
     const auto [low, high] = FollowRun();
@@ -207,14 +249,12 @@ TEST_F(RunControlFrameTest, AChosenLineOffersTheRunFromDialogAndTheRunBeginsTher
     const std::string program =
         root_.Write("from.nc", "%\nG0 X0 Y0\nS1000\n#100=7\nG1 X10 F600\nG1 Y10\nG1 X0\nM2\n").string();
     TheGeneralConfig.MaxS = 24000.0;
+    WriteMacro("PrgResume.txt", "%\nSimulation\n");
     frame->LoadNcFile(program, "");
     TextDisplay* list = frame->GetCodeList();
 
     // The operator clicks line 6 (G1 Y10).
-    wxListEvent click(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
-    click.m_itemIndex = 5;
-    click.SetEventObject(list);
-    list->GetEventHandler()->ProcessEvent(click);
+    ChooseLine(6);
     EXPECT_EQ(list->GetSelectedLine(), 6);
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::LineChosen | PrgExecState::Stopped);
 
@@ -235,6 +275,93 @@ TEST_F(RunControlFrameTest, AChosenLineOffersTheRunFromDialogAndTheRunBeginsTher
     EXPECT_EQ(SimState->GetVar(100), 7.0) << "the skipped lines set their state";
     EXPECT_NEAR(Machine().GetCurrentPosition()[0], 0.0, 1e-9);
     EXPECT_NEAR(Machine().GetCurrentPosition()[1], 10.0, 1e-9);
+}
+
+// A run from a line moves only through the resume macro: without it both ways of the
+// dialog are refused with a message that names the macro, and nothing moves; with it the
+// tool rises before it travels and comes down at the line's start.
+TEST_F(RunControlFrameTest, RunFromGoesThroughTheResumeMacroOrNotAtAll)
+{
+    // Working at Z 10; the line chosen (G1 Y30) starts at (40, 5, 10). The machine stands
+    // at the origin, at the bottom of Z.
+    const std::string program =
+        root_.Write("depth.nc", "%\nG0 X5 Y5 Z30\nG1 Z10 F6000\nG1 X40\nG1 Y30\nG1 X5\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    ChooseLine(5);
+    const AxisVector standing = Machine().GetCurrentPosition();
+    for (const RunFromWay way : {RunFromWay::Retract, RunFromWay::Immediate}) {
+        SCOPED_TRACE(way == RunFromWay::Retract ? "retract, move, plunge" : "start immediately");
+        messages.clear();
+        DialogOperator op;
+        AnswerRunFrom(op, way);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+        EXPECT_TRUE(op.steps.empty()) << "the run-from dialog was answered";
+        ASSERT_EQ(messages.size(), 1u) << "the refusal is told";
+        EXPECT_EQ(messages[0].caption, "Resume macro missing");
+        EXPECT_NE(messages[0].text.find("PrgResume.txt"), std::string::npos) << messages[0].text;
+        EXPECT_NE(messages[0].text.find(GetMacroDir()), std::string::npos) << "where it belongs";
+        EXPECT_FALSE(frame->GetExecState().IsRunning());
+        PumpUntil([] { return false; }, std::chrono::milliseconds(200));
+        EXPECT_FALSE(Machine().IsBusy());
+        ExpectNear(Machine().GetCurrentPosition(), standing, 1e-9);
+        EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::LineChosen | PrgExecState::Stopped)
+            << "the run from the line can be chosen again";
+    }
+    EXPECT_TRUE(Messages("refused: the resume macro PrgResume.txt is missing"));
+    EXPECT_FALSE(Messages("Warning: undefined macro PrgResume.txt"));
+
+    // With the macro: up to the safe height, across, down, then the line.
+    WriteMacro("PrgResume.txt", "%\nSimulation\nG0 Z30\nG0 X=#3 Y=#4\nG1 Z=#5 F3000\n");
+    DialogOperator op;
+    AnswerRunFrom(op, RunFromWay::Retract);
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+    double lowestZOnTheWay = 100.0;
+    bool reachedTheStart = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const AxisVector p = Machine().GetCurrentPosition();
+            if (p[0] > 0.5 && p[0] < 39.5 && p[1] < 5.5) lowestZOnTheWay = std::min(lowestZOnTheWay, p[2]);
+            if (std::abs(p[0] - 40.0) < 1e-6 && std::abs(p[1] - 5.0) < 1e-6 && std::abs(p[2] - 10.0) < 1e-6)
+                reachedTheStart = true;
+            return Idle();
+        },
+        std::chrono::seconds(20)));
+    EXPECT_GT(lowestZOnTheWay, 29.99) << "no move across at depth";
+    EXPECT_TRUE(reachedTheStart) << "down at the line's start";
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    ExpectNear(Machine().GetCurrentPosition(), Axes({5, 30, 10}), 1e-9);
+}
+
+// Start on an unhomed machine asks for homing first: Cancel starts nothing, "Home now"
+// homes instead, "No homing" starts. (The "Toggle Start" hotkey: HotkeysFrameTest.)
+TEST_F(RunControlFrameTest, StartOnAnUnhomedMachineAsksForHomingFirst)
+{
+    const std::string program = root_.Write("homing.nc", "%\nG1 X3 F6000\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    ActiveMachineState.load()->ClearFlag(ManualControl::FlagHomed);
+    ASSERT_TRUE(LightTurnsYellow());
+    DialogOperator op;
+    op.boxAnswers = {wxID_CANCEL, wxID_YES, wxID_NO};
+
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].caption, "Homing recommended");
+    EXPECT_FALSE(frame->GetExecState().IsRunning()) << "Cancel starts nothing";
+    EXPECT_FALSE(frame->GetGuiHandler().IsChecked(1)) << "the Start button springs back";
+
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_FALSE(frame->GetExecState().IsRunning()) << "homing instead of the program";
+    EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualHoming);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetManualMove() == Corvanto2Frame::ManualNone; }));
+    EXPECT_EQ(Machine().GetCurrentPosition()[0], 0.0) << "the program did not move the machine";
+
+    ActiveMachineState.load()->ClearFlag(ManualControl::FlagHomed);
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+    ASSERT_EQ(op.boxes.size(), 3u);
+    EXPECT_TRUE(frame->GetExecState().IsRunning()) << "\"No homing\" starts";
+    FollowRun();
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 3.0, 1e-9);
 }
 
 TEST_F(RunControlFrameTest, TheRunningLineIsSelectedOnceAndScrolledIntoView)

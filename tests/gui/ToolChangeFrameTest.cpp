@@ -1,8 +1,11 @@
 // The tool change from the main screen on the simulated machine: "change number only" sets
 // the tool and makes the changer state known, after which the automatic change runs; the
 // automatic change with an undefined changer state is refused and changes nothing; the
-// manual change with "measure Length" runs M66 and then G79.
+// manual change with "measure Length" runs M66 and then G79; a change that fails keeps
+// the tool it had.
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
+#include "coregui/MessageList.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/ParaFile.h"
@@ -21,6 +24,7 @@
 #include <wx/checkbox.h>
 #include <wx/radiobox.h>
 #include <wx/spinctrl.h>
+#include <wx/textctrl.h>
 
 #include <filesystem>
 #include <fstream>
@@ -144,4 +148,50 @@ TEST_F(ToolChangeFrameTest, ManualChangeWithMeasurementRunsM66ThenG79)
     EXPECT_EQ(State().GetVar(611), 1.0) << "M66 ran";
     EXPECT_EQ(State().GetVar(612), 2.0) << "G79 ran after it";
     EXPECT_EQ(State().GetCurrTool(), 2);
+}
+
+// A change that does not go through says so, and the tool stays as it was: in the machine
+// state, its variables and the tool display. The measurement queued behind it does not run.
+TEST_F(ToolChangeFrameTest, AFailedChangeLeavesTheToolAsItWas)
+{
+    AddTool(3, 20.0);
+    AddTool(4, 25.0);
+    WriteMacro("G79.txt", "%\nSimulation\n#612=1\n");
+    TheGeneralConfig.ToolChangeMode = 1;
+    auto* display = dynamic_cast<wxTextCtrl*>(frame->GetGuiHandler().WindowsOf(GUI_Handler::ToolDisplay).at(0));
+    ASSERT_NE(display, nullptr);
+    const struct {
+        const char* name;
+        int tool;
+        const char* m66;  // the manual change macro; null: none
+        const char* cause;
+    } cases[] = {
+        {"a tool the table does not know", 1, nullptr, "tool not found"},
+        {"the change macro fails", 4, "%\nSimulation\nG0 X1 X2\n", "Error in subprogram/macro: M66.txt"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(std::filesystem::path(GetMacroDir()) / "M66.txt");
+        if (c.m66) WriteMacro("M66.txt", c.m66);
+        State().SetCurrTool(3, 0, 20.0);
+        State().SetLetterVar('T', 3);
+        State().StoreStateVars();
+        State().SetVar(612, 0.0);
+        ASSERT_TRUE(PumpUntil([&] { return display->GetValue() == "T3"; }));
+        dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"))->Clear();
+        {
+            DialogOperator op;
+            ChangeTool(op, c.tool, ToolChangeMode::Manual, true);
+        }
+        ASSERT_TRUE(PumpUntil([&] { return ActionsEnded() && Messages("Ended by an error at: "); }));
+        EXPECT_TRUE(Messages(c.cause));
+        EXPECT_TRUE(Messages("Tool change to T" + std::to_string(c.tool) + " failed, the tool stays T3"));
+        EXPECT_FALSE(Messages("Completed at: "));
+        EXPECT_EQ(State().GetCurrTool(), 3);
+        EXPECT_DOUBLE_EQ(State().GetCurrToolLength(), 20.0);
+        EXPECT_EQ(State().GetVar(920), 3.0);
+        EXPECT_EQ(State().GetLetterVar('T'), 3.0);
+        EXPECT_EQ(State().GetVar(612), 0.0) << "no measurement after the failed change";
+        ASSERT_TRUE(PumpUntil([&] { return display->GetValue() == "T3"; })) << "the display as it was";
+    }
 }

@@ -202,7 +202,9 @@ TEST_F(ArcTest, ArcIntoTheKeepoutBoxIsRefused)
 
 TEST_F(ArcTest, ResumedArcStartsWhereTheInterruptedArcStarted)
 {
-    // The machine stopped inside the arc of line 3, which began at (0, 0, 0).
+    // The machine stopped inside the arc of line 3, which began at (0, 0, 0); the resume
+    // macro leaves it there.
+    WriteMacro("PrgResume.txt", "%\nSimulation\n");
     SimState->SetLetterVar('G', 2.0);
     SimState->SetLetterVar('F', 600.0);
     SimState->SetMotionStart(Point3D{0.0, 0.0, 0.0}, 0);

@@ -179,6 +179,83 @@ TEST_F(InterpreterTest, RunContextSelectsTheLines)
     EXPECT_EQ(Var(156), 1.0);
 }
 
+// A resume moves to its line only through the resume macro: without one on disk the run
+// is refused before anything reaches the machine, and no start, stop or end macro runs; a
+// resume macro that fails ends the run before the program's first line.
+TEST_F(InterpreterTest, AResumeWithoutItsMacroIsRefusedBeforeAnythingIsSent)
+{
+    WriteMacro("PrgStop.txt", "%\nSimulation\n#157=#157+1\nG0 X9\n");
+    WriteMacro("PrgEnd.txt", "%\nSimulation\n#158=#158+1\nG0 X9\n");
+    const std::string program = "%\nG0 X1\nG0 X2\nG1 Z-5 F600\nG1 X30 F600\n";
+    const std::string resume = "%\nSimulation\n#155=#155+1\n";
+    const std::string refusal = GetErrorText(Error_t(InterpreterError::ResumeMacroMissing)) + " line 5";
+    struct Case {
+        const char* name;
+        const char* resumeFile;    // written before the run; null: none
+        bool removedAfterARun;     // a run with it first, then the file goes
+        int32_t code;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no resume macro", nullptr, false, InterpreterError::ResumeMacroMissing, refusal},
+        {"removed since an earlier run loaded it", "PrgResume.txt", true, InterpreterError::ResumeMacroMissing,
+         refusal},
+        {"named in other case", "prgresume.TXT", false, 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(root_.Path() / "macros" / "PrgResume.txt");
+        std::filesystem::remove_all(root_.Path() / "macros" / "prgresume.TXT");
+        if (c.resumeFile) WriteMacro(c.resumeFile, resume);
+        GCodeParser& parser = Load(program);
+        if (c.removedAfterARun) {
+            parser.SetRunContext(5, 0);
+            ASSERT_EQ(Execute().code, 0);
+            ASSERT_EQ(Var(155), 1.0) << "it ran from the file";
+            std::filesystem::remove(root_.Path() / "macros" / c.resumeFile);
+            frontEnd_->ClearCalls();
+        }
+        const double stops = Var(157), ends = Var(158);
+        const std::size_t callsBefore = frontEnd_->Calls().size();
+        MessageCapture printed;
+        parser.SetRunContext(5, 0);
+        const RunResult result = Execute();
+        EXPECT_EQ(result.code, c.code);
+        if (c.code == 0) {
+            EXPECT_EQ(MovesX().front(), 30.0) << "the resumed line ran";
+            continue;
+        }
+        EXPECT_EQ(result.endState, GCodeParser::EndStopped);
+        EXPECT_EQ(result.line, 5);
+        EXPECT_EQ(result.message, c.message);
+        EXPECT_EQ(frontEnd_->Calls().size(), callsBefore) << "nothing was sent to the machine";
+        EXPECT_EQ(Var(157), stops) << "no stop macro";
+        EXPECT_EQ(Var(158), ends) << "no end macro";
+        EXPECT_TRUE(printed.Lines().empty()) << "no warning: the refusal is the run's error";
+    }
+
+    // A resume macro that fails: its error, and the program's lines do not run.
+    WriteMacro("PrgResume.txt", "%\nSimulation\nG0 X5 X6\n");
+    MessageCapture printed;
+    Load(program).SetRunContext(5, 0);
+    const RunResult failed = Execute();
+    EXPECT_EQ(failed.code, InterpreterError::SubprogramFailed);
+    EXPECT_EQ(failed.line, 5);
+    const std::vector<double> xs = MovesX();
+    EXPECT_EQ(std::count(xs.begin(), xs.end(), 30.0), 0) << "the line was not approached without the macro";
+    ASSERT_FALSE(printed.Lines().empty());
+    EXPECT_EQ(printed.Lines().front(), "Error in subprogram/macro: PrgResume.txt");
+
+    // A single-step continuation goes on where the last step ended: no macro is needed.
+    std::filesystem::remove(root_.Path() / "macros" / "PrgResume.txt");
+    GCodeParser& stepping = Load(program);
+    stepping.SetRunContext(5, 0);
+    stepping.SetGuiOption(true);
+    EXPECT_EQ(Execute().code, 0);
+    ASSERT_FALSE(MovesX().empty());
+    EXPECT_EQ(MovesX().front(), 30.0);
+}
+
 TEST_F(InterpreterTest, SingleStepStopsBeforeTheNextLineWithWords)
 {
     GCodeParser& parser = Load("%\nG0 X1\nN5\n(only a comment)\nG0 X2\nG0 X3\n");

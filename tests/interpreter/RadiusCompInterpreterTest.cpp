@@ -406,7 +406,8 @@ TEST_F(RadiusCompInterpreterTest, AResumeInsideAContourFinishesItAsTheUninterrup
         const Point3D at = Point3D::FromAxes(SimState->GetPosition());
 
         // The run control resumes at the line the machine was executing, on the machine
-        // where it stopped.
+        // where it stopped (the resume macro moves nothing).
+        WriteMacro("PrgResume.txt", "%\nSimulation\n");
         stopping->ClearCalls();
         parser.AttachMachine(stopping.get(), SimState);
         parser.SetRunContext(stopped.line, 0);

@@ -72,9 +72,9 @@ public:
         RecordingHost::ExecuteCommandLine(text);
         if (lines) lines->ExecuteCommandLine(text);
     }
-    void EndMdiRun() override
+    void EndMdiRun(bool completed) override
     {
-        RecordingHost::EndMdiRun();
+        RecordingHost::EndMdiRun(completed);
         if (lines) lines->OnMdiRunEnded();
     }
     CommandLines* lines = nullptr;

@@ -104,7 +104,7 @@ public:
         return true;
     }
     void LoadNcFile(const std::string& path) override { Log("Load " + path); }
-    void EndMdiRun() override { Log("EndMdiRun"); }
+    void EndMdiRun(bool completed) override { Log(completed ? "EndMdiRun" : "EndMdiRun not completed"); }
 
     bool Saw(const std::string& line) const
     {

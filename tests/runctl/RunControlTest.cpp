@@ -3,6 +3,9 @@
 // the emergency-stop tracker with its deferred actions and the traffic-light outputs.
 #include "RunControlFakes.h"
 
+#include "core/ErrorText.h"
+#include "core/Error_t.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -31,6 +34,20 @@ protected:
         now = end;
     }
 
+    // A fresh run control on the host, for one case of a table; a run started now lasts
+    // until `end`.
+    struct CaseRun {
+        explicit CaseRun(RunControlTest& test) : state(test.host), run(state, test.host, mode)
+        {
+            test.host = RecordingHost();
+            test.now = test.end - std::chrono::seconds(3725);
+            run.SetClock([&test] { return test.now; });
+        }
+        PrgExecState state;
+        int mode = RunControl::ManualNone;
+        RunControl run;
+    };
+
     int manualMode = RunControl::ManualNone;
     RecordingHost host;
     ScriptedBackEnd backEnd;
@@ -43,6 +60,13 @@ protected:
 
 TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
 {
+    // The messages a run ends with: only a program that went to its end (its own end
+    // included: M2, M30, EXIT) says "Completed at"; a stop says when and where it stopped,
+    // an error that it ended by one.
+    using Lines = std::vector<std::string>;
+    const Lines completed = {"Completed at: 10:20:30 ", "Elapsed time: 01:02:05 "};
+    const std::string erred = "Ended by an error at: 10:20:30 ";
+    const auto reason = [](std::int32_t code) { return GetErrorText(Error_t(code)) + " line 18"; };
     struct Case {
         const char* name;
         std::uint32_t flags;
@@ -53,28 +77,33 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
         std::int32_t selected;
         int listMode;
         bool rewindEnabled;
-        bool completionPrinted;
         std::int32_t lastStopLine;
+        Lines printed;
     };
     const Case cases[] = {
-        {"completed", BackEnd::stateComplete, 0, 0, PrgExecState::Completed, 0, 37, 0, true, true, 0},
-        {"stopped (end state 3)", BackEnd::stateComplete, 3, 0, PrgExecState::Stopped, 20, 20, 0, true, true, 0},
-        {"M30 rewinds", BackEnd::stateComplete, 4, 0, PrgExecState::Ready, 0, 1, 0, false, true, 0},
-        {"EXIT stops one line on", BackEnd::stateComplete, 5, 0, PrgExecState::Stopped, 21, 21, 0, true, true, 21},
-        {"single step stops silently", BackEnd::stateComplete, 6, 0, PrgExecState::Stopped, 21, 21, 0, true, false, 21},
-        {"break: resumable at the error line", BackEnd::stateBreak, 3, -100, PrgExecState::Stopped, 18, 18, 0, true,
-         true, 18},
-        {"door open: resumable", BackEnd::stateBreak, 3, -107, PrgExecState::Stopped, 18, 18, 0, true, true, 18},
-        {"program error: cleared and marked", BackEnd::stateError, 3, -1004, 0, 20, 18, 2, true, true, 0},
+        {"completed", BackEnd::stateComplete, 0, 0, PrgExecState::Completed, 0, 37, 0, true, 0, completed},
+        {"M30 rewinds", BackEnd::stateComplete, 4, 0, PrgExecState::Ready, 0, 1, 0, false, 0, completed},
+        {"EXIT stops one line on", BackEnd::stateComplete, 5, 0, PrgExecState::Stopped, 21, 21, 0, true, 21, completed},
+        {"single step stops silently", BackEnd::stateComplete, 6, 0, PrgExecState::Stopped, 21, 21, 0, true, 21, {}},
+        {"stopped (end state 3)", BackEnd::stateComplete, 3, 0, PrgExecState::Stopped, 20, 20, 0, true, 0,
+         {"Stopped at: 10:20:30 line 20"}},
+        {"stopped without an error of the interpreter", BackEnd::stateBreak, 0, 0, PrgExecState::Stopped, 20, 20, 0,
+         true, 0, {"Stopped at: 10:20:30 line 20"}},
+        {"break: resumable at the error line", BackEnd::stateBreak, 3, -100, PrgExecState::Stopped, 18, 18, 0, true, 18,
+         {reason(-100), "Stopped at: 10:20:30 line 18"}},
+        {"door open: resumable", BackEnd::stateBreak, 3, -107, PrgExecState::Stopped, 18, 18, 0, true, 18,
+         {reason(-107), "Stopped at: 10:20:30 line 18"}},
+        {"program error: cleared and marked", BackEnd::stateError | BackEnd::stateComplete, 3, -1004, 0, 20, 18, 2,
+         true, 0, {"bad word line 18", erred}},
+        {"resume refused for want of its macro: resumable, nothing ran",
+         BackEnd::stateError | BackEnd::stateComplete, 3, RunControl::ErrorResumeRefused, PrgExecState::Stopped, 18,
+         18, 0, true, 18, {reason(RunControl::ErrorResumeRefused), erred}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        host = RecordingHost();
-        PrgExecState caseState(host);
-        int caseMode = RunControl::ManualNone;
-        RunControl caseRun(caseState, host, caseMode);
-        caseRun.SetClock([this] { return now; });
-        now = end - std::chrono::seconds(3725);
+        CaseRun fresh(*this);
+        PrgExecState& caseState = fresh.state;
+        RunControl& caseRun = fresh.run;
         caseState.SetLoaded();
         caseState.SetRunning();
         caseRun.BeginProgramRun(backEnd);
@@ -85,6 +114,7 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
         host.errorCode = c.errorCode;
         host.errorLine = 18;
         host.parserLine = 37;
+        host.dropFile = "next.nc";
 
         EXPECT_FALSE(caseRun.PollProgram(backEnd));
         EXPECT_EQ(caseState.GetFlags(), c.flagsAfter);
@@ -96,13 +126,46 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
         EXPECT_TRUE(host.Saw(c.rewindEnabled ? "Enabled 6 on" : "Enabled 6 off"));
         EXPECT_TRUE(host.Saw("BindSelection on"));
         EXPECT_EQ(caseRun.GetTrafficLight(), RunControl::LightYellow) << "green turns yellow";
-        if (c.completionPrinted) {
-            ASSERT_GE(host.printed.size(), 2u);
-            EXPECT_EQ(host.printed[host.printed.size() - 2], "Completed at: 10:20:30 ");
-            EXPECT_EQ(host.printed.back(), "Elapsed time: 01:02:05 ");
-        } else {
-            EXPECT_TRUE(host.printed.empty());
-        }
+        EXPECT_EQ(host.printed, c.printed);
+        EXPECT_EQ(host.Saw("Load next.nc"), c.printed == completed)
+            << "only a program that went to its end makes way for the next file of the drop folder";
+    }
+}
+
+TEST_F(RunControlTest, AnMdiRunEndsAsItsLastTextEnded)
+{
+    // The texts queued behind one that failed or was stopped do not run.
+    struct Case {
+        const char* name;
+        std::uint32_t flags;
+        std::vector<std::string> printed;
+        const char* ended;
+    };
+    const Case cases[] = {
+        {"completed", BackEnd::stateComplete, {"Completed at: 10:20:30 ", "Elapsed time: 01:02:05 "}, "EndMdiRun"},
+        {"refused by the interpreter", BackEnd::stateError | BackEnd::stateComplete,
+         {"Ended by an error at: 10:20:30 "}, "EndMdiRun not completed"},
+        {"stopped", BackEnd::stateBreak, {"Stopped at: 10:20:30 "}, "EndMdiRun not completed"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaseRun fresh(*this);
+        PrgExecState& caseState = fresh.state;
+        RunControl& caseRun = fresh.run;
+        caseState.SetStopped(5);
+        caseRun.BeginMdiRun(AxisVector());
+        now = end;
+        caseRun.QueueMdi("G79");
+        backEnd.flags = c.flags;
+        const bool next = c.flags == BackEnd::stateComplete;
+        EXPECT_EQ(caseRun.PollProgram(backEnd), next);
+        EXPECT_EQ(host.Saw("Execute G79"), next) << "the queued text runs only after one that completed";
+        if (next) caseRun.PollProgram(backEnd);
+        EXPECT_TRUE(caseRun.GetMdiQueue().empty());
+        EXPECT_EQ(caseRun.GetManualMode(), RunControl::ManualNone);
+        EXPECT_EQ(caseState.GetFlags(), PrgExecState::Stopped) << "the program's state comes back";
+        EXPECT_EQ(host.printed, c.printed);
+        EXPECT_TRUE(host.Saw(c.ended));
     }
 }
 
@@ -195,7 +258,8 @@ TEST_F(RunControlTest, AStopConditionDropsQueuedMdiTexts)
 
     run.QueueMdi("G0 X3");
     host.ready = false;
-    backEnd.flags = BackEnd::stateBreak;
+    // The running text itself went to its end: the machine's state alone holds the rest.
+    backEnd.flags = BackEnd::stateComplete;
     EXPECT_FALSE(run.PollProgram(backEnd));
     EXPECT_FALSE(host.Saw("Execute G0 X3"));
     EXPECT_TRUE(run.GetMdiQueue().empty());
