@@ -39,9 +39,9 @@
 
 // Keeps a picture of the window as a test artefact, named after the test: in
 // $CORVANTO_ARTEFACTS, else in the build tree's "artefacts" folder. True when written.
-inline bool SaveScreenshot(wxWindow* window)
+inline bool SaveScreenshot(wxWindow* window, const std::string& suffix = {})
 {
-    return SaveScreenshotIn(window, std::filesystem::path(GetResourcesDir()).parent_path() / "artefacts");
+    return SaveScreenshotIn(window, std::filesystem::path(GetResourcesDir()).parent_path() / "artefacts", suffix);
 }
 
 template <typename T>
@@ -60,7 +60,7 @@ protected:
         ASSERT_TRUE(OpenLogFile(root_.Path()));
         MachineStateTest::SetUp();
         TheGeneralConfig = GeneralConfig();
-        Apply();
+        ConfigureMachine();
         // As on a machine in use: the operator has switched the start-up notices off (the
         // test of the notices switches them on again).
         TheGuiParameters.SetDontAnoyFlag(ReadManualMsgId, true);
@@ -85,6 +85,8 @@ protected:
         MachineStateTest::TearDown();
         CloseLogFile();
     }
+    // The machine the window is built for: the small mill of the geometry tests.
+    virtual void ConfigureMachine() { Apply(); }
     void CloseFrame()
     {
         frame->Destroy();
