@@ -1,0 +1,323 @@
+// The first job of a new operator, in the real window on the machine of the shipped
+// "3-axis mill" set, imported into an empty data folder as the first start imports the
+// set the operator chose: the position display shows X, Y and Z; a program as a CAM post
+// writes it (arcs by R and by I/J to three decimals, a tool change, drilling cycles) loads
+// with its preview and estimate and runs in demo mode to the end position that nc-dryrun
+// gives for the same set; stopped in the middle and started again from a later line with
+// "retract, move, plunge", the tool goes up to the safe height before it moves across
+// and comes down at the line's start; without the resume macro the same start is refused
+// and nothing moves.
+#include "FrameFixture.h"
+
+#include "app/FrameIds.h"
+#include "app/ParameterStartup.h"
+#include "coregui/MessageList.h"
+#include "guidlg/AskDialogPresenter.h"
+#include "guidlg/RunFromDialog.h"
+#include "motion/Simulation.h"
+#include "motion/TickClock.h"
+#include "platform/Process.h"
+#include "runctl/PrgExecState.h"
+#include "runctlgui/CoordDisplay.h"
+#include "runctlgui/TextDisplay.h"
+#include "users/ParameterPackage.h"
+#include "view3d/GCodeGrafic.h"
+
+#include "DialogOperator.h"
+#include "TickHold.h"
+
+#include <wx/radiobut.h>
+#include <wx/stattext.h>
+#include <wx/statusbr.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace FrameIds;
+namespace fs = std::filesystem;
+
+namespace {
+
+// The shipped set and its work offset G54 (machine coordinates of the program's zero), as
+// the set's file gives them.
+const char* const SetName = "3-axis mill.ini";
+const AxisVector G54 = Axes({10, 10, -90});
+// The program's safe height (the set's "SafeZLevel").
+constexpr double SafeZ = 10.0;
+
+std::string SetPath() { return GetResourceSubDir("defaults") + "/" + SetName; }
+
+// Paces the window's simulated machine at ten times real time and keeps every position it
+// passes; with the hold on, the motion waits where `holdWhen` says, so that the
+// operator's Stop finds it there.
+class RecordingClock : public TickClock {
+public:
+    explicit RecordingClock(const WorkerThread& worker) : worker_(worker) {}
+    void Sleep(int milliseconds) override
+    {
+        if (BackEnd* machine = ActiveBackEnd.load()) {
+            const AxisVector at = machine->GetCurrentPosition();
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (path_.empty() || (path_.back() - at).Length() > 1e-9) path_.push_back(at);
+        }
+        if (hold.IsOn() && holdWhen && holdWhen()) hold.Wait(worker_);
+        std::this_thread::sleep_for(std::chrono::microseconds(100 * milliseconds));
+    }
+    std::vector<AxisVector> TakePath()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return std::exchange(path_, {});
+    }
+    std::function<bool()> holdWhen;
+    TickHold hold;
+
+private:
+    const WorkerThread& worker_;
+    std::mutex mutex_;
+    std::vector<AxisVector> path_;
+};
+
+class OutOfTheBoxFrameTest : public Corvanto2FrameTest {
+protected:
+    // As the first start after the operator chose the set.
+    void ConfigureMachine() override
+    {
+        ParameterImport import;
+        ASSERT_TRUE(import.ImportParameters(SetPath(), AllParameterParts));
+        EXPECT_TRUE(import.GetProblems().empty()) << import.GetProblems()[0];
+        ParseParameterFiles();
+        EXPECT_TRUE(MakeDataFolders().empty());
+    }
+    void TearDown() override
+    {
+        if (clock_) {
+            clock_->hold.Release();
+            if (frame) frame->GetSimulation()->SetClock(nullptr);
+        }
+        SetAskPresenter(nullptr);
+        Corvanto2FrameTest::TearDown();
+    }
+    RecordingClock& UseRecordingClock()
+    {
+        clock_ = std::make_unique<RecordingClock>(*frame->GetSimulation());
+        frame->GetSimulation()->SetClock(clock_.get());
+        return *clock_;
+    }
+    bool Press(wxWindowID id)
+    {
+        wxWindow* button = frame->FindWindow(id);
+        if (!button || !button->IsEnabled()) return false;
+        wxCommandEvent click(wxEVT_BUTTON, id);
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        return true;
+    }
+    void ChooseLine(int line)
+    {
+        TextDisplay* list = frame->GetCodeList();
+        wxListEvent click(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
+        click.m_itemIndex = line - 1;
+        click.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(click);
+    }
+    BackEnd& Machine() { return *ActiveBackEnd.load(); }
+    // The operator message list, for a failure's report.
+    std::string MessageLines()
+    {
+        std::string text;
+        auto* list = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
+        for (long row = 0; list && row < MessageList::kMaxLines; ++row) {
+            const std::string line = list->GetLineText(row).utf8_string();
+            if (!line.empty()) text += line + "\n";
+        }
+        return text;
+    }
+    bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
+    // The tool change asks the operator to put the tool in: answered with OK.
+    static void AnswerToolChange(DialogOperator& op)
+    {
+        op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    }
+    static void AnswerRunFrom(DialogOperator& op, RunFromWay way)
+    {
+        const auto button = [way](wxDialog& d) { return dynamic_cast<RunFromDialog&>(d).GetWayButton(way); };
+        op.steps.push_back(DialogOperator::Click([button](wxDialog& d) -> wxWindow* { return button(d); },
+                                                 [button](wxDialog& d) { return button(d)->GetValue(); }));
+        op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    }
+
+private:
+    std::unique_ptr<RecordingClock> clock_;
+};
+
+// The last position nc-dryrun prints for the program on the set's machine.
+AxisVector DryRunEnd(const std::string& program)
+{
+    const ProcessOutput run =
+        RunProcess({NC_DRYRUN_EXE, "--package", SetPath(), program}, std::chrono::seconds(60));
+    EXPECT_EQ(run.exitCode, 0) << run.output;
+    AxisVector end;
+    std::istringstream lines(run.output);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::string kind;
+        words >> kind;
+        EXPECT_NE(kind, "E") << line;
+        EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
+        if (kind != "L") continue;
+        double lineNumber = 0, rapid = 0, feed = 0;
+        words >> lineNumber >> rapid >> feed;
+        for (int axis = 0; axis < NumAxes; ++axis) words >> end[axis];
+    }
+    return end;
+}
+
+} // namespace
+
+TEST_F(OutOfTheBoxFrameTest, TheFirstJobRunsStopsAndGoesOnFromALineSafely)
+{
+    // The machine of the set: X, Y and Z in the position display, nothing else.
+    CoordDisplay* display = frame->GetCoordDisplay(0);
+    ASSERT_NE(display, nullptr);
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_NE(display->GetAxisLabel(axis), nullptr);
+        EXPECT_TRUE(display->GetAxisLabel(axis)->IsShown()) << axis;
+        EXPECT_EQ(display->GetAxisLabel(axis)->GetLabel().utf8_string(), std::string(1, "XYZ"[axis]));
+    }
+    for (int axis = 3; axis < NumAxes; ++axis)
+        EXPECT_FALSE(display->GetAxisLabel(axis) && display->GetAxisLabel(axis)->IsShown()) << axis;
+
+    // The job: loaded with its preview and estimate, without a warning.
+    const std::string program = TestDataPath("gui/cam-job.nc").string();
+    frame->LoadNcFile(program, "");
+    TextDisplay* list = frame->GetCodeList();
+    EXPECT_EQ(list->GetMode(), TextDisplay::ModeNormal) << MessageLines();
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
+    EXPECT_FALSE(frame->GetView()->GetPathLists().empty()) << "the path is drawn";
+    EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3).Find("Estimated time: "), 0);
+    EXPECT_FALSE(Messages("undefined macro"));
+    EXPECT_FALSE(Messages("Warning"));
+
+    // Start: the machine is not homed (the operator goes on without), the tool change asks
+    // for the tool, and the run is held where the boss is milled, for the operator's Stop.
+    RecordingClock& clock = UseRecordingClock();
+    clock.holdWhen = [&machine = Machine()] { return machine.GetCursor() >= 23; };
+    clock.hold.Hold();
+    ASSERT_TRUE(LightTurnsYellow());
+    InstallAskDialogs();
+    {
+        DialogOperator op;
+        op.boxAnswers = {wxID_NO};
+        AnswerToolChange(op);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+        ASSERT_TRUE(PumpUntil([&] { return Machine().GetCursor() >= 23 || Idle(); }, std::chrono::seconds(60)));
+        ASSERT_FALSE(Idle()) << "the run went on to its hold";
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].caption, "Homing recommended");
+        EXPECT_TRUE(op.steps.empty()) << "the tool change was asked and answered";
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON7));
+        // The stop is taken; the stop macro's moves run freely.
+        clock.hold.Release();
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30))) << MessageLines();
+    }
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
+    EXPECT_FALSE(Messages("Completed at: ")) << "a stopped run is not completed";
+    // The stop macro lifted the tool out of the boss to the safe height.
+    const AxisVector stoppedAt = Machine().GetCurrentPosition();
+    EXPECT_NEAR(stoppedAt[2], G54[2] + SafeZ, 1e-6);
+
+    // The operator lowers the tool to look at the cut (an MDI line), then goes on from the
+    // pocket's second side (line 13, G1 Y50), which starts at (70, 20, -1), with
+    // "retract, move, plunge".
+    MarkHomed();
+    frame->RunMdiCommand("G54 G90 G1 Z-0.5 F600");
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && Machine().GetCurrentPosition()[2] < G54[2]; })) << MessageLines();
+    const AxisVector lowered = Machine().GetCurrentPosition();
+    ExpectNear(lowered, Axes({stoppedAt[0], stoppedAt[1], G54[2] - 0.5}), 1e-6);
+    clock.TakePath();
+    ChooseLine(13);
+    {
+        DialogOperator op;
+        AnswerRunFrom(op, RunFromWay::Retract);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+        EXPECT_TRUE(op.steps.empty()) << "the run-from dialog was answered";
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(60)));
+    }
+    // M30: completed, and back at the first line.
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); })) << MessageLines();
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
+    const AxisVector lineStart = G54 + Axes({70, 20, -1});
+    const std::vector<AxisVector> path = clock.TakePath();
+    ASSERT_FALSE(path.empty());
+    // Up first: every position before the tool reaches the safe height stands where it
+    // was lowered in X and Y; then across above the safe height; then down at the line's
+    // start. The first position that breaks this is reported.
+    const auto text = [](const AxisVector& p) {
+        return "(" + std::to_string(p[0]) + ", " + std::to_string(p[1]) + ", " + std::to_string(p[2]) + ")";
+    };
+    const auto sameXY = [](const AxisVector& a, const AxisVector& b) {
+        return std::abs(a[0] - b[0]) < 1e-6 && std::abs(a[1] - b[1]) < 1e-6;
+    };
+    const double safe = G54[2] + SafeZ - 1e-6;
+    size_t up = 0;
+    while (up < path.size() && path[up][2] < safe) {
+        ASSERT_TRUE(sameXY(path[up], lowered)) << "an XY move before the tool is up: " << text(path[up]);
+        ++up;
+    }
+    ASSERT_GT(up, 0u) << "the path begins down at the cut";
+    ASSERT_LT(up, path.size()) << "the tool went up to the safe height";
+    size_t across = up;
+    while (across < path.size() && !sameXY(path[across], lineStart)) {
+        ASSERT_GE(path[across][2], safe) << "across below the safe height: " << text(path[across]);
+        ++across;
+    }
+    ASSERT_LT(across, path.size()) << "it reached the line's start";
+    size_t down = across;
+    while (down < path.size() && std::abs(path[down][2] - lineStart[2]) > 1e-6) {
+        ASSERT_TRUE(sameXY(path[down], lineStart)) << "not down at the line's start: " << text(path[down]);
+        ++down;
+    }
+    ASSERT_LT(down, path.size()) << "it came down to the line's depth";
+    // And to the end the dry run gives.
+    ExpectNear(Machine().GetCurrentPosition(), DryRunEnd(program), 1e-4);
+    SaveScreenshot(frame);
+
+    // Without the resume macro the same start is refused and nothing moves.
+    fs::remove(fs::path(GetMacroDir()) / "PrgResume.txt");
+    const AxisVector standing = Machine().GetCurrentPosition();
+    ChooseLine(13);
+    messages.clear();
+    {
+        DialogOperator op;
+        AnswerRunFrom(op, RunFromWay::Retract);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+    }
+    ASSERT_EQ(messages.size(), 1u) << "the refusal is told";
+    EXPECT_NE(messages[0].text.find("PrgResume.txt"), std::string::npos) << messages[0].text;
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_FALSE(Machine().IsBusy());
+    EXPECT_TRUE(clock.TakePath().empty()) << "nothing moved";
+    ExpectNear(Machine().GetCurrentPosition(), standing, 1e-9);
+}
+
+TEST_F(OutOfTheBoxFrameTest, TheJobRunsToItsEndAsTheDryRunSays)
+{
+    const std::string program = TestDataPath("gui/cam-job.nc").string();
+    frame->LoadNcFile(program, "");
+    ASSERT_EQ(frame->GetCodeList()->GetMode(), TextDisplay::ModeNormal) << MessageLines();
+    MarkHomed();
+    UseRecordingClock();
+    InstallAskDialogs();
+    DialogOperator op;
+    AnswerToolChange(op);
+    ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(60)));
+    // M30: completed, and back at the first line.
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); })) << MessageLines();
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
+    EXPECT_FALSE(Messages("Warning"));
+    ExpectNear(Machine().GetCurrentPosition(), DryRunEnd(program), 1e-4);
+}
