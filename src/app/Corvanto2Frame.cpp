@@ -75,6 +75,8 @@ constexpr int32_t LogUserAction = 0x13;
 constexpr int32_t LogStartupVersion = 18;
 constexpr int32_t LogPoll = 0x16;
 constexpr int32_t LogNested = 0x14;
+// The end of the checks of the first idle moment (the start-up as a whole ends there).
+constexpr int32_t LogStartupChecks = 0x13;
 // The main window's entry in the stored window placements.
 constexpr int MainWindowPlacement = 0;
 // Flag bits of a machine state.
@@ -334,6 +336,7 @@ void Corvanto2Frame::PostStartupChecks()
     postStartupDone_ = true;
     ShowMaintenanceReminder();
     UpdateModalStatus();
+    LogMessage(LogStartupChecks, "PostStartupChecks done");
 }
 
 void Corvanto2Frame::RestoreSavedTransformation()

@@ -17,10 +17,6 @@
 
 namespace fs = std::filesystem;
 
-namespace {
-
-// Runs an X helper (xdotool, xwininfo) with its complaints about windows that went in the
-// meantime kept off our standard error.
 ProcessOutput RunX(const std::vector<std::string>& argv)
 {
     const int saved = dup(2);
@@ -32,6 +28,8 @@ ProcessOutput RunX(const std::vector<std::string>& argv)
     close(devNull);
     return out;
 }
+
+namespace {
 
 std::string Trimmed(std::string text)
 {

@@ -7,6 +7,8 @@
 // its log and its exit. Nothing is left behind: a run still going when the object goes is
 // killed and collected.
 
+#include "platform/Process.h"
+
 #include <sys/types.h>
 
 #include <chrono>
@@ -70,6 +72,9 @@ private:
     std::filesystem::path stderrFile_;
 };
 
+// Runs an X helper (xdotool, xprop, xwininfo) with its complaints about windows that went
+// in the meantime kept off our standard error.
+ProcessOutput RunX(const std::vector<std::string>& argv);
 // The title of a window.
 std::string WindowTitle(const std::string& windowId);
 // Waits until the condition holds (asked every 50 ms); false when the limit ran out.

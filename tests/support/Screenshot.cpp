@@ -12,7 +12,11 @@
 #include <cstdlib>
 #include <thread>
 
-bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix)
+namespace {
+
+// The artefact's file, named after the running test; an earlier picture of that name is
+// removed.
+std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, const std::string& suffix)
 {
     const char* env = std::getenv("CORVANTO_ARTEFACTS");
     const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : defaultFolder;
@@ -23,6 +27,35 @@ bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFold
     if (!suffix.empty()) name += "-" + suffix;
     const std::filesystem::path file = folder / (name + ".png");
     std::filesystem::remove(file, ec);
+    return file;
+}
+
+// The area of the screen as the server shows it now, saved as PNG.
+bool SaveArea(int x, int y, int width, int height, const std::filesystem::path& file)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || width <= 0 || height <= 0) return false;
+    gdk_display_sync(display);
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    if (!picture) return false;
+    GError* error = nullptr;
+    const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr);
+    if (error) g_error_free(error);
+    g_object_unref(picture);
+    return saved;
+}
+
+} // namespace
+
+bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem::path& defaultFolder,
+                      const std::string& suffix)
+{
+    return SaveArea(x, y, width, height, ArtefactFile(defaultFolder, suffix));
+}
+
+bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix)
+{
+    const std::filesystem::path file = ArtefactFile(defaultFolder, suffix);
 
     // The window stands on the screen (a window shown just now is mapped by the server a
     // little later) and whatever waits to be drawn is drawn, and the server has done it.
@@ -51,14 +84,5 @@ bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFold
     // From the root window: the window with everything drawn into it, child windows (the
     // OpenGL view) included.
     const wxRect rect = window->GetScreenRect();
-
-    GdkWindow* root = gdk_get_default_root_window();
-    GdkPixbuf* picture = gdk_pixbuf_get_from_window(root, rect.x, rect.y, rect.width, rect.height);
-
-    if (!picture) return false;
-    GError* error = nullptr;
-    const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr);
-    if (error) g_error_free(error);
-    g_object_unref(picture);
-    return saved;
+    return SaveArea(rect.x, rect.y, rect.width, rect.height, file);
 }

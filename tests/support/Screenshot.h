@@ -16,3 +16,8 @@
 
 // True when the picture was written.
 bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix = {});
+
+// The same for an area of the screen, in screen coordinates: a window of another program
+// (the end-to-end tests' program), which the server has drawn by the time it is read.
+bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem::path& defaultFolder,
+                      const std::string& suffix = {});

@@ -1,0 +1,124 @@
+// The real program started as a new operator starts it, on an empty data folder under a
+// window manager: the language, then the machine set ("3-axis mill" chosen), then the main
+// window with the machine's axes and the two notices of the start, each once and each
+// above the window; ticked off, neither comes again at the next start, nor does any other
+// dialog.
+#include "ProgramRun.h"
+
+#include "Screenshot.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+using std::chrono::seconds;
+
+namespace {
+
+const auto WindowWait = seconds(30);
+const char* const MainWindowTitle = "^Corvanto2 Main";
+
+fs::path ArtefactsFolder() { return fs::path(CORVANTO2_EXE).parent_path().parent_path() / "artefacts"; }
+
+// A picture of the window as the X server shows it.
+void KeepPicture(const std::string& window, const std::string& suffix)
+{
+    const ProcessOutput geometry = RunX({"xdotool", "getwindowgeometry", "--shell", window});
+    int x = 0, y = 0, width = 0, height = 0;
+    std::istringstream lines(geometry.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        const std::string key = line.substr(0, eq);
+        const int value = std::atoi(line.c_str() + eq + 1);
+        if (key == "X") x = value;
+        if (key == "Y") y = value;
+        if (key == "WIDTH") width = value;
+        if (key == "HEIGHT") height = value;
+    }
+    EXPECT_TRUE(SaveScreenAreaIn(x, y, width, height, ArtefactsFolder(), suffix)) << geometry.output;
+}
+
+// The titles of the dialogs the log says came, in order.
+std::vector<std::string> DialogsOf(const std::string& log)
+{
+    std::vector<std::string> titles;
+    for (size_t at = log.find(" Dialog: "); at != std::string::npos; at = log.find(" Dialog: ", at + 1)) {
+        const size_t begin = at + 9;
+        titles.push_back(log.substr(begin, log.find('\n', begin) - begin));
+    }
+    return titles;
+}
+
+// Answers a notice after ticking "Don't display this message again" (the check box comes
+// before the OK button).
+void TickAndAnswer(const std::string& box)
+{
+    ProgramRun::Activate(box);
+    RunX({"xdotool", "key", "--clearmodifiers", "shift+Tab", "space", "Return"});
+}
+
+} // namespace
+
+TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
+{
+    const std::string why = WhyTheProgramCannotRun();
+    if (!why.empty()) GTEST_SKIP() << why;
+    TempDir data;
+    const fs::path log = data.Path() / "log.txt";
+    {
+        ProgramRun run({{}, data.Path().string(), {}, {}});
+        ASSERT_TRUE(run.Started());
+        const std::string language = ProgramRun::WaitForWindow("^Corvanto2 translation$", WindowWait);
+        ASSERT_FALSE(language.empty()) << run.StandardError() << ReadWhole(log);
+        ASSERT_TRUE(ProgramRun::PressKey(language, "Return"));
+
+        // The machine sets the program ships; the first is the 3-axis mill.
+        const std::string sets = ProgramRun::WaitForWindow("^Predefined parameters$", WindowWait);
+        ASSERT_FALSE(sets.empty()) << ReadWhole(log);
+        KeepPicture(sets, "sets");
+        ProgramRun::Activate(sets);
+        RunX({"xdotool", "key", "--clearmodifiers", "Down", "Tab", "Return"});
+        ASSERT_TRUE(ProgramRun::WaitGone(sets, seconds(10)));
+
+        const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+        ASSERT_FALSE(main.empty()) << ReadWhole(log);
+        for (const char* notice : {"^Important information$", "^Additional hint$"}) {
+            const std::string box = ProgramRun::WaitForWindow(notice, WindowWait);
+            ASSERT_FALSE(box.empty()) << notice << "\n" << ReadWhole(log);
+            EXPECT_TRUE(WaitUntil([&] { return ProgramRun::IsAbove(box, main); }, seconds(5)))
+                << notice << " stands behind the main window";
+            TickAndAnswer(box);
+            ASSERT_TRUE(ProgramRun::WaitGone(box, seconds(10))) << notice;
+        }
+        ASSERT_TRUE(WaitForText(log, "Init() ok", WindowWait)) << ReadWhole(log);
+        // The checks of the first idle moment (pendants, folders) come and ask nothing.
+        ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
+        KeepPicture(main, "window");
+
+        EXPECT_EQ(DialogsOf(ReadWhole(log)), (std::vector<std::string>{"Corvanto2 translation", "Predefined parameters",
+                                                                       "Important information", "Additional hint"}));
+        EXPECT_NE(ReadWhole(log).find("Path: " + (data.Path() / "defaults" / "3-axis mill.ini").string()),
+                  std::string::npos);
+        const std::string table = data.Read("ParameterTable.txt");
+        for (const char* axis : {"Axis#0=X", "Axis#1=Y", "Axis#2=Z", "DisplayAxis_02=1"})
+            EXPECT_NE(table.find(axis), std::string::npos) << axis;
+        EXPECT_TRUE(fs::is_regular_file(data.Path() / "macros" / "PrgResume.txt"));
+        EXPECT_TRUE(fs::is_regular_file(data.Path() / "macros" / "G81.txt"));
+        EXPECT_TRUE(fs::is_directory(data.Path() / "backup"));
+        EXPECT_EQ(run.Terminate(WindowWait), 0) << run.StandardError();
+    }
+
+    // The next start asks nothing.
+    fs::remove(log);
+    ProgramRun again({{}, data.Path().string(), {}, {}});
+    ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << again.StandardError() << ReadWhole(log);
+    EXPECT_TRUE(DialogsOf(ReadWhole(log)).empty()) << ReadWhole(log);
+    EXPECT_EQ(again.Terminate(WindowWait), 0) << again.StandardError();
+}
