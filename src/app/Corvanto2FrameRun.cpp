@@ -449,7 +449,8 @@ void Corvanto2Frame::StartButton()
         }
         // Both ways of starting go through the resume macro: it approaches the line, or
         // (start immediately, #2) only restores what the line needs.
-        if ((choice != RunFromRetract && choice != RunFromImmediate) || !CheckResumeMacro(startLine, singleStep)) {
+        // A chosen line needs its approach in single step as well.
+        if ((choice != RunFromRetract && choice != RunFromImmediate) || !CheckResumeMacro(startLine, false)) {
             refuse();
             return;
         }
@@ -578,7 +579,7 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
     runFromFeed_ = state->GetLetterVar('F');
     if (ok) state->SetLetterVar('F', feed);
     if (activeMachine_) parser_.AttachMachine(activeMachine_, state);
-    parser_.SetRunFrom(runFromFeed_);
+    parser_.SetRunFrom(runFromFeed_, true);
     // The spindle speed of the start line, only after a pass that succeeded.
     if (ok && activeMachine_) {
         CommandWord speed('S', -1);

@@ -126,6 +126,7 @@ void GCodeParser::Reset()
     toolDefaultS_ = 0.0;
     toolMaxRpm_ = 0.0;
     runFromFeed_ = 0.0;
+    runFromApproach_ = false;
     savedViewFlags_ = 0;
     actionCode_ = -1;
     cycleReturnToR_ = false;
@@ -176,9 +177,10 @@ void GCodeParser::SetRunContext(int32_t startLine, int32_t stopLine)
     stopLine_ = stopLine;
 }
 
-void GCodeParser::SetRunFrom(double feed)
+void GCodeParser::SetRunFrom(double feed, bool approach)
 {
     runFromFeed_ = feed;
+    runFromApproach_ = approach;
 }
 
 void GCodeParser::SetGuiOption(bool singleStep)
@@ -238,7 +240,8 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
         }
         // A program resumed without its approach would move from wherever the tool stands,
         // at its depth, straight into the line: refused before anything reaches the target.
-        if (nestLevel_ == 0 && !directText_ && StartsWithResume(startLine_, singleStep_) && !LoadResumeMacro()) {
+        if (nestLevel_ == 0 && !directText_ && StartsWithResume(startLine_, singleStep_ && !runFromApproach_) &&
+            !LoadResumeMacro()) {
             RefuseRun(InterpreterError::ResumeMacroMissing, startLine);
             return endState_;
         }
@@ -327,7 +330,8 @@ void GCodeParser::PrepareTopLevel(bool hasStartLine, bool userMacro)
     Sync();
     if (!resumeArc_) ReadbackFromBackEnd();
 
-    if ((!directText_ || userMacro) && !(singleStep_ && hasStartLine)) RunStartMacro(hasStartLine, userMacro);
+    if ((!directText_ || userMacro) && !(singleStep_ && hasStartLine && !runFromApproach_))
+        RunStartMacro(hasStartLine, userMacro);
 }
 
 void GCodeParser::RunStartMacro(bool hasStartLine, bool userMacro)

@@ -87,8 +87,10 @@ public:
     // Both 0 for an ordinary run; (line, 0) runs from a line; (0, line) runs up to and
     // including a line (the run-from preparation).
     void SetRunContext(int32_t startLine, int32_t stopLine);
-    // The feed restored when a run resumes at a start line (0: none).
-    void SetRunFrom(double feed);
+    // The feed restored when a run resumes at a start line (0: none). `approach`: the run
+    // starts from a line the operator chose (or after the machine moved), whose resume
+    // macro brings the tool there even in single step.
+    void SetRunFrom(double feed, bool approach = false);
     // Single step: the run stops after each line that does something.
     void SetGuiOption(bool singleStep);
     // Runs from the label ("%" for a program, the label of a macro, "Finish" for the
@@ -103,7 +105,8 @@ public:
     // plunge, as #0..#12 say); the main program runs it before the start line.
     static constexpr const char* ResumeMacroFile = "PrgResume.txt";
     // Whether a main program run from `startLine` (0: from its start label) begins with
-    // the resume macro: every start from a line but a single-step continuation.
+    // the resume macro: every start from a line but a single-step continuation (a single
+    // step from a line that needs the approach passes false for `singleStep`).
     static bool StartsWithResume(int32_t startLine, bool singleStep) { return startLine != 0 && !singleStep; }
     // The resume macro's file in the macro folder as it is on disk now (its name compared
     // without regard to case); empty when there is none.
@@ -451,6 +454,7 @@ private:
     uint32_t savedViewFlags_ = 0;
     AxisVector lastPosition_;
     double runFromFeed_ = 0.0;
+    bool runFromApproach_ = false;
     bool outputState_ = false;
     bool resumeArc_ = false;
     bool keepRadiusComp_ = false;

@@ -254,6 +254,22 @@ TEST_F(InterpreterTest, AResumeWithoutItsMacroIsRefusedBeforeAnythingIsSent)
     EXPECT_EQ(Execute().code, 0);
     ASSERT_FALSE(MovesX().empty());
     EXPECT_EQ(MovesX().front(), 30.0);
+
+    // A single step from a line the operator chose needs the approach all the same: refused
+    // without the macro, through it with one.
+    std::filesystem::remove(root_.Path() / "macros" / "prgresume.TXT");
+    GCodeParser& chosen = Load(program);
+    chosen.SetRunContext(5, 0);
+    chosen.SetGuiOption(true);
+    chosen.SetRunFrom(0.0, true);
+    const std::size_t sentBefore = frontEnd_->Calls().size();
+    EXPECT_EQ(Execute().code, InterpreterError::ResumeMacroMissing);
+    EXPECT_EQ(frontEnd_->Calls().size(), sentBefore) << "nothing was sent to the machine";
+    WriteMacro("PrgResume.txt", resume);
+    const double approaches = Var(155);
+    chosen.SetRunContext(5, 0);
+    EXPECT_EQ(Execute().code, 0);
+    EXPECT_EQ(Var(155), approaches + 1) << "the resume macro ran before the step";
 }
 
 TEST_F(InterpreterTest, SingleStepStopsBeforeTheNextLineWithWords)
