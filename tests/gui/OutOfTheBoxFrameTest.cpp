@@ -14,6 +14,7 @@
 #include "coregui/MessageList.h"
 #include "guidlg/AskDialogPresenter.h"
 #include "guidlg/RunFromDialog.h"
+#include "machine/ToolTable.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
 #include "platform/Process.h"
@@ -99,6 +100,8 @@ protected:
         }
         SetAskPresenter(nullptr);
         Corvanto2FrameTest::TearDown();
+        // The set's tools go with the test.
+        GlobalToolTable.Clear();
     }
     RecordingClock& UseRecordingClock()
     {
