@@ -193,8 +193,9 @@ public:
     bool ClearBuffer(ModuleId module) override;
     // One status and input poll, then the safety state machine's step.
     void DoPollIo(bool flush) override;
-    // The dwell without a condition: InternalDelay(seconds, nullptr, false).
-    void InternalDelay(double seconds) override;
+    // Waits `seconds` on the machine's clock (ClockMs) in steps of DelayStepMs, each
+    // followed by an I/O poll; a plain sleep off the worker thread (the I/O shut-down).
+    void WaitBrakeDelay(double seconds) override;
     // Waits for standstill, then `seconds` in steps of DelayStepMs (ConditionStepMs with a
     // condition, which ends the wait as soon as it holds; with `untilOnly` only the
     // condition ends it). Each step polls the commands, the I/O, the end-of-motion timer
@@ -297,7 +298,7 @@ public:
     // The safety state machine, fed by every I/O poll.
     SafetyPlc safety;
 
-    // The wait steps of InternalDelay.
+    // The wait steps of InternalDelay and WaitBrakeDelay.
     static constexpr int DelayStepMs = 50;
     static constexpr int ConditionStepMs = 5;
     // The stream: the sleep while the module's buffer is full, the forced I/O poll every

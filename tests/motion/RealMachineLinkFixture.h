@@ -230,6 +230,27 @@ protected:
         return !machine->IsBusy();
     }
 
+    // Waits until the jog, move or handwheel jog has ended (the worker is idle again).
+    bool WaitManualIdle(int ms = 5000)
+    {
+        return WaitUntil([&] { return !(machine->GetFlags() & (BackEnd::stateBusy | BackEnd::stateHandWheel)); },
+                         ms);
+    }
+    // The main window's I/O poll, on a status the module sent after everything that
+    // happened so far.
+    void PollFresh()
+    {
+        TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
+        machine->PollIo();
+    }
+    // The module's output bit of the signal's first pin.
+    static int OutputBit(int signal)
+    {
+        const OutputSignal* output = TheIoMapping.GetOutput(signal);
+        const IoModuleBase* module = output->modules[0];
+        return module->GetOutputBit(output->pins[0].GetPinNumber() - module->GetFirstPin());
+    }
+
     std::vector<ConfigPair> ConfigPairs()
     {
         std::lock_guard lock(mutex_);

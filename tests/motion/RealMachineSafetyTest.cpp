@@ -1,0 +1,129 @@
+// The real machine's drives and brake around manual motion, end to end against an
+// emulated Tarvik: after a jog, however it ended and whether the door was open, the idle
+// polls lower the current and later switch the drives off with the brake engaged the
+// brake delay before the enable drops (times on the machine's clock).
+
+#include "RealMachineLinkFixture.h"
+
+#include "io/IoMapping.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+using namespace SafetySignal;
+
+// Input pins 10..15 are the module's input bits 0..5.
+constexpr int FirstInputPin = 10;
+
+} // namespace
+
+class RealMachineSafetyTest : public RealMachineLinkTest {
+protected:
+    static constexpr int EnablePin = 1;
+    static constexpr int BrakePin = 21;
+    static constexpr int DoorBit = 2;
+    static constexpr int ReadyBit = 3;
+    static constexpr double BrakeDelaySeconds = 0.5;
+    // The idle polls after which the drives are off (the end-of-motion timer's 60 and a
+    // margin).
+    static constexpr int SwitchOffPolls = 70;
+
+    // One output command the module received, with the machine's clock at that moment.
+    struct Switch {
+        std::int64_t ms;
+        int bit;
+        bool on;
+    };
+
+    void SetUp() override
+    {
+        RealMachineLinkTest::SetUp();
+        ASSERT_TRUE(TheIoMapping.AssignOutputPin(ServoEnableOut, EnablePin, ""));
+        ASSERT_TRUE(TheIoMapping.AssignOutputPin(HoldingBrakeOut, BrakePin, ""));
+        // The five drives report ready on one input, so the brake is released while they
+        // are enabled.
+        for (int motor = 0; motor < 5; ++motor)
+            ASSERT_TRUE(TheIoMapping.AssignInputPin(ServoReadyIn + motor, FirstInputPin + ReadyBit, false, ""));
+        Emulator().SetInput(ReadyBit, true);
+        ASSERT_TRUE(TheIoMapping.AssignInputPin(DoorOpen1In, FirstInputPin + DoorBit, false, ""));
+        TheGeneralConfig.BrakeDelay = BrakeDelaySeconds;
+        SetRecordWatcher([this](const DecodedCommand& record) {
+            if (record.code != LinkCmd::SetOutput && record.code != LinkCmd::UBufOutput) return;
+            std::lock_guard lock(switchLock_);
+            switches_.push_back({machine->ClockMs(), record.output, record.state != 0});
+        });
+    }
+
+    void ForgetSwitches()
+    {
+        std::lock_guard lock(switchLock_);
+        switches_.clear();
+    }
+    // The first command that switched the signal to `on` since ForgetSwitches.
+    std::optional<Switch> FirstSwitch(int signal, bool on)
+    {
+        const int bit = OutputBit(signal);
+        std::lock_guard lock(switchLock_);
+        for (const Switch& s : switches_)
+            if (s.bit == bit && s.on == on) return s;
+        return std::nullopt;
+    }
+
+private:
+    std::mutex switchLock_;
+    std::vector<Switch> switches_;
+};
+
+// However the last jog ended, the drives are switched off at the 60th idle poll with the
+// brake engaged first and the enable dropped the brake delay later: after a jog that ran to
+// its end, after one the operator stopped (the stop's break flag stays set until the next
+// activity) and after one with the door open in door mode 3 (the current reduction at the
+// 5th poll already turned "limited" into "standstill", the door state the switch-off keeps).
+TEST_F(RealMachineSafetyTest, TheDrivesGoOffTheBrakeDelayAfterTheBrakeWhateverEndedTheJog)
+{
+    struct Row {
+        const char* what;
+        bool stopped;
+        bool doorOpen;
+        std::uint32_t doorAfter;
+    };
+    const Row rows[] = {
+        {"jog ran to its end", false, false, SafetyPlc::DoorLocked},
+        {"jog stopped by the operator", true, false, SafetyPlc::DoorLocked},
+        {"jog with the door open in door mode 3", false, true, SafetyPlc::DoorStandstill},
+    };
+    TheGeneralConfig.SafetyDoorMode = 3;
+    TheGeneralConfig.ReducedSpeed = 600.0;
+    ASSERT_TRUE(machine->InitInOut());
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        Emulator().SetInput(DoorBit, row.doorOpen);
+        PollFresh();
+        if (row.stopped) {
+            const double start = machine->GetCurrentPosition()[AxisX];
+            machine->JogAxis(AxisX, true, 0.0, 10.0, false);
+            ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] > start + 0.3; }));
+            machine->StopJog();
+        } else {
+            machine->JogAxis(AxisX, true, 0.5, 10.0, false);
+        }
+        ASSERT_TRUE(WaitManualIdle());
+        EXPECT_EQ(machine->safety.GetDoorState(), row.doorOpen ? SafetyPlc::DoorLimited : SafetyPlc::DoorActive);
+        EXPECT_TRUE(machine->GetOutput(ServoEnableOut));
+        EXPECT_TRUE(machine->GetOutput(HoldingBrakeOut)) << "released while the drives move";
+        ForgetSwitches();
+
+        for (int poll = 0; poll < SwitchOffPolls; ++poll) PollFresh();
+        const std::optional<Switch> brake = FirstSwitch(HoldingBrakeOut, false);
+        const std::optional<Switch> enable = FirstSwitch(ServoEnableOut, false);
+        ASSERT_TRUE(brake.has_value()) << "the brake was not engaged";
+        ASSERT_TRUE(enable.has_value()) << "the drives were not switched off";
+        EXPECT_GE(enable->ms - brake->ms, BrakeDelaySeconds * 1000.0 * 0.95)
+            << "the enable dropped " << enable->ms - brake->ms << " ms after the brake";
+        EXPECT_EQ(machine->safety.GetDoorState(), row.doorAfter);
+        EXPECT_FALSE(machine->GetOutput(ServoEnableOut));
+        EXPECT_FALSE(machine->GetOutput(HoldingBrakeOut));
+    }
+}
