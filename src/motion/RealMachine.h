@@ -626,7 +626,9 @@ protected:
 
 private:
     // Dispatcher steps of the handwheel jog.
-    void StartHandwheelJog(int axis, double step, double speed, bool snap);
+    // Prepares and starts the wheel jog (busy is set by the caller); false when it did not
+    // start (motion refused), busy then cleared.
+    bool StartHandwheelJog(int axis, double step, double speed, bool snap);
     void StopHandwheelJog();
     // ExecuteJog's temporary limit condition; true when it was put in force.
     bool ApplyJogStopCondition(const AxisVector& target, StopCondition& condition);
@@ -657,6 +659,7 @@ private:
     double wheelMinCount_ = 0.0;
     double wheelMaxCount_ = 0.0;
     HandwheelTracker wheelTracker_;
+
     double mistAngle_ = 0.0;
     int mistOutput_ = 0;
 };

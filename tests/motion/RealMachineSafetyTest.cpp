@@ -61,6 +61,13 @@ protected:
         std::lock_guard lock(switchLock_);
         switches_.clear();
     }
+    void TearDown() override
+    {
+        // The machine's shut-down switches outputs while it is being destroyed.
+        SetRecordWatcher(nullptr);
+        RealMachineLinkTest::TearDown();
+    }
+
     // The first command that switched the signal to `on` since ForgetSwitches.
     std::optional<Switch> FirstSwitch(int signal, bool on)
     {
@@ -127,3 +134,53 @@ TEST_F(RealMachineSafetyTest, TheDrivesGoOffTheBrakeDelayAfterTheBrakeWhateverEn
         EXPECT_FALSE(machine->GetOutput(HoldingBrakeOut));
     }
 }
+
+// A handwheel jog is an activity like a jog: while the wheel moves the machine (busy),
+// a jog, a two-axis jog, a direct move, homing and a text run, whatever sends them (the
+// window, the hotkeys, the pendant keys, the command lines), are refused: nothing of
+// them reaches the module, and the wheel jog goes on until it is stopped. Afterwards a
+// jog runs again.
+TEST_F(RealMachineSafetyTest, AWheelJogRefusesEveryOtherActivityWhileItRuns)
+{
+    TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
+    TheMachineConfig.WheelAccFactor = 100.0;
+    ASSERT_TRUE(machine->InitInOut());
+    machine->SetHandWheelPos(1000, 0, 0);
+    machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    EXPECT_TRUE(machine->IsHandWheelJogActive());
+    EXPECT_TRUE(machine->IsBusy());
+
+    AxisVector target;
+    target[AxisY] = 2.0;
+    struct Row {
+        const char* what;
+        std::function<void()> send;
+    };
+    const Row rows[] = {
+        {"jog", [&] { machine->JogAxis(AxisY, true, 2.0, 10.0, false); }},
+        {"two-axis jog", [&] { machine->JogTwoAxes(AxisY, true, AxisZ, true, 2.0, 10.0, false); }},
+        {"direct move", [&] { machine->DirectMove(target, 0.0, 10.0, true); }},
+        {"homing", [&] { machine->HomeAxes(-1); }},
+        {"text run", [&] { machine->RunText("G1 Y2 F600\n"); }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ClearRecords();
+        row.send();
+        // A command behind it: the refused one is done with when this one is replied.
+        machine->SetFeedOverride(100.0);
+        EXPECT_FALSE(WaitUntil([&] { return !StreamedPoints().empty(); }, 200)) << "the module was sent positions";
+        EXPECT_NEAR(machine->GetCurrentPosition()[AxisY], 0.0, 1e-9);
+        EXPECT_TRUE(machine->IsHandWheelJogActive());
+        EXPECT_TRUE(Emulator().GetSnapshot().handwheelActive);
+    }
+
+    machine->HandWheelJog(false, 0, 0.0, 0.0, true);
+    ASSERT_TRUE(WaitManualIdle());
+    EXPECT_FALSE(Emulator().GetSnapshot().handwheelActive);
+    machine->JogAxis(AxisY, true, 0.5, 10.0, false);
+    ASSERT_TRUE(WaitManualIdle());
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisY], 0.5, 0.01);
+}
+
