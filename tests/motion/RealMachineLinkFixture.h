@@ -143,13 +143,15 @@ protected:
     static constexpr int ChargePumpPin = 16;
     static constexpr int SpindlePin = 24;
     static constexpr int MistPin = 26;
+    // Input pins 10..15 are the module's input bits 0..5.
+    static constexpr int FirstInputPin = 10;
 
     void SetUp() override
     {
         MachineStateTest::SetUp();
         // The link first: it starts from a fresh general configuration.
         EmulatorConfig config;
-        config.kind = EmulatedKind::Tarvik;
+        config.kind = ModuleKind();
         config.mac = ModuleMacA;
         config.estopInput = EStopBit;
         config.estopActiveHigh = false;
@@ -198,6 +200,8 @@ protected:
         MachineStateTest::TearDown();
     }
 
+    // The kind of the emulated module (a Tarvik; its torch-height variant for plasma).
+    virtual EmulatedKind ModuleKind() const { return EmulatedKind::Tarvik; }
     // The module and TheDriver: here the emulator on an in-memory wire of the test
     // computer, running on the test's time scale.
     virtual void ConnectModule(const EmulatorConfig& config)

@@ -1,23 +1,17 @@
-// The real machine's drives and brake around manual motion, end to end against an
-// emulated Tarvik: after a jog, however it ended and whether the door was open, the idle
-// polls lower the current and later switch the drives off with the brake engaged the
-// brake delay before the enable drops (times on the machine's clock).
+// The real machine's safety around manual motion, end to end against an emulated Tarvik:
+// after a jog, however it ended and whether the door was open, the idle polls lower the
+// current and later switch the drives off with the brake engaged the brake delay before
+// the enable drops (times on the machine's clock); a handwheel jog keeps every other
+// activity out while it runs.
 
 #include "RealMachineLinkFixture.h"
 
 #include "io/IoMapping.h"
 
-#include <algorithm>
+#include <functional>
 #include <optional>
 
-namespace {
-
 using namespace SafetySignal;
-
-// Input pins 10..15 are the module's input bits 0..5.
-constexpr int FirstInputPin = 10;
-
-} // namespace
 
 class RealMachineSafetyTest : public RealMachineLinkTest {
 protected:
@@ -162,7 +156,7 @@ TEST_F(RealMachineSafetyTest, AWheelJogRefusesEveryOtherActivityWhileItRuns)
         {"two-axis jog", [&] { machine->JogTwoAxes(AxisY, true, AxisZ, true, 2.0, 10.0, false); }},
         {"direct move", [&] { machine->DirectMove(target, 0.0, 10.0, true); }},
         {"homing", [&] { machine->HomeAxes(-1); }},
-        {"text run", [&] { machine->RunText("G1 Y2 F600\n"); }},
+        {"text run", [&] { machine->RunText("%\nG1 Y2 F600\nM30\n"); }},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
