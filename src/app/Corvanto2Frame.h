@@ -338,7 +338,11 @@ public:
     void IncreaseJogFeed();
     void DecreaseJogFeed();
     void SelectOffset(int offset);
+    // A request to enter (right "Maintenance" and the confirmed warning) or leave the
+    // maintenance mode, in which the machine may move with the safety door open.
     void OnMaintenanceMode(bool on);
+    // Shows the state on the maintenance button and tells the active machine of a change.
+    void SetMaintenanceMode(bool on);
     void DispatchScreenButton(int button);
     // Jogging: starts a jog of one axis (or two, axis2 >= 0) in the direction (+1 or -1)
     // at the current jog speed and step on the active machine, unless a manual move runs
