@@ -671,7 +671,8 @@ private:
     // Timers.
     void OnTimer1(wxTimerEvent& event);
     void OnTimer2(wxTimerEvent& event);
-    // Timer2's work: the machine timer ticked with the busy state, the user time shown.
+    // Timer2's work: the machine timer ticked with the busy state, the total and user times
+    // shown, the machine's travel added and a due lubrication pulse started.
     void TickMachineTimer();
     // Toolbar.
     void OnToolHome(wxCommandEvent& event);

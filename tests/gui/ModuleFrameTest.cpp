@@ -22,6 +22,7 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
+#include "users/MachineTimer.h"
 #include "users/UserManagement.h"
 
 #include "DialogOperator.h"
@@ -391,6 +392,38 @@ TEST_F(ModuleFrameTest, HomingIsOfferedDuringTheEStopOnlyToDrivesReportingThroug
         module_->Emulator().SetInput(EStopBit, false);
         ASSERT_TRUE(PumpUntil([&] { return run.GetShownEStopState() == RunControl::EStopReady; }));
     }
+}
+
+// The window's 1 s timer shows the total time, hands the distance the real machine
+// travelled to the machine timer, and when that makes the lubrication due (here every
+// millimetre) the machine gives a pulse on the lubrication output; standing still gives
+// none.
+TEST_F(ModuleFrameTest, TravelMakesTheLubricationDueAndTheMachinePulsesIt)
+{
+    constexpr int LubePin = 25;
+    TheGeneralConfig.LubeDistM = 0.001;
+    TheGeneralConfig.LubePulsSecs = 0.2;
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(TheIoMapping.AssignOutputPin(RealMachine::LubricationOut, LubePin, "lube"));
+    BackEnd& machine = *ActiveBackEnd.load();
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; },
+                          std::chrono::seconds(30)));
+    // Two ticks (each shows the total time again) while the machine stands: nothing is due.
+    auto* total = dynamic_cast<wxTextCtrl*>(frame->FindWindow(FrameIds::ID_TEXTCTRL3));
+    ASSERT_NE(total, nullptr);
+    for (int tick = 0; tick < 2; ++tick) {
+        total->ChangeValue(wxString());
+        ASSERT_TRUE(PumpUntil([&] { return !total->GetValue().empty(); }, std::chrono::seconds(3)));
+    }
+    EXPECT_EQ(total->GetValue(), "000-00:00:00  ");
+    EXPECT_EQ(LogCount("Lubrication timer cleared"), 0);
+
+    machine.JogAxis(0, true, 2.0, 10.0, false);
+    ASSERT_TRUE(PumpUntil([&] { return machine.GetOutput(RealMachine::LubricationOut); }, std::chrono::seconds(5)))
+        << root_.Read("log.txt");
+    EXPECT_EQ(LogCount("Lubrication timer cleared"), 1);
+    EXPECT_TRUE(PumpUntil([&] { return !machine.GetOutput(RealMachine::LubricationOut); }));
+    EXPECT_FALSE(frame->GetMachineTimer()->IsLubeRequired()) << "the travel counted once";
 }
 
 // The poll's side of a lost link, on a machine whose link the test breaks and mends.
