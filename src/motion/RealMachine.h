@@ -637,6 +637,9 @@ private:
     void EndManualMotion(bool resend);
     // The module's handwheel mode off (a zero command 25).
     void SendHandwheelOff();
+    // After a wheel jog that ended by an error: waits for standstill and puts the stream
+    // and the planner where the module stands (the wheel's motion bypassed the stream).
+    void ResyncAfterWheel();
     // The jog over a surface map: short segments along the program-space line.
     void JogOverSurface(const AxisVector& start, const AxisVector& target, double speed);
 

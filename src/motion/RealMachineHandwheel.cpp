@@ -104,6 +104,18 @@ bool RealMachine::StartHandwheelJog(int axis, double step, double speed, bool sn
     return true;
 }
 
+void RealMachine::ResyncAfterWheel()
+{
+    if (!safety.IsOperative() || !driverOk_) return;
+    // As after a stop of a jog: the wait takes no stop for a break of its own.
+    SetFlags(stateCatch);
+    try {
+        Planner().WaitStop(true);
+    } catch (const Error_t& error) {
+        LogMessage(LogWheelAlways, "Handwheel jog: no standstill after its end, error %d", error.GetCode());
+    }
+}
+
 void RealMachine::StopHandwheelJog()
 {
     LogMessage(LogWheelAlways, "Stop handwheel jog");
@@ -144,6 +156,10 @@ void RealMachine::ExecuteHandwheelJog()
     try {
         while (state_ & stateHandWheel) {
             if (--countdown < 0) {
+                // The wheel jog keeps the machine busy, so the window's I/O poll is not
+                // carried out meanwhile: the loop reads the status, the inputs and the
+                // safety state itself before it checks the stop states.
+                DoPollIo(true);
                 CheckMachineStop(true);
                 Poll(0);
                 if (!(state_ & stateHandWheel)) break;
@@ -186,9 +202,11 @@ void RealMachine::ExecuteHandwheelJog()
             SleepMs(HandwheelCycleMs);
         }
     } catch (...) {
-        // Whatever ends the loop, the module must not go on at the last velocity.
+        // Whatever ends the loop, the module must not go on at the last velocity, and the
+        // stream takes up where the wheel left the machine.
         SendHandwheelOff();
         ClearFlags(stateHandWheel);
+        ResyncAfterWheel();
         LogMessage(LogWheelAlways, "ExecuteHandwheelJog leave");
         throw;
     }

@@ -6,9 +6,12 @@
 
 #include "RealMachineLinkFixture.h"
 
+#include "core/ErrorText.h"
 #include "io/IoMapping.h"
 
+#include <cmath>
 #include <functional>
+#include <thread>
 #include <optional>
 
 using namespace SafetySignal;
@@ -178,3 +181,41 @@ TEST_F(RealMachineSafetyTest, AWheelJogRefusesEveryOtherActivityWhileItRuns)
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisY], 0.5, 0.01);
 }
 
+
+
+// The wheel jog watches the stop states itself (the window's I/O poll waits while it
+// runs): an emergency stop ends it with its message, the module's handwheel mode off. The
+// wheel's motion never went through the stream, so the next jog starts where the wheel
+// left the machine, not where the stream last was.
+TEST_F(RealMachineSafetyTest, AnEStopEndsAWheelJogAndTheNextJogStartsWhereItStopped)
+{
+    TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
+    TheMachineConfig.WheelAccFactor = 100.0;
+    TheMachineConfig.WheelFilterTime = 0;
+    MessageLines messages;
+    ASSERT_TRUE(machine->InitInOut());
+    std::uint32_t count = 1000;
+    machine->SetHandWheelPos(count, 0, 0);
+    machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    for (std::uint32_t k = 1; k <= 10; ++k) machine->SetHandWheelPos(++count, 100000 * k, 100000 * k);
+    ASSERT_TRUE(WaitUntil([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 1.0) < 0.002; }));
+
+    Emulator().SetInput(EStopBit, false);
+    ASSERT_TRUE(WaitManualIdle()) << "the wheel jog went on through the emergency stop";
+    EXPECT_FALSE(machine->IsHandWheelJogActive());
+    EXPECT_FALSE(Emulator().GetSnapshot().handwheelActive);
+    const std::vector<std::string> lines = messages.Lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], GetErrorText(Error_t(-101)));
+    const double stopped = machine->GetCurrentPosition()[AxisX];
+
+    Emulator().SetInput(EStopBit, true);
+    ASSERT_TRUE(WaitUntil([&] {
+        PollFresh();
+        return machine->GetEStopState() == 0 && machine->safety.GetState() == SafetyPlc::StateIdle;
+    }));
+    machine->JogAxis(AxisX, true, 0.5, 10.0, false);
+    ASSERT_TRUE(WaitManualIdle());
+    EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], stopped + 0.5, 0.01) << "from where the wheel stopped";
+}
