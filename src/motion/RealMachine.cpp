@@ -263,8 +263,9 @@ void RealMachine::HandWheelCmd(WorkCmd& cmd, Dispatch& reply)
 {
     const std::uint32_t flags = state_;
     if (!cmd.flag) {
-        // The stop ends the wheel jog (or tidies up after one), never another activity.
-        if ((flags & stateHandWheel) || !(flags & stateBusy)) StopHandwheelJog();
+        // The stop ends the wheel jog (or tidies up after one), never another activity
+        // or a paused run.
+        if ((flags & stateHandWheel) || !(flags & (stateBusy | statePause))) StopHandwheelJog();
         return;
     }
     // A wheel jog is an activity: refused while another runs or a run is paused; a running
