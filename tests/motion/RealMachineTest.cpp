@@ -100,6 +100,9 @@ TEST_F(RealMachineTest, PauseAtM0EndsByResumeOrByBreak)
     EXPECT_EQ(machine->endMotions, 1) << "the pause ends the motion";
     machine->RunProgram();
     EXPECT_EQ(script.runs, 1) << "no run inside the paused one";
+    machine->HandWheelJog(false, 0, 0.0, 0.0, true);
+    EXPECT_EQ(machine->endMotions, 1) << "a wheel stop leaves the pause alone";
+    EXPECT_NE(Flags() & Paused, 0u);
     machine->Resume();
     ASSERT_TRUE(WaitUntil([&] { return (Flags() & Paused) != 0 && machine->GetLine() == 8; }));
     machine->Break(false);
