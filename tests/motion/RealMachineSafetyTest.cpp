@@ -16,6 +16,43 @@
 
 using namespace SafetySignal;
 
+// Notes every output the machine writes with its clock at that moment.
+class ClockedOutputsMachine : public LinkedRealMachine {
+public:
+    struct Write {
+        std::int64_t ms;
+        int signal;
+        bool on;
+    };
+    using LinkedRealMachine::LinkedRealMachine;
+
+    void InternalSetOutput(int signal, bool on, bool force) override
+    {
+        {
+            std::lock_guard lock(lock_);
+            writes_.push_back({ClockMs(), signal, on});
+        }
+        LinkedRealMachine::InternalSetOutput(signal, on, force);
+    }
+    void Forget()
+    {
+        std::lock_guard lock(lock_);
+        writes_.clear();
+    }
+    // The first write of the signal with `on` since Forget.
+    std::optional<Write> First(int signal, bool on)
+    {
+        std::lock_guard lock(lock_);
+        for (const Write& w : writes_)
+            if (w.signal == signal && w.on == on) return w;
+        return std::nullopt;
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Write> writes_;
+};
+
 class RealMachineSafetyTest : public RealMachineLinkTest {
 protected:
     static constexpr int EnablePin = 1;
@@ -27,9 +64,8 @@ protected:
     // margin).
     static constexpr int SwitchOffPolls = 70;
 
-    // One output command the module received, with the machine's clock at that moment.
+    // One output command the module received.
     struct Switch {
-        std::int64_t ms;
         int bit;
         bool on;
     };
@@ -37,6 +73,9 @@ protected:
     void SetUp() override
     {
         RealMachineLinkTest::SetUp();
+        machine.reset();
+        machine = std::make_unique<ClockedOutputsMachine>(&runner, TimeScale);
+        ASSERT_TRUE(machine->Start());
         ASSERT_TRUE(TheIoMapping.AssignOutputPin(ServoEnableOut, EnablePin, ""));
         ASSERT_TRUE(TheIoMapping.AssignOutputPin(HoldingBrakeOut, BrakePin, ""));
         // The five drives report ready on one input, so the brake is released while they
@@ -49,12 +88,14 @@ protected:
         SetRecordWatcher([this](const DecodedCommand& record) {
             if (record.code != LinkCmd::SetOutput && record.code != LinkCmd::UBufOutput) return;
             std::lock_guard lock(switchLock_);
-            switches_.push_back({machine->ClockMs(), record.output, record.state != 0});
+            switches_.push_back({record.output, record.state != 0});
         });
     }
 
+    ClockedOutputsMachine& Machine() { return static_cast<ClockedOutputsMachine&>(*machine); }
     void ForgetSwitches()
     {
+        Machine().Forget();
         std::lock_guard lock(switchLock_);
         switches_.clear();
     }
@@ -65,14 +106,15 @@ protected:
         RealMachineLinkTest::TearDown();
     }
 
-    // The first command that switched the signal to `on` since ForgetSwitches.
-    std::optional<Switch> FirstSwitch(int signal, bool on)
+    // Where the first command that switched the signal to `on` since ForgetSwitches stands
+    // among the commands the module received; -1 when it did not come.
+    int ReceivedAt(int signal, bool on)
     {
         const int bit = OutputBit(signal);
         std::lock_guard lock(switchLock_);
-        for (const Switch& s : switches_)
-            if (s.bit == bit && s.on == on) return s;
-        return std::nullopt;
+        for (std::size_t i = 0; i < switches_.size(); ++i)
+            if (switches_[i].bit == bit && switches_[i].on == on) return static_cast<int>(i);
+        return -1;
     }
 
 private:
@@ -120,12 +162,16 @@ TEST_F(RealMachineSafetyTest, TheDrivesGoOffTheBrakeDelayAfterTheBrakeWhateverEn
         ForgetSwitches();
 
         for (int poll = 0; poll < SwitchOffPolls; ++poll) PollFresh();
-        const std::optional<Switch> brake = FirstSwitch(HoldingBrakeOut, false);
-        const std::optional<Switch> enable = FirstSwitch(ServoEnableOut, false);
+        const auto brake = Machine().First(HoldingBrakeOut, false);
+        const auto enable = Machine().First(ServoEnableOut, false);
         ASSERT_TRUE(brake.has_value()) << "the brake was not engaged";
         ASSERT_TRUE(enable.has_value()) << "the drives were not switched off";
-        EXPECT_GE(enable->ms - brake->ms, BrakeDelaySeconds * 1000.0 * 0.95)
+        EXPECT_GE(enable->ms - brake->ms, BrakeDelaySeconds * 1000.0)
             << "the enable dropped " << enable->ms - brake->ms << " ms after the brake";
+        // The module took both, in that order.
+        const int brakeAt = ReceivedAt(HoldingBrakeOut, false);
+        ASSERT_GE(brakeAt, 0);
+        EXPECT_GT(ReceivedAt(ServoEnableOut, false), brakeAt);
         EXPECT_EQ(machine->safety.GetDoorState(), row.doorAfter);
         EXPECT_FALSE(machine->GetOutput(ServoEnableOut));
         EXPECT_FALSE(machine->GetOutput(HoldingBrakeOut));
