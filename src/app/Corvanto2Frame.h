@@ -340,7 +340,11 @@ public:
     void IncreaseJogFeed();
     void DecreaseJogFeed();
     void SelectOffset(int offset);
+    // A request to enter (right "Maintenance" and the confirmed warning) or leave the
+    // maintenance mode, in which the machine may move with the safety door open.
     void OnMaintenanceMode(bool on);
+    // Shows the state on the maintenance button and tells the active machine of a change.
+    void SetMaintenanceMode(bool on);
     void DispatchScreenButton(int button);
     // Jogging: starts a jog of one axis (or two, axis2 >= 0) in the direction (+1 or -1)
     // at the current jog speed and step on the active machine, unless a manual move runs
@@ -678,7 +682,8 @@ private:
     // Timers.
     void OnTimer1(wxTimerEvent& event);
     void OnTimer2(wxTimerEvent& event);
-    // Timer2's work: the machine timer ticked with the busy state, the user time shown.
+    // Timer2's work: the machine timer ticked with the busy state, the total and user times
+    // shown, the machine's travel added and a due lubrication pulse started.
     void TickMachineTimer();
     // Toolbar.
     void OnToolHome(wxCommandEvent& event);

@@ -29,8 +29,6 @@ using namespace FrameIds;
 namespace {
 
 constexpr int32_t LogUserAction = 19;
-// The GUI element of the maintenance-mode button.
-constexpr int MaintenanceElement = 47;
 
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
@@ -41,7 +39,7 @@ constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
-constexpr const char* MaintenanceMode = "maintenance mode and power button";
+constexpr const char* PowerButton = "power button";
 
 } // namespace
 
@@ -53,7 +51,7 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
     guiHandler_->OnButton(copy);
 }
 void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
-void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", MaintenanceMode); }
+void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", PowerButton); }
 
 // --- Jog/Setup page ---
 
@@ -62,13 +60,6 @@ void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("Rotate
 // --- Side columns, Diagnostics and Custom pages ---
 
 void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.GetInt()); }
-
-void Corvanto2Frame::OnMaintenanceMode(bool)
-{
-    // The door override stays off until the maintenance mode exists.
-    guiHandler_->SetChecked(MaintenanceElement, false);
-    ReportUnavailable("MaintenanceMode", MaintenanceMode);
-}
 
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
 

@@ -1,14 +1,19 @@
-// The main window's operating-time counters and the maintenance reminder. GUI thread.
+// The main window's operating-time counters, the maintenance reminder and the
+// maintenance mode. GUI thread.
 
 #include "app/Corvanto2Frame.h"
 
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "coregui/OpenManual.h"
+#include "hwsetup/MaintenanceDialog.h"
 #include "machine/BackEnd.h"
+#include "runctl/RunControl.h"
 #include "users/MachineTimer.h"
+#include "users/UserManagement.h"
 
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
@@ -18,6 +23,8 @@ using namespace FrameIds;
 namespace {
 
 constexpr int LogUserAction = 0x13;
+// The GUI element of the maintenance-mode button.
+constexpr int MaintenanceElement = 47;
 
 } // namespace
 
@@ -26,8 +33,14 @@ void Corvanto2Frame::TickMachineTimer()
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!machineTimer_ || !backEnd) return;
     machineTimer_->Tick(backEnd->IsBusy());
+    if (auto* totalTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL3)))
+        totalTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetTotalRunTime()));
     if (auto* userTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL2)))
         userTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetUserRunTime()));
+    // The machine's travel since the last tick counts towards the lubrication, whose pulse
+    // the machine gives when it is due.
+    machineTimer_->AddTravel(backEnd->TakeTravelDistance());
+    if (machineTimer_->IsLubeRequired()) backEnd->StartLubrication();
 }
 
 void Corvanto2Frame::ShowMaintenanceReminder()
@@ -44,4 +57,25 @@ void Corvanto2Frame::ShowMaintenanceReminder()
     const std::string pdf = TheGeneralConfig.MaintPdfName.Get();
     LogMessage(LogUserAction, "Open PDF: %s", pdf.c_str());
     OpenManual(pdf);
+}
+
+void Corvanto2Frame::OnMaintenanceMode(bool enter)
+{
+    SuspendInputDevices();
+    bool confirmed = false;
+    if (enter && CheckUserRight(SECURITY::Maintenance, false)) {
+        MaintenanceDialog dialog(this);
+        confirmed = dialog.ShowModal() == wxID_OK && dialog.IsConfirmed();
+    }
+    SetMaintenanceMode(confirmed);
+    EnableJogging();
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::SetMaintenanceMode(bool on)
+{
+    guiHandler_->SetChecked(MaintenanceElement, on);
+    if (on == runControl_->IsMaintenanceMode()) return;
+    runControl_->SetMaintenanceModeFlag(on);
+    if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->SetMaintenanceMode(on);
 }

@@ -17,6 +17,7 @@
 #include "coregui/DontAnoyMsgBox.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
+#include "motion/RealMachine.h"
 #include "runctl/JogSettings.h"
 #include "runctl/WheelJog.h"
 #include "runctl/ManualControl.h"
@@ -129,8 +130,12 @@ public:
         f_.ResumeInputDevices();
         return answer == wxID_OK;
     }
-    // The real machine's start-up switch check: there is no real machine on this road.
-    bool IsSwitchCheckPassed() override { return false; }
+    // The real machine's start-up switch check, while it is the active machine.
+    bool IsSwitchCheckPassed() override
+    {
+        const RealMachine* real = f_.GetRealMachine();
+        return real && ActiveBackEnd.load() == static_cast<const BackEnd*>(real) && real->GetSwitchCheckResult();
+    }
     void RunMdiCommand(const std::string& text) override { f_.RunMdiCommand(text); }
     void ExecuteCommandLine(const std::string& text) override { f_.ExecuteCommandLine(text); }
     void UpdateSpindleButtons() override { f_.UpdateSpindleButtons(); }

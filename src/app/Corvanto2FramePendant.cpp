@@ -167,7 +167,8 @@ void Corvanto2Frame::SetHandwheelJog(RCEvent& received)
     double step = event.GetStepSize();
     double speed = event.GetJogVelocity();
     BackEnd* backEnd = ActiveBackEnd.load();
-    if (backEnd && !backEnd->IsBusy()) {
+    // The wheel jog keeps the machine busy; its own axis changes and its end still come.
+    if (backEnd && (!backEnd->IsBusy() || backEnd->IsHandWheelJogActive())) {
         if (mask & RCJogAxis) {
             // A nested axis change (a dialog of the homing check runs an event loop) is
             // dropped whole.

@@ -117,7 +117,7 @@ public:
     }
     void UpdateSpindleButtons() override { f_.UpdateSpindleButtons(); }
     void UpdateCoolantButtons() override { f_.UpdateCoolantButtons(); }
-    void SetMaintenanceMode(bool on) override { f_.runControl_->SetMaintenanceModeFlag(on); }
+    void SetMaintenanceMode(bool on) override { f_.SetMaintenanceMode(on); }
     bool IsDirectMoveActive() override { return f_.manualControl_->IsDirectMoveActive(); }
     void EndDirectMove() override { f_.manualControl_->EndDirectMove(); }
     void EndHoming() override

@@ -1,5 +1,8 @@
 #include "coregui/ImageFile.h"
 
+#include "core/Folders.h"
+
+#include <wx/artprov.h>
 #include <wx/filename.h>
 #include <wx/image.h>
 #include <wx/log.h>
@@ -16,4 +19,10 @@ wxBitmap LoadBitmapFile(const std::string& path)
     wxImage image;
     if (!image.LoadFile(name, wxBITMAP_TYPE_ANY) || !image.IsOk()) return wxBitmap();
     return wxBitmap(image);
+}
+
+wxBitmap AttentionPicture()
+{
+    const wxBitmap picture = LoadBitmapFile(GetResourceSubDir("images") + "/attention.png");
+    return picture.IsOk() ? picture : wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX);
 }

@@ -1,12 +1,10 @@
 #include "guidlg/RunFromDialog.h"
 
-#include "core/Folders.h"
 #include "core/Language.h"
 #include "core/WxString.h"
 #include "coregui/ImageFile.h"
 #include "coregui/myTextCtrl.h"
 
-#include <wx/artprov.h>
 #include <wx/checkbox.h>
 #include <wx/gbsizer.h>
 #include <wx/radiobut.h>
@@ -21,13 +19,6 @@ constexpr int kBorder = 5;
 wxString Tr(const char* english)
 {
     return ToWxString(Translate(english));
-}
-
-// The warning picture; the toolkit's warning icon when the file cannot be read.
-wxBitmap AttentionPicture()
-{
-    const wxBitmap picture = LoadBitmapFile(GetResourceSubDir("images") + "/attention.png");
-    return picture.IsOk() ? picture : wxArtProvider::GetBitmap(wxART_WARNING, wxART_MESSAGE_BOX);
 }
 
 } // namespace

@@ -448,7 +448,8 @@ void HandWheel::Poll()
 {
     BackEnd* machine = Machine();
     if (!machine) return;
-    const bool busy = machine->IsBusy();
+    // The wheel's own jog keeps the machine busy; to the wheel only another activity counts.
+    const bool busy = machine->IsBusy() && !machine->IsHandWheelJogActive();
     if (busy != MachineBusy) {
         SetIndicator(StartLed, busy);
         MachineBusy = busy;

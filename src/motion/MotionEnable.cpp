@@ -54,7 +54,7 @@ void MotionEnable::SetOutput(int signal, bool on)
 
 void MotionEnable::BrakeDelay()
 {
-    host_.InternalDelay(TheGeneralConfig.BrakeDelay.Get());
+    host_.WaitBrakeDelay(TheGeneralConfig.BrakeDelay.Get());
 }
 
 Error_t MotionEnable::BeginMotion(bool manual)
@@ -213,7 +213,15 @@ void MotionEnable::ServosOff(bool force)
         target = SafetyPlc::DoorStandstill;
         break;
     default:
-        return;
+        // After a motion with the door open the current reduction has made "limited"
+        // "standstill" already, which the poll may have turned into "safe" and, with the
+        // door closed, into "locked": drives still enabled go off all the same, the door
+        // state stays.
+        if (!host_.GetOutput(ServoEnableOut)) return;
+        target = safety_.GetDoorState();
+        EndMotion();
+        LogMessage(LogIo, "ServosOff, door state %X kept", target);
+        break;
     }
     if (TheGeneralConfig.EnablePermanent.Get() && !force) {
         target = SafetyPlc::DoorReady;

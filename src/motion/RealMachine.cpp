@@ -261,15 +261,25 @@ void RealMachine::HomeCmd(WorkCmd& cmd, Dispatch& reply)
 
 void RealMachine::HandWheelCmd(WorkCmd& cmd, Dispatch& reply)
 {
+    const std::uint32_t flags = state_;
     if (!cmd.flag) {
-        StopHandwheelJog();
+        // The stop ends the wheel jog (or tidies up after one), never another activity
+        // or a paused run.
+        if ((flags & stateHandWheel) || !(flags & (stateBusy | statePause))) StopHandwheelJog();
         return;
     }
-    if (state_ & stateBusy) return;
+    // A wheel jog is an activity: refused while another runs or a run is paused; a running
+    // wheel jog starts again (another axis or step) and stays busy meanwhile.
+    const bool restart = (flags & stateHandWheel) != 0;
+    if (!restart && (flags & (stateBusy | statePause))) return;
     if (TheGeneralConfig.HandwheelType == ModuleHandwheel && !wheelModule_.load()) return;
-    StartHandwheelJog(cmd.axis, cmd.value, cmd.value2, cmd.flag2);
+    if (!restart) BeginActivity(true);
+    const bool started = StartHandwheelJog(cmd.axis, cmd.value, cmd.value2, cmd.flag2);
     reply.Reply();
-    if (state_ & stateHandWheel) ExecuteHandwheelJog();
+    if (started) ExecuteHandwheelJog();
+    // Ended by its stop, or by an error inside a wheel jog started again within this one's
+    // poll: the activity is over.
+    if (!(state_ & stateHandWheel)) EndAction();
 }
 
 // ---- The interpreter's poll and the pause -----------------------------------------------

@@ -193,8 +193,9 @@ public:
     bool ClearBuffer(ModuleId module) override;
     // One status and input poll, then the safety state machine's step.
     void DoPollIo(bool flush) override;
-    // The dwell without a condition: InternalDelay(seconds, nullptr, false).
-    void InternalDelay(double seconds) override;
+    // Waits `seconds` on the machine's clock (ClockMs) in steps of DelayStepMs, each
+    // followed by an I/O poll; a plain sleep off the worker thread (the I/O shut-down).
+    void WaitBrakeDelay(double seconds) override;
     // Waits for standstill, then `seconds` in steps of DelayStepMs (ConditionStepMs with a
     // condition, which ends the wait as soon as it holds; with `untilOnly` only the
     // condition ends it). Each step polls the commands, the I/O, the end-of-motion timer
@@ -297,7 +298,7 @@ public:
     // The safety state machine, fed by every I/O poll.
     SafetyPlc safety;
 
-    // The wait steps of InternalDelay.
+    // The wait steps of InternalDelay and WaitBrakeDelay.
     static constexpr int DelayStepMs = 50;
     static constexpr int ConditionStepMs = 5;
     // The stream: the sleep while the module's buffer is full, the forced I/O poll every
@@ -625,7 +626,9 @@ protected:
 
 private:
     // Dispatcher steps of the handwheel jog.
-    void StartHandwheelJog(int axis, double step, double speed, bool snap);
+    // Prepares and starts the wheel jog (busy is set by the caller); false when it did not
+    // start (motion refused), busy then cleared.
+    bool StartHandwheelJog(int axis, double step, double speed, bool snap);
     void StopHandwheelJog();
     // ExecuteJog's temporary limit condition; true when it was put in force.
     bool ApplyJogStopCondition(const AxisVector& target, StopCondition& condition);
@@ -634,6 +637,9 @@ private:
     void EndManualMotion(bool resend);
     // The module's handwheel mode off (a zero command 25).
     void SendHandwheelOff();
+    // After a wheel jog that ended by an error: waits for standstill and puts the stream
+    // and the planner where the module stands (the wheel's motion bypassed the stream).
+    void ResyncAfterWheel();
     // The jog over a surface map: short segments along the program-space line.
     void JogOverSurface(const AxisVector& start, const AxisVector& target, double speed);
 
@@ -656,6 +662,7 @@ private:
     double wheelMinCount_ = 0.0;
     double wheelMaxCount_ = 0.0;
     HandwheelTracker wheelTracker_;
+
     double mistAngle_ = 0.0;
     int mistOutput_ = 0;
 };

@@ -48,13 +48,26 @@ void RealMachine::SendHandwheelOff()
     CallDriver([&](CorvaDriver& driver) { return driver.SetHandwheelJog(moduleId_, 0.0, vmax, 0.0, 0.0); });
 }
 
-void RealMachine::StartHandwheelJog(int axis, double step, double speed, bool snap)
+bool RealMachine::StartHandwheelJog(int axis, double step, double speed, bool snap)
 {
-    if (state_ & stateHandWheel) StopHandwheelJog();
-    if (axis < 0 || axis >= NumAxes) return;
-    if (!enable_.BeginMotionChecked()) return;
+    if (state_ & stateHandWheel) {
+        StopHandwheelJog();
+        // Still the same activity: nothing else may start in between.
+        SetFlags(stateBusy);
+    }
+    // Whatever ends the start early (a refusal, an error) ends the activity.
+    struct Starting {
+        RealMachine& m;
+        bool ok = false;
+        ~Starting()
+        {
+            if (!ok) m.EndAction();
+        }
+    } starting{*this};
+    if (axis < 0 || axis >= NumAxes) return false;
+    if (!enable_.BeginMotionChecked()) return false;
     MachineState* view = GetMachineState();
-    if (!view) return;
+    if (!view) return false;
     const Transformation& trans = view->GetCurrentTransformation();
     wheelAxis_ = axis;
     const bool turned = view->TestFlag(RotatedFlag) || trans.IsMapped();
@@ -73,7 +86,7 @@ void RealMachine::StartHandwheelJog(int axis, double step, double speed, bool sn
     if (!(speed > 0.0)) {
         // Nothing could move (no axis speed configured).
         EndMotion();
-        return;
+        return false;
     }
     wheelVel_ = speed;
     wheelAcc_ = GetMaxAccelAlong(wheelDir_) * TheMachineConfig.WheelAccFactor / PercentScale;
@@ -84,9 +97,23 @@ void RealMachine::StartHandwheelJog(int axis, double step, double speed, bool sn
     if (!CallDriver([&](CorvaDriver& driver) {
             return driver.SetHandwheelJog(moduleId_, acc, vel, WheelRampSeconds, WheelFilterSeconds);
         }))
-        return;
+        return false;
     SetFlags(stateHandWheel);
+    starting.ok = true;
     LogMessage(LogWheelFlow, "StartHandwheelJog startPos=%f rawPos=%d", wheelStart_[axis], wheelStatus_[0].load());
+    return true;
+}
+
+void RealMachine::ResyncAfterWheel()
+{
+    if (!safety.IsOperative() || !driverOk_) return;
+    // As after a stop of a jog: the wait takes no stop for a break of its own.
+    SetFlags(stateCatch);
+    try {
+        Planner().WaitStop(true);
+    } catch (const Error_t& error) {
+        LogMessage(LogWheelAlways, "Handwheel jog: no standstill after its end, error %d", error.GetCode());
+    }
 }
 
 void RealMachine::StopHandwheelJog()
@@ -129,6 +156,10 @@ void RealMachine::ExecuteHandwheelJog()
     try {
         while (state_ & stateHandWheel) {
             if (--countdown < 0) {
+                // The wheel jog keeps the machine busy, so the window's I/O poll is not
+                // carried out meanwhile: the loop reads the status, the inputs and the
+                // safety state itself before it checks the stop states.
+                DoPollIo(true);
                 CheckMachineStop(true);
                 Poll(0);
                 if (!(state_ & stateHandWheel)) break;
@@ -171,9 +202,11 @@ void RealMachine::ExecuteHandwheelJog()
             SleepMs(HandwheelCycleMs);
         }
     } catch (...) {
-        // Whatever ends the loop, the module must not go on at the last velocity.
+        // Whatever ends the loop, the module must not go on at the last velocity, and the
+        // stream takes up where the wheel left the machine.
         SendHandwheelOff();
         ClearFlags(stateHandWheel);
+        ResyncAfterWheel();
         LogMessage(LogWheelAlways, "ExecuteHandwheelJog leave");
         throw;
     }

@@ -356,19 +356,29 @@ void RealMachine::CheckDriverError()
 
 // ---- Waits ----------------------------------------------------------------------------------
 
-void RealMachine::InternalDelay(double seconds)
+void RealMachine::WaitBrakeDelay(double seconds)
 {
-    InternalDelay(seconds, nullptr, false);
+    const std::int64_t ms = RoundToInt(seconds * 1000.0);
+    if (!OnWorkerThread()) {
+        // The brake delay of the I/O shut-down on the caller's thread: a plain wait, since
+        // only the worker may poll the module.
+        SleepMs(static_cast<int>(ms));
+        return;
+    }
+    LogMessage(LogWait, "Brake delay start %fs", seconds);
+    const std::int64_t start = ClockMs();
+    for (std::int64_t remaining = ms; remaining > 0; remaining = ms - (ClockMs() - start)) {
+        SleepMs(static_cast<int>(std::min<std::int64_t>(DelayStepMs, remaining)));
+        // The I/O goes on being read while the link lasts; a failed read closes it.
+        if (!safety.IsOperative()) continue;
+        DoPollIo(true);
+        if (!driverOk_) CheckDriverError();
+    }
+    LogMessage(LogWait, "Brake delay end");
 }
 
 void RealMachine::InternalDelay(double seconds, Condition* until, bool untilOnly)
 {
-    if (!OnWorkerThread()) {
-        // The brake delay of the I/O shut-down on the caller's thread: a plain wait, since
-        // only the worker may poll its commands and the module.
-        SleepMs(static_cast<int>(RoundToInt(seconds * 1000.0)));
-        return;
-    }
     Planner().InternalWaitStop(false);
     if (state_ & stateBreak) return;
     LogMessage(LogWait, "Internal delay start %fs", seconds);

@@ -77,9 +77,11 @@ public:
     // One I/O poll of the machine: status, position and inputs of its modules, then
     // SafetyPlc::Update; `flush` first waits until the module has taken every command.
     virtual void DoPollIo(bool flush) = 0;
-    // The dwell: waits `seconds`, polling the I/O and running the end-of-motion timer
-    // check (MotionEnable::CheckEndMotionTimer) once per poll.
-    virtual void InternalDelay(double seconds) = 0;
+    // The brake delay: waits `seconds` on the machine's clock, polling the I/O meanwhile.
+    // It always runs to its end: a pending stop request or a stop state neither shortens
+    // nor breaks it (the drives must not drop before the brake holds, nor the motion start
+    // before it is released), and no command is taken during it.
+    virtual void WaitBrakeDelay(double seconds) = 0;
     // Sleeps on the machine's clock.
     virtual void SleepMs(int ms) = 0;
     // The interpreter poll: executes a command that waits for the worker; throws

@@ -17,6 +17,10 @@ namespace {
 
 constexpr int LogTimer = 0x12;
 constexpr int LogMaintenance = 0x13;
+constexpr int LogLubeCheck = 0x16;
+// Saves at the next tick (after a lubrication).
+constexpr std::int32_t SaveNow = 100;
+constexpr double MillimetresPerMetre = 1000.0;
 constexpr std::int32_t SaveAfterSeconds = 20;
 constexpr std::int64_t SecondsPerDay = 86400;
 constexpr std::int64_t SecondsPerHour = 3600;
@@ -25,6 +29,8 @@ constexpr std::int64_t SecondsPerMinute = 60;
 constexpr const char* RunTimeKey = "RunTime";
 constexpr const char* TotalKey = "SysHiRooT";
 constexpr const char* TravelKey = "TravelDistance";
+constexpr const char* LastLubeRunKey = "LastLubeRunTime";
+constexpr const char* LastLubeAbsKey = "LastLubeAbsTime";
 constexpr const char* LastMaintRunKey = "LastMaintRunTime";
 constexpr const char* LastMaintAbsKey = "LastMaintAbsTime";
 
@@ -85,6 +91,8 @@ std::int64_t MachineTimer::ParseRunTime(const std::string& text)
 void MachineTimer::Load()
 {
     ReadDouble(TravelKey, travel_);
+    ReadDouble(LastLubeRunKey, lastLubeRunTime_);
+    ReadDouble(LastLubeAbsKey, lastLubeAbsTime_);
     ReadDouble(LastMaintRunKey, lastMaintRunTime_);
     ReadDouble(LastMaintAbsKey, lastMaintAbsTime_);
     if (!GetParaDouble(StorageFile, RunTimeKey, userRunTime_)) {
@@ -132,6 +140,43 @@ void MachineTimer::Tick(bool busy)
         saveCount_ = 0;
     }
     wasBusy_ = busy;
+}
+
+void MachineTimer::AddTravel(double distance)
+{
+    travel_ += distance;
+}
+
+bool MachineTimer::IsLubeRequired()
+{
+    if (!loaded_) Load();
+    const double now = static_cast<double>(Now());
+    const double opSeconds = TheGeneralConfig.LubeOpMins.Get() * SecondsPerMinute;
+    const double calendarSeconds = TheGeneralConfig.LubeTotMins.Get() * SecondsPerMinute;
+    const double travelMm = TheGeneralConfig.LubeDistM.Get() * MillimetresPerMetre;
+    bool due = false;
+    if (firstLubeCheck_) {
+        firstLubeCheck_ = false;
+        // A clock set back, or a machine that stood longer than its operating interval.
+        due = lastLubeAbsTime_ > now || (opSeconds > 0 && now - lastLubeAbsTime_ > opSeconds);
+    }
+    due = due || (opSeconds > 0 && totalRunTime_ - lastLubeRunTime_ > opSeconds);
+    due = due || (calendarSeconds > 0 && now - lastLubeAbsTime_ > calendarSeconds);
+    due = due || (travelMm > 0 && travel_ > travelMm);
+    LogMessage(LogLubeCheck, "CheckLubeRequired travel=%f", travel_);
+    if (due) ClearLubrication();
+    return due;
+}
+
+void MachineTimer::ClearLubrication()
+{
+    lastLubeRunTime_ = totalRunTime_;
+    lastLubeAbsTime_ = static_cast<double>(Now());
+    travel_ = 0;
+    SetParaDouble(StorageFile, LastLubeRunKey, lastLubeRunTime_);
+    SetParaDouble(StorageFile, LastLubeAbsKey, lastLubeAbsTime_);
+    LogMessage(LogMaintenance, "Lubrication timer cleared");
+    saveCount_ = SaveNow;
 }
 
 double MachineTimer::HoursSinceMaintenance() const

@@ -1,11 +1,13 @@
 #pragma once
 
-// The machine's operating-time and maintenance counters: a total operating time that the
-// operator cannot reset, a user counter that can be, and the operating and calendar time
-// of the last maintenance, kept in "storage.txt" (the total also scrambled, so that an
+// The machine's operating-time, lubrication and maintenance counters: a total operating
+// time that the operator cannot reset, a user counter that can be, the travel since the
+// last lubrication, and the operating and calendar time of the last lubrication and of
+// the last maintenance, kept in "storage.txt" (the total also scrambled, so that an
 // edited copy is recognised). The main window owns one, ticks it once a second with the
-// active machine's busy state, shows the two times and asks it for due maintenance after
-// start-up and at close. GUI thread only; not locked.
+// active machine's busy state, adds the machine's travel, asks whether lubrication is due
+// (and then has the machine give a pulse), shows the two times and asks it for due
+// maintenance after start-up and at close. GUI thread only; not locked.
 //
 // A counter counts a second only when the machine was busy at this tick and the previous
 // one. The stored counters are read at the first use (tick or maintenance question), so
@@ -24,6 +26,14 @@ public:
 
     // Once a second with the machine's busy state; saves every 21 counted seconds.
     void Tick(bool busy);
+    // The distance the machine travelled (millimetres) counts towards the lubrication.
+    void AddTravel(double distance);
+    // Due by operating minutes ("LubeOpMins"), calendar minutes ("LubeTotMins") or travel
+    // ("LubeDistM", metres) since the last lubrication, each off at 0 or below; at the
+    // first check also when the stored last lubrication lies ahead of now (the clock was
+    // set back) or, with operating minutes set, further back than they. True restarts
+    // every interval (stored at the next tick): the caller gives one lubrication pulse.
+    bool IsLubeRequired();
     // Due by operating hours ("MaintOpHours") or calendar days ("MaintTotDays") since the
     // last maintenance; a setting of 0 or below switches its criterion off.
     bool IsMaintenanceRequired();
@@ -45,6 +55,7 @@ public:
 
 private:
     void Load();
+    void ClearLubrication();
     void SaveTotalRunTime(std::int64_t seconds);
     std::int64_t RestoreTotalRunTime();
     std::int64_t Now() const;
@@ -52,9 +63,12 @@ private:
     CalendarClock now_;
     bool wasBusy_ = false;
     bool loaded_ = false;
+    bool firstLubeCheck_ = true;
     double totalRunTime_ = 0;
     double userRunTime_ = 0;
     double travel_ = 0;
+    double lastLubeRunTime_ = 0;
+    double lastLubeAbsTime_ = 0;
     double lastMaintRunTime_ = 0;
     double lastMaintAbsTime_ = 0;
     std::int32_t saveCount_ = 0;

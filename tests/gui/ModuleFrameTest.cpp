@@ -4,6 +4,8 @@
 // to its end, switches an output from the I/O list, shows the "Connection Problem" notice
 // while the module is silent and closes leaving the module's outputs off.
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
+#include "core/AxisAssignment.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "driver/src/CorvaDriver.h"
@@ -11,6 +13,7 @@
 #include "driver/src/MacAddress.h"
 #include "driver/src/MemoryWire.h"
 #include "hwsetup/InformeDialog.h"
+#include "hwsetup/MaintenanceDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
 #include "motion/SafetyHost.h"
@@ -19,6 +22,8 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
+#include "users/MachineTimer.h"
+#include "users/UserManagement.h"
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
@@ -28,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/checklst.h>
 #include <wx/textctrl.h>
 
@@ -237,6 +243,188 @@ TEST_F(ModuleFrameTest, ASilentModuleShowsTheMachineDisconnected)
                           std::chrono::seconds(20)));
     EXPECT_EQ(frame->GetRunControl().GetTrafficLight(), RunControl::LightRed);
     EXPECT_GE(LogCount("UpdateEstop deferred estop=2"), 1);
+}
+
+// The maintenance button, offered while the safety door is open (door mode 2): entering
+// needs the right and the confirmed warning and then reaches the real machine, which moves
+// with the door open; leaving asks nothing; the door closed again ends the mode by itself.
+TEST_F(ModuleFrameTest, MaintenanceModeReachesTheRealMachine)
+{
+    constexpr int MaintenanceElement = 47;
+    constexpr int DoorBit = 2;
+    constexpr int FirstInputPin = 10;
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    BackEnd& machine = *ActiveBackEnd.load();
+    RunControl& run = frame->GetRunControl();
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && run.GetManualMode() == 0; }, std::chrono::seconds(30)));
+    TheGeneralConfig.SafetyDoorMode = 2;
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::DoorOpen1In, FirstInputPin + DoorBit, false, "door"));
+    module_->Emulator().SetInput(DoorBit, true);
+    ASSERT_TRUE(PumpUntil([&] { return run.GetShownEStopState() == RunControl::EStopDoorOpen; }));
+
+    RealMachine& real = *frame->GetRealMachine();
+    GUI_Handler& gui = frame->GetGuiHandler();
+    const auto inMaintenance = [&] { return real.safety.TestFlag(SafetyPlc::FlagMaintenance); };
+    const auto press = [&] {
+        wxWindow* button = frame->FindWindow(FrameIds::ID_BITMAPBUTTON55);
+        if (!button || !button->IsEnabled()) return false;
+        wxCommandEvent click(wxEVT_BUTTON, button->GetId());
+        click.SetEventObject(button);
+        button->GetEventHandler()->ProcessEvent(click);
+        return true;
+    };
+    const auto dialog = [](wxDialog& d) { return dynamic_cast<MaintenanceDialog*>(&d); };
+    const auto tick = DialogOperator::Click([&](wxDialog& d) { return dialog(d)->GetConfirmBox(); },
+                                            [&](wxDialog& d) { return dialog(d)->GetOkButton()->IsEnabled(); });
+    const auto button = [](int id) { return [id](wxDialog& d) { return d.FindWindow(id); }; };
+
+    // The Default User lacks the right: the rights message, no warning, the button off.
+    {
+        UserManagement users;
+        TheUserManagement = &users;
+        DialogOperator op;
+        messages.clear();
+        EXPECT_TRUE(press());
+        TheUserManagement = nullptr;
+        EXPECT_EQ(op.opened, 0);
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "User managment");
+    }
+    EXPECT_FALSE(gui.IsChecked(MaintenanceElement));
+    EXPECT_FALSE(inMaintenance());
+
+    // The warning: OK waits for the tick; cancelled although ticked, nothing changes.
+    {
+        DialogOperator op;
+        bool okWaits = false;
+        op.onOpen = [&](wxDialog& d) {
+            okWaits = dialog(d) && !dialog(d)->GetOkButton()->IsEnabled();
+            EXPECT_EQ(d.GetTitle(), "Maintenance Mode");
+            EXPECT_EQ(dialog(d)->GetConfirmBox()->GetLabel(), "I have read and understood this");
+        };
+        op.steps = {tick, DialogOperator::Do([](wxDialog& d) { SaveScreenshot(&d); }),
+                    DialogOperator::ClosingClick(button(wxID_CANCEL))};
+        ASSERT_TRUE(press());
+        EXPECT_TRUE(op.steps.empty());
+        EXPECT_TRUE(okWaits);
+    }
+    EXPECT_FALSE(gui.IsChecked(MaintenanceElement));
+    EXPECT_FALSE(inMaintenance());
+
+    // Confirmed: the machine is in maintenance mode and jogs with the door open.
+    const auto enter = [&] {
+        DialogOperator op;
+        op.steps = {tick, DialogOperator::ClosingClick(button(wxID_OK))};
+        ASSERT_TRUE(press());
+        EXPECT_TRUE(op.steps.empty());
+    };
+    ASSERT_NO_FATAL_FAILURE(enter());
+    EXPECT_TRUE(gui.IsChecked(MaintenanceElement));
+    EXPECT_TRUE(inMaintenance());
+    EXPECT_EQ(LogCount("State changed: entering maintenance mode"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return run.GetShownEStopState() == RunControl::EStopMaintenance; }));
+    const double x = machine.GetCurrentPosition()[0];
+    machine.JogAxis(0, true, 1.0, 10.0, false);
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy(); }));
+    EXPECT_NEAR(machine.GetCurrentPosition()[0], x + 1.0, 0.01);
+
+    // Leaving asks nothing and tells the machine once.
+    {
+        DialogOperator op;
+        ASSERT_TRUE(press());
+        EXPECT_EQ(op.opened, 0);
+    }
+    EXPECT_FALSE(gui.IsChecked(MaintenanceElement));
+    EXPECT_FALSE(inMaintenance());
+    EXPECT_EQ(LogCount("State changed: leaving maintenance mode"), 1);
+
+    // Entered again, then the door closes: the poll ends the mode.
+    ASSERT_NO_FATAL_FAILURE(enter());
+    ASSERT_TRUE(inMaintenance());
+    module_->Emulator().SetInput(DoorBit, false);
+    ASSERT_TRUE(PumpUntil([&] { return !inMaintenance() && !gui.IsChecked(MaintenanceElement); }));
+    EXPECT_EQ(LogCount("State changed: leaving maintenance mode"), 2);
+}
+
+// The homing guard takes the real machine's start-up switch check: drives that report
+// "ready" through the emergency-stop loop show an emergency stop while they are off, and
+// homing is offered all the same; drives with a ready input of their own are not homed
+// while the emergency stop shows.
+TEST_F(ModuleFrameTest, HomingIsOfferedDuringTheEStopOnlyToDrivesReportingThroughIt)
+{
+    constexpr int HomingElement = 40;
+    constexpr int FirstInputPin = 10;
+    constexpr int EStopBit = 0;
+    constexpr int ReadyBit = 1;
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    RunControl& run = frame->GetRunControl();
+    struct Row {
+        const char* what;
+        int readyBit;
+        bool offered;
+    };
+    const Row rows[] = {{"ready through the e-stop loop", EStopBit, true}, {"a ready input of their own", ReadyBit, false}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        // As the operator wires it: the e-stop on pin 10 (pressed when on), the drives'
+        // ready inputs of the present axes on the pin of the row; then the connection
+        // again, which makes the switch check.
+        TheIoMapping.UnassignInput(SafetySignal::EStopIn);
+        ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::EStopIn, FirstInputPin + EStopBit, false, "E-Stop"));
+        for (int axis = 0; axis < NumAxes; ++axis) {
+            const int motor = TheAxisAssignment.GetSlaveMotor(axis);
+            if (!TheAxisAssignment.HasAxis(axis) || motor < 0) continue;
+            TheIoMapping.UnassignInput(SafetySignal::ServoReadyIn + motor);
+            ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::ServoReadyIn + motor, FirstInputPin + row.readyBit,
+                                                    false, "ready"));
+        }
+        ASSERT_TRUE(TheIoMapping.WriteMapping(MappingTableFile, true));
+        module_->Emulator().SetInput(EStopBit, false);
+        module_->Emulator().SetInput(ReadyBit, true);
+        DialogOperator op;
+        frame->InitMachine();
+        ASSERT_TRUE(PumpUntil([&] { return run.GetShownEStopState() == RunControl::EStopReady; }));
+        EXPECT_EQ(frame->GetRealMachine()->GetSwitchCheckResult(), row.offered);
+        EXPECT_TRUE(frame->GetGuiHandler().IsEnabled(HomingElement));
+
+        module_->Emulator().SetInput(EStopBit, true);
+        ASSERT_TRUE(PumpUntil([&] { return run.GetShownEStopState() == RunControl::EStopActive; }));
+        EXPECT_EQ(frame->GetGuiHandler().IsEnabled(HomingElement), row.offered);
+        module_->Emulator().SetInput(EStopBit, false);
+        ASSERT_TRUE(PumpUntil([&] { return run.GetShownEStopState() == RunControl::EStopReady; }));
+    }
+}
+
+// The window's 1 s timer shows the total time, hands the distance the real machine
+// travelled to the machine timer, and when that makes the lubrication due (here every
+// millimetre) the machine gives a pulse on the lubrication output; standing still gives
+// none.
+TEST_F(ModuleFrameTest, TravelMakesTheLubricationDueAndTheMachinePulsesIt)
+{
+    constexpr int LubePin = 25;
+    TheGeneralConfig.LubeDistM = 0.001;
+    TheGeneralConfig.LubePulsSecs = 0.2;
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(TheIoMapping.AssignOutputPin(RealMachine::LubricationOut, LubePin, "lube"));
+    BackEnd& machine = *ActiveBackEnd.load();
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; },
+                          std::chrono::seconds(30)));
+    // Two ticks (each shows the total time again) while the machine stands: nothing is due.
+    auto* total = dynamic_cast<wxTextCtrl*>(frame->FindWindow(FrameIds::ID_TEXTCTRL3));
+    ASSERT_NE(total, nullptr);
+    for (int tick = 0; tick < 2; ++tick) {
+        total->ChangeValue(wxString());
+        ASSERT_TRUE(PumpUntil([&] { return !total->GetValue().empty(); }, std::chrono::seconds(3)));
+    }
+    EXPECT_EQ(total->GetValue(), "000-00:00:00  ");
+    EXPECT_EQ(LogCount("Lubrication timer cleared"), 0);
+
+    machine.JogAxis(0, true, 2.0, 10.0, false);
+    ASSERT_TRUE(PumpUntil([&] { return machine.GetOutput(RealMachine::LubricationOut); }, std::chrono::seconds(5)))
+        << root_.Read("log.txt");
+    EXPECT_EQ(LogCount("Lubrication timer cleared"), 1);
+    EXPECT_TRUE(PumpUntil([&] { return !machine.GetOutput(RealMachine::LubricationOut); }));
+    EXPECT_FALSE(frame->GetMachineTimer()->IsLubeRequired()) << "the travel counted once";
 }
 
 // The poll's side of a lost link, on a machine whose link the test breaks and mends.

@@ -32,18 +32,20 @@ Bytes XhcReport(std::uint8_t axis, int detents)
 }
 
 // The machine as a wheel jog shows on it: the jog's on and off with its axis, whether it
-// runs (what the pendant's decoder waits on), and the wheel positions from the reader
-// thread. The simulated machine keeps no wheel jog; this one stands in for it while the
-// window runs.
+// runs (what the pendant's decoder waits on; busy meanwhile, as a real machine's wheel jog
+// is), and the wheel positions from the reader thread. The simulated machine keeps no wheel
+// jog; this one stands in for it while the window runs.
 class WheelJogMachine : public BackEnd {
 public:
     void HandWheelJog(bool on, int axis, double step, double speed, bool) override
     {
         const std::lock_guard guard(lock_);
         jogs_.push_back({on, axis, step, speed});
-        active_ = on;
+        if (on)
+            SetFlags(stateBusy | stateHandWheel);
+        else
+            ClearFlags(stateBusy | stateHandWheel);
     }
-    bool IsHandWheelJogActive() override { return active_.load(); }
     void SetHandWheelPos(std::uint32_t position, std::uint32_t, std::uint32_t) override { wheel_.store(position); }
     struct Jog {
         bool on;
@@ -61,7 +63,6 @@ public:
 private:
     std::mutex lock_;
     std::vector<Jog> jogs_;
-    std::atomic<bool> active_{false};
     std::atomic<std::uint32_t> wheel_{0};
 };
 
@@ -138,6 +139,15 @@ TEST_F(PendantFrameTest, TheWheelOfAFoundHandwheelStartsAndStopsTheHandwheelJog)
     EXPECT_GT(machine.Jogs().back().step, 0.0);
     EXPECT_TRUE(frame->GetPendant()->IsWheelActive());
     EXPECT_EQ(LogCount("HandwheelMode action=jogWheel"), 1);
+    EXPECT_TRUE(machine.IsBusy());
+
+    // The selector turned to Y stops the running jog (the machine is busy with it); the
+    // next detent starts it on axis 1.
+    transport->PushReport(XhcIn, XhcReport(SelectY, 0));
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsHandWheelJogActive(); }));
+    transport->PushReport(XhcIn, XhcReport(SelectY, 1));
+    ASSERT_TRUE(PumpUntil([&] { return machine.IsHandWheelJogActive(); }));
+    EXPECT_EQ(machine.Jogs().back().axis, 1);
 
     // The selector off ends the jog and the mode.
     transport->PushReport(XhcIn, XhcReport(SelectOff, 0));

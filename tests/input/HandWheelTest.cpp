@@ -21,7 +21,8 @@
 namespace {
 
 // The machine: handwheel values set by the test; outputs, texts, control words and wheel
-// jogs as the handwheel sent them.
+// jogs as the handwheel sent them. A wheel jog keeps it busy while it runs, as a real
+// machine's does, and does not start while it is busy otherwise.
 class WheelMachine : public BackEnd {
 public:
     struct Jog {
@@ -36,13 +37,19 @@ public:
     std::vector<unsigned> leds;
     std::vector<Jog> jogs;
     bool busy = false;
+    bool wheelJog = false;
 
     void ForceOutput(int signal, bool on) override { outputs[signal] = on; }
     int GetHandWheelValue(int index) override { return index >= 0 && index < 6 ? values[size_t(index)] : 0; }
-    void HandWheelJog(bool on, int axis, double step, double speed, bool) override { jogs.push_back({on, axis, step, speed}); }
+    void HandWheelJog(bool on, int axis, double step, double speed, bool) override
+    {
+        jogs.push_back({on, axis, step, speed});
+        wheelJog = on && (wheelJog || !busy);
+    }
+    bool IsHandWheelJogActive() override { return wheelJog; }
     void SetHandWheelText(const std::string& text) override { texts.push_back(text); }
     void SetHandWheelLeds(std::uint32_t word) override { leds.push_back(word); }
-    bool IsBusy() override { return busy; }
+    bool IsBusy() override { return busy || wheelJog; }
     bool Led(int signal) const
     {
         const auto it = outputs.find(signal);
@@ -363,6 +370,40 @@ TEST_F(HandWheelTest, JogModeCyclesTheFilledSlotsAndJogsWhileEnableIsHeld)
     // The zero button sets the work zero of the selected axis.
     wheel.OnZeroButton();
     EXPECT_EQ(window.calls.back(), "ResetAxis(4)");
+}
+
+// The wheel's own jog keeps the machine busy, but not from the wheel: with the enable
+// button held the axis button moves the jog to the next axis, the zero button zeroes the
+// jogged axis, and the start lamp stays dark. Another activity holds both back.
+TEST_F(HandWheelTest, TheWheelsOwnJogIsNoRunningMachineToTheWheel)
+{
+    TheMachineConfig.WheelEnaAlways = true;
+    HandWheel& wheel = Make();
+    wheel.OnEnableButton(true);
+    wheel.OnAxisButton();
+    ASSERT_TRUE(machine.wheelJog);
+    EXPECT_EQ(machine.jogs.back().axis, 0);
+    wheel.Poll();
+    EXPECT_FALSE(machine.Led(HandWheel::StartLed));
+    wheel.OnAxisButton();
+    EXPECT_EQ(wheel.GetSlot(), 1);
+    EXPECT_TRUE(machine.wheelJog);
+    EXPECT_EQ(machine.jogs.back().axis, 1);
+    wheel.Poll();
+    wheel.OnZeroButton();
+    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "ResetAxis(1)"), 1);
+
+    wheel.OnEnableButton(false);
+    ASSERT_FALSE(machine.wheelJog);
+    machine.busy = true;
+    wheel.OnEnableButton(true);
+    wheel.Poll();
+    EXPECT_TRUE(machine.Led(HandWheel::StartLed));
+    wheel.OnAxisButton();
+    EXPECT_EQ(wheel.GetSlot(), 1) << "refused while the machine runs";
+    window.calls.clear();
+    wheel.OnZeroButton();
+    EXPECT_EQ(std::count(window.calls.begin(), window.calls.end(), "ResetAxis(1)"), 0);
 }
 
 TEST_F(HandWheelTest, WithoutASlotAxisJogModeIsRefused)

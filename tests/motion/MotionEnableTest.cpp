@@ -138,6 +138,17 @@ TEST_F(MotionEnableTest, TransitionsAndTheirOutputs)
          SafetyPlc::DoorLocked, 0, offSets, true, 1},
         {"active: 60 polls, drives kept enabled", SafetyPlc::DoorActive, 2, false, true, true, DrivesOn, polls(60),
          SafetyPlc::DoorReady, 0, {{CurrentReductionOut, true}, {CurrentReductionInvertedOut, false}}, true, 0},
+        // The current reduction turns "limited" into "standstill", which the stand-still input
+        // turns into "safe" (and a closed door into "locked"): the drives still go off.
+        {"limited: 60 polls after the end, the door open", SafetyPlc::DoorLimited, 3, true, true, false, DrivesOn,
+         polls(60), SafetyPlc::DoorSafe, 0, offSets, true, 1},
+        {"limited: 60 polls after the end, the door closed since", SafetyPlc::DoorLimited, 3, false, true, false,
+         DrivesOn, polls(60), SafetyPlc::DoorLocked, 0, offSets, true, 1},
+        {"standstill, drives still enabled: switch-off", SafetyPlc::DoorStandstill, 3, true, true, false,
+         readyBefore, switchOff, SafetyPlc::DoorStandstill, 0,
+         {{HoldingBrakeOut, false}, {ServoEnableOut, false}, {ServoEnableInvertedOut, true}}, true, 1},
+        {"standstill, drives off: no switch-off", SafetyPlc::DoorStandstill, 3, true, true, false, lockedBefore,
+         switchOff, SafetyPlc::DoorStandstill, 0, {}, true, 0},
         {"limited: switch-off", SafetyPlc::DoorLimited, 3, false, true, false, DrivesOn, switchOff,
          SafetyPlc::DoorStandstill, 0, offSets, true, 1},
         {"limited: switch-off, drives kept enabled", SafetyPlc::DoorLimited, 3, false, true, true, DrivesOn,

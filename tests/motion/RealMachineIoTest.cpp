@@ -61,14 +61,6 @@ protected:
         records_.clear();
     }
 
-    // The module's output bit of the signal's first pin.
-    static int OutputBit(int signal)
-    {
-        const OutputSignal* output = TheIoMapping.GetOutput(signal);
-        const IoModuleBase* module = output->modules[0];
-        return module->GetOutputBit(output->pins[0].GetPinNumber() - module->GetFirstPin());
-    }
-
     // The position record that came last before record `index`.
     static const DecodedCommand* PositionBefore(const std::vector<DecodedCommand>& all, std::size_t index)
     {

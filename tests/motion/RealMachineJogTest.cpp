@@ -68,20 +68,8 @@ protected:
 
     JogMachine& Machine() { return static_cast<JogMachine&>(*machine); }
 
-    // Waits until the jog, move or handwheel jog has ended (the worker is idle again).
-    bool WaitIdle()
-    {
-        return WaitFor([&] { return !(machine->GetFlags() & (BackEnd::stateBusy | BackEnd::stateHandWheel)); });
-    }
     static double Counts(double units) { return units * CountsPerUnit; }
     std::vector<std::string> Messages() { return messages_->Lines(); }
-    // The main window's I/O poll, on a status the module sent after everything that
-    // happened so far.
-    void PollFresh()
-    {
-        TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
-        machine->PollIo();
-    }
 
     // Runs `body` on the worker thread and waits for it.
     void OnWorker(std::function<void(JogMachine&)> body)
@@ -109,7 +97,7 @@ TEST_F(RealMachineJogTest, AJogWithTheDoorOpenRunsAtTheReducedSpeed)
     // The main window's I/O poll has read the door input.
     PollFresh();
     machine->JogAxis(AxisX, true, 4.0, 2000.0 / 60.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     const std::vector<AxisIntVector> points = StreamedPoints();
     ASSERT_GT(points.size(), 20u);
     std::int32_t widest = 0;
@@ -157,7 +145,7 @@ TEST_F(RealMachineJogTest, AJogOverASurfaceMapFollowsTheSurface)
     ClearRecords();
 
     machine->JogAxis(AxisX, true, 8.0, 10.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     const std::vector<AxisIntVector> points = StreamedPoints();
     ASSERT_GT(points.size(), 100u);
     for (const AxisIntVector& p : points)
@@ -179,7 +167,7 @@ TEST_F(RealMachineJogTest, ADirectMoveRisesTraversesAndDescends)
     target[AxisZ] = -1.0;
     const double safe = 2.0;
     machine->DirectMove(target, safe, 25.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     const std::vector<AxisIntVector> points = StreamedPoints();
     ASSERT_FALSE(points.empty());
     // Every point lies on one of the three legs, in their order.
@@ -208,7 +196,7 @@ TEST_F(RealMachineJogTest, ADirectMoveRisesTraversesAndDescends)
     AxisVector back = target;
     back[AxisX] = 0.0;
     machine->DirectMove(back, safe, 0.0, true);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     const std::vector<AxisIntVector> line = StreamedPoints();
     ASSERT_GT(line.size(), 2u);
     std::int32_t widest = 0;
@@ -230,14 +218,14 @@ TEST_F(RealMachineJogTest, TheOperatorsStopIsQuietAndOtherErrorsAreShown)
     machine->JogAxis(AxisY, true, 0.0, 10.0, false);
     ASSERT_TRUE(WaitFor([&] { return machine->GetCurrentPosition()[AxisY] > 0.5; }));
     machine->StopJog();
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     EXPECT_TRUE(machine->GetFlags() & BackEnd::stateCatch);
     EXPECT_TRUE(Messages().empty());
     // The stream goes on from where the machine stands.
     const double stopped = machine->GetCurrentPosition()[AxisY];
     EXPECT_GT(stopped, 0.5);
     machine->JogAxis(AxisY, true, 1.0, 10.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisY], stopped + 1.0, 0.01);
 
     // Inside the keep-out box with the soft limits on: nothing moves, and the operator
@@ -248,7 +236,7 @@ TEST_F(RealMachineJogTest, TheOperatorsStopIsQuietAndOtherErrorsAreShown)
     RealState->SetSoftLimitsOn(true);
     const double before = machine->GetCurrentPosition()[AxisX];
     machine->JogAxis(AxisX, true, 2.0, 10.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], before, 0.001);
     const std::vector<std::string> lines = Messages();
     ASSERT_EQ(lines.size(), 1u);
@@ -273,7 +261,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     PollFresh();
 
     machine->JogAxis(AxisX, true, 1.0, 10.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], 1.0, 0.01);
     EXPECT_TRUE(Messages().empty());
 
@@ -281,7 +269,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
     PollFresh();
     machine->JogAxis(AxisX, false, 5.0, 10.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     EXPECT_GT(machine->GetCurrentPosition()[AxisX], 0.5) << "stopped at the switch's condition";
     const std::vector<std::string> lines = Messages();
     ASSERT_FALSE(lines.empty());
@@ -300,7 +288,7 @@ TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWith
     ASSERT_TRUE(machine->InitInOut());
     // From X 0.04, the start snaps to the step grid: the wheel's zero is X 0.
     machine->JogAxis(AxisX, true, 0.04, 10.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     std::uint32_t count = 1000;
     std::uint32_t ticks = 0;
     const auto turn = [&](int counts) {
@@ -345,7 +333,7 @@ TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWith
     // The stream goes on from where the wheel left the machine.
     const double left = machine->GetCurrentPosition()[AxisX];
     machine->JogAxis(AxisX, false, 0.5, 10.0, false);
-    ASSERT_TRUE(WaitIdle());
+    ASSERT_TRUE(WaitManualIdle());
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], left - 0.5, 0.01);
 }
 

@@ -143,13 +143,15 @@ protected:
     static constexpr int ChargePumpPin = 16;
     static constexpr int SpindlePin = 24;
     static constexpr int MistPin = 26;
+    // Input pins 10..15 are the module's input bits 0..5.
+    static constexpr int FirstInputPin = 10;
 
     void SetUp() override
     {
         MachineStateTest::SetUp();
         // The link first: it starts from a fresh general configuration.
         EmulatorConfig config;
-        config.kind = EmulatedKind::Tarvik;
+        config.kind = ModuleKind();
         config.mac = ModuleMacA;
         config.estopInput = EStopBit;
         config.estopActiveHigh = false;
@@ -198,6 +200,8 @@ protected:
         MachineStateTest::TearDown();
     }
 
+    // The kind of the emulated module (a Tarvik; its torch-height variant for plasma).
+    virtual EmulatedKind ModuleKind() const { return EmulatedKind::Tarvik; }
     // The module and TheDriver: here the emulator on an in-memory wire of the test
     // computer, running on the test's time scale.
     virtual void ConnectModule(const EmulatorConfig& config)
@@ -228,6 +232,27 @@ protected:
         while (machine->IsBusy() && std::chrono::steady_clock::now() < end)
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
         return !machine->IsBusy();
+    }
+
+    // Waits until the jog, move or handwheel jog has ended (the worker is idle again).
+    bool WaitManualIdle(int ms = 5000)
+    {
+        return WaitUntil([&] { return !(machine->GetFlags() & (BackEnd::stateBusy | BackEnd::stateHandWheel)); },
+                         ms);
+    }
+    // The main window's I/O poll, on a status the module sent after everything that
+    // happened so far.
+    void PollFresh()
+    {
+        TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
+        machine->PollIo();
+    }
+    // The module's output bit of the signal's first pin.
+    static int OutputBit(int signal)
+    {
+        const OutputSignal* output = TheIoMapping.GetOutput(signal);
+        const IoModuleBase* module = output->modules[0];
+        return module->GetOutputBit(output->pins[0].GetPinNumber() - module->GetFirstPin());
     }
 
     std::vector<ConfigPair> ConfigPairs()

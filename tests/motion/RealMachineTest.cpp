@@ -45,6 +45,8 @@ TEST_F(RealMachineTest, ARunOrManualMotionWhileBusyIsIgnoredAndTheRunGoesOn)
     machine->DirectMove(AxisVector(), 10.0, 10.0, true);
     machine->HomeAxes(1);
     machine->HandWheelJog(true, 0, 0.1, 0.0, false);
+    // The wheel's stop belongs to a wheel jog; it does not end the run.
+    machine->HandWheelJog(false, 0, 0.0, 0.0, true);
     EXPECT_EQ(script.runs, 1);
     EXPECT_EQ(Flags() & (Busy | BreakBit), Busy);
     EXPECT_TRUE(messages.Lines().empty()) << "ignored without a message";
@@ -98,6 +100,9 @@ TEST_F(RealMachineTest, PauseAtM0EndsByResumeOrByBreak)
     EXPECT_EQ(machine->endMotions, 1) << "the pause ends the motion";
     machine->RunProgram();
     EXPECT_EQ(script.runs, 1) << "no run inside the paused one";
+    machine->HandWheelJog(false, 0, 0.0, 0.0, true);
+    EXPECT_EQ(machine->endMotions, 1) << "a wheel stop leaves the pause alone";
+    EXPECT_NE(Flags() & Paused, 0u);
     machine->Resume();
     ASSERT_TRUE(WaitUntil([&] { return (Flags() & Paused) != 0 && machine->GetLine() == 8; }));
     machine->Break(false);

@@ -40,7 +40,7 @@ public:
         return true;
     }
     void DoPollIo(bool) override {}
-    void InternalDelay(double) override {}
+    void WaitBrakeDelay(double) override {}
     void SleepMs(int) override {}
     std::int32_t Poll(std::int32_t) override { return 0; }
     MachineState* GetExecutingView() override { return nullptr; }

@@ -133,7 +133,7 @@ public:
         lastLevel = level;
         lastStatus = static_cast<uint32_t>(flags);
     }
-    void InternalDelay(double seconds) override
+    void WaitBrakeDelay(double seconds) override
     {
         delays.push_back(seconds);
         DoPollIo(true);

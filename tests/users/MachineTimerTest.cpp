@@ -115,4 +115,60 @@ TEST_F(MachineTimerTest, MaintenanceIsDueByHoursOrDaysUntilCleared)
         << timer.GetMaintenanceText();
 }
 
+// Lubrication is due by operating minutes, calendar minutes or travel since the last one
+// (each switched off at 0), and at the first check after start also when the stored time
+// of the last one lies ahead (the clock was set back) or, with an operating interval,
+// lies further back than it. A due check restarts every interval, and the next tick
+// stores that.
+TEST_F(MachineTimerTest, LubricationIsDueByTimeOrTravelAndStartsItsIntervalsAgain)
+{
+    struct Case {
+        const char* what;
+        double opMins;
+        double totMins;
+        double distM;
+        std::int64_t lastLubeAgo; // seconds before now (negative: ahead)
+        double totalSeconds;      // operating time, the last lubrication at 0
+        double travel;            // millimetres travelled
+        bool due;
+    };
+    const Case cases[] = {
+        {"nothing configured", 0, 0, 0, 10 * Day, 0, 1e6, false},
+        {"clock set back", 0, 0, 0, -60, 0, 0, true},
+        {"stood still longer than the operating interval", 60, 0, 0, 3 * 3600, 0, 0, true},
+        {"operating minutes over", 60, 0, 0, 0, 3601, 0, true},
+        {"operating minutes not over", 60, 0, 0, 0, 3599, 0, false},
+        {"calendar minutes over", 0, 30, 0, 31 * 60, 0, 0, true},
+        {"calendar minutes not over", 0, 30, 0, 29 * 60, 0, 0, false},
+        {"travel over", 0, 0, 2, 0, 0, 2000.5, true},
+        {"travel exactly the interval", 0, 0, 2, 0, 0, 2000.0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TheGeneralConfig.LubeOpMins = c.opMins;
+        TheGeneralConfig.LubeTotMins = c.totMins;
+        TheGeneralConfig.LubeDistM = c.distM;
+        SetParaDouble(StorageFile, "RunTime", 0);
+        SetParaString(StorageFile, "SysHiRooT",
+                      encryptions::EncodeString(MachineTimer::FormatRunTime(static_cast<std::int64_t>(c.totalSeconds))));
+        SetParaDouble(StorageFile, "TravelDistance", 0);
+        SetParaDouble(StorageFile, "LastLubeRunTime", 0);
+        SetParaDouble(StorageFile, "LastLubeAbsTime", static_cast<double>(now_ - c.lastLubeAgo));
+        MachineTimer timer = Timer();
+        timer.Tick(false);
+        timer.AddTravel(c.travel);
+        ASSERT_EQ(timer.IsLubeRequired(), c.due);
+        if (!c.due) continue;
+        EXPECT_FALSE(timer.IsLubeRequired()) << "the intervals start again";
+        timer.Tick(false);
+        double stored = -1;
+        EXPECT_TRUE(GetParaDouble(StorageFile, "TravelDistance", stored));
+        EXPECT_EQ(stored, 0.0);
+        EXPECT_TRUE(GetParaDouble(StorageFile, "LastLubeAbsTime", stored));
+        EXPECT_EQ(stored, static_cast<double>(now_));
+        EXPECT_TRUE(GetParaDouble(StorageFile, "LastLubeRunTime", stored));
+        EXPECT_EQ(stored, c.totalSeconds);
+    }
+}
+
 } // namespace
