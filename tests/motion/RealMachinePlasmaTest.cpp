@@ -197,7 +197,9 @@ TEST_F(RealMachinePlasmaTest, M46AndM47SwitchTheModulesHeightControl)
         const ThcRecord& on = thc[0].record.thc;
         EXPECT_EQ(on.mode, ThcModeOn);
         EXPECT_EQ(on.automatic, row.automatic ? 1 : 0);
-        if (!row.automatic) EXPECT_EQ(on.setPoint, static_cast<int>(row.setVolts * 409.5));
+        if (!row.automatic) {
+            EXPECT_EQ(on.setPoint, static_cast<int>(row.setVolts * 409.5));
+        }
         EXPECT_EQ(on.lower, static_cast<int>(-5.0 * CountsPerUnit));
         EXPECT_EQ(on.upper, 0);
         EXPECT_NEAR(thc[0].x, 0.0, 1e-9) << "switched on before the cut";
