@@ -116,6 +116,14 @@ bool ProgramRun::PressKey(const std::string& windowId, const std::string& key)
     return WaitGone(windowId, std::chrono::seconds(5));
 }
 
+bool ProgramRun::TypeKey(const std::string& windowId, const std::string& key)
+{
+    // The window takes keys once one of its controls has the focus: Tab gives it one.
+    return !windowId.empty() && RunX({"xdotool", "windowfocus", "--sync", windowId}).exitCode == 0 &&
+           RunX({"xdotool", "key", "--clearmodifiers", "Tab"}).exitCode == 0 &&
+           RunX({"xdotool", "key", "--clearmodifiers", key}).exitCode == 0;
+}
+
 bool ProgramRun::WaitGone(const std::string& windowId, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -41,6 +41,8 @@ public:
     std::string WaitForOwnWindow(std::chrono::milliseconds limit) const;
     // Presses the key in the window ("Return", "Escape"); true when the window went.
     static bool PressKey(const std::string& windowId, const std::string& key);
+    // Gives the window the keyboard and types the key there (it stays); true when typed.
+    static bool TypeKey(const std::string& windowId, const std::string& key);
     static bool WaitGone(const std::string& windowId, std::chrono::milliseconds limit);
 
     // Asks the program to end as a session end does (SIGTERM) and waits; its exit code,
