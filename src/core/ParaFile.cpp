@@ -306,11 +306,18 @@ bool ParaFile::Write()
     }
     if (ok) {
         modified_ = false;
+        writeError_.clear();
     } else {
         LogMessage(0x11, "Parameter file %s write failed!", name_.c_str());
         LogMessage(0x11, "#PARAMETERS %s", error.c_str());
+        writeError_ = error;
     }
     return ok;
+}
+
+std::string FailedWriteText(const ParaFile& file)
+{
+    return Translate("Could not write Parameterfile.") + "\n" + file.GetName() + ": " + file.GetWriteError();
 }
 
 void ParaFile::Close()
