@@ -132,6 +132,11 @@ public:
     // The entries as last read from the mapping file.
     const std::vector<BackupSignal>& GetBackupInputs() const { return backupInputs_; }
     const std::vector<BackupSignal>& GetBackupOutputs() const { return backupOutputs_; }
+    // The entries the last reads did not understand, kept for the next save as they
+    // stood: each field word with its value, in the order of the file.
+    using KeptEntry = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<KeptEntry>& GetKeptInputs() const { return keptInputs_; }
+    const std::vector<KeptEntry>& GetKeptOutputs() const { return keptOutputs_; }
 
     // ---- Modules ------------------------------------------------------------------------
 
@@ -237,9 +242,6 @@ private:
     int pinTotal_ = 0;
     std::vector<BackupSignal> backupInputs_;
     std::vector<BackupSignal> backupOutputs_;
-    // The entries the last reads did not understand: each field word with its value, in
-    // the order of the file.
-    using KeptEntry = std::vector<std::pair<std::string, std::string>>;
     std::vector<KeptEntry> keptInputs_;
     std::vector<KeptEntry> keptOutputs_;
     // A mapping file was read since the tables were last cleared: an empty list written

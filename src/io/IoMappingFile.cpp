@@ -183,12 +183,14 @@ bool ReadEntryFields(EntryReader& entry, bool output, EntryFields& fields)
                       " is no signal type of this version; the entry is kept as it stands");
         return false;
     }
-    // A signal without a pin is written without "Pin": such an entry is no fault, but it
-    // assigns nothing either.
+    // A signal without a pin is written without "Pin": it names the signal and assigns no
+    // pin, and a save writes it the same way again. Without its number or name it is no
+    // fault either, but it says nothing.
     const bool pinless = hasType && fields.type != IoPin::ModulePin && fields.type != IoPin::LogicNet &&
                          fields.type != IoPin::ModbusRegister;
-    if (pinless && !hasPin && !entry.Has("Pin")) return false;
-    bool complete = entry.Require({{"Signal", hasSignal}, {"Pin", hasPin}, {"Name", hasName}});
+    const bool noPin = pinless && !hasPin && !entry.Has("Pin");
+    if (noPin && !(hasSignal && hasName)) return false;
+    bool complete = entry.Require({{"Signal", hasSignal}, {"Pin", hasPin || noPin}, {"Name", hasName}});
     if (hasType) {
         if (fields.type == IoPin::ModbusRegister) {
             const bool hasDevice = entry.Int("Device", device);
@@ -256,13 +258,17 @@ std::map<std::pair<bool, int>, EntryFieldList> EntriesAsTheyStand(const ParaFile
 {
     std::map<std::pair<bool, int>, EntryFieldList> entries;
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
+        // As the file reads them: a line without "=" is a key with an empty value.
         const std::string& line = file.GetLine(i);
         const size_t equals = line.find('=');
         bool output = false;
         std::string field;
         int index = -1;
-        if (equals != std::string::npos && ParseEntryKey(std::string_view(line).substr(0, equals), output, field, index))
-            entries[{output, index}].emplace_back(std::move(field), line.substr(equals + 1));
+        if (!ParseEntryKey(std::string_view(line).substr(0, equals), output, field, index)) continue;
+        // A key that stands twice counts once, as the reader sees it: the first.
+        EntryFieldList& fields = entries[{output, index}];
+        if (std::none_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; }))
+            fields.emplace_back(std::move(field), equals == std::string::npos ? std::string() : line.substr(equals + 1));
     }
     return entries;
 }

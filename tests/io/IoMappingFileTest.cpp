@@ -304,9 +304,11 @@ TEST_F(MappingFileTest, AnEntryOfAnUnknownSignalTypeIsKeptAsItStandsAndNeverEmpt
     // The only input has a signal type this version does not know, and a field of its own.
     const std::string entry = "inSignal_00=30\r\ninName_00=probe\r\ninHasRange_00=0\r\ninSigType_00=7\r\ninPin_00=12\r\n"
                               "inInvert_00=1\r\ninChannel_00=B\r\n";
+    // Beside it a user output without a pin, as a save writes one: named, and kept.
     const std::string text = "NumInputs=1\r\n" + entry +
-                             "NumOutputs=1\r\noutSignal_00=1\r\noutName_00=\r\noutHasRange_00=0\r\noutSigType_00=1\r\n"
-                             "outPin_00=1\r\noutSafetyLevel_00=0\r\n";
+                             "NumOutputs=2\r\noutSignal_00=1\r\noutName_00=\r\noutHasRange_00=0\r\noutSigType_00=1\r\n"
+                             "outPin_00=1\r\noutSafetyLevel_00=0\r\noutSignal_01=150\r\noutName_01=valve\r\n"
+                             "outHasRange_01=0\r\noutSigType_01=0\r\noutSafetyLevel_01=2\r\n";
     ParaFile& file = Open("MappingTable.txt", text);
     const std::vector<std::string> told = {"input entry 0: inSigType_00=7 is no signal type of this version; the entry "
                                            "is kept as it stands"};
@@ -315,6 +317,8 @@ TEST_F(MappingFileTest, AnEntryOfAnUnknownSignalTypeIsKeptAsItStandsAndNeverEmpt
         EXPECT_EQ(mapping->ReadMapping(file), told) << round;
         const InputSignal* probe = mapping->GetInput(30);
         EXPECT_TRUE(!probe || !probe->pin.IsAssigned()) << round;
+        ASSERT_TRUE(mapping->GetOutput(150)) << round;
+        EXPECT_EQ(mapping->GetOutput(150)->name, "valve") << round;
         ASSERT_TRUE(mapping->WriteMapping(file, false)) << round;
         EXPECT_EQ(ReadParameterFile("MappingTable.txt"), text) << round;
     }
