@@ -832,3 +832,11 @@ bool GetParaAxisId(ParaFile& file, int motor, int& axisId)
     axisId = id;
     return true;
 }
+
+size_t CountKeysStartingWith(const ParaFile& file, std::string_view prefix)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < file.GetLineCount(); ++i)
+        if (std::string_view(file.GetLine(i)).starts_with(prefix)) ++count;
+    return count;
+}

@@ -211,3 +211,6 @@ bool GetParaAxisId(ParaFile& file, int motor, int& axisId);
 // The operator's text of a failed save of the file: "Could not write Parameterfile."
 // (translated), then the file and the reason, as the log has them.
 std::string FailedWriteText(const ParaFile& file);
+
+// The number of lines whose key begins with the prefix: what a file holds of one table.
+size_t CountKeysStartingWith(const ParaFile& file, std::string_view prefix);

@@ -276,15 +276,16 @@ void SpindleMapping::ReadFromParaFile(int slot, ParaFile& file)
     int count = 0;
     const std::string countKey = MakeAxisKey(NumPointsKey, slot);
     GetParaInt(file, countKey, count);
-    // Every point is a line of its own: a count beyond the file's lines, or beyond what a
-    // map may have, comes from a broken file and would only exhaust the memory.
+    // Every point is a line of its own: a count beyond the file's lines of this map, or
+    // beyond what a map may have, comes from a broken file and would only exhaust the memory.
+    const size_t lines = CountKeysStartingWith(file, MakeAxisKey("Axis0", slot));
     std::string problem;
     if (count < 0)
         problem = " is no count";
     else if (count > MaxPoints)
         problem = ": more than the " + std::to_string(MaxPoints) + " a map may have";
-    else if (static_cast<size_t>(count) > file.GetLineCount())
-        problem = ": more than the file's " + std::to_string(file.GetLineCount()) + " lines hold";
+    else if (static_cast<size_t>(count) > lines)
+        problem = ": more than the file's " + std::to_string(lines) + " lines of the map hold";
     if (!problem.empty()) {
         const std::string name = file.GetName();
         problem = countKey + "=" + std::to_string(count) + problem;

@@ -199,15 +199,16 @@ bool SurfaceMapping::ReadFromParaFile()
     GetParaDouble(file, "SurfaceMaxY", g.maxY);
     GetParaInt(file, "SurfaceDimX", g.dimX);
     GetParaInt(file, "SurfaceDimY", g.dimY);
-    // Every height is a line of its own: sizes that need more heights than the file holds,
-    // or more than a map may have, come from a broken file and would only exhaust the
-    // memory. The map is refused and the file keeps them.
+    // Every height is a line of its own: sizes that need more heights than the file's lines
+    // of the surface map hold, or more than a map may have, come from a broken file and
+    // would only exhaust the memory. The map is refused and the file keeps them.
     const long long points = static_cast<long long>(g.dimX) * g.dimY;
-    if (g.dimX >= 2 && g.dimY >= 2 && (points > MaxPoints || points > static_cast<long long>(file.GetLineCount()))) {
+    const size_t lines = CountKeysStartingWith(file, "Surface");
+    if (g.dimX >= 2 && g.dimY >= 2 && (points > MaxPoints || points > static_cast<long long>(lines))) {
         const std::string sizes = "SurfaceDimX=" + std::to_string(g.dimX) + " x SurfaceDimY=" + std::to_string(g.dimY) +
                                   " make " + std::to_string(points) + " heights, more than ";
         const std::string limit = points > MaxPoints ? "the " + std::to_string(MaxPoints) + " a map may have"
-                                                     : "the file's " + std::to_string(file.GetLineCount()) + " lines hold";
+                                                     : "the file's " + std::to_string(lines) + " lines of the map hold";
         LogMessage(LogSurfaceRefused, "SurfaceMapping %s not read: %s%s", file.GetName().c_str(), sizes.c_str(),
                    limit.c_str());
         std::unique_lock guard(lock_);

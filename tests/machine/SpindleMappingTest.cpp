@@ -364,7 +364,7 @@ TEST_F(SpindleMappingFileTest, PointCountsBeyondTheFileOrTheLimitAreRefused)
     const Case cases[] = {
         {"ten million points without data", "10000000", "more than the 100000 a map may have"},
         {"the largest count", "2147483647", "more than the 100000 a map may have"},
-        {"more points than the file holds", "50", "more than the file's 6 lines hold"},
+        {"more points than the file holds", "50", "more than the file's 3 lines of the map hold"},
         {"a negative count", "-3", "is no count"},
     };
     for (const Case& c : cases) {

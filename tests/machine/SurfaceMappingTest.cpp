@@ -468,7 +468,7 @@ TEST_F(SurfaceMappingFileTest, SizesBeyondTheFileOrTheLimitAreRefusedAndTheFileK
     const Case cases[] = {
         {"65536 x 65536 heights", "65536", "65536", "4294967296 heights, more than the 1000000 a map may have"},
         {"a product beyond 32 bits", "2147483647", "3", "6442450941 heights, more than the 1000000 a map may have"},
-        {"more heights than the file holds", "100", "100", "10000 heights, more than the file's 11 lines hold"},
+        {"more heights than the file holds", "100", "100", "10000 heights, more than the file's 9 lines of the map hold"},
     };
     for (const Case& c : cases) {
         const std::string text = std::string("SurfaceMinX=0\nSurfaceMinY=0\nSurfaceMaxX=10\nSurfaceMaxY=10\n") +

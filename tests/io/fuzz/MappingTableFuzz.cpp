@@ -44,19 +44,6 @@ void FailedCheck(const char*, int, const char*, const char*, const char* message
     Check(false, message);
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    Check(out.good(), "cannot write the input file");
-}
-
 // A double as the file gives it back: its text, read again.
 double AsWritten(double value)
 {
@@ -112,7 +99,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::filesystem::path path = std::filesystem::path(GetParameterDir()) / "Mapping.txt";
-    WriteFile(path, std::string(reinterpret_cast<const char*>(data), size));
+    WriteFuzzFile(path, std::string(reinterpret_cast<const char*>(data), size), "mappingtable_fuzz");
 
     std::string saved;
     std::vector<BackupSignal> inputs;
@@ -129,7 +116,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         inputs = mapping.GetBackupInputs();
         outputs = mapping.GetBackupOutputs();
         Check(mapping.WriteMapping(file, false), "the first save failed");
-        saved = ReadFile(path);
+        saved = ReadFuzzFile(path);
     }
     ParaFile file(ParaFile::KeyFile);
     file.Open("Mapping.txt");
@@ -140,6 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(SameKept(again.GetKeptInputs(), keptInputs) && SameKept(again.GetKeptOutputs(), keptOutputs),
           "the entries not understood changed on the save");
     Check(again.WriteMapping(file, false), "the second save failed");
-    Check(ReadFile(path) == saved, "saving what was read back changed the bytes");
+    Check(ReadFuzzFile(path) == saved, "saving what was read back changed the bytes");
     return 0;
 }
