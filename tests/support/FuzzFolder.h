@@ -73,3 +73,17 @@ inline void WriteFuzzFile(const std::filesystem::path& path, const std::string& 
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     FuzzCheck(out.good(), target, "cannot write the input file");
 }
+
+// The name a target's reports carry (set once by the target when it starts).
+inline const char*& FuzzTargetName()
+{
+    static const char* name = "fuzz";
+    return name;
+}
+
+// An assertion handler: a failed internal check of the code under test ends the run as a
+// failed check of the target, with the check's message.
+inline void FailFuzzOnAssert(const char*, int, const char*, const char*, const char* message)
+{
+    FuzzCheck(false, FuzzTargetName(), message);
+}

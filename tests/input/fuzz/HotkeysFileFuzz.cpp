@@ -32,11 +32,6 @@ void Check(bool condition, const char* what)
     FuzzCheck(condition, Target, what);
 }
 
-void FailedCheck(const char*, int, const char*, const char*, const char* message)
-{
-    Check(false, message);
-}
-
 bool SameKey(const HotkeyKey& a, const HotkeyKey& b)
 {
     return a.Type == b.Type && a.Char == b.Char && a.Code == b.Code && a.Mod == b.Mod && a.SigNum == b.SigNum &&
@@ -73,7 +68,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // A private data root, so that no file of a real installation is ever touched.
     setenv("CORVANTO_DATA", MakeFuzzFolder().c_str(), 1);
     wxLog::EnableLogging(false);
-    SetAssertHandler(&FailedCheck);
+    FuzzTargetName() = "hotkeys_fuzz";
+    SetAssertHandler(&FailFuzzOnAssert);
     SetOperatorQuestionBox([](const OperatorQuestion&) { return false; });
     SetOperatorMessageBox([](const OperatorMessage&) {});
     std::filesystem::create_directories(GetParameterDir());

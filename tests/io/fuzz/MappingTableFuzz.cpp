@@ -39,11 +39,6 @@ void Check(bool condition, const char* what)
     FuzzCheck(condition, "mappingtable_fuzz", what);
 }
 
-void FailedCheck(const char*, int, const char*, const char*, const char* message)
-{
-    Check(false, message);
-}
-
 // A double as the file gives it back: its text, read again.
 double AsWritten(double value)
 {
@@ -91,7 +86,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     folder = MakeFuzzFolder();
     setenv("CORVANTO_DATA", folder.c_str(), 1);
     wxLog::EnableLogging(false);
-    SetAssertHandler(&FailedCheck);
+    FuzzTargetName() = "mappingtable_fuzz";
+    SetAssertHandler(&FailFuzzOnAssert);
     std::filesystem::create_directories(GetParameterDir());
     return 0;
 }

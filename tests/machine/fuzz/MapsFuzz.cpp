@@ -38,11 +38,6 @@ void Check(bool condition, const char* what)
     FuzzCheck(condition, Target, what);
 }
 
-void FailedCheck(const char*, int, const char*, const char*, const char* message)
-{
-    Check(false, message);
-}
-
 // What a read gave, numbers as the file's text gives them back.
 struct Maps {
     std::vector<double> numbers;
@@ -101,7 +96,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
     // A private data root, so that no file of a real installation is ever touched.
     setenv("CORVANTO_DATA", MakeFuzzFolder().c_str(), 1);
     wxLog::EnableLogging(false);
-    SetAssertHandler(&FailedCheck);
+    FuzzTargetName() = "maps_fuzz";
+    SetAssertHandler(&FailFuzzOnAssert);
     std::filesystem::create_directories(GetParameterDir());
     return 0;
 }
