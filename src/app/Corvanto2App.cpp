@@ -29,6 +29,7 @@
 #include "io/IoSignalInfo.h"
 #include "io/LogicArray.h"
 #include "io/Modbus.h"
+#include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolOffsetLookup.h"
@@ -119,19 +120,30 @@ constexpr int CloseRetryMs = 250;
 std::unique_ptr<wxTimer> TheCloseRetry;
 
 // A request to end the program from outside (the session ends, Ctrl+C in the terminal, a
-// service manager): the main window closes as if the operator closed it, which refuses
-// while the machine runs. While a modal dialog stands (a start-up notice, a question),
-// the close waits until it has been answered. Called from the event loop, not in the
-// signal's context.
+// service manager): the main window closes as if the operator closed it. While a modal
+// dialog stands (a start-up notice, a question), the close waits until it has been
+// answered. While the machine runs, a close would be refused, and nobody may be there to
+// ask again: the request is kept, said and logged, and the window closes once the machine
+// has stopped. Called from the event loop, not in the signal's context.
 void CloseOnSignal(int)
 {
-    if (TheOpenModalDialogs.Count() > 0) {
+    static bool waitingForTheMachine = false;
+    const auto tryAgain = [] {
         if (!TheCloseRetry) {
             TheCloseRetry = std::make_unique<wxTimer>();
             TheCloseRetry->Bind(wxEVT_TIMER, [](wxTimerEvent&) { CloseOnSignal(0); });
         }
         if (!TheCloseRetry->IsRunning()) TheCloseRetry->StartOnce(CloseRetryMs);
-        return;
+    };
+    if (TheOpenModalDialogs.Count() > 0) return tryAgain();
+    if (BackEnd* machine = ActiveBackEnd.load(); machine && machine->IsBusy()) {
+        if (!waitingForTheMachine) {
+            waitingForTheMachine = true;
+            LogMessage(LogStartup, "the program was asked to end while the machine runs: the window closes once the "
+                                   "machine has stopped");
+            Print(Translate("The program was asked to end: it ends once the machine has stopped."));
+        }
+        return tryAgain();
     }
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);
 }

@@ -28,6 +28,7 @@
 #include "coregui/WindowPlacement.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
+#include "machine/SpindleMapping.h"
 #include "machine/SurfaceMapping.h"
 #include "machine/ToolPathView.h"
 #include "machine/Transformation.h"
@@ -325,6 +326,7 @@ void Corvanto2Frame::PostStartupChecks()
                                                                    "this rights to work properly.")),
                                       wxString::FromUTF8(folders)),
                      _("Critical system error"), wxOK | wxCENTRE, this);
+    ReportRefusedAxisMappings();
     RestoreSavedTransformation();
     if (!postStartupDone_ && TheGeneralConfig.LoadLastJob.Get()) {
         timer1_.Stop();
@@ -339,13 +341,31 @@ void Corvanto2Frame::PostStartupChecks()
     LogMessage(LogStartupChecks, "PostStartupChecks done");
 }
 
+void Corvanto2Frame::ReportRefusedAxisMappings()
+{
+    // The start-up read the lead-screw maps before this window stood; a map refused there
+    // is told once it does. The program works without it.
+    std::string text;
+    for (const SpindleMapping& map : AxisMappings)
+        if (!map.GetReadRefusal().empty()) {
+            Print(map.GetReadRefusal());
+            text += (text.empty() ? "" : "\n") + map.GetReadRefusal();
+        }
+    if (!text.empty()) wxMessageBox(wxString::FromUTF8(text), _("Lead-screw map"), wxOK | wxCENTRE, this);
+}
+
 void Corvanto2Frame::RestoreSavedTransformation()
 {
     MachineState* state = ActiveMachineState.load();
     if (!state) return;
     bool mapped = false;
     const int restoreMap = TheGeneralConfig.RestoreTransformation.Get();
-    if (restoreMap != RestoreIgnore && TheSurfaceMapping.ReadFromParaFile()) {
+    const bool offered = restoreMap != RestoreIgnore && TheSurfaceMapping.ReadFromParaFile();
+    if (const std::string refusal = TheSurfaceMapping.GetReadRefusal(); !refusal.empty()) {
+        Print(refusal);
+        wxMessageBox(wxString::FromUTF8(refusal), _("Surface mapping"), wxOK | wxCENTRE, this);
+    }
+    if (offered) {
         const bool restore =
             restoreMap == RestoreWithoutAsking ||
             wxMessageBox(_("A surface mapping saved from the last session has been\nfound. Do you want to re-activate it?\n"),

@@ -771,8 +771,11 @@ private:
     void OnLoadWaitTimer(wxTimerEvent& event);
     bool closeResume_ = false;
 
+    // Tells the lead-screw maps that the start-up refused to read (message box and list).
+    void ReportRefusedAxisMappings();
     // The surface map and the coordinate transformation saved by the previous run:
-    // restored, asked about or dropped as the general configuration says.
+    // restored, asked about or dropped as the general configuration says; a map the
+    // file's sizes refuse is told instead.
     void RestoreSavedTransformation();
     // Makes the simulation (demo) or the real machine the active machine, with its view.
     void SelectActiveMachine(bool demo);

@@ -199,7 +199,11 @@ void Corvanto2Frame::DisconnectHotkeys()
 void Corvanto2Frame::LoadHotkeys()
 {
     if (!TheHotkeys) return;
+    // The file may put a question (one key on two commands): the inputs rest meanwhile,
+    // as in every modal section.
+    SuspendInputDevices();
     TheHotkeys->ReadFile(false, HotkeysFile);
+    ResumeInputDevices();
     UpdateFunctionKeys();
 }
 

@@ -306,11 +306,18 @@ bool ParaFile::Write()
     }
     if (ok) {
         modified_ = false;
+        writeError_.clear();
     } else {
         LogMessage(0x11, "Parameter file %s write failed!", name_.c_str());
         LogMessage(0x11, "#PARAMETERS %s", error.c_str());
+        writeError_ = error;
     }
     return ok;
+}
+
+std::string FailedWriteText(const ParaFile& file)
+{
+    return Translate("Could not write Parameterfile.") + "\n" + file.GetName() + ": " + file.GetWriteError();
 }
 
 void ParaFile::Close()
@@ -836,4 +843,12 @@ bool GetParaAxisId(ParaFile& file, int motor, int& axisId)
     if (id < 0) return false;
     axisId = id;
     return true;
+}
+
+size_t CountKeysStartingWith(const ParaFile& file, std::string_view prefix)
+{
+    size_t count = 0;
+    for (size_t i = 0; i < file.GetLineCount(); ++i)
+        if (std::string_view(file.GetLine(i)).starts_with(prefix)) ++count;
+    return count;
 }

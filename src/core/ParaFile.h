@@ -47,8 +47,10 @@ public:
     // Creates a new, empty file at the full path and opens it; fails when the file exists.
     bool Create(const std::string& fullPath);
     // Saves the lines to the file (replacing it as a whole); true on success. A failed save
-    // keeps the file marked modified.
+    // keeps the file marked modified, and GetWriteError tells why.
     bool Write();
+    // Why the last save failed (the system's reason); empty after a save that succeeded.
+    const std::string& GetWriteError() const { return writeError_; }
     // Saves a modified open file, then drops its lines.
     void Close();
     // The flush point callers invoke after saving.
@@ -121,6 +123,7 @@ private:
     bool modified_ = false;
     bool opened_ = false;
     std::string name_;
+    std::string writeError_;
     std::vector<Line> lines_;
     // First line of every key; rebuilt lazily after lines were removed or reloaded.
     struct KeyHash {
@@ -211,3 +214,10 @@ void RemoveParaKeyAt(ParaFile& file, std::string_view name, int index);
 // no axis id.
 void SetParaAxisId(ParaFile& file, int motor, int axisId);
 bool GetParaAxisId(ParaFile& file, int motor, int& axisId);
+
+// The operator's text of a failed save of the file: "Could not write Parameterfile."
+// (translated), then the file and the reason, as the log has them.
+std::string FailedWriteText(const ParaFile& file);
+
+// The number of lines whose key begins with the prefix: what a file holds of one table.
+size_t CountKeysStartingWith(const ParaFile& file, std::string_view prefix);

@@ -106,8 +106,7 @@ std::string NameKey(int number)
 void ReportFailedSave()
 {
     LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
-    ShowOperatorMessage(
-        {Translate("System error!"), Translate("Could not write Parameterfile."), false});
+    ShowOperatorMessage({Translate("System error!"), FailedWriteText(VariableTableFile), false});
 }
 
 } // namespace

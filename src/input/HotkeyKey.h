@@ -32,6 +32,7 @@ struct HotkeyKey {
     int Mod = 0;         // keyboard: modifier mask
     int SigNum = -1;     // signal: input signal number; -1 for the other types
     bool LastState = false; // signal: the state the last poll saw
+    bool Polled = false;    // signal: LastState holds a reading (the first is no change)
     int Key = 0;         // pendant: its key code; button: the button number
 
     static HotkeyKey Keyboard(int code, int mod, std::string text = {})

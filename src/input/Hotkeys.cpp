@@ -186,10 +186,23 @@ void Hotkeys::PollSignals()
     if (!Enabled) return;
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd) return;
+    // Another machine, or modules that were connected anew, may read any input otherwise:
+    // what they read first is how the operator finds them, as at the start.
+    const unsigned modules = TheIoMapping.GetModuleListGeneration();
+    const bool anew = backEnd != polledBackEnd_ || modules != polledModules_;
+    polledBackEnd_ = backEnd;
+    polledModules_ = modules;
     for (size_t n = 0; n < Commands.size(); ++n)
         for (HotkeyKey& key : Commands[n].Keys) {
             if (key.Type != TypeSignal || key.SigNum < FirstSignal || key.SigNum > LastSignal) continue;
             const bool active = backEnd->GetInput(key.SigNum);
+            // The first reading of an input is the state it had: only a change the operator
+            // makes after it runs the command, so that nothing moves unasked.
+            if (anew || !key.Polled) {
+                key.Polled = true;
+                key.LastState = active;
+                continue;
+            }
             if (active == key.LastState) continue;
             key.LastState = active;
             if (!Frame) continue;

@@ -107,7 +107,10 @@ public:
     // ---- Dispatch ------------------------------------------------------------------
     // A keyboard key event: code and modifier mask; true when a command ran.
     bool DispatchKey(int code, int mod, KeyEdge edge);
-    // Reads every assigned input (0..2047) and queues a HardKeyEvent per change.
+    // Reads every assigned input (0..2047) and queues a HardKeyEvent per change. The first
+    // reading of an assignment, and every reading after the active machine or the module
+    // list changed, only takes the state as it is: an input active from the start is no
+    // press.
     void PollSignals();
     // Runs the command of a queued input change (numbers outside the table: nothing).
     void DispatchHardKey(int command, KeyEdge edge);
@@ -136,6 +139,9 @@ private:
     bool Enabled = true;
     bool heldJog_ = false;
     HandWheelFactory wheelFactory_;
+    // The machine and the module list the last poll read.
+    const void* polledBackEnd_ = nullptr;
+    unsigned polledModules_ = 0;
 };
 
 // The one table (null before the application makes it and after the window goes).

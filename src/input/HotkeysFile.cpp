@@ -7,11 +7,36 @@
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace {
 
 constexpr int32_t LogHotkeyFile = 0x14;
 constexpr int OldestLayout = 1;
 constexpr int OldLayout = 2;
+
+// The numbers of the file's entries in rising order: every "HK_Actnum" key in the form
+// this program writes, whatever gaps lie between them.
+std::vector<int> EntryNumbers(const ParaFile& file)
+{
+    constexpr std::string_view prefix = "HK_Actnum_";
+    std::set<int> numbers;
+    for (size_t i = 0; i < file.GetLineCount(); ++i) {
+        const std::string_view line = file.GetLine(i);
+        if (!line.starts_with(prefix)) continue;
+        const std::string_view digits = line.substr(prefix.size(), line.find('=') - prefix.size());
+        if (digits.empty() || digits.size() > 9 ||
+            !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const int number = std::stoi(std::string(digits));
+        if (MakeIndexedKey("HK_Actnum", number) == line.substr(0, line.find('='))) numbers.insert(number);
+    }
+    return {numbers.begin(), numbers.end()};
+}
 
 } // namespace
 
@@ -50,9 +75,9 @@ void Hotkeys::ReadFile(bool buttonsOnly, ParaFile& file)
 
 void Hotkeys::ReadVersion3(bool buttonsOnly, ParaFile& file)
 {
-    for (int e = 0;; ++e) {
+    for (const int e : EntryNumbers(file)) {
         int command = -1;
-        if (!GetParaIntAt(file, "HK_Actnum", e, command)) break;
+        if (!GetParaIntAt(file, "HK_Actnum", e, command)) continue;
         HotkeyKey key;
         if (!GetParaIntAt(file, "HK_Type", e, key.Type)) continue;
         bool complete = true;

@@ -9,6 +9,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/MessageSink.h"
+#include "core/ParaFile.h"
 #include "interpreter/InterpreterErrors.h"
 #include "interpreter/Truncate.h"
 #include "interpreter/ProgramLogFile.h"
@@ -273,7 +274,7 @@ void GCodeParser::ExecuteSurfaceMapCommand(int32_t l)
         privateView_->SetOffsetsDirty();
         attachedView_->SetOffsetsDirty();
         Sync();
-        if (!TheSurfaceMapping.WriteToParaFile()) Print(Translate("Could not write Parameterfile."));
+        if (!TheSurfaceMapping.WriteToParaFile()) Print(FailedWriteText(SpindleMappingFile));
     }
 }
 

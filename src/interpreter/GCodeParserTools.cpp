@@ -31,7 +31,7 @@ void WriteToolTable()
 {
     if (GlobalToolTable.Write(ToolTableFile)) return;
     LogMessage(LogToolFile, "ToolTable.txt could not be written");
-    Print(Translate("Could not write Parameterfile."));
+    Print(FailedWriteText(ToolTableFile));
 }
 
 } // namespace

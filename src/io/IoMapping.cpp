@@ -345,6 +345,9 @@ void IoMapping::ClearSignals()
     }
     backupInputs_.clear();
     backupOutputs_.clear();
+    keptInputs_.clear();
+    keptOutputs_.clear();
+    mappingRead_ = false;
 }
 
 InputSignal* IoMapping::GetInput(int n) const

@@ -30,6 +30,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 class Modbus;
@@ -131,6 +132,11 @@ public:
     // The entries as last read from the mapping file.
     const std::vector<BackupSignal>& GetBackupInputs() const { return backupInputs_; }
     const std::vector<BackupSignal>& GetBackupOutputs() const { return backupOutputs_; }
+    // The entries the last reads did not understand, kept for the next save as they
+    // stood: each field word with its value, in the order of the file.
+    using KeptEntry = std::vector<std::pair<std::string, std::string>>;
+    const std::vector<KeptEntry>& GetKeptInputs() const { return keptInputs_; }
+    const std::vector<KeptEntry>& GetKeptOutputs() const { return keptOutputs_; }
 
     // ---- Modules ------------------------------------------------------------------------
 
@@ -205,13 +211,16 @@ public:
 
     // Replaces the tables with the file's entries, or merges them into the tables when
     // the file says "KeepExisting=1". Entries whose pin cannot be taken leave their
-    // signal without it. A broken entry (a value that is no number, a required key
-    // missing, a signal number out of range) is reported to the operator and skipped;
-    // the texts are returned.
+    // signal without it. An entry this version does not understand (a value that is no
+    // number, a required key missing, a signal number out of range, a signal type it does
+    // not know) is reported to the operator, skipped, and kept aside as it stands; the
+    // texts are returned.
     std::vector<std::string> ReadMapping(ParaFile& file);
-    // Writes the tables (or, without connected hardware, the entries read last), when
-    // asked the module list, and the alias cache into the file and saves it; false when
-    // the save failed.
+    // Writes the tables (or, without connected hardware, the entries read last), after
+    // them the entries kept aside as they stood, when asked the module list, and the
+    // alias cache into the file and saves it; false when the save failed. A key of a
+    // written entry that this save did not set goes, so that nothing of an entry that
+    // stood there before mixes into the one written now.
     bool WriteMapping(ParaFile& file, bool withModules);
 
 private:
@@ -222,6 +231,9 @@ private:
     bool TakePin(const IoPin& pin, bool output, IoModuleBase*& module);
     static void ReleasePin(const IoPin& pin, IoModuleBase* module, bool output);
     void ReadEntries(ParaFile& file, std::vector<std::string>& problems);
+    // One entry of the file; false when it was skipped.
+    bool ReadInputEntry(ParaFile& file, int index, std::vector<std::string>& problems);
+    bool ReadOutputEntry(ParaFile& file, int index, std::vector<std::string>& problems);
 
     mutable std::recursive_mutex lock_;
     std::vector<std::unique_ptr<IoModule>> modules_;
@@ -230,6 +242,11 @@ private:
     int pinTotal_ = 0;
     std::vector<BackupSignal> backupInputs_;
     std::vector<BackupSignal> backupOutputs_;
+    std::vector<KeptEntry> keptInputs_;
+    std::vector<KeptEntry> keptOutputs_;
+    // A mapping file was read since the tables were last cleared: an empty list written
+    // then is what the file held.
+    bool mappingRead_ = false;
     const ModbusRegisterLookup* registers_ = nullptr;
     NameCache nameCache_;
     std::atomic<unsigned> moduleListGeneration_{0};

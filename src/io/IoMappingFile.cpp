@@ -17,6 +17,10 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
+#include <string_view>
+#include <unordered_set>
+#include <utility>
 
 namespace {
 
@@ -52,6 +56,7 @@ public:
     }
     bool Text(const char* field, std::string& value) { return GetParaIoText(file_, output_, field, index_, value); }
     bool Has(const char* field) { return file_.FindKey(MakeIoKey(output_, field, index_)) >= 0; }
+    std::string Key(const char* field) const { return MakeIoKey(output_, field, index_); }
     bool Exists() { return HasEntry(file_, output_, index_); }
 
     // Notes a problem of the entry.
@@ -128,34 +133,6 @@ BackupSignal MakeEntry(const Signal& signal, const IoPin& pin)
     return entry;
 }
 
-void WriteEntry(ParaFile& file, bool output, int index, const BackupSignal& entry)
-{
-    SetParaIoInt(file, output, "Signal", index, entry.number);
-    SetParaIoString(file, output, "Name", index, entry.name);
-    SetParaIoInt(file, output, "HasRange", index, entry.hasRange ? 1 : 0);
-    const IoPin& pin = entry.pin;
-    SetParaIoInt(file, output, "SigType", index, pin.GetType());
-    switch (pin.GetType()) {
-    case IoPin::ModulePin: SetParaIoInt(file, output, "Pin", index, pin.GetPinNumber()); break;
-    case IoPin::LogicNet: SetParaIoInt(file, output, "Pin", index, -pin.GetNetNumber()); break;
-    case IoPin::ModbusRegister:
-        SetParaIoInt(file, output, "Pin", index, pin.GetBit());
-        SetParaIoInt(file, output, "Device", index, pin.GetDevice());
-        SetParaIoInt(file, output, "Register", index, pin.GetRegister());
-        break;
-    default: break;
-    }
-    if (entry.hasRange) {
-        SetParaIoInt(file, output, "MinReg", index, entry.minReg);
-        SetParaIoInt(file, output, "MaxReg", index, entry.maxReg);
-        SetParaIoDouble(file, output, "MinVal", index, entry.minVal);
-        SetParaIoDouble(file, output, "MaxVal", index, entry.maxVal);
-    } else if (!output) {
-        SetParaIoInt(file, output, "Invert", index, entry.invert ? 1 : 0);
-    }
-    if (output) SetParaIoInt(file, output, "SafetyLevel", index, entry.safetyLevel);
-}
-
 // What an entry of either direction holds beyond its name.
 struct EntryFields {
     int signal = 0;
@@ -200,12 +177,20 @@ bool ReadEntryFields(EntryReader& entry, bool output, EntryFields& fields)
     int device = 0;
     int reg = 0;
     const bool hasType = entry.Int("SigType", fields.type);
-    // A signal without a pin is written without "Pin": such an entry is no fault, but it
-    // assigns nothing either.
+    // A type of another version: what its keys mean is not known here.
+    if (hasType && (fields.type < IoPin::None || fields.type > IoPin::ModbusRegister)) {
+        entry.Problem(entry.Key("SigType") + "=" + std::to_string(fields.type) +
+                      " is no signal type of this version; the entry is kept as it stands");
+        return false;
+    }
+    // A signal without a pin is written without "Pin": it names the signal and assigns no
+    // pin, and a save writes it the same way again. Without its number or name it is no
+    // fault either, but it says nothing.
     const bool pinless = hasType && fields.type != IoPin::ModulePin && fields.type != IoPin::LogicNet &&
                          fields.type != IoPin::ModbusRegister;
-    if (pinless && !hasPin && !entry.Has("Pin")) return false;
-    bool complete = entry.Require({{"Signal", hasSignal}, {"Pin", hasPin}, {"Name", hasName}});
+    const bool noPin = pinless && !hasPin && !entry.Has("Pin");
+    if (noPin && !(hasSignal && hasName)) return false;
+    bool complete = entry.Require({{"Signal", hasSignal}, {"Pin", hasPin || noPin}, {"Name", hasName}});
     if (hasType) {
         if (fields.type == IoPin::ModbusRegister) {
             const bool hasDevice = entry.Int("Device", device);
@@ -247,6 +232,141 @@ void CountMissing(ParaFile& file, bool output, int count, std::vector<std::strin
     if (missing > 0)
         problems.push_back(std::string(output ? "NumOutputs" : "NumInputs") + "=" + std::to_string(count) + ": " +
                            std::to_string(missing) + " entries missing");
+}
+
+// The direction, field word and index of an entry's key ("inPin_07"); false for any other
+// key, and for an index not written the way this program writes it.
+bool ParseEntryKey(std::string_view key, bool& output, std::string& field, int& index)
+{
+    output = key.starts_with("out");
+    if (!output && !key.starts_with("in")) return false;
+    const size_t underscore = key.rfind('_');
+    const size_t prefix = output ? 3 : 2;
+    if (underscore == std::string_view::npos || underscore <= prefix || key.size() - underscore > 10) return false;
+    const std::string_view digits = key.substr(underscore + 1);
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        return false;
+    field = std::string(key.substr(prefix, underscore - prefix));
+    index = std::stoi(std::string(digits));
+    return MakeIoKey(output, field, index) == key;
+}
+
+// The keys of the file's entries with their values as the file holds them, in the file's
+// order, by direction and index.
+using EntryFieldList = std::vector<std::pair<std::string, std::string>>;
+std::map<std::pair<bool, int>, EntryFieldList> EntriesAsTheyStand(const ParaFile& file)
+{
+    std::map<std::pair<bool, int>, EntryFieldList> entries;
+    for (size_t i = 0; i < file.GetLineCount(); ++i) {
+        // As the file reads them: a line without "=" is a key with an empty value.
+        const std::string& line = file.GetLine(i);
+        const size_t equals = line.find('=');
+        bool output = false;
+        std::string field;
+        int index = -1;
+        if (!ParseEntryKey(std::string_view(line).substr(0, equals), output, field, index)) continue;
+        // A key that stands twice counts once, as the reader sees it: the first.
+        EntryFieldList& fields = entries[{output, index}];
+        if (std::none_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; }))
+            fields.emplace_back(std::move(field), equals == std::string::npos ? std::string() : line.substr(equals + 1));
+    }
+    return entries;
+}
+
+// Sets the keys of the entries of one direction and notes each key it set.
+class EntryWriter {
+public:
+    EntryWriter(ParaFile& file, bool output) : file_(file), output_(output) {}
+
+    void Int(const char* field, int index, int value)
+    {
+        SetParaIoInt(file_, output_, field, index, value);
+        Note(field, index);
+    }
+    void Double(const char* field, int index, double value)
+    {
+        SetParaIoDouble(file_, output_, field, index, value);
+        Note(field, index);
+    }
+    void String(const char* field, int index, const std::string& value)
+    {
+        SetParaIoString(file_, output_, field, index, value);
+        Note(field, index);
+    }
+    // A value written back as the file held it.
+    void AsItStood(const std::string& field, int index, const std::string& value)
+    {
+        file_.SetValue(MakeIoKey(output_, field, index), value);
+        Note(field, index);
+    }
+    // Removes every key of the entries below `count` that was not set.
+    void RemoveUnset(int count)
+    {
+        std::unordered_set<std::string> stale;
+        for (size_t i = 0; i < file_.GetLineCount(); ++i) {
+            const std::string& line = file_.GetLine(i);
+            const std::string key = line.substr(0, line.find('='));
+            bool out = false;
+            std::string field;
+            int index = -1;
+            if (ParseEntryKey(key, out, field, index) && out == output_ && index < count && !written_.contains(key))
+                stale.insert(key);
+        }
+        for (const std::string& key : stale)
+            while (file_.FindKey(key) >= 0) file_.RemoveKey(key);
+    }
+
+private:
+    void Note(const char* field, int index) { written_.insert(MakeIoKey(output_, field, index)); }
+    void Note(const std::string& field, int index) { written_.insert(MakeIoKey(output_, field, index)); }
+
+    ParaFile& file_;
+    const bool output_;
+    std::unordered_set<std::string> written_;
+};
+
+void WriteEntry(EntryWriter& file, bool output, int index, const BackupSignal& entry)
+{
+    file.Int("Signal", index, entry.number);
+    file.String("Name", index, entry.name);
+    file.Int("HasRange", index, entry.hasRange ? 1 : 0);
+    const IoPin& pin = entry.pin;
+    file.Int("SigType", index, pin.GetType());
+    switch (pin.GetType()) {
+    case IoPin::ModulePin: file.Int("Pin", index, pin.GetPinNumber()); break;
+    case IoPin::LogicNet: file.Int("Pin", index, -pin.GetNetNumber()); break;
+    case IoPin::ModbusRegister:
+        file.Int("Pin", index, pin.GetBit());
+        file.Int("Device", index, pin.GetDevice());
+        file.Int("Register", index, pin.GetRegister());
+        break;
+    default: break;
+    }
+    if (entry.hasRange) {
+        file.Int("MinReg", index, entry.minReg);
+        file.Int("MaxReg", index, entry.maxReg);
+        file.Double("MinVal", index, entry.minVal);
+        file.Double("MaxVal", index, entry.maxVal);
+    } else if (!output) {
+        file.Int("Invert", index, entry.invert ? 1 : 0);
+    }
+    if (output) file.Int("SafetyLevel", index, entry.safetyLevel);
+}
+
+// Writes the entries, then those kept as they stood, and removes what is left of earlier
+// entries under their keys; the number of entries written.
+int WriteEntries(ParaFile& file, bool output, const std::vector<BackupSignal>& entries,
+                 const std::vector<EntryFieldList>& kept)
+{
+    EntryWriter writer(file, output);
+    int index = 0;
+    for (const BackupSignal& entry : entries) WriteEntry(writer, output, index++, entry);
+    for (const auto& entry : kept) {
+        for (const auto& [field, value] : entry) writer.AsItStood(field, index, value);
+        ++index;
+    }
+    writer.RemoveUnset(index);
+    return index;
 }
 
 void ReportProblems(const ParaFile& file, const std::vector<std::string>& problems)
@@ -300,65 +420,85 @@ void IoMapping::ReadEntries(ParaFile& file, std::vector<std::string>& problems)
         AddDefaultSignals();
     }
 
+    // An entry skipped with a problem is kept aside as it stands, for the next save.
+    std::map<std::pair<bool, int>, EntryFieldList> asTheyStand;
+    const auto keep = [&](bool output, int index) {
+        if (asTheyStand.empty()) asTheyStand = EntriesAsTheyStand(file);
+        (output ? keptOutputs_ : keptInputs_).push_back(asTheyStand[{output, index}]);
+    };
     CountMissing(file, false, inputCount, problems);
     for (int i = 0; i < inputEntries; ++i) {
-        EntryReader entry(file, false, i, problems);
-        EntryFields f;
-        if (!ReadEntryFields(entry, false, f)) continue;
-        UnassignInput(f.signal);
-        const IoPin& pin = f.pin;
-        if (f.hasRange) {
-            if (!f.rangeComplete) continue;
-            AssignInputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
-            LogMessage(LogIoVerbose, "AssignInput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
-                       pin.GetRegister(), f.name.c_str());
-            backupInputs_.push_back(MakeBackup(f));
-            continue;
-        }
-        bool invert = false;
-        if (!entry.Flag("Invert", invert)) continue;
-        if (pin.IsLogicNet())
-            LogMessage(LogIoVerbose, "AssignInput Logic s=%d #N=%d n=%s", f.signal, pin.GetNetNumber(), f.name.c_str());
-        else if (pin.IsModbus())
-            LogMessage(LogIoVerbose, "AssignInput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
-                       pin.GetRegister(), f.name.c_str());
-        else
-            LogMessage(LogIoVerbose, "AssignInput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
-        AssignInput(f.signal, pin, invert, f.name);
-        BackupSignal backup = MakeBackup(f);
-        backup.invert = invert;
-        backupInputs_.push_back(backup);
+        const size_t problemsBefore = problems.size();
+        if (!ReadInputEntry(file, i, problems) && problems.size() > problemsBefore) keep(false, i);
     }
-
     CountMissing(file, true, outputCount, problems);
     for (int k = 0; k < outputEntries; ++k) {
-        EntryReader entry(file, true, k, problems);
-        EntryFields f;
-        if (!ReadEntryFields(entry, true, f)) continue;
-        const IoPin& pin = f.pin;
-        UnassignOutputPin(pin);
-        if (f.hasRange) {
-            if (!f.rangeComplete) continue;
-            AssignOutputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
-            LogMessage(LogIoVerbose, "AssignOuput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
-                       pin.GetRegister(), f.name.c_str());
-        } else {
-            if (pin.IsModbus())
-                LogMessage(LogIoVerbose, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
-                           pin.GetRegister(), f.name.c_str());
-            else
-                LogMessage(LogIoVerbose, "AssignOutput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
-            AssignOutput(f.signal, pin, f.name);
-        }
-        // The safety level of an analogue output is kept as well, so that it survives a
-        // save.
-        int safetyLevel = 0;
-        const bool hasSafetyLevel = entry.Int("SafetyLevel", safetyLevel);
-        if (OutputSignal* output = GetOutput(f.signal); output && hasSafetyLevel) output->safetyLevel = safetyLevel;
-        BackupSignal backup = MakeBackup(f);
-        backup.safetyLevel = hasSafetyLevel ? safetyLevel : 0;
-        backupOutputs_.push_back(backup);
+        const size_t problemsBefore = problems.size();
+        if (!ReadOutputEntry(file, k, problems) && problems.size() > problemsBefore) keep(true, k);
     }
+    mappingRead_ = true;
+}
+
+bool IoMapping::ReadInputEntry(ParaFile& file, int i, std::vector<std::string>& problems)
+{
+    EntryReader entry(file, false, i, problems);
+    EntryFields f;
+    if (!ReadEntryFields(entry, false, f)) return false;
+    UnassignInput(f.signal);
+    const IoPin& pin = f.pin;
+    if (f.hasRange) {
+        if (!f.rangeComplete) return false;
+        AssignInputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
+        LogMessage(LogIoVerbose, "AssignInput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                   pin.GetRegister(), f.name.c_str());
+        backupInputs_.push_back(MakeBackup(f));
+        return true;
+    }
+    bool invert = false;
+    if (!entry.Flag("Invert", invert)) return false;
+    if (pin.IsLogicNet())
+        LogMessage(LogIoVerbose, "AssignInput Logic s=%d #N=%d n=%s", f.signal, pin.GetNetNumber(), f.name.c_str());
+    else if (pin.IsModbus())
+        LogMessage(LogIoVerbose, "AssignInput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                   pin.GetRegister(), f.name.c_str());
+    else
+        LogMessage(LogIoVerbose, "AssignInput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
+    AssignInput(f.signal, pin, invert, f.name);
+    BackupSignal backup = MakeBackup(f);
+    backup.invert = invert;
+    backupInputs_.push_back(backup);
+    return true;
+}
+
+bool IoMapping::ReadOutputEntry(ParaFile& file, int k, std::vector<std::string>& problems)
+{
+    EntryReader entry(file, true, k, problems);
+    EntryFields f;
+    if (!ReadEntryFields(entry, true, f)) return false;
+    const IoPin& pin = f.pin;
+    UnassignOutputPin(pin);
+    if (f.hasRange) {
+        if (!f.rangeComplete) return false;
+        AssignOutputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
+        LogMessage(LogIoVerbose, "AssignOuput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                   pin.GetRegister(), f.name.c_str());
+    } else {
+        if (pin.IsModbus())
+            LogMessage(LogIoVerbose, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+                       pin.GetRegister(), f.name.c_str());
+        else
+            LogMessage(LogIoVerbose, "AssignOutput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
+        AssignOutput(f.signal, pin, f.name);
+    }
+    // The safety level of an analogue output is kept as well, so that it survives a
+    // save.
+    int safetyLevel = 0;
+    const bool hasSafetyLevel = entry.Int("SafetyLevel", safetyLevel);
+    if (OutputSignal* output = GetOutput(f.signal); output && hasSafetyLevel) output->safetyLevel = safetyLevel;
+    BackupSignal backup = MakeBackup(f);
+    backup.safetyLevel = hasSafetyLevel ? safetyLevel : 0;
+    backupOutputs_.push_back(backup);
+    return true;
 }
 
 bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
@@ -366,6 +506,9 @@ bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
     LogMessage(LogUserAction, "WriteMapping");
     std::vector<BackupSignal> inputs;
     std::vector<BackupSignal> outputs;
+    std::vector<KeptEntry> keptInputs;
+    std::vector<KeptEntry> keptOutputs;
+    bool mappingRead = false;
     std::vector<std::string> moduleAddresses;
     {
         const std::lock_guard guard(lock_);
@@ -385,15 +528,24 @@ bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
         }
         if (inputs.empty()) inputs = backupInputs_;
         if (outputs.empty()) outputs = backupOutputs_;
+        keptInputs = keptInputs_;
+        keptOutputs = keptOutputs_;
+        mappingRead = mappingRead_;
         for (const auto& module : modules_) moduleAddresses.push_back(module->GetMac().ToText());
     }
 
-    for (size_t i = 0; i < inputs.size(); ++i) WriteEntry(file, false, static_cast<int>(i), inputs[i]);
-    SetParaInt(file, "NumInputs", static_cast<int>(inputs.size()));
-    for (size_t k = 0; k < outputs.size(); ++k) WriteEntry(file, true, static_cast<int>(k), outputs[k]);
-    SetParaInt(file, "NumOutputs", static_cast<int>(outputs.size()));
-    if (inputs.empty() || outputs.empty())
-        ReportAssertFailure(__FILE__, __LINE__, __func__, "i>0 && o>0", "Trying to save empty IO-mapping");
+    const int inputCount = WriteEntries(file, false, inputs, keptInputs);
+    SetParaInt(file, "NumInputs", inputCount);
+    const int outputCount = WriteEntries(file, true, outputs, keptOutputs);
+    SetParaInt(file, "NumOutputs", outputCount);
+    if (inputCount == 0 || outputCount == 0) {
+        // Saving tables that were never read is a fault of the program; a file that held
+        // no entries gives back what it held.
+        if (mappingRead)
+            LogMessage(LogIoWarning, "WriteMapping: %d input and %d output entries, as read", inputCount, outputCount);
+        else
+            ReportAssertFailure(__FILE__, __LINE__, __func__, "i>0 && o>0", "Trying to save empty IO-mapping");
+    }
 
     if (withModules && !TheGeneralConfig.GetFlag0()) {
         if (&file == &MappingTableFile && !moduleAddresses.empty()) {

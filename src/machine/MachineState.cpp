@@ -373,8 +373,8 @@ bool SaveWorkOffsets()
     TheMachineConfig.SaveOffsets(ParameterTableFile);
     if (ParameterTableFile.Write()) return true;
     LogMessage(0x11, "ParameterTable.txt could not be written");
-    ShowOperatorMessage({wxGetTranslation("System error!").ToStdString(wxConvUTF8),
-                         wxGetTranslation("Could not write Parameterfile.").ToStdString(wxConvUTF8), false});
+    ShowOperatorMessage({wxGetTranslation("System error!").ToStdString(wxConvUTF8), FailedWriteText(ParameterTableFile),
+                         false});
     return false;
 }
 

@@ -2,12 +2,17 @@
 
 #include "core/Assert.h"
 #include "core/AxisAssignment.h"
+#include "core/FillText.h"
+#include "core/Language.h"
+#include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "machine/CubicSpline.h"
 
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
+
+#include <wx/translation.h>
 
 std::array<SpindleMapping, NumMotors> AxisMappings;
 
@@ -21,6 +26,7 @@ constexpr const char* DispPosForwKey = "Axis0DispPosForw";
 constexpr const char* DispPosBackKey = "Axis0DispPosBack";
 
 constexpr size_t TableSize = SpindleMapping::TableIntervals + 1;
+constexpr int32_t LogMapRefused = 0x11; // level 1, messages
 
 bool IsSlot(int slot)
 {
@@ -94,6 +100,7 @@ void SpindleMapping::Reset()
     step = 0.001;
     status = StatusOk;
     errorPosition = 0.0;
+    readRefusal_.clear();
 }
 
 int SpindleMapping::AddPoint(double nominal, double forward, double backward)
@@ -267,7 +274,27 @@ void SpindleMapping::ReadFromParaFile(int slot, ParaFile& file)
     GetParaBool(file, MakeAxisKey(EnableMappingKey, slot), mappingEnabled);
     GetParaBool(file, MakeAxisKey(EnableBacklashKey, slot), backlashEnabled);
     int count = 0;
-    GetParaInt(file, MakeAxisKey(NumPointsKey, slot), count);
+    const std::string countKey = MakeAxisKey(NumPointsKey, slot);
+    GetParaInt(file, countKey, count);
+    // Every point is a line of its own: a count beyond the file's lines of this map, or
+    // beyond what a map may have, comes from a broken file and would only exhaust the memory.
+    const size_t lines = CountKeysStartingWith(file, MakeAxisKey("Axis0", slot));
+    std::string problem;
+    if (count < 0)
+        problem = " is no count";
+    else if (count > MaxPoints)
+        problem = ": more than the " + std::to_string(MaxPoints) + " a map may have";
+    else if (static_cast<size_t>(count) > lines)
+        problem = ": more than the file's " + std::to_string(lines) + " lines of the map hold";
+    if (!problem.empty()) {
+        const std::string name = file.GetName();
+        problem = countKey + "=" + std::to_string(count) + problem;
+        LogMessage(LogMapRefused, "SpindleMapping %s not read: %s", name.c_str(), problem.c_str());
+        Reset();
+        readRefusal_ = FillText(Translate(wxTRANSLATE("The lead-screw map of motor %s in %s was not read: %s")),
+                                {std::to_string(slot), name, problem});
+        return;
+    }
     const std::string driveKey = MakeAxisKey(DrivePosKey, slot);
     const std::string forwKey = MakeAxisKey(DispPosForwKey, slot);
     const std::string backKey = MakeAxisKey(DispPosBackKey, slot);

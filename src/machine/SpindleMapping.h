@@ -42,6 +42,8 @@ public:
 
     // Samples of a built table: minPos + j * step, j = 0..TableIntervals.
     static constexpr int TableIntervals = 1000;
+    // The most points a map read from a file may have: far beyond any measured screw.
+    static constexpr int MaxPoints = 100000;
 
     SpindleMapping();
     virtual ~SpindleMapping() = default;
@@ -90,10 +92,14 @@ public:
     int GetStatus() const { return status; }
     double GetErrorPosition() const { return errorPosition; }
 
-    // Resets the map and reads its flags and points for the motor slot; not built.
+    // Resets the map and reads its flags and points for the motor slot; not built. A point
+    // count that is negative, above MaxPoints or above the lines the file holds is refused:
+    // the map stays empty, GetReadRefusal tells why (and the log), the file is left alone.
     void ReadFromParaFile(int slot, ParaFile& file);
     // Sets the map's keys for the motor slot.
     void WriteToParaFile(int slot, ParaFile& file) const;
+    // Why the last read refused the file's points (naming the file); empty when it did not.
+    const std::string& GetReadRefusal() const { return readRefusal_; }
 
     // The editor's text for a status (a catalog key); empty for StatusOk and unknown codes.
     static const char* StatusText(int status);
@@ -124,6 +130,7 @@ private:
     std::vector<double> backwardTable;
     int status = StatusOk;
     double errorPosition = 0.0;
+    std::string readRefusal_;
 };
 
 // The maps of motor slots 0..8.

@@ -1,5 +1,7 @@
 #include "machine/SurfaceMapping.h"
 
+#include "core/FillText.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "machine/MachineState.h"
@@ -7,6 +9,7 @@
 #include "machine/Transformation.h"
 
 #include <interpolation.h>
+#include <wx/translation.h>
 
 #include <algorithm>
 #include <cmath>
@@ -17,6 +20,7 @@ namespace {
 constexpr int32_t LogSurfaceUser = 0x13;   // level 3, user actions
 constexpr int32_t LogSurfaceSwitch = 0x1003; // level 3, transformations
 constexpr int32_t LogSurfaceDetail = 0x1006; // level 6, transformations
+constexpr int32_t LogSurfaceRefused = 0x11;  // level 1, messages
 constexpr double Pi = 3.141592653589793;
 
 constexpr const char* ValueKey = "SurfaceValueZ";
@@ -64,6 +68,7 @@ void SurfaceMapping::ResetLocked()
     values_.clear();
     values_.shrink_to_fit();
     spline_.reset();
+    readRefusal_.clear();
 }
 
 size_t SurfaceMapping::Cell(int ix, int iy) const
@@ -80,12 +85,14 @@ bool SurfaceMapping::SetBoundaries(double minX, double minY, double maxX, double
     // Bounds that are no finite numbers would put the spline's nodes and the display's
     // samples at infinity.
     const bool finite = std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
-    if (!finite || !(maxX > minX) || !(maxY > minY) || dimX < 2 || dimY < 2) {
+    if (!finite || !(maxX > minX) || !(maxY > minY) || dimX < 2 || dimY < 2 ||
+        static_cast<long long>(dimX) * dimY > MaxPoints) {
         gridValid_ = false;
         return false;
     }
     grid_ = Grid{minX, minY, maxX, maxY, dimX, dimY};
     gridValid_ = true;
+    readRefusal_.clear();
     values_.assign((static_cast<size_t>(dimX) + 2) * (static_cast<size_t>(dimY) + 2), 0.0);
     avgZ_ = 0.0;
     LogMessage(LogSurfaceUser, "SurfaceMapping SetBoundaries OK");
@@ -192,6 +199,23 @@ bool SurfaceMapping::ReadFromParaFile()
     GetParaDouble(file, "SurfaceMaxY", g.maxY);
     GetParaInt(file, "SurfaceDimX", g.dimX);
     GetParaInt(file, "SurfaceDimY", g.dimY);
+    // Every height is a line of its own: sizes that need more heights than the file's lines
+    // of the surface map hold, or more than a map may have, come from a broken file and
+    // would only exhaust the memory. The map is refused and the file keeps them.
+    const long long points = static_cast<long long>(g.dimX) * g.dimY;
+    const size_t lines = CountKeysStartingWith(file, "Surface");
+    if (g.dimX >= 2 && g.dimY >= 2 && (points > MaxPoints || points > static_cast<long long>(lines))) {
+        const std::string sizes = "SurfaceDimX=" + std::to_string(g.dimX) + " x SurfaceDimY=" + std::to_string(g.dimY) +
+                                  " make " + std::to_string(points) + " heights, more than ";
+        const std::string limit = points > MaxPoints ? "the " + std::to_string(MaxPoints) + " a map may have"
+                                                     : "the file's " + std::to_string(lines) + " lines of the map hold";
+        LogMessage(LogSurfaceRefused, "SurfaceMapping %s not read: %s%s", file.GetName().c_str(), sizes.c_str(),
+                   limit.c_str());
+        std::unique_lock guard(lock_);
+        readRefusal_ = FillText(Translate(wxTRANSLATE("The surface map in %s was not read: %s")),
+                                {file.GetName(), sizes + limit});
+        return false;
+    }
     if (!SetBoundaries(g.minX, g.minY, g.maxX, g.maxY, g.dimX, g.dimY)) return false;
     // A missing height keeps the one read for the point before it.
     double z = 0.0;
@@ -211,6 +235,7 @@ bool SurfaceMapping::WriteToParaFile() const
     ParaFile& file = SpindleMappingFile;
     {
         std::shared_lock guard(lock_);
+        if (!readRefusal_.empty()) return file.Write();
         SetParaDouble(file, "SurfaceMinX", grid_.minX);
         SetParaDouble(file, "SurfaceMinY", grid_.minY);
         SetParaDouble(file, "SurfaceMaxX", grid_.maxX);
@@ -305,4 +330,10 @@ double SurfaceMapping::GetValue(int ix, int iy) const
     std::shared_lock guard(lock_);
     if (!gridValid_ || ix < 0 || ix >= grid_.dimX || iy < 0 || iy >= grid_.dimY) return 0.0;
     return values_[Cell(ix, iy)];
+}
+
+std::string SurfaceMapping::GetReadRefusal() const
+{
+    std::shared_lock guard(lock_);
+    return readRefusal_;
 }

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <shared_mutex>
+#include <string>
 #include <vector>
 
 namespace alglib {
@@ -36,9 +37,14 @@ public:
 
     // Back to empty: no grid, not enabled, no spline.
     void Reset();
+    // The most grid points a map may have: far beyond any measured surface, and the height
+    // array, the spline and the display stay small enough to be made.
+    static constexpr long long MaxPoints = 1000000;
+
     // Defines the grid of dimX x dimY points over [minX, maxX] x [minY, maxY], every height
     // 0; a grid that existed is dropped first, so the map is never enabled afterwards. False
-    // (no grid) unless both ranges are finite and not empty and both sizes are at least 2.
+    // (no grid) unless both ranges are finite and not empty, both sizes are at least 2 and
+    // the grid has at most MaxPoints points.
     bool SetBoundaries(double minX, double minY, double maxX, double maxY, int dimX, int dimY);
     // Sets the height of grid point (ix, iy), 0-based; ignored outside the grid. The spline
     // is not rebuilt.
@@ -52,10 +58,13 @@ public:
     double GetZCorrection(double x, double y) const override;
 
     // Reads the map from SpindleMappingFile (not enabled). True when the grid is valid and
-    // the file says it was enabled: the caller may offer to switch it on again.
+    // the file says it was enabled: the caller may offer to switch it on again. Sizes whose
+    // heights exceed MaxPoints or the lines the file holds are refused: the map stays empty,
+    // GetReadRefusal tells why (and the log), and the file's keys stay as they are.
     bool ReadFromParaFile();
     // Sets the map's keys in SpindleMappingFile and writes that file; false when the file
-    // could not be written.
+    // could not be written. While the map read last was refused and no grid has been
+    // defined since, the file's keys stay as they are, for the operator to inspect.
     bool WriteToParaFile() const;
 
     // Shows the surface, as the current transformation of the active machine-state view
@@ -73,6 +82,8 @@ public:
     double GetAvgZ() const;
     // The stored height of grid point (ix, iy); 0 outside the grid.
     double GetValue(int ix, int iy) const;
+    // Why the last read refused the file's map (naming the file); empty when it did not.
+    std::string GetReadRefusal() const;
 
 private:
     struct Grid {
@@ -97,6 +108,7 @@ private:
     // (dimX + 2) x (dimY + 2) heights, row by row, with a ring of zeros around the grid.
     std::vector<double> values_;
     std::unique_ptr<alglib::spline2dinterpolant> spline_;
+    std::string readRefusal_;
 };
 
 // The program's one map; installed as the surface correction of every transformation.

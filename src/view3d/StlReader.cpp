@@ -1,5 +1,6 @@
 #include "view3d/StlReader.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -59,6 +60,11 @@ float LittleEndianFloat(const unsigned char* p)
     float value;
     std::memcpy(&value, &bits, sizeof value);
     return value;
+}
+
+bool IsFinite(const std::array<float, 3>& v)
+{
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
 }
 
 std::uint32_t LittleEndianCount(const unsigned char* p)
@@ -178,6 +184,9 @@ StlStatus ReadStlRecords(const std::string& path, StlModel& model)
         for (size_t k = 0; k < 3; ++k) facet.normal[k] = LittleEndianFloat(record + 4 * k);
         for (size_t v = 0; v < 3; ++v)
             for (size_t k = 0; k < 3; ++k) facet.vertex[v][k] = LittleEndianFloat(record + 12 + 12 * v + 4 * k);
+        // As in the text form: a bit pattern of NaN or infinity is no coordinate.
+        if (!IsFinite(facet.normal) || !std::all_of(facet.vertex.begin(), facet.vertex.end(), IsFinite))
+            return StlStatus::BadNumber;
         facets.push_back(facet);
     }
     model.facets = std::move(facets);
@@ -191,7 +200,7 @@ const char* DescribeStlStatus(StlStatus status)
     case StlStatus::Ok: return "read";
     case StlStatus::CannotOpen: return "cannot be opened or read";
     case StlStatus::NotText: return "is not a text STL file";
-    case StlStatus::BadNumber: return "has a facet normal or vertex without three numbers";
+    case StlStatus::BadNumber: return "has a facet normal or vertex without three finite numbers";
     case StlStatus::BadStructure: return "has a facet without three vertices";
     case StlStatus::SolidMissing: return "holds fewer solids than asked for";
     case StlStatus::TooShort: return "is shorter than an STL header";

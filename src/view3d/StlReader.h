@@ -13,7 +13,8 @@
 //
 // Record form: an 80-byte header, the little-endian 32-bit facet count, then 50 bytes
 // per facet (normal and three vertices as little-endian IEEE 754 floats and a 2-byte
-// attribute word that is ignored). The count must fit the file's size.
+// attribute word that is ignored). The count must fit the file's size, and every number
+// must be finite, as in the text form.
 //
 // No state; any thread.
 
@@ -40,7 +41,8 @@ enum class StlStatus {
     Ok,
     CannotOpen,   // the file cannot be opened or read
     NotText,      // the second line has no "facet": not the text form
-    BadNumber,    // a "facet normal" or "vertex" line without three finite numbers
+    BadNumber,    // a "facet normal" or "vertex" line without three finite numbers, or a
+                  // record whose normal or vertices hold a NaN or an infinity
     BadStructure, // a facet without exactly three vertices, or one left open
     SolidMissing, // fewer solids than the ones to skip and the one to read
     TooShort,     // the record form is shorter than its header and count

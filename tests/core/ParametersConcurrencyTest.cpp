@@ -46,7 +46,7 @@ TEST_F(VariablesConcurrencyTest, AFailedSaveOnAWorkerThreadReachesTheMessageList
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_FALSE(messages[0].box);
     EXPECT_EQ(messages[0].thread, worker);
-    EXPECT_EQ(messages[0].text, "Could not write Parameterfile.");
+    EXPECT_EQ(messages[0].text.rfind("Could not write Parameterfile.\n", 0), 0u) << messages[0].text;
 }
 
 // Worker threads set and read variables of a shared view and of their own views, load

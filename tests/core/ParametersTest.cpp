@@ -297,7 +297,13 @@ TEST_F(VariablesTest, AFailedSaveKeepsTheChangedMarksAndTellsTheOperator)
     for (const auto& m : messages) {
         EXPECT_TRUE(m.box) << "on the GUI thread the message is a box";
         EXPECT_EQ(m.caption, "System error!");
-        EXPECT_EQ(m.text, "Could not write Parameterfile.");
+        // The file and the reason, as the log has them.
+        EXPECT_EQ(m.text.rfind("Could not write Parameterfile.\n" + ParameterPath("VariableTable.txt").string() +
+                                   ": cannot create " + folder.string() + "/.VariableTable.txt.tmp",
+                               0),
+                  0u)
+            << m.text;
+        EXPECT_NE(m.text.find(": No such file or directory"), std::string::npos) << m.text;
         EXPECT_FALSE(m.fatal);
     }
 
@@ -329,7 +335,7 @@ TEST_F(VariablesTest, TheFailedSaveMessageSpeaksTheOperatorsLanguage)
     const auto messages = recorder.Taken();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].caption, "Systemfehler!");
-    EXPECT_EQ(messages[0].text, "Parameterdatei konnte nicht geschrieben werden.");
+    EXPECT_EQ(messages[0].text.rfind("Parameterdatei konnte nicht geschrieben werden.\n", 0), 0u) << messages[0].text;
 }
 
 TEST_F(VariablesTest, TheLastViewClosesTheParameterFilesAndSavesThem)

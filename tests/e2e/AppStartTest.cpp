@@ -2,7 +2,9 @@
 // an empty data folder (the language choice, the main window, then the two notices of the
 // start), its log from "start of log" to "Init() ok" and "end of log", and the refusals of
 // the start-up: a second instance, an argument that names nothing, no right to reach the
-// hardware modules; the log trimmed, and a relative data folder kept.
+// hardware modules; the log trimmed, and a relative data folder kept. Broken files of the
+// data folder (maps of impossible sizes, one input on three jogs) cost a message, never
+// the start or a motion; a close from outside while the machine runs waits for it.
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
@@ -16,6 +18,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -43,7 +46,7 @@ protected:
     // A data folder of an earlier run that chose English: no dialog at start.
     void PrepareDataFolder(const fs::path& folder)
     {
-        fs::create_directories(folder);
+        for (const char* made : {"macros", "backup"}) fs::create_directories(folder / made);
         for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
             std::ofstream(folder / file);
         std::ofstream(folder / "GuiSettings.txt") << StartupNoticesOff;
@@ -228,4 +231,102 @@ TEST_F(AppStartTest, ARelativeDataFolderStaysWhereItWasAtStart)
     EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
     EXPECT_NE(ReadWhole(log).find("end of log"), std::string::npos);
     EXPECT_TRUE(fs::exists(start.Path() / "rel/data/storage.txt"));
+}
+
+TEST_F(AppStartTest, AMapOfImpossibleSizesIsToldAndKeptAndTheStartGoesOn)
+{
+    struct Case {
+        const char* name;
+        std::string file;
+        const char* box;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a surface of 65536 x 65536 heights",
+         "SurfaceMinX=0\r\nSurfaceMinY=0\r\nSurfaceMaxX=100\r\nSurfaceMaxY=100\r\nSurfaceDimX=65536\r\n"
+         "SurfaceDimY=65536\r\nSurfaceValueZ_00=0.5\r\nSurfaceEnable=1\r\n",
+         "^Surface mapping$", "SurfaceDimX=65536 x SurfaceDimY=65536 make 4294967296 heights"},
+        {"a lead-screw map of ten million points without data", "Axis0EnableMapping=1\r\nAxis0NumPoints=10000000\r\n",
+         "^Lead-screw map$", "Axis0NumPoints=10000000: more than the 100000 a map may have"},
+    };
+    for (const Case& c : cases) {
+        TempDir folder;
+        PrepareDataFolder(folder.Path());
+        folder.Write("SpindleMapping.txt", c.file);
+        const fs::path log = folder.Path() / "log.txt";
+        ProgramRun run({{}, folder.Path().string(), {}, {}});
+        const std::string box = ProgramRun::WaitForWindow(c.box, WindowWait);
+        ASSERT_FALSE(box.empty()) << c.name << "\n" << run.StandardError() << ReadWhole(log);
+        EXPECT_TRUE(ProgramRun::WindowExists(MainWindowTitle)) << c.name;
+        ASSERT_TRUE(ProgramRun::PressKey(box, "Return")) << c.name;
+        const std::string text = ReadWhole(log);
+        EXPECT_NE(text.find("Init() ok"), std::string::npos) << c.name;
+        EXPECT_NE(text.find((folder.Path() / "SpindleMapping.txt").string() + " was not read: " + c.told),
+                  std::string::npos)
+            << c.name << "\n" << text;
+        EXPECT_EQ(run.Terminate(seconds(30)), 0) << c.name << "\n" << run.StandardError();
+        // What it held stays as it was for the operator (the close's save of the surface map
+        // may add its keys after a lead-screw map).
+        EXPECT_EQ(folder.Read("SpindleMapping.txt").substr(0, c.file.size()), c.file) << c.name;
+    }
+}
+
+TEST_F(AppStartTest, OneInputOnThreeJogsStartsNoMotion)
+{
+    // "stand still" (input 5) reads active on the demo machine: its pin is 0 and it is
+    // inverted. Jog X+, Y+ and Z+ on it: the start asks twice whether to move it on.
+    PrepareDataFolder(data.Path());
+    data.Write("Hotkeys.txt", "HK_File_Version=3\r\n"
+                              "HK_Actnum_00=0\r\nHK_Type_00=2\r\nHK_SigNum_00=5\r\n"
+                              "HK_Actnum_01=2\r\nHK_Type_01=2\r\nHK_SigNum_01=5\r\n"
+                              "HK_Actnum_02=4\r\nHK_Type_02=2\r\nHK_SigNum_02=5\r\n");
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    std::string answered;
+    for (int question = 0; question < 2; ++question) {
+        std::string box;
+        for (const auto end = std::chrono::steady_clock::now() + WindowWait;
+             (box.empty() || box == answered) && std::chrono::steady_clock::now() < end;)
+            box = ProgramRun::WaitForWindow("^Re-assign hotkeys$", WindowWait);
+        ASSERT_FALSE(box.empty() || box == answered) << question << "\n" << run.StandardError() << ReadWhole(Log());
+        answered = box;
+        // The window's polls go on while the question stands.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        ASSERT_TRUE(ProgramRun::PressKey(box, "Return")) << question;
+    }
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << ReadWhole(Log());
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    EXPECT_EQ(ReadWhole(Log()).find("Hotkey_JogStart"), std::string::npos) << ReadWhole(Log());
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
+}
+
+TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsComesOnceItHasEnded)
+{
+    PrepareDataFolder(data.Path());
+    // A dwell: the demo machine is busy for 4 s.
+    const fs::path program = data.Write("run.nc", "%\nG4 P4\nM2\n");
+    data.Write("ParameterTable.txt", "Language=English\r\nLoadLastJob=1\r\n");
+    data.Write("GuiSettings.txt", std::string(StartupNoticesOff) + "recentFiles_00=" + program.string() + "\r\n");
+    // F5 starts the program.
+    data.Write("Hotkeys.txt", "HK_File_Version=3\r\nHK_Actnum_00=96\r\nHK_Type_00=1\r\nHK_Char_00=F5\r\n"
+                              "HK_Code_00=344\r\nHK_Mod_00=0\r\n");
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    const std::string window = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+    ASSERT_FALSE(window.empty()) << run.StandardError();
+    ASSERT_TRUE(WaitForText(Log(), "run.nc", WindowWait)) << ReadWhole(Log());
+    ASSERT_TRUE(ProgramRun::TypeKey(window, "F5"));
+    ASSERT_TRUE(WaitForText(Log(), "UserAction: StartButton", WindowWait)) << ReadWhole(Log());
+
+    const std::optional<int> exit = run.Terminate(seconds(30));
+    ASSERT_TRUE(exit.has_value()) << ReadWhole(Log());
+    EXPECT_EQ(*exit, 0) << run.StandardError();
+    const std::string log = ReadWhole(Log());
+    EXPECT_EQ(log.find("Dialog: Machine running"), std::string::npos) << "nobody is there to answer" << log;
+    const auto at = Positions(log, {"UserAction: StartButton", "the window closes once the machine has stopped",
+                                    "Completed at", "UserAction: OnClose", "end of log"});
+    for (size_t i = 0; i < at.size(); ++i) {
+        ASSERT_NE(at[i], std::string::npos) << i << "\n" << log;
+        if (i > 0) {
+            EXPECT_LT(at[i - 1], at[i]) << i << "\n" << log;
+        }
+    }
 }

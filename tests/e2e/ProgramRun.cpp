@@ -148,6 +148,15 @@ bool ProgramRun::IsAbove(const std::string& upper, const std::string& lower)
     return up != order.end() && low != order.end() && up > low;
 }
 
+bool ProgramRun::TypeKey(const std::string& windowId, const std::string& key)
+{
+    // The window takes keys once one of its controls has the focus: Tab gives it one.
+    if (windowId.empty()) return false;
+    Activate(windowId);
+    return RunX({"xdotool", "key", "--clearmodifiers", "Tab"}).exitCode == 0 &&
+           RunX({"xdotool", "key", "--clearmodifiers", key}).exitCode == 0;
+}
+
 bool ProgramRun::WaitGone(const std::string& windowId, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;

@@ -50,6 +50,8 @@ public:
     bool AnswerDialogs() const;
     // Presses the key in the window ("Return", "Escape"); true when the window went.
     static bool PressKey(const std::string& windowId, const std::string& key);
+    // Gives the window the keyboard and types the key there (it stays); true when typed.
+    static bool TypeKey(const std::string& windowId, const std::string& key);
     static bool WaitGone(const std::string& windowId, std::chrono::milliseconds limit);
     // Makes the window the active one: through the window manager when one runs, else by
     // giving it the focus.

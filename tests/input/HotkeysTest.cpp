@@ -457,7 +457,7 @@ TEST_F(HotkeysTest, TheFileGivesBackAllFourKindsInOrder)
     EXPECT_FALSE(again.FindKey(odd, command, position));
 }
 
-TEST_F(HotkeysTest, Version3EntriesEndAtTheFirstGapAndBadOnesAreDropped)
+TEST_F(HotkeysTest, Version3EntriesAfterAGapAreReadAndBadOnesAreDropped)
 {
     HotkeysFile.ClearLines();
     const char* lines[] = {
@@ -469,6 +469,8 @@ TEST_F(HotkeysTest, Version3EntriesEndAtTheFirstGapAndBadOnesAreDropped)
         "HK_Actnum_04=97",                                     // no type: skipped
         "HK_Actnum_05=1", "HK_Type_05=3", "HK_Key_05=7",
         "HK_Actnum_07=2", "HK_Type_07=4", "HK_Key_07=3",       // after the gap at 06
+        "HK_Actnum_250=3", "HK_Type_250=4", "HK_Key_250=4",    // far after it
+        "HK_Actnum_8=5", "HK_Type_8=4", "HK_Key_8=5",          // not a key this program writes
     };
     for (const char* line : lines) {
         const std::string l = line;
@@ -477,15 +479,18 @@ TEST_F(HotkeysTest, Version3EntriesEndAtTheFirstGapAndBadOnesAreDropped)
     table.ReadFile(false, HotkeysFile);
     int held = 0;
     for (int n = 0; n < table.GetCommandCount(); ++n) held += static_cast<int>(KeysOf(n).size());
-    EXPECT_EQ(held, 2);
+    EXPECT_EQ(held, 4);
     EXPECT_EQ(KeysOf(0).at(0).Code, 65);
     EXPECT_EQ(KeysOf(1).at(0).Key, 7);
-    EXPECT_FALSE(table.HasKeys(2));
+    EXPECT_EQ(KeysOf(2).at(0).Key, 3);
+    EXPECT_EQ(KeysOf(3).at(0).Key, 4);
+    EXPECT_FALSE(table.HasKeys(5));
 
     // Buttons only: the keyboard and pendant keys stay out.
     table.ReadFile(true, HotkeysFile);
     EXPECT_FALSE(table.HasKeys(0));
     EXPECT_FALSE(table.HasKeys(1));
+    EXPECT_TRUE(table.HasKeys(3));
 }
 
 TEST_F(HotkeysTest, AnOldLayoutInGuiSettingsIsReadAndHotkeysTxtRewrittenInVersion3)
@@ -683,14 +688,21 @@ TEST_F(HotkeysTest, InputChangesAreQueuedInTableOrderAndRunWhenDelivered)
     table.AddKey(97, HotkeyKey::Signal(10));
     table.AddKey(96, HotkeyKey::Signal(11));
     table.AddKey(95, HotkeyKey::Signal(2048));  // never polled
+    // Active at the first poll (a switch wired normally closed, or an input that the demo
+    // machine reads as its invert flag): that is how the operator found it, not a press.
     machine.SetInput(10, true);
+    table.PollSignals();
+    EXPECT_TRUE(frame.queued.empty());
+
+    machine.SetInput(10, false);
     machine.SetInput(11, true);
     table.PollSignals();
     ASSERT_EQ(frame.queued.size(), 2u);
     EXPECT_EQ(frame.queued[0]->GetCommand(), 96);
-    EXPECT_EQ(frame.queued[1]->GetCommand(), 97);
     EXPECT_TRUE(frame.queued[0]->IsPressed());
     EXPECT_EQ(frame.queued[0]->GetId(), 0);
+    EXPECT_EQ(frame.queued[1]->GetCommand(), 97);
+    EXPECT_FALSE(frame.queued[1]->IsPressed());
     EXPECT_TRUE(frame.calls.empty()) << "the poll runs no command";
     // Delivered: "Start program" runs.
     table.DispatchHardKey(frame.queued[0]->GetCommand(), KeyEdge::Pressed);
@@ -706,19 +718,69 @@ TEST_F(HotkeysTest, InputChangesAreQueuedInTableOrderAndRunWhenDelivered)
 
     // Switched off: not polled; a change that lasts is seen at the first poll after.
     table.Enable(false);
-    machine.SetInput(10, false);
+    machine.SetInput(10, true);
     table.PollSignals();
     EXPECT_TRUE(frame.queued.empty());
     table.Enable(true);
     table.PollSignals();
     ASSERT_EQ(frame.queued.size(), 1u);
     EXPECT_EQ(frame.queued[0]->GetCommand(), 97);
-    EXPECT_EQ(frame.queued[0]->GetEventType(), HardKeyReleasedType);
+    EXPECT_EQ(frame.queued[0]->GetEventType(), HardKeyPressedType);
     std::unique_ptr<wxEvent> clone(frame.queued[0]->Clone());
     auto* copy = dynamic_cast<HardKeyEvent*>(clone.get());
     ASSERT_NE(copy, nullptr);
     EXPECT_EQ(copy->GetCommand(), 97);
-    EXPECT_FALSE(copy->IsPressed());
+    EXPECT_TRUE(copy->IsPressed());
+    ActiveBackEnd = previous;
+}
+
+TEST_F(HotkeysTest, NoInputStateTheOperatorFoundRunsACommand)
+{
+    TestBackEnd demo;
+    TestBackEnd real;
+    BackEnd* previous = ActiveBackEnd.exchange(&demo);
+    // Jog X+, Y+ and Z+ on one input; the file asks twice whether to move it on, and the
+    // window polls while the question stands.
+    HotkeysFile.ClearLines();
+    SetParaInt(HotkeysFile, "HK_File_Version", 3);
+    for (int e = 0; e < 3; ++e) {
+        SetParaIntAt(HotkeysFile, "HK_Actnum", e, 2 * e);
+        SetParaIntAt(HotkeysFile, "HK_Type", e, TypeSignal);
+        SetParaIntAt(HotkeysFile, "HK_SigNum", e, 5);
+    }
+    demo.SetInput(5, true);
+    Operator::answers = {true, true};
+    static Hotkeys* reading = nullptr;
+    reading = &table;
+    const OperatorQuestionBox polling = SetOperatorQuestionBox([](const OperatorQuestion& q) {
+        reading->PollSignals();
+        return Operator::Ask(q);
+    });
+    table.ReadFile(false, HotkeysFile);
+    SetOperatorQuestionBox(polling);
+    EXPECT_EQ(Operator::asked.size(), 2u);
+    EXPECT_TRUE(table.HasKeys(4));
+    table.PollSignals();
+    EXPECT_TRUE(frame.queued.empty()) << "the input was active from the start";
+
+    // Another machine becomes the active one: its inputs are taken as they are, too.
+    real.SetInput(5, false);
+    ActiveBackEnd = &real;
+    table.PollSignals();
+    real.SetInput(5, true);
+    ActiveBackEnd = &demo;
+    demo.SetInput(5, false);
+    table.PollSignals();
+    ActiveBackEnd = &real;
+    table.PollSignals();
+    EXPECT_TRUE(frame.queued.empty());
+
+    // What the operator changes afterwards runs.
+    real.SetInput(5, false);
+    table.PollSignals();
+    ASSERT_EQ(frame.queued.size(), 1u);
+    EXPECT_EQ(frame.queued[0]->GetCommand(), 4);
+    EXPECT_FALSE(frame.queued[0]->IsPressed());
     ActiveBackEnd = previous;
 }
 

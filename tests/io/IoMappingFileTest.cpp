@@ -281,12 +281,60 @@ TEST_F(MappingFileTest, BrokenEntriesAreReportedAndSkippedAndTheRestIsRead)
     EXPECT_EQ(m.GetOutput(3)->safetyLevel, 0);
     EXPECT_EQ(m.GetBackupInputs().size(), 2u);
 
-    // Saving keeps every line that is not the mapping's own.
+    // Saving keeps every line that is not the mapping's own, and the broken entries as
+    // they stand after the two that were read: read again, they are what they were.
     ASSERT_TRUE(mapping->WriteMapping(file, true));
     const std::string saved = ReadParameterFile("MappingTable.txt");
-    for (const char* line : {"ModuleCacheName_00=Lathe\r\n", "# notes of the operator\r\n", "moduleAdr_01=00:1A:2B:3C:4D:02\r\n"})
-        EXPECT_NE(saved.find(line), std::string::npos) << line;
-    EXPECT_NE(saved.find("NumInputs=2\r\n"), std::string::npos);
+    for (const char* line : {"ModuleCacheName_00=Lathe\r\n", "# notes of the operator\r\n", "moduleAdr_01=00:1A:2B:3C:4D:02\r\n",
+                             "NumInputs=6\r\n", "inPin_02=abc\r\n"})
+        EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+    const std::vector<std::string> again = {
+        "input entry 2: inPin_02=abc is no number",
+        "input entry 3: inName_03 missing",
+        "input entry 4: signal 5000 out of range 1..2047",
+        "input entry 5: inSigType_05=x is no number",
+    };
+    EXPECT_EQ(mapping->ReadMapping(file), again);
+    EXPECT_EQ(m.GetInput(9)->pin.GetPinNumber(), 13);
+}
+
+TEST_F(MappingFileTest, AnEntryOfAnUnknownSignalTypeIsKeptAsItStandsAndNeverEmptiesTheMapping)
+{
+    AssertCapture asserts;
+    // The only input has a signal type this version does not know, and a field of its own.
+    const std::string entry = "inSignal_00=30\r\ninName_00=probe\r\ninHasRange_00=0\r\ninSigType_00=7\r\ninPin_00=12\r\n"
+                              "inInvert_00=1\r\ninChannel_00=B\r\n";
+    // Beside it a user output without a pin, as a save writes one: named, and kept.
+    const std::string text = "NumInputs=1\r\n" + entry +
+                             "NumOutputs=2\r\noutSignal_00=1\r\noutName_00=\r\noutHasRange_00=0\r\noutSigType_00=1\r\n"
+                             "outPin_00=1\r\noutSafetyLevel_00=0\r\noutSignal_01=150\r\noutName_01=valve\r\n"
+                             "outHasRange_01=0\r\noutSigType_01=0\r\noutSafetyLevel_01=2\r\n";
+    ParaFile& file = Open("MappingTable.txt", text);
+    const std::vector<std::string> told = {"input entry 0: inSigType_00=7 is no signal type of this version; the entry "
+                                           "is kept as it stands"};
+    // Saved without hardware (the entries read last) and read again, twice.
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(mapping->ReadMapping(file), told) << round;
+        const InputSignal* probe = mapping->GetInput(30);
+        EXPECT_TRUE(!probe || !probe->pin.IsAssigned()) << round;
+        ASSERT_TRUE(mapping->GetOutput(150)) << round;
+        EXPECT_EQ(mapping->GetOutput(150)->name, "valve") << round;
+        ASSERT_TRUE(mapping->WriteMapping(file, false)) << round;
+        EXPECT_EQ(ReadParameterFile("MappingTable.txt"), text) << round;
+    }
+    // With hardware, written from the tables into a fresh file: the entry comes along.
+    AddModules(*mapping);
+    mapping->ReadMapping(file);
+    ParaFile& fresh = Open("Fresh.txt", "");
+    ASSERT_TRUE(mapping->WriteMapping(fresh, false));
+    const std::string written = ReadParameterFile("Fresh.txt");
+    EXPECT_NE(written.find(entry), std::string::npos) << written;
+    EXPECT_NE(written.find("NumInputs=1\r\n"), std::string::npos) << written;
+
+    // A mapping that a file left empty is saved empty, as read: no internal check fails.
+    mapping->ReadMapping(Open("Empty.txt", "NumInputs=0\r\nNumOutputs=0\r\n"));
+    ASSERT_TRUE(mapping->WriteMapping(file, false));
+    EXPECT_TRUE(asserts.Reports().empty()) << asserts.Reports()[0].message;
 }
 
 TEST_F(MappingFileTest, CountsThatCannotBe)

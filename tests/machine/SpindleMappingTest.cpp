@@ -354,6 +354,37 @@ TEST_F(SpindleMappingFileTest, MissingPointKeysTakeTheValueBeforeThemAndFileOrde
     EXPECT_EQ(AxisMappings[4].GetNumPoints(), 0);
 }
 
+TEST_F(SpindleMappingFileTest, PointCountsBeyondTheFileOrTheLimitAreRefused)
+{
+    struct Case {
+        const char* name;
+        const char* count;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"ten million points without data", "10000000", "more than the 100000 a map may have"},
+        {"the largest count", "2147483647", "more than the 100000 a map may have"},
+        {"more points than the file holds", "50", "more than the file's 3 lines of the map hold"},
+        {"a negative count", "-3", "is no count"},
+    };
+    for (const Case& c : cases) {
+        root_.Write("SpindleMapping.txt", std::string("Axis0EnableMapping=1\nAxis0NumPoints=") + c.count +
+                                              "\nAxis0DrivePos_00=5\n"
+                                              "Axis1NumPoints=2\nAxis1DrivePos_00=0\nAxis1DrivePos_01=100\n");
+        ParaFile file(ParaFile::KeyFile);
+        ASSERT_TRUE(file.Open("SpindleMapping.txt"));
+        ReadAxisMappings(file);
+        const SpindleMapping& refused = AxisMappings[0];
+        EXPECT_EQ(refused.GetNumPoints(), 0) << c.name;
+        EXPECT_FALSE(refused.IsMappingEnabled()) << c.name;
+        for (const std::string& part : {file.GetName(), std::string("Axis0NumPoints=") + c.count, std::string(c.reason)})
+            EXPECT_NE(refused.GetReadRefusal().find(part), std::string::npos)
+                << c.name << ": " << part << " in " << refused.GetReadRefusal();
+        EXPECT_EQ(AxisMappings[1].GetNumPoints(), 2) << c.name << ": the other maps are read";
+        EXPECT_TRUE(AxisMappings[1].GetReadRefusal().empty()) << c.name;
+    }
+}
+
 TEST_F(SpindleMappingFileTest, SavingTheMapsKeepsTheSurfaceMapAndDropsRemovedPoints)
 {
     AxisMappings[1] = MapOf({{0, 0, 0}, {50, 50, 50}, {100, 100, 100}});

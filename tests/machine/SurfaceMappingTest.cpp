@@ -134,6 +134,9 @@ TEST(SurfaceMapping, GridsAreAcceptedOnlyWithRealExtentsAndTwoPointsEachWay)
         {{0, 0, 100, 50, 1, 6}, false},
         {{0, 0, 100, 50, 11, 1}, false},
         {{0, 0, 100, 50, -3, 6}, false},
+        {{0, 0, 100, 50, 1000, 1000}, true},  // the most points a map may have
+        {{0, 0, 100, 50, 1001, 1000}, false},
+        {{0, 0, 100, 50, 65536, 65536}, false},
         {{0, 0, inf, 50, 11, 6}, false},
         {{nan, 0, 100, 50, 11, 6}, false},
         {{0, -inf, 100, 50, 11, 6}, false},
@@ -452,6 +455,46 @@ TEST_F(SurfaceMappingFileTest, ReadingTakesWhatTheKeysSay)
         EXPECT_EQ(node.IsMapped(), c.canSwitchOn) << c.name;
         node.SetMapping(false);
     }
+}
+
+TEST_F(SurfaceMappingFileTest, SizesBeyondTheFileOrTheLimitAreRefusedAndTheFileKeepsThem)
+{
+    struct Case {
+        const char* name;
+        const char* dimX;
+        const char* dimY;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"65536 x 65536 heights", "65536", "65536", "4294967296 heights, more than the 1000000 a map may have"},
+        {"a product beyond 32 bits", "2147483647", "3", "6442450941 heights, more than the 1000000 a map may have"},
+        {"more heights than the file holds", "100", "100", "10000 heights, more than the file's 9 lines of the map hold"},
+    };
+    for (const Case& c : cases) {
+        const std::string text = std::string("SurfaceMinX=0\nSurfaceMinY=0\nSurfaceMaxX=10\nSurfaceMaxY=10\n") +
+                                 "SurfaceDimX=" + c.dimX + "\nSurfaceDimY=" + c.dimY +
+                                 "\nSurfaceValueZ_00=1\nSurfaceValueZ_01=2\nSurfaceEnable=1\nAxis0NumPoints=0\n"
+                                 "Axis0EnableMapping=0\n";
+        CloseParameterFiles();
+        root_.Write("SpindleMapping.txt", text);
+        OpenParameterFiles();
+        EXPECT_FALSE(TheSurfaceMapping.ReadFromParaFile()) << c.name;
+        EXPECT_FALSE(TheSurfaceMapping.IsGridValid()) << c.name;
+        const std::string refusal = TheSurfaceMapping.GetReadRefusal();
+        for (const std::string& part : {SpindleMappingFile.GetName(), std::string("SurfaceDimX=") + c.dimX,
+                                       std::string("SurfaceDimY=") + c.dimY, std::string(c.reason)})
+            EXPECT_NE(refusal.find(part), std::string::npos) << c.name << ": " << part << " in " << refusal;
+
+        // The shut-down's save leaves the refused map in the file for the operator.
+        ASSERT_TRUE(TheSurfaceMapping.WriteToParaFile()) << c.name;
+        EXPECT_EQ(root_.Read("SpindleMapping.txt"), text) << c.name;
+    }
+
+    // A grid that a program defines is the map again, and the next save stores it.
+    ASSERT_TRUE(TheSurfaceMapping.SetBoundaries(0, 0, 10, 10, 2, 2));
+    EXPECT_TRUE(TheSurfaceMapping.GetReadRefusal().empty());
+    ASSERT_TRUE(TheSurfaceMapping.WriteToParaFile());
+    EXPECT_NE(root_.Read("SpindleMapping.txt").find("SurfaceDimX=2\n"), std::string::npos);
 }
 
 TEST(SurfaceMapping, TheDisplayIsSampledOneGridStepBeyondTheRectangle)

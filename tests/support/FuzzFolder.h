@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <system_error>
 
@@ -54,4 +56,34 @@ inline void FuzzCheck(bool condition, const char* target, const char* what)
     std::fprintf(stderr, "%s: %s\n", target, what);
     fuzz_folder_detail::Remove();
     std::abort();
+}
+
+// The bytes of a file of the folder (empty when it cannot be read).
+inline std::string ReadFuzzFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Writes an input into a file of the folder; ends the run (as a failed check of `target`)
+// when it cannot.
+inline void WriteFuzzFile(const std::filesystem::path& path, const std::string& bytes, const char* target)
+{
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    FuzzCheck(out.good(), target, "cannot write the input file");
+}
+
+// The name a target's reports carry (set once by the target when it starts).
+inline const char*& FuzzTargetName()
+{
+    static const char* name = "fuzz";
+    return name;
+}
+
+// An assertion handler: a failed internal check of the code under test ends the run as a
+// failed check of the target, with the check's message.
+inline void FailFuzzOnAssert(const char*, int, const char*, const char*, const char* message)
+{
+    FuzzCheck(false, FuzzTargetName(), message);
 }

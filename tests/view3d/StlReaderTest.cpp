@@ -9,6 +9,7 @@
 #include <clocale>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <string>
 
 namespace {
@@ -168,6 +169,34 @@ TEST(StlReader, RecordCountMustFitTheFileSize)
     ASSERT_EQ(ReadStlRecords(dir.Write("e.stl", RecordFile({}, 0)).string(), empty), StlStatus::Ok);
     EXPECT_FALSE(empty.HasFacets());
     EXPECT_EQ(ReadStlRecords(dir.Path().string() + "/none.stl", empty), StlStatus::CannotOpen);
+}
+
+TEST(StlReader, RecordsThatAreNoFiniteNumbersFailAsInTheTextForm)
+{
+    struct Case {
+        const char* name;
+        float value;
+        size_t at; // 0..2 the normal, 3..11 the vertices
+    };
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"NaN in a vertex", std::numeric_limits<float>::quiet_NaN(), 7},
+        {"infinity in a vertex", inf, 3},
+        {"minus infinity in the last vertex", -inf, 11},
+        {"NaN in the normal", std::numeric_limits<float>::quiet_NaN(), 1},
+    };
+    TempDir dir;
+    for (const Case& c : cases) {
+        StlFacet broken = SpecFacet();
+        if (c.at < 3)
+            broken.normal[c.at] = c.value;
+        else
+            broken.vertex[(c.at - 3) / 3][(c.at - 3) % 3] = c.value;
+        StlModel model;
+        const auto path = dir.Write("broken.stl", RecordFile({SpecFacet(), broken}, 2));
+        EXPECT_EQ(ReadStlRecords(path.string(), model), StlStatus::BadNumber) << c.name;
+        EXPECT_TRUE(model.facets.empty()) << c.name;
+    }
 }
 
 TEST(StlReader, DecimalPointIsReadInACommaLocale)

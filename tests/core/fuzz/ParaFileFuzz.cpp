@@ -47,19 +47,6 @@ void Check(bool condition, const char* what)
     FuzzCheck(condition, "parafile_fuzz", what);
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void WriteFile(const std::filesystem::path& path, const std::string& bytes)
-{
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    Check(out.good(), "cannot write the input file");
-}
-
 std::string KeyOf(const std::string& line)
 {
     return line.substr(0, line.find('='));
@@ -156,7 +143,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     FuzzedDataProvider input(data, size);
-    WriteFile(filePath, input.ConsumeRandomLengthString(size));
+    WriteFuzzFile(filePath, input.ConsumeRandomLengthString(size), "parafile_fuzz");
 
     ParaFile file(ParaFile::KeyFile);
     Check(file.Open(FileName), "an existing file did not load");
@@ -177,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     CheckLines(file);
     Check(file.Write(), "the save failed");
-    const std::string saved = ReadFile(filePath);
+    const std::string saved = ReadFuzzFile(filePath);
 
     ParaFile again(ParaFile::KeyFile);
     Check(again.Open(FileName), "the saved file did not load");
@@ -190,7 +177,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(ValueOf(again, key) == value, "a value read after the reload differs");
 
     Check(again.Write(), "the second save failed");
-    Check(ReadFile(filePath) == saved, "saving the reloaded file changed its bytes");
+    Check(ReadFuzzFile(filePath) == saved, "saving the reloaded file changed its bytes");
 
     ReadSections(filePath.string(), again);
     return 0;
