@@ -281,17 +281,24 @@ TEST_F(AppStartTest, OneInputOnThreeJogsStartsNoMotion)
                               "HK_Actnum_01=2\r\nHK_Type_01=2\r\nHK_SigNum_01=5\r\n"
                               "HK_Actnum_02=4\r\nHK_Type_02=2\r\nHK_SigNum_02=5\r\n");
     ProgramRun run({{}, data.Path().string(), {}, {}});
-    std::string answered;
+    // The log says when each question comes and goes (a new box may get the id of the one
+    // before).
+    const auto count = [&](const std::string& text) {
+        const std::string log = ReadWhole(Log());
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
     for (int question = 0; question < 2; ++question) {
-        std::string box;
-        for (const auto end = std::chrono::steady_clock::now() + WindowWait;
-             (box.empty() || box == answered) && std::chrono::steady_clock::now() < end;)
-            box = ProgramRun::WaitForWindow("^Re-assign hotkeys$", WindowWait);
-        ASSERT_FALSE(box.empty() || box == answered) << question << "\n" << run.StandardError() << ReadWhole(Log());
-        answered = box;
+        ASSERT_TRUE(WaitUntil([&] { return count(" Dialog: Re-assign hotkeys") > question; }, WindowWait))
+            << question << "\n" << run.StandardError() << ReadWhole(Log());
+        const std::string box = ProgramRun::WaitForWindow("^Re-assign hotkeys$", WindowWait);
+        ASSERT_FALSE(box.empty()) << question;
         // The window's polls go on while the question stands.
         std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_TRUE(ProgramRun::PressKey(box, "Return")) << question;
+        ASSERT_TRUE(WaitUntil([&] { return count(" Dialog answered: Re-assign hotkeys") > question; }, WindowWait))
+            << question;
     }
     ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << ReadWhole(Log());
     std::this_thread::sleep_for(std::chrono::seconds(2));
