@@ -571,6 +571,12 @@ private:
     void DestroyRunControl();
     // The run-control part of the poll (steps after the splash).
     void PollRunControl(BackEnd& backEnd);
+    // The displays of the poll (position, feed and speed, live path, messages, alarm
+    // lamps, modal state), alone: what a tick refreshes while an operator prompt stands.
+    void RefreshDisplays(BackEnd& backEnd);
+    void RefreshAlarmLamps(BackEnd& backEnd);
+    // The prompt of a paused run stands, or no longer: the displays' timer runs meanwhile.
+    void SetPromptShown(bool shown);
     // Runs a command line on the active machine now (a queued MDI text, a macro of the
     // window); a "G79" only with a known tool changer state.
     void ExecuteCommandLine(const std::string& text);
@@ -808,6 +814,10 @@ private:
     int closeState_ = CloseOpen;
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
+    // While an operator prompt of a paused run stands: the displays are refreshed by a
+    // timer of their own (the poll's tick is held inside the prompt's modal loop, and
+    // the toolkit does not fire a timer again inside its own handler).
+    wxTimer promptTimer_;
     int modalDepth_ = 0;
     // The USB pendant (none found: null) and the guard of its axis changes.
     std::unique_ptr<USB_HandWheel> pendant_;

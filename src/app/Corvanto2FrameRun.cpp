@@ -115,10 +115,14 @@ void Corvanto2Frame::BuildRunControl()
     execState_ = std::make_unique<PrgExecState>(*programButtons_);
     runHost_ = std::make_unique<FrameRunHost>(*this);
     runControl_ = std::make_unique<RunControl>(*execState_, *runHost_, manualMove_);
+    promptTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (BackEnd* backEnd = ActiveBackEnd.load()) RefreshDisplays(*backEnd);
+    });
 }
 
 void Corvanto2Frame::DestroyRunControl()
 {
+    promptTimer_.Stop();
     // The code list lets go of the interpreter's text before anything else goes.
     if (codeList_) codeList_->SetText(nullptr);
     if (deferredStopNotice_) {
@@ -137,8 +141,7 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     }
     RefreshView();
     if (messageList_->IsUpdatePending()) messageList_->UpdateView();
-    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp1, backEnd.GetInput(AlarmInput1) ? 1 : 0);
-    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp2, backEnd.GetInput(AlarmInput2) ? 1 : 0);
+    RefreshAlarmLamps(backEnd);
     if (runControl_->PollProgram(backEnd)) {
         // A queued MDI text was started: the rest of this tick waits for the next one.
         --pollNesting_;
@@ -152,6 +155,30 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     // Two ticks without an idle event (the idle handler resets the count) wake the idle
     // processing.
     if (++idleWakeCount_ >= 2) wxWakeUpIdle();
+}
+
+void Corvanto2Frame::RefreshDisplays(BackEnd& backEnd)
+{
+    RefreshView();
+    if (messageList_->IsUpdatePending()) messageList_->UpdateView();
+    RefreshAlarmLamps(backEnd);
+    UpdateCoordValues();
+    if (diagRefresh_) RefreshIoLamps();
+    UpdateModalStatus();
+}
+
+void Corvanto2Frame::SetPromptShown(bool shown)
+{
+    if (shown)
+        promptTimer_.Start(PollMilliseconds, wxTIMER_CONTINUOUS);
+    else
+        promptTimer_.Stop();
+}
+
+void Corvanto2Frame::RefreshAlarmLamps(BackEnd& backEnd)
+{
+    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp1, backEnd.GetInput(AlarmInput1) ? 1 : 0);
+    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp2, backEnd.GetInput(AlarmInput2) ? 1 : 0);
 }
 
 // --- Status bar ---

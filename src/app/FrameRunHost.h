@@ -74,7 +74,7 @@ public:
         f_.ResumeInputDevices();
         return ok;
     }
-    void StopTimer1() override { f_.timer1_.Stop(); }
+    void SetPromptShown(bool shown) override { f_.SetPromptShown(shown); }
     void StartTimer1() override { f_.StartTimer1(); }
     void ExecuteCommandLine(const std::string& text) override { f_.ExecuteCommandLine(text); }
     bool IsMachineReady() override

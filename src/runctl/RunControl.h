@@ -55,8 +55,10 @@ public:
     // true when answered.
     virtual bool ShowAskDialog() = 0;
 
-    // The 40 ms timer, stopped around the operator prompt.
-    virtual void StopTimer1() = 0;
+    // The operator prompt stands: meanwhile the 40 ms poll refreshes the displays only
+    // (the position, the messages, the lamps), so they show the paused machine as it is.
+    virtual void SetPromptShown(bool shown) = 0;
+    // The 40 ms timer, (re)started after the operator prompt.
     virtual void StartTimer1() = 0;
     // Runs a queued MDI text (a command line of the window).
     virtual void ExecuteCommandLine(const std::string& text) = 0;

@@ -7,21 +7,15 @@
 // "retract, move, plunge", the tool goes up to the safe height before it moves across
 // and comes down at the line's start; without the resume macro the same start is refused
 // and nothing moves.
-#include "FrameFixture.h"
+#include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
-#include "app/ParameterStartup.h"
-#include "coregui/MessageList.h"
-#include "guidlg/AskDialogPresenter.h"
 #include "guidlg/RunFromDialog.h"
-#include "machine/ToolTable.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
 #include "platform/Process.h"
-#include "runctl/PrgExecState.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
-#include "users/ParameterPackage.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
@@ -42,14 +36,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shipped set and its work offset G54 (machine coordinates of the program's zero), as
-// the set's file gives them.
-const char* const SetName = "3-axis mill.ini";
+// The work offset G54 of the shipped set (machine coordinates of the program's zero), as
+// the set's file gives it.
 const AxisVector G54 = Axes({10, 10, -90});
 // The program's safe height (the set's "SafeZLevel").
 constexpr double SafeZ = 10.0;
-
-std::string SetPath() { return GetResourceSubDir("defaults") + "/" + SetName; }
 
 // Paces the window's simulated machine at ten times real time and keeps every position it
 // passes; with the hold on, the motion waits where `holdWhen` says, so that the
@@ -81,27 +72,15 @@ private:
     std::vector<AxisVector> path_;
 };
 
-class OutOfTheBoxFrameTest : public Corvanto2FrameTest {
+class OutOfTheBoxFrameTest : public MillFrameTest {
 protected:
-    // As the first start after the operator chose the set.
-    void ConfigureMachine() override
-    {
-        ParameterImport import;
-        ASSERT_TRUE(import.ImportParameters(SetPath(), AllParameterParts));
-        EXPECT_TRUE(import.GetProblems().empty()) << import.GetProblems()[0];
-        ParseParameterFiles();
-        EXPECT_TRUE(MakeDataFolders().empty());
-    }
     void TearDown() override
     {
         if (clock_) {
             clock_->hold.Release();
             if (frame) frame->GetSimulation()->SetClock(nullptr);
         }
-        SetAskPresenter(nullptr);
-        Corvanto2FrameTest::TearDown();
-        // The set's tools go with the test.
-        GlobalToolTable.Clear();
+        MillFrameTest::TearDown();
     }
     RecordingClock& UseRecordingClock()
     {
@@ -126,19 +105,6 @@ protected:
         click.SetEventObject(list);
         list->GetEventHandler()->ProcessEvent(click);
     }
-    BackEnd& Machine() { return *ActiveBackEnd.load(); }
-    // The operator message list, for a failure's report.
-    std::string MessageLines()
-    {
-        std::string text;
-        auto* list = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
-        for (long row = 0; list && row < MessageList::kMaxLines; ++row) {
-            const std::string line = list->GetLineText(row).utf8_string();
-            if (!line.empty()) text += line + "\n";
-        }
-        return text;
-    }
-    bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
     // The tool change asks the operator to put the tool in: answered with OK.
     static void AnswerToolChange(DialogOperator& op)
     {
@@ -160,7 +126,7 @@ private:
 AxisVector DryRunEnd(const std::string& program)
 {
     const ProcessOutput run =
-        RunProcess({NC_DRYRUN_EXE, "--package", SetPath(), program}, std::chrono::seconds(60));
+        RunProcess({NC_DRYRUN_EXE, "--package", MillFrameTest::SetPath(), program}, std::chrono::seconds(60));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     AxisVector end;
     std::istringstream lines(run.output);

@@ -215,8 +215,8 @@ TEST_F(RunControlTest, APausedRunAsksAndGoesOnOrBreaks)
         backEnd.flags = BackEnd::statePause;
         host.answer = answer;
         run.EndOfRun(backEnd, 3);
-        EXPECT_EQ(host.log, (std::vector<std::string>{"StopTimer", "Ask", "StartTimer"}))
-            << "the timer holds still while the question is shown";
+        EXPECT_EQ(host.log, (std::vector<std::string>{"Prompt on", "Ask", "Prompt off", "StartTimer"}))
+            << "the poll knows the question stands while it is shown";
         EXPECT_EQ(backEnd.commands, std::vector<std::string>{answer ? "Resume" : "Break"});
         EXPECT_TRUE(state.IsRunning()) << "the program state stays running";
     }

@@ -3,7 +3,9 @@
 // For GUI tests: plays the operator at the modal dialogs that the code under test opens.
 //
 // Message boxes (the toolkit's native ones, which keys from the program cannot reach
-// reliably) are recorded and answered from `boxAnswers` without being shown. Every other
+// reliably) are recorded and answered from `boxAnswers` without being shown; with
+// `boxStandsUntil` set, a box stands (its modal loop runs, as a shown box's does) until
+// that condition holds, at most 10 s, and is answered then. Every other
 // modal dialog is shown for real; while it is up, the scripted steps run in turn, one try
 // every 50 ms, pressing real keys (wxUIActionSimulator). A step returns true when it is
 // done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
@@ -12,6 +14,8 @@
 // still open 10 s after it appeared is ended with wxID_ABORT and the test fails.
 //
 // GUI thread only.
+
+#include "ToolkitPump.h"
 
 #include <gtest/gtest.h>
 
@@ -138,6 +142,7 @@ public:
     std::deque<Step> steps;
     // Runs when a shown dialog opens, before the steps: to note what it shows.
     std::function<void(wxDialog&)> onOpen;
+    std::function<bool()> boxStandsUntil;
     int opened = 0;
 
 protected:
@@ -152,6 +157,7 @@ protected:
             }
             const int answer = boxAnswers.front();
             boxAnswers.pop_front();
+            if (boxStandsUntil) Stand(boxStandsUntil);
             return answer;
         }
         ++opened;
@@ -189,6 +195,12 @@ private:
         if (Clock::now() - last < kResend) return false;
         last = Clock::now();
         return true;
+    }
+
+    // Runs the toolkit's loop, as a modal box does, until `done` holds or the time is up.
+    static void Stand(const std::function<bool()>& done)
+    {
+        if (!PumpToolkitUntil(done, kGiveUp)) ADD_FAILURE() << "what the standing box waited for did not come";
     }
 
     void Tick()

@@ -1,12 +1,10 @@
 #include "Screenshot.h"
+#include "ToolkitPump.h"
 
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
-
-#include <wx/app.h>
-#include <wx/evtloop.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -132,8 +130,7 @@ bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFold
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto pump = [&] {
         gdk_display_sync(display);
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
-        else wxTheApp->Yield(true);
+        PumpToolkitPending();
     };
     const auto waitFor = [&](auto done) {
         while (!done() && std::chrono::steady_clock::now() < end) {

@@ -1,0 +1,82 @@
+#pragma once
+
+// The main window on the machine of the shipped "3-axis mill" set, imported into an empty
+// data folder as the first start imports the set the operator chose, and the operator's
+// hands on it: the mouse clicks the window's controls where they stand on the screen.
+
+#include "FrameFixture.h"
+
+#include "app/ParameterStartup.h"
+#include "coregui/MessageList.h"
+#include "guidlg/AskDialogPresenter.h"
+#include "machine/ToolTable.h"
+#include "runctl/PrgExecState.h"
+#include "users/ParameterPackage.h"
+
+#include <wx/uiaction.h>
+
+#include <string>
+
+class MillFrameTest : public Corvanto2FrameTest {
+public:
+    // The set's file.
+    static std::string SetPath() { return GetResourceSubDir("defaults") + "/3-axis mill.ini"; }
+
+protected:
+    // As the first start after the operator chose the set.
+    void ConfigureMachine() override
+    {
+        ParameterImport import;
+        ASSERT_TRUE(import.ImportParameters(SetPath(), AllParameterParts));
+        EXPECT_TRUE(import.GetProblems().empty()) << import.GetProblems()[0];
+        ParseParameterFiles();
+        EXPECT_TRUE(MakeDataFolders().empty());
+    }
+    void TearDown() override
+    {
+        SetAskPresenter(nullptr);
+        Corvanto2FrameTest::TearDown();
+        // The set's tools go with the test.
+        GlobalToolTable.Clear();
+    }
+
+    // Clicks the control with the mouse once it stands on the screen; false when it is
+    // not there or disabled.
+    static bool Click(wxWindow* control)
+    {
+        if (!control || !PumpUntil([control] { return control->IsShownOnScreen(); })) return false;
+        if (!control->IsEnabled()) return false;
+        PumpPending();
+        const wxRect r = control->GetScreenRect();
+        wxUIActionSimulator mouse;
+        mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+        mouse.MouseClick();
+        PumpPending();
+        return true;
+    }
+    bool Click(wxWindowID id) { return Click(frame->FindWindow(id)); }
+
+    // Demo mode as the window's connection leaves it when it finds no module (an
+    // unhomed machine then starts without the homing question).
+    static void RunInDemoMode() { TheGeneralConfig.DemoMode = 1; }
+    BackEnd& Machine() { return *ActiveBackEnd.load(); }
+    bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
+    // A program written into the data root and loaded as File/Open loads it.
+    std::string Load(const std::string& name, const std::string& text)
+    {
+        const std::string path = root_.Write(name, text).string();
+        frame->LoadNcFile(path, "");
+        return path;
+    }
+    // The operator message list, for a failure's report.
+    std::string MessageLines()
+    {
+        std::string text;
+        auto* list = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
+        for (long row = 0; list && row < MessageList::kMaxLines; ++row) {
+            const std::string line = list->GetLineText(row).utf8_string();
+            if (!line.empty()) text += line + "\n";
+        }
+        return text;
+    }
+};

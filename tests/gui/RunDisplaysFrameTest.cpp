@@ -1,0 +1,59 @@
+// What the operator reads while a program runs on the shipped mill in demo mode, clicked
+// with the mouse: the position display keeps showing the machine while a pause asks, and
+// the pause shows what the program says at its stop.
+#include "MillFrameFixture.h"
+
+#include "app/FrameIds.h"
+#include "runctlgui/CoordDisplay.h"
+
+#include "DialogOperator.h"
+
+#include <wx/msgdlg.h>
+
+using namespace FrameIds;
+
+namespace {
+
+// The program page's Start button.
+const wxWindowID& StartButton = ID_BITMAPBUTTON4;
+
+class RunDisplaysFrameTest : public MillFrameTest {
+protected:
+    void SetUp() override
+    {
+        MillFrameTest::SetUp();
+        RunInDemoMode();
+    }
+    // The text of an axis's position field on the program page.
+    std::string Shown(int axis) { return frame->GetCoordDisplay(0)->GetValueField(axis)->GetValue().utf8_string(); }
+};
+
+} // namespace
+
+TEST_F(RunDisplaysFrameTest, WhileAPauseAsksThePositionShowsWhereTheMachineStands)
+{
+    // A fast move to Y 20 (in work coordinates) ends right before the pause.
+    Load("pause.nc", "%\nG54 G0 X0 Y0 Z5\nG1 Y20 F3000\nM0 (Turn the part over)\nG1 X5\nM30\n");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    InstallAskDialogs();
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    // The operator reads the question for as long as the display needs to show the
+    // machine at Y 20; then the picture is taken.
+    std::string shownWhilePaused;
+    op.boxStandsUntil = [&] {
+        shownWhilePaused = Shown(1);
+        if (shownWhilePaused != "20.000") return false;
+        SaveScreenshot(frame);
+        return true;
+    };
+    ASSERT_TRUE(Click(StartButton));
+    ASSERT_TRUE(PumpUntil([&] { return !op.boxes.empty(); }, std::chrono::seconds(30))) << MessageLines() << (messages.empty() ? "" : messages[0].text);
+    EXPECT_EQ(shownWhilePaused, "20.000") << "the display shows where the pause found the machine";
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30))) << MessageLines();
+
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].caption, "M0/M1 Breakpoint");
+    EXPECT_EQ(op.boxes[0].message, "Turn the part over\n\nPress OK to continue or Cancel to abort.");
+    EXPECT_EQ(Shown(0), "5.000") << "the run went on after OK";
+}
