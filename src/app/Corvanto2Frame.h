@@ -95,10 +95,13 @@ class wxToolBar;
 class wxToolBarToolBase;
 
 // The file-type filters of the open-file dialog: NC programs (File/Open, the program
-// page's load button) and drawings (the drawing import). They stay in English in every
-// language.
+// page's load button, a new program) and drawings (the drawing import). They stay in
+// English in every language. The programs' filter comes first, and takes the names in
+// capitals as well (the file chooser tells them apart, and machines' programs often come
+// so from other systems).
 inline constexpr const char* NcFileWildcard =
-    "All files (*.*)|*.*|DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap|Text files (*.txt)|*.txt";
+    "DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap;*.DIN;*.ISO;*.NC;*.TAP|Text files "
+    "(*.txt)|*.txt;*.TXT|All files (*.*)|*.*";
 inline constexpr const char* DrawingFileWildcard =
     "All files (*.*)|*.*|HPGL files (*.hpg;*.hpgl;*plt)|*.hpg;*.hpgl;*plt|DXF files (*.dxf)|*.dxf";
 
@@ -486,6 +489,9 @@ public:
     // chooser takes a tenth of a second to set up) and reused from then on, so it keeps
     // its folder; the destructor destroys them.
     wxFileDialog& GetOpenFileDialog();    // "Select NC program file"; each user sets its filter
+    // The folder a file dialog starts in: the last one used when it still exists, else
+    // the user's documents (the home folder without them).
+    static wxString FileDialogFolder(const std::string& lastUsed);
     wxFileDialog& GetNewFileDialog();     // "New NC-File..."
     wxFileDialog& GetUpdateFileDialog();  // "Save Updatefile", "*.exe"
     // The pictures built into the program for the jog page and the user macros.

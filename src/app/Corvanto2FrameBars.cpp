@@ -13,6 +13,9 @@
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/image.h>
@@ -173,11 +176,18 @@ wxFileDialog& Corvanto2Frame::GetOpenFileDialog()
     return *openFileDialog_;
 }
 
+wxString Corvanto2Frame::FileDialogFolder(const std::string& lastUsed)
+{
+    if (!lastUsed.empty() && wxDirExists(wxString::FromUTF8(lastUsed))) return wxString::FromUTF8(lastUsed);
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    return wxDirExists(documents) ? documents : wxGetHomeDir();
+}
+
 wxFileDialog& Corvanto2Frame::GetNewFileDialog()
 {
     if (!newFileDialog_)
         newFileDialog_ = new wxFileDialog(this, _("New NC-File..."), wxEmptyString, wxEmptyString,
-                                          wxFileSelectorDefaultWildcardStr, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                                          _(NcFileWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                                           wxDefaultPosition, wxDefaultSize, "wxFileDialog");
     return *newFileDialog_;
 }

@@ -187,7 +187,8 @@ void Corvanto2Frame::UpdateProgress(int line, int count, int timeKind)
 {
     if (line <= count) SetStatus(statusBar_, FieldLine, RunControl::LineProgressText(line, count), shownProgress_);
     std::string time;
-    if (timeKind == 1) {
+    // A program without an estimate (its preview failed) shows none.
+    if (timeKind == 1 && runControl_->GetEstimatedSeconds() != RunControl::NoEstimate) {
         time = RunControl::FormatSpan("Estimated time: %H:%M:%S ", runControl_->GetEstimatedSeconds());
     } else if (timeKind == 2) {
         const auto span = runControl_->Now() - runControl_->GetRunStart();
@@ -283,6 +284,8 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     codeList_->SetText(nullptr);
     codeList_->SetMode(TextDisplay::ModeNormal);
     UpdateProgress(0, 0, 3);
+    // The previous program's estimate goes with it.
+    runControl_->SetEstimatedSeconds(RunControl::NoEstimate);
     messageList_->Clear();
     GlobalToolTable.ClearFlags();
     statusBar_->SetStatusText(wxString::Format(_("File loaded: %s"), wxString::FromUTF8(path)), FieldFile);
@@ -360,6 +363,7 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
             ReportRunError();
             execState_->Clear();
             guiHandler_->SetEnabled(ElementRewind, true);
+            runControl_->SetEstimatedSeconds(RunControl::NoEstimate);
         }
         parser_.SetProgressUpdate(nullptr);
         progress.reset();
@@ -380,9 +384,11 @@ void Corvanto2Frame::MenuFileOpen(wxCommandEvent&)
     SuspendInputDevices();
     wxFileDialog& dialog = GetOpenFileDialog();
     dialog.SetWildcard(_(NcFileWildcard));
-    if (!TheGuiParameters.NcFilePath.empty()) dialog.SetDirectory(wxString::FromUTF8(TheGuiParameters.NcFilePath));
+    dialog.SetDirectory(FileDialogFolder(TheGuiParameters.NcFilePath));
     if (dialog.ShowModal() == wxID_OK) {
-        TheGuiParameters.NcFilePath = dialog.GetDirectory().utf8_string();
+        // The folder of the program chosen (the chooser's own folder stays where it was
+        // when a path is typed).
+        TheGuiParameters.NcFilePath = wxFileName(dialog.GetPath()).GetPath().utf8_string();
         LoadNcFile(dialog.GetPath().utf8_string(), std::string());
     }
     ResumeInputDevices();

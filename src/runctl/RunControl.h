@@ -211,6 +211,9 @@ public:
     void SetRewound(bool rewound) { rewound_ = rewound; }
     const std::deque<std::string>& GetMdiQueue() const { return mdiQueue_; }
     std::chrono::system_clock::time_point GetRunStart() const { return runStart_; }
+    // The loaded program's estimated run time, whole seconds; NoEstimate while none is
+    // known (nothing loaded, or its preview failed).
+    static constexpr std::int64_t NoEstimate = -1;
     void SetEstimatedSeconds(std::int64_t seconds) { estimatedSeconds_ = seconds; }
     std::int64_t GetEstimatedSeconds() const { return estimatedSeconds_; }
     void SetClock(Clock clock) { clock_ = std::move(clock); }
@@ -252,5 +255,5 @@ private:
     std::deque<std::string> mdiQueue_;
     AxisVector mdiStartPos_;
     std::chrono::system_clock::time_point runStart_;
-    std::int64_t estimatedSeconds_ = 0;
+    std::int64_t estimatedSeconds_ = NoEstimate;
 };

@@ -1,14 +1,17 @@
 // What the operator reads while a program runs on the shipped mill in demo mode, clicked
 // with the mouse: the position display keeps showing the machine while a pause asks, and
-// the pause shows what the program says at its stop.
+// the pause shows what the program says at its stop; the estimate in the status bar
+// belongs to the program loaded, and one whose preview fails shows none.
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
 #include "runctlgui/CoordDisplay.h"
+#include "runctlgui/TextDisplay.h"
 
 #include "DialogOperator.h"
 
 #include <wx/msgdlg.h>
+#include <wx/statusbr.h>
 
 using namespace FrameIds;
 
@@ -26,6 +29,8 @@ protected:
     }
     // The text of an axis's position field on the program page.
     std::string Shown(int axis) { return frame->GetCoordDisplay(0)->GetValueField(axis)->GetValue().utf8_string(); }
+    // The status bar's time field.
+    std::string TimeField() { return frame->GetStatusBar()->GetStatusText(3).utf8_string(); }
 };
 
 } // namespace
@@ -56,4 +61,20 @@ TEST_F(RunDisplaysFrameTest, WhileAPauseAsksThePositionShowsWhereTheMachineStand
     EXPECT_EQ(op.boxes[0].caption, "M0/M1 Breakpoint");
     EXPECT_EQ(op.boxes[0].message, "Turn the part over\n\nPress OK to continue or Cancel to abort.");
     EXPECT_EQ(Shown(0), "5.000") << "the run went on after OK";
+}
+
+TEST_F(RunDisplaysFrameTest, AProgramWhosePreviewFailsShowsNoEstimate)
+{
+    // A program with its estimate, then one whose preview stops at an error.
+    Load("good.nc", "%\nG54 G0 X10 Y10 Z5\nG1 X400 F600\nM30\n");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    EXPECT_EQ(TimeField().rfind("Estimated time: 00:00:", 0), 0u) << TimeField();
+    EXPECT_NE(TimeField(), "Estimated time: 00:00:00 ") << "about 40 s of feed";
+    Load("bad.nc", "%\nG54 G0 X10 Y10 Z5\nG1 X2 Q\nM30\n");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), 0) << "the preview failed";
+    EXPECT_EQ(TimeField(), "") << "no estimate, least of all the previous program's";
+    // Nor after a click on a line of it.
+    ASSERT_TRUE(Click(frame->GetCodeList()));
+    EXPECT_EQ(TimeField(), "");
+    SaveScreenshot(frame);
 }

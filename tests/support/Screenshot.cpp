@@ -164,8 +164,16 @@ bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFold
     gdk_display_sync(display);
     if (!painted) ADD_FAILURE() << "the window of " << file.filename() << " did not draw within 10 s";
 
-    // From the root window: the window with everything drawn into it.
-    const wxRect rect = window->GetScreenRect();
+    // From the root window: the window with everything drawn into it. A top-level
+    // window's place is the server's (a native dialog, the file chooser, keeps the size
+    // of its own widget, not of the toolkit's window object).
+    wxRect rect = window->GetScreenRect();
+    if (window->IsTopLevel()) {
+        GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+        gdk_window_get_origin(gdkWindow, &rect.x, &rect.y);
+        rect.width = gdk_window_get_width(gdkWindow);
+        rect.height = gdk_window_get_height(gdkWindow);
+    }
     return SaveArea(rect.x, rect.y, rect.width, rect.height, file);
 }
 
