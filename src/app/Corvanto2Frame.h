@@ -635,6 +635,8 @@ private:
     void OnM8Button(wxCommandEvent& event);
     void OpenMdi(wxCommandEvent& event);
     void OnHomeAllButton(wxCommandEvent& event);
+    // The home button of an axis row of the Diagnostics page: that axis.
+    void OnHomeAxisButton(wxCommandEvent& event);
     void OnShutdownButton(wxCommandEvent& event);
     void OnResetAxisButton(wxCommandEvent& event);
     void OnLengthCompButton(wxCommandEvent& event);
@@ -697,6 +699,12 @@ private:
     // Timer2's work: the machine timer ticked with the busy state, the total and user times
     // shown, the machine's travel added and a due lubrication pulse started.
     void TickMachineTimer();
+    // The statistics of the Diagnostics page: the total and user run times, and the part
+    // counter (#919) as a whole number.
+    void ShowRunTimes();
+    void UpdatePartCounter();
+    // A program run went to its end: one more part (#919).
+    void CountFinishedPart();
     // Toolbar.
     void OnToolHome(wxCommandEvent& event);
     void OnToolJog(wxCommandEvent& event);

@@ -61,8 +61,6 @@ void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("Rotate
 
 void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.GetInt()); }
 
-void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
-
 // --- Menus ---
 
 void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }

@@ -78,6 +78,9 @@ public:
     virtual void EnableJogging() = 0;
     virtual void RefreshSurfaceDisplay() = 0;
     virtual void UpdatePartCounter() = 0;
+    // A program run went to its end (not a stop, an error or an MDI run): one part more
+    // on the part counter.
+    virtual void CountFinishedPart() = 0;
     virtual void ShowDeferredStopNotice() = 0;
     virtual void CloseNotification() = 0;
     virtual void RunStartupMacro() = 0;

@@ -13,9 +13,28 @@
 #include "runctl/PrgExecState.h"
 #include "users/ParameterPackage.h"
 
+#include "motion/Simulation.h"
+#include "motion/TickClock.h"
+
 #include <wx/uiaction.h>
 
+#include <chrono>
+#include <memory>
 #include <string>
+#include <thread>
+
+// Paces the simulated machine a number of times faster than real time.
+class FastClock : public TickClock {
+public:
+    explicit FastClock(int factor) : factor_(factor) {}
+    void Sleep(int milliseconds) override
+    {
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 * milliseconds / factor_));
+    }
+
+private:
+    const int factor_;
+};
 
 class MillFrameTest : public Corvanto2FrameTest {
 public:
@@ -34,6 +53,7 @@ protected:
     }
     void TearDown() override
     {
+        if (fastClock_ && frame) frame->GetSimulation()->SetClock(nullptr);
         SetAskPresenter(nullptr);
         Corvanto2FrameTest::TearDown();
         // The set's tools go with the test.
@@ -59,6 +79,12 @@ protected:
     // Demo mode as the window's connection leaves it when it finds no module (an
     // unhomed machine then starts without the homing question).
     static void RunInDemoMode() { TheGeneralConfig.DemoMode = 1; }
+    // The simulated machine runs `factor` times faster than real time.
+    void UseFastClock(int factor)
+    {
+        fastClock_ = std::make_unique<FastClock>(factor);
+        frame->GetSimulation()->SetClock(fastClock_.get());
+    }
     BackEnd& Machine() { return *ActiveBackEnd.load(); }
     bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
     // A program written into the data root and loaded as File/Open loads it.
@@ -79,4 +105,7 @@ protected:
         }
         return text;
     }
+
+private:
+    std::unique_ptr<FastClock> fastClock_;
 };

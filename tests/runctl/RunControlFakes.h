@@ -82,6 +82,7 @@ public:
     void EnableJogging() override {}
     void RefreshSurfaceDisplay() override {}
     void UpdatePartCounter() override {}
+    void CountFinishedPart() override { Log("Part finished"); }
     void ShowDeferredStopNotice() override { Log("DeferredStopNotice"); }
     void CloseNotification() override {}
     void RunStartupMacro() override { Log("StartupMacro"); }

@@ -129,6 +129,7 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
         EXPECT_EQ(host.printed, c.printed);
         EXPECT_EQ(host.Saw("Load next.nc"), c.printed == completed)
             << "only a program that went to its end makes way for the next file of the drop folder";
+        EXPECT_EQ(host.Saw("Part finished"), c.printed == completed) << "and counts a part";
     }
 }
 
@@ -166,6 +167,7 @@ TEST_F(RunControlTest, AnMdiRunEndsAsItsLastTextEnded)
         EXPECT_EQ(caseState.GetFlags(), PrgExecState::Stopped) << "the program's state comes back";
         EXPECT_EQ(host.printed, c.printed);
         EXPECT_TRUE(host.Saw(c.ended));
+        EXPECT_FALSE(host.Saw("Part finished")) << "an MDI run makes no part";
     }
 }
 
