@@ -12,6 +12,7 @@
 
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
+#include <wx/textctrl.h>
 
 using namespace FrameIds;
 
@@ -61,6 +62,35 @@ TEST_F(RunDisplaysFrameTest, WhileAPauseAsksThePositionShowsWhereTheMachineStand
     EXPECT_EQ(op.boxes[0].caption, "M0/M1 Breakpoint");
     EXPECT_EQ(op.boxes[0].message, "Turn the part over\n\nPress OK to continue or Cancel to abort.");
     EXPECT_EQ(Shown(0), "5.000") << "the run went on after OK";
+}
+
+TEST_F(RunDisplaysFrameTest, UnderAnOverrideFAndSShowTheEffectiveValuesAndTheOverrideWholePercents)
+{
+    // A long cut at F1200 with the spindle at 10000 /min.
+    Load("long.nc", "%\nG54 G0 X10 Y10 Z5\nS10000 M3\nG1 X400 F1200\nM5\nM30\n");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    const auto text = [&](wxWindowID id) { return dynamic_cast<wxTextCtrl*>(frame->FindWindow(id))->GetValue(); };
+    CoordDisplay* display = frame->GetCoordDisplay(0);
+    EXPECT_EQ(text(ID_TEXTCTRL8), "100 %");
+    EXPECT_EQ(text(ID_TEXTCTRL9), "100 %");
+    UseFastClock(4);
+    ASSERT_TRUE(Click(StartButton));
+    ASSERT_TRUE(PumpUntil([&] { return display->GetFeedField()->GetValue() == "1200.0"; }, std::chrono::seconds(30)))
+        << display->GetFeedField()->GetValue() << MessageLines();
+    // Five steps up from 100: 103, 106, 109, 112, 115; and the spindle's likewise.
+    for (int step = 0; step < 5; ++step) {
+        ASSERT_TRUE(Click(ID_BITMAPBUTTON11)) << "F+";
+        ASSERT_TRUE(Click(ID_BITMAPBUTTON14)) << "S+";
+    }
+    EXPECT_EQ(text(ID_TEXTCTRL8), "115 %");
+    EXPECT_EQ(text(ID_TEXTCTRL9), "115 %");
+    EXPECT_TRUE(PumpUntil([&] { return display->GetFeedField()->GetValue() == "1380.0"; }))
+        << "the feed in effect: " << display->GetFeedField()->GetValue();
+    EXPECT_TRUE(PumpUntil([&] { return display->GetSpindleField()->GetValue() == "11500.0"; }))
+        << "the speed in effect: " << display->GetSpindleField()->GetValue();
+    SaveScreenshot(frame);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON7)) << "Stop";
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(RunDisplaysFrameTest, AProgramWhosePreviewFailsShowsNoEstimate)
