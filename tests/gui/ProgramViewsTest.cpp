@@ -207,8 +207,8 @@ TEST_F(ProgramViewsTest, EditorLoadsFilesAndNewProgramHeaders)
 
     view->LoadFile((root_.Path() / "new.nc").string(), true);
     const std::string header = view->GetText().utf8_string();
-    EXPECT_TRUE(std::regex_match(header, std::regex("\\(NC-Program created by Corvanto2\\)\r"
-                                                    "\\(created [0-2][0-9]:[0-5][0-9]:[0-6][0-9] on [0-9]{4}-[01][0-9]-[0-3][0-9]\\)\r%\r")))
+    EXPECT_TRUE(std::regex_match(header, std::regex("\\(NC-Program created by Corvanto2\\)\n"
+                                                    "\\(created [0-2][0-9]:[0-5][0-9]:[0-6][0-9] on [0-9]{4}-[01][0-9]-[0-3][0-9]\\)\n%\n")))
         << header;
     EXPECT_TRUE(view->IsEditMode());
 }
