@@ -32,11 +32,27 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
+
+// Clicks the control with the mouse, as the operator does, once it stands on the screen;
+// false when it is not there or disabled.
+inline bool MouseClick(wxWindow* control)
+{
+    if (!control || !PumpUntil([control] { return control->IsShownOnScreen(); })) return false;
+    if (!control->IsEnabled()) return false;
+    PumpPending();
+    const wxRect r = control->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    mouse.MouseClick();
+    PumpPending();
+    return true;
+}
 
 template <typename T>
 void FindAll(wxWindow* window, std::vector<T*>& found)

@@ -16,8 +16,6 @@
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
 
-#include <wx/uiaction.h>
-
 #include <chrono>
 #include <memory>
 #include <string>
@@ -60,21 +58,8 @@ protected:
         GlobalToolTable.Clear();
     }
 
-    // Clicks the control with the mouse once it stands on the screen; false when it is
-    // not there or disabled.
-    static bool Click(wxWindow* control)
-    {
-        if (!control || !PumpUntil([control] { return control->IsShownOnScreen(); })) return false;
-        if (!control->IsEnabled()) return false;
-        PumpPending();
-        const wxRect r = control->GetScreenRect();
-        wxUIActionSimulator mouse;
-        mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
-        mouse.MouseClick();
-        PumpPending();
-        return true;
-    }
-    bool Click(wxWindowID id) { return Click(frame->FindWindow(id)); }
+    static bool Click(wxWindow* control) { return MouseClick(control); }
+    bool Click(wxWindowID id) { return MouseClick(frame->FindWindow(id)); }
 
     // Demo mode as the window's connection leaves it when it finds no module (an
     // unhomed machine then starts without the homing question).

@@ -5,6 +5,7 @@
 // the text editor ends with Save or Cancel; a line chosen in the code list becomes the start
 // line only while no program runs, and only once.
 #include "app/FrameIds.h"
+#include "core/ColourContrast.h"
 #include "core/GuiParameters.h"
 #include "machine/BackEnd.h"
 #include "runctl/PrgExecState.h"
@@ -108,10 +109,12 @@ TEST_F(ProgramViewsTest, CodeListShowsUtf8OrWindows1252AndKeepsTheStoredBytes)
 
 TEST_F(ProgramViewsTest, EditorColoursEachKindOfLineAsTheSettingsSay)
 {
-    // Every settings entry its own colour; a few font styles.
+    // Every settings entry its own colour, each reading well on the white background
+    // chosen; a few font styles.
+    TheGuiParameters.BackColorNorm = RgbColour{255, 255, 255};
     for (int n = 0; n < NumSyntaxElements; ++n)
         TheGuiParameters.Color[static_cast<std::size_t>(n)] =
-            RgbColour{static_cast<std::uint8_t>(10 * n), static_cast<std::uint8_t>(250 - 10 * n), 77};
+            RgbColour{static_cast<std::uint8_t>(3 * n), static_cast<std::uint8_t>(100 - 3 * n), 77};
     TheGuiParameters.Style[SyntaxMovingGs] = 1;
     TheGuiParameters.Style[SyntaxComment] = 3;
     TheGuiParameters.Style[SyntaxNumber] = 0;
@@ -167,6 +170,37 @@ TEST_F(ProgramViewsTest, EditorColoursEachKindOfLineAsTheSettingsSay)
     EXPECT_EQ(stc->GetStyleAt(static_cast<int>(stc->PositionFromLine(1))), StyleIdentifier) << "\"before\" is a word now";
     PumpPending();
     SaveScreenshot(&editor);
+}
+
+TEST_F(ProgramViewsTest, EveryStyleOfTheEditorReadsOnItsBackground)
+{
+    // The settings as a first start has them: a black editor, and colours made for a
+    // light one (numbers and axis letters black). The loaded program opens in the editor
+    // by the program page's edit button.
+    TheGuiParameters = GuiParameters();
+    const std::string path = root_.Write("part.nc", "%\nN10 G0 X1.5 Y2 (start)\nG1 Z-1 F300 S1000 M3\nM30\n").string();
+    frame->LoadNcFile(path, "");
+    DialogOperator op;
+    int checked = 0;
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        auto* editor = dynamic_cast<GCodeEditor*>(&d);
+        ASSERT_NE(editor, nullptr);
+        wxStyledTextCtrl* stc = editor->GetView()->GetEditor();
+        for (int style = 0; style < NumGCodeStyles; ++style) {
+            const wxColour fore = stc->StyleGetForeground(style);
+            const wxColour back = stc->StyleGetBackground(style);
+            const double ratio = ContrastRatio(RgbColour{fore.Red(), fore.Green(), fore.Blue()},
+                                               RgbColour{back.Red(), back.Green(), back.Blue()});
+            EXPECT_GE(ratio, ReadableContrast) << "style " << style << ": " << fore.GetAsString().utf8_string()
+                                               << " on " << back.GetAsString().utf8_string();
+            ++checked;
+        }
+        SaveScreenshot(&d);
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+    ASSERT_TRUE(MouseClick(frame->FindWindow(ID_BITMAPBUTTON9))) << "the edit button";
+    ASSERT_TRUE(PumpUntil([&] { return op.steps.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(checked, NumGCodeStyles);
 }
 
 TEST_F(ProgramViewsTest, EditorLayoutFollowsTheRulerWidth)
