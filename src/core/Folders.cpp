@@ -146,6 +146,15 @@ std::string GetDefaultsDir() { return GetParameterDir() + "/defaults/"; }
 std::string GetBackupDir() { return GetParameterDir() + "/backup/"; }
 std::string GetHelpDir() { return GetParameterDir() + "/Help/"; }
 
+std::string FindManual(const std::string& fileName)
+{
+    const std::string own = GetHelpDir() + fileName;
+    const std::string shipped = GetResourceSubDir("Help") + "/" + fileName;
+    std::error_code ec;
+    if (!fs::exists(own, ec) && fs::exists(shipped, ec)) return shipped;
+    return own;
+}
+
 std::string ResourcesDirForExecutable(const std::string& executable)
 {
     const fs::path programDir = fs::path(executable).lexically_normal().parent_path();

@@ -22,7 +22,7 @@ std::string GetParameterDir();
 // Sub-folders of the parameter folder, each with a trailing '/'.
 std::string GetDefaultsDir(); // default parameter packages
 std::string GetBackupDir();   // parameter backups
-std::string GetHelpDir();     // manuals (PDF)
+std::string GetHelpDir();     // manuals (PDF) of the operator's own
 
 // The resources folder with the sub-folder appended (the folder itself for an empty
 // name), without a trailing '/'.
@@ -31,6 +31,10 @@ std::string GetResourcesDir(); // the resources folder itself
 std::string GetLangDir();      // language catalogs
 std::string GetToolsDir();     // 3D shapes of the tools
 std::string GetStlDir();       // machine models and splash banners
+// A manual (a PDF file name): the operator's own in the help folder of the parameter
+// folder when there is one, else the one the program ships in the resources' "Help"
+// folder; the first when neither exists (so that a message can name it).
+std::string FindManual(const std::string& fileName);
 // Folders that callers append a file name to, hence with a trailing '/'.
 std::string GetImageFile();  // status pictures of the operator display
 std::string GetUpdateFile(); // firmware files of the hardware modules

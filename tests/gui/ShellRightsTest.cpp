@@ -220,14 +220,24 @@ TEST_F(ShellTest, KeyboardToolStartsTheConfiguredProgramOnce)
 {
     TempDir bin;
     ArgvRecorder keyboard(bin, "keyboard");
-    // A program that cannot start is tried again at the next press.
+    // A program that cannot start is told to the operator, and tried again at the next
+    // press.
     TheGuiParameters.OnScreenKeyboard = (bin.Path() / "missing").string();
     CloseFrame();
     frame = new Corvanto2Frame(nullptr);
     frame->Show();
+    messages.clear();
     Command(ID_TOOL_KEYB);
     EXPECT_NE(Log().find("on-screen keyboard \"" + TheGuiParameters.OnScreenKeyboard + "\" not started"),
               std::string::npos);
+    ASSERT_EQ(messages.size(), 1u) << "the operator is told";
+    EXPECT_EQ(messages[0].caption, "On-screen keyboard");
+    EXPECT_NE(messages[0].text.find("\"" + TheGuiParameters.OnScreenKeyboard +
+                                    "\" could not be started: the program is not installed"),
+              std::string::npos)
+        << messages[0].text;
+    Command(ID_TOOL_KEYB);
+    EXPECT_EQ(messages.size(), 2u) << "tried again";
 
     TheGuiParameters.OnScreenKeyboard = keyboard.Program().string();
     CloseFrame();
@@ -258,14 +268,16 @@ TEST_F(ShellTest, ManualsOpenThroughTheDesktopOrSayWhyNot)
         EXPECT_NE(Log().find("Open PDF: " + manual.string()), std::string::npos);
     }
     {
-        // The reference manual is missing.
+        // The reference manual is the one the program ships: a PDF written for it.
         FakeDesktop desktop;
-        DialogOperator op;
-        op.boxAnswers = {wxID_OK};
         Command(ID_MENU_REFERENCE_MANUAL);
-        ASSERT_EQ(op.boxes.size(), 1u);
-        EXPECT_EQ(op.boxes[0].caption, "Error opening manual");
-        EXPECT_FALSE(desktop.Opener().WasRun());
+        ASSERT_TRUE(desktop.Opener().WaitForRun());
+        const std::string shipped = GetResourceSubDir("Help") + "/Corvanto2_ReferenceManualEnglish.pdf";
+        EXPECT_EQ(desktop.Opener().Arguments(), std::vector<std::string>{shipped});
+        std::ifstream pdf(shipped, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(pdf), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes.rfind("%PDF-1.", 0), 0u);
+        EXPECT_NE(bytes.find("/Title (Corvanto2 Reference Manual: G-code and macros)"), std::string::npos);
     }
     // Without the right, the command refuses aloud.
     LogInWith({});
