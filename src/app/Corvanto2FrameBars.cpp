@@ -275,8 +275,11 @@ void Corvanto2Frame::LayoutViews()
     const int shown = int(showGCode_) + int(show3D_) + int(showCam_);
     // Shares of the view column; never negative, however low the window.
     const PageRules::ViewHeights heights = PageRules::ShareViewHeight(leftHeight, boxHeight, shown);
-    programBox_->ShowItems(showGCode_);
-    programTitle_->Show(showGCode_);
+    // The program's buttons (Start, Run-from, Stop ...) stay: they are the cycle controls
+    // of the window. Only the list goes, and with it the box's share of the column.
+    programBox_->ShowItems(true);
+    programBox_->Show(programList_, showGCode_);
+    if (wxSizerItem* box = viewColumn_->GetItem(programBox_)) box->SetProportion(showGCode_ ? 1 : 0);
     viewColumn_->Show(imagePanel_, showCam_);
     viewColumn_->Show(view_, show3D_);
     if (showGCode_) programList_->SetSize(programList_->GetSize().GetWidth(), heights.programList);

@@ -409,12 +409,12 @@ TEST_F(Corvanto2FrameTest, ViewToolsKeepOneViewAndRefuseTheCameraWithoutOne)
     EXPECT_TRUE(frame->GetProgramList()->IsShown());
     EXPECT_TRUE(bar->GetToolState(ID_TOOL_GCODE));
     EXPECT_TRUE(ToolShows(bar, ID_TOOL_GCODE, "pressed", "tb_gcode"));
-    // The 3D view alone.
+    // The 3D view alone: the program's buttons stay with it.
     Click(bar, ID_TOOL_GRAFIC);
     Click(bar, ID_TOOL_GCODE);
     EXPECT_TRUE(frame->GetView()->IsShown());
     EXPECT_FALSE(frame->GetProgramList()->IsShown());
-    EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON8)->IsShown());
+    EXPECT_TRUE(frame->FindWindow(ID_BITMAPBUTTON8)->IsShown());
 }
 
 TEST_F(Corvanto2FrameTest, ClearEmptiesTheMessageListAndItsMirrors)

@@ -13,6 +13,7 @@
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/toolbar.h>
 
 using namespace FrameIds;
 
@@ -91,6 +92,31 @@ TEST_F(RunDisplaysFrameTest, UnderAnOverrideFAndSShowTheEffectiveValuesAndTheOve
     SaveScreenshot(frame);
     ASSERT_TRUE(Click(ID_BITMAPBUTTON7)) << "Stop";
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30)));
+}
+
+TEST_F(RunDisplaysFrameTest, WithTheProgramListHiddenTheCycleControlsStay)
+{
+    Load("short.nc", "%\nG54 G0 X10 Y10 Z5\nG1 X20 F600\nM30\n");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    // The toolbar's GCode tool hides the program list.
+    wxCommandEvent tool(wxEVT_TOOL, ID_TOOL_GCODE);
+    tool.SetEventObject(frame->GetPageToolBar());
+    frame->GetPageToolBar()->GetEventHandler()->ProcessEvent(tool);
+    ASSERT_FALSE(frame->IsShowingGCode());
+    ASSERT_TRUE(PumpUntil([&] { return !frame->GetProgramList()->IsShownOnScreen(); }));
+    const wxRect view = frame->GetView()->GetScreenRect();
+    for (wxWindowID id : {ID_BITMAPBUTTON4, ID_BITMAPBUTTON5, ID_BITMAPBUTTON6, ID_BITMAPBUTTON7, ID_BITMAPBUTTON8,
+                          ID_BITMAPBUTTON9}) {
+        wxWindow* button = frame->FindWindow(id);
+        EXPECT_TRUE(PumpUntil([&] { return button->IsShownOnScreen(); })) << button->GetName();
+        EXPECT_FALSE(button->GetScreenRect().Intersects(view)) << button->GetName() << " beside the 3D view";
+    }
+    EXPECT_GT(frame->GetView()->GetSize().GetHeight(), 300) << "the view takes the list's place";
+    SaveScreenshot(frame);
+    // And Start starts the program.
+    UseFastClock(4);
+    ASSERT_TRUE(Click(StartButton));
+    EXPECT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }, std::chrono::seconds(30))) << MessageLines();
 }
 
 TEST_F(RunDisplaysFrameTest, AProgramWhosePreviewFailsShowsNoEstimate)
