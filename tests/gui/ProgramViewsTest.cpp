@@ -7,6 +7,7 @@
 #include "app/FrameIds.h"
 #include "core/ColourContrast.h"
 #include "core/GuiParameters.h"
+#include "core/MessageSink.h"
 #include "machine/BackEnd.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
@@ -16,6 +17,7 @@
 #include "runctlgui/RichTextDisplay.h"
 #include "runctlgui/TextDisplay.h"
 #include "runctlgui/TextEditor.h"
+#include "coregui/MessageList.h"
 #include "coregui/myTextCtrl.h"
 
 #include "DialogOperator.h"
@@ -24,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/stc/stc.h>
+#include <wx/uiaction.h>
 
 #include <regex>
 
@@ -89,6 +92,76 @@ TEST_F(ProgramViewsTest, CodeListMarksTheRunningAndTheErrorLine)
     EXPECT_EQ(list->GetErrorLine(), 0);
     list->SetText(nullptr);
     window->Destroy();
+}
+
+TEST_F(ProgramViewsTest, TheCodeListHighlightsOneWholeRowMarksTheErrorRedAndShowsLongLinesAsToolTips)
+{
+    const std::string comment = "(a comment far too long for the list: " + std::string(120, 'x') + ")";
+    std::string text = "%\nG1 X1 Y1 F300\n" + comment + "\n";
+    for (int line = 4; line <= 12; ++line) text += "G1 X" + std::to_string(line) + "\n";
+    frame->LoadNcFile(root_.Write("rows.nc", text).string(), "");
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (!rows || child->GetSize().x * child->GetSize().y > rows->GetSize().x * rows->GetSize().y) rows = child;
+    ASSERT_NE(rows, nullptr);
+    const auto rowCentre = [&](long item) {
+        wxRect r;
+        list->GetItemRect(item, r);
+        return list->ClientToScreen(wxPoint(r.x + std::min(r.width, list->GetClientSize().x) / 2, r.y + r.height / 2));
+    };
+    // A click on line 6 of the loaded program (line 1 was selected by the load).
+    wxUIActionSimulator mouse;
+    const wxPoint sixth = rowCentre(5);
+    mouse.MouseMove(sixth.x, sixth.y);
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() == 6; }));
+    PumpPending();
+    EXPECT_EQ(list->GetSelectedItemCount(), 1) << "one row highlighted";
+    EXPECT_EQ(list->GetFocusedItem(), 5) << "the focus is on that row too";
+    EXPECT_GE(list->GetColumnWidth(0), list->GetClientSize().x) << "the highlight spans the list";
+    SaveScreenshot(frame, "clicked");
+
+    // The long line is read whole as the tool tip where the mouse rests on it.
+    const wxPoint third = rowCentre(2);
+    mouse.MouseMove(third.x, third.y);
+    EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText() == wxString::FromUTF8(comment); }))
+        << rows->GetToolTipText();
+    const wxPoint second = rowCentre(1);
+    mouse.MouseMove(second.x, second.y);
+    EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText().empty(); })) << "a short line needs none";
+
+    // A program with an error in line 4: marked red, not hidden under the selection.
+    frame->LoadNcFile(root_.Write("bad.nc", "%\nG0 X1\nG1 X2 F100\nG1 X3 Q\nM30\n").string(), "");
+    ASSERT_EQ(list->GetMode(), TextDisplay::ModeError);
+    EXPECT_EQ(list->GetErrorLine(), 4);
+    EXPECT_FALSE(list->IsSelected(3)) << "the error line shows its red";
+    EXPECT_EQ(list->GetSelectedItemCount(), 0);
+    SaveScreenshot(frame, "error");
+}
+
+TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeAsItsToolTip)
+{
+    auto* messagesList = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
+    ASSERT_NE(messagesList, nullptr);
+    const std::string message =
+        "A message as long as an error text with the file it names: /home/operator/jobs/2024/customer/part-17/"
+        "pocket-and-holes-final-version.nc line 12345";
+    Print("short");
+    Print(message);
+    ASSERT_TRUE(PumpUntil([&] { return messagesList->GetItemCount() == 2 && !messagesList->IsUpdatePending(); }));
+    ASSERT_TRUE(PumpUntil([&] { return messagesList->IsShownOnScreen(); }));
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : messagesList->GetChildren())
+        if (!rows || child->GetSize().x * child->GetSize().y > rows->GetSize().x * rows->GetSize().y) rows = child;
+    ASSERT_NE(rows, nullptr);
+    wxRect r;
+    ASSERT_TRUE(messagesList->GetItemRect(1, r));
+    const wxPoint at = messagesList->ClientToScreen(wxPoint(messagesList->GetClientSize().x / 2, r.y + r.height / 2));
+    wxUIActionSimulator().MouseMove(at.x, at.y);
+    EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText() == wxString::FromUTF8(message); }))
+        << rows->GetToolTipText();
 }
 
 TEST_F(ProgramViewsTest, CodeListShowsUtf8OrWindows1252AndKeepsTheStoredBytes)
