@@ -590,7 +590,12 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
         parser_.SetRunContext(0, stopLine - 1);
         std::unique_ptr<ProgressUpdate> progress;
         if (codeList_->GetLineCount() > RunFromProgressLines) {
-            progress = std::make_unique<ProgressUpdate>(codeList_->GetLineCount(), this);
+            // The pass ends at the line before the start line: that is its whole, for the
+            // gauge and the remaining time; and it says what it does.
+            progress = std::make_unique<ProgressUpdate>(stopLine - 1, this);
+            progress->SetTitle(wxString::Format(_("Run from line %d"), stopLine));
+            progress->SetText(wxString::Format(_("Following the program up to line %d..."), stopLine));
+            progress->wxWindow::Update();
             parser_.SetProgressUpdate(progress.get());
         }
         parser_.ExecuteProgram("%");

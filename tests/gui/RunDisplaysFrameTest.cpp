@@ -7,13 +7,19 @@
 #include "app/FrameIds.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
+#include "guidlg/ProgressDialog.h"
+#include "guidlg/RunFromDialog.h"
 
 #include "DialogOperator.h"
 
 #include <wx/msgdlg.h>
 #include <wx/statusbr.h>
 #include <wx/textctrl.h>
+#include <wx/gauge.h>
+#include <wx/radiobut.h>
 #include <wx/toolbar.h>
+
+#include <vector>
 
 using namespace FrameIds;
 
@@ -117,6 +123,79 @@ TEST_F(RunDisplaysFrameTest, WithTheProgramListHiddenTheCycleControlsStay)
     UseFastClock(4);
     ASSERT_TRUE(Click(StartButton));
     EXPECT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }, std::chrono::seconds(30))) << MessageLines();
+}
+
+TEST_F(RunDisplaysFrameTest, TheRunFromPassHasItsOwnProgressWindowCountingToItsLine)
+{
+    // A long program, started from line 3000 with "start immediately".
+    std::string text = "%\nG54 G0 X10 Y10 Z5\nG1 F3000\n";
+    for (int line = 4; line < 40000; ++line) text += line % 2 ? "G1 X20\n" : "G1 X30\n";
+    text += "M30\n";
+    Load("long.nc", text);
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    TextDisplay* list = frame->GetCodeList();
+    wxListEvent choose(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
+    choose.m_itemIndex = 3000 - 1;
+    choose.SetEventObject(list);
+    list->GetEventHandler()->ProcessEvent(choose);
+    ASSERT_EQ(list->GetSelectedLine(), 3000);
+
+    // What the progress window shows while it stands.
+    struct Seen {
+        wxString title, text;
+        int range = 0;
+        std::vector<wxString> remaining;
+        bool pictured = false;
+    } seen;
+    class Watch : public wxEventFilter {
+    public:
+        explicit Watch(Seen& seen) : seen_(seen) { wxEvtHandler::AddFilter(this); }
+        ~Watch() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent&) override
+        {
+            if (inside_) return Event_Skip;
+            for (wxWindow* window : wxTopLevelWindows) {
+                auto* dialog = dynamic_cast<ProgressDialog*>(window);
+                if (!dialog || !dialog->IsShown() || !dialog->GetGauge()) continue;
+                seen_.title = dialog->GetTitle();
+                seen_.text = dialog->GetText();
+                seen_.range = dialog->GetGauge()->GetRange();
+                if (seen_.remaining.empty() || seen_.remaining.back() != dialog->GetRemainingTimeText())
+                    seen_.remaining.push_back(dialog->GetRemainingTimeText());
+                if (!seen_.pictured && dialog->GetGauge()->GetValue() > 0) {
+                    inside_ = true;
+                    seen_.pictured = SaveScreenshot(dialog, "progress");
+                    inside_ = false;
+                }
+            }
+            return Event_Skip;
+        }
+
+    private:
+        Seen& seen_;
+        bool inside_ = false;
+    };
+    DialogOperator op;
+    const auto immediate = [](wxDialog& d) -> wxRadioButton* {
+        return dynamic_cast<RunFromDialog&>(d).GetWayButton(RunFromWay::Immediate);
+    };
+    op.steps.push_back(DialogOperator::Click([immediate](wxDialog& d) -> wxWindow* { return immediate(d); },
+                                             [immediate](wxDialog& d) { return immediate(d)->GetValue(); }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    {
+        Watch watch(seen);
+        ASSERT_TRUE(Click(ID_BITMAPBUTTON5)) << "Run from";
+        ASSERT_TRUE(PumpUntil([&] { return frame->GetExecState().IsRunning(); }, std::chrono::seconds(60)))
+            << MessageLines();
+    }
+    EXPECT_EQ(seen.title, "Run from line 3000");
+    EXPECT_EQ(seen.text, "Following the program up to line 3000...");
+    EXPECT_EQ(seen.range, 2999) << "the pass counts to the line before its start";
+    for (const wxString& remaining : seen.remaining)
+        EXPECT_LE(remaining, "Remaining time: 00:00:59") << "a pass of a few thousand lines";
+    EXPECT_TRUE(seen.pictured);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON7)) << "Stop";
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30)));
 }
 
 TEST_F(RunDisplaysFrameTest, AProgramWhosePreviewFailsShowsNoEstimate)
