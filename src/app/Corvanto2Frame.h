@@ -117,6 +117,8 @@ public:
 
     static constexpr int MinWidth = 1110;
     static constexpr int MinHeight = 688;
+    // The share (percent) of the screen's work area that a first start takes.
+    static constexpr int ScreenSharePercent = 90;
     static constexpr int PollMilliseconds = 40;
     static constexpr int CounterMilliseconds = 1000;
 
@@ -551,8 +553,11 @@ private:
     void BuildToolBar();
     void MakeBindings();
     void AttachMessageLists();
-    // The window's minimum size (MinWidth x MinHeight) again, after sizers set theirs.
+    // The window's minimum size (MinWidth x MinHeight, or what the pages need when that is
+    // more) again, after sizers set theirs.
     void KeepMinimumSize();
+    // Without a stored place: the share of the screen's work area a first start takes.
+    void UseTheScreen();
     void StartSimulation();
 
     // Sets the tool's picture from "images_cr/normal/" or "images_cr/pressed/".
