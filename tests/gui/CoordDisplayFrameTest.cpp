@@ -374,7 +374,7 @@ TEST_F(CoordDisplayFrameTest, OffsetsDialogUseSaveCancelInchAndClamping)
             auto& dialog = dynamic_cast<OffsetDialog&>(d);
             EXPECT_EQ(dialog.GetEntryList()->GetString(0), "G54 *");
             EXPECT_EQ(dialog.GetSelectedEntry(), 0);
-            EXPECT_EQ(dialog.GetValueField(0)->GetValue(), "1.0") << "25.4 mm shown in inch";
+            EXPECT_EQ(dialog.GetValueField(0)->GetValue(), "1.00000") << "25.4 mm shown in inch";
             EXPECT_EQ(dialog.GetUnitLabel(0)->GetLabel(), "inch");
         };
         op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
