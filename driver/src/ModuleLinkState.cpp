@@ -10,6 +10,8 @@ void LinkAckState::Reset()
     ackMap_ = AckAll;
     anToSend_ = 0;
     lastAccepted_ = 0;
+    beyondSeen_ = false;
+    beyondSn_ = 0;
 }
 
 uint16_t LinkAckState::NextSequence()
@@ -48,6 +50,23 @@ AckOutcome LinkAckState::EvaluateAck(uint8_t an, uint8_t ab)
     }
     out.allAcknowledged = ackMap_ == AckAll;
     return out;
+}
+
+bool LinkAckState::IsWithinWindow(uint16_t sn)
+{
+    const int ahead = SeqDiff16(sn, lastAccepted_);
+    if (ahead <= WindowSize) {
+        beyondSeen_ = false;
+        return true;
+    }
+    const int afterBeyond = SeqDiff16(sn, beyondSn_);
+    if (beyondSeen_ && afterBeyond > 0 && afterBeyond <= WindowSize) {
+        beyondSeen_ = false;
+        return true;
+    }
+    beyondSeen_ = true;
+    beyondSn_ = sn;
+    return false;
 }
 
 bool LinkAckState::NoteModuleSequence(uint16_t sn)
@@ -110,6 +129,11 @@ ReceiveOutcome ReceiveModuleFrame(const uint8_t* frame, size_t size, LinkAckStat
         return out;
     }
 
+    if (!ack.IsWithinWindow(view.header.sn)) {
+        ++counters.farAhead;
+        out.result = ReceiveResult::DroppedAhead;
+        return out;
+    }
     out.ack = ack.EvaluateAck(view.header.an, view.header.ab);
     if (out.ack.ignored) {
         ++counters.ignoredOffset;

@@ -327,6 +327,10 @@ void NetworkBuffer::ReceiveFrame(const NetInterface* adapter, const uint8_t* fra
         SharedLogPrint(LogTrace, "Recv: dropped, lengths beyond the frame llpLen=%d hlpLen=%d", outcome.llpLen,
                        outcome.hlpLen);
         return;
+    case ReceiveResult::DroppedAhead:
+        SharedLogPrint(LogNotable, "Recv: dropped, sn=%04X beyond the window (last taken %04X)",
+                       GetLe16(frame + LinkOffSn), ack_.LastAccepted());
+        return;
     case ReceiveResult::Ignored:
         SharedLogPrint(LogNotable, "Ignoring packet with offset=%d", outcome.ack.offset);
         return;
@@ -568,6 +572,13 @@ NetworkBuffer::WindowView NetworkBuffer::GetWindowView()
     view.noAckPeriodUs = noAckPeriodUs_;
     view.newestSent = ack_.NewestSent();
     view.oldestUnacknowledged = ack_.OldestUnacknowledged();
+    view.lastAccepted = ack_.LastAccepted();
     view.waiters = waiting_;
     return view;
+}
+
+LinkReceiveCounters NetworkBuffer::GetReceiveCounters()
+{
+    SectionLock lock(lock_);
+    return receiveCounters_;
 }

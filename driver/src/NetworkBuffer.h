@@ -137,9 +137,12 @@ public:
         int32_t noAckPeriodUs = 0;
         uint16_t newestSent = 0;
         uint16_t oldestUnacknowledged = 0;
+        uint16_t lastAccepted = 0; // sn of the last module frame whose data was taken
         int waiters = 0; // callers waiting for a window slot or for acknowledgements
     };
     WindowView GetWindowView();
+    // What became of the module frames received so far.
+    LinkReceiveCounters GetReceiveCounters();
 
 private:
     bool IsServedLocked() const { return state_ == StatConnected || state_ == StatUpdate; }

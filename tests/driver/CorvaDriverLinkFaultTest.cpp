@@ -1,0 +1,94 @@
+// The whole driver against emulated modules on the in-memory wire when the link misbehaves:
+// a stray module frame far ahead in the numbering, a link that broke, lost
+// identifications while a module is opened, lost parameter replies while another thread
+// sends, and a peer that answers a scan with endless new identities.
+
+#include "DriverTestSupport.h"
+
+#include "driver/src/LinkEncodings.h"
+#include "driver/src/ModuleFrames.h"
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A module frame as the module would send it, with the given sequence number.
+std::vector<uint8_t> StatusFrame(const MacAddress& module, const MacAddress& card, uint16_t sn, uint8_t an,
+                                 const ModuleStatusData& status)
+{
+    LinkHeader header;
+    header.dest = card;
+    header.source = module;
+    header.sn = sn;
+    header.an = an;
+    header.ab = 0xFF;
+    std::vector<uint8_t> frame(ModuleMaxFrameBytes);
+    frame.resize(BuildStatusFrame(frame.data(), header, ModuleCodeStatus, status));
+    return frame;
+}
+
+// Streams `count` positions on axis 0 as the motion side does: it waits while the fill
+// level the driver reports is at `limit` or above. False when a call failed or the
+// level did not fall within the time limit.
+bool StreamPositions(CorvaDriver& driver, ModuleId id, int count, int32_t limit)
+{
+    for (int i = 1; i <= count; ++i) {
+        const int32_t values[1] = {i * 3};
+        int32_t fill = 0;
+        if (!driver.SendPositions(id, values, 1, nullptr, &fill)) return false;
+        const auto room = [&] {
+            driver.Flush(id, false);
+            return driver.ReadStatus(id, &fill, nullptr) && (fill & 0x7FFF) < limit;
+        };
+        if ((fill & 0x7FFF) >= limit && !WaitUntilTrue(room, std::chrono::seconds(10))) return false;
+    }
+    return true;
+}
+
+// One module frame whose sequence number lies far ahead (a stray or forged frame, here
+// claiming an empty buffer) changes nothing: the driver keeps following the module's own
+// reports, throttles the stream by them and overfills nothing.
+TEST(CorvaDriverLinkFault, AFrameFarAheadInTheNumberingChangesNothing)
+{
+    constexpr double TimeScale = 20.0;
+    constexpr int Positions = 3000;
+    constexpr int32_t Limit = 400; // of the module's 512
+    TwoCardComputer computer;
+    CorvaDriver& driver = computer.Driver();
+    WireListener forger(computer.Wire0(), MacAddress{{0x02, 0, 0, 0, 0, 0x70}});
+    ModuleOnWire module(computer.Wire0(), ModuleMacA, EmulatedKind::Tarvik, TimeScale);
+    const ModuleId id = ModuleIdOfMac(ModuleMacA);
+    ASSERT_EQ(driver.ScanFirstModule(), id);
+    ASSERT_TRUE(driver.OpenModule(id, false));
+    ASSERT_TRUE(driver.SetAcceleration(id, 1000.0, 100.0, 0.01, 2000.0, 0.0));
+    ASSERT_TRUE(driver.SetVelocity(id, 50.0));
+    ASSERT_TRUE(driver.Flush(id, true));
+    const std::shared_ptr<ModuleInfo> info = driver.Core().FindModule(id);
+    ASSERT_TRUE(info);
+
+    const NetworkBuffer::WindowView window = info->GetWindowView();
+    ModuleStatusData empty; // an empty buffer, far ahead
+    const std::vector<uint8_t> forged =
+        StatusFrame(ModuleMacA, PcMac0, static_cast<uint16_t>(30'000), static_cast<uint8_t>(window.newestSent), empty);
+    DriverStatistics& statistics = driver.Core().Statistics();
+    const uint32_t offered = statistics.Get(StatCounter::FramesOffered);
+    ASSERT_TRUE(forger.Send(forged.data(), forged.size()));
+    ASSERT_TRUE(WaitUntilTrue([&] { return statistics.Get(StatCounter::FramesOffered) > offered; }));
+
+    ASSERT_TRUE(StreamPositions(driver, id, Positions, Limit));
+    ASSERT_TRUE(WaitUntilTrue([&] {
+        const MotionUnit::Counters motion = module.Emulator().GetMotionCounters();
+        return motion.positionsRun + motion.positionsRefused == Positions;
+    }));
+    EXPECT_EQ(module.Emulator().GetMotionCounters().positionsRefused, 0u) << "the driver overfilled the module's buffer";
+    int32_t counters[1] = {};
+    ASSERT_TRUE(driver.Flush(id, true));
+    ASSERT_TRUE(driver.GetPositions(id, counters, 1, nullptr));
+    EXPECT_EQ(counters[0], Positions * 3) << "the positions the driver shows are the module's";
+    EXPECT_EQ(info->GetReceiveCounters().farAhead, 1u);
+    EXPECT_TRUE(driver.CloseModule(id));
+}
+
+} // namespace
