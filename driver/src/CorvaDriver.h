@@ -62,10 +62,11 @@ public:
     // Opens a FREE module: a directed scan on its card, then CONNECTED. False, without an
     // error of its own, when the module is missing, not FREE or did not answer.
     bool OpenModule(ModuleId id, bool forUpdate);
-    // Lenient: ENDCOM, FREE when it was CONNECTED and DOWN otherwise, link reset, its card
-    // stops listening for it.
+    // Lenient: ENDCOM (none into a bad or broken link: the lost link is logged), FREE when
+    // it was CONNECTED and DOWN otherwise, link reset, its card stops listening for it.
     bool CloseModule(ModuleId id);
-    // More than six no-acknowledge expiries in a row; false for a module not in the registry.
+    // More than six no-acknowledge expiries in a row, or a BROKEN link; false for a module
+    // not in the registry.
     bool IsConnectionBad(ModuleId id);
     // Lenient: CONNECTED: a NOP when `wait` or nothing came for 20 ms, then (wait) all
     // frames acknowledged. UPDATE: all acknowledged. BROKEN: false.

@@ -233,7 +233,10 @@ void NetworkBuffer::WaitAllAcked()
 bool NetworkBuffer::SendEndcom()
 {
     SharedLogPrint(DriverLogCategory | 3, "Send ENDCOM");
-    if (IsConnectionBad()) return false;
+    if (IsConnectionBad()) {
+        SharedLogPrint(LogNotable, "Send ENDCOM: link lost, nothing sent dest=%s", FormatMac(ModuleMac()).c_str());
+        return false;
+    }
     SendBuffer* endcom = nullptr;
     uint16_t sn = 0;
     {
@@ -499,7 +502,8 @@ bool NetworkBuffer::IsConnectionBad()
 {
     SectionLock lock(lock_);
     if (noAckCount_ > 4) SharedLogPrint(DriverLogCategory | 3, "ConnectionIsBad nack=%d", noAckCount_);
-    return noAckCount_ > BadConnectionCount;
+    // A broken link has had its count reset with the rest of the link: it is bad all the same.
+    return state_ == StatBroken || noAckCount_ > BadConnectionCount;
 }
 
 int32_t NetworkBuffer::TimeSinceReceive()

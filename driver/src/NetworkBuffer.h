@@ -86,7 +86,8 @@ public:
     // reset (BROKEN, RESCOM) or not served.
     void WaitAllAcked();
     // Closing: sends the open bundle and a numbered ENDCOM frame, unless the connection is
-    // bad; waits (bounded) until the send thread has taken it.
+    // bad (then logs the lost link and sends nothing); waits (bounded) until the send
+    // thread has taken it.
     bool SendEndcom();
     // The next reference number for a command that carries one, sign-extended.
     int32_t NextReference();
@@ -95,6 +96,7 @@ public:
     void SetModStat(LinkState state);
     LinkState GetModStat();
     void ResetLink();
+    // More than six no-acknowledge expiries in a row, or BROKEN.
     bool IsConnectionBad();
     // Microseconds since the last accepted module frame, saturated; the int32 maximum
     // when nothing was ever received.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -89,6 +90,61 @@ TEST(CorvaDriverLinkFault, AFrameFarAheadInTheNumberingChangesNothing)
     EXPECT_EQ(counters[0], Positions * 3) << "the positions the driver shows are the module's";
     EXPECT_EQ(info->GetReceiveCounters().farAhead, 1u);
     EXPECT_TRUE(driver.CloseModule(id));
+}
+
+NetworkBuffer::LinkState LinkStateOf(CorvaDriver& driver, ModuleId id)
+{
+    ModuleInfoRecord record;
+    return driver.GetModuleInfo(id, &record, sizeof record) ? static_cast<NetworkBuffer::LinkState>(record.linkState)
+                                                            : NetworkBuffer::StatDown;
+}
+
+// A module that stopped answering: the link breaks after its 26 no-acknowledge expiries
+// (the driver's clock is moved on). Broken, the connection reads as bad, and closing it
+// reports the lost link in place of sending an ENDCOM into it.
+TEST(CorvaDriverLinkFault, ABrokenLinkIsBadAndItsCloseSendsNothing)
+{
+    ManualDriverClock clock;
+    TwoCardComputer computer(&clock);
+    CorvaDriver& driver = computer.Driver();
+    ModuleOnWire module(computer.Wire0(), ModuleMacA, EmulatedKind::Tarvik);
+    const ModuleId id = ModuleIdOfMac(ModuleMacA);
+    ASSERT_EQ(driver.ScanFirstModule(), id);
+    ASSERT_TRUE(driver.OpenModule(id, false));
+    ASSERT_TRUE(driver.Flush(id, true));
+    EXPECT_FALSE(driver.IsConnectionBad(id));
+    // Every frame the computer puts on the wire from now on.
+    std::mutex mutex;
+    std::vector<LinkHeader> sent;
+    computer.Wire0()->SetFaultHook([&](const uint8_t* frame, uint32_t length) {
+        LinkHeader header;
+        if (ReadLinkHeader(frame, length, header) && header.source == PcMac0) {
+            std::lock_guard lock(mutex);
+            sent.push_back(header);
+        }
+        return WireAction::Deliver;
+    });
+
+    module.Stop();
+    ASSERT_TRUE(driver.SendNop(id));
+    for (int step = 0; step < 40 && LinkStateOf(driver, id) != NetworkBuffer::StatBroken; ++step) {
+        clock.Advance(NetworkBuffer::NoAckMaxUs);
+        driver.Core().Alarm().Settle();
+    }
+    ASSERT_EQ(LinkStateOf(driver, id), NetworkBuffer::StatBroken);
+    EXPECT_TRUE(driver.IsConnectionBad(id));
+    EXPECT_FALSE(driver.Flush(id, false));
+
+    {
+        std::lock_guard lock(mutex);
+        sent.clear();
+    }
+    EXPECT_TRUE(driver.CloseModule(id));
+    EXPECT_EQ(LinkStateOf(driver, id), NetworkBuffer::StatDown);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100)); // time for the send thread
+    std::lock_guard lock(mutex);
+    for (const LinkHeader& header : sent)
+        ADD_FAILURE() << "a frame went into the broken link, len=" << header.len << " sn=" << header.sn;
 }
 
 } // namespace
