@@ -115,6 +115,8 @@ public:
 
     // ---- Parameters, devices and update (strict unless stated) ---------------------------
     bool SetParameterWords(ModuleId id, uint16_t index, const uint32_t* words, int count);
+    // The words of the module's reply to this request (asked again when the reply was
+    // lost); error 2 when no reply came or the link went meanwhile.
     bool ReadParameterWords(ModuleId id, uint16_t index, int32_t* words, int count);
     bool SetThc(ModuleId id, bool on, int axis, double factor, double setPointVolts, double secondVolts, int32_t lower,
                 int32_t upper, int32_t velocity, double acceleration, bool automatic, bool invert);

@@ -98,6 +98,10 @@ void StoreStatus(const ModuleFrameView& view, ModuleReport& report, ReceiveOutco
     report.inputs[1] = static_cast<uint8_t>(status.inputs >> 8);
     report.inputs[2] = static_cast<uint8_t>(status.inputs >> 16);
     report.inputs[3] = 0;
+    if (view.code == ModuleCodeParameterReply) {
+        ++report.parameterReplies;
+        report.parameterReplyAn = view.header.an;
+    }
     if (status.count == 0) {
         report.refNum = status.refNum;
     } else if (view.code == ModuleCodeParameterReply) {

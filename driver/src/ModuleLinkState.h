@@ -99,9 +99,13 @@ struct ModuleReport {
     int32_t parameterWords[6] = {};
     uint8_t modbusReply[ModbusReplyMax] = {};
     uint16_t modbusLength = 0; // 0: none waiting
+    // Parameter replies (code 23) taken so far, and the an of the frame of the last one:
+    // the newest computer frame the module had received when it answered.
+    uint32_t parameterReplies = 0;
+    uint8_t parameterReplyAn = 0;
 
-    // Link reset: gauge, flags and inputs to 0; positions, parameter words and the Modbus
-    // reply keep their values.
+    // Link reset: gauge, flags and inputs to 0; positions, parameter words (and their
+    // count) and the Modbus reply keep their values.
     void ResetLinkFields();
 };
 

@@ -230,6 +230,37 @@ void NetworkBuffer::WaitAllAcked()
     }
 }
 
+bool NetworkBuffer::ReadParameterWords(const CommandRecord& request, int32_t* words, int count)
+{
+    std::lock_guard reading(readLock_);
+    SectionLock lock(lock_);
+    for (int attempt = 0; attempt < ParameterReadAttempts; ++attempt) {
+        const uint32_t repliesBefore = report_.parameterReplies;
+        if (!AppendLocked(request)) return false;
+        FlushBufferLocked();
+        // The frame just sent holds the request.
+        const uint16_t sn = ack_.NewestSent();
+        const auto answered = [&] {
+            return report_.parameterReplies != repliesBefore &&
+                   SeqDiff8(report_.parameterReplyAn, static_cast<uint8_t>(sn)) >= 0;
+        };
+        const auto acknowledged = [&] { return SeqDiff16(ack_.OldestUnacknowledged(), sn) > 0; };
+        while (IsServedLocked() && !answered() && !acknowledged()) {
+            ++waiting_;
+            lock_.Wait();
+            --waiting_;
+        }
+        if (answered()) {
+            count = std::clamp(count, 0, LinkMaxAxes);
+            if (words != nullptr) std::copy_n(report_.parameterWords, count, words);
+            return true;
+        }
+        if (!IsServedLocked()) return false;
+        SharedLogPrint(LogNotable, "ReadParameterWords: request sn=%04X acknowledged without its reply", sn);
+    }
+    return false;
+}
+
 bool NetworkBuffer::SendEndcom()
 {
     SharedLogPrint(DriverLogCategory | 3, "Send ENDCOM");
@@ -538,13 +569,6 @@ void NetworkBuffer::CopyPositions(int32_t* positions, int count, int32_t* refNum
     count = std::clamp(count, 0, LinkMaxAxes);
     if (positions != nullptr) std::copy_n(report_.positions, count, positions);
     if (refNum != nullptr) *refNum = report_.refNum;
-}
-
-void NetworkBuffer::CopyParameterWords(int32_t* words, int count)
-{
-    SectionLock lock(lock_);
-    count = std::clamp(count, 0, LinkMaxAxes);
-    if (words != nullptr) std::copy_n(report_.parameterWords, count, words);
 }
 
 void NetworkBuffer::CopyInputs(uint32_t* inputs)

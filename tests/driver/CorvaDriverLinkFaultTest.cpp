@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <random>
 #include <thread>
 
 namespace {
@@ -145,6 +146,57 @@ TEST(CorvaDriverLinkFault, ABrokenLinkIsBadAndItsCloseSendsNothing)
     std::lock_guard lock(mutex);
     for (const LinkHeader& header : sent)
         ADD_FAILURE() << "a frame went into the broken link, len=" << header.len << " sn=" << header.sn;
+}
+
+// The module's replies are lost now and then (10 %) while a second thread keeps sending:
+// the frame that acknowledges a read may be the answer to the other thread's frame. Each
+// read returns the words the module holds at that moment (written just before it), or
+// fails; it never returns the words of an earlier read.
+TEST(CorvaDriverLinkFault, AParameterReadReturnsOnlyTheWordsOfItsOwnRequest)
+{
+    constexpr int Reads = 2000;
+    constexpr uint16_t Index = 40;
+    TwoCardComputer computer;
+    CorvaDriver& driver = computer.Driver();
+    ModuleOnWire module(computer.Wire0(), ModuleMacA, EmulatedKind::Tarvik);
+    const ModuleId id = ModuleIdOfMac(ModuleMacA);
+    ASSERT_EQ(driver.ScanFirstModule(), id);
+    ASSERT_TRUE(driver.OpenModule(id, false));
+    std::mt19937 random(54);
+    std::atomic<int> lost{0};
+    computer.Wire0()->SetFaultHook([&](const uint8_t* frame, uint32_t) {
+        if (MacAddress::FromBytes(frame + LinkOffSource) != ModuleMacA) return WireAction::Deliver;
+        if (std::uniform_int_distribution<int>(0, 9)(random) != 0) return WireAction::Deliver;
+        ++lost;
+        return WireAction::Drop;
+    });
+    std::atomic<bool> done{false};
+    std::thread other([&] {
+        while (!done) {
+            driver.SendNop(id);
+            std::this_thread::sleep_for(std::chrono::microseconds(300));
+        }
+    });
+
+    int failed = 0;
+    int wrong = 0;
+    for (int i = 1; i <= Reads; ++i) {
+        const uint32_t words[2] = {static_cast<uint32_t>(i), static_cast<uint32_t>(i) * 7u};
+        ASSERT_TRUE(driver.SetParameterWords(id, Index, words, 2));
+        int32_t read[2] = {-1, -1};
+        if (!driver.ReadParameterWords(id, Index, read, 2)) {
+            ++failed;
+            continue;
+        }
+        if (static_cast<uint32_t>(read[0]) != words[0] || static_cast<uint32_t>(read[1]) != words[1]) ++wrong;
+    }
+    done = true;
+    other.join();
+    computer.Wire0()->SetFaultHook({});
+    EXPECT_EQ(wrong, 0) << "reads that returned words of an earlier request, of " << Reads;
+    EXPECT_LE(failed, Reads / 100) << "reads that found no answer";
+    EXPECT_GT(lost.load(), Reads / 10) << "replies lost";
+    EXPECT_TRUE(driver.CloseModule(id));
 }
 
 } // namespace
