@@ -65,7 +65,10 @@ public:
     // ---- Scans -----------------------------------------------------------------------------
     // RESCOM to `target` (BroadcastMac or one module) on every card, or only on `adapter`
     // when a module is being opened (forUpdate: opened for a firmware update, no NOP after
-    // its identification). True when at least one module answered.
+    // its identification). True when at least one module answered. The module being
+    // opened is left in RESCOM only when it answered the last RESCOM sent (a pass it left
+    // unanswered is followed by another, a few times); otherwise the scan ends its
+    // conversation like any other's.
     bool Scan(const MacAddress& target, NetInterface* adapter = nullptr, bool forUpdate = false);
 
     // ---- Errors ----------------------------------------------------------------------------

@@ -199,4 +199,60 @@ TEST(CorvaDriverLinkFault, AParameterReadReturnsOnlyTheWordsOfItsOwnRequest)
     EXPECT_TRUE(driver.CloseModule(id));
 }
 
+bool IsIdentificationFrom(const MacAddress& module, const uint8_t* frame, uint32_t length)
+{
+    return length > ModulePayloadOffset && MacAddress::FromBytes(frame + LinkOffSource) == module &&
+           frame[LinkOffPayload + 1] == ModuleCodeIdentification;
+}
+
+// Identifications lost while a module is opened: each RESCOM of the open's scan resets the
+// module's numbering, and one whose answer is lost leaves the module reset without the
+// driver knowing. The open either succeeds with a link on which records run, or fails.
+TEST(CorvaDriverLinkFault, AnOpenWithLostIdentificationsWorksOrFails)
+{
+    const struct {
+        const char* name;
+        std::vector<int> lost; // identifications of the open lost, counted from 1
+        bool opens;
+    } cases[] = {
+        {"none lost", {}, true},
+        {"the first lost", {1}, true},
+        {"the last pass's lost", {3}, true},
+        {"the last two lost", {2, 3}, true},
+        {"the last pass's and the next lost", {3, 4}, true},
+        {"every one lost", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false},
+    };
+    TwoCardComputer computer;
+    CorvaDriver& driver = computer.Driver();
+    ModuleOnWire module(computer.Wire0(), ModuleMacA, EmulatedKind::Tarvik);
+    const ModuleId id = ModuleIdOfMac(ModuleMacA);
+    ASSERT_EQ(driver.ScanFirstModule(), id);
+    uint32_t value = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::atomic<int> seen{0};
+        computer.Wire0()->SetFaultHook([&](const uint8_t* frame, uint32_t length) {
+            if (!IsIdentificationFrom(ModuleMacA, frame, length)) return WireAction::Deliver;
+            const int n = ++seen;
+            return std::find(c.lost.begin(), c.lost.end(), n) != c.lost.end() ? WireAction::Drop : WireAction::Deliver;
+        });
+        const bool opened = driver.OpenModule(id, false);
+        computer.Wire0()->SetFaultHook({});
+        EXPECT_EQ(opened, c.opens);
+        if (!opened) {
+            EXPECT_EQ(LinkStateOf(driver, id), NetworkBuffer::StatFree) << "the module can be opened again";
+            continue;
+        }
+        // Records run on the module, and every frame is acknowledged.
+        const uint32_t word = ++value;
+        ASSERT_TRUE(driver.SetParameterWords(id, 7, &word, 1));
+        EXPECT_TRUE(WaitUntilTrue([&] { return module.Emulator().ParameterWord(7) == word; }, std::chrono::seconds(2)))
+            << "the module does not run what the driver sends";
+        const std::shared_ptr<ModuleInfo> info = driver.Core().FindModule(id);
+        EXPECT_TRUE(WaitUntilTrue([&] { return info->GetWindowView().usedFrames == 0; }, std::chrono::seconds(2)));
+        EXPECT_EQ(LinkStateOf(driver, id), NetworkBuffer::StatConnected);
+        EXPECT_TRUE(driver.CloseModule(id));
+    }
+}
+
 } // namespace
