@@ -262,6 +262,7 @@ void CorvaInternal::HandleIdentification(NetInterface& adapter, const uint8_t* f
     if (module) {
         module->NewModule(adapter, frame, length);
     } else {
+        if (CardIsFull(adapter, view.header.source)) return;
         auto fresh = std::make_shared<ModuleInfo>(id, jobs_, alarm_, statistics_);
         fresh->NewModule(adapter, frame, length);
         std::unique_lock lock(registryLock_);
@@ -280,6 +281,21 @@ void CorvaInternal::HandleIdentification(NetInterface& adapter, const uint8_t* f
         module->SendImmediate(nop);
     }
     module->CountIdentification();
+}
+
+bool CorvaInternal::CardIsFull(NetInterface& adapter, const MacAddress& mac)
+{
+    size_t onCard = 0;
+    {
+        std::shared_lock lock(registryLock_);
+        for (const auto& [id, module] : registry_)
+            if (module->Adapter() == &adapter) ++onCard;
+    }
+    if (onCard < MaxModulesPerCard) return false;
+    refused_.fetch_add(1, std::memory_order_relaxed);
+    SharedLogPrint(LogNotable, "New Module refused: %s, card %s holds %d modules", FormatMac(mac).c_str(),
+                   adapter.Name().c_str(), static_cast<int>(onCard));
+    return true;
 }
 
 // ---- Errors -------------------------------------------------------------------------------

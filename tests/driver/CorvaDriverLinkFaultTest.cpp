@@ -255,4 +255,54 @@ TEST(CorvaDriverLinkFault, AnOpenWithLostIdentificationsWorksOrFails)
     }
 }
 
+// A peer on the first card that answers every RESCOM with 2,500 identities it never used
+// before, 10,000 in all. The registry keeps a bounded number of modules of that card and
+// refuses the rest; the scan ends, and the module on the other card is found as ever.
+TEST(CorvaDriverLinkFault, AFloodOfIdentitiesLeavesTheRegistryAtItsBound)
+{
+    constexpr uint32_t Identities = 10'000;
+    constexpr uint32_t PerRescom = 2'500;
+    TwoCardComputer computer;
+    CorvaDriver& driver = computer.Driver();
+    ModuleOnWire moduleB(computer.Wire1(), ModuleMacB, EmulatedKind::Lonvek2);
+    WireListener flood(computer.Wire0(), MacAddress{{0x02, 0, 0, 0, 0, 0x70}});
+    std::atomic<bool> done{false};
+    std::atomic<uint32_t> offered{0};
+    std::thread peer([&] {
+        while (!done) {
+            for (const LinkHeader& header : flood.Take()) {
+                if (header.len != LinkLenRescom) continue;
+                for (uint32_t i = 0; i < PerRescom && offered < Identities; ++i) {
+                    const uint32_t n = offered++;
+                    const MacAddress mac{{0x02, 0x00, 0xFE, static_cast<uint8_t>(n >> 16), static_cast<uint8_t>(n >> 8),
+                                          static_cast<uint8_t>(n)}};
+                    LinkHeader answer;
+                    answer.dest = header.source;
+                    answer.source = mac;
+                    uint8_t frame[ModuleMaxFrameBytes];
+                    const size_t length = BuildIdentificationFrame(frame, answer, "Tarvik Marwendt", "Hw V1.00", "Sw V1.35");
+                    flood.Send(frame, length);
+                    if (i % 100 == 99) std::this_thread::sleep_for(std::chrono::microseconds(200));
+                }
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    });
+
+    const auto start = std::chrono::steady_clock::now();
+    driver.ScanFirstModule();
+    const auto took = std::chrono::steady_clock::now() - start;
+    done = true;
+    peer.join();
+
+    CorvaInternal& core = driver.Core();
+    const std::shared_ptr<ModuleInfo> b = core.FindModule(ModuleIdOfMac(ModuleMacB));
+    ASSERT_TRUE(b) << "the module on the other card";
+    EXPECT_EQ(b->Adapter()->Name(), "eth1");
+    EXPECT_EQ(core.ModuleCount(), CorvaInternal::MaxModulesPerCard + 1u);
+    EXPECT_GT(core.RefusedIdentifications(), 0u);
+    EXPECT_GT(offered.load(), CorvaInternal::MaxModulesPerCard * 2u);
+    EXPECT_LT(took, std::chrono::seconds(3)) << "the scan ends";
+}
+
 } // namespace
