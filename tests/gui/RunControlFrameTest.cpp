@@ -175,15 +175,20 @@ TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
 
 TEST_F(RunControlFrameTest, AProgramErrorIsMarkedWithItsText)
 {
-    const std::string program = root_.Write("bad.nc", "%\nG1 X1 F600\nG1 X2 Q\nM2\n").string();
-    frame->LoadNcFile(program, "");
-    TextDisplay* list = frame->GetCodeList();
-    EXPECT_EQ(list->GetMode(), TextDisplay::ModeError);
-    EXPECT_EQ(list->GetErrorLine(), 3);
-    EXPECT_EQ(list->GetSelectedLine(), 3);
-    EXPECT_EQ(frame->GetExecState().GetFlags(), 0) << "it cannot be started";
-    ASSERT_TRUE(PumpUntil([&] { return Messages("line 3"); }));
-    SaveScreenshot(frame);
+    // A word the interpreter does not take, and a line longer than it reads.
+    const std::string longLine = "(" + std::string(100000, 'c') + ")";
+    for (const std::string& line3 : {std::string("G1 X2 Q"), longLine}) {
+        const std::string program = root_.Write("bad.nc", "%\nG1 X1 F600\n" + line3 + "\nM2\n").string();
+        frame->LoadNcFile(program, "");
+        TextDisplay* list = frame->GetCodeList();
+        EXPECT_EQ(list->GetItemCount(), 4);
+        EXPECT_EQ(list->GetMode(), TextDisplay::ModeError);
+        EXPECT_EQ(list->GetErrorLine(), 3);
+        EXPECT_EQ(list->GetSelectedLine(), 3);
+        EXPECT_EQ(frame->GetExecState().GetFlags(), 0) << "it cannot be started";
+        ASSERT_TRUE(PumpUntil([&] { return Messages("line 3"); }));
+        SaveScreenshot(frame);
+    }
 }
 
 TEST_F(RunControlFrameTest, AnM0PromptIsAnsweredAndTheRunGoesOn)
