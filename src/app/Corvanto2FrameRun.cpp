@@ -323,6 +323,9 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
     std::unique_ptr<MachineState> copy = saved ? MachineState::Copy(*saved, ".temp") : nullptr;
     parser_.AttachMachine(view_, copy.get());
     parser_.SetGuiOption(false);
+    // The view's drawing may lag behind the interpreter: the window goes on with its
+    // events while the pass waits for it.
+    view_->SetBuildWaitHook([] { wxTheApp->Yield(true); });
     while (rebuildRequested_) {
         parser_.Rewind();
         view_->SetMachineState(copy.get());
@@ -351,6 +354,7 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
         parser_.SetProgressUpdate(nullptr);
         progress.reset();
     }
+    view_->SetBuildWaitHook(nullptr);
     rebuildInProgress_ = false;
     view_->SetMachineState(saved);
     // The loaded program runs on the machine; start and run-from attach it again.
