@@ -129,7 +129,11 @@ private:
     GlPoint normal_{0.0f, 0.0f, 1.0f};
     std::vector<GlPoint> savedNormals_;
     std::function<void()> closeHook_;
-    // Copies `bytes` from `from` into the bound buffer object at `offset`, a slice at a
-    // time with the close hook between the slices.
-    void CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer);
+    // Runs the close hook (when there is one); false when the list being closed, `id`,
+    // is no longer the open list afterwards.
+    bool Turn(unsigned id);
+    // Copies `bytes` from `from` into the bound buffer object `buffer` of the open list at
+    // `offset`, a slice at a time with a turn between the slices; false when the list
+    // went during a turn.
+    bool CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer);
 };
