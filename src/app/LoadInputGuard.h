@@ -28,6 +28,8 @@ public:
     LoadInputGuard& operator=(const LoadInputGuard&) = delete;
 
     int FilterEvent(wxEvent& event) override;
+    // Whether a load is under way (a guard stands).
+    static bool IsLoading() { return anyStanding_; }
 
 private:
     // Whether the event is operator input to the frame that the load refuses.

@@ -485,3 +485,38 @@ TEST_F(RunControlFrameTest, TheWindowTakesClicksWhileAProgramLoads)
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
     EXPECT_EQ(frame->GetCodeList()->GetLineCount(), 500003);
 }
+
+// A close asked while a long program loads (the close box, or an end from outside) waits
+// for the load: the window goes once the load has ended, not under its feet.
+TEST_F(RunControlFrameTest, ACloseDuringALoadWaitsForItsEnd)
+{
+    std::string text = "%\nG1 F600\n";
+    for (int i = 0; i < 300000; ++i) text += (i % 2 ? "G1 X10 Y" : "G1 X20 Y") + std::to_string(i % 50) + "\n";
+    text += "M2\n";
+    const std::string big = root_.Write("big.nc", text).string();
+
+    bool destroyed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame) destroyed = true;
+        event.Skip();
+    });
+    bool loading = false;
+    bool closedDuringTheLoad = false;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!loading) return;
+        frame->Close(false);
+        closedDuringTheLoad = !destroyed;
+    });
+    closer.StartOnce(1);
+    loading = true;
+    frame->LoadNcFile(big, "");
+    loading = false;
+    EXPECT_TRUE(closedDuringTheLoad) << "the close came during the load";
+    EXPECT_FALSE(destroyed) << "the window stood to the load's end";
+    EXPECT_EQ(frame->GetCodeList()->GetLineCount(), 300003);
+    EXPECT_GE(LogCount("OnClose() waiting for the load"), 1);
+    // Then it goes.
+    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, std::chrono::seconds(20)));
+    frame = nullptr;
+}
