@@ -72,6 +72,10 @@ protected:
 
     // The files of a folder under tests/data as the parameter files, loaded as the start-up
     // loads them, in demo mode. "Version=" takes this build's version, which a save writes.
+    // "config/mill" is a set the program wrote: the shipped "3-axis mill" imported as a
+    // first start imports it, the mapping file of the I/O tests read, three variables set
+    // (two of them named), then saved once by this dialog. "config/mill-plasma.*" is what
+    // the golden test's Save writes from it.
     void LoadSet(const std::string& folder)
     {
         ShutDownMachineStates();
