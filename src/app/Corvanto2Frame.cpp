@@ -179,6 +179,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The controls that the machine type and the settings show or hide; the program edit
     // button stays off until a program is loaded.
     ApplyDisplaySettings();
+    ApplyMachineTypeLabels();
+    SetDefaultLetterValues();
     ApplyFSReplacement();
     ShowWorkOffset();
     UpdateOffset(true);

@@ -87,6 +87,7 @@ class wxListEvent;
 class wxNotebook;
 class wxPanel;
 class wxSizer;
+class wxStaticBox;
 class wxStaticBoxSizer;
 class wxStaticText;
 class wxSpinEvent;
@@ -200,6 +201,19 @@ public:
     void RefreshDisplaySettings();
     // The feed and speed replacement of the trajectory settings on the F and S rows.
     void ApplyFSReplacement();
+
+    // ---- The machine configuration (Corvanto2FrameConfig.cpp) ------------------------------
+    // Brings the window and the real machine in line with a changed configuration: the jog
+    // lists, the displays, the I/O list, the labels of the machine type and the default F, S
+    // and V; outside demo mode the real machine's I/O is started again and its homing and
+    // spindle and coolant states forgotten; the 3D view rebuilds its machine model.
+    void ApplyConfiguration();
+    // Plasma and water-jet cutters cut by material: "Materials..." for "Tools...", the tool
+    // box reads "Material", no trajectory button and no Custom page. Other types the reverse.
+    void ApplyMachineTypeLabels();
+    // F, S and V of the "Real" view from the configuration: the default feed, the default
+    // spindle speed and the mean of the torch-height control's voltage limits.
+    void SetDefaultLetterValues();
     // The poll's refresh of the block in view: position, feed, speed, voltage, load, tool.
     void UpdateCoordValues();
     double GetDisplayedFeed();
@@ -740,6 +754,8 @@ private:
     std::vector<wxLed*> alarmLamps1_;
     std::vector<wxLed*> alarmLamps2_;
     std::vector<wxStaticText*> sectionCaptions_;
+    // The box of the program page's tool section, labelled after the machine type.
+    wxStaticBox* toolSectionBox_ = nullptr;
     // A jog button started the running jog.
     bool jogByMouse_ = false;
     GCodeGrafic* view_ = nullptr;

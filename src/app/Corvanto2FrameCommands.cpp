@@ -33,7 +33,6 @@ constexpr int32_t LogUserAction = 19;
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* UsersAndPackages = "user management and parameter packages";
-constexpr const char* MachineConfiguration = "machine configuration dialog";
 constexpr const char* ToolManagement = "tool management dialogs";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
@@ -76,7 +75,6 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
     Close(false);
 }
 
-void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("MenuConfigMachine", MachineConfiguration); }
 void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
 void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }

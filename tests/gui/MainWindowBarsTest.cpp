@@ -218,7 +218,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"&File", ID_MENU_IMPORT_SETTINGS, "Import settings", "load parameter settings", false},
         {"&File", ID_MENU_EXPORT_SETTINGS, "Export settings", "save parameter settings", false},
         {"&File", ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", true},
-        {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", false},
+        {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", true},
         {"Configuration", ID_MENU_OFFSETS, "Offsets...", "edit workpiece offsets G54..G59", true},
         {"Configuration", ID_MENU_TOOLS, "Tools...", "", false},
         {"Configuration", ID_MENU_HARDWARE, "Hardware...", "select controller hardware", false},
@@ -478,7 +478,7 @@ TEST_F(Corvanto2FrameTest, QuitClosesTheWindowAndSavesWhatTheOperatorChanged)
 TEST_F(Corvanto2FrameTest, CommandsOfMissingSubsystemsSayTheyAreNotAvailable)
 {
     auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
-    for (wxWindowID id : {ID_MENU_MACHINE, ID_MENU_ABOUT, ID_TOOL_IMPORT}) {
+    for (wxWindowID id : {ID_MENU_GUI_SETTINGS, ID_MENU_ABOUT, ID_TOOL_IMPORT}) {
         wxCommandEvent command(wxEVT_MENU, id);
         frame->ProcessWindowEvent(command);
     }
