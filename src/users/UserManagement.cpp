@@ -241,8 +241,16 @@ bool UserManagement::CheckRight(int rightId, bool silent)
         }
         return false;
     }
-    for (int id : {rightId, rightId / 100 * 100, rightId / 10000 * 10000, rightId / 1000000 * 1000000})
-        if (HasRight(id)) return true;
+    // The right itself or one of its ancestors below the root, in one pass over the
+    // entries (the poll and the hotkeys ask often).
+    const int level2 = rightId / 100 * 100;
+    const int level1 = rightId / 10000 * 10000;
+    const int group = rightId / 1000000 * 1000000;
+    const int user = current_.id;
+    for (const SecurityEntry& entry : entries_)
+        if (entry.userId == user &&
+            (entry.rightId == rightId || entry.rightId == level2 || entry.rightId == level1 || entry.rightId == group))
+            return true;
     if (!silent) {
         LogMessage(kLogUsers, "Right %d refused for user %d", rightId, current_.id);
         ShowOperatorMessage({Translate("User managment"),

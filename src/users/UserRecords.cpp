@@ -3,11 +3,15 @@
 #include "core/NumberFormat.h"
 #include "core/encryptions.h"
 
+std::string UserRecordText(const UserRecord& user)
+{
+    return std::to_string(user.id) + "," + std::to_string(user.level) + "," + user.name + "," + user.password + "," +
+           std::to_string(user.failedLogins);
+}
+
 std::string EncodeUserRecord(const UserRecord& user)
 {
-    const std::string text = std::to_string(user.id) + "," + std::to_string(user.level) + "," + user.name + "," +
-                             user.password + "," + std::to_string(user.failedLogins);
-    return encryptions::EncodeString(text);
+    return encryptions::EncodeString(UserRecordText(user));
 }
 
 std::optional<UserRecord> SplitUserRecord(std::string_view text)

@@ -50,7 +50,9 @@ struct SecurityEntry {
     std::int32_t rightId = 0;
 };
 
-// "id,level,name,password,failed" scrambled; lockUntil and modified are not part of it.
+// "id,level,name,password,failed"; lockUntil and modified are not part of it.
+std::string UserRecordText(const UserRecord& user);
+// The same scrambled, as "Users.txt" holds it.
 std::string EncodeUserRecord(const UserRecord& user);
 // The user of a stored record; nothing when it fails the scrambler's test or lacks a
 // field. Numbers that are no numbers read as 0.
