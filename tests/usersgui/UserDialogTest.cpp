@@ -1,18 +1,18 @@
 // "User Management" in a real window on a user store: the users and the logged-in user's
 // rights at the start, the buttons following the chosen user, a copy made with a click
 // (an administrator's copy asks for its password in "Reset Password" first), a right
-// unticked with a click on its box and stored by "Save", Cancel leaving "Users.txt" as it
-// was, and the box of a locked right that does not toggle.
+// unticked with a click on its box and stored by "Save", and the box of a locked right
+// that does not toggle. (Cancel in the dialog is the main window's test.)
 #include "usersgui/UserDialog.h"
 #include "usersgui/UserDialogs.h"
 
 #include "users/PasswordHash.h"
 #include "widgets/wxCheckTree.h"
 
-#include "ControlEvents.h"
 #include "DialogOperator.h"
 #include "GuiPump.h"
 #include "Screenshot.h"
+#include "UserDialogSteps.h"
 #include "UserStoreFixture.h"
 
 #include <gtest/gtest.h>
@@ -26,7 +26,11 @@
 
 namespace {
 
-UserDialog& Dialog(wxDialog& d) { return dynamic_cast<UserDialog&>(d); }
+using UserDialogSteps::Choose;
+using UserDialogSteps::ClickBox;
+using UserDialogSteps::ClickBoxOnce;
+
+UserDialog& Dialog(wxDialog& d) { return UserDialogSteps::Of(d); }
 
 class UserDialogTest : public UserStoreTest {
 protected:
@@ -50,60 +54,6 @@ protected:
             }
             return false;
         }};
-    }
-    // Clicks the check box of a right until its state is `checked`.
-    static DialogOperator::Step ClickBox(int rightId, bool checked)
-    {
-        auto last = std::make_shared<std::chrono::steady_clock::time_point>();
-        return {[rightId, checked, last](wxDialog& d) {
-            wxCheckTree* tree = Dialog(d).GetRightsTree();
-            const wxTreeItemId item = Dialog(d).FindItem(rightId);
-            if (!item.IsOk()) return true;
-            if (tree->IsItemChecked(item) == checked && !tree->IsItemPartial(item)) return true;
-            tree->EnsureVisible(item);
-            wxRect box;
-            if (!tree->GetCheckBoxRect(item, box)) return false;
-            if (std::chrono::steady_clock::now() - *last < std::chrono::seconds(1)) return false;
-            *last = std::chrono::steady_clock::now();
-            const wxPoint at = tree->ClientToScreen(box.GetPosition() + wxSize(box.width / 2, box.height / 2));
-            wxUIActionSimulator sim;
-            sim.MouseMove(at.x, at.y);
-            sim.MouseClick();
-            return false;
-        }};
-    }
-    // Clicks the check box of a right once and lets the click arrive.
-    static DialogOperator::Step ClickBoxOnce(int rightId)
-    {
-        auto clicked = std::make_shared<std::optional<std::chrono::steady_clock::time_point>>();
-        return {[rightId, clicked](wxDialog& d) {
-            if (*clicked) return std::chrono::steady_clock::now() - **clicked > std::chrono::milliseconds(700);
-            wxCheckTree* tree = Dialog(d).GetRightsTree();
-            const wxTreeItemId item = Dialog(d).FindItem(rightId);
-            tree->EnsureVisible(item);
-            wxRect box;
-            if (!tree->GetCheckBoxRect(item, box)) return false;
-            const wxPoint at = tree->ClientToScreen(box.GetPosition() + wxSize(box.width / 2, box.height / 2));
-            wxUIActionSimulator sim;
-            sim.MouseMove(at.x, at.y);
-            sim.MouseClick();
-            *clicked = std::chrono::steady_clock::now();
-            return false;
-        }};
-    }
-    static DialogOperator::Step Choose(const std::string& name)
-    {
-        return DialogOperator::Do([name](wxDialog& d) {
-            wxListBox* list = Dialog(d).GetUserList();
-            SelectListLine(list, list->FindString(wxString::FromUTF8(name)));
-        });
-    }
-    std::vector<int> RightsOf(int userId) const
-    {
-        std::vector<int> rights;
-        for (const SecurityEntry& e : users->Entries())
-            if (e.userId == userId) rights.push_back(e.rightId);
-        return rights;
     }
     static std::filesystem::path Artefacts() { return std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts"; }
 
@@ -194,22 +144,4 @@ TEST_F(UserDialogTest, ACopyLosesARightByAClickAndSaveStoresIt)
     EXPECT_FALSE(users->HasRightForUser(SECURITY::ActionJogZ, copy));
     EXPECT_TRUE(users->HasRightForUser(SECURITY::ActionHoming, copy));
     EXPECT_TRUE(users->HasRightForUser(SECURITY::SpecialOpenMDI, copy)) << "the rights elsewhere stay";
-}
-
-TEST_F(UserDialogTest, CancelLeavesUsersTxtAsItWas)
-{
-    ASSERT_TRUE(users->CopyUser(IndexOf("Default User")));
-    const std::string before = UsersFileText();
-    ASSERT_FALSE(before.empty());
-    DialogOperator op;
-    op.steps = {
-        Choose("Default User (Copy)"),
-        ClickBox(SECURITY::ActionJogZ, false),
-        ClickBox(SECURITY::Maintenance, true),
-        DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
-    };
-    EXPECT_FALSE(users->ShowUserDialog());
-    EXPECT_TRUE(op.steps.empty());
-    EXPECT_EQ(UsersFileText(), before);
-    EXPECT_TRUE(users->HasRightForUser(SECURITY::Actions, users->Users().back().id));
 }
