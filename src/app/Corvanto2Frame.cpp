@@ -42,6 +42,7 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/MdiDialog.h"
 #include "users/MachineTimer.h"
+#include "usersgui/UserDialogs.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>

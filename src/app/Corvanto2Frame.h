@@ -54,6 +54,7 @@ struct FrameCoords;
 class FrameRunHost;
 class FrameManualHost;
 class FrameHotkeyHost;
+class UserDialogs;
 class HandWheel;
 class InformeDialog;
 class MachineTimer;
@@ -807,6 +808,9 @@ private:
     InformeDialog* connectionDialog_ = nullptr;
     // The operating-time and maintenance counters, ticked by Timer2.
     std::unique_ptr<MachineTimer> machineTimer_;
+    // The dialogs of the user accounts, offered to the user management while the window
+    // stands.
+    std::unique_ptr<UserDialogs> userDialogs_;
 
     double feedOverride_ = 100;
     double spindleOverride_ = 100;
@@ -860,6 +864,7 @@ private:
     wxNotificationMessageBase* deferredStopNotice_ = nullptr;
     std::string shownModalStatus_;
     std::string shownProgress_;
+    std::string shownUser_;
     std::string shownTime_;
     bool shownM3_ = false, shownM4_ = false, shownM7_ = false, shownM8_ = false, shownThc_ = false;
     // Command lines, the MDI window (a child of the window, made on first use).

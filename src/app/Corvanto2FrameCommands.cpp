@@ -77,7 +77,6 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 
 void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
-void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 {
@@ -99,8 +98,6 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&) { ReportUnavailable("MenuCalibPwm", HardwareDialogs); }
 void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&) { ReportUnavailable("MenuSpindleMapping", HardwareDialogs); }
 void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
-void Corvanto2Frame::MenuLogin(wxCommandEvent&) { ReportUnavailable("MenuLogin", UsersAndPackages); }
-void Corvanto2Frame::MenuLogout(wxCommandEvent&) { ReportUnavailable("MenuLogout", UsersAndPackages); }
 void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
 void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
 void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }

@@ -315,7 +315,7 @@ bool ParaFile::Write()
             bytes += line.text;
             bytes += LineEndText(line.end);
         }
-        ok = WriteFileAtomically(name_, bytes, &error);
+        ok = WriteFileAtomically(name_, bytes, &error, accessMode_);
     }
     if (ok) {
         modified_ = false;

@@ -27,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DialogOperator : public wxModalDialogHook {
@@ -56,15 +57,26 @@ public:
         Unregister();
     }
 
-    // Types `text` into the field, replacing what it holds (an empty text erases it).
+    // Types `text` into the field, replacing what it holds (an empty text erases it). The
+    // text goes again only when the field has stood still since (keys lost), not while the
+    // keys of the last try still arrive on a busy machine.
     static Step Type(Finder field, const wxString& text)
     {
         auto last = std::make_shared<Clock::time_point>();
+        auto sent = std::make_shared<bool>(false);
+        auto seen = std::make_shared<wxString>();
         return {[=](wxDialog& d) {
             auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
             if (!ctrl) return Fail("no such field");
             if (ctrl->GetValue() == text) return true;
-            if (!Focus(ctrl) || !Due(*last)) return false;
+            if (ctrl->GetValue() != *seen) {
+                *seen = ctrl->GetValue();
+                *last = Clock::now();
+                return false;
+            }
+            if (!Focus(ctrl) || (*sent && Clock::now() - *last < kRetype)) return false;
+            *sent = true;
+            *last = Clock::now();
             ctrl->SelectAll();
             if (text.empty())
                 wxUIActionSimulator().Char(WXK_BACK);
@@ -155,6 +167,7 @@ protected:
             return answer;
         }
         ++opened;
+        if (current_) outer_.push_back({current_, openedAt_});
         current_ = dialog;
         openedAt_ = Clock::now();
         if (onOpen) onOpen(*dialog);
@@ -164,12 +177,23 @@ protected:
     {
         if (dialog != current_) return;
         current_ = nullptr;
+        // A dialog opened from another: the steps go on in the outer one, which has its
+        // time again.
+        if (!outer_.empty()) {
+            current_ = outer_.back().first;
+            openedAt_ = Clock::now();
+            outer_.pop_back();
+        }
         if (!steps.empty() && steps.front().closesDialog) steps.pop_front();
     }
 
 private:
     static constexpr int kTickMs = 50;
     static constexpr auto kResend = std::chrono::milliseconds(400);
+    // Typed text goes again only after this long without a change of the field: on a busy
+    // machine the keys of a text may take longer than kResend to arrive, and a second text
+    // sent meanwhile would be added to the first.
+    static constexpr auto kRetype = std::chrono::seconds(2);
     static constexpr auto kGiveUp = std::chrono::seconds(10);
 
     static bool Fail(const char* why)
@@ -206,4 +230,6 @@ private:
     wxTimer timer_;
     wxDialog* current_ = nullptr;
     Clock::time_point openedAt_;
+    // The dialogs below the current one, when one opened another.
+    std::vector<std::pair<wxDialog*, Clock::time_point>> outer_;
 };
