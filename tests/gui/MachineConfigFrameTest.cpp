@@ -180,7 +180,7 @@ TEST_F(MachineConfigFrameTest, TheCommandChecksTheRightAndTheRunningMachineItsel
     UserManagement users;
     TheUserManagement = &users;
     users.RemoveRightsOfUser(kUserDefault);
-    users.SetCurrentUser(kUserDefault, kLevelUser);
+    users.SetCurrentUser(kUserDefault);
     DialogOperator op;
     // A posted command, as a menu item that the rights left enabled would send.
     OpenMachineConfiguration();
