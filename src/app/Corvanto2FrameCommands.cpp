@@ -34,7 +34,6 @@ constexpr int32_t LogUserAction = 19;
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* UsersAndPackages = "user management and parameter packages";
 constexpr const char* MachineConfiguration = "machine configuration dialog";
-constexpr const char* ToolManagement = "tool management dialogs";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
@@ -50,7 +49,6 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
     wxCommandEvent copy(event);
     guiHandler_->OnButton(copy);
 }
-void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", PowerButton); }
 
 // --- Jog/Setup page ---
@@ -77,7 +75,6 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 }
 
 void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("MenuConfigMachine", MachineConfiguration); }
-void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
 void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
 

@@ -9,7 +9,9 @@
 // done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
 // sent again when their effect does not show within a while, since the first events
 // after a dialog opens may reach the X server before the dialog takes input. A dialog
-// still open 10 s after it appeared is ended with wxID_ABORT and the test fails.
+// still open 10 s after it appeared or after its last step was done is ended with
+// wxID_ABORT and the test fails. A dialog that a dialog opens takes the steps until it
+// closes; the steps then go on in the first.
 //
 // GUI thread only.
 
@@ -155,6 +157,7 @@ protected:
             return answer;
         }
         ++opened;
+        open_.push_back(dialog);
         current_ = dialog;
         openedAt_ = Clock::now();
         if (onOpen) onOpen(*dialog);
@@ -162,8 +165,11 @@ protected:
     }
     void Exit(wxDialog* dialog) override
     {
+        std::erase(open_, dialog);
         if (dialog != current_) return;
-        current_ = nullptr;
+        // A dialog opened from another one hands the steps back to it.
+        current_ = open_.empty() ? nullptr : open_.back();
+        openedAt_ = Clock::now();
         if (!steps.empty() && steps.front().closesDialog) steps.pop_front();
     }
 
@@ -200,10 +206,15 @@ private:
             return;
         }
         if (steps.empty()) return;
-        if (steps.front().act(*current_) && !steps.front().closesDialog) steps.pop_front();
+        if (steps.front().act(*current_) && !steps.front().closesDialog) {
+            steps.pop_front();
+            // A step done is progress: the time limit counts from here.
+            openedAt_ = Clock::now();
+        }
     }
 
     wxTimer timer_;
     wxDialog* current_ = nullptr;
+    std::vector<wxDialog*> open_;
     Clock::time_point openedAt_;
 };
