@@ -14,9 +14,7 @@
 #include "machine/ToolTypes.h"
 #include "view3d/GcgMaterial.h"
 
-#include "DialogOperator.h"
-#include "GuiPump.h"
-#include "MachineStateFixture.h"
+#include "ToolDialogsFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -41,22 +39,8 @@ ToolRecord EndMill(const std::string& name)
     return tool;
 }
 
-// The data root and machine views of a fresh start, the 3D view's palette installed.
-class ToolEditorTest : public MachineStateTest {
+class ToolEditorTest : public ToolDialogsTest {
 protected:
-    void SetUp() override
-    {
-        MachineStateTest::SetUp();
-        TheGeneralConfig = GeneralConfig();
-        previous_ = InstallMaterialPalette(&palette_);
-    }
-    void TearDown() override
-    {
-        PumpUntil([] { return wxTopLevelWindows.empty(); });
-        InstallMaterialPalette(previous_);
-        TheGeneralConfig = GeneralConfig();
-        MachineStateTest::TearDown();
-    }
     // The editor on `tool`, answered by the steps of the test's DialogOperator: true and the
     // edited record after OK.
     static bool Edit(ToolRecord& tool)
@@ -64,21 +48,12 @@ protected:
         ToolListDialog owner(nullptr);
         return owner.EditTool(tool);
     }
-
-    GcgMaterial palette_;
-    const MaterialPalette* previous_ = nullptr;
 };
 
 ToolDialog& Editor(wxDialog& d) { return dynamic_cast<ToolDialog&>(d); }
 MaterialPicker& Picker(wxDialog& d) { return dynamic_cast<MaterialPicker&>(d); }
 
 std::string NameOf(wxDialog& d) { return Editor(d).GetNameField()->GetValue().utf8_string(); }
-
-DialogOperator::Step Ok() { return DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }); }
-DialogOperator::Step Cancel()
-{
-    return DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); });
-}
 
 } // namespace
 
@@ -93,6 +68,7 @@ TEST_F(ToolEditorTest, AutomaticNameFollowsTheToolUntilTheOperatorNamesIt)
     const auto field = [](int row) { return [row](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(row); }; };
     const auto nameIs = [](const char* name) { return [name](wxDialog& d) { return NameOf(d) == name; }; };
     op.steps = {
+        ClickInto(field(0)),
         DialogOperator::Type(field(0), "8"),
         {nameIs("end mill D=8.0 L=30.0")},
         // The type list reports the row chosen.
@@ -162,6 +138,7 @@ TEST_F(ToolEditorTest, PlasmaCutterEditsAMaterial)
         EXPECT_EQ(current->GetMax(), 10000.0);
     };
     op.steps = {
+        ClickInto([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(7); }),
         DialogOperator::Type([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(7); }, "Steel 3"),
         {[](wxDialog& d) { return NameOf(d) == "Steel 3 H=1.5 45.000000A"; }},
         DialogOperator::Type([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(4); }, "1234"),
@@ -256,12 +233,14 @@ TEST_F(ToolEditorTest, PickedColourPaintsTheButtonAndOpensOnItAgain)
             DialogOperator::Click(pickerButton(9), selectedIs(9)),
             DialogOperator::Click(pickerButton(4), selectedIs(4)),
             {[](wxDialog& d) {
+                KeepPicture(&d, "picker");
                 EXPECT_EQ(Picker(d).GetColourButtons()[4]->GetLabel(), MaterialPicker::SelectedMark);
                 EXPECT_EQ(Picker(d).GetCurrentColourButton()->GetBackgroundColour(), MaterialPicker::ColourOfNumber(4));
                 return true;
             }},
             Ok(),
             {[](wxDialog& d) {
+                KeepPicture(&d, "editor");
                 EXPECT_EQ(Editor(d).GetColourButton()->GetBackgroundColour(), MaterialPicker::ColourOfNumber(4));
                 return true;
             }},
