@@ -222,9 +222,8 @@ TEST_F(ToolManagementFrameTest, AddedToolIsNamedColouredSavedAndDrawnInItsColour
             DialogOperator::Do([](wxDialog& d) {
                 Editor(d).GetTypeList()->SetItemState(1, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
             }),
-            DialogOperator::Click(valueField(0), [valueField](wxDialog& d) { return wxWindow::FindFocus() == valueField(0)(d); }),
-            DialogOperator::Type(valueField(0), "6"),
-            DialogOperator::Type(valueField(2), "30"),
+            DialogOperator::Enter(valueField(0), "6"),
+            DialogOperator::Enter(valueField(2), "30"),
             {[](wxDialog& d) {
                 return Editor(d).GetNameField()->GetValue() == "end mill D=6.0 L=30.0" &&
                        Editor(d).GetNumberField()->GetValue() == "6";
@@ -377,8 +376,7 @@ TEST_F(ToolManagementFrameTest, TrajectorySettingsReplaceTheFeedAndLeaveAToolOut
     {
         DialogOperator op;
         op.steps = {
-            DialogOperator::Click(field, [field](wxDialog& d) { return wxWindow::FindFocus() == field(d); }),
-            DialogOperator::Type(field, "500"),
+            DialogOperator::Enter(field, "500"),
             DialogOperator::Do([](wxDialog& d) {
                 Trajectory(d).GetReplaceFBox()->SetValue(true);
                 Trajectory(d).GetPermanentChoice()->SetSelection(1);

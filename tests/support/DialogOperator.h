@@ -75,6 +75,21 @@ public:
             return false;
         }};
     }
+    // Puts `text` into the field as typing leaves it, the change reported as typing
+    // reports it, without keys: for tests of what a dialog does with a value, where keys
+    // resent on a busy machine would pile up in the field.
+    static Step Enter(Finder field, const wxString& text)
+    {
+        return Do([=](wxDialog& d) {
+            auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
+            if (!ctrl) {
+                Fail("no such field");
+                return;
+            }
+            ctrl->SetFocus();
+            ctrl->SetValue(text);
+        });
+    }
     // Clicks the window with the mouse until `done` holds.
     static Step Click(Finder target, std::function<bool(wxDialog&)> done)
     {

@@ -67,13 +67,6 @@ protected:
         return DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); });
     }
 
-    // A real click into a field until it has the focus: the pointer is then over the
-    // dialog, where the keys that follow go.
-    static DialogOperator::Step ClickInto(DialogOperator::Finder field)
-    {
-        return DialogOperator::Click(field, [field](wxDialog& d) { return wxWindow::FindFocus() == field(d); });
-    }
-
     // Real clicks into a shown list: on a row, below the last row, on a column's header.
     // Each is repeated until `done` holds (the first events after a window appears may
     // reach the X server before it takes input).

@@ -68,17 +68,16 @@ TEST_F(ToolEditorTest, AutomaticNameFollowsTheToolUntilTheOperatorNamesIt)
     const auto field = [](int row) { return [row](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(row); }; };
     const auto nameIs = [](const char* name) { return [name](wxDialog& d) { return NameOf(d) == name; }; };
     op.steps = {
-        ClickInto(field(0)),
-        DialogOperator::Type(field(0), "8"),
+        DialogOperator::Enter(field(0), "8"),
         {nameIs("end mill D=8.0 L=30.0")},
         // The type list reports the row chosen.
         DialogOperator::Do([](wxDialog& d) {
             Editor(d).GetTypeList()->SetItemState(ToolTypeBallNose, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
         }),
         {nameIs("ball nose D=8.0 L=30.0")},
-        DialogOperator::Type([](wxDialog& d) -> wxWindow* { return Editor(d).GetNameField(); }, "Roughing"),
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return Editor(d).GetNameField(); }, "Roughing"),
         {[](wxDialog& d) { return !Editor(d).GetAutomaticBox()->GetValue(); }},
-        DialogOperator::Type(field(0), "10"),
+        DialogOperator::Enter(field(0), "10"),
         {nameIs("Roughing")},
         Ok(),
     };
@@ -138,10 +137,9 @@ TEST_F(ToolEditorTest, PlasmaCutterEditsAMaterial)
         EXPECT_EQ(current->GetMax(), 10000.0);
     };
     op.steps = {
-        ClickInto([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(7); }),
-        DialogOperator::Type([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(7); }, "Steel 3"),
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(7); }, "Steel 3"),
         {[](wxDialog& d) { return NameOf(d) == "Steel 3 H=1.5 45.000000A"; }},
-        DialogOperator::Type([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(4); }, "1234"),
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(4); }, "1234"),
         Ok(),
     };
     ASSERT_TRUE(Edit(tool));

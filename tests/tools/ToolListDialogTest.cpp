@@ -142,8 +142,8 @@ TEST_F(ToolListDialogTest, AddAsksBeforeOverwritingAndCancelReopensTheEditor)
                              Editor(d).GetPlaceField()->GetValue().utf8_string() + " " +
                              Editor(d).GetNameField()->GetValue().utf8_string());
     };
-    op.steps = {ClickInto(number), DialogOperator::Type(number, "7"), DialogOperator::Type(name, "new seven"), Ok(),
-                DialogOperator::Type(number, "8"), Ok()};
+    op.steps = {DialogOperator::Enter(number, "7"), DialogOperator::Enter(name, "new seven"), Ok(),
+                DialogOperator::Enter(number, "8"), Ok()};
     op.boxAnswers = {wxID_CANCEL};
     PressButton(dialog->GetAddButton());
     EXPECT_TRUE(op.steps.empty());

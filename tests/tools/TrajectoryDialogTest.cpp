@@ -127,7 +127,7 @@ TEST_F(TrajectoryDialogTest, CancelLeavesEverythingAsItWasAtOpening)
             Trajectory(d).GetToolList()->Check(0, false);
         }),
         DoubleClickEntry(0),
-        DialogOperator::Type([](wxDialog& d) -> wxWindow* { return PerTool(d).GetFeedField(); }, "650"),
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return PerTool(d).GetFeedField(); }, "650"),
         DialogOperator::Do([](wxDialog& d) { PerTool(d).GetReplaceFBox()->SetValue(true); }),
         Ok(),
         {[](wxDialog& d) { return Trajectory(d).GetToolList()->GetString(0) == "T2 E6 F=650 "; }},
@@ -154,8 +154,7 @@ TEST_F(TrajectoryDialogTest, OkStoresTheSettingsAndTheToolSelection)
 {
     DialogOperator op;
     op.steps = {
-        ClickInto([](wxDialog& d) -> wxWindow* { return Trajectory(d).GetReplaceFField(); }),
-        DialogOperator::Type([](wxDialog& d) -> wxWindow* { return Trajectory(d).GetReplaceFField(); }, "500"),
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return Trajectory(d).GetReplaceFField(); }, "500"),
         DialogOperator::Do([](wxDialog& d) {
             Trajectory(d).GetReplaceFBox()->SetValue(true);
             Trajectory(d).GetPermanentChoice()->SetSelection(1);
