@@ -161,9 +161,11 @@ TEST_F(TrajectoryDialogTest, OkStoresTheSettingsAndTheToolSelection)
             Trajectory(d).GetCvBox()->SetValue(true);
             Trajectory(d).GetToolList()->Check(1, false);
         }),
+        DialogOperator::Do([](wxDialog& d) { KeepPicture(&d, "trajectory"); }),
         // A tool without a feed of its own shows the general default feed.
         DoubleClickEntry(1),
         {[](wxDialog& d) {
+            KeepPicture(&d, "per-tool");
             EXPECT_EQ(PerTool(d).GetToolText()->GetLabel(), "T3 V");
             EXPECT_EQ(PerTool(d).GetFeedField()->GetValue(), "1500.0");
             EXPECT_EQ(PerTool(d).GetSpeedField()->GetValue(), "0.0");
