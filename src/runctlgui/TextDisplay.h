@@ -33,6 +33,10 @@ public:
     // The column's room beside its text, and the widest column the toolkit draws.
     static constexpr int ColumnMargin = 16;
     static constexpr int MaxColumnWidth = 32767;
+    // The bytes of a line the list shows; a longer line is cut there and ends in "…".
+    // The column stays within the 32767 pixels the toolkit draws, and a line of megabytes
+    // costs the list no more than this to lay out.
+    static constexpr int MaxShownBytes = 32767 / PixelsPerByte;
 
     TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize, long style = wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_NO_HEADER,
