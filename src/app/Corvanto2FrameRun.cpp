@@ -306,6 +306,7 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     runControl_->SetLastStopLine(0);
     parser_.SetRunContext(0, 0);
     RebuildToolpath(true);
+    view_->FrameProgram();
     UpdateProgress(0, codeList_->GetLineCount(), 1);
 }
 

@@ -51,6 +51,14 @@ void GCodeGrafic::EndProgram()
     pathComplete_ = true;
 }
 
+void GCodeGrafic::FrameProgram()
+{
+    if (!pathComplete_) return;
+    nav_.pivotOnPath = true;
+    nav_.mouseMode = MouseResetAsked;
+    frameAsked_ = true;
+}
+
 void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
 {
     try {

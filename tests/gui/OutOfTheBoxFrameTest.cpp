@@ -136,6 +136,17 @@ TEST_F(OutOfTheBoxFrameTest, TheFirstJobRunsStopsAndGoesOnFromALineSafely)
     EXPECT_EQ(list->GetMode(), TextDisplay::ModeNormal) << MessageLines();
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
     EXPECT_FALSE(frame->GetView()->GetPathLists().empty()) << "the path is drawn";
+    // The 3D view frames the job, not the machine: it turns about the job's centre, its
+    // field of view narrowed to the job.
+    GCodeGrafic* view = frame->GetView();
+    GCodeGrafic::EnableGraphicRendering();
+    ASSERT_TRUE(PumpUntil([&] {
+        view->OnIdle();
+        return view->IsReady() && !view->IsLogoShown() && view->GetNavigation().mouseMode != MouseResetAsked;
+    }));
+    EXPECT_TRUE(view->GetNavigation().pivotOnPath);
+    EXPECT_LT(view->GetNavigation().fieldOfView, ViewNavigation::DefaultFieldOfView / 2);
+    SaveScreenshot(frame, "loaded");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3).Find("Estimated time: "), 0);
     EXPECT_FALSE(Messages("undefined macro"));
     EXPECT_FALSE(Messages("Warning"));
