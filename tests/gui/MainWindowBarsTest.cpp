@@ -117,7 +117,9 @@ std::vector<PageTool> PageTools()
 TEST_F(Corvanto2FrameTest, OpensInToolbarModeOnTheProgramPage)
 {
     PumpPending();
-    EXPECT_EQ(frame->GetMinSize(), wxSize(Corvanto2Frame::MinWidth, Corvanto2Frame::MinHeight));
+    // At least the window's own minimum (more where the pages need more).
+    EXPECT_GE(frame->GetMinSize().x, Corvanto2Frame::MinWidth);
+    EXPECT_GE(frame->GetMinSize().y, Corvanto2Frame::MinHeight);
     EXPECT_GE(frame->GetSize().GetWidth(), Corvanto2Frame::MinWidth);
     EXPECT_GE(frame->GetSize().GetHeight(), Corvanto2Frame::MinHeight);
     EXPECT_EQ(frame->GetMenuBar(), nullptr);
@@ -350,6 +352,7 @@ TEST_F(Corvanto2FrameTest, ShowMenuAndShowToolbarSwapTheBarsAtTheSameSize)
     frame->SetSize(1300, 900);
     PumpPending();
     const wxSize size = frame->GetSize();
+    const wxSize minimum = frame->GetMinSize();
     wxToolBar* bar = frame->GetPageToolBar();
 
     Click(bar, ID_TOOL_SHOWMENU);
@@ -367,7 +370,7 @@ TEST_F(Corvanto2FrameTest, ShowMenuAndShowToolbarSwapTheBarsAtTheSameSize)
     EXPECT_EQ(frame->GetMenuBar(), nullptr);
     EXPECT_TRUE(bar->IsShown());
     EXPECT_EQ(frame->GetSize(), size);
-    EXPECT_EQ(frame->GetMinSize(), wxSize(Corvanto2Frame::MinWidth, Corvanto2Frame::MinHeight));
+    EXPECT_EQ(frame->GetMinSize(), minimum);
 }
 
 TEST_F(Corvanto2FrameTest, PageToolsChooseTheirPagesAndMarkTheirTools)
