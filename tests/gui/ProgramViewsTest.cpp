@@ -210,7 +210,8 @@ TEST_F(ProgramViewsTest, CodeListCutsLongLinesForShowing)
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(list->GetItemText(static_cast<long>(i + 1)), cases[i].text);
     }
-    EXPECT_EQ(list->GetColumnWidth(0), TextDisplay::PixelsPerByte * static_cast<int>(shown));
+    // As wide as the longest line shown, within what the toolkit draws.
+    EXPECT_EQ(list->GetColumnWidth(0), TextDisplay::MaxColumnWidth);
     EXPECT_LE(list->GetColumnWidth(0), 32767);
     list->SetText(nullptr);
     window->Destroy();
