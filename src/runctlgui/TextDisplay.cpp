@@ -51,9 +51,9 @@ void TextDisplay::SetText(TextControl* text)
         return;
     }
     text_ = text;
-    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, PixelsPerByte * std::min(text->GetMaxLineLength(), MaxShownBytes));
     int first = 1, last = 0;
     text->GetFileLineRange(1, first, last);
+    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, PixelsPerByte * std::min(MaxLineLength(), MaxShownBytes));
     firstLine_ = first;
     lastLine_ = last;
     SetItemCount(GetLineCount());
@@ -68,9 +68,15 @@ void TextDisplay::FitColumn()
     // little to spare.
     const wxString sample = "XYZGF0123456789.-";
     const int perByte = (GetTextExtent(sample).x * 11) / (10 * static_cast<int>(sample.length())) + 1;
-    const long content = static_cast<long>(perByte) * std::min(text_->GetMaxLineLength(), MaxShownBytes) + ColumnMargin;
+    const long content = static_cast<long>(perByte) * std::min(MaxLineLength(), MaxShownBytes) + ColumnMargin;
     const int width = std::max(static_cast<int>(std::min<long>(content, MaxColumnWidth)), GetClientSize().x);
     if (GetColumnWidth(0) != width) SetColumnWidth(0, width);
+}
+
+int TextDisplay::MaxLineLength() const
+{
+    // The main program's lines: the macros a run appends to the store are not listed.
+    return text_ ? text_->GetFileMaxLineLength(1) : 0;
 }
 
 std::int32_t TextDisplay::GetLineCount() const { return text_ ? lastLine_ - firstLine_ + 1 : 0; }

@@ -60,12 +60,14 @@ public:
     std::int32_t GetLineCount() const;
     std::int32_t GetErrorLine() const { return errorLine_; }
     TextControl* GetTextStore() const { return text_; }
-    // The column's width: the longest line's in the list's font (at most what the toolkit
-    // draws), and never narrower than the list. On every size change as well.
+    // The column's width: the longest program line's in the list's font (at most what the
+    // toolkit draws), and never narrower than the list. On every size change as well.
     void FitColumn();
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
+    // The longest line of the listed program, in bytes.
+    int MaxLineLength() const;
     wxListItemAttr* OnGetItemAttr(long item) const override;
 
 private:

@@ -217,6 +217,24 @@ TEST_F(ProgramViewsTest, CodeListCutsLongLinesForShowing)
     window->Destroy();
 }
 
+TEST_F(ProgramViewsTest, TheCodeListIsAsWideAsTheProgramNotAsTheMacrosARunAppends)
+{
+    // The program's lines are short; a macro the run reads into the store has a long one.
+    TextControl store;
+    ASSERT_EQ(store.LoadFile(root_.Write("short.nc", "%\nG0 X1\nM30\n").string()), 1);
+    auto* window = new wxFrame(nullptr, wxID_ANY, "code list", wxDefaultPosition, wxSize(400, 300));
+    auto* list = new CodeList(window, wxID_ANY);
+    list->SetText(&store);
+    window->Show();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
+    ASSERT_GT(store.LoadFile(root_.Write("macro.txt", "(" + std::string(300, 'm') + ")\n").string()), 3);
+    list->FitColumn();
+    EXPECT_EQ(list->GetItemCount(), 3) << "the macro is not listed";
+    EXPECT_EQ(list->GetColumnWidth(0), list->GetClientSize().x) << "no side-ways scrolling";
+    list->SetText(nullptr);
+    window->Destroy();
+}
+
 TEST_F(ProgramViewsTest, EditorColoursEachKindOfLineAsTheSettingsSay)
 {
     // Every settings entry its own colour, each reading well on the white background
