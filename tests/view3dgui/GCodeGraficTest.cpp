@@ -896,5 +896,17 @@ TEST_F(GCodeGraficTest, ARightClickThatTurnsNothingOpensTheViewMenu)
     PumpPending();
     EXPECT_EQ(opened, menus);
     EXPECT_NE(view_->GetNavigation().rotY + view_->GetNavigation().dragRotY, rotY);
+
+    // A right double click, as the operator may know it, opens the menu too, and its
+    // second click chooses nothing from the menu the first one opened.
+    wxCommandEvent top(wxEVT_MENU, GCodeGrafic::MenuViewTop);
+    view_->GetEventHandler()->ProcessEvent(top);
+    const wxPoint elsewhere = centre + wxPoint(120, 60);
+    sim.MouseMove(elsewhere);
+    PumpPending();
+    sim.MouseDblClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return opened > menus && closed >= opened; })) << opened << " " << closed;
+    PumpPending();
+    EXPECT_EQ(TheGuiParameters.ViewMode, ViewTop);
     closer.Stop();
 }
