@@ -189,6 +189,8 @@ void ConfigAxesValues::TakeBack(const AxisForm& form, ConfigPrompter& prompter)
             value = read;
             return;
         }
+        // A record that holds 0 itself (an empty configuration) shows it unchanged.
+        if (read == value) return;
         prompter.Tell(Translate(Caption),
                       FillText(Translate("\"%s\" must be greater than 0 (the field reads %s).\nThe previous "
                                          "value %s is kept."),

@@ -83,7 +83,7 @@ void ConfigVariableValues::Load(const GeneralConfig& general, Parameters& view)
 
 void ConfigVariableValues::Store(GeneralConfig& general, Parameters& view, ConfigPrompter& prompter)
 {
-    if (keepoutActive) Activate(prompter);
+    if (keepoutActive && !Activate()) TellInvertedKeepout(prompter);
     general.AtcHasKeepout = keepoutActive;
     Point3D lower, upper;
     int mask = 0;
@@ -190,11 +190,14 @@ bool ConfigVariableValues::CheckKeepout()
     return valid;
 }
 
-bool ConfigVariableValues::Activate(ConfigPrompter& prompter)
+bool ConfigVariableValues::Activate()
 {
     keepoutActive = CheckKeepout();
-    if (!keepoutActive)
-        prompter.Tell(Translate("ATC Keepout Area"), Translate("Keepout area minimum must be less than maximum\n"
-                                                               "values. Please enter valid limits and try again."));
     return keepoutActive;
+}
+
+void ConfigVariableValues::TellInvertedKeepout(ConfigPrompter& prompter)
+{
+    prompter.Tell(Translate("ATC Keepout Area"), Translate("Keepout area minimum must be less than maximum\n"
+                                                           "values. Please enter valid limits and try again."));
 }

@@ -95,9 +95,10 @@ public:
     // CheckKeepoutArea over the fields' texts: false when some axis's lower limit is above
     // its upper one; that axis's boxes are then unticked and the fields shown again.
     bool CheckKeepout();
-    // "activate Keepout Area" ticked: false, with the box off and the operator told, when
-    // the check fails.
-    bool Activate(ConfigPrompter& prompter);
+    // "activate Keepout Area" ticked: false, with the box off, when the check fails; the
+    // caller then shows the fields again and tells the operator (TellInvertedKeepout).
+    bool Activate();
+    static void TellInvertedKeepout(ConfigPrompter& prompter);
     // The soft limit an unticked limit follows (of TheMachineConfig, the saved one).
     static double SoftLimit(Limit limit);
 

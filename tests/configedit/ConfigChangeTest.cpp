@@ -238,11 +238,8 @@ TEST_F(ConfigChangeTest, TheKeepoutBoxIsCheckedWhenActivatedAndAgainAtSave)
         V& v = change.variables;
         EXPECT_EQ(v.keepout[V::LowerX].text, "10.0");
         EXPECT_TRUE(v.keepout[V::LowerX].enabled);
-        ScriptedPrompter prompter;
-        EXPECT_FALSE(v.Activate(prompter));
+        EXPECT_FALSE(v.Activate());
         EXPECT_FALSE(v.keepoutActive);
-        ASSERT_EQ(prompter.prompts.size(), 1u);
-        EXPECT_EQ(prompter.prompts[0].caption, "ATC Keepout Area");
         EXPECT_FALSE(v.keepout[V::LowerX].ticked);
         EXPECT_FALSE(v.keepout[V::UpperX].ticked);
         EXPECT_EQ(v.keepout[V::LowerX].text, "-100.0") << "the soft limits";
@@ -256,7 +253,7 @@ TEST_F(ConfigChangeTest, TheKeepoutBoxIsCheckedWhenActivatedAndAgainAtSave)
         v.keepout[V::UpperX].ticked = true;
         v.ShowKeepout();
         v.keepout[V::UpperX].text = "10";
-        EXPECT_TRUE(v.Activate(prompter));
+        EXPECT_TRUE(v.Activate());
     }
     {
         // Activated in the file with an inverted box: refused at Save with the message.
