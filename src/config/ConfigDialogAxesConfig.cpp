@@ -9,6 +9,8 @@
 #include <wx/gbsizer.h>
 #include <wx/panel.h>
 
+#include <algorithm>
+
 using namespace config_parts;
 
 namespace {
@@ -109,6 +111,16 @@ void ConfigDialog::BuildAxesConfigPage(wxPanel* page)
     top->Add(grid, 0, wxALL, Border);
     page->SetSizer(top);
 
+    // The unit labels keep the width of the widest unit: a label that grew later would
+    // be wrapped at its "/" in the width of the first one.
+    int unitWidth = 0;
+    for (const bool rotary : {false, true})
+        for (const bool perMinute : {false, true}) {
+            const AxisUnitTexts units = ConfigAxesValues::Units(rotary, perMinute);
+            for (const std::string* text : {&units.resolution, &units.length, &units.velocity, &units.acceleration})
+                unitWidth = std::max(unitWidth, page->GetTextExtent(Tr(text->c_str())).x);
+        }
+    for (wxStaticText* unit : c_.axisUnits) unit->SetMinSize(wxSize(unitWidth, -1));
     for (AxisField f : {FieldInching, FieldHomePosition, FieldBacklash, FieldSlaveOffset})
         c_.axisFields[f].GetCtrl()->Disable();
     c_.slaveInverted->Disable();

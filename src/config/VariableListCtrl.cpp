@@ -2,6 +2,8 @@
 
 #include "config/ConfigDialogParts.h"
 
+#include <algorithm>
+
 using namespace config_parts;
 
 VariableListCtrl::VariableListCtrl(wxWindow* parent, const ConfigVariableValues& values)
@@ -14,9 +16,14 @@ VariableListCtrl::VariableListCtrl(wxWindow* parent, const ConfigVariableValues&
 void VariableListCtrl::Rebuild()
 {
     if (GetColumnCount() == 0) {
-        InsertColumn(0, Tr("Parameter"), wxLIST_FORMAT_LEFT, FromDIP(40));
+        // At least as wide as their widest text: this toolkit's font and cell padding are
+        // larger than the widths were made for.
+        const auto width = [this](int dip, const char* widest) {
+            return std::max(FromDIP(dip), GetTextExtent(widest).x + FromDIP(16));
+        };
+        InsertColumn(0, Tr("Parameter"), wxLIST_FORMAT_LEFT, width(40, "#999"));
         InsertColumn(1, Tr("Description"), wxLIST_FORMAT_LEFT, FromDIP(170));
-        InsertColumn(2, Tr("Value"), wxLIST_FORMAT_LEFT, FromDIP(35));
+        InsertColumn(2, Tr("Value"), wxLIST_FORMAT_LEFT, width(35, "-9999.999"));
     }
     SetItemCount(values_.EndListed() - values_.FirstListed());
     Refresh();
