@@ -66,6 +66,8 @@ void ConfigDialog::BuildJogspeedPage(wxPanel* page)
 
     auto* wheel = group("Handwheel");
     auto* wheelGrid = new wxFlexGridSizer(0, 2, 0, 0);
+    // The boxes take the group's width, so that "8000.0 mm/min" shows whole.
+    wheelGrid->AddGrowableCol(1);
     for (int b = 0; b < V::NumWheelBoxes; ++b) {
         wheelGrid->Add(Label(page, WheelCaptions[b]), 0, cell, Border);
         c_.wheelBoxes[b] = new wxComboBox(page, wxID_ANY);
@@ -96,6 +98,7 @@ void ConfigDialog::BuildJogspeedPage(wxPanel* page)
 
     auto* hotkeys = group("Hotkeys");
     auto* hotkeyGrid = new wxFlexGridSizer(0, 2, 0, 0);
+    hotkeyGrid->AddGrowableCol(1);
     for (int h = 0; h < V::NumHotkeys; ++h) {
         hotkeyGrid->Add(Label(page, HotkeyCaptions[h]), 0, cell, Border);
         c_.hotkeys[h] = new wxChoice(page, wxID_ANY);
