@@ -2,6 +2,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "core/Folders.h"
+#include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
@@ -130,13 +131,16 @@ bool GCodeGrafic::IsGraphicRenderingEnabled() { return graphicsEnabled_; }
 
 void GCodeGrafic::OnPaint(wxPaintEvent&)
 {
-    // Frames are drawn by the idle step; the paint only validates the window.
+    // Frames are drawn by the idle step; the paint only validates the window and asks for
+    // a frame (what was shown may have been covered).
     wxPaintDC dc(this);
+    SceneChanged();
 }
 
 void GCodeGrafic::OnSize(wxSizeEvent& event)
 {
     Refresh(true);
+    SceneChanged();
     event.Skip();
 }
 
@@ -154,8 +158,54 @@ wxColour GCodeGrafic::GetMaterialColour(int i) const
 
 void GCodeGrafic::OnIdle()
 {
+    // An unchanged picture is not drawn again.
+    const FrameInputs inputs = TakeFrameInputs();
+    if (!IsAnimated(inputs) && drawnInputs_ && *drawnInputs_ == inputs) return;
     if (!pacing_.Step(Now())) return;
     Render();
+}
+
+GCodeGrafic::FrameInputs GCodeGrafic::TakeFrameInputs() const
+{
+    FrameInputs inputs;
+    inputs.revision = sceneRevision_;
+    const wxSize size = GetClientSize();
+    inputs.width = size.x;
+    inputs.height = size.y;
+    const GuiParameters& gui = TheGuiParameters;
+    inputs.viewMode = gui.ViewMode;
+    inputs.showMachine = gui.ShowMachine;
+    inputs.simpleMachine = gui.simpleMachine;
+    inputs.showCoordSys = gui.ShowCoordSys;
+    inputs.showMainObject = gui.ShowMainObject;
+    BackEnd* backEnd = ActiveBackEnd.load();
+    inputs.pathHidden = backEnd != nullptr && backEnd->IsBusy() && maxIdleRenderTime_ > gui.RefreshCut;
+    inputs.machineType = TheGeneralConfig.MachineType;
+    inputs.keepOut = TheGeneralConfig.AtcHasKeepout;
+    inputs.wireLength = TheGeneralConfig.FoamWireLen;
+    const MachineState* state = GetMachineState();
+    inputs.knife = IsTangentialTool();
+    inputs.spindle = DrawnSpindle();
+    if (modelList_ != 0 && state != nullptr) {
+        const AxisVector offset = state->GetCurrentTransformation().GetTotalOffset();
+        inputs.modelOffset = {offset[0], offset[1], offset[2]};
+    }
+    inputs.nav = nav_;
+    return inputs;
+}
+
+bool GCodeGrafic::IsAnimated(const FrameInputs& inputs) const
+{
+    if (!graphicsEnabled_ || !firstFrameDrawn_) return true;
+    if (!pathComplete_ && !livePath_->HasPoints()) return true;
+    return inputs.spindle != IdlePacing::SpindleOff;
+}
+
+void GCodeGrafic::FramePresented()
+{
+    firstFrameDrawn_ = true;
+    ++framesPresented_;
+    drawnInputs_ = TakeFrameInputs();
 }
 
 bool GCodeGrafic::IsEmptyScene() const
@@ -166,12 +216,14 @@ bool GCodeGrafic::IsEmptyScene() const
 bool GCodeGrafic::ShowToolPaths(int tool, bool visible)
 {
     feed_.Settle();
+    SceneChanged();
     return builder_.ShowToolPaths(tool, visible);
 }
 
 void GCodeGrafic::ClearPathLists()
 {
     feed_.Settle();
+    SceneChanged();
     builder_.ClearPathLists();
     pathComplete_ = false;
     nav_.farExtra = 0.0f;
@@ -341,7 +393,7 @@ void GCodeGrafic::DrawLogoScene()
     glPopMatrix();
     glFlush();
     SwapBuffers();
-    firstFrameDrawn_ = true;
+    FramePresented();
 }
 
 void GCodeGrafic::DrawNormalScene(std::int64_t start)
@@ -399,7 +451,7 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
     DrawSurface();
     glFlush();
     SwapBuffers();
-    firstFrameDrawn_ = true;
+    FramePresented();
 
     const std::int64_t duration = Now() - start;
     pacing_.SetLastRenderTime(duration);

@@ -12,6 +12,7 @@ void GCodeGrafic::SetMachineState(MachineState* view)
 {
     FrontEnd::SetMachineState(view);
     feed_.SetMachineState(view);
+    SceneChanged();
 }
 
 void GCodeGrafic::StartProgram(const std::string& fileName)
@@ -49,6 +50,7 @@ void GCodeGrafic::EndProgram()
     lightsValid_ = false;
     InitLights();
     pathComplete_ = true;
+    SceneChanged();
 }
 
 void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
@@ -58,6 +60,7 @@ void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
         if (position.Equals(lastLivePos_) || state == nullptr) return;
         feed_.Settle();
         lastLivePos_ = position;
+        SceneChanged();
         AxisVector p = position;
         const int tool = state->GetCurrTool();
         // The marked tool's moves are shown with Z taken from A.
@@ -80,4 +83,5 @@ void GCodeGrafic::ClearToolPath()
     feed_.Settle();
     builder_.InitDrum();
     livePath_->Reset();
+    SceneChanged();
 }

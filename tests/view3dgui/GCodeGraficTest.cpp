@@ -30,6 +30,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -467,22 +468,102 @@ TEST_F(GCodeGraficTest, ViewMenuSwitchesToTheOrthographicViews)
 TEST_F(GCodeGraficTest, IdleStepsArePacedByTheLastFrame)
 {
     ShowMachine();
+    // Each step finds something changed: the tool moves by a millimetre.
+    AxisVector tool;
+    const auto moveTool = [&] {
+        tool[0] += 1.0;
+        view_->SetToolPosition(tool);
+    };
     // A frame of 300 ms: the clock moves by 100 ms at every reading.
     tick_ = 100;
+    moveTool();
     view_->OnIdle();
     ASSERT_EQ(view_->GetRenderTime(), 100) << "one reading at the start, one at the end";
     tick_ = 200;
     now_ += 10000;
+    moveTool();
     view_->OnIdle();
     ASSERT_EQ(view_->GetRenderTime(), 200);
     tick_ = 0;
     const std::int64_t start = view_->GetPacing().GetLastRenderStart();
     now_ = start + 399;
+    moveTool();
     view_->OnIdle();
     EXPECT_EQ(view_->GetPacing().GetLastRenderStart(), start) << "held two frame times";
     now_ = start + 400;
     view_->OnIdle();
     EXPECT_EQ(view_->GetPacing().GetLastRenderStart(), start + 400);
+}
+
+// An idle window draws nothing: a frame comes when something it shows changed, whatever
+// changed it, and then one frame for all of it; the swinging logo and a turning tool
+// move by themselves.
+TEST_F(GCodeGraficTest, FramesComeOnlyWhenWhatTheyShowChanged)
+{
+    ShowMachine();
+    const auto idleSteps = [&](int steps) {
+        const std::uint64_t before = view_->GetFrameCount();
+        for (int i = 0; i < steps; ++i) {
+            now_ += 1000;
+            view_->OnIdle();
+        }
+        return view_->GetFrameCount() - before;
+    };
+    // Paints reach the view's own handler as well.
+    int paints = 0;
+    view_->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    PumpPending();
+    idleSteps(1);
+    ASSERT_EQ(idleSteps(10), 0u) << "nothing changed";
+
+    AxisVector live;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"a new machine position", [&] { live[0] += 5.0; view_->NewToolPath(live, true); }},
+        {"the tool at a code-list line", [&] { view_->SetToolPosition(AxisVector::FromPoint({10, 20, 0})); }},
+        {"the tool paths hidden", [&] { view_->ShowToolPaths(0, false); }},
+        {"the view menu's top view", [&] {
+             wxCommandEvent top(wxEVT_MENU, GCodeGrafic::MenuViewTop);
+             view_->GetEventHandler()->ProcessEvent(top);
+         }},
+        {"the coordinate system switched off", [&] { TheGuiParameters.ShowCoordSys = !TheGuiParameters.ShowCoordSys; }},
+        {"a wheel step", [&] {
+             wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+             wheel.SetEventObject(view_);
+             wheel.m_x = 100;
+             wheel.m_y = 100;
+             wheel.m_wheelRotation = 120;
+             wheel.m_wheelDelta = 120;
+             view_->GetEventHandler()->ProcessEvent(wheel);
+         }},
+        {"the machine changed", [&] { view_->InvalidateMachineModel(); }},
+        {"a paint", [&] {
+             const int before = paints;
+             view_->Refresh();
+             ASSERT_TRUE(PumpUntil([&] { return paints > before; }));
+         }},
+        {"a larger window", [&] {
+             frame_->SetSize(frame_->GetSize() + wxSize(40, 30));
+             ASSERT_TRUE(PumpUntil([&] { return view_->GetClientSize().x != CanvasWidth; }));
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(idleSteps(10), 1u) << what;
+    }
+    view_->ShowToolPaths(0, true);
+    view_->SetToolPosition(AxisVector::FromPoint({30, 20, 0}));
+    TheGuiParameters.ShowCoordSys = !TheGuiParameters.ShowCoordSys;
+    EXPECT_EQ(idleSteps(10), 1u) << "three changes, one frame";
+
+    // The spindle turns the drawn tool: a frame at every step while it runs.
+    SimState->SetFlag(SpindleCwFlag, true);
+    EXPECT_EQ(idleSteps(10), 10u) << "the spindle turns";
+    SimState->SetFlag(SpindleCwFlag, false);
+    idleSteps(1);
+    EXPECT_EQ(idleSteps(10), 0u) << "the spindle stands";
 }
 
 TEST_F(GCodeGraficTest, WorkpieceModelReplacesTheOldOneAndStaysInEveryFrame)
