@@ -56,9 +56,9 @@ void GCodeGrafic::SetToolOnCursor(int line)
 {
     SharedLogPrint(LogCursorTrace, "G-Code Grafik: SetToolOnCursor entry ");
     feed_.Settle();
-    const std::vector<LineStart>& starts = builder_.GetLineStarts();
+    const LineStarts& starts = builder_.GetLineStarts();
     if (line > 0 && static_cast<size_t>(line) < starts.size())
-        SetToolPosition(AxisVector::FromPoint(starts[static_cast<size_t>(line)].pos));
+        SetToolPosition(AxisVector::FromPoint(starts.Position(static_cast<size_t>(line))));
     SharedLogPrint(LogCursorTrace, "G-Code Grafik: SetToolOnCursor exit");
 }
 
