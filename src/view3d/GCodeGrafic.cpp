@@ -235,7 +235,6 @@ void GCodeGrafic::ClearPathLists()
 void GCodeGrafic::DeleteDisplayLists()
 {
     ClearPathLists();
-    pathPen_.FreeSpareBuffers();
     const auto drop = [](GLuint& list, GLsizei count) {
         if (list != 0) glDeleteLists(list, count);
         list = 0;

@@ -6,14 +6,14 @@
 // machine, an optional surface height map and an optional workpiece model; while nothing
 // has been previewed or moved it shows the swinging logo. It is at the same time a
 // FrontEnd: the target of the interpreter during a preview rebuild, which fills its
-// per-tool path lists (vertex buffer objects, drawn as display lists would be).
+// per-tool path lists (vertex arrays, drawn as display lists would be).
 //
 // It is drawn with the fixed-function pipeline, only from the application's idle handler
 // (OnIdle, paced by the duration of the last frame), and only when something it shows
 // has changed since the last frame (the path, the live path, the tool, the view, the
 // size, the settings it draws with; a paint of the canvas counts) or moves by itself
 // (the swinging logo, the turning tool); its paint handler draws nothing.
-// Static geometry is built once: the path into buffer objects, the rest into display
+// Static geometry is built once: the path into vertex arrays, the rest into display
 // lists. The view may be the child of any
 // window: the window that creates it binds its events (ConnectEvents) and calls OnIdle
 // from the idle handler; the application calls EnableGraphicRendering once its start-up
@@ -381,7 +381,7 @@ private:
 
     std::unique_ptr<wxGLContext> glContext_;
     Clock clock_;
-    // The preview: the builder draws into the path lists (buffer objects) with the pen.
+    // The preview: the builder draws into the path lists (vertex arrays) with the pen.
     GlPathPen pathPen_;
     ToolPathBuilder builder_{pathPen_};
     // Runs the builder on a thread of its own during a build; mutable so that the getters

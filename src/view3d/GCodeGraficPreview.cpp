@@ -29,7 +29,7 @@ void GCodeGrafic::StartProgram(const std::string& fileName)
 void GCodeGrafic::EndProgram()
 {
     if (!builder_.IsBuilding()) return;
-    // The last moves are built, and the list closes here, with the GL context.
+    // The last moves are built, and the list closes.
     feed_.EndProgram();
 
     const AxisBox& box = builder_.GetPathBox();

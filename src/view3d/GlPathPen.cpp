@@ -1,16 +1,13 @@
-// Buffer objects (OpenGL 1.5) and glMultiDrawArrays (1.4) are declared only with the
-// prototypes of glext.h.
+// glMultiDrawArrays (OpenGL 1.4) is declared only with the prototypes of glext.h.
 #define GL_GLEXT_PROTOTYPES 1
 #include "view3d/GlPathPen.h"
 
 #include <algorithm>
-#include <cstdint>
 
 namespace {
 
 // The interleaved array: a position and a normal per vertex.
 constexpr GLsizei VertexStride = sizeof(GlPoint) * 2;
-const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
 
 } // namespace
 
@@ -30,51 +27,21 @@ const GlPathPen::List* GlPathPen::Find(unsigned id) const
 
 unsigned GlPathPen::NewList()
 {
-    if (!spares_.empty()) {
-        const Buffer spare = spares_.back();
-        spares_.pop_back();
-        lists_.push_back(List{});
-        lists_.back().id = spare.id;
-        lists_.back().bytes = spare.bytes;
-        return spare.id;
-    }
-    GLuint id = 0;
-    glGenBuffers(1, &id);
-    if (id != 0) {
-        lists_.push_back(List{});
-        lists_.back().id = id;
-    }
-    return id;
-}
-
-void GlPathPen::FreeSpareBuffers()
-{
-    for (const Buffer& spare : spares_) {
-        const GLuint name = spare.id;
-        glDeleteBuffers(1, &name);
-    }
-    spares_.clear();
+    if (++lastId_ == 0) ++lastId_;
+    lists_.emplace_back();
+    lists_.back().id = lastId_;
+    return lastId_;
 }
 
 void GlPathPen::DeleteList(unsigned id)
 {
-    if (id == 0) return;
     const auto it = std::find_if(lists_.begin(), lists_.end(), [id](const List& list) { return list.id == id; });
-    const size_t bytes = it != lists_.end() ? it->bytes : 0;
-    if (spares_.size() < SpareBuffers) {
-        spares_.push_back({id, bytes});
-    } else {
-        const GLuint name = id;
-        glDeleteBuffers(1, &name);
-    }
     if (it == lists_.end()) return;
     const int index = static_cast<int>(it - lists_.begin());
-    if (index == open_) {
+    if (index == open_)
         open_ = -1;
-        data_.clear();
-    } else if (index < open_) {
+    else if (index < open_)
         --open_;
-    }
     lists_.erase(it);
 }
 
@@ -83,110 +50,66 @@ void GlPathPen::OpenList(unsigned id)
     if (open_ >= 0) CloseList();
     List* list = Find(id);
     if (list == nullptr) {
-        lists_.push_back(List{});
+        lists_.emplace_back();
         list = &lists_.back();
-        list->id = id;
     }
-    const size_t bytes = list->bytes;
     *list = List{};
     list->id = id;
-    list->bytes = bytes;
     open_ = static_cast<int>(list - lists_.data());
-    data_.clear();
+    stipples_.clear();
     runStart_ = 0;
+    runIndexStart_ = 0;
     pieceStart_ = 0;
     normal_ = {0.0f, 0.0f, 1.0f};
     savedNormals_.clear();
 }
 
-void GlPathPen::MakeIndices(List& list)
-{
-    // Two indices per segment of the runs drawn solid; dotted runs stay strips, so that
-    // the dots run on along a piece.
-    indices_.resize(2 * list.vertices);
-    GLuint* out = indices_.data();
-    std::vector<int>& stipples = stipples_;
-    stipples.clear();
-    for (Step& step : list.steps) {
-        switch (step.kind) {
-        case Step::Push:
-            stipples.push_back(step.stipple);
-            continue;
-        case Step::Restore:
-            if (!stipples.empty()) stipples.pop_back();
-            continue;
-        case Step::Draw:
-            break;
-        }
-        if (!stipples.empty() && stipples.back() > 0) continue;
-        GLuint* const first = out;
-        for (size_t piece = step.firstPiece; piece < step.firstPiece + step.pieces; ++piece) {
-            const auto start = static_cast<GLuint>(list.firsts[piece]);
-            const auto end = start + static_cast<GLuint>(list.counts[piece]);
-            for (GLuint vertex = start; vertex + 1 < end; ++vertex) {
-                *out++ = vertex;
-                *out++ = vertex + 1;
-            }
-        }
-        step.firstIndex = static_cast<size_t>(first - indices_.data());
-        step.indices = static_cast<size_t>(out - first);
-        step.indexed = true;
-    }
-    indices_.resize(static_cast<size_t>(out - indices_.data()));
-}
-
 void GlPathPen::CloseList()
 {
-    if (open_ < 0) return;
+    List* list = Open();
+    if (list == nullptr) return;
     EndRun();
-    List& list = lists_[static_cast<size_t>(open_)];
-    list.vertices = data_.size();
-    MakeIndices(list);
-    const size_t vertexBytes = data_.size() * sizeof(Vertex);
-    const size_t indexBytes = indices_.size() * sizeof(GLuint);
-    const size_t bytes = vertexBytes + indexBytes;
-    glBindBuffer(GL_ARRAY_BUFFER, list.id);
-    // A store that holds the list and is not more than four times too large is written
-    // over; any other is made anew.
-    if (bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data_.data());
-    } else {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data_.data());
-        list.bytes = bytes;
-    }
-    if (indexBytes > 0)
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vertexBytes), static_cast<GLsizeiptr>(indexBytes),
-                        indices_.data());
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
-    list.closed = true;
+    list->closed = true;
     open_ = -1;
-    // The capacity stays for the next list.
-    data_.clear();
 }
 
 void GlPathPen::EndRun()
 {
-    if (open_ < 0) return;
-    List& list = lists_[static_cast<size_t>(open_)];
-    const size_t pieces = list.counts.size();
-    if (pieces > runStart_) list.steps.push_back({Step::Draw, {}, 0, runStart_, pieces - runStart_});
+    List* list = Open();
+    if (list == nullptr) return;
+    const size_t pieces = list->counts.size();
+    if (pieces > runStart_) {
+        Step step{Step::Draw, {}, 0, runStart_, pieces - runStart_};
+        if (SolidRun()) {
+            step.indexed = true;
+            step.firstIndex = runIndexStart_;
+            step.indices = list->indices.size() - runIndexStart_;
+            step.firstVertex = static_cast<GLuint>(list->firsts[runStart_]);
+            step.lastVertex = static_cast<GLuint>(list->vertices.size() - 1);
+        }
+        list->steps.push_back(step);
+    }
     runStart_ = pieces;
+    runIndexStart_ = list->indices.size();
 }
 
 void GlPathPen::PushUnlit(const GlColour& colour, int stippleFactor)
 {
-    if (open_ < 0) return;
+    List* list = Open();
+    if (list == nullptr) return;
     EndRun();
-    lists_[static_cast<size_t>(open_)].steps.push_back({Step::Push, colour, stippleFactor, 0, 0});
+    list->steps.push_back({Step::Push, colour, stippleFactor, 0, 0});
+    stipples_.push_back(stippleFactor);
     savedNormals_.push_back(normal_);
 }
 
 void GlPathPen::Pop()
 {
-    if (open_ < 0) return;
+    List* list = Open();
+    if (list == nullptr) return;
     EndRun();
-    lists_[static_cast<size_t>(open_)].steps.push_back({Step::Restore, {}, 0, 0, 0});
+    list->steps.push_back({Step::Restore, {}, 0, 0, 0});
+    if (!stipples_.empty()) stipples_.pop_back();
     if (!savedNormals_.empty()) {
         normal_ = savedNormals_.back();
         savedNormals_.pop_back();
@@ -195,17 +118,27 @@ void GlPathPen::Pop()
 
 void GlPathPen::Append(const GlPoint& vertex, const GlPoint* normal)
 {
+    List* list = Open();
+    if (list == nullptr) return;
     if (normal) normal_ = *normal;
-    data_.push_back({vertex, normal_});
+    list->vertices.push_back({vertex, normal_});
 }
 
 void GlPathPen::EndPiece()
 {
-    if (open_ < 0) return;
-    List& list = lists_[static_cast<size_t>(open_)];
-    const size_t vertices = data_.size();
-    list.firsts.push_back(static_cast<GLint>(pieceStart_));
-    list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
+    List* list = Open();
+    if (list == nullptr) return;
+    const size_t vertices = list->vertices.size();
+    list->firsts.push_back(static_cast<GLint>(pieceStart_));
+    list->counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
+    // A solid piece's segments as lines: two indices each.
+    if (SolidRun() && vertices > pieceStart_ + 1) {
+        GLuint* out = list->indices.Append(2 * (vertices - pieceStart_ - 1));
+        for (auto vertex = static_cast<GLuint>(pieceStart_); vertex + 1 < vertices; ++vertex) {
+            *out++ = vertex;
+            *out++ = vertex + 1;
+        }
+    }
     pieceStart_ = vertices;
 }
 
@@ -218,7 +151,8 @@ void GlPathPen::Line(const GlPoint& from, const GlPoint& to, const GlPoint* norm
 
 void GlPathPen::BeginStrip()
 {
-    pieceStart_ = data_.size();
+    const List* list = Open();
+    pieceStart_ = list != nullptr ? list->vertices.size() : 0;
 }
 
 void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)
@@ -228,10 +162,9 @@ void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)
 
 void GlPathPen::StripVertices(const GlPoint* vertices, const GlPoint* normals, size_t count)
 {
-    if (count == 0) return;
-    const size_t start = data_.size();
-    data_.resize(start + count);
-    Vertex* out = data_.data() + start;
+    List* list = Open();
+    if (list == nullptr || count == 0) return;
+    Vertex* out = list->vertices.Append(count);
     if (normals == nullptr) {
         for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], normal_};
         return;
@@ -254,7 +187,7 @@ bool GlPathPen::IsList(unsigned id) const
 size_t GlPathPen::VertexCount(unsigned id) const
 {
     const List* list = Find(id);
-    return list != nullptr && list->closed ? list->vertices : 0;
+    return list != nullptr && list->closed ? list->vertices.size() : 0;
 }
 
 void GlPathPen::CallList(unsigned id) const
@@ -263,24 +196,27 @@ void GlPathPen::CallList(unsigned id) const
     if (list == nullptr || !list->closed) return;
     glEnable(GL_NORMALIZE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    if (list->vertices > 0) {
-        glBindBuffer(GL_ARRAY_BUFFER, list->id);
-        // The indices follow the vertices in the same buffer object.
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->id);
+    const bool any = !list->vertices.empty();
+    if (any) {
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, VertexStride, nullptr);
-        glNormalPointer(GL_FLOAT, VertexStride, BufferOffset(sizeof(GlPoint)));
+        const Vertex* vertices = list->vertices.data();
+        glVertexPointer(3, GL_FLOAT, VertexStride, &vertices->position);
+        glNormalPointer(GL_FLOAT, VertexStride, &vertices->normal);
     }
     for (const Step& step : list->steps) {
         switch (step.kind) {
         case Step::Draw:
-            if (step.indexed)
-                glDrawElements(GL_LINES, static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
-                               BufferOffset(list->vertices * VertexStride + step.firstIndex * sizeof(GLuint)));
-            else
+            if (step.indexed) {
+                // The run's vertex range spares the renderer a search of its indices.
+                if (step.indices > 0)
+                    glDrawRangeElements(GL_LINES, step.firstVertex, step.lastVertex,
+                                        static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
+                                        list->indices.data() + step.firstIndex);
+            } else {
                 glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
                                   list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
+            }
             break;
         case Step::Push:
             glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);
@@ -297,11 +233,9 @@ void GlPathPen::CallList(unsigned id) const
             break;
         }
     }
-    if (list->vertices > 0) {
+    if (any) {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
-        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }

@@ -1,26 +1,32 @@
 #pragma once
 
-// The 3D view's PathPen: keeps each path list as a vertex buffer object and replays it on
-// demand like a display list. Dotted pieces use line stipple; unlit pieces save the
-// lighting and current-colour attributes and restore them, so a list that is called
-// leaves the state as it found it (the builder pops every save before a list ends).
+// The 3D view's PathPen: keeps each path list in arrays of its own and replays it on
+// demand like a display list, drawing straight from those arrays. Dotted pieces use line
+// stipple; unlit pieces save the lighting and current-colour attributes and restore them,
+// so a list that is called leaves the state as it found it (the builder pops every save
+// before a list ends).
 //
-// While a list is open its pieces are gathered into one array (position and normal of
-// each vertex, interleaved; each piece a line strip of its own: two vertices for a line,
-// the arc's points for an arc) and the list's steps are written down: runs of pieces,
-// drawn with one multi-draw, between the saves and restores of attributes. Closing the
-// list hands the array to OpenGL once as a buffer object, followed by two indices per
-// segment of every solid run; CallList then draws each solid run as lines with one
-// indexed draw, and each dotted run as strips with one multi-draw (so that the dots run
-// on along a piece), the steps in their order. Compiling a display list of the same
-// vertices costs the software renderer several times as much as the build itself; a
-// buffer object takes one copy, and one draw of a run's segments costs the renderer less
-// than a draw per piece. The gathering arrays are reused from list to list, so the build
-// allocates nothing per piece.
+// The pieces of a list are gathered into one array (position and normal of each vertex,
+// interleaved; each piece a line strip of its own: two vertices for a line, the arc's
+// points for an arc) and the list's steps are written down: runs of pieces, drawn with
+// one call, between the saves and restores of attributes. Every piece of a solid run also
+// gets two indices per segment as it ends; CallList draws each solid run as lines with one
+// indexed draw (which costs the software renderer less than a draw per piece) and each
+// dotted run as strips with one multi-draw (so that the dots run on along a piece), the
+// steps in their order.
 //
-// GUI thread, with the view's GL context current for everything but the gathering.
+// The arrays are the list: nothing is copied when it closes, and OpenGL reads them when
+// the list is called. (Compiling a display list of the same vertices cost the software
+// renderer several times as much as the build itself; a buffer object took a copy of
+// every vertex, which the first build of a process paid for with fresh memory, and kept
+// a second one.) A deleted list gives its memory back, so the path costs what the last
+// build drew.
+//
+// Everything but CallList works without OpenGL, on any one thread at a time (the preview
+// builder's); CallList needs the view's GL context current.
 
 #include "view3d/PathPen.h"
+#include "view3d/PodArray.h"
 
 #include <GL/gl.h>
 
@@ -32,14 +38,12 @@ public:
     GlPathPen(const GlPathPen&) = delete;
     GlPathPen& operator=(const GlPathPen&) = delete;
 
-    // A buffer object name (a spare one when there is one); 0 when none can be made.
+    // A new list name (never 0).
     unsigned NewList() override;
-    // Forgets the steps of the list; its buffer object is kept as a spare for the next
-    // list (up to SpareBuffers of them), so that a rebuild writes into memory that is
-    // already there instead of having fresh memory cleared and mapped in.
+    // Forgets the list and gives its arrays back.
     void DeleteList(unsigned id) override;
     void OpenList(unsigned id) override;
-    // Hands the gathered vertices to the list's buffer object.
+    // Ends the list's last run; the list can be called from now on.
     void CloseList() override;
     void PushUnlit(const GlColour& colour, int stippleFactor) override;
     void Pop() override;
@@ -57,11 +61,6 @@ public:
     bool IsList(unsigned id) const;
     // The vertices of a closed list (0 for an unknown one).
     size_t VertexCount(unsigned id) const;
-    // Frees the spare buffer objects (before the GL context goes).
-    void FreeSpareBuffers();
-
-    // Spare buffer objects kept at most.
-    static constexpr size_t SpareBuffers = 8;
 
 private:
     // A step of a list: a run of pieces, or a save or restore of attributes.
@@ -74,46 +73,44 @@ private:
         bool indexed = false;  // Draw: drawn as lines from the indices
         size_t firstIndex = 0; // the run's indices
         size_t indices = 0;
+        GLuint firstVertex = 0; // the vertices the run's indices name
+        GLuint lastVertex = 0;
     };
-    // A buffer object and the bytes of its store.
-    struct Buffer {
-        unsigned id = 0;
-        size_t bytes = 0;
+    // Position and normal of a vertex, interleaved as OpenGL reads them.
+    struct Vertex {
+        GlPoint position;
+        GlPoint normal;
     };
+    static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for OpenGL");
     struct List {
         unsigned id = 0;
-        size_t bytes = 0; // of the buffer object's store
         bool closed = false;
-        size_t vertices = 0;
+        PodArray<Vertex> vertices;
+        PodArray<GLuint> indices;
         std::vector<GLint> firsts;
         std::vector<GLsizei> counts;
         std::vector<Step> steps;
     };
 
-    // Writes the indices of the list's solid runs into indices_.
-    void MakeIndices(List& list);
     // Ends the run of pieces gathered since the last step.
     void EndRun();
     void Append(const GlPoint& vertex, const GlPoint* normal);
     void EndPiece();
+    // The run being gathered is drawn solid (no save with a stipple is open).
+    bool SolidRun() const { return stipples_.empty() || stipples_.back() == 0; }
     List* Find(unsigned id);
     const List* Find(unsigned id) const;
+    List* Open() { return open_ >= 0 ? &lists_[static_cast<size_t>(open_)] : nullptr; }
 
     std::vector<List> lists_;
-    std::vector<Buffer> spares_;
+    unsigned lastId_ = 0;
     // The open list (an index into lists_), -1 when none is.
     int open_ = -1;
-    // Position and normal of every vertex of the open list, interleaved.
-    struct Vertex {
-        GlPoint position;
-        GlPoint normal;
-    };
-    static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for the buffer object");
-    std::vector<Vertex> data_;
-    std::vector<GLuint> indices_;
+    // The stipple factors of the saves open in the open list, the innermost last.
     std::vector<int> stipples_;
-    // The first piece of the run being gathered.
+    // The first piece and the first index of the run being gathered.
     size_t runStart_ = 0;
+    size_t runIndexStart_ = 0;
     // The first vertex of the piece being gathered.
     size_t pieceStart_ = 0;
     // The normal the next vertex takes when it brings none (OpenGL's current normal), and

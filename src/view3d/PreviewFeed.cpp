@@ -206,7 +206,8 @@ void PreviewFeed::AddCmd(const CommandWord& word)
     }
     if (ToolPathBuilder::DrawsWord(word)) {
         if (word.code == 'T') {
-            // A new tool section makes a new path list: here, with the GL context.
+            // A new tool section makes a new path list and changes what the feed keeps:
+            // here, with the worker settled.
             Settle();
             builder_.ApplyWord(word);
             TakeBuilderState();

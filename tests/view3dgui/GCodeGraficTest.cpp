@@ -812,8 +812,8 @@ TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
     TheGeneralConfig = GeneralConfig();
 }
 
-// A preview built again into the buffer objects of the last one: a shorter program draws
-// its own pieces only, and the longer one again all of its own.
+// A preview built again: a shorter program draws its own pieces only, and the longer one
+// again all of its own.
 TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
 {
     for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
@@ -836,9 +836,9 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
     const std::string half = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nM30\n";
     const auto [first, circleLines] = preview("circle.nc", circle);
     EXPECT_EQ(circleLines, 1u + 36u + 36u);
-    const auto [second, halfLines] = preview("half.nc", half);
-    EXPECT_EQ(second, first) << "the buffer object of the last preview is used again";
+    const size_t halfLines = preview("half.nc", half).second;
     EXPECT_EQ(halfLines, 1u + 36u) << "nothing of the longer path is left";
+    EXPECT_EQ(CountOf(Feedback([&] { view_->CallPathList(first); }), true), 0u) << "the last preview's list went";
     EXPECT_EQ(preview("circle-again.nc", circle).second, circleLines);
     GLint depth = -1;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
