@@ -199,6 +199,19 @@ public:
         glFinish();
         return 1000.0 * Seconds(start, Clock::now());
     }
+    // A checksum of the pixels of the last frame (its back buffer, which a frame leaves
+    // as it presented it): equal pictures give equal sums.
+    std::uint64_t PictureSum() const
+    {
+        const wxSize size = view_->GetClientSize();
+        std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        std::uint64_t sum = 14695981039346656037ull;
+        for (const unsigned char byte : pixels) sum = (sum ^ byte) * 1099511628211ull;
+        return sum;
+    }
     void RequireClean() const
     {
         if (!clean_) throw std::runtime_error("the program failed: " + parser_.GetMessage());
@@ -243,17 +256,22 @@ std::string RunChild(const std::vector<std::string>& args, const std::string& ou
     return read(output);
 }
 
-// The value after `key` in a child's output.
-double ChildValue(const std::string& output, const std::string& key)
+// The text of the value after `key` in a child's output.
+const char* ChildText(const std::string& output, const std::string& key)
 {
     const size_t at = output.find(key + " ");
     if (at == std::string::npos) throw std::runtime_error("a fresh process printed no " + key + ": " + output);
-    return std::strtod(output.c_str() + at + key.size() + 1, nullptr);
+    return output.c_str() + at + key.size() + 1;
+}
+double ChildValue(const std::string& output, const std::string& key)
+{
+    return std::strtod(ChildText(output, key), nullptr);
 }
 
 // --cold: one run in this fresh process, the text read before the clock starts; prints
-// "seconds S", and after a build "frame-ms F" (its first frame) and its processor times
-// ("cpu", the process's; "thread-cpu", the interpreter's thread's).
+// "seconds S", and after a build "frame-ms F" (its first frame), "picture P" (the
+// checksum of its pixels) and its processor times ("cpu", the process's; "thread-cpu",
+// the interpreter's thread's).
 int RunCold(const std::string& kind, const std::string& program, int drawn, bool oneThread)
 {
     DryRunMachine machine;
@@ -265,14 +283,16 @@ int RunCold(const std::string& kind, const std::string& program, int drawn, bool
     Times cpu;
     Times threadCpu;
     if (kind == "interpreter") {
+        const double threadStart = ThreadSeconds();
         const double seconds = runs.Interpreter(-1, cpu);
         runs.RequireClean();
-        std::printf("seconds %.6f\n", seconds);
+        std::printf("seconds %.6f\ncpu %.3f thread-cpu %.3f\n", seconds, cpu.Median(), ThreadSeconds() - threadStart);
         return 0;
     }
     const double seconds = runs.Build(cpu, threadCpu);
     runs.RequireClean();
     std::printf("seconds %.6f\nframe-ms %.3f\n", seconds, runs.Frame());
+    std::printf("picture %llu\n", static_cast<unsigned long long>(runs.PictureSum()));
     std::printf("cpu %.3f thread-cpu %.3f\n", cpu.Median(), threadCpu.Median());
     return 0;
 }
@@ -292,6 +312,7 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
     Times coldInterpreter;
     Times coldBuild;
     Times coldFrame;
+    std::vector<std::uint64_t> coldPictures;
     {
         std::vector<std::string> args{"--cold", "", "--program", program, "--drawn", std::to_string(drawn)};
         if (oneThread) args.push_back("--one-thread");
@@ -309,6 +330,7 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
                     const std::string out = child("build");
                     coldBuild.Add(ChildValue(out, "seconds"));
                     coldFrame.Add(ChildValue(out, "frame-ms") / 1000.0);
+                    coldPictures.push_back(std::strtoull(ChildText(out, "picture"), nullptr, 10));
                 }
             }
     }
@@ -342,11 +364,16 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
     std::vector<double> frameTimes;
     for (int i = 0; i < Frames; ++i) frameTimes.push_back(runs.Frame());
     const double frameMs = Median(frameTimes);
+    const std::uint64_t picture = runs.PictureSum();
 
     PrintTimes("interpreter, front end doing nothing", interpreterTimes);
     PrintTimes("preview build into the 3D view", buildTimes);
     PrintTimes("nc-dryrun FILE > /dev/null", dryrunTimes);
     std::printf("%-44s %8.1f ms  (median of %d)\n", "one frame of the path", frameMs, Frames);
+    std::printf("%-44s %016llx", "its picture's checksum", static_cast<unsigned long long>(picture));
+    const bool samePictures =
+        std::all_of(coldPictures.begin(), coldPictures.end(), [&](std::uint64_t p) { return p == picture; });
+    std::printf("%s\n", coldPictures.empty() ? "" : samePictures ? " (the first builds' the same)" : " (a first build's DIFFERS)");
     PrintTimes("interpreter, processor time", interpreterCpu);
     PrintTimes("preview build, processor time", buildCpu);
     PrintTimes("  of that on the interpreter's thread", buildThreadCpu);
