@@ -270,7 +270,7 @@ double ChildValue(const std::string& output, const std::string& key)
 
 // --cold: one run in this fresh process, the text read before the clock starts; prints
 // "seconds S", and after a build "frame-ms F" (its first frame), "picture P" (the
-// checksum of its pixels) and its processor times ("cpu", the process's; "thread-cpu",
+// checksum of the pixels of the frame after it) and its processor times ("cpu", the process's; "thread-cpu",
 // the interpreter's thread's).
 int RunCold(const std::string& kind, const std::string& program, int drawn, bool oneThread)
 {
@@ -292,6 +292,9 @@ int RunCold(const std::string& kind, const std::string& program, int drawn, bool
     const double seconds = runs.Build(cpu, threadCpu);
     runs.RequireClean();
     std::printf("seconds %.6f\nframe-ms %.3f\n", seconds, runs.Frame());
+    // The first frame after the logo lights the path with the logo's matrix (the lights
+    // take the matrix the last frame left): the picture is the next one's.
+    runs.Frame();
     std::printf("picture %llu\n", static_cast<unsigned long long>(runs.PictureSum()));
     std::printf("cpu %.3f thread-cpu %.3f\n", cpu.Median(), threadCpu.Median());
     return 0;
