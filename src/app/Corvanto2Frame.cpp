@@ -11,6 +11,7 @@
 #include "app/FrameIds.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
+#include "app/LoadInputGuard.h"
 #include "app/PageParts.h"
 #include "app/SystemOptimizer.h"
 #include "core/Assert.h"
@@ -483,6 +484,14 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    // A program being loaded has the window's interpreter and processes the window's
+    // events while it builds its preview: the window goes once the load has ended.
+    if (event.CanVeto() && LoadInputGuard::IsLoading()) {
+        LogMessage(19, "OnClose() waiting for the load");
+        event.Veto();
+        closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
+        return;
+    }
     BackEnd* backEnd = ActiveBackEnd.load();
     if (manualMove_ == ManualHandwheel && backEnd) backEnd->StopJog();
     if (event.CanVeto() && !resumed && (closeState_ > ClosePowerButton || IsMachineRunning())) {
@@ -546,7 +555,7 @@ void Corvanto2Frame::OnCloseWaitTimer(wxTimerEvent&)
 {
     BackEnd* backEnd = ActiveBackEnd.load();
     // A modal box standing on the window (it lives on its caller's stack) is answered first.
-    if ((backEnd && backEnd->IsBusy()) || OpenModalDialogCount() > 0) {
+    if ((backEnd && backEnd->IsBusy()) || OpenModalDialogCount() > 0 || LoadInputGuard::IsLoading()) {
         LogMessage(19, "OnClose() waiting");
         closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
         return;

@@ -596,8 +596,8 @@ private:
     static bool IsInsideButton(const wxWindow* button, int x, int y);
     // The interpreter's main text from the file, read without stopping the window.
     void ReadProgramText(const std::string& path);
-    // Runs `work` on a thread of its own; the window paints but takes no input until it
-    // has ended.
+    // Runs `work` on a thread of its own; the window goes on with its events until it has
+    // ended (what input it takes meanwhile is the caller's to decide).
     void RunWithWindowAlive(const std::function<void()>& work);
     // The machine's position for the 3D view's live path. Once the view has shown its
     // first frame (the logo), the live path starts at the machine's position, which

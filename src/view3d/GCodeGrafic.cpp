@@ -158,7 +158,9 @@ wxColour GCodeGrafic::GetMaterialColour(int i) const
 
 void GCodeGrafic::OnIdle()
 {
-    // An unchanged picture is not drawn again.
+    // While a build runs (the window takes its turns while the build waits) nothing is
+    // drawn; an unchanged picture is not drawn again.
+    if (builder_.IsBuilding()) return;
     const FrameInputs inputs = TakeFrameInputs();
     if (!IsAnimated(inputs) && drawnInputs_ && *drawnInputs_ == inputs) return;
     if (!pacing_.Step(Now())) return;
