@@ -29,8 +29,10 @@ void GCodeGrafic::StartProgram(const std::string& fileName)
 void GCodeGrafic::EndProgram()
 {
     if (!builder_.IsBuilding()) return;
-    // The last moves are built, and the list closes.
+    // The last moves are built, and the list closes; what the last build had beyond this
+    // one's lists goes.
     feed_.EndProgram();
+    pathPen_.FreeSpares();
 
     const AxisBox& box = builder_.GetPathBox();
     for (size_t axis = 0; axis < 3; ++axis) {

@@ -42,6 +42,7 @@ void GlPathPen::DeleteList(unsigned id)
         open_ = -1;
     else if (index < open_)
         --open_;
+    if (spares_.size() < SpareLists) spares_.push_back({std::move(it->vertices), std::move(it->indices)});
     lists_.erase(it);
 }
 
@@ -55,6 +56,13 @@ void GlPathPen::OpenList(unsigned id)
     }
     *list = List{};
     list->id = id;
+    if (!spares_.empty()) {
+        list->vertices = std::move(spares_.back().vertices);
+        list->indices = std::move(spares_.back().indices);
+        spares_.pop_back();
+        list->vertices.Clear();
+        list->indices.Clear();
+    }
     open_ = static_cast<int>(list - lists_.data());
     stipples_.clear();
     runStart_ = 0;
@@ -69,6 +77,8 @@ void GlPathPen::CloseList()
     List* list = Open();
     if (list == nullptr) return;
     EndRun();
+    list->vertices.Trim();
+    list->indices.Trim();
     list->closed = true;
     open_ = -1;
 }

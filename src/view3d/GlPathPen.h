@@ -19,8 +19,10 @@
 // the list is called. (Compiling a display list of the same vertices cost the software
 // renderer several times as much as the build itself; a buffer object took a copy of
 // every vertex, which the first build of a process paid for with fresh memory, and kept
-// a second one.) A deleted list gives its memory back, so the path costs what the last
-// build drew.
+// a second one.) A deleted list's arrays wait as spares for the lists of the next build,
+// which writes into memory that is already there; a closed list gives back the pages
+// beyond what it holds, and the spares left over when a build ends go (FreeSpares), so
+// the path costs what the last build drew.
 //
 // Everything but CallList works without OpenGL, on any one thread at a time (the preview
 // builder's); CallList needs the view's GL context current.
@@ -40,11 +42,16 @@ public:
 
     // A new list name (never 0).
     unsigned NewList() override;
-    // Forgets the list and gives its arrays back.
+    // Forgets the list; its arrays become spares (up to SpareLists of them).
     void DeleteList(unsigned id) override;
+    // Opens the list for gathering, into a spare's arrays when there is one.
     void OpenList(unsigned id) override;
-    // Ends the list's last run; the list can be called from now on.
+    // Ends the list's last run and gives back the pages beyond its arrays' contents; the
+    // list can be called from now on.
     void CloseList() override;
+    // Gives the spares' memory back (when a build has ended).
+    void FreeSpares() { spares_.clear(); }
+    static constexpr size_t SpareLists = 4;
     void PushUnlit(const GlColour& colour, int stippleFactor) override;
     void Pop() override;
     void Line(const GlPoint& from, const GlPoint& to, const GlPoint* normal) override;
@@ -82,6 +89,10 @@ private:
         GlPoint normal;
     };
     static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for OpenGL");
+    struct Arrays {
+        PodArray<Vertex> vertices;
+        PodArray<GLuint> indices;
+    };
     struct List {
         unsigned id = 0;
         bool closed = false;
@@ -103,6 +114,7 @@ private:
     List* Open() { return open_ >= 0 ? &lists_[static_cast<size_t>(open_)] : nullptr; }
 
     std::vector<List> lists_;
+    std::vector<Arrays> spares_;
     unsigned lastId_ = 0;
     // The open list (an index into lists_), -1 when none is.
     int open_ = -1;

@@ -4,7 +4,9 @@
 // pages of its own, mapped from the system. It grows by remapping those pages instead of
 // copying them, only the pages it has written are resident, and they go back to the
 // system as soon as the array goes: a long array costs what it holds, once, and nothing
-// after it. The 3D view's path arrays are of this kind.
+// after it. Emptied, it keeps its pages for the next values (they are written again
+// without the system having to clear and map them in), and trimmed it gives back the
+// pages beyond its values. The 3D view's path arrays are of this kind.
 //
 // Not thread safe: one thread at a time.
 
@@ -47,6 +49,14 @@ public:
     bool empty() const { return size_ == 0; }
 
     void push_back(const T& value) { *Append(1) = value; }
+    // No values; the pages stay.
+    void Clear() { size_ = 0; }
+    // Gives the pages beyond the values back (the mapping stays, costing nothing).
+    void Trim()
+    {
+        const size_t used = (size_ * sizeof(T) + PageBytes - 1) / PageBytes * PageBytes;
+        if (used < bytes_) madvise(reinterpret_cast<char*>(data_) + used, bytes_ - used, MADV_DONTNEED);
+    }
     // `count` more values at the end, not set; returns the first of them.
     T* Append(size_t count)
     {

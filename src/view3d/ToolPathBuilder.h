@@ -71,8 +71,13 @@ public:
         positions_.clear();
         set_.clear();
     }
+    // Room for `lines` (a store far larger than that is given back first).
     void Reserve(size_t lines)
     {
+        if (positions_.capacity() > 2 * lines) {
+            positions_ = {};
+            set_ = {};
+        }
         positions_.reserve(lines);
         set_.reserve(lines);
     }
