@@ -237,7 +237,7 @@ void GCodeGrafic::ClearPathLists()
 void GCodeGrafic::DeleteDisplayLists()
 {
     ClearPathLists();
-    pathPen_.FreeSpares();
+    pathPen_.FreeSpareBuffers();
     const auto drop = [](GLuint& list, GLsizei count) {
         if (list != 0) glDeleteLists(list, count);
         list = 0;

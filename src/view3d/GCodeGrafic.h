@@ -6,14 +6,14 @@
 // machine, an optional surface height map and an optional workpiece model; while nothing
 // has been previewed or moved it shows the swinging logo. It is at the same time a
 // FrontEnd: the target of the interpreter during a preview rebuild, which fills its
-// per-tool path lists (vertex arrays, drawn as display lists would be).
+// per-tool path lists (vertex buffer objects, drawn as display lists would be).
 //
 // It is drawn with the fixed-function pipeline, only from the application's idle handler
 // (OnIdle, paced by the duration of the last frame), and only when something it shows
 // has changed since the last frame (the path, the live path, the tool, the view, the
 // size, the settings it draws with; a paint of the canvas counts) or moves by itself
 // (the swinging logo, the turning tool); its paint handler draws nothing.
-// Static geometry is built once: the path into vertex arrays, the rest into display
+// Static geometry is built once: the path into buffer objects, the rest into display
 // lists. The view may be the child of any
 // window: the window that creates it binds its events (ConnectEvents) and calls OnIdle
 // from the idle handler; the application calls EnableGraphicRendering once its start-up
@@ -257,9 +257,9 @@ public:
     // Builds run on two threads when the machine has a processor for each (default);
     // off, the builder is called directly.
     void SetTwoThreadBuild(bool on) { feed_.SetTwoThreads(on); }
-    // Runs every few milliseconds while a build waits for its second thread (the
-    // window's turns to process events); the view's GL context is made current again
-    // after it. Empty: none.
+    // Runs every few milliseconds while a build waits for its second thread, and between
+    // the steps of closing a path list (the window's turns to process events); the
+    // view's GL context is made current again after it. Empty: none.
     void SetBuildWaitHook(std::function<void()> hook)
     {
         std::function<void()> turn;
@@ -269,6 +269,7 @@ public:
                 MakeCurrent();
             };
         feed_.SetWaitHook(turn);
+        pathPen_.SetCloseHook(turn);
     }
 
     // What the frames and the mouse steps work with, for the window's tests.
@@ -394,7 +395,7 @@ private:
 
     std::unique_ptr<wxGLContext> glContext_;
     Clock clock_;
-    // The preview: the builder draws into the path lists (vertex arrays) with the pen.
+    // The preview: the builder draws into the path lists (buffer objects) with the pen.
     GlPathPen pathPen_;
     ToolPathBuilder builder_{pathPen_};
     // Runs the builder on a thread of its own during a build; mutable so that the getters

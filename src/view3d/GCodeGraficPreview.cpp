@@ -29,10 +29,10 @@ void GCodeGrafic::StartProgram(const std::string& fileName)
 void GCodeGrafic::EndProgram()
 {
     if (!builder_.IsBuilding()) return;
-    // The last moves are built, and the list closes; what the last build had beyond this
-    // one's lists goes.
+    // The last moves are built, and the list closes here, with the GL context; what the
+    // last build had beyond this one's lists goes.
     feed_.EndProgram();
-    pathPen_.FreeSpares();
+    pathPen_.FreeSpareBuffers();
 
     const AxisBox& box = builder_.GetPathBox();
     for (size_t axis = 0; axis < 3; ++axis) {

@@ -1,13 +1,16 @@
-// glMultiDrawArrays (OpenGL 1.4) is declared only with the prototypes of glext.h.
+// Buffer objects (OpenGL 1.5) and glMultiDrawArrays (1.4) are declared only with the
+// prototypes of glext.h.
 #define GL_GLEXT_PROTOTYPES 1
 #include "view3d/GlPathPen.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace {
 
 // The interleaved array: a position and a normal per vertex.
 constexpr GLsizei VertexStride = sizeof(GlPoint) * 2;
+const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
 
 } // namespace
 
@@ -27,22 +30,52 @@ const GlPathPen::List* GlPathPen::Find(unsigned id) const
 
 unsigned GlPathPen::NewList()
 {
-    if (++lastId_ == 0) ++lastId_;
-    lists_.emplace_back();
-    lists_.back().id = lastId_;
-    return lastId_;
+    if (!spares_.empty()) {
+        const Buffer spare = spares_.back();
+        spares_.pop_back();
+        lists_.push_back(List{});
+        lists_.back().id = spare.id;
+        lists_.back().bytes = spare.bytes;
+        return spare.id;
+    }
+    GLuint id = 0;
+    glGenBuffers(1, &id);
+    if (id != 0) {
+        lists_.push_back(List{});
+        lists_.back().id = id;
+    }
+    return id;
+}
+
+void GlPathPen::FreeSpareBuffers()
+{
+    for (const Buffer& spare : spares_) {
+        const GLuint name = spare.id;
+        glDeleteBuffers(1, &name);
+    }
+    spares_.clear();
 }
 
 void GlPathPen::DeleteList(unsigned id)
 {
+    if (id == 0) return;
     const auto it = std::find_if(lists_.begin(), lists_.end(), [id](const List& list) { return list.id == id; });
+    const size_t bytes = it != lists_.end() ? it->bytes : 0;
+    if (spares_.size() < SpareBuffers) {
+        spares_.push_back({id, bytes});
+    } else {
+        const GLuint name = id;
+        glDeleteBuffers(1, &name);
+    }
     if (it == lists_.end()) return;
     const int index = static_cast<int>(it - lists_.begin());
-    if (index == open_)
+    if (index == open_) {
         open_ = -1;
-    else if (index < open_)
+        data_.Clear();
+        indices_.Clear();
+    } else if (index < open_) {
         --open_;
-    if (spares_.size() < SpareLists) spares_.push_back({std::move(it->vertices), std::move(it->indices)});
+    }
     lists_.erase(it);
 }
 
@@ -51,19 +84,17 @@ void GlPathPen::OpenList(unsigned id)
     if (open_ >= 0) CloseList();
     List* list = Find(id);
     if (list == nullptr) {
-        lists_.emplace_back();
+        lists_.push_back(List{});
         list = &lists_.back();
+        list->id = id;
     }
+    const size_t bytes = list->bytes;
     *list = List{};
     list->id = id;
-    if (!spares_.empty()) {
-        list->vertices = std::move(spares_.back().vertices);
-        list->indices = std::move(spares_.back().indices);
-        spares_.pop_back();
-        list->vertices.Clear();
-        list->indices.Clear();
-    }
+    list->bytes = bytes;
     open_ = static_cast<int>(list - lists_.data());
+    data_.Clear();
+    indices_.Clear();
     stipples_.clear();
     runStart_ = 0;
     runIndexStart_ = 0;
@@ -74,51 +105,92 @@ void GlPathPen::OpenList(unsigned id)
 
 void GlPathPen::CloseList()
 {
-    List* list = Open();
-    if (list == nullptr) return;
+    if (open_ < 0) return;
     EndRun();
-    list->vertices.Trim();
-    list->indices.Trim();
-    list->closed = true;
+    const unsigned id = lists_[static_cast<size_t>(open_)].id;
+    lists_[static_cast<size_t>(open_)].vertices = data_.size();
+    const size_t vertexBytes = data_.size() * sizeof(Vertex);
+    const size_t indexBytes = indices_.size() * sizeof(GLuint);
+    const size_t bytes = vertexBytes + indexBytes;
+    glBindBuffer(GL_ARRAY_BUFFER, id);
+    // A store that holds the list and is not more than four times too large is written
+    // over; any other is made anew.
+    {
+        List& list = lists_[static_cast<size_t>(open_)];
+        if (!(bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes)) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+            list.bytes = bytes;
+        }
+    }
+    const bool copied =
+        CopyInSlices(0, vertexBytes, data_.data(), id) && CopyInSlices(vertexBytes, indexBytes, indices_.data(), id);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // OpenGL holds the list now: the gathering arrays give their memory back.
+    data_.Clear();
+    indices_.Clear();
+    data_.Trim();
+    indices_.Trim();
+    if (!copied) return;
+    lists_[static_cast<size_t>(open_)].closed = true;
     open_ = -1;
+}
+
+bool GlPathPen::Turn(unsigned id)
+{
+    if (!closeHook_) return true;
+    closeHook_();
+    // The lists may have been deleted meanwhile (a new preview): nothing is left to close.
+    return open_ >= 0 && lists_[static_cast<size_t>(open_)].id == id;
+}
+
+bool GlPathPen::CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer)
+{
+    const auto* source = static_cast<const char*>(from);
+    for (size_t done = 0; done < bytes;) {
+        if (done > 0) {
+            if (!Turn(buffer)) return false;
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        }
+        const size_t slice = std::min(bytes - done, CloseSliceBytes);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset + done), static_cast<GLsizeiptr>(slice),
+                        source + done);
+        done += slice;
+    }
+    return true;
 }
 
 void GlPathPen::EndRun()
 {
-    List* list = Open();
-    if (list == nullptr) return;
-    const size_t pieces = list->counts.size();
+    if (open_ < 0) return;
+    List& list = lists_[static_cast<size_t>(open_)];
+    const size_t pieces = list.counts.size();
     if (pieces > runStart_) {
         Step step{Step::Draw, {}, 0, runStart_, pieces - runStart_};
         if (SolidRun()) {
             step.indexed = true;
             step.firstIndex = runIndexStart_;
-            step.indices = list->indices.size() - runIndexStart_;
-            step.firstVertex = static_cast<GLuint>(list->firsts[runStart_]);
-            step.lastVertex = static_cast<GLuint>(list->vertices.size() - 1);
+            step.indices = indices_.size() - runIndexStart_;
         }
-        list->steps.push_back(step);
+        list.steps.push_back(step);
     }
     runStart_ = pieces;
-    runIndexStart_ = list->indices.size();
+    runIndexStart_ = indices_.size();
 }
 
 void GlPathPen::PushUnlit(const GlColour& colour, int stippleFactor)
 {
-    List* list = Open();
-    if (list == nullptr) return;
+    if (open_ < 0) return;
     EndRun();
-    list->steps.push_back({Step::Push, colour, stippleFactor, 0, 0});
+    lists_[static_cast<size_t>(open_)].steps.push_back({Step::Push, colour, stippleFactor, 0, 0});
     stipples_.push_back(stippleFactor);
     savedNormals_.push_back(normal_);
 }
 
 void GlPathPen::Pop()
 {
-    List* list = Open();
-    if (list == nullptr) return;
+    if (open_ < 0) return;
     EndRun();
-    list->steps.push_back({Step::Restore, {}, 0, 0, 0});
+    lists_[static_cast<size_t>(open_)].steps.push_back({Step::Restore, {}, 0, 0, 0});
     if (!stipples_.empty()) stipples_.pop_back();
     if (!savedNormals_.empty()) {
         normal_ = savedNormals_.back();
@@ -128,22 +200,21 @@ void GlPathPen::Pop()
 
 void GlPathPen::Append(const GlPoint& vertex, const GlPoint* normal)
 {
-    List* list = Open();
-    if (list == nullptr) return;
     if (normal) normal_ = *normal;
-    list->vertices.push_back({vertex, normal_});
+    data_.push_back({vertex, normal_});
 }
 
 void GlPathPen::EndPiece()
 {
-    List* list = Open();
-    if (list == nullptr) return;
-    const size_t vertices = list->vertices.size();
-    list->firsts.push_back(static_cast<GLint>(pieceStart_));
-    list->counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
-    // A solid piece's segments as lines: two indices each.
+    if (open_ < 0) return;
+    List& list = lists_[static_cast<size_t>(open_)];
+    const size_t vertices = data_.size();
+    list.firsts.push_back(static_cast<GLint>(pieceStart_));
+    list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
+    // A solid piece's segments as lines: two indices each. Dotted runs stay strips, so
+    // that the dots run on along a piece.
     if (SolidRun() && vertices > pieceStart_ + 1) {
-        GLuint* out = list->indices.Append(2 * (vertices - pieceStart_ - 1));
+        GLuint* out = indices_.Append(2 * (vertices - pieceStart_ - 1));
         for (auto vertex = static_cast<GLuint>(pieceStart_); vertex + 1 < vertices; ++vertex) {
             *out++ = vertex;
             *out++ = vertex + 1;
@@ -161,8 +232,7 @@ void GlPathPen::Line(const GlPoint& from, const GlPoint& to, const GlPoint* norm
 
 void GlPathPen::BeginStrip()
 {
-    const List* list = Open();
-    pieceStart_ = list != nullptr ? list->vertices.size() : 0;
+    pieceStart_ = data_.size();
 }
 
 void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)
@@ -172,9 +242,8 @@ void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)
 
 void GlPathPen::StripVertices(const GlPoint* vertices, const GlPoint* normals, size_t count)
 {
-    List* list = Open();
-    if (list == nullptr || count == 0) return;
-    Vertex* out = list->vertices.Append(count);
+    if (count == 0) return;
+    Vertex* out = data_.Append(count);
     if (normals == nullptr) {
         for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], normal_};
         return;
@@ -197,7 +266,7 @@ bool GlPathPen::IsList(unsigned id) const
 size_t GlPathPen::VertexCount(unsigned id) const
 {
     const List* list = Find(id);
-    return list != nullptr && list->closed ? list->vertices.size() : 0;
+    return list != nullptr && list->closed ? list->vertices : 0;
 }
 
 void GlPathPen::CallList(unsigned id) const
@@ -206,23 +275,22 @@ void GlPathPen::CallList(unsigned id) const
     if (list == nullptr || !list->closed) return;
     glEnable(GL_NORMALIZE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
-    const bool any = !list->vertices.empty();
-    if (any) {
+    if (list->vertices > 0) {
+        glBindBuffer(GL_ARRAY_BUFFER, list->id);
+        // The indices follow the vertices in the same buffer object.
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->id);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        const Vertex* vertices = list->vertices.data();
-        glVertexPointer(3, GL_FLOAT, VertexStride, &vertices->position);
-        glNormalPointer(GL_FLOAT, VertexStride, &vertices->normal);
+        glVertexPointer(3, GL_FLOAT, VertexStride, nullptr);
+        glNormalPointer(GL_FLOAT, VertexStride, BufferOffset(sizeof(GlPoint)));
     }
     for (const Step& step : list->steps) {
         switch (step.kind) {
         case Step::Draw:
             if (step.indexed) {
-                // The run's vertex range spares the renderer a search of its indices.
                 if (step.indices > 0)
-                    glDrawRangeElements(GL_LINES, step.firstVertex, step.lastVertex,
-                                        static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
-                                        list->indices.data() + step.firstIndex);
+                    glDrawElements(GL_LINES, static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
+                                   BufferOffset(list->vertices * VertexStride + step.firstIndex * sizeof(GLuint)));
             } else {
                 glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
                                   list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
@@ -243,9 +311,11 @@ void GlPathPen::CallList(unsigned id) const
             break;
         }
     }
-    if (any) {
+    if (list->vertices > 0) {
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
 }

@@ -1,37 +1,39 @@
 #pragma once
 
-// The 3D view's PathPen: keeps each path list in arrays of its own and replays it on
-// demand like a display list, drawing straight from those arrays. Dotted pieces use line
-// stipple; unlit pieces save the lighting and current-colour attributes and restore them,
-// so a list that is called leaves the state as it found it (the builder pops every save
-// before a list ends).
+// The 3D view's PathPen: keeps each path list as a vertex buffer object and replays it on
+// demand like a display list. Dotted pieces use line stipple; unlit pieces save the
+// lighting and current-colour attributes and restore them, so a list that is called
+// leaves the state as it found it (the builder pops every save before a list ends).
 //
-// The pieces of a list are gathered into one array (position and normal of each vertex,
-// interleaved; each piece a line strip of its own: two vertices for a line, the arc's
-// points for an arc) and the list's steps are written down: runs of pieces, drawn with
-// one call, between the saves and restores of attributes. Every piece of a solid run also
-// gets two indices per segment as it ends; CallList draws each solid run as lines with one
-// indexed draw (which costs the software renderer less than a draw per piece) and each
-// dotted run as strips with one multi-draw (so that the dots run on along a piece), the
-// steps in their order.
+// While a list is open its pieces are gathered into one array (position and normal of
+// each vertex, interleaved; each piece a line strip of its own: two vertices for a line,
+// the arc's points for an arc), every piece of a solid run gets two indices per segment
+// as it ends, and the list's steps are written down: runs of pieces, drawn with one call,
+// between the saves and restores of attributes. Closing the list hands both arrays to
+// OpenGL once as a buffer object (in slices, with the close hook's turns between them);
+// CallList then draws each solid run as lines with one indexed draw, and each dotted run
+// as strips with one multi-draw (so that the dots run on along a piece), the steps in
+// their order. Compiling a display list of the same vertices costs the software renderer
+// several times as much as the build itself; a buffer object takes one copy, and one draw
+// of a run's segments costs the renderer less than a draw per piece. (Drawn from the
+// gathering arrays themselves, every frame would copy them to the renderer, which keeps
+// a copy as large.)
 //
-// The arrays are the list: nothing is copied when it closes, and OpenGL reads them when
-// the list is called. (Compiling a display list of the same vertices cost the software
-// renderer several times as much as the build itself; a buffer object took a copy of
-// every vertex, which the first build of a process paid for with fresh memory, and kept
-// a second one.) A deleted list's arrays wait as spares for the lists of the next build,
-// which writes into memory that is already there; a closed list gives back the pages
-// beyond what it holds, and the spares left over when a build ends go (FreeSpares), so
-// the path costs what the last build drew.
+// The gathering arrays grow without copying and give their memory back when the list is
+// closed; the buffer objects of deleted lists wait as spares for the next build's lists
+// (up to SpareBuffers of them), which write into memory that is already there, and the
+// spares a build leaves over go (FreeSpareBuffers): the path costs what the last build
+// drew.
 //
-// Everything but CallList works without OpenGL, on any one thread at a time (the preview
-// builder's); CallList needs the view's GL context current.
+// The gathering works without OpenGL, on any one thread at a time (the preview builder's);
+// the rest runs on the GUI thread with the view's GL context current.
 
 #include "view3d/PathPen.h"
 #include "view3d/PodArray.h"
 
 #include <GL/gl.h>
 
+#include <functional>
 #include <vector>
 
 class GlPathPen : public PathPen {
@@ -40,18 +42,22 @@ public:
     GlPathPen(const GlPathPen&) = delete;
     GlPathPen& operator=(const GlPathPen&) = delete;
 
-    // A new list name (never 0).
+    // A buffer object name (a spare one when there is one); 0 when none can be made.
     unsigned NewList() override;
-    // Forgets the list; its arrays become spares (up to SpareLists of them).
+    // Forgets the steps of the list; its buffer object is kept as a spare for the next
+    // list (up to SpareBuffers of them).
     void DeleteList(unsigned id) override;
-    // Opens the list for gathering, into a spare's arrays when there is one.
     void OpenList(unsigned id) override;
-    // Ends the list's last run and gives back the pages beyond its arrays' contents; the
-    // list can be called from now on.
+    // Hands the gathered vertices and indices to the list's buffer object and gives the
+    // gathering arrays' memory back.
     void CloseList() override;
-    // Gives the spares' memory back (when a build has ended).
-    void FreeSpares() { spares_.clear(); }
-    static constexpr size_t SpareLists = 4;
+    // Runs between the steps of closing a list (each slice of the copy into the buffer
+    // object), so that a GUI thread keeps processing its events while a large list
+    // closes; none by default. The view's GL context must be current again when it
+    // returns.
+    void SetCloseHook(std::function<void()> hook) { closeHook_ = std::move(hook); }
+    // Bytes copied into a buffer object between two calls of the close hook.
+    static constexpr size_t CloseSliceBytes = size_t(8) << 20;
     void PushUnlit(const GlColour& colour, int stippleFactor) override;
     void Pop() override;
     void Line(const GlPoint& from, const GlPoint& to, const GlPoint* normal) override;
@@ -68,6 +74,13 @@ public:
     bool IsList(unsigned id) const;
     // The vertices of a closed list (0 for an unknown one).
     size_t VertexCount(unsigned id) const;
+    // Frees the spare buffer objects (when a build has ended, and before the GL context
+    // goes).
+    void FreeSpareBuffers();
+
+    // Spare buffer objects kept at most.
+    static constexpr size_t SpareBuffers = 8;
+
 
 private:
     // A step of a list: a run of pieces, or a save or restore of attributes.
@@ -80,28 +93,27 @@ private:
         bool indexed = false;  // Draw: drawn as lines from the indices
         size_t firstIndex = 0; // the run's indices
         size_t indices = 0;
-        GLuint firstVertex = 0; // the vertices the run's indices name
-        GLuint lastVertex = 0;
+    };
+    // A buffer object and the bytes of its store.
+    struct Buffer {
+        unsigned id = 0;
+        size_t bytes = 0;
+    };
+    struct List {
+        unsigned id = 0;
+        size_t bytes = 0; // of the buffer object's store
+        bool closed = false;
+        size_t vertices = 0;
+        std::vector<GLint> firsts;
+        std::vector<GLsizei> counts;
+        std::vector<Step> steps;
     };
     // Position and normal of a vertex, interleaved as OpenGL reads them.
     struct Vertex {
         GlPoint position;
         GlPoint normal;
     };
-    static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for OpenGL");
-    struct Arrays {
-        PodArray<Vertex> vertices;
-        PodArray<GLuint> indices;
-    };
-    struct List {
-        unsigned id = 0;
-        bool closed = false;
-        PodArray<Vertex> vertices;
-        PodArray<GLuint> indices;
-        std::vector<GLint> firsts;
-        std::vector<GLsizei> counts;
-        std::vector<Step> steps;
-    };
+    static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for the buffer object");
 
     // Ends the run of pieces gathered since the last step.
     void EndRun();
@@ -111,13 +123,21 @@ private:
     bool SolidRun() const { return stipples_.empty() || stipples_.back() == 0; }
     List* Find(unsigned id);
     const List* Find(unsigned id) const;
-    List* Open() { return open_ >= 0 ? &lists_[static_cast<size_t>(open_)] : nullptr; }
+    // Runs the close hook (when there is one); false when the list being closed, `id`,
+    // is no longer the open list afterwards.
+    bool Turn(unsigned id);
+    // Copies `bytes` from `from` into the bound buffer object `buffer` of the open list at
+    // `offset`, a slice at a time with a turn between the slices; false when the list
+    // went during a turn.
+    bool CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer);
 
     std::vector<List> lists_;
-    std::vector<Arrays> spares_;
-    unsigned lastId_ = 0;
+    std::vector<Buffer> spares_;
     // The open list (an index into lists_), -1 when none is.
     int open_ = -1;
+    // The open list's vertices and the indices of its solid runs.
+    PodArray<Vertex> data_;
+    PodArray<GLuint> indices_;
     // The stipple factors of the saves open in the open list, the innermost last.
     std::vector<int> stipples_;
     // The first piece and the first index of the run being gathered.
@@ -129,4 +149,5 @@ private:
     // the ones the saves took with them (a restore brings the current normal back).
     GlPoint normal_{0.0f, 0.0f, 1.0f};
     std::vector<GlPoint> savedNormals_;
+    std::function<void()> closeHook_;
 };

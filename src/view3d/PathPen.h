@@ -3,10 +3,11 @@
 // What the tool-path builder draws with: the few OpenGL operations that turn a program's
 // pieces into a path list (drawn later as a display list would be), behind a small
 // interface so that the builder runs and is tested without a display. The 3D view's
-// implementation keeps each list in vertex arrays that OpenGL draws from; the tests
-// record the calls.
+// implementation keeps each list in an OpenGL buffer object; the tests record the calls.
 //
-// Called by the builder (on the thread that builds the preview) while a preview is built.
+// Called by the builder while a preview is built: the lists are made, opened, closed and
+// deleted on the GUI thread with the view's GL context current; the pieces may be drawn
+// by the thread that builds (the view's implementation gathers them without OpenGL).
 
 #include "view3d/SceneGeometry.h"
 

@@ -207,8 +207,7 @@ void PreviewFeed::AddCmd(const CommandWord& word)
     }
     if (ToolPathBuilder::DrawsWord(word)) {
         if (word.code == 'T') {
-            // A new tool section makes a new path list and changes what the feed keeps:
-            // here, with the worker settled.
+            // A new tool section makes a new path list: here, with the GL context.
             Settle();
             builder_.ApplyWord(word);
             TakeBuilderState();

@@ -12,9 +12,8 @@
 // position and modal state are kept here as the builder keeps them when it is called
 // directly (the builder runs detached), and every move carries a copy of the view's
 // conversion (made only when the view's node or its revision changed). A tool change
-// opens a new path list and changes what the moves after it are drawn with: it settles
-// the worker and is done here. The builder's position (GetPosition) is read after
-// settling.
+// opens a new path list, which needs the GL context: it settles the worker and is done
+// here. The builder's position (GetPosition) is read after settling.
 //
 // Threads: everything here is called on the building thread (the GUI thread for the
 // view). Between Start and Stop the builder belongs to the worker except after Settle,

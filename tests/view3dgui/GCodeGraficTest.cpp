@@ -1,7 +1,7 @@
 // The 3D view in a real window: the frame sequence from the empty frames to the logo and
 // the machine, the scene objects counted through GL feedback, the mouse, the palette and
-// lights as OpenGL took them, the workpiece model, a large path list drawn whole, and
-// screenshots kept as artefacts.
+// lights as OpenGL took them, the workpiece model, a large path list closed in slices,
+// and screenshots kept as artefacts.
 #include "view3d/GCodeGrafic.h"
 
 #include "core/GeneralConfig.h"
@@ -814,8 +814,8 @@ TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
     TheGeneralConfig = GeneralConfig();
 }
 
-// A preview built again: a shorter program draws its own pieces only, and the longer one
-// again all of its own.
+// A preview built again into the buffer objects of the last one: a shorter program draws
+// its own pieces only, and the longer one again all of its own.
 TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
 {
     for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
@@ -838,9 +838,9 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
     const std::string half = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nM30\n";
     const auto [first, circleLines] = preview("circle.nc", circle);
     EXPECT_EQ(circleLines, 1u + 36u + 36u);
-    const size_t halfLines = preview("half.nc", half).second;
+    const auto [second, halfLines] = preview("half.nc", half);
+    EXPECT_EQ(second, first) << "the buffer object of the last preview is used again";
     EXPECT_EQ(halfLines, 1u + 36u) << "nothing of the longer path is left";
-    EXPECT_EQ(CountOf(Feedback([&] { view_->CallPathList(first); }), true), 0u) << "the last preview's list went";
     EXPECT_EQ(preview("circle-again.nc", circle).second, circleLines);
     GLint depth = -1;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
@@ -848,18 +848,22 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
-TEST_F(GCodeGraficTest, ALargePathListDrawsEveryPiece)
+TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween)
 {
     for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
     TheMachineConfig.MaxAxisVelocity = 100.0;
     ShowLogo();
-    // Ten thousand half circles of 36 pieces: about 9 MB of vertices, grown many times.
+    // Ten thousand half circles of 36 pieces: about 9 MB of vertices, more than a slice.
     std::string text = "%\nG1 X100 Y100 Z-10 F1200\n";
     for (int i = 0; i < 5000; ++i) text += "G2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\n";
     text += "M30\n";
+    int turns = 0;
+    view_->SetBuildWaitHook([&] { ++turns; });
     GCodeParser parser;
     BuildPreview(parser, root_.Write("circles.nc", text).string());
+    view_->SetBuildWaitHook(nullptr);
     EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+    EXPECT_GE(turns, 2) << "after the indices and between the two slices";
 
     view_->Render();
     ASSERT_TRUE(view_->MakeCurrent());
@@ -867,8 +871,8 @@ TEST_F(GCodeGraficTest, ALargePathListDrawsEveryPiece)
     ASSERT_EQ(lists.size(), 1u);
     const std::vector<Primitive> drawn = Feedback([&] { view_->CallPathList(lists[0].id); });
     EXPECT_EQ(CountOf(drawn, true), 1u + 10000u * 36u) << "every piece drawn";
-    // The half circles are all alike: wherever a piece lies in the arrays, it is one of
-    // the cut's and the two half circles' pieces.
+    // The half circles are all alike: whichever slice a piece came in, it is one of the
+    // cut's and the two half circles' pieces.
     std::set<std::array<GLfloat, 6>> pieces;
     for (const Primitive& p : drawn)
         if (p.vertices.size() == 2)
