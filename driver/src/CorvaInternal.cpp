@@ -181,7 +181,8 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
 
     // An open must end with the module answering the last RESCOM it may have taken: each
     // RESCOM resets the module's numbering, and a reset whose identification was lost
-    // leaves the two ends out of step. A pass it did not answer is followed by another.
+    // leaves the two ends out of step. A pass it did not answer is followed by another, up
+    // to OpenExtraPasses; so is a module slow to answer at all (a busy computer).
     const std::shared_ptr<ModuleInfo> opened = adapter != nullptr ? FindModuleByMac(target) : nullptr;
     bool answeredAny = false;
     bool answeredLast = false;
@@ -199,7 +200,7 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
         answeredAny = answeredAny || answeredLast;
         if (!broadcast && grew) break;
         if (pass + 1 >= MinimumPasses && !grew) {
-            if (!answeredAny || answeredLast || extraPasses == OpenExtraPasses) break;
+            if (!opened || answeredLast || extraPasses == OpenExtraPasses) break;
             ++extraPasses;
             SharedLogPrint(LogNotable, "Scan: %s did not answer the last RESCOM, once more", FormatMac(target).c_str());
         }

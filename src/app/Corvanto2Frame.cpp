@@ -42,6 +42,7 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/MdiDialog.h"
 #include "users/MachineTimer.h"
+#include "usersgui/UserDialogs.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
@@ -179,6 +180,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The controls that the machine type and the settings show or hide; the program edit
     // button stays off until a program is loaded.
     ApplyDisplaySettings();
+    ApplyMachineTypeLabels();
+    SetDefaultLetterValues();
     ApplyFSReplacement();
     ShowWorkOffset();
     UpdateOffset(true);

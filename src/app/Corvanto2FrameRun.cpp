@@ -32,6 +32,7 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/RecentFiles.h"
 #include "runctlgui/TextDisplay.h"
+#include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/app.h>
@@ -58,6 +59,7 @@ constexpr int32_t LogRebuild = 0x1003;
 constexpr int ReadPollMilliseconds = 5;
 // Status bar fields.
 constexpr int FieldFile = 0;
+constexpr int FieldUser = 1;
 constexpr int FieldLine = 2;
 constexpr int FieldTime = 3;
 constexpr int FieldModal = 4;
@@ -159,6 +161,7 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
 
 void Corvanto2Frame::UpdateProgress(int line, int count, int timeKind)
 {
+    if (TheUserManagement) SetStatus(statusBar_, FieldUser, GetUserStatusText(*TheUserManagement), shownUser_);
     if (line <= count) SetStatus(statusBar_, FieldLine, RunControl::LineProgressText(line, count), shownProgress_);
     std::string time;
     if (timeKind == 1) {

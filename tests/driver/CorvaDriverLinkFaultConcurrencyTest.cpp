@@ -220,6 +220,8 @@ TEST(CorvaDriverLinkFault, AnOpenWithLostIdentificationsWorksOrFails)
         {"the last pass's lost", {3}, true},
         {"the last two lost", {2, 3}, true},
         {"the last pass's and the next lost", {3, 4}, true},
+        // A module slow to answer (a busy computer): nothing in the first passes.
+        {"the first three lost", {1, 2, 3}, true},
         {"every one lost", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}, false},
     };
     TwoCardComputer computer;

@@ -24,6 +24,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
+#include "HoldingClock.h"
 #include "FrameFixture.h"
 #include "TickHold.h"
 
@@ -42,6 +43,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -50,26 +52,6 @@
 using namespace FrameIds;
 
 namespace {
-
-// Paces the window's simulated machine at ten times real time. While the hold is on and
-// `holdWhen` (read on the worker thread at every tick) is true, the motion waits for a
-// command to the machine: the operator's Stop then finds the run where the test wants it,
-// however long the test's thread was kept waiting.
-class HoldingClock : public TickClock {
-public:
-    explicit HoldingClock(const WorkerThread& worker) : worker_(worker) {}
-    void Sleep(int milliseconds) override
-    {
-        if (hold.IsOn() && holdWhen && holdWhen()) hold.Wait(worker_);
-        std::this_thread::sleep_for(std::chrono::microseconds(100 * milliseconds));
-    }
-    // Set before the motion starts.
-    std::function<bool()> holdWhen;
-    TickHold hold;
-
-private:
-    const WorkerThread& worker_;
-};
 
 class RunControlFrameTest : public Corvanto2FrameTest {
 protected:
@@ -339,22 +321,21 @@ TEST_F(RunControlFrameTest, RunFromGoesThroughTheResumeMacroOrNotAtAll)
     EXPECT_TRUE(Messages("refused: the resume macro PrgResume.txt is missing"));
     EXPECT_FALSE(Messages("Warning: undefined macro PrgResume.txt"));
 
-    // With the macro: up to the safe height, across, down, then the line.
+    // With the macro: up to the safe height, across, down, then the line. The machine's
+    // own path is recorded at its ticks.
     WriteMacro("PrgResume.txt", "%\nSimulation\nG0 Z30\nG0 X=#3 Y=#4\nG1 Z=#5 F3000\n");
+    HoldingClock& clock = UseHoldingClock();
     DialogOperator op;
     AnswerRunFrom(op, RunFromWay::Retract);
     ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(20)));
     double lowestZOnTheWay = 100.0;
     bool reachedTheStart = false;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const AxisVector p = Machine().GetCurrentPosition();
-            if (p[0] > 0.5 && p[0] < 39.5 && p[1] < 5.5) lowestZOnTheWay = std::min(lowestZOnTheWay, p[2]);
-            if (std::abs(p[0] - 40.0) < 1e-6 && std::abs(p[1] - 5.0) < 1e-6 && std::abs(p[2] - 10.0) < 1e-6)
-                reachedTheStart = true;
-            return Idle();
-        },
-        std::chrono::seconds(20)));
+    for (const AxisVector& p : clock.TakePath()) {
+        if (p[0] > 0.5 && p[0] < 39.5 && p[1] < 5.5) lowestZOnTheWay = std::min(lowestZOnTheWay, p[2]);
+        if (std::abs(p[0] - 40.0) < 1e-6 && std::abs(p[1] - 5.0) < 1e-6 && std::abs(p[2] - 10.0) < 1e-6)
+            reachedTheStart = true;
+    }
     EXPECT_GT(lowestZOnTheWay, 29.99) << "no move across at depth";
     EXPECT_TRUE(reachedTheStart) << "down at the line's start";
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);

@@ -9,7 +9,9 @@
 // done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
 // sent again when their effect does not show within a while, since the first events
 // after a dialog opens may reach the X server before the dialog takes input. A dialog
-// still open 10 s after it appeared is ended with wxID_ABORT and the test fails.
+// still open 10 s after it appeared or after its last step was done is ended with
+// wxID_ABORT and the test fails. A dialog that a dialog opens takes the steps until it
+// closes; the steps then go on in the first.
 //
 // GUI thread only.
 
@@ -27,6 +29,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DialogOperator : public wxModalDialogHook {
@@ -56,15 +59,26 @@ public:
         Unregister();
     }
 
-    // Types `text` into the field, replacing what it holds (an empty text erases it).
+    // Types `text` into the field, replacing what it holds (an empty text erases it). The
+    // text goes again only when the field has stood still since (keys lost), not while the
+    // keys of the last try still arrive on a busy machine.
     static Step Type(Finder field, const wxString& text)
     {
         auto last = std::make_shared<Clock::time_point>();
+        auto sent = std::make_shared<bool>(false);
+        auto seen = std::make_shared<wxString>();
         return {[=](wxDialog& d) {
             auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
             if (!ctrl) return Fail("no such field");
             if (ctrl->GetValue() == text) return true;
-            if (!Focus(ctrl) || !Due(*last)) return false;
+            if (ctrl->GetValue() != *seen) {
+                *seen = ctrl->GetValue();
+                *last = Clock::now();
+                return false;
+            }
+            if (!Focus(ctrl) || (*sent && Clock::now() - *last < kRetype)) return false;
+            *sent = true;
+            *last = Clock::now();
             ctrl->SelectAll();
             if (text.empty())
                 wxUIActionSimulator().Char(WXK_BACK);
@@ -72,6 +86,21 @@ public:
                 wxUIActionSimulator().Text(text.utf8_str());
             return false;
         }};
+    }
+    // Puts `text` into the field as typing leaves it, the change reported as typing
+    // reports it, without keys: for tests of what a dialog does with a value, where keys
+    // resent on a busy machine would pile up in the field.
+    static Step Enter(Finder field, const wxString& text)
+    {
+        return Do([=](wxDialog& d) {
+            auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
+            if (!ctrl) {
+                Fail("no such field");
+                return;
+            }
+            ctrl->SetFocus();
+            ctrl->SetValue(text);
+        });
     }
     // Clicks the window with the mouse until `done` holds.
     static Step Click(Finder target, std::function<bool(wxDialog&)> done)
@@ -155,6 +184,7 @@ protected:
             return answer;
         }
         ++opened;
+        open_.push_back(dialog);
         current_ = dialog;
         openedAt_ = Clock::now();
         if (onOpen) onOpen(*dialog);
@@ -162,14 +192,21 @@ protected:
     }
     void Exit(wxDialog* dialog) override
     {
+        std::erase(open_, dialog);
         if (dialog != current_) return;
-        current_ = nullptr;
+        // A dialog opened from another one hands the steps back to it.
+        current_ = open_.empty() ? nullptr : open_.back();
+        openedAt_ = Clock::now();
         if (!steps.empty() && steps.front().closesDialog) steps.pop_front();
     }
 
 private:
     static constexpr int kTickMs = 50;
     static constexpr auto kResend = std::chrono::milliseconds(400);
+    // Typed text goes again only after this long without a change of the field: on a busy
+    // machine the keys of a text may take longer than kResend to arrive, and a second text
+    // sent meanwhile would be added to the first.
+    static constexpr auto kRetype = std::chrono::seconds(2);
     static constexpr auto kGiveUp = std::chrono::seconds(10);
 
     static bool Fail(const char* why)
@@ -200,10 +237,15 @@ private:
             return;
         }
         if (steps.empty()) return;
-        if (steps.front().act(*current_) && !steps.front().closesDialog) steps.pop_front();
+        if (steps.front().act(*current_) && !steps.front().closesDialog) {
+            steps.pop_front();
+            // A step done is progress: the time limit counts from here.
+            openedAt_ = Clock::now();
+        }
     }
 
     wxTimer timer_;
     wxDialog* current_ = nullptr;
+    std::vector<wxDialog*> open_;
     Clock::time_point openedAt_;
 };
