@@ -296,6 +296,12 @@ public:
         feed_.Settle();
         pathPen_.CallList(id);
     }
+    // The pen the path lists are kept with (settled first).
+    GlPathPen& GetPathPen()
+    {
+        feed_.Settle();
+        return pathPen_;
+    }
     const ToolPathBuilder& GetBuilder() const
     {
         feed_.Settle();

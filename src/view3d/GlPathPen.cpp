@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -54,15 +55,36 @@ void GlPathPen::FreeSpareBuffers()
         glDeleteBuffers(1, &name);
     }
     spares_.clear();
+    spareArrays_.clear();
+}
+
+void GlPathPen::ReleasePinned(List& list)
+{
+    if (!list.pinned) return;
+    const GLuint names[] = {list.id, list.indexId};
+    glDeleteBuffers(list.indexId != 0 ? 2 : 1, names);
+    // The renderer may still read the pages for a frame it has not finished.
+    glFinish();
+    if (spareArrays_.size() < SpareBuffers) {
+        list.vertexStore.Clear();
+        list.indexStore.Clear();
+        spareArrays_.push_back({std::move(list.vertexStore), std::move(list.indexStore)});
+    }
+    list.vertexStore = {};
+    list.indexStore = {};
+    list.pinned = false;
+    list.indexId = 0;
 }
 
 void GlPathPen::DeleteList(unsigned id)
 {
     if (id == 0) return;
     const auto it = std::find_if(lists_.begin(), lists_.end(), [id](const List& list) { return list.id == id; });
-    const size_t bytes = it != lists_.end() ? it->bytes : 0;
-    if (spares_.size() < SpareBuffers) {
-        spares_.push_back({id, bytes});
+    if (it != lists_.end() && it->pinned) {
+        // The buffer object goes with its store; the arrays wait for the next list.
+        ReleasePinned(*it);
+    } else if (spares_.size() < SpareBuffers) {
+        spares_.push_back({id, it != lists_.end() ? it->bytes : 0});
     } else {
         const GLuint name = id;
         glDeleteBuffers(1, &name);
@@ -88,6 +110,8 @@ void GlPathPen::OpenList(unsigned id)
         list = &lists_.back();
         list->id = id;
     }
+    // A list opened again lets its old stores go first.
+    ReleasePinned(*list);
     const size_t bytes = list->bytes;
     *list = List{};
     list->id = id;
@@ -95,6 +119,12 @@ void GlPathPen::OpenList(unsigned id)
     open_ = static_cast<int>(list - lists_.data());
     data_.Clear();
     indices_.Clear();
+    // The arrays of a deleted list, when the last list took the gathering arrays along.
+    if (data_.capacity() == 0 && !spareArrays_.empty()) {
+        data_ = std::move(spareArrays_.back().vertices);
+        indices_ = std::move(spareArrays_.back().indices);
+        spareArrays_.pop_back();
+    }
     stipples_.clear();
     runStart_ = 0;
     runIndexStart_ = 0;
@@ -103,12 +133,73 @@ void GlPathPen::OpenList(unsigned id)
     savedNormals_.clear();
 }
 
+bool GlPathPen::CanPin()
+{
+    if (pinning_ == Pinning::Unknown) {
+        // The extension string is a list of names separated by blanks.
+        const auto* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const char* const wanted = "GL_AMD_pinned_memory";
+        const size_t length = std::strlen(wanted);
+        pinning_ = Pinning::Refused;
+        for (const char* at = names; at != nullptr && (at = std::strstr(at, wanted)) != nullptr; at += length)
+            if ((at == names || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
+                pinning_ = Pinning::Offered;
+                break;
+            }
+    }
+    return pinning_ == Pinning::Offered;
+}
+
+bool GlPathPen::Pin(List& list)
+{
+    GLuint indexId = 0;
+    if (!indices_.empty()) {
+        glGenBuffers(1, &indexId);
+        if (indexId == 0) return false;
+    }
+    // Errors left by earlier calls are not this one's (OpenGL keeps a few at most).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    const auto pin = [](GLuint id, const void* store, size_t bytes) {
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, id);
+        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, static_cast<GLsizeiptr>(bytes), store, GL_STATIC_DRAW);
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
+    };
+    pin(list.id, data_.data(), data_.size() * sizeof(Vertex));
+    if (indexId != 0) pin(indexId, indices_.data(), indices_.size() * sizeof(GLuint));
+    if (glGetError() != GL_NO_ERROR) {
+        // Refused: the lists are copied from now on, into stores made anew.
+        if (indexId != 0) glDeleteBuffers(1, &indexId);
+        pinning_ = Pinning::Refused;
+        list.bytes = 0;
+        return false;
+    }
+    list.pinned = true;
+    list.indexId = indexId;
+    list.bytes = 0;
+    // The arrays are the stores now; the pages beyond what they hold go back.
+    data_.Trim();
+    indices_.Trim();
+    list.vertexStore = std::move(data_);
+    list.indexStore = std::move(indices_);
+    data_ = {};
+    indices_ = {};
+    return true;
+}
+
 void GlPathPen::CloseList()
 {
     if (open_ < 0) return;
     EndRun();
     const unsigned id = lists_[static_cast<size_t>(open_)].id;
     lists_[static_cast<size_t>(open_)].vertices = data_.size();
+    lastPinned_ = false;
+    if (!data_.empty() && allowPinned_ && CanPin() && Pin(lists_[static_cast<size_t>(open_)])) {
+        lists_[static_cast<size_t>(open_)].closed = true;
+        open_ = -1;
+        lastPinned_ = true;
+        return;
+    }
     const size_t vertexBytes = data_.size() * sizeof(Vertex);
     const size_t indexBytes = indices_.size() * sizeof(GLuint);
     const size_t bytes = vertexBytes + indexBytes;
@@ -275,10 +366,12 @@ void GlPathPen::CallList(unsigned id) const
     if (list == nullptr || !list->closed) return;
     glEnable(GL_NORMALIZE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    // The indices of a pinned list are a buffer object of their own; a copied list's
+    // follow its vertices.
+    const size_t indexOffset = list->pinned ? 0 : list->vertices * VertexStride;
     if (list->vertices > 0) {
         glBindBuffer(GL_ARRAY_BUFFER, list->id);
-        // The indices follow the vertices in the same buffer object.
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->id);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->pinned ? list->indexId : list->id);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, VertexStride, nullptr);
@@ -290,7 +383,7 @@ void GlPathPen::CallList(unsigned id) const
             if (step.indexed) {
                 if (step.indices > 0)
                     glDrawElements(GL_LINES, static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
-                                   BufferOffset(list->vertices * VertexStride + step.firstIndex * sizeof(GLuint)));
+                                   BufferOffset(indexOffset + step.firstIndex * sizeof(GLuint)));
             } else {
                 glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
                                   list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));

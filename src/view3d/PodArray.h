@@ -47,6 +47,8 @@ public:
     const T* data() const { return data_; }
     size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
+    // Values it holds room for without growing (0: no pages mapped).
+    size_t capacity() const { return bytes_ / sizeof(T); }
 
     void push_back(const T& value) { *Append(1) = value; }
     // No values; the pages stay.

@@ -28,6 +28,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -814,8 +815,10 @@ TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
     TheGeneralConfig = GeneralConfig();
 }
 
-// A preview built again into the buffer objects of the last one: a shorter program draws
-// its own pieces only, and the longer one again all of its own.
+// A preview built again into the stores of the last one: a shorter program draws its own
+// pieces only, and the longer one again all of its own; both with the build's own arrays
+// as the lists' stores (where the driver takes them, as Mesa's does) and with lists
+// copied into buffer objects of the driver's, which draw the same.
 TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
 {
     for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
@@ -831,17 +834,50 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
         const std::vector<ListRecord>& lists = view_->GetPathLists();
         EXPECT_EQ(lists.size(), 1u);
         return std::pair{lists.empty() ? 0u : lists[0].id,
-                         CountOf(Feedback([&] { view_->CallPathList(lists[0].id); }), true)};
+                         Feedback([&] { view_->CallPathList(lists.empty() ? 0u : lists[0].id); })};
     };
     // A cut and two half circles of radius 10 (36 pieces each); then the cut and one.
     const std::string circle = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\nM30\n";
     const std::string half = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nM30\n";
-    const auto [first, circleLines] = preview("circle.nc", circle);
-    EXPECT_EQ(circleLines, 1u + 36u + 36u);
-    const auto [second, halfLines] = preview("half.nc", half);
-    EXPECT_EQ(second, first) << "the buffer object of the last preview is used again";
-    EXPECT_EQ(halfLines, 1u + 36u) << "nothing of the longer path is left";
-    EXPECT_EQ(preview("circle-again.nc", circle).second, circleLines);
+    // The picture of a frame (the back buffer it was drawn into), after a second frame:
+    // the first after a build lights the path with the matrix the frame before left.
+    const auto picture = [&] {
+        view_->Render();
+        view_->Render();
+        EXPECT_TRUE(view_->MakeCurrent());
+        const wxSize size = view_->GetClientSize();
+        std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const auto sameLines = [](const std::vector<Primitive>& a, const std::vector<Primitive>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Primitive& p, const Primitive& q) {
+                   return p.token == q.token && p.vertices == q.vertices;
+               });
+    };
+    std::vector<std::vector<Primitive>> circles;
+    std::vector<std::vector<unsigned char>> pictures;
+    for (const bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned ? "the build's arrays kept" : "copied");
+        view_->GetPathPen().AllowPinnedStores(pinned);
+        const auto [first, circleDrawn] = preview("circle.nc", circle);
+        EXPECT_EQ(view_->GetPathPen().LastListPinned(), pinned) << "Mesa takes the arrays as they are";
+        EXPECT_EQ(CountOf(circleDrawn, true), 1u + 36u + 36u);
+        const auto [second, halfDrawn] = preview("half.nc", half);
+        if (!pinned) {
+            EXPECT_EQ(second, first) << "the buffer object of the last preview is used again";
+        }
+        EXPECT_EQ(CountOf(halfDrawn, true), 1u + 36u) << "nothing of the longer path is left";
+        const std::vector<Primitive> again = preview("circle-again.nc", circle).second;
+        EXPECT_EQ(CountOf(again, true), 1u + 36u + 36u);
+        circles.push_back(again);
+        pictures.push_back(picture());
+    }
+    view_->GetPathPen().AllowPinnedStores(true);
+    EXPECT_TRUE(sameLines(circles[0], circles[1])) << "kept and copied lists draw the same lines";
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "and the same picture";
     GLint depth = -1;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 0);
@@ -857,13 +893,18 @@ TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween
     std::string text = "%\nG1 X100 Y100 Z-10 F1200\n";
     for (int i = 0; i < 5000; ++i) text += "G2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\n";
     text += "M30\n";
+    // Copied into a buffer object of the driver's (where the driver does not take the
+    // build's own arrays as the list's store).
+    view_->GetPathPen().AllowPinnedStores(false);
     int turns = 0;
     view_->SetBuildWaitHook([&] { ++turns; });
     GCodeParser parser;
     BuildPreview(parser, root_.Write("circles.nc", text).string());
     view_->SetBuildWaitHook(nullptr);
+    view_->GetPathPen().AllowPinnedStores(true);
     EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
-    EXPECT_GE(turns, 2) << "after the indices and between the two slices";
+    EXPECT_FALSE(view_->GetPathPen().LastListPinned());
+    EXPECT_GE(turns, 1) << "between the two slices";
 
     view_->Render();
     ASSERT_TRUE(view_->MakeCurrent());
