@@ -15,7 +15,9 @@
 //      started again with --cold build or --cold interpreter on the same file and the
 //      same window, the text read before the clock starts), in turns (--cold-rounds N
 //      each, 5 by default; 0 leaves them out): at most 2 times. The first frame of that
-//      build is timed too.
+//      build is timed too, and what the build and its first frames added to the process's
+//      resident size (the path lists, where each line starts, what the renderer keeps):
+//      at most 3 times the file's size.
 // The view runs with the settings a new installation has (resolution adapted to the
 // file's size, the first 100000 lines drawn); it prints them with the results. --drawn N
 // draws the first N lines instead (0: none, which times the build without the display
@@ -66,6 +68,7 @@ namespace {
 
 constexpr double BuildTarget = 2.0;     // preview build over the interpreter alone, at most
 constexpr double FrameTargetMs = 100.0; // one frame of the path, below
+constexpr double MemoryTarget = 3.0;    // the preview's resident size over the file's, at most
 constexpr int DefaultRounds = 5;        // of the build and the interpreter, in turns
 constexpr int Frames = 5;
 constexpr int CanvasWidth = 1024;
@@ -94,6 +97,16 @@ double ThreadSeconds()
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+}
+
+// The resident size of this process, bytes.
+double ResidentBytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    double size = 0.0;
+    double resident = 0.0;
+    statm >> size >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE));
 }
 
 double Median(std::vector<double> values)
@@ -289,12 +302,14 @@ int RunCold(const std::string& kind, const std::string& program, int drawn, bool
         std::printf("seconds %.6f\ncpu %.3f thread-cpu %.3f\n", seconds, cpu.Median(), ThreadSeconds() - threadStart);
         return 0;
     }
+    const double before = ResidentBytes();
     const double seconds = runs.Build(cpu, threadCpu);
     runs.RequireClean();
     std::printf("seconds %.6f\nframe-ms %.3f\n", seconds, runs.Frame());
     // The first frame after the logo lights the path with the logo's matrix (the lights
     // take the matrix the last frame left): the picture is the next one's.
     runs.Frame();
+    std::printf("preview-bytes %.0f\n", ResidentBytes() - before);
     std::printf("picture %llu\n", static_cast<unsigned long long>(runs.PictureSum()));
     std::printf("cpu %.3f thread-cpu %.3f\n", cpu.Median(), threadCpu.Median());
     return 0;
@@ -308,13 +323,14 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
     const std::string program = (folder / "bench.ngc").string();
     const std::string errors = (folder / "stderr.txt").string();
     const long moves = WriteProgram(program, lines);
-    std::printf("program: %ld lines of G1 and G2 (%ld moves), %.1f MB\n", lines, moves,
-                static_cast<double>(std::filesystem::file_size(program)) / 1e6);
+    const auto fileBytes = static_cast<double>(std::filesystem::file_size(program));
+    std::printf("program: %ld lines of G1 and G2 (%ld moves), %.1f MB\n", lines, moves, fileBytes / 1e6);
 
     // The first builds, each in a fresh process, before this one has built anything.
     Times coldInterpreter;
     Times coldBuild;
     Times coldFrame;
+    Times coldMemory;
     std::vector<std::uint64_t> coldPictures;
     {
         std::vector<std::string> args{"--cold", "", "--program", program, "--drawn", std::to_string(drawn)};
@@ -333,6 +349,7 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
                     const std::string out = child("build");
                     coldBuild.Add(ChildValue(out, "seconds"));
                     coldFrame.Add(ChildValue(out, "frame-ms") / 1000.0);
+                    coldMemory.Add(ChildValue(out, "preview-bytes"));
                     coldPictures.push_back(std::strtoull(ChildText(out, "picture"), nullptr, 10));
                 }
             }
@@ -384,6 +401,8 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
         PrintTimes("first run in a fresh process: interpreter", coldInterpreter);
         PrintTimes("first run in a fresh process: preview build", coldBuild);
         PrintTimes("  its first frame", coldFrame);
+        std::printf("%-44s %8.1f MB  (median of %zu, %.1f .. %.1f)\n", "  the resident size it added", coldMemory.Median() / 1e6,
+                    coldMemory.Runs(), coldMemory.Min() / 1e6, coldMemory.Max() / 1e6);
     }
     std::printf("\n");
     const double ratio = build / interpreter;
@@ -393,6 +412,9 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
         const double cold = coldBuild.Median() / coldInterpreter.Median();
         std::printf("%-44s %8.2f     target <= %.0f: %s\n", "first build / first interpreter run", cold, BuildTarget,
                     cold <= BuildTarget ? "met" : "NOT MET");
+        const double memory = coldMemory.Median() / fileBytes;
+        std::printf("%-44s %8.2f     target <= %.0f: %s\n", "preview's resident size / file size", memory, MemoryTarget,
+                    memory <= MemoryTarget ? "met" : "NOT MET");
     }
     std::printf("%-44s %8.1f ms  target < %.0f ms: %s\n", "frame", frameMs, FrameTargetMs,
                 frameMs < FrameTargetMs ? "met" : "NOT MET");
