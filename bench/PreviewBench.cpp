@@ -22,11 +22,13 @@
 // file's size, the first 100000 lines drawn); it prints them with the results. --drawn N
 // draws the first N lines instead (0: none, which times the build without the display
 // list compilation). --one-thread builds on the interpreter's thread alone, as on a
-// machine with one processor.
+// machine with one processor. --copied-lists copies every path list into a buffer object
+// of the driver's, as on a driver that does not take the build's own arrays as the
+// lists' stores.
 //
 //   cmake/run-under-xvfb.sh build/release/bench/PreviewBench [--lines N] [--drawn N] [--rounds N]
 //                                                            [--cold-rounds N] [--dryrun PATH]
-//                                                            [--one-thread]
+//                                                            [--one-thread] [--copied-lists]
 //
 // Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
 // a bad argument or no display. The program is made in a temporary folder and removed.
@@ -133,13 +135,14 @@ struct BenchWindow {
     wxFrame* frame = nullptr;
     GCodeGrafic* view = nullptr;
 
-    BenchWindow(const std::string& program, int drawn, bool oneThread)
+    BenchWindow(const std::string& program, int drawn, bool oneThread, bool copiedLists)
     {
         frame = new wxFrame(nullptr, wxID_ANY, "PreviewBench");
         view = new GCodeGrafic(frame, wxID_ANY, wxDefaultPosition, wxSize(CanvasWidth, CanvasHeight), 0, "",
                                GCodeGrafic::MainAttributes());
         view->SetMinSize(wxSize(CanvasWidth, CanvasHeight));
         if (oneThread) view->SetTwoThreadBuild(false);
+        if (copiedLists) view->GetPathPen().AllowPinnedStores(false);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
         frame->SetSizerAndFit(sizer);
@@ -285,11 +288,11 @@ double ChildValue(const std::string& output, const std::string& key)
 // "seconds S", and after a build "frame-ms F" (its first frame), "picture P" (the
 // checksum of the pixels of the frame after it) and its processor times ("cpu", the process's; "thread-cpu",
 // the interpreter's thread's).
-int RunCold(const std::string& kind, const std::string& program, int drawn, bool oneThread)
+int RunCold(const std::string& kind, const std::string& program, int drawn, bool oneThread, bool copiedLists)
 {
     DryRunMachine machine;
     if (!machine.IsReady()) throw std::runtime_error("cannot make a temporary data folder");
-    BenchWindow window(program, drawn, oneThread);
+    BenchWindow window(program, drawn, oneThread, copiedLists);
     GCodeParser parser;
     parser.NewMainText(program);
     BenchRuns runs(parser, machine.View(), window.view);
@@ -315,7 +318,8 @@ int RunCold(const std::string& kind, const std::string& program, int drawn, bool
     return 0;
 }
 
-int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dryrun, bool oneThread)
+int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dryrun, bool oneThread,
+        bool copiedLists)
 {
     DryRunMachine machine;
     if (!machine.IsReady()) throw std::runtime_error("cannot make a temporary data folder");
@@ -335,6 +339,7 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
     {
         std::vector<std::string> args{"--cold", "", "--program", program, "--drawn", std::to_string(drawn)};
         if (oneThread) args.push_back("--one-thread");
+        if (copiedLists) args.push_back("--copied-lists");
         const std::string output = (folder / "cold.txt").string();
         const auto child = [&](const char* kind) {
             args[1] = kind;
@@ -355,12 +360,13 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
             }
     }
 
-    BenchWindow window(program, drawn, oneThread);
+    BenchWindow window(program, drawn, oneThread, copiedLists);
     GCodeGrafic* view = window.view;
     std::printf("renderer: %s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)));
-    std::printf("settings: resolution %.3g mm, the first %d lines drawn, build on %s\n\n", TheGuiParameters.Opt_Dist,
-                TheGuiParameters.PreviewMaxLines,
-                oneThread || !PreviewFeed::IsWorthwhile() ? "one thread" : "two threads");
+    std::printf("settings: resolution %.3g mm, the first %d lines drawn, build on %s, path lists %s\n\n",
+                TheGuiParameters.Opt_Dist, TheGuiParameters.PreviewMaxLines,
+                oneThread || !PreviewFeed::IsWorthwhile() ? "one thread" : "two threads",
+                copiedLists ? "copied" : "kept in the build's arrays where the driver takes them");
 
     GCodeParser parser;
     parser.NewMainText(program);
@@ -436,6 +442,7 @@ int main(int argc, char** argv)
     std::string cold;
     std::string program;
     bool oneThread = false;
+    bool copiedLists = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc) {
@@ -454,9 +461,11 @@ int main(int argc, char** argv)
             dryrun = argv[++i];
         } else if (arg == "--one-thread") {
             oneThread = true;
+        } else if (arg == "--copied-lists") {
+            copiedLists = true;
         } else {
             std::fprintf(stderr, "usage: PreviewBench [--lines N] [--drawn N] [--rounds N] [--cold-rounds N] "
-                                 "[--dryrun PATH] [--one-thread]\n");
+                                 "[--dryrun PATH] [--one-thread] [--copied-lists]\n");
             return 2;
         }
     }
@@ -491,8 +500,8 @@ int main(int argc, char** argv)
     int status = 0;
     try {
         status = cold.empty() ? Run(lines, static_cast<int>(drawn), static_cast<int>(rounds),
-                                    static_cast<int>(coldRounds), dryrun, oneThread)
-                              : RunCold(cold, program, static_cast<int>(drawn), oneThread);
+                                    static_cast<int>(coldRounds), dryrun, oneThread, copiedLists)
+                              : RunCold(cold, program, static_cast<int>(drawn), oneThread, copiedLists);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "PreviewBench: %s\n", error.what());
         status = 1;
