@@ -15,6 +15,8 @@
 #include <wx/dcclient.h>
 #include <wx/intl.h>
 
+#include <malloc.h>
+
 #include <chrono>
 
 GCodeGrafic* TheGCodeGrafic = nullptr;
@@ -162,9 +164,35 @@ void GCodeGrafic::OnIdle()
     // drawn; an unchanged picture is not drawn again.
     if (builder_.IsBuilding()) return;
     const FrameInputs inputs = TakeFrameInputs();
-    if (!IsAnimated(inputs) && drawnInputs_ && *drawnInputs_ == inputs) return;
+    if (!IsAnimated(inputs) && drawnInputs_ && *drawnInputs_ == inputs) {
+        if (rendererHoldsFrame_) {
+            // The picture stands from the first step that finds it unchanged.
+            const std::int64_t now = Now();
+            if (standingSince_ < 0) standingSince_ = now;
+            if (now - standingSince_ >= FrameMemoryReleaseMs) ReleaseFrameMemory();
+        }
+        return;
+    }
     if (!pacing_.Step(Now())) return;
     Render();
+}
+
+void GCodeGrafic::ReleaseFrameMemory()
+{
+    rendererHoldsFrame_ = false;
+    if (!MakeCurrent()) return;
+    // The software renderer keeps the primitives of a frame, binned for its threads, until
+    // it starts on the next one: for a large path tens of megabytes, which an unchanged
+    // picture would hold for as long as it stands. A frame of one depth value (which the
+    // next frame clears anyway) takes their place, and what they held goes back to the
+    // system (a few milliseconds, once the picture has stood a while).
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glPopAttrib();
+    glFinish();
+    malloc_trim(0);
 }
 
 GCodeGrafic::FrameInputs GCodeGrafic::TakeFrameInputs() const
@@ -205,6 +233,8 @@ bool GCodeGrafic::IsAnimated(const FrameInputs& inputs) const
 
 void GCodeGrafic::FramePresented()
 {
+    rendererHoldsFrame_ = true;
+    standingSince_ = -1;
     firstFrameDrawn_ = true;
     ++framesPresented_;
     drawnInputs_ = TakeFrameInputs();

@@ -386,6 +386,9 @@ private:
     void SceneChanged() { ++sceneRevision_; }
     // A frame has been presented with what it showed.
     void FramePresented();
+    // Lets the renderer give back what it keeps of the last frame (called once the picture
+    // stands unchanged).
+    void ReleaseFrameMemory();
     // The scene moves by itself: the frames before the first, the swinging logo, a
     // turning tool.
     bool IsAnimated(const FrameInputs& inputs) const;
@@ -409,6 +412,12 @@ private:
     mutable PreviewFeed feed_{builder_};
     bool pathComplete_ = false;
     bool firstFrameDrawn_ = false;
+    // A frame was presented since the renderer last let its memory go; the idle step that
+    // first found its picture unchanged (ms, -1 before).
+    bool rendererHoldsFrame_ = false;
+    std::int64_t standingSince_ = -1;
+    // How long a picture stands unchanged before the renderer lets its memory go, ms.
+    static constexpr std::int64_t FrameMemoryReleaseMs = 1000;
     std::uint64_t sceneRevision_ = 0;
     std::uint64_t framesPresented_ = 0;
     // What the last presented frame was drawn with; none before the first.

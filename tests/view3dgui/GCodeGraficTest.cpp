@@ -28,6 +28,8 @@
 
 #include <GL/gl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -36,6 +38,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +108,19 @@ protected:
         view_->SetLineCount(parser.GetText()->GetLineCount());
         parser.ExecuteProgram("%");
         view_->SetMachineState(SimState);
+    }
+
+    // A cut to (x, y) at Z-10 and `circles` circles through it of radius |r|, each two
+    // half circles, the first to x + 2r.
+    static std::string CirclesProgram(double x, double y, double r, int circles)
+    {
+        std::ostringstream text;
+        text << "%\nG1 X" << x << " Y" << y << " Z-10 F1200\n";
+        for (int i = 0; i < circles; ++i)
+            text << "G2 X" << x + 2 * r << " Y" << y << " I" << r << " J0\nG2 X" << x << " Y" << y << " I" << -r
+                 << " J0\n";
+        text << "M30\n";
+        return text.str();
     }
 
     // Up to the first logo frame: the priming call, the call that builds the tool shapes,
@@ -884,15 +900,48 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
+// A picture that stands unchanged for a second lets the renderer give back what it keeps
+// of the frame (Mesa's software renderer holds a frame's binned lines until it draws the
+// next): no frame is drawn for it, and what the window shows stays.
+TEST_F(GCodeGraficTest, AStandingPictureLetsTheRendererGiveItsFrameMemoryBack)
+{
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    ShowMachine();
+    // A circle of radius 100 over most of the machine's table, drawn 3000 times.
+    GCodeParser parser;
+    BuildPreview(parser, root_.Write("circles.nc", CirclesProgram(300, 200, -100, 3000)).string());
+    ASSERT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+    const std::uint64_t frames = view_->GetFrameCount();
+    now_ += 1000;
+    view_->OnIdle();
+    ASSERT_EQ(view_->GetFrameCount(), frames + 1);
+    const wxImage shown = Screenshot("standing-picture");
+    const auto inUse = [] { return static_cast<double>(mallinfo2().uordblks); };
+    const double afterFrame = inUse();
+    for (const int ms : {0, 500, 499}) {
+        now_ += ms;
+        view_->OnIdle();
+    }
+    EXPECT_GT(inUse(), afterFrame - 1e6) << "kept while the picture stood less than a second";
+    now_ += 1;
+    view_->OnIdle();
+    EXPECT_LT(inUse(), afterFrame - 10e6) << "the frame's lines are given back";
+    view_->OnIdle();
+    EXPECT_EQ(view_->GetFrameCount(), frames + 1) << "no frame drawn for it";
+    const wxImage after = Screenshot("standing-picture-after");
+    EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + 3 * shown.GetWidth() * shown.GetHeight(), after.GetData()))
+        << "the window shows the same";
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
 TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween)
 {
     for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
     TheMachineConfig.MaxAxisVelocity = 100.0;
     ShowLogo();
     // Ten thousand half circles of 36 pieces: about 9 MB of vertices, more than a slice.
-    std::string text = "%\nG1 X100 Y100 Z-10 F1200\n";
-    for (int i = 0; i < 5000; ++i) text += "G2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\n";
-    text += "M30\n";
+    const std::string text = CirclesProgram(100, 100, 10, 5000);
     // Copied into a buffer object of the driver's (where the driver does not take the
     // build's own arrays as the list's store).
     view_->GetPathPen().AllowPinnedStores(false);
