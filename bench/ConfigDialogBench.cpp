@@ -11,15 +11,29 @@
 //    with a module connected; target under 50 ms. Its processor time is printed beside:
 //    the rest is the waits of the atomic saves (each file and its folder synced) and, on
 //    a busy machine, the processor shared.
+// 3. The signal lists of the "Input/Output" page refreshed (the rows built from the mapping,
+//    both lists shown again and painted) with 300 inputs and 300 outputs and with the full
+//    2,047 and 2,047, in turns with filling the same rows into two bare report lists (the
+//    floor). Targets: under 100 ms at 300 signals, at most 1.5 times the floor at the full
+//    size. And "Show all Variables" toggled on the "Variables" page of the open dialog
+//    (32 and 900 rows, the list painted): under 100 ms.
 #include "app/FrameIds.h"
 #include "config/ConfigDialog.h"
+#include "config/SignalListCtrl.h"
+#include "config/VariableListCtrl.h"
 #include "configedit/ConfigChange.h"
 #include "io/IoMapping.h"
+#include "io/Modbus.h"
 #include "io/TarvikModule.h"
 
 #include "FrameFixture.h"
 
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/listctrl.h>
 #include <wx/modalhook.h>
+#include <wx/notebook.h>
+#include <wx/sizer.h>
 
 #include <algorithm>
 #include <chrono>
@@ -101,6 +115,45 @@ private:
     wxDialog* dialog_ = nullptr;
     bool painted_ = false;
 };
+
+// Runs the work in the configuration dialog once it is shown, then ends the dialog.
+class InsideDialog : public wxModalDialogHook {
+public:
+    explicit InsideDialog(std::function<void(ConfigDialog&)> work) : work_(std::move(work)) { Register(); }
+    ~InsideDialog() override { Unregister(); }
+
+protected:
+    int Enter(wxDialog* dialog) override
+    {
+        if (auto* config = dynamic_cast<ConfigDialog*>(dialog))
+            config->CallAfter([this, config] {
+                work_(*config);
+                config->EndModal(wxID_CANCEL);
+            });
+        return wxID_NONE;
+    }
+    void Exit(wxDialog*) override {}
+
+private:
+    std::function<void(ConfigDialog&)> work_;
+};
+
+// A bare report list of the signal list's columns, filled item by item: the floor.
+void FillBare(wxListCtrl& list, const std::vector<SignalRow>& rows, bool withPolarity)
+{
+    list.Freeze();
+    list.DeleteAllItems();
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const SignalRow& row = rows[i];
+        const long item = list.InsertItem(static_cast<long>(i), wxString::FromUTF8(row.signal));
+        int column = 1;
+        list.SetItem(item, column++, wxString::FromUTF8(row.pin));
+        if (withPolarity) list.SetItem(item, column++, wxString::FromUTF8(row.polarity));
+        list.SetItem(item, column++, wxString::FromUTF8(row.description));
+        list.SetItem(item, column, wxString::FromUTF8(row.module));
+    }
+    list.Thaw();
+}
 
 class ConfigDialogBench : public Corvanto2FrameTest {
 protected:
@@ -190,4 +243,117 @@ TEST_F(ConfigDialogBench, OpeningAgainstTheToolkitsFloorAndTheApplyStep)
                     *std::max_element(applied.begin(), applied.end()), Median(processor));
     }
     EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(ConfigDialogBench, SignalListsAgainstBareListsAndTheVariableView)
+{
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    // The page's two lists and two bare ones side by side in a window of the dialog's size.
+    auto* window = new wxFrame(frame, wxID_ANY, "signal lists", wxDefaultPosition, wxSize(1000, 600));
+    ConfigSignalPage page(TheIoMapping, TheModbus);
+    auto* inputs = new InputListCtrl(window, page);
+    auto* outputs = new OutputListCtrl(window, page);
+    auto* bareInputs = new wxListCtrl(window, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    auto* bareOutputs = new wxListCtrl(window, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxLC_REPORT);
+    for (const auto& [list, columns] : {std::pair{bareInputs, std::vector<const char*>{"Signal", "Pin", "Pol.",
+                                                                                       "Description", "Module"}},
+                                        std::pair{bareOutputs, std::vector<const char*>{"Signal", "Pin",
+                                                                                        "Description", "Module"}}})
+        for (size_t c = 0; c < columns.size(); ++c) list->InsertColumn(static_cast<long>(c), columns[c]);
+    auto* sizer = new wxGridSizer(2, 2, 0, 0);
+    for (wxWindow* list : std::initializer_list<wxWindow*>{inputs, outputs, bareInputs, bareOutputs})
+        sizer->Add(list, 1, wxEXPAND);
+    window->SetSizer(sizer);
+    window->Show();
+    ASSERT_TRUE(PumpUntil([&] { return window->IsShownOnScreen(); }));
+
+    const auto refresh = [&] {
+        page.RefreshInputs();
+        page.RefreshOutputs();
+        inputs->Rebuild(page.HasModuleColumn(), -1);
+        outputs->Rebuild(page.HasModuleColumn(), -1);
+        inputs->Update();
+        outputs->Update();
+    };
+    const auto fillBare = [&] {
+        FillBare(*bareInputs, page.GetInputRows(), true);
+        FillBare(*bareOutputs, page.GetOutputRows(), false);
+        bareInputs->Update();
+        bareOutputs->Update();
+    };
+    const auto measure = [&](const char* what) {
+        std::vector<double> refreshed, floor;
+        for (int round = 0; round < Rounds; ++round) {
+            PumpPending();
+            auto start = Clock::now();
+            refresh();
+            refreshed.push_back(Ms(Clock::now() - start));
+            PumpPending();
+            start = Clock::now();
+            fillBare();
+            floor.push_back(Ms(Clock::now() - start));
+        }
+        const double refreshedMs = Median(refreshed);
+        const double floorMs = Median(floor);
+        std::printf("signal lists, %s (%zu input rows, %zu output rows): refresh median %.1f ms, bare lists "
+                    "%.1f ms, refresh_over_floor %.2f\n",
+                    what, page.GetInputRows().size(), page.GetOutputRows().size(), refreshedMs, floorMs,
+                    refreshedMs / floorMs);
+        return std::pair{refreshedMs, floorMs};
+    };
+
+    const auto [full, fullFloor] = measure("full size");
+    std::printf("  target at the full size: at most 1.5 times the floor: %s\n",
+                full <= 1.5 * fullFloor ? "met" : "missed");
+    // 300 of each: the standard signals and user signals up to that count.
+    TheIoMapping.ClearSignals();
+    TheIoMapping.AddDefaultSignals();
+    int inputCount = 0, outputCount = 0;
+    for (int n = 0; n < NumSignals; ++n) {
+        if (TheIoMapping.GetInput(n)) ++inputCount;
+        if (TheIoMapping.GetOutput(n)) ++outputCount;
+    }
+    for (int n = 1; n < NumSignals; ++n) {
+        if (inputCount < 300 && !TheIoMapping.GetInput(n)) {
+            TheIoMapping.AssignInput(n, IoPin(IoPin::LogicNet, n % 256), false, "in " + std::to_string(n));
+            ++inputCount;
+        }
+        if (outputCount < 300 && !TheIoMapping.GetOutput(n)) {
+            TheIoMapping.AssignOutput(n, IoPin(IoPin::LogicNet, n % 256), "out " + std::to_string(n));
+            ++outputCount;
+        }
+    }
+    const auto [small, smallFloor] = measure("300 signals");
+    std::printf("  target at 300 signals: under 100 ms: %s (floor %.1f ms)\n", small < 100.0 ? "met" : "missed",
+                smallFloor);
+    window->Destroy();
+    PumpPending();
+
+    // "Show all Variables" in the open dialog, both ways.
+    std::vector<double> toggles;
+    {
+        InsideDialog inside([&](ConfigDialog& dialog) {
+            const ConfigDialog::Controls& c = dialog.GetControls();
+            c.notebook->SetSelection(ConfigDialog::PageVariables);
+            PumpPending();
+            for (int round = 0; round < 2 * Rounds; ++round) {
+                PumpPending();
+                const auto start = Clock::now();
+                c.showAllVariables->SetValue(!c.showAllVariables->GetValue());
+                wxCommandEvent event(wxEVT_CHECKBOX, c.showAllVariables->GetId());
+                event.SetEventObject(c.showAllVariables);
+                event.SetInt(c.showAllVariables->GetValue() ? 1 : 0);
+                c.showAllVariables->GetEventHandler()->ProcessEvent(event);
+                c.variables->Update();
+                toggles.push_back(Ms(Clock::now() - start));
+                EXPECT_EQ(c.variables->GetItemCount(), c.showAllVariables->GetValue() ? 900 : 32);
+            }
+        });
+        wxCommandEvent command(wxEVT_MENU, FrameIds::ID_MENU_MACHINE);
+        frame->ProcessWindowEvent(command);
+    }
+    ASSERT_EQ(toggles.size(), static_cast<size_t>(2 * Rounds));
+    std::printf("\"Show all Variables\" toggled (32 and 900 rows): median %.1f ms, max %.1f ms (target < 100: %s)\n",
+                Median(toggles), *std::max_element(toggles.begin(), toggles.end()),
+                Median(toggles) < 100.0 ? "met" : "missed");
 }

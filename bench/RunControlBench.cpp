@@ -15,12 +15,20 @@
 //    longest gap between two delivered timer ticks during each load, that is the longest
 //    the window stood still; target under 100 ms.
 //
+// 4. The whole File/Open of a program of 1,000,000 lines as the operator waits for it:
+//    from the confirmed file dialog (LoadNcFile) until the 3D view has presented the
+//    first frame of the new path (the text read, the code list filled, the preview built),
+//    in turns with the interpreter alone reading and running the same file into a front
+//    end that does nothing (three of each, medians); target under 1.5 s.
+//
 // A test of its own, run first: a program of one line of 100 MB opened, and the window
 // left to show it for a second. The process's peak resident memory over that time (its
 // high-water mark, reset before the load) less what it held before, over the file's
 // size; target at most 3.
 #include "app/Corvanto2Frame.h"
+#include "interpreter/GCodeParser.h"
 #include "machine/BackEnd.h"
+#include "machine/MachineState.h"
 #include "runctl/PrgExecState.h"
 #include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
@@ -317,4 +325,61 @@ TEST_F(RunControlBench, PollTickAndLoad)
                     watch.starts.size(), Ms(longest), at, marks.size() - 1);
         EXPECT_TRUE(frame->GetExecState().IsStartable()) << frame->GetParser().GetMessage();
     }
+}
+
+TEST_F(RunControlBench, OpenAMillionLines)
+{
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    // The application's idle handler drives the view once start-up is done: the machine
+    // comes into view when the poll has handed it the machine's position.
+    GCodeGrafic* view = frame->GetView();
+    GCodeGrafic::EnableGraphicRendering();
+    const auto idleUntil = [&](auto done) {
+        return PumpUntil(
+            [&] {
+                view->OnIdle();
+                return done();
+            },
+            std::chrono::seconds(60));
+    };
+    ASSERT_TRUE(idleUntil([&] { return view->IsReady() && !view->IsLogoShown(); }));
+
+    constexpr long Lines = 1000000;
+    constexpr double Target = 1.5;
+    const std::string path = (root_.Path() / "million.nc").string();
+    // The program's own lines besides the moves: five.
+    WriteProgram(path, Lines - 5);
+    Times opens;
+    Times loads;
+    Times interpreter;
+    const auto open = [&] {
+        const std::uint64_t frames = view->GetFrameCount();
+        const auto start = Clock::now();
+        frame->LoadNcFile(path, "");
+        loads.Add(std::chrono::duration<double>(Clock::now() - start).count());
+        EXPECT_TRUE(idleUntil([&] { return view->IsPathComplete() && view->GetFrameCount() > frames; }));
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_TRUE(frame->GetExecState().IsStartable()) << frame->GetParser().GetMessage();
+        return seconds;
+    };
+    const auto interpret = [&] {
+        NullFrontEnd null(ExecLevelPreview);
+        const auto start = Clock::now();
+        GCodeParser parser;
+        parser.NewMainText(path);
+        std::unique_ptr<MachineState> copy = MachineState::Copy(*ActiveMachineState.load(), ".temp");
+        parser.AttachMachine(&null, copy.get());
+        parser.Rewind();
+        parser.ExecuteProgram("%");
+        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+        return seconds;
+    };
+    InTurns(3, {{&opens, open}, {&interpreter, interpret}});
+    std::printf("1,000,000 lines (%.1f MB): File/Open until the first frame of the path %.3f s (%.3f .. %.3f; "
+                "of that LoadNcFile %.3f s), the interpreter alone reading and running it %.3f s (%.3f .. %.3f); "
+                "%.2f times; target under %.1f s: %s\n",
+                static_cast<double>(std::filesystem::file_size(path)) / 1e6, opens.Median(), opens.Min(), opens.Max(),
+                loads.Median(), interpreter.Median(), interpreter.Min(), interpreter.Max(),
+                opens.Median() / interpreter.Median(), Target, opens.Median() < Target ? "met" : "NOT MET");
 }

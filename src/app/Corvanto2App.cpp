@@ -219,6 +219,11 @@ bool Corvanto2App::OnInit()
     InstallAskDialogs();
     mainWindow_ = nullptr;
     splash_ = nullptr;
+    // Idle time goes to the application's own handler (the 3D view, the start-up checks),
+    // not to each of the window's controls after every tick of the poll: none of them
+    // asks for idle or update-UI events.
+    wxIdleEvent::SetMode(wxIDLE_PROCESS_SPECIFIED);
+    wxUpdateUIEvent::SetMode(wxUPDATE_UI_PROCESS_SPECIFIED);
 
     // The hardware modules must be reachable; the check has told the operator if not.
     if (!CheckDriverService()) return false;

@@ -33,6 +33,7 @@ ConfigDialog::ConfigDialog(wxWindow* parent, wxWindowID)
 {
     Build();
     SetTitle(wxString::Format(Tr("%s Configuration"), ToWxString(ProgramName)));
+    change_.prompter = this;
     change_.Open();
 }
 
@@ -55,9 +56,14 @@ void ConfigDialog::Build()
     c_.notebook = new wxNotebook(panel, wxID_ANY);
     for (int page = 0; page < NumPages; ++page) c_.pages[page] = new wxPanel(c_.notebook, wxID_ANY);
     BuildGeneralPage(c_.pages[PageGeneral]);
+    BuildAssignAxesPage(c_.pages[PageAssignAxes]);
+    BuildAxesConfigPage(c_.pages[PageAxesConfig]);
     BuildExtrasPage(c_.pages[PageExtras]);
+    BuildInputOutputPage(c_.pages[PageInputOutput]);
+    BuildJogspeedPage(c_.pages[PageJogspeed]);
     BuildSpecialPage(c_.pages[PageSpecial]);
     BuildSafetyPage(c_.pages[PageSafety]);
+    BuildVariablesPage(c_.pages[PageVariables]);
     BuildMaintenancePage(c_.pages[PageMaintenance]);
     for (int page = 0; page < NumPages; ++page) c_.notebook->AddPage(c_.pages[page], Tr(PageCaptions[page]), false);
     panelSizer->Add(c_.notebook, 1, wxALL | wxEXPAND, Border);
@@ -89,9 +95,14 @@ void ConfigDialog::ShowValues()
 {
     if (!filled_) return;
     ShowGeneral();
+    ShowAssignAxes();
+    ShowAxesConfig();
     ShowExtras();
+    ShowInputOutput();
+    ShowJogspeed();
     ShowSpecial();
     ShowSafety();
+    ShowVariables();
     ShowMaintenance();
     // Setting the fields raised their change events: what counts starts now.
     for (wxTextCtrl* field : watched_) field->DiscardEdits();
@@ -102,9 +113,13 @@ void ConfigDialog::ReadValues()
 {
     if (!filled_) return;
     ReadGeneral();
+    ReadAssignAxes();
+    TakeBackAxis();
     ReadExtras();
+    ReadJogspeed();
     ReadSpecial();
     ReadSafety();
+    ReadVariables();
     ReadMaintenance();
 }
 
@@ -143,6 +158,7 @@ void ConfigDialog::Watch(const NumberField& field)
 
 void ConfigDialog::UpdateModifiedFlag()
 {
+    if (filled_) TakeBackAxis();
     for (wxTextCtrl* field : watched_)
         if (field->IsModified()) modified_ = true;
 }
@@ -168,4 +184,14 @@ void ConfigDialog::OnCancel(wxCommandEvent& event)
 {
     // Going on ends the dialog with wxID_CANCEL (the toolkit's handling of the button).
     if (ConfirmDiscard()) event.Skip();
+}
+
+bool ConfigDialog::Ask(const std::string& caption, const std::string& text)
+{
+    return wxMessageBox(ToWxString(text), ToWxString(caption), wxYES_NO, this) == wxYES;
+}
+
+void ConfigDialog::Tell(const std::string& caption, const std::string& text)
+{
+    wxMessageBox(ToWxString(text), ToWxString(caption), wxOK, this);
 }

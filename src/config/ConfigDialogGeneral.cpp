@@ -159,12 +159,6 @@ int ConfigDialog::SelectedMachineType() const
     return selection >= 0 ? selection : change_.general.machineType.Store();
 }
 
-void ConfigDialog::RefreshAxisAssignment(bool)
-{
-    previousMachineType_ = SelectedMachineType();
-    UpdateSpecialControls();
-}
-
 void ConfigDialog::OnLanguageChanged(wxCommandEvent&)
 {
     change_.SelectLanguage(c_.language->GetSelection());

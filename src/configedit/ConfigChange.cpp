@@ -6,20 +6,22 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
+#include "io/Modbus.h"
 #include "machine/MachineState.h"
 
 namespace {
 
 constexpr int LogParameters = 0x11;
 
-// Tells the operator that the file could not be written.
+} // namespace
+
 void ReportFailedWrite(const ParaFile& file, std::vector<std::string>& failed)
 {
     failed.push_back(file.GetName());
     ShowOperatorMessage({Translate("System error!"), FailedWriteText(file), false});
 }
 
-} // namespace
+ConfigChange::ConfigChange() : signals(TheIoMapping, TheModbus) {}
 
 void ConfigChange::Open()
 {
@@ -28,9 +30,16 @@ void ConfigChange::Open()
     languageAtOpen_ = TheGeneralConfig.Language.Get();
     languageChanged_ = false;
     general.Load(TheGeneralConfig, FindLanguageCatalogs());
+    assign.Load(TheGeneralConfig, machine, axes, TheGeneralConfig.MachineType);
+    axesPage.Attach(machine, assign);
     extras.Load(TheGeneralConfig);
+    signals.SetAssignment(&axes);
+    signals.RefreshInputs();
+    signals.RefreshOutputs();
+    jog.Load(TheGeneralConfig, machine);
     special.Load(TheGeneralConfig, machine);
     safety.Load(TheGeneralConfig, machine);
+    if (MachineState* state = ActiveMachineState.load()) variables.Load(TheGeneralConfig, *state);
     maintenance.Load(TheGeneralConfig);
     mapping_ = TheIoMapping.TakeSnapshot();
 }
@@ -48,24 +57,30 @@ std::vector<std::string> ConfigChange::Apply()
 {
     std::vector<std::string> failed;
     general.Store(TheGeneralConfig);
+    assign.Store(TheGeneralConfig, machine);
     extras.Store(TheGeneralConfig);
 
     MappingTableFile.ClearLines();
     if (!TheIoMapping.WriteMapping(MappingTableFile, true)) ReportFailedWrite(MappingTableFile, failed);
 
+    jog.Store(TheGeneralConfig, machine);
     special.Store(TheGeneralConfig, machine);
     safety.Store(TheGeneralConfig, machine);
+    MachineState* state = ActiveMachineState.load();
+    if (state) variables.Store(TheGeneralConfig, *state, *prompter);
     maintenance.Store(TheGeneralConfig);
 
     TheMachineConfig = machine;
-    TheAxisAssignment = axes;
+    // The motors as the pages left them, with the machine type and flags just stored.
+    TheAxisAssignment.Build(axes.GetMotorAxisIds(), GetAxisLayoutSettings());
+    axes = TheAxisAssignment;
     TheAxisAssignment.Save(ParameterTableFile);
     TheMachineConfig.SaveAxes(ParameterTableFile);
     TheGeneralConfig.Save(ParameterTableFile, true);
     if (!ParameterTableFile.Write()) ReportFailedWrite(ParameterTableFile, failed);
 
     // The variable store tells the operator itself.
-    if (MachineState* state = ActiveMachineState.load(); state && !state->WriteAllVars(VariableTableFile))
+    if (state && !state->WriteAllVars(VariableTableFile))
         failed.push_back(VariableTableFile.GetName());
     ParaFile::SyncFile();
     for (const std::string& name : failed) LogMessage(LogParameters, "Configuration: %s not saved", name.c_str());

@@ -8,9 +8,12 @@
 //
 // Apply, in this order: the general values go straight into TheGeneralConfig and the
 // machine values into the working copy; the signal mapping is written to
-// "MappingTable.txt"; the working copy becomes TheMachineConfig and the axis assignment
-// TheAxisAssignment; both and the general record are written to "ParameterTable.txt"; the
-// persistent variables of the active view to "VariableTable.txt". Every file is written
+// "MappingTable.txt"; the variables go into the active view; the working copy becomes
+// TheMachineConfig and the motors' axis ids TheAxisAssignment, built with the machine type
+// and display flags just stored; both and the general record are written to
+// "ParameterTable.txt"; the persistent variables of the active view to
+// "VariableTable.txt". The axis shown on the Axes Config page is taken back by the dialog
+// before (its questions need the operator). Every file is written
 // whether anything changed or not. A file that cannot be written is told to the operator
 // with its name (the operator message box) and stays marked modified; the other files are
 // still written, and the records keep the new values.
@@ -23,11 +26,17 @@
 // GUI thread only, while the machine is idle (the owner refuses to open the dialog while
 // it runs).
 
+#include "configedit/ConfigAssignValues.h"
+#include "configedit/ConfigAxesValues.h"
 #include "configedit/ConfigExtrasValues.h"
 #include "configedit/ConfigGeneralValues.h"
+#include "configedit/ConfigJogValues.h"
 #include "configedit/ConfigMaintenanceValues.h"
+#include "configedit/ConfigPrompter.h"
 #include "configedit/ConfigSafetyValues.h"
+#include "configedit/ConfigSignalPage.h"
 #include "configedit/ConfigSpecialValues.h"
+#include "configedit/ConfigVariableValues.h"
 #include "core/AxisAssignment.h"
 #include "core/MachineConfig.h"
 #include "io/IoMapping.h"
@@ -35,17 +44,30 @@
 #include <string>
 #include <vector>
 
+class ParaFile;
+
 class ConfigChange {
 public:
-    // The pages' values.
-    ConfigGeneralValues general;
-    ConfigExtrasValues extras;
-    ConfigSpecialValues special;
-    ConfigSafetyValues safety;
-    ConfigMaintenanceValues maintenance;
+    ConfigChange();
+    ConfigChange(const ConfigChange&) = delete;
+    ConfigChange& operator=(const ConfigChange&) = delete;
+
     // The working copies of TheMachineConfig and TheAxisAssignment.
     MachineConfig machine;
     AxisAssignment axes;
+    // The pages' values.
+    ConfigGeneralValues general;
+    ConfigAssignValues assign;
+    ConfigAxesValues axesPage;
+    ConfigExtrasValues extras;
+    ConfigSignalPage signals;
+    ConfigJogValues jog;
+    ConfigSpecialValues special;
+    ConfigSafetyValues safety;
+    ConfigVariableValues variables;
+    ConfigMaintenanceValues maintenance;
+    // Who answers the rules' questions and notices (the dialog installs itself).
+    ConfigPrompter* prompter = &OperatorPrompter();
 
     // Takes the values, the working copies and a snapshot of the signal mapping; the
     // language choice offers the catalogs of the language folder.
@@ -71,3 +93,6 @@ private:
     std::string languageAtOpen_;
     bool languageChanged_ = false;
 };
+
+// Tells the operator that the file could not be written and adds its name to `failed`.
+void ReportFailedWrite(const ParaFile& file, std::vector<std::string>& failed);

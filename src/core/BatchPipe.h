@@ -6,7 +6,8 @@
 // wait for the worker; a producer that gets that far ahead waits (the pipe is bounded).
 // Items are handed over a batch at a time, so the lock is taken once per batch, not per
 // item; spent batches go back to the producer with their capacity, so a long run
-// allocates nothing once the first batches exist. A spent batch may be made to rest for
+// allocates nothing once the first batches exist. A stopped pipe holds no batches: their
+// memory is given back when the worker ends. A spent batch may be made to rest for
 // `rest` turns before it is filled again (the oldest first): the worker's core has read
 // its memory last, and a producer on another core writing lines that core still holds
 // waits for each of them; rested lines have left that core's cache.
@@ -119,7 +120,8 @@ public:
         TakeFailure(lock);
     }
 
-    // Settles, ends the worker and waits for it. Throws what the consumer threw.
+    // Settles, ends the worker and waits for it, and gives the batches back. Throws what
+    // the consumer threw.
     void Stop()
     {
         if (!IsRunning()) return;
@@ -132,6 +134,8 @@ public:
         worker_.join();
         consumer_ = nullptr;
         std::unique_lock<std::mutex> lock(mutex_);
+        open_ = Batch();
+        spent_.clear();
         TakeFailure(lock);
     }
 

@@ -277,10 +277,15 @@ int MachineConfig::GetHomingAxis(int step) const
 
 AxisLayoutSettings GetAxisLayoutSettings()
 {
+    return GetAxisLayoutSettings(TheMachineConfig, TheGeneralConfig.MachineType);
+}
+
+AxisLayoutSettings GetAxisLayoutSettings(const MachineConfig& config, int machineType)
+{
     AxisLayoutSettings settings;
-    settings.machineType = TheGeneralConfig.MachineType;
+    settings.machineType = machineType;
     for (int i = 0; i < NumAxes; ++i) {
-        const AxisParams& a = TheMachineConfig.Axes[static_cast<std::size_t>(i)];
+        const AxisParams& a = config.Axes[static_cast<std::size_t>(i)];
         if (a.DisplayAxis) settings.displayAxes |= 1u << i;
         if (a.HandwheelAxis) settings.handwheelAxes |= 1u << i;
     }

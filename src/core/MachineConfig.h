@@ -168,3 +168,6 @@ extern MachineConfig TheMachineConfig;
 // What the axis assignment takes from the global configuration when it is built: the
 // machine type and the "DisplayAxis" and "HandwheelAxis" flags of the nine axes.
 AxisLayoutSettings GetAxisLayoutSettings();
+// The same from a configuration and a machine type of the caller's (a dialog's working
+// copy).
+AxisLayoutSettings GetAxisLayoutSettings(const MachineConfig& config, int machineType);

@@ -307,6 +307,11 @@ bool RotaryBendExceeded(AxisVector incoming, AxisVector outgoing)
     return false;
 }
 
+double CornerToleranceVelocity(double angle)
+{
+    return std::sqrt(TheGeneralConfig.TrajectTol * TheGeneralConfig.CvAcceler) * CornerToleranceFactor / angle;
+}
+
 double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner, const AxisVector& outgoing,
                          double vel)
 {
@@ -320,7 +325,7 @@ double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner, c
         }
         if (angle < GeometryEpsilon) return NoLimit;
         const double cvAccel = TheGeneralConfig.CvAcceler;
-        const double vTol = std::sqrt(TheGeneralConfig.TrajectTol * cvAccel) * CornerToleranceFactor / angle;
+        const double vTol = CornerToleranceVelocity(angle);
         const double r = (incoming.Length() + outgoing.Length()) * CornerRadiusFactor / angle;
         const double vFcp = std::sqrt(cvAccel * r);
         if (vTol > vFcp) {

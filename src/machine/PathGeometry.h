@@ -89,6 +89,10 @@ double GetCornerAngle(AxisVector incoming, const Point3D& corner, AxisVector out
 // sin(MaxBendAngle).
 bool RotaryBendExceeded(AxisVector incoming, AxisVector outgoing);
 
+// The speed at which the path tolerance lets a continuous path turn by `angle` degrees
+// (above 0): sqrt(TrajectTol x CvAcceler) x 163.92 / angle.
+double CornerToleranceVelocity(double angle);
+
 // Highest speed at which the corner between the two moves may be passed: 0 makes the
 // machine stop there, NoLimit means no limit. In continuous-path mode of the active
 // machine state the path tolerance and the centripetal acceleration decide; in exact-stop

@@ -11,6 +11,7 @@
 #include "machine/PathGeometry.h"
 #include "machine/StateChange.h"
 #include "machine/Transformation.h"
+#include "driver/src/LinkEncodings.h"
 #include "motion/PointSink.h"
 
 #include <algorithm>
@@ -37,6 +38,15 @@ constexpr double PieceMax = 1.4;
 // module's override is scaled by its inverse: 100 % override gives the programmed feed,
 // the module's 100 % ceiling 150 %.
 constexpr double FeedCeiling = 1.5;
+
+// Corners remembered for the ones that follow within one filter window.
+constexpr size_t RememberedCorners = 16;
+
+// The filter the module runs for a filter time sent: whole 1.25 ms units, at least eight.
+double ModuleFilterSeconds(double filterTime)
+{
+    return EncodeFilterWord(filterTime) * LinkTimeUnitSeconds;
+}
 
 double Tolerance()
 {
@@ -359,30 +369,38 @@ void LookaheadPlanner::AddSegment()
     // its whole vector.
     if (s.pendIsArc) s.pendVec = cv ? s.pendDirEnd * (s.pendVmax * s.filterTime * 0.5) : s.pendDirEnd;
     if (s.newIsArc) s.newVec = cv ? s.newDirStart * (s.newVmax * s.filterTime * 0.5) : s.newDirStart;
-    const double vCorn = MaxCornerVelocity(s.pendVec, s.nomPos, s.newVec, s.newVmax);
+    double vCorn = MaxCornerVelocity(s.pendVec, s.nomPos, s.newVec, s.newVmax);
+    const double gap = afterCorner_ + s.pendLen;
+    afterCorner_ = 0.0;
+    if (cv && vCorn >= GeometryEpsilon) vCorn = LimitCornerToFilter(vCorn, gap);
 
     if (vCorn < GeometryEpsilon || (!cv && (vCorn < s.pendVmax || vCorn < s.newVmax))) {
         DoLastMove(true);
         velocity_.ChangeVelocity(0.0);
         LogMessage(LogCorner, "vCorn nearly Zero!");
+        ForgetCorners();
         ShiftSegment();
         return;
     }
 
+    // The slow pieces on both sides of the corner last at least one filter time (as far
+    // as the segments reach): the ramps to and from the corner speed stay out of the
+    // corner's blend.
+    const double hold = cv ? vCorn * ModuleFilterSeconds(s.filterTime) : 0.0;
     if (s.pendVmax > vCorn) {
-        const double d = s.pendVmax * s.filterTime;
-        if (s.pendLen > d) {
+        const double cut = std::max(s.pendVmax * s.filterTime * 0.5, hold);
+        if (s.pendLen > 2.0 * cut) {
             const AxisVector corner = s.nomPos;
             const double cornerAngle = s.pendAngEnd;
-            CutPendingSegment(s.pendLen - d * 0.5);
-            LogMessage(LogSegment, "AddSegment() cut before corner l=%f", d * 0.5);
+            CutPendingSegment(s.pendLen - cut);
+            LogMessage(LogSegment, "AddSegment() cut before corner l=%f", cut);
             DoLastMove(false);
             s.pendStart = s.nomPos;
             s.pendAngStart = s.pendAngEnd;
             s.pendAngEnd = cornerAngle;
             s.nomPos = corner;
             s.pendVec = s.nomPos - s.pendStart;
-            s.pendLen = d * 0.5;
+            s.pendLen = cut;
             s.segPending = true;
         } else {
             LogMessage(LogSegment, "AddSegment() slow down before corner");
@@ -392,22 +410,77 @@ void LookaheadPlanner::AddSegment()
     DoLastMove(true);
 
     if (s.newVmax > vCorn) {
-        const double d = s.newVmax * s.filterTime;
-        if (s.newLen > d) {
+        const double cut = std::max(s.newVmax * s.filterTime * 0.5, hold);
+        if (s.newLen > 2.0 * cut) {
             ShiftSegment();
-            CutPendingSegment(d * 0.5);
-            LogMessage(LogSegment, "AddSegment() cut after corner l=%f", d * 0.5);
+            CutPendingSegment(cut);
+            LogMessage(LogSegment, "AddSegment() cut after corner l=%f", cut);
             s.pendVmax = vCorn;
             DoLastMove(false);
-            s.newLen -= d * 0.5;
+            s.newLen -= cut;
             s.newVec = s.newEnd - s.nomPos;
             s.newAngStart = s.pendAngEnd;
+            afterCorner_ = cut;
         } else {
             s.newVmax = vCorn;
             LogMessage(LogSegment, "AddSegment() slow down after corner");
         }
     }
     ShiftSegment();
+}
+
+double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
+{
+    PlannerState& s = state_;
+    for (PassedCorner& corner : corners_) corner.distance += gap;
+    const double angle = GetCornerAngle(s.pendVec, Point3D::FromAxes(s.nomPos), s.newVec);
+    // A straight continuation is no corner.
+    if (angle < GeometryEpsilon) return vCorn;
+    const AxisVector incoming = UnitVector(s.pendVec);
+    const AxisVector outgoing = UnitVector(s.newVec);
+
+    // The corners behind within one filter window at this speed: one corner with them.
+    double v = vCorn;
+    double turn = angle;
+    AxisVector from = incoming;
+    const double window = v * s.filterTime;
+    for (auto it = corners_.rbegin(); it != corners_.rend() && it->distance < window; ++it) {
+        turn += it->angle;
+        from = it->incoming;
+    }
+    corners_.push_back({angle, 0.0, incoming});
+    if (corners_.size() > RememberedCorners) corners_.erase(corners_.begin());
+    if (turn > angle) {
+        LogMessage(LogSegment, "AddSegment() corners within the filter turn by %f", turn);
+        if (turn > TheGeneralConfig.MaxBendAngle) return 0.0;
+        v = std::min(v, CornerToleranceVelocity(turn));
+    }
+
+    // The rounding with the module's filter T: the blend cuts the corner by v T / 8 times
+    // the sine of the turn (twice the sine of half of it beyond 90 degrees); the stream's
+    // points, which do not lie on the corner, cut it by up to another v c² / (8 T) times
+    // that (c the 5 ms cycle).
+    const double filter = ModuleFilterSeconds(s.filterTime);
+    const double radians = turn * DegToRad;
+    const double bend = turn <= 90.0 ? std::sin(radians) : 2.0 * std::sin(radians / 2.0);
+    const double spread = filter + CycleSeconds * CycleSeconds / filter;
+    if (bend > 0.0) v = std::min(v, 8.0 * TheGeneralConfig.TrajectTol / (spread * bend));
+
+    // The blend turns the velocity from the incoming to the outgoing direction within T.
+    const AxisVector change = outgoing - from;
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        const double share = std::fabs(change[axis]);
+        if (share > GeometryEpsilon)
+            v = std::min(v, TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter / share);
+    }
+    if (v < vCorn) LogMessage(LogSegment, "AddSegment() corner limited by the filter v=%f", v);
+    return v;
+}
+
+void LookaheadPlanner::ForgetCorners()
+{
+    corners_.clear();
+    afterCorner_ = 0.0;
 }
 
 void LookaheadPlanner::StartNewPolyLine(double a, double vmax, double filterTime)
@@ -426,6 +499,7 @@ void LookaheadPlanner::StartNewPolyLine(double a, double vmax, double filterTime
         velocity_.ChangeFeedOvr(s.feedOvr);
     LogMessage(LogSegment, "StartNewPolyLine !");
     s.remSegLen = 0.0;
+    ForgetCorners();
     if (s.sCount != 0 && s.nomS != 0.0) sink_.UpdatePwmNow(false);
     s.tangStartCount = 0;
 }

@@ -43,6 +43,16 @@
 //                 |<-- remSegLen -->|   changeQueue: the changes planned since pendStart,
 //                                       written to the trace buffer at the end of pending
 //
+// The module's filter rounds a corner over one filter time: its blend turns the velocity
+// within that time and cuts the corner inside (the more, the faster); two corners closer
+// together than one filter window are rounded as one. The corner speed therefore also
+// keeps, besides the one-corner rule, the summed turn of the corners within one filter
+// window behind it, the path tolerance with the filter the module runs (whole 1.25 ms
+// units, at least 10 ms) and the cut that the stream itself makes across a corner
+// between its points, and every axis's acceleration in the blend. The slow pieces at a
+// corner last at least one filter time on each side, so that the speed ramps before and
+// after a corner stay out of its blend.
+//
 // Known limits:
 //   - one segment of look-ahead: a run of short segments is planned corner by corner, and
 //     a segment is never slowed for a corner beyond its successor; the module's buffer
@@ -70,6 +80,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class Condition;
 class FrontEnd;
@@ -187,6 +198,17 @@ private:
     void AddPieces(double end, double step, double stepM, double v, bool ofArc, PieceAt pieceAt);
     void AddDistortedArc(const AxisVector& start, const Point3D& centre, int plane, double dn, double v,
                          double rotTime);
+    // The corner speed between the pending and the new segment (vCorn, by the one-corner
+    // rule) as the module's filter allows it: the corners behind this one within one
+    // filter window are rounded with it as one corner of their summed turn (a sum beyond
+    // MaxBendAngle stops the machine: 0 is returned); the rounding stays within the path
+    // tolerance with the filter the module runs and the cut across the corner between the
+    // stream's points; and the blend, which turns the velocity within one filter time,
+    // asks no axis for more than its acceleration. `gap`: the path from the last corner to
+    // this one. Records this corner for the ones that follow.
+    double LimitCornerToFilter(double vCorn, double gap);
+    // Forgets the corners passed (a polyline starts, the machine stops).
+    void ForgetCorners();
 
     FrontEnd& stage_;
     PointSink& sink_;
@@ -198,4 +220,15 @@ private:
     // The end of the last move when it was too short to plan: the next move absorbs it,
     // and the end of the run goes there.
     std::optional<AxisVector> absorbedEnd_;
+    // The corners passed in motion since the polyline started or the machine last stood,
+    // the latest last: the turn (degrees), the path from it to the latest corner, and the
+    // direction the path came into it from.
+    struct PassedCorner {
+        double angle = 0.0;
+        double distance = 0.0;
+        AxisVector incoming;
+    };
+    std::vector<PassedCorner> corners_;
+    // The path executed after the latest corner (the piece cut after it).
+    double afterCorner_ = 0.0;
 };

@@ -2,6 +2,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "core/Folders.h"
+#include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
@@ -13,6 +14,8 @@
 
 #include <wx/dcclient.h>
 #include <wx/intl.h>
+
+#include <malloc.h>
 
 #include <chrono>
 
@@ -130,13 +133,16 @@ bool GCodeGrafic::IsGraphicRenderingEnabled() { return graphicsEnabled_; }
 
 void GCodeGrafic::OnPaint(wxPaintEvent&)
 {
-    // Frames are drawn by the idle step; the paint only validates the window.
+    // Frames are drawn by the idle step; the paint only validates the window and asks for
+    // a frame (what was shown may have been covered).
     wxPaintDC dc(this);
+    SceneChanged();
 }
 
 void GCodeGrafic::OnSize(wxSizeEvent& event)
 {
     Refresh(true);
+    SceneChanged();
     event.Skip();
 }
 
@@ -154,8 +160,84 @@ wxColour GCodeGrafic::GetMaterialColour(int i) const
 
 void GCodeGrafic::OnIdle()
 {
+    // While a build runs (the window takes its turns while the build waits) nothing is
+    // drawn; an unchanged picture is not drawn again.
+    if (builder_.IsBuilding()) return;
+    const FrameInputs inputs = TakeFrameInputs();
+    if (!IsAnimated(inputs) && drawnInputs_ && *drawnInputs_ == inputs) {
+        if (rendererHoldsFrame_) {
+            // The picture stands from the first step that finds it unchanged.
+            const std::int64_t now = Now();
+            if (standingSince_ < 0) standingSince_ = now;
+            if (now - standingSince_ >= FrameMemoryReleaseMs) ReleaseFrameMemory();
+        }
+        return;
+    }
     if (!pacing_.Step(Now())) return;
     Render();
+}
+
+void GCodeGrafic::ReleaseFrameMemory()
+{
+    rendererHoldsFrame_ = false;
+    if (!MakeCurrent()) return;
+    // The software renderer keeps the primitives of a frame, binned for its threads, until
+    // it starts on the next one: for a large path tens of megabytes, which an unchanged
+    // picture would hold for as long as it stands. A frame of one depth value (which the
+    // next frame clears anyway) takes their place, and what they held goes back to the
+    // system (a few milliseconds, once the picture has stood a while).
+    glPushAttrib(GL_SCISSOR_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 1, 1);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glPopAttrib();
+    glFinish();
+    malloc_trim(0);
+}
+
+GCodeGrafic::FrameInputs GCodeGrafic::TakeFrameInputs() const
+{
+    FrameInputs inputs;
+    inputs.revision = sceneRevision_;
+    const wxSize size = GetClientSize();
+    inputs.width = size.x;
+    inputs.height = size.y;
+    const GuiParameters& gui = TheGuiParameters;
+    inputs.viewMode = gui.ViewMode;
+    inputs.showMachine = gui.ShowMachine;
+    inputs.simpleMachine = gui.simpleMachine;
+    inputs.showCoordSys = gui.ShowCoordSys;
+    inputs.showMainObject = gui.ShowMainObject;
+    BackEnd* backEnd = ActiveBackEnd.load();
+    inputs.pathHidden = backEnd != nullptr && backEnd->IsBusy() && maxIdleRenderTime_ > gui.RefreshCut;
+    inputs.machineType = TheGeneralConfig.MachineType;
+    inputs.keepOut = TheGeneralConfig.AtcHasKeepout;
+    inputs.wireLength = TheGeneralConfig.FoamWireLen;
+    const MachineState* state = GetMachineState();
+    inputs.knife = IsTangentialTool();
+    inputs.spindle = DrawnSpindle();
+    if (modelList_ != 0 && state != nullptr) {
+        const AxisVector offset = state->GetCurrentTransformation().GetTotalOffset();
+        inputs.modelOffset = {offset[0], offset[1], offset[2]};
+    }
+    inputs.nav = nav_;
+    return inputs;
+}
+
+bool GCodeGrafic::IsAnimated(const FrameInputs& inputs) const
+{
+    if (!graphicsEnabled_ || !firstFrameDrawn_) return true;
+    if (!pathComplete_ && !livePath_->HasPoints()) return true;
+    return inputs.spindle != IdlePacing::SpindleOff;
+}
+
+void GCodeGrafic::FramePresented()
+{
+    rendererHoldsFrame_ = true;
+    standingSince_ = -1;
+    firstFrameDrawn_ = true;
+    ++framesPresented_;
+    drawnInputs_ = TakeFrameInputs();
 }
 
 bool GCodeGrafic::IsEmptyScene() const
@@ -166,12 +248,14 @@ bool GCodeGrafic::IsEmptyScene() const
 bool GCodeGrafic::ShowToolPaths(int tool, bool visible)
 {
     feed_.Settle();
+    SceneChanged();
     return builder_.ShowToolPaths(tool, visible);
 }
 
 void GCodeGrafic::ClearPathLists()
 {
     feed_.Settle();
+    SceneChanged();
     builder_.ClearPathLists();
     pathComplete_ = false;
     nav_.farExtra = 0.0f;
@@ -341,7 +425,7 @@ void GCodeGrafic::DrawLogoScene()
     glPopMatrix();
     glFlush();
     SwapBuffers();
-    firstFrameDrawn_ = true;
+    FramePresented();
 }
 
 void GCodeGrafic::DrawNormalScene(std::int64_t start)
@@ -404,7 +488,7 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
     DrawSurface();
     glFlush();
     SwapBuffers();
-    firstFrameDrawn_ = true;
+    FramePresented();
 
     const std::int64_t duration = Now() - start;
     pacing_.SetLastRenderTime(duration);

@@ -9,7 +9,10 @@
 // per-tool path lists (vertex buffer objects, drawn as display lists would be).
 //
 // It is drawn with the fixed-function pipeline, only from the application's idle handler
-// (OnIdle, paced by the duration of the last frame); its paint handler draws nothing.
+// (OnIdle, paced by the duration of the last frame), and only when something it shows
+// has changed since the last frame (the path, the live path, the tool, the view, the
+// size, the settings it draws with; a paint of the canvas counts) or moves by itself
+// (the swinging logo, the turning tool); its paint handler draws nothing.
 // Static geometry is built once: the path into buffer objects, the rest into display
 // lists. The view may be the child of any
 // window: the window that creates it binds its events (ConnectEvents) and calls OnIdle
@@ -49,6 +52,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -106,11 +110,14 @@ public:
     static void EnableGraphicRendering();
     static bool IsGraphicRenderingEnabled();
 
-    // One idle step: draws a frame when the last one's duration allows. Called by the
-    // application's idle handler.
+    // One idle step: draws a frame when something shown changed since the last frame (or
+    // moves by itself) and the last one's duration allows. Called by the application's
+    // idle handler.
     void OnIdle();
     // Draws one frame (called by OnIdle).
     void Render();
+    // The frames presented so far (logo and normal scenes).
+    std::uint64_t GetFrameCount() const { return framesPresented_; }
 
     // Shows or hides the preview lists of a tool; true when a list belongs to it.
     bool ShowToolPaths(int tool, bool visible);
@@ -129,7 +136,11 @@ public:
     bool SetSurface(int cellsX, int cellsY, const std::vector<Point3D>& points);
     void ClearSurface();
     // The machine lists are rebuilt at the next frame (after configuration changes).
-    void InvalidateMachineModel() { machineInvalid_ = true; }
+    void InvalidateMachineModel()
+    {
+        machineInvalid_ = true;
+        SceneChanged();
+    }
 
     // The workpiece model: a record STL file drawn under the work origin. A new model
     // replaces (and frees) the previous one; false when the file cannot be read, which
@@ -152,7 +163,12 @@ public:
     // Restarts the live path at the machine's current position.
     void ClearToolPath();
     // Where the tool is drawn (machine coordinates).
-    void SetToolPosition(const AxisVector& position) { toolPos_ = position; }
+    void SetToolPosition(const AxisVector& position)
+    {
+        if (position.Equals(toolPos_)) return;
+        toolPos_ = position;
+        SceneChanged();
+    }
     const AxisVector& GetToolPosition() const { return toolPos_; }
     // Shows the tool where the motion of a program line (1-based) starts in the last
     // preview; a line outside the preview changes nothing.
@@ -283,6 +299,12 @@ public:
         feed_.Settle();
         pathPen_.CallList(id);
     }
+    // The pen the path lists are kept with (settled first).
+    GlPathPen& GetPathPen()
+    {
+        feed_.Settle();
+        return pathPen_;
+    }
     const ToolPathBuilder& GetBuilder() const
     {
         feed_.Settle();
@@ -341,6 +363,40 @@ private:
     void DrawTool();
     // No preview has completed, the live path is empty and no preview was ever started.
     bool IsEmptyScene() const;
+    // What a frame depends on beside the view's own scene: taken at every idle step and
+    // compared with what the last presented frame was drawn with.
+    struct FrameInputs {
+        std::uint64_t revision = 0; // of what the view changes itself (SceneChanged)
+        int width = 0;
+        int height = 0;
+        int viewMode = 0;
+        bool showMachine = false;
+        bool simpleMachine = false;
+        bool showCoordSys = false;
+        bool showMainObject = false;
+        bool pathHidden = false; // while the machine is busy and frames are slow
+        int machineType = 0;
+        bool keepOut = false;
+        double wireLength = 0.0;
+        bool knife = false;
+        int spindle = IdlePacing::SpindleOff; // of the tool drawn
+        std::array<double, 3> modelOffset{};  // the work offset the model stands at
+        ViewNavigation nav;
+        bool operator==(const FrameInputs&) const = default;
+    };
+    FrameInputs TakeFrameInputs() const;
+    // Something the view shows changed: the next idle step draws a frame.
+    void SceneChanged() { ++sceneRevision_; }
+    // A frame has been presented with what it showed.
+    void FramePresented();
+    // Lets the renderer give back what it keeps of the last frame (called once the picture
+    // stands unchanged).
+    void ReleaseFrameMemory();
+    // The scene moves by itself: the frames before the first, the swinging logo, a
+    // turning tool.
+    bool IsAnimated(const FrameInputs& inputs) const;
+    // The spindle state the tool is drawn with (off when no tool is drawn).
+    int DrawnSpindle() const;
     int ViewMode() const;
     // Reads a file with `read` and compiles its facets into the list; the texts report an
     // allocation failure.
@@ -359,6 +415,16 @@ private:
     mutable PreviewFeed feed_{builder_};
     bool pathComplete_ = false;
     bool firstFrameDrawn_ = false;
+    // A frame was presented since the renderer last let its memory go; the idle step that
+    // first found its picture unchanged (ms, -1 before).
+    bool rendererHoldsFrame_ = false;
+    std::int64_t standingSince_ = -1;
+    // How long a picture stands unchanged before the renderer lets its memory go, ms.
+    static constexpr std::int64_t FrameMemoryReleaseMs = 1000;
+    std::uint64_t sceneRevision_ = 0;
+    std::uint64_t framesPresented_ = 0;
+    // What the last presented frame was drawn with; none before the first.
+    std::optional<FrameInputs> drawnInputs_;
     bool renderPrimed_ = false;
     bool logoShown_ = false;
     // The travel box (machineMin, machineMax, machineSize, machineCenter, machineDiagonal)

@@ -12,6 +12,7 @@ void GCodeGrafic::SetMachineState(MachineState* view)
 {
     FrontEnd::SetMachineState(view);
     feed_.SetMachineState(view);
+    SceneChanged();
 }
 
 void GCodeGrafic::StartProgram(const std::string& fileName)
@@ -28,8 +29,10 @@ void GCodeGrafic::StartProgram(const std::string& fileName)
 void GCodeGrafic::EndProgram()
 {
     if (!builder_.IsBuilding()) return;
-    // The last moves are built, and the list closes here, with the GL context.
+    // The last moves are built, and the list closes here, with the GL context; what the
+    // last build had beyond this one's lists goes.
     feed_.EndProgram();
+    pathPen_.FreeSpareBuffers();
 
     const AxisBox& box = builder_.GetPathBox();
     for (size_t axis = 0; axis < 3; ++axis) {
@@ -49,6 +52,7 @@ void GCodeGrafic::EndProgram()
     lightsValid_ = false;
     InitLights();
     pathComplete_ = true;
+    SceneChanged();
 }
 
 void GCodeGrafic::FrameProgram()
@@ -57,6 +61,7 @@ void GCodeGrafic::FrameProgram()
     nav_.pivotOnPath = true;
     nav_.mouseMode = MouseResetAsked;
     frameAsked_ = true;
+    SceneChanged();
 }
 
 void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
@@ -66,6 +71,7 @@ void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
         if (position.Equals(lastLivePos_) || state == nullptr) return;
         feed_.Settle();
         lastLivePos_ = position;
+        SceneChanged();
         AxisVector p = position;
         const int tool = state->GetCurrTool();
         // The marked tool's moves are shown with Z taken from A.
@@ -88,4 +94,5 @@ void GCodeGrafic::ClearToolPath()
     feed_.Settle();
     builder_.InitDrum();
     livePath_->Reset();
+    SceneChanged();
 }

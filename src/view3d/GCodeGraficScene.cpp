@@ -127,6 +127,7 @@ bool GCodeGrafic::LoadStlRecords(const std::string& path, GLuint list)
 bool GCodeGrafic::LoadModel(const std::string& path, bool)
 {
     if (!MakeCurrent()) return false;
+    SceneChanged();
     // The new model replaces the old one, which is freed.
     if (modelList_ != 0) glDeleteLists(modelList_, 1);
     modelList_ = 0;
@@ -153,6 +154,7 @@ void GCodeGrafic::GetModelBounds(Point3D& min, Point3D& max) const
 void GCodeGrafic::SetModelOffset(const Point3D& offset)
 {
     modelOffset_ = {static_cast<float>(offset.x), static_cast<float>(offset.y), static_cast<float>(offset.z)};
+    SceneChanged();
 }
 
 void GCodeGrafic::DrawModel()
@@ -327,6 +329,7 @@ void GCodeGrafic::DrawCoordSystem()
 void GCodeGrafic::SetTransformation(const Transformation& transformation)
 {
     workFrame_ = MakeWorkFrame(transformation);
+    SceneChanged();
 }
 
 bool GCodeGrafic::SetSurface(int cellsX, int cellsY, const std::vector<Point3D>& points)
@@ -347,6 +350,7 @@ void GCodeGrafic::ClearSurface()
     surfaceValid_ = false;
     surfaceData_.clear();
     surfaceDimX_ = surfaceDimY_ = 0;
+    SceneChanged();
 }
 
 void GCodeGrafic::DrawSurface()

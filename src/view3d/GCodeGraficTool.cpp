@@ -27,6 +27,7 @@ void GCodeGrafic::UpdateToolList()
 {
     feed_.Settle();
     builder_.Tools().Update(materials_->GetCount());
+    SceneChanged();
 }
 
 void GCodeGrafic::ToolChange(int tool)
@@ -39,6 +40,7 @@ void GCodeGrafic::ToolChange(int tool)
     feed_.Settle();
     builder_.ToolChange(tool);
     feed_.TakeBuilderState();
+    SceneChanged();
 }
 
 void GCodeGrafic::SetToolGeometry(const Point3D& direction)
@@ -54,10 +56,21 @@ void GCodeGrafic::SetToolOnCursor(int line)
 {
     SharedLogPrint(LogCursorTrace, "G-Code Grafik: SetToolOnCursor entry ");
     feed_.Settle();
-    const std::vector<LineStart>& starts = builder_.GetLineStarts();
+    const LineStarts& starts = builder_.GetLineStarts();
     if (line > 0 && static_cast<size_t>(line) < starts.size())
-        SetToolPosition(AxisVector::FromPoint(starts[static_cast<size_t>(line)].pos));
+        SetToolPosition(AxisVector::FromPoint(starts.Position(static_cast<size_t>(line))));
     SharedLogPrint(LogCursorTrace, "G-Code Grafik: SetToolOnCursor exit");
+}
+
+int GCodeGrafic::DrawnSpindle() const
+{
+    const ViewToolList& tools = builder_.Tools();
+    if (TheGeneralConfig.MachineType == MachineTypeFoamCutter || (tools.GetCount() >= 2 && tools.current == 0))
+        return IdlePacing::SpindleOff;
+    const MachineState* state = GetMachineState();
+    if (state && state->TestFlag(FlagSpindleClockwise)) return IdlePacing::SpindleClockwise;
+    if (state && state->TestFlag(FlagSpindleCounterClockwise)) return IdlePacing::SpindleCounterClockwise;
+    return IdlePacing::SpindleOff;
 }
 
 void GCodeGrafic::DrawTool()
@@ -81,12 +94,7 @@ void GCodeGrafic::DrawTool()
     }
     // No tool is drawn for tool 0 while the table has tools.
     if (tools.GetCount() >= 2 && tools.current == 0) return;
-    const MachineState* state = GetMachineState();
-    int spindle = IdlePacing::SpindleOff;
-    if (state && state->TestFlag(FlagSpindleClockwise))
-        spindle = IdlePacing::SpindleClockwise;
-    else if (state && state->TestFlag(FlagSpindleCounterClockwise))
-        spindle = IdlePacing::SpindleCounterClockwise;
+    const int spindle = DrawnSpindle();
     pacing_.SetSpindleState(spindle);
 
     glPushMatrix();

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -54,15 +55,36 @@ void GlPathPen::FreeSpareBuffers()
         glDeleteBuffers(1, &name);
     }
     spares_.clear();
+    spareArrays_.clear();
+}
+
+void GlPathPen::ReleasePinned(List& list)
+{
+    if (!list.pinned) return;
+    const GLuint names[] = {list.id, list.indexId};
+    glDeleteBuffers(list.indexId != 0 ? 2 : 1, names);
+    // The renderer may still read the pages for a frame it has not finished.
+    glFinish();
+    if (spareArrays_.size() < SpareBuffers) {
+        list.vertexStore.Clear();
+        list.indexStore.Clear();
+        spareArrays_.push_back({std::move(list.vertexStore), std::move(list.indexStore)});
+    }
+    list.vertexStore = {};
+    list.indexStore = {};
+    list.pinned = false;
+    list.indexId = 0;
 }
 
 void GlPathPen::DeleteList(unsigned id)
 {
     if (id == 0) return;
     const auto it = std::find_if(lists_.begin(), lists_.end(), [id](const List& list) { return list.id == id; });
-    const size_t bytes = it != lists_.end() ? it->bytes : 0;
-    if (spares_.size() < SpareBuffers) {
-        spares_.push_back({id, bytes});
+    if (it != lists_.end() && it->pinned) {
+        // The buffer object goes with its store; the arrays wait for the next list.
+        ReleasePinned(*it);
+    } else if (spares_.size() < SpareBuffers) {
+        spares_.push_back({id, it != lists_.end() ? it->bytes : 0});
     } else {
         const GLuint name = id;
         glDeleteBuffers(1, &name);
@@ -71,7 +93,8 @@ void GlPathPen::DeleteList(unsigned id)
     const int index = static_cast<int>(it - lists_.begin());
     if (index == open_) {
         open_ = -1;
-        data_.clear();
+        data_.Clear();
+        indices_.Clear();
     } else if (index < open_) {
         --open_;
     }
@@ -87,52 +110,81 @@ void GlPathPen::OpenList(unsigned id)
         list = &lists_.back();
         list->id = id;
     }
+    // A list opened again lets its old stores go first.
+    ReleasePinned(*list);
     const size_t bytes = list->bytes;
     *list = List{};
     list->id = id;
     list->bytes = bytes;
     open_ = static_cast<int>(list - lists_.data());
-    data_.clear();
+    data_.Clear();
+    indices_.Clear();
+    // The arrays of a deleted list, when the last list took the gathering arrays along.
+    if (data_.capacity() == 0 && !spareArrays_.empty()) {
+        data_ = std::move(spareArrays_.back().vertices);
+        indices_ = std::move(spareArrays_.back().indices);
+        spareArrays_.pop_back();
+    }
+    stipples_.clear();
     runStart_ = 0;
+    runIndexStart_ = 0;
     pieceStart_ = 0;
     normal_ = {0.0f, 0.0f, 1.0f};
     savedNormals_.clear();
 }
 
-void GlPathPen::MakeIndices(List& list)
+bool GlPathPen::CanPin()
 {
-    // Two indices per segment of the runs drawn solid; dotted runs stay strips, so that
-    // the dots run on along a piece.
-    indices_.resize(2 * list.vertices);
-    GLuint* out = indices_.data();
-    std::vector<int>& stipples = stipples_;
-    stipples.clear();
-    for (Step& step : list.steps) {
-        switch (step.kind) {
-        case Step::Push:
-            stipples.push_back(step.stipple);
-            continue;
-        case Step::Restore:
-            if (!stipples.empty()) stipples.pop_back();
-            continue;
-        case Step::Draw:
-            break;
-        }
-        if (!stipples.empty() && stipples.back() > 0) continue;
-        GLuint* const first = out;
-        for (size_t piece = step.firstPiece; piece < step.firstPiece + step.pieces; ++piece) {
-            const auto start = static_cast<GLuint>(list.firsts[piece]);
-            const auto end = start + static_cast<GLuint>(list.counts[piece]);
-            for (GLuint vertex = start; vertex + 1 < end; ++vertex) {
-                *out++ = vertex;
-                *out++ = vertex + 1;
+    if (pinning_ == Pinning::Unknown) {
+        // The extension string is a list of names separated by blanks.
+        const auto* names = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+        const char* const wanted = "GL_AMD_pinned_memory";
+        const size_t length = std::strlen(wanted);
+        pinning_ = Pinning::Refused;
+        for (const char* at = names; at != nullptr && (at = std::strstr(at, wanted)) != nullptr; at += length)
+            if ((at == names || at[-1] == ' ') && (at[length] == ' ' || at[length] == '\0')) {
+                pinning_ = Pinning::Offered;
+                break;
             }
-        }
-        step.firstIndex = static_cast<size_t>(first - indices_.data());
-        step.indices = static_cast<size_t>(out - first);
-        step.indexed = true;
     }
-    indices_.resize(static_cast<size_t>(out - indices_.data()));
+    return pinning_ == Pinning::Offered;
+}
+
+bool GlPathPen::Pin(List& list)
+{
+    GLuint indexId = 0;
+    if (!indices_.empty()) {
+        glGenBuffers(1, &indexId);
+        if (indexId == 0) return false;
+    }
+    // Errors left by earlier calls are not this one's (OpenGL keeps a few at most).
+    for (int i = 0; i < 8 && glGetError() != GL_NO_ERROR; ++i) {
+    }
+    const auto pin = [](GLuint id, const void* store, size_t bytes) {
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, id);
+        glBufferData(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, static_cast<GLsizeiptr>(bytes), store, GL_STATIC_DRAW);
+        glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
+    };
+    pin(list.id, data_.data(), data_.size() * sizeof(Vertex));
+    if (indexId != 0) pin(indexId, indices_.data(), indices_.size() * sizeof(GLuint));
+    if (glGetError() != GL_NO_ERROR) {
+        // Refused: the lists are copied from now on, into stores made anew.
+        if (indexId != 0) glDeleteBuffers(1, &indexId);
+        pinning_ = Pinning::Refused;
+        list.bytes = 0;
+        return false;
+    }
+    list.pinned = true;
+    list.indexId = indexId;
+    list.bytes = 0;
+    // The arrays are the stores now; the pages beyond what they hold go back.
+    data_.Trim();
+    indices_.Trim();
+    list.vertexStore = std::move(data_);
+    list.indexStore = std::move(indices_);
+    data_ = {};
+    indices_ = {};
+    return true;
 }
 
 void GlPathPen::CloseList()
@@ -140,31 +192,38 @@ void GlPathPen::CloseList()
     if (open_ < 0) return;
     EndRun();
     const unsigned id = lists_[static_cast<size_t>(open_)].id;
-    {
-        List& list = lists_[static_cast<size_t>(open_)];
-        list.vertices = data_.size();
-        MakeIndices(list);
+    lists_[static_cast<size_t>(open_)].vertices = data_.size();
+    lastPinned_ = false;
+    if (!data_.empty() && allowPinned_ && CanPin() && Pin(lists_[static_cast<size_t>(open_)])) {
+        lists_[static_cast<size_t>(open_)].closed = true;
+        open_ = -1;
+        lastPinned_ = true;
+        return;
     }
-    if (!Turn(id)) return;
-    List& list = lists_[static_cast<size_t>(open_)];
     const size_t vertexBytes = data_.size() * sizeof(Vertex);
     const size_t indexBytes = indices_.size() * sizeof(GLuint);
     const size_t bytes = vertexBytes + indexBytes;
     glBindBuffer(GL_ARRAY_BUFFER, id);
     // A store that holds the list and is not more than four times too large is written
     // over; any other is made anew.
-    if (!(bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes)) {
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
-        list.bytes = bytes;
+    {
+        List& list = lists_[static_cast<size_t>(open_)];
+        if (!(bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes)) {
+            glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
+            list.bytes = bytes;
+        }
     }
     const bool copied =
         CopyInSlices(0, vertexBytes, data_.data(), id) && CopyInSlices(vertexBytes, indexBytes, indices_.data(), id);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
+    // OpenGL holds the list now: the gathering arrays give their memory back.
+    data_.Clear();
+    indices_.Clear();
+    data_.Trim();
+    indices_.Trim();
     if (!copied) return;
     lists_[static_cast<size_t>(open_)].closed = true;
     open_ = -1;
-    // The capacity stays for the next list.
-    data_.clear();
 }
 
 bool GlPathPen::Turn(unsigned id)
@@ -196,8 +255,17 @@ void GlPathPen::EndRun()
     if (open_ < 0) return;
     List& list = lists_[static_cast<size_t>(open_)];
     const size_t pieces = list.counts.size();
-    if (pieces > runStart_) list.steps.push_back({Step::Draw, {}, 0, runStart_, pieces - runStart_});
+    if (pieces > runStart_) {
+        Step step{Step::Draw, {}, 0, runStart_, pieces - runStart_};
+        if (SolidRun()) {
+            step.indexed = true;
+            step.firstIndex = runIndexStart_;
+            step.indices = indices_.size() - runIndexStart_;
+        }
+        list.steps.push_back(step);
+    }
     runStart_ = pieces;
+    runIndexStart_ = indices_.size();
 }
 
 void GlPathPen::PushUnlit(const GlColour& colour, int stippleFactor)
@@ -205,6 +273,7 @@ void GlPathPen::PushUnlit(const GlColour& colour, int stippleFactor)
     if (open_ < 0) return;
     EndRun();
     lists_[static_cast<size_t>(open_)].steps.push_back({Step::Push, colour, stippleFactor, 0, 0});
+    stipples_.push_back(stippleFactor);
     savedNormals_.push_back(normal_);
 }
 
@@ -213,6 +282,7 @@ void GlPathPen::Pop()
     if (open_ < 0) return;
     EndRun();
     lists_[static_cast<size_t>(open_)].steps.push_back({Step::Restore, {}, 0, 0, 0});
+    if (!stipples_.empty()) stipples_.pop_back();
     if (!savedNormals_.empty()) {
         normal_ = savedNormals_.back();
         savedNormals_.pop_back();
@@ -232,6 +302,15 @@ void GlPathPen::EndPiece()
     const size_t vertices = data_.size();
     list.firsts.push_back(static_cast<GLint>(pieceStart_));
     list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
+    // A solid piece's segments as lines: two indices each. Dotted runs stay strips, so
+    // that the dots run on along a piece.
+    if (SolidRun() && vertices > pieceStart_ + 1) {
+        GLuint* out = indices_.Append(2 * (vertices - pieceStart_ - 1));
+        for (auto vertex = static_cast<GLuint>(pieceStart_); vertex + 1 < vertices; ++vertex) {
+            *out++ = vertex;
+            *out++ = vertex + 1;
+        }
+    }
     pieceStart_ = vertices;
 }
 
@@ -255,9 +334,7 @@ void GlPathPen::StripVertex(const GlPoint& vertex, const GlPoint* normal)
 void GlPathPen::StripVertices(const GlPoint* vertices, const GlPoint* normals, size_t count)
 {
     if (count == 0) return;
-    const size_t start = data_.size();
-    data_.resize(start + count);
-    Vertex* out = data_.data() + start;
+    Vertex* out = data_.Append(count);
     if (normals == nullptr) {
         for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], normal_};
         return;
@@ -289,10 +366,12 @@ void GlPathPen::CallList(unsigned id) const
     if (list == nullptr || !list->closed) return;
     glEnable(GL_NORMALIZE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
+    // The indices of a pinned list are a buffer object of their own; a copied list's
+    // follow its vertices.
+    const size_t indexOffset = list->pinned ? 0 : list->vertices * VertexStride;
     if (list->vertices > 0) {
         glBindBuffer(GL_ARRAY_BUFFER, list->id);
-        // The indices follow the vertices in the same buffer object.
-        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->id);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->pinned ? list->indexId : list->id);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         glVertexPointer(3, GL_FLOAT, VertexStride, nullptr);
@@ -301,12 +380,14 @@ void GlPathPen::CallList(unsigned id) const
     for (const Step& step : list->steps) {
         switch (step.kind) {
         case Step::Draw:
-            if (step.indexed)
-                glDrawElements(GL_LINES, static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
-                               BufferOffset(list->vertices * VertexStride + step.firstIndex * sizeof(GLuint)));
-            else
+            if (step.indexed) {
+                if (step.indices > 0)
+                    glDrawElements(GL_LINES, static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
+                                   BufferOffset(indexOffset + step.firstIndex * sizeof(GLuint)));
+            } else {
                 glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
                                   list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
+            }
             break;
         case Step::Push:
             glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);

@@ -7,20 +7,34 @@
 //
 // While a list is open its pieces are gathered into one array (position and normal of
 // each vertex, interleaved; each piece a line strip of its own: two vertices for a line,
-// the arc's points for an arc) and the list's steps are written down: runs of pieces,
-// drawn with one multi-draw, between the saves and restores of attributes. Closing the
-// list hands the array to OpenGL once as a buffer object, followed by two indices per
-// segment of every solid run; CallList then draws each solid run as lines with one
-// indexed draw, and each dotted run as strips with one multi-draw (so that the dots run
-// on along a piece), the steps in their order. Compiling a display list of the same
-// vertices costs the software renderer several times as much as the build itself; a
-// buffer object takes one copy, and one draw of a run's segments costs the renderer less
-// than a draw per piece. The gathering arrays are reused from list to list, so the build
-// allocates nothing per piece.
+// the arc's points for an arc), every piece of a solid run gets two indices per segment
+// as it ends, and the list's steps are written down: runs of pieces, drawn with one call,
+// between the saves and restores of attributes. CallList draws each solid run as lines
+// with one indexed draw, and each dotted run as strips with one multi-draw (so that the
+// dots run on along a piece), the steps in their order. Compiling a display list of the
+// same vertices costs the software renderer several times as much as the build itself,
+// and one draw of a run's segments costs it less than a draw per piece.
 //
-// GUI thread, with the view's GL context current for everything but the gathering.
+// Closing a list hands both arrays to OpenGL as buffer objects. Where the driver takes
+// memory of the program's own as a buffer object's store (GL_AMD_pinned_memory, which
+// Mesa's software renderer offers), the gathering arrays become the list's stores as they
+// are: closing copies nothing, and the pages the build wrote are the only copy of the
+// path (a store of the driver's own is cleared and then written once more, which a first
+// build paid for with fresh memory on the GUI thread). Elsewhere the list's buffer object
+// takes a copy of both arrays (in slices, with the close hook's turns between them) and
+// the gathering arrays give their memory back. (Drawn from the gathering arrays as client
+// arrays, every frame would copy them to the renderer, which keeps a copy as large.)
+//
+// The gathering arrays grow without copying. The stores of deleted lists wait as spares
+// for the next build's lists (up to SpareBuffers of them), which write into memory that is
+// already there, and the spares a build leaves over go (FreeSpareBuffers): the path costs
+// what the last build drew.
+//
+// The gathering works without OpenGL, on any one thread at a time (the preview builder's);
+// the rest runs on the GUI thread with the view's GL context current.
 
 #include "view3d/PathPen.h"
+#include "view3d/PodArray.h"
 
 #include <GL/gl.h>
 
@@ -35,17 +49,22 @@ public:
 
     // A buffer object name (a spare one when there is one); 0 when none can be made.
     unsigned NewList() override;
-    // Forgets the steps of the list; its buffer object is kept as a spare for the next
-    // list (up to SpareBuffers of them), so that a rebuild writes into memory that is
-    // already there instead of having fresh memory cleared and mapped in.
+    // Forgets the steps of the list; its store (the buffer object, or the arrays it used)
+    // is kept as a spare for the next list (up to SpareBuffers of them).
     void DeleteList(unsigned id) override;
     void OpenList(unsigned id) override;
-    // Hands the gathered vertices to the list's buffer object.
+    // Hands the gathered vertices and indices to the list's buffer objects: as their
+    // stores where the driver takes them, else as a copy, after which the gathering arrays
+    // give their memory back.
     void CloseList() override;
-    // Runs between the steps of closing a list (the indices made, each slice of the
-    // copy into the buffer object), so that a GUI thread keeps processing its events
-    // while a large list closes; none by default. The view's GL context must be current
-    // again when it returns.
+    // Whether closing may hand the gathering arrays over as stores (where the driver
+    // offers it; on by default). Off, every list is copied.
+    void AllowPinnedStores(bool allow) { allowPinned_ = allow; }
+    // The last list closed kept the gathering arrays as its stores.
+    bool LastListPinned() const { return lastPinned_; }
+    // Runs between the steps of copying a list into its buffer object (each slice), so
+    // that a GUI thread keeps processing its events while a large list closes; none by
+    // default. The view's GL context must be current again when it returns.
     void SetCloseHook(std::function<void()> hook) { closeHook_ = std::move(hook); }
     // Bytes copied into a buffer object between two calls of the close hook.
     static constexpr size_t CloseSliceBytes = size_t(8) << 20;
@@ -65,10 +84,10 @@ public:
     bool IsList(unsigned id) const;
     // The vertices of a closed list (0 for an unknown one).
     size_t VertexCount(unsigned id) const;
-    // Frees the spare buffer objects (before the GL context goes).
+    // Frees the spare stores (when a build has ended, and before the GL context goes).
     void FreeSpareBuffers();
 
-    // Spare buffer objects kept at most.
+    // Spare stores kept at most.
     static constexpr size_t SpareBuffers = 8;
 
 private:
@@ -88,47 +107,42 @@ private:
         unsigned id = 0;
         size_t bytes = 0;
     };
-    struct List {
-        unsigned id = 0;
-        size_t bytes = 0; // of the buffer object's store
-        bool closed = false;
-        size_t vertices = 0;
-        std::vector<GLint> firsts;
-        std::vector<GLsizei> counts;
-        std::vector<Step> steps;
-    };
-
-    // Writes the indices of the list's solid runs into indices_.
-    void MakeIndices(List& list);
-    // Ends the run of pieces gathered since the last step.
-    void EndRun();
-    void Append(const GlPoint& vertex, const GlPoint* normal);
-    void EndPiece();
-    List* Find(unsigned id);
-    const List* Find(unsigned id) const;
-
-    std::vector<List> lists_;
-    std::vector<Buffer> spares_;
-    // The open list (an index into lists_), -1 when none is.
-    int open_ = -1;
-    // Position and normal of every vertex of the open list, interleaved.
+    // Position and normal of a vertex, interleaved as OpenGL reads them.
     struct Vertex {
         GlPoint position;
         GlPoint normal;
     };
     static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for the buffer object");
-    std::vector<Vertex> data_;
-    std::vector<GLuint> indices_;
-    std::vector<int> stipples_;
-    // The first piece of the run being gathered.
-    size_t runStart_ = 0;
-    // The first vertex of the piece being gathered.
-    size_t pieceStart_ = 0;
-    // The normal the next vertex takes when it brings none (OpenGL's current normal), and
-    // the ones the saves took with them (a restore brings the current normal back).
-    GlPoint normal_{0.0f, 0.0f, 1.0f};
-    std::vector<GlPoint> savedNormals_;
-    std::function<void()> closeHook_;
+    struct List {
+        unsigned id = 0;
+        size_t bytes = 0; // of the buffer object's store (a copied list's)
+        bool closed = false;
+        size_t vertices = 0;
+        // Pinned: the buffer object `id` uses `vertexStore` as its store and `indexId`
+        // (0 when there are no indices) `indexStore`; else the indices follow the
+        // vertices in `id`.
+        bool pinned = false;
+        unsigned indexId = 0;
+        PodArray<Vertex> vertexStore;
+        PodArray<GLuint> indexStore;
+        std::vector<GLint> firsts;
+        std::vector<GLsizei> counts;
+        std::vector<Step> steps;
+    };
+    // The arrays of a pinned list that was deleted, for the next list to gather into.
+    struct SpareArrays {
+        PodArray<Vertex> vertices;
+        PodArray<GLuint> indices;
+    };
+
+    // Ends the run of pieces gathered since the last step.
+    void EndRun();
+    void Append(const GlPoint& vertex, const GlPoint* normal);
+    void EndPiece();
+    // The run being gathered is drawn solid (no save with a stipple is open).
+    bool SolidRun() const { return stipples_.empty() || stipples_.back() == 0; }
+    List* Find(unsigned id);
+    const List* Find(unsigned id) const;
     // Runs the close hook (when there is one); false when the list being closed, `id`,
     // is no longer the open list afterwards.
     bool Turn(unsigned id);
@@ -136,4 +150,37 @@ private:
     // `offset`, a slice at a time with a turn between the slices; false when the list
     // went during a turn.
     bool CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer);
+    // The driver takes memory of the program's own as a buffer object's store.
+    bool CanPin();
+    // Makes the gathering arrays the open list's stores; false (nothing changed) when the
+    // driver refuses them.
+    bool Pin(List& list);
+    // Lets the renderer finish with the stores of pinned lists before their pages are
+    // written again or freed.
+    void ReleasePinned(List& list);
+
+    std::vector<List> lists_;
+    std::vector<Buffer> spares_;
+    std::vector<SpareArrays> spareArrays_;
+    enum class Pinning { Unknown, Offered, Refused };
+    Pinning pinning_ = Pinning::Unknown;
+    bool allowPinned_ = true;
+    bool lastPinned_ = false;
+    // The open list (an index into lists_), -1 when none is.
+    int open_ = -1;
+    // The open list's vertices and the indices of its solid runs.
+    PodArray<Vertex> data_;
+    PodArray<GLuint> indices_;
+    // The stipple factors of the saves open in the open list, the innermost last.
+    std::vector<int> stipples_;
+    // The first piece and the first index of the run being gathered.
+    size_t runStart_ = 0;
+    size_t runIndexStart_ = 0;
+    // The first vertex of the piece being gathered.
+    size_t pieceStart_ = 0;
+    // The normal the next vertex takes when it brings none (OpenGL's current normal), and
+    // the ones the saves took with them (a restore brings the current normal back).
+    GlPoint normal_{0.0f, 0.0f, 1.0f};
+    std::vector<GlPoint> savedNormals_;
+    std::function<void()> closeHook_;
 };

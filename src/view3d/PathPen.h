@@ -5,8 +5,9 @@
 // interface so that the builder runs and is tested without a display. The 3D view's
 // implementation keeps each list in an OpenGL buffer object; the tests record the calls.
 //
-// Called by the builder on the GUI thread while a preview is built; the view's
-// implementation needs its GL context to be current.
+// Called by the builder while a preview is built: the lists are made, opened, closed and
+// deleted on the GUI thread with the view's GL context current; the pieces may be drawn
+// by the thread that builds (the view's implementation gathers them without OpenGL).
 
 #include "view3d/SceneGeometry.h"
 

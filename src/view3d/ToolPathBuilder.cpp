@@ -732,10 +732,10 @@ void ToolPathBuilder::WalkArc(const ArcWalk& walk)
 void ToolPathBuilder::ResetLineStarts(const AxisVector& position)
 {
     cursorLine_ = 0;
-    lineStarts_.clear();
+    lineStarts_.Clear();
     // One entry per program line: reserved once, so the build does not grow it piecemeal.
-    if (lineCount_ > 0) lineStarts_.reserve(static_cast<size_t>(lineCount_) + 1);
-    lineStarts_.push_back({Point3D::FromAxes(position), true});
+    if (lineCount_ > 0) lineStarts_.Reserve(static_cast<size_t>(lineCount_) + 1);
+    lineStarts_.Push(Point3D::FromAxes(position), true);
 }
 
 void ToolPathBuilder::RecordLineStart(const AxisVector& position)
@@ -745,11 +745,9 @@ void ToolPathBuilder::RecordLineStart(const AxisVector& position)
     const size_t index = static_cast<size_t>(line);
     if (index < lineStarts_.size()) {
         // The first motion of a line wins.
-        LineStart& entry = lineStarts_[index];
-        if (!entry.set) entry = {Point3D::FromAxes(position), true};
+        if (!lineStarts_.IsSet(index)) lineStarts_.Set(index, Point3D::FromAxes(position));
         return;
     }
-    const LineStart gap{lineStarts_.back().pos, false};
-    lineStarts_.resize(index, gap);
-    lineStarts_.push_back({Point3D::FromAxes(position), true});
+    lineStarts_.FillTo(index);
+    lineStarts_.Push(Point3D::FromAxes(position), true);
 }

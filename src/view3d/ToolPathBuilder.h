@@ -31,6 +31,7 @@
 #include "view3d/PathPen.h"
 #include "view3d/ViewToolList.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -52,11 +53,59 @@ struct ListRecord {
     bool visible = true; // drawn; ShowToolPaths switches it per tool
 };
 
-// Where the motion of a program line starts (machine X, Y, Z); entries that only fill a
-// gap carry the previous position and `set` false.
-struct LineStart {
-    Point3D pos;
-    bool set = false;
+// Where the motion of each program line starts (machine X, Y, Z, kept in single
+// precision, as the view draws them), indexed by the line; a line without motion of its
+// own carries the start before it and is not set. Thirteen bytes a line.
+class LineStarts {
+public:
+    size_t size() const { return set_.size(); }
+    Point3D Position(size_t line) const
+    {
+        const std::array<float, 3>& p = positions_[line];
+        return {p[0], p[1], p[2]};
+    }
+    bool IsSet(size_t line) const { return set_[line] != 0; }
+
+    void Clear()
+    {
+        positions_.clear();
+        set_.clear();
+    }
+    // Room for `lines` (a store far larger than that is given back first).
+    void Reserve(size_t lines)
+    {
+        if (positions_.capacity() > 2 * lines) {
+            positions_ = {};
+            set_ = {};
+        }
+        positions_.reserve(lines);
+        set_.reserve(lines);
+    }
+    void Push(const Point3D& position, bool set)
+    {
+        positions_.push_back(Single(position));
+        set_.push_back(set ? 1 : 0);
+    }
+    // Lines up to (not including) `line` that carry the last start.
+    void FillTo(size_t line)
+    {
+        if (line <= size() || positions_.empty()) return;
+        positions_.resize(line, positions_.back());
+        set_.resize(line, 0);
+    }
+    void Set(size_t line, const Point3D& position)
+    {
+        positions_[line] = Single(position);
+        set_[line] = 1;
+    }
+
+private:
+    static std::array<float, 3> Single(const Point3D& p)
+    {
+        return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
+    }
+    std::vector<std::array<float, 3>> positions_;
+    std::vector<std::uint8_t> set_;
 };
 
 class ToolPathBuilder : public FrontEnd {
@@ -146,7 +195,7 @@ public:
     bool IsProgramStarted() const { return programStarted_; }
     // The box over the nine axes of the non-rapid line ends of the last build.
     const AxisBox& GetPathBox() const { return pathBox_; }
-    const std::vector<LineStart>& GetLineStarts() const { return lineStarts_; }
+    const LineStarts& GetLineStarts() const { return lineStarts_; }
     std::int32_t GetCursorLine() const { return cursorLine_; }
     const GlColour& GetEngraverColour() const { return engraverColour_; }
     bool IsViewFlagSet() const { return viewFlag_; }
@@ -266,7 +315,7 @@ private:
     double lastNormalX_ = 1.0;
     double lastNormalY_ = 0.0;
     std::int32_t cursorLine_ = 0;
-    std::vector<LineStart> lineStarts_;
+    LineStarts lineStarts_;
     // An arc's points, their GL vertices and normals, reused from arc to arc.
     std::vector<Point3D> arcPoints_;
     std::vector<Point3D> arcUnturned_;

@@ -132,4 +132,7 @@ struct ViewNavigation {
     // reset and ends the middle-button mode. Returns true when it reset.
     bool BeginFrame(int viewMode, int width, int height, const std::array<float, 3>& pathCenter,
                     const std::array<float, 3>& machineCenter);
+
+    // Every field equal (a frame drawn with one looks as one drawn with the other).
+    bool operator==(const ViewNavigation&) const = default;
 };

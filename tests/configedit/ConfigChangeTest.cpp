@@ -2,6 +2,7 @@
 // the working copies and writes the three files; a file that cannot be written is told to
 // the operator by name while the records keep the new values; Discard leaves the language
 // and the signal mapping as Open found them.
+#include "configedit/ConfigAxisOptions.h"
 #include "configedit/ConfigChange.h"
 
 #include "core/GeneralConfig.h"
@@ -10,9 +11,11 @@
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "io/IoMapping.h"
+#include "io/Modbus.h"
 #include "io/TarvikModule.h"
 
 #include "MachineStateFixture.h"
+#include "ScriptedPrompter.h"
 #include "ScopedEnv.h"
 #include "TestCatalog.h"
 
@@ -173,4 +176,133 @@ TEST_F(ConfigChangeTest, TheBackupAdviceComesBackUntilAFullBackupIsMade)
         ConfigChange::KeepBackupAdvice();
         EXPECT_EQ(TheGuiParameters.GetDontAnoyFlag(BackupSettingsMsgId), c.afterwardsOff);
     }
+}
+
+TEST_F(ConfigChangeTest, VariablesAreWrittenInTheirListedRangeAndTheClockRunsOn)
+{
+    RealState->SetVar(100, 1.5);
+    RealState->SetVar(951, -20);
+    SetVarName(100, "clamp");
+    ConfigVariableValues::showAll = false;
+    {
+        ConfigChange change;
+        change.Open();
+        EXPECT_EQ(change.variables.values[951 - 100], -20);
+        change.variables.StoreValue(951, "-35.5");
+        change.variables.StoreValue(100, "7"); // not listed: not written
+        change.Apply();
+    }
+    EXPECT_EQ(RealState->GetVar(951), -35.5);
+    EXPECT_EQ(RealState->GetVar(100), 1.5);
+    EXPECT_NE(root_.Read("VariableTable.txt").find("#951=-35.5\r\n"), std::string::npos);
+
+    ConfigVariableValues::showAll = true;
+    {
+        ConfigChange change;
+        change.Open();
+        EXPECT_EQ(change.variables.DescriptionText(100), "clamp");
+        EXPECT_EQ(change.variables.DescriptionText(951), "tool length probe lower Z-limit");
+        EXPECT_EQ(change.variables.DescriptionText(990), "-");
+        change.variables.StoreName(100, "clamp\r\nheight\nleft");
+        change.variables.StoreName(990, "no name here");
+        // Time passes while the dialog is open.
+        SetVarTimer(5'000'000);
+        change.Apply();
+    }
+    EXPECT_EQ(GetVarName(100), "clamp height left");
+    EXPECT_GE(GetVarTimer(), 5'000'000) << "the clock is not set back to its value at opening";
+    EXPECT_EQ(root_.Read("VariableTable.txt").find("#929="), std::string::npos) << "the run time is computed";
+    {
+        // Typed, both are written.
+        ConfigChange change;
+        change.Open();
+        change.variables.StoreValue(999, "1000");
+        change.variables.StoreValue(929, "12");
+        change.Apply();
+    }
+    EXPECT_LT(GetVarTimer(), 5'000'000);
+    EXPECT_NE(root_.Read("VariableTable.txt").find("#929=12.0\r\n"), std::string::npos);
+    ConfigVariableValues::showAll = false;
+}
+
+TEST_F(ConfigChangeTest, TheKeepoutBoxIsCheckedWhenActivatedAndAgainAtSave)
+{
+    // X: lower 10 above upper 5, both entered.
+    TheGeneralConfig.AtcKeepoutMin = Point3D(10, -50, -20);
+    TheGeneralConfig.AtcKeepoutMax = Point3D(5, 50, 0);
+    TheGeneralConfig.AtcKeepoutMask = 0x3F;
+    using V = ConfigVariableValues;
+    {
+        ConfigChange change;
+        change.Open();
+        V& v = change.variables;
+        EXPECT_EQ(v.keepout[V::LowerX].text, "10.0");
+        EXPECT_TRUE(v.keepout[V::LowerX].enabled);
+        EXPECT_FALSE(v.Activate());
+        EXPECT_FALSE(v.keepoutActive);
+        EXPECT_FALSE(v.keepout[V::LowerX].ticked);
+        EXPECT_FALSE(v.keepout[V::UpperX].ticked);
+        EXPECT_EQ(v.keepout[V::LowerX].text, "-100.0") << "the soft limits";
+        EXPECT_EQ(v.keepout[V::UpperX].text, "500.0");
+        EXPECT_TRUE(v.keepout[V::LowerY].ticked) << "Y was valid";
+        // Ticked again, the entered value comes back.
+        v.keepout[V::LowerX].ticked = true;
+        v.ShowKeepout();
+        EXPECT_EQ(v.keepout[V::LowerX].text, "10.0");
+        // Lower equal to upper passes.
+        v.keepout[V::UpperX].ticked = true;
+        v.ShowKeepout();
+        v.keepout[V::UpperX].text = "10";
+        EXPECT_TRUE(v.Activate());
+    }
+    {
+        // Activated in the file with an inverted box: refused at Save with the message.
+        TheGeneralConfig.AtcHasKeepout = true;
+        ConfigChange change;
+        change.Open();
+        change.Apply();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].caption, "ATC Keepout Area");
+        EXPECT_FALSE(TheGeneralConfig.AtcHasKeepout);
+        EXPECT_EQ(TheGeneralConfig.AtcKeepoutMask, 0x3C);
+        EXPECT_EQ(TheGeneralConfig.AtcKeepoutMin.Get().x, -100.0);
+        EXPECT_EQ(TheGeneralConfig.AtcKeepoutMax.Get().x, 500.0);
+        EXPECT_EQ(TheGeneralConfig.AtcKeepoutMin.Get().y, -50.0);
+    }
+}
+
+TEST_F(ConfigChangeTest, TheAssignmentFollowsTheMachineTypeChosenAndTheAxisOptionsSurviveSave)
+{
+    // A mill without Z, custom: U and V take the free logical axes from 2 on.
+    TheMachineConfig.AxisConfig = 6;
+    TheAxisAssignment.Build({1, 2, 7, 8}, GetAxisLayoutSettings());
+    ASSERT_EQ(TheAxisAssignment.GetAxisOfId(7), 2);
+    TheMachineConfig.Axes[3].MaxVelocity = 30;
+    ConfigChange change;
+    change.Open();
+    // The foam cutter: its "4 Axis XYUV", U and V from axis 3 on.
+    change.assign.SetMachineType(4);
+    change.general.machineType.Select(4);
+    ASSERT_FALSE(change.assign.IsCustom());
+    EXPECT_EQ(change.axes.GetAxisOfId(7), 3);
+    AxisForm form;
+    change.axesPage.Show(2, form); // X Y U V: row 2 is U
+    EXPECT_EQ(change.axesPage.GetShownAxis(), 3);
+    EXPECT_EQ(form.text[FieldMaxVelocity], "30.0");
+    form.text[FieldMaxVelocity] = "40";
+    ScriptedPrompter prompter;
+    change.axesPage.TakeBack(form, prompter);
+
+    // The homing option saved for a motor in the axis options.
+    ConfigAxisOptions options;
+    options.SetAxis(1, TheModbus, TheMachineConfig);
+    options.homingOption = 2;
+    EXPECT_TRUE(options.Store(TheModbus, TheMachineConfig, change.machine).empty());
+    EXPECT_NE(root_.Read("ParameterTable.txt").find("AbsEncType=2\r\n"), std::string::npos) << "saved at once";
+
+    change.Apply();
+    EXPECT_EQ(TheAxisAssignment.GetAxisOfId(7), 3);
+    EXPECT_EQ(TheMachineConfig.Axes[3].MaxVelocity, 40.0) << "the record of U itself";
+    EXPECT_EQ(TheMachineConfig.AbsEncType, 2) << "kept by the configuration's Save";
+    EXPECT_NE(root_.Read("ParameterTable.txt").find("AbsEncType=2\r\n"), std::string::npos);
 }

@@ -35,6 +35,8 @@ public:
     ProgramRun& operator=(const ProgramRun&) = delete;
 
     bool Started() const { return pid_ > 0; }
+    // The program's process id (-1 when it did not start).
+    pid_t Pid() const { return pid_; }
     // The id of a window of this X server whose title matches the regular expression,
     // waiting up to the limit; empty when none came.
     static std::string WaitForWindow(const std::string& titleRegex, std::chrono::milliseconds limit);

@@ -2,9 +2,13 @@
 // Tarvik answering on the same wire, configured as the operator leaves it ("DemoMode" 2 and
 // the module's address). The window connects and starts the module, runs a program on it
 // to its end, switches an output from the I/O list, shows the "Connection Problem" notice
-// while the module is silent and closes leaving the module's outputs off.
+// while the module is silent and closes leaving the module's outputs off. With an I/O
+// extension beside it, the configuration's Input/Output page assigns a user input and an
+// output on the extension, which the Diagnostics page then shows and switches.
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
+#include "config/ConfigDialog.h"
+#include "config/SignalListCtrl.h"
 #include "core/AxisAssignment.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
@@ -13,9 +17,11 @@
 #include "driver/src/MacAddress.h"
 #include "driver/src/MemoryWire.h"
 #include "hwsetup/InformeDialog.h"
+#include "guidlg/IoAssignDialog.h"
 #include "hwsetup/MaintenanceDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
+#include "io/Modbus.h"
 #include "motion/SafetyHost.h"
 #include "motion/RealMachine.h"
 #include "runctl/PrgExecState.h"
@@ -25,6 +31,7 @@
 #include "users/MachineTimer.h"
 #include "users/UserManagement.h"
 
+#include "ControlEvents.h"
 #include "DialogOperator.h"
 #include "FrameFixture.h"
 #include "TestBackEnd.h"
@@ -35,10 +42,14 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
+#include <wx/listbox.h>
+#include <wx/notebook.h>
 #include <wx/textctrl.h>
 
 #include <algorithm>
 #include <atomic>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -47,6 +58,7 @@
 namespace {
 
 const MacAddress ModuleMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x02}};
+const MacAddress ExtensionMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x03}};
 constexpr int LampOutput = 7;
 constexpr int LampPin = 24;
 
@@ -63,10 +75,10 @@ protected:
     void SetUp() override
     {
         Corvanto2FrameTest::SetUp();
-        auto wire = std::make_shared<MemoryWire>();
+        wire_ = std::make_shared<MemoryWire>();
         MacAddress card;
         card.Parse("02:00:00:00:00:fe");
-        port_.AddAdapter({"mem0", "test card", card, true}, wire);
+        port_.AddAdapter({"mem0", "test card", card, true}, wire_);
         DriverSetup setup;
         setup.port = &port_;
         // The emulated module answers from a thread of its own: a scan pass long enough
@@ -75,7 +87,7 @@ protected:
         driver_ = std::make_unique<CorvaDriver>(setup);
         TheDriver.store(driver_.get());
         previousCloser_ = SetModuleCloser(&closer_);
-        module_ = std::make_unique<ModuleOnWire>(wire, ModuleMac, EmulatedKind::Tarvik);
+        module_ = std::make_unique<ModuleOnWire>(wire_, ModuleMac, EmulatedKind::Tarvik);
         module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) {
             if (record.code != LinkCmd::ConfigPair) return;
             std::lock_guard lock(pairsMutex_);
@@ -96,6 +108,7 @@ protected:
         // The window's real machine leaves the module through the driver: both go after it.
         if (frame) CloseFrame();
         module_.reset();
+        extension_.reset();
         TheIoMapping.DeleteModules();
         TheIoMapping.AddDefaultSignals();
         SetModuleCloser(previousCloser_);
@@ -121,10 +134,22 @@ protected:
         return pairs_;
     }
     uint32_t ModuleOutputs() { return module_->Emulator().GetSnapshot().outputs; }
+    // Ticks or unticks a row of the I/O panel's output list as a click does.
+    static void ClickOutputRow(wxCheckListBox* outputs, int row, bool on)
+    {
+        outputs->Check(static_cast<unsigned>(row), on);
+        wxCommandEvent event(wxEVT_CHECKLISTBOX, FrameIds::ID_CHECKLISTBOX1);
+        event.SetEventObject(outputs);
+        event.SetInt(row);
+        outputs->GetEventHandler()->ProcessEvent(event);
+    }
 
+    std::shared_ptr<MemoryWire> wire_;
     MemoryPort port_;
     std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<ModuleOnWire> module_;
+    // An I/O extension on the same wire, for the tests that list it.
+    std::unique_ptr<ModuleOnWire> extension_;
     DriverCloser closer_;
     ModuleCloser* previousCloser_ = nullptr;
     std::mutex pairsMutex_;
@@ -193,13 +218,7 @@ TEST_F(ModuleFrameTest, TheIoListSwitchesAModuleOutputAndClosingLeavesTheOutputs
         if (outputs->GetString(i).utf8_string().rfind("#O7 ", 0) == 0) row = static_cast<int>(i);
     ASSERT_GE(row, 0);
 
-    const auto click = [&](bool on) {
-        outputs->Check(static_cast<unsigned>(row), on);
-        wxCommandEvent event(wxEVT_CHECKLISTBOX, FrameIds::ID_CHECKLISTBOX1);
-        event.SetEventObject(outputs);
-        event.SetInt(row);
-        outputs->GetEventHandler()->ProcessEvent(event);
-    };
+    const auto click = [&](bool on) { ClickOutputRow(outputs, row, on); };
     // The release's start-up actions are over (they run on the module in real time, which
     // a machine busy with other tests stretches).
     BackEnd& machine = *ActiveBackEnd.load();
@@ -520,3 +539,109 @@ TEST_F(ConnectionNoticeTest, CancelGivesTheLinkUpOnceUnlessItCameBack)
 }
 
 } // namespace
+
+// The Input/Output page of "Configuration > Machine..." with an I/O extension listed
+// beside the axis controller: user input 100 on the extension's input 3 and output 12 on
+// its output 2, through the assignment dialog; Save writes the golden mapping file, and
+// the Diagnostics page shows the input following the module's pin and switches the
+// output's pin on the module.
+TEST_F(ModuleFrameTest, TheInputOutputPageAssignsSignalsOnTheExtensionModule)
+{
+    constexpr int ExtensionInputBit = 2; // "InOut Pin3"
+    constexpr uint32_t ExtensionOutputBit = 0x2; // "InOut Pin2"
+    TheModbus.RemoveAll();
+    extension_ = std::make_unique<ModuleOnWire>(wire_, ExtensionMac, EmulatedKind::Pexlo);
+    bool found = false;
+    for (int attempt = 0; attempt < 5 && !found; ++attempt) found = driver_->SearchModule(ExtensionMac) != 0;
+    ASSERT_TRUE(found) << "the emulated extension does not answer";
+    root_.Write("MappingTable.txt", "moduleAdr_00=" + FormatMac(ModuleMac) + "\r\nmoduleAdr_01=" +
+                                        FormatMac(ExtensionMac) + "\r\nmoduleNum=2\r\n");
+    ASSERT_TRUE(MappingTableFile.Open("MappingTable.txt"));
+    TheGuiParameters.FullBackupDone = true;
+    TheGuiParameters.SetDontAnoyFlag(BackupSettingsMsgId, true);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    ASSERT_NE(TheIoMapping.NextModule(TheIoMapping.GetPrimaryModule()), nullptr) << "the extension is open";
+
+    const auto config = [](wxDialog& d) -> const ConfigDialog::Controls& {
+        return dynamic_cast<ConfigDialog&>(d).GetControls();
+    };
+    const auto assign = [](wxDialog& d) -> IoAssignDialog& { return dynamic_cast<IoAssignDialog&>(d); };
+    const auto isAssign = [](wxDialog& d) { return dynamic_cast<IoAssignDialog*>(&d) != nullptr; };
+    const auto ok = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+    // The extension (the module list's second row) and the pin of the row.
+    const auto onExtension = [&](int pinRow) {
+        return DialogOperator::Do([&, pinRow](wxDialog& d) {
+            wxListBox* modules = assign(d).GetModuleList();
+            int row = -1;
+            for (unsigned i = 0; i < modules->GetCount(); ++i)
+                if (modules->GetString(i).StartsWith("NetPexlo1 ")) row = static_cast<int>(i);
+            ASSERT_GE(row, 0) << "the extension is listed";
+            SelectListLine(modules, row);
+            wxCheckListBox* pins = assign(d).GetPinList();
+            ASSERT_GT(pins->GetCount(), static_cast<unsigned>(pinRow));
+            SelectListLine(pins, pinRow);
+        });
+    };
+    DialogOperator op;
+    op.steps = {
+        DialogOperator::Do([&](wxDialog& d) { config(d).notebook->SetSelection(ConfigDialog::PageInputOutput); }),
+        DialogOperator::Click([&](wxDialog& d) { return config(d).addInput; }, isAssign),
+        DialogOperator::Type([&](wxDialog& d) { return assign(d).GetSignalField(); }, "100"),
+        DialogOperator::Type([&](wxDialog& d) { return assign(d).GetDescriptionField(); }, "clamp closed"),
+        onExtension(3),
+        DialogOperator::ClosingClick(ok),
+        DialogOperator::Click([&](wxDialog& d) { return config(d).addOutput; }, isAssign),
+        DialogOperator::Type([&](wxDialog& d) { return assign(d).GetSignalField(); }, "12"),
+        onExtension(1),
+        DialogOperator::ClosingClick(ok),
+        DialogOperator::Do([&](wxDialog& d) {
+            const auto has = [](const SignalListCtrl* list, const wxString& signal, const wxString& pin) {
+                for (long row = 0; row < list->GetItemCount(); ++row)
+                    if (list->GetCellText(row, 0) == signal) return list->GetCellText(row, 1) == pin;
+                return false;
+            };
+            EXPECT_TRUE(has(config(d).inputs, "I100", "InOut Pin3"));
+            EXPECT_TRUE(has(config(d).outputs, "O12", "InOut Pin2"));
+            EXPECT_TRUE(SaveScreenshot(&d, "io"));
+        }),
+        DialogOperator::ClosingClick([&](wxDialog& d) { return config(d).save; }),
+    };
+    wxCommandEvent command(wxEVT_MENU, FrameIds::ID_MENU_MACHINE);
+    frame->ProcessWindowEvent(command);
+    EXPECT_TRUE(op.steps.empty());
+    std::ifstream golden(TestDataPath("config/extension.MappingTable.txt"), std::ios::binary);
+    const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(root_.Read("MappingTable.txt"), expected);
+
+    // The Diagnostics page: input 100 follows the extension's pin, output 12 switches it.
+    frame->GetNotebook()->SetSelection(Corvanto2Frame::PageDiagnostics);
+    auto* inputs = dynamic_cast<wxCheckListBox*>(frame->FindWindow(FrameIds::ID_CHECKLISTBOX2));
+    auto* outputs = dynamic_cast<wxCheckListBox*>(frame->FindWindow(FrameIds::ID_CHECKLISTBOX1));
+    ASSERT_TRUE(inputs && outputs);
+    const auto rowOf = [](wxCheckListBox* list, const std::string& prefix) {
+        for (unsigned i = 0; i < list->GetCount(); ++i)
+            if (list->GetString(i).utf8_string().rfind(prefix, 0) == 0) return static_cast<int>(i);
+        return -1;
+    };
+    const int inputRow = rowOf(inputs, "#I100 ");
+    const int outputRow = rowOf(outputs, "#O12 ");
+    ASSERT_GE(inputRow, 0);
+    ASSERT_GE(outputRow, 0);
+    inputs->SetFirstItem(inputRow);
+    for (const bool level : {true, false, true}) {
+        extension_->Emulator().SetInput(ExtensionInputBit, level);
+        EXPECT_TRUE(PumpUntil([&] { return inputs->IsChecked(static_cast<unsigned>(inputRow)) == level; }))
+            << "input 100 " << (level ? "on" : "off");
+    }
+    SaveScreenshot(frame, "diagnostics");
+    BackEnd& machine = *ActiveBackEnd.load();
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; },
+                          std::chrono::seconds(30)));
+    const auto click = [&](bool on) { ClickOutputRow(outputs, outputRow, on); };
+    const auto pin = [&] { return (extension_->Emulator().GetSnapshot().outputs & ExtensionOutputBit) != 0; };
+    click(true);
+    EXPECT_TRUE(PumpUntil(pin)) << "output 12 switched the extension's pin on";
+    click(false);
+    EXPECT_TRUE(PumpUntil([&] { return !pin(); }));
+}

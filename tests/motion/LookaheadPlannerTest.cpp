@@ -3,8 +3,10 @@
 #include "core/Error_t.h"
 #include "interpreter/InterpreterErrors.h"
 #include "machine/CommandWord.h"
+#include "machine/PathGeometry.h"
 #include "machine/SurfaceCorrection.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -94,6 +96,88 @@ TEST_F(PlannerTest, ShortSegmentsAreSlowedWhole)
     ExpectPoint(shortOne.from, 20, 0);
     ExpectPoint(shortOne.to, 20, 1.5);
     EXPECT_NEAR(shortOne.vmax, vCorn, 1e-6);
+}
+
+// The module's filter rounds corners closer together than one filter window as one
+// corner: their turns add up, and beyond MaxBendAngle the machine stops. Farther apart
+// each is its own corner. The machine: accelerations of 1000, which is also the corner
+// acceleration, a tolerance of 0.01 (the module filters over 10 ms), a planned speed of 75.
+TEST_F(PlannerTest, CornersWithinOneFilterWindowAreRoundedAsOne)
+{
+    struct Case {
+        double first;  // turns, degrees
+        double second;
+        double gap;    // between the corners
+        bool oneCorner;
+        bool stops;
+    };
+    const Case cases[] = {
+        {18.0, 18.0, 0.045, true, false},
+        {18.0, 18.0, 5.0, false, false},
+        {70.0, 70.0, 0.045, true, true},
+        {70.0, 70.0, 5.0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.first << " + " << c.second << " degrees " << c.gap << " apart");
+        TheGeneralConfig.TrajectTol = 0.01;
+        TheGeneralConfig.CvAcceler = 1000.0;
+        MakeStage();
+        SetContinuous(true);
+        Start();
+        const double feed = 50.0;
+        double heading = 0.0;
+        double x = 10.0;
+        double y = 0.0;
+        Line(x, y, 0, feed);
+        const auto go = [&](double turn, double length) {
+            heading += turn * DegToRad;
+            x += length * std::cos(heading);
+            y += length * std::sin(heading);
+            Line(x, y, 0, feed);
+        };
+        go(c.first, c.gap);
+        const int stopsBefore = sink.stops;
+        go(c.second, 10.0);
+        double slowest = 1e300;
+        for (const RecordingSink::Segment& segment : sink.segments) slowest = std::min(slowest, segment.vmax);
+        const double summed = CornerToleranceVelocity(c.first + c.second);
+        if (c.stops) {
+            EXPECT_GT(sink.stops, stopsBefore) << "the machine stops at the pair";
+        } else {
+            EXPECT_EQ(sink.stops, stopsBefore);
+            if (c.oneCorner)
+                EXPECT_LE(slowest, summed * (1.0 + 1e-9)) << "no faster than one corner of the summed turn";
+            else
+                EXPECT_GT(slowest, summed) << "each corner on its own";
+        }
+        stage.reset();
+    }
+}
+
+// The slow pieces at a corner last one filter time (10 ms here) on both sides, also where
+// half the filter distance at the speed on the other side would be shorter: the ramps to
+// and from the corner speed stay out of the corner's blend.
+TEST_F(PlannerTest, TheSlowPiecesAtACornerLastOneFilterTime)
+{
+    TheGeneralConfig.TrajectTol = 0.01;
+    TheGeneralConfig.CvAcceler = 1000.0;
+    MakeStage();
+    SetContinuous(true);
+    Start();
+    // A corner of 10 degrees at 60 units/s: the corner speed is above half of that.
+    const double feed = 40.0;
+    Line(20, 0, 0, feed);
+    Line(20 + 20 * std::cos(10.0 * DegToRad), 20 * std::sin(10.0 * DegToRad), 0, feed);
+    ASSERT_EQ(sink.segments.size(), 3u);
+    const RecordingSink::Segment& before = sink.segments[1];
+    const RecordingSink::Segment& after = sink.segments[2];
+    const double vCorn = before.vmax;
+    ASSERT_LT(vCorn, 60.0);
+    ASSERT_GT(vCorn, 30.0);
+    EXPECT_NEAR(after.vmax, vCorn, 1e-9);
+    EXPECT_NEAR(before.length, vCorn * 0.01, 1e-9) << "longer than half of 60 x the filter time sent";
+    EXPECT_NEAR(after.length, vCorn * 0.01, 1e-9);
+    EXPECT_GT(vCorn * 0.01, 60.0 * sink.accelerations.back().filterTime / 2.0);
 }
 
 TEST_F(PlannerTest, CollinearLinesAreNotCut)

@@ -2,10 +2,15 @@
 // each program runs through nc-dryrun (the programmed path) and through the interpreter
 // into a PlannerStage with a recording machine, in continuous-path and in exact-stop mode,
 // and the recorded stream must obey every law of PlannerInvariants.h against that path.
+// The same corpus runs on a router whose corner acceleration is its slowest axis's, at
+// the feed overrides of 100 % and 150 %, through a model of the module (ModuleModel.h):
+// the machine's every 5 ms position lies within the path tolerance and no axis goes above
+// its acceleration by more than 1 %.
 // A few programs also keep a golden trace of what the planner sent (tests/data/motion/
 // *.trace); CORVANTO_UPDATE_TRACES=1 rewrites them from the run.
 
 #include "DryRunReference.h"
+#include "ModuleModel.h"
 #include "PlannerFixture.h"
 #include "PlannerInvariants.h"
 
@@ -43,9 +48,9 @@ void PrintTo(const CorpusProgram& p, std::ostream* os)
     *os << p.file << (p.continuous ? " (continuous path)" : " (exact stop)");
 }
 
-std::vector<CorpusProgram> Corpus()
+std::vector<std::string> CorpusFiles()
 {
-    std::vector<CorpusProgram> programs;
+    std::vector<std::string> all;
     for (const char* folder : {"interpreter/dryrun", "interpreter/rs274", "motion"}) {
         std::vector<std::string> files;
         std::error_code ec;
@@ -54,18 +59,65 @@ std::vector<CorpusProgram> Corpus()
             if (ext == ".nc" || ext == ".ngc") files.push_back(std::string(folder) + "/" + entry.path().filename().string());
         }
         std::sort(files.begin(), files.end());
-        for (const std::string& file : files)
-            for (bool continuous : {true, false}) programs.push_back({file, continuous});
+        all.insert(all.end(), files.begin(), files.end());
     }
+    return all;
+}
+
+std::vector<CorpusProgram> Corpus()
+{
+    std::vector<CorpusProgram> programs;
+    for (const std::string& file : CorpusFiles())
+        for (bool continuous : {true, false}) programs.push_back({file, continuous});
     return programs;
+}
+
+// A corpus program at a feed override (percent), in continuous-path or exact-stop mode.
+struct OverrideCase {
+    std::string file;
+    double override;
+    bool continuous;
+};
+
+void PrintTo(const OverrideCase& c, std::ostream* os)
+{
+    *os << c.file << " at " << c.override << " %" << (c.continuous ? " (continuous path)" : " (exact stop)");
+}
+
+std::vector<OverrideCase> OverrideCorpus()
+{
+    std::vector<OverrideCase> cases;
+    for (const std::string& file : CorpusFiles())
+        for (double override : {100.0, 150.0})
+            for (bool continuous : {true, false}) cases.push_back({file, override, continuous});
+    return cases;
+}
+
+// Why a program of the corpus runs another path on the real machine than nc-dryrun
+// prints; null for the others.
+const char* OtherPathOnTheRealMachine(const std::string& file)
+{
+    if (file != "interpreter/dryrun/call-error.nc") return nullptr;
+    return "its subprogram starts at the label \"Simulation\", which only the simulated machine takes: on the "
+           "real machine it runs another path than nc-dryrun prints";
+}
+
+std::string Identifier(std::string name)
+{
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
 }
 
 std::string TestName(const testing::TestParamInfo<CorpusProgram>& info)
 {
-    std::string name = info.param.file + (info.param.continuous ? "_cv" : "_stop");
-    for (char& c : name)
-        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-    return name;
+    return Identifier(info.param.file + (info.param.continuous ? "_cv" : "_stop"));
+}
+
+std::string OverrideTestName(const testing::TestParamInfo<OverrideCase>& info)
+{
+    return Identifier(info.param.file + "_" + std::to_string(static_cast<int>(info.param.override)) +
+                      (info.param.continuous ? "_cv" : "_stop"));
 }
 
 } // namespace
@@ -109,9 +161,7 @@ class PlannerCorpusLawTest : public PlannerCorpusTest, public testing::WithParam
 
 TEST_P(PlannerCorpusLawTest, ObeysEveryLaw)
 {
-    if (GetParam().file == "interpreter/dryrun/call-error.nc")
-        GTEST_SKIP() << "its subprogram starts at the label \"Simulation\", which only the simulated machine "
-                        "takes: on the real machine it runs another path than nc-dryrun prints";
+    if (const char* why = OtherPathOnTheRealMachine(GetParam().file)) GTEST_SKIP() << why;
     const std::filesystem::path program = std::filesystem::absolute(TestDataPath(GetParam().file));
     const std::string dryRun = RunDryRun(program, root_.Path() / "dryrun.txt");
     const ReferencePath path = ParseDryRun(dryRun);
@@ -129,6 +179,60 @@ TEST_P(PlannerCorpusLawTest, ObeysEveryLaw)
 }
 
 INSTANTIATE_TEST_SUITE_P(Corpus, PlannerCorpusLawTest, testing::ValuesIn(Corpus()), TestName);
+
+// A router: X and Y at 1500 mm/s², Z (and the axes after it) at 500, which is also the
+// corner acceleration; a path tolerance of 0.01 mm (a filter time of 12.6 ms), speed
+// jumps at exact-stop corners that the shortest filter turns into the axis's acceleration.
+class PlannerModuleTest : public PlannerCorpusTest, public testing::WithParamInterface<OverrideCase> {
+protected:
+    static constexpr double RouterTolerance = 0.01;
+
+    void SetUp() override
+    {
+        PlannerCorpusTest::SetUp();
+        for (int axis = 0; axis < NumAxes; ++axis) {
+            AxisParams& a = TheMachineConfig.Axes[static_cast<size_t>(axis)];
+            a.MaxVelocity = axis < 2 ? 250.0 : 100.0;
+            a.WorkAcceler = axis < 2 ? 1500.0 : 500.0;
+            a.StopAcceler = 2.0 * a.WorkAcceler;
+            // An exact-stop corner passes a speed jump: the module's shortest filter (10 ms)
+            // turns it into no more than the axis's acceleration.
+            a.MaxJumpVel = a.WorkAcceler * 0.01;
+        }
+        TheMachineConfig.CheckLimits();
+        TheGeneralConfig.TrajectTol = RouterTolerance;
+        TheGeneralConfig.CvAcceler = 500.0;
+        MakeStage();
+        sink.recordEvents = false;
+    }
+};
+
+TEST_P(PlannerModuleTest, TheMachineStaysWithinTheToleranceAndItsAccelerations)
+{
+    if (const char* why = OtherPathOnTheRealMachine(GetParam().file)) GTEST_SKIP() << why;
+    const std::filesystem::path program = std::filesystem::absolute(TestDataPath(GetParam().file));
+    const std::string dryRun = RunDryRun(program, root_.Path() / "dryrun.txt");
+    const ReferencePath path = ParseDryRun(dryRun);
+    State().feedOvr = GetParam().override;
+    EXPECT_EQ(RunPlanner(program, GetParam().continuous), path.errorCode);
+
+    const ModuleModel module(sink, AxisVector());
+    RecordingSink unused;
+    PlannerLaws laws(unused, path, RouterTolerance);
+    // A corner is rounded within the tolerance of both its lines: at the sharpest corner
+    // passed in motion (MaxBendAngle, 120 degrees) up to twice that from the corner point.
+    for (const std::string& failure : laws.CheckExecutedPath(module.Cycles(), sink.LastSteps(), 2.0 * RouterTolerance))
+        ADD_FAILURE() << failure;
+    const std::vector<ModuleModel::Peak> peaks = module.AxisPeaks();
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        const ModuleModel::Peak& peak = peaks[static_cast<size_t>(axis)];
+        const AxisVector& at = module.Cycles()[peak.cycle].position;
+        EXPECT_LE(peak.ratio, 1.01) << "axis " << axis << " accelerates at " << peak.acceleration << " near X" << at[0]
+                                    << " Y" << at[1] << " Z" << at[2];
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Corpus, PlannerModuleTest, testing::ValuesIn(OverrideCorpus()), OverrideTestName);
 
 // What the planner sends for a few programs, line by line: the module settings, each
 // segment as it is generated, every stop point and trace entry.

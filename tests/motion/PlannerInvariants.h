@@ -148,17 +148,18 @@ public:
         CheckSpeed();
         CheckAcceleration();
         CheckCorners();
-        CheckPath(sink_.points, sink_.LastSteps());
+        CheckPath(sink_.points, sink_.LastSteps(), tolerance_);
         return failures_;
     }
 
-    // The path law alone, for points the machine executed elsewhere (a module's counters):
-    // every point within the tolerance of the path, every end point passed, stops only on
-    // end points, and the run ending on the program's last end point (`lastSteps`).
+    // The path law alone, for points the machine executed elsewhere (a module's counters,
+    // a model of the module's motion): every point within the tolerance of the path, every
+    // end point passed within `vertexTolerance` (the path tolerance when not given), stops
+    // only on end points, and the run ending on the program's last end point (`lastSteps`).
     std::vector<std::string> CheckExecutedPath(const std::vector<RecordingSink::Point>& executed,
-                                               const AxisIntVector& lastSteps)
+                                               const AxisIntVector& lastSteps, double vertexTolerance = 0.0)
     {
-        CheckPath(executed, lastSteps);
+        CheckPath(executed, lastSteps, vertexTolerance > 0.0 ? vertexTolerance : tolerance_);
         return failures_;
     }
 
@@ -299,7 +300,8 @@ private:
         }
     }
 
-    void CheckPath(const std::vector<RecordingSink::Point>& executed, const AxisIntVector& lastSteps)
+    void CheckPath(const std::vector<RecordingSink::Point>& executed, const AxisIntVector& lastSteps,
+                   double vertexTolerance)
     {
         const auto& moves = path_.moves;
         // The machine starts at the origin, where the first move starts.
@@ -309,8 +311,10 @@ private:
             if (points.size() > 1) Fail("path", "%zu points without a programmed move", points.size() - 1);
             return;
         }
-        // Each point to the nearest move, looking a little back and well ahead; among moves
-        // equally near (a path that runs over itself) the next one in the program's order.
+        // Each point to the first move from the last one's on within the tolerance (a path
+        // that runs over itself, or a corner rounded onto a later move, keeps its place in
+        // the program), else to the nearest, looking a little back and well ahead; among
+        // moves equally near the next one in the program's order.
         std::vector<size_t> owner(points.size(), 0);
         size_t cursor = 0;
         std::vector<double> distance;
@@ -323,16 +327,19 @@ private:
                 distance[k - from] = DistanceToMove(moves[k], points[i].position);
                 best = std::min(best, distance[k - from]);
             }
-            size_t chosen = from;
-            for (size_t k = cursor; k < to + 1; ++k) {
+            size_t chosen = to;
+            for (size_t k = cursor; k < to && chosen == to; ++k)
+                if (distance[k - from] <= tolerance_) chosen = k;
+            for (size_t k = cursor; k < to + 1 && chosen == to; ++k) {
                 const size_t candidate = k < to ? k : from; // the move behind comes last
-                if (distance[candidate - from] <= best + 1e-9) {
-                    chosen = candidate;
-                    break;
-                }
+                if (distance[candidate - from] <= best + 1e-9) chosen = candidate;
             }
+            if (chosen == to) chosen = from;
             cursor = chosen;
             owner[i] = cursor;
+            // A path that runs over itself: the point may lie on an earlier lap of it.
+            for (size_t k = from > 200 ? from - 200 : 0; k < from && best > tolerance_; ++k)
+                best = std::min(best, DistanceToMove(moves[k], points[i].position));
             if (best > tolerance_)
                 Fail("path", "point %zu (X%.4f Y%.4f Z%.4f) is %.5f from the path near line %d", i,
                      points[i].position[0], points[i].position[1], points[i].position[2], best, moves[cursor].line);
@@ -353,12 +360,18 @@ private:
                 hi = points.empty() ? 0 : points.size() - 1;
             }
             lo = lo > 0 ? lo - 1 : 0;
-            for (size_t i = lo; i <= hi && i < points.size(); ++i) {
-                best = std::min(best, (points[i].position - vertex).Length());
-                if (i + 1 < points.size())
-                    best = std::min(best, DistanceToSegment(vertex, points[i].position, points[i + 1].position));
-            }
-            if (!points.empty() && best > tolerance_)
+            const auto nearest = [&](size_t first, size_t last) {
+                for (size_t i = first; i <= last && i < points.size(); ++i) {
+                    best = std::min(best, (points[i].position - vertex).Length());
+                    if (i + 1 < points.size())
+                        best = std::min(best, DistanceToSegment(vertex, points[i].position, points[i + 1].position));
+                }
+            };
+            nearest(lo, hi);
+            // On a path that runs over itself the points may have been counted to another
+            // lap: any of them will do.
+            if (best > vertexTolerance) nearest(0, points.size());
+            if (!points.empty() && best > vertexTolerance)
                 Fail("path", "end of line %d (X%.4f Y%.4f Z%.4f) is %.5f from the executed path", moves[k].line,
                      vertex[0], vertex[1], vertex[2], best);
         }

@@ -33,8 +33,9 @@ public:
         AxisVector position;
         AxisIntVector steps;
         int mode = PositionNormal;
-        double velocity = 0.0; // the path velocity in force when it was sent
-        size_t segment = 0;    // index into segments (the segment being generated)
+        double velocity = 0.0;       // the path velocity in force when it was sent
+        size_t segment = 0;          // index into segments (the segment being generated)
+        double feedOverride = 100.0; // the feed override in force (percent sent)
     };
     // A segment as move generation starts it (at CheckMachineStop).
     struct Segment {
@@ -81,7 +82,7 @@ public:
         }
         lastSteps_ = steps;
         haveSteps_ = true;
-        points.push_back({position, steps, mode, velocity, segments.empty() ? 0 : segments.size() - 1});
+        points.push_back({position, steps, mode, velocity, segments.empty() ? 0 : segments.size() - 1, feedOverride});
         if (mode == PositionOptional) Event("S", position);
     }
     void Poll() override
@@ -124,12 +125,16 @@ public:
     {
         velocity = v;
         velocities.push_back(v);
-        if (v == 0.0) ++stops;
+        if (v == 0.0) {
+            ++stops;
+            stopPoints.push_back(points.size());
+        }
         Event("VEL " + Number(v));
         return driverOk;
     }
     bool SendFeedOverride(double percent) override
     {
+        feedOverride = percent;
         feedOverrides.push_back(percent);
         Event("FOVR " + Number(percent));
         return driverOk;
@@ -226,7 +231,11 @@ public:
     long polls = 0;
     int waits = 0;
     int stops = 0; // velocity-0 commands
+    // For each velocity-0 command, the number of points sent before it (the machine
+    // stands at the last of them).
+    std::vector<size_t> stopPoints;
     double velocity = 0.0;
+    double feedOverride = 100.0;
     Acceleration acceleration;
 
     // ---- What the test sets -------------------------------------------------------------

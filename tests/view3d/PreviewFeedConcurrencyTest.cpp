@@ -53,7 +53,7 @@ protected:
         Point3D min;
         Point3D max;
         double time = 0.0;
-        std::vector<LineStart> starts;
+        LineStarts starts;
         AxisBox box;
         AxisVector statePosition;
         AxisVector midPosition;
@@ -192,8 +192,9 @@ TEST_F(PreviewFeedConcurrencyTest, TwoThreadBuildGivesTheDirectBuildToTheBit)
     EXPECT_GT(direct.time, 0.0);
     ASSERT_EQ(fed.starts.size(), direct.starts.size());
     for (size_t i = 0; i < direct.starts.size(); ++i) {
-        const bool same = fed.starts[i].set == direct.starts[i].set &&
-                          SameBits(&fed.starts[i].pos, &direct.starts[i].pos, sizeof(Point3D));
+        const Point3D fedAt = fed.starts.Position(i);
+        const Point3D directAt = direct.starts.Position(i);
+        const bool same = fed.starts.IsSet(i) == direct.starts.IsSet(i) && SameBits(&fedAt, &directAt, sizeof(Point3D));
         if (!same) {
             ADD_FAILURE() << "line start " << i;
             break;

@@ -453,15 +453,15 @@ TEST_F(ToolPathBuilderTest, HomingMoveAndLineStarts)
     EXPECT_EQ(homing.vertices[1], (GlPoint{0, 80, -60})) << "X at its minimum, Z at its home position, Y kept";
     EXPECT_EQ(pen.pieces[4].vertices[0], (GlPoint{50, 10, -60})) << "the next move starts at the last position";
 
-    const std::vector<LineStart>& starts = builder.GetLineStarts();
+    const LineStarts& starts = builder.GetLineStarts();
     ASSERT_EQ(starts.size(), 8u);
-    EXPECT_TRUE(starts[0].set);
-    EXPECT_EQ(starts[1].pos.x, 0.0);
-    EXPECT_TRUE(starts[1].set);
-    EXPECT_EQ(starts[3].pos.x, 35.0);
-    for (int gap : {2, 4, 5, 6}) EXPECT_FALSE(starts[static_cast<size_t>(gap)].set) << gap;
-    EXPECT_EQ(starts[5].pos.x, 35.0) << "a gap carries the start before it";
-    EXPECT_EQ(starts[7].pos.x, 50.0);
+    EXPECT_TRUE(starts.IsSet(0));
+    EXPECT_EQ(starts.Position(1).x, 0.0);
+    EXPECT_TRUE(starts.IsSet(1));
+    EXPECT_EQ(starts.Position(3).x, 35.0);
+    for (int gap : {2, 4, 5, 6}) EXPECT_FALSE(starts.IsSet(static_cast<size_t>(gap))) << gap;
+    EXPECT_EQ(starts.Position(5).x, 35.0) << "a gap carries the start before it";
+    EXPECT_EQ(starts.Position(7).x, 50.0);
 
     // An arc's line starts where the arc does, in machine coordinates like the lines.
     SimState->SetCurrOffsetFromFile(1);
@@ -470,7 +470,7 @@ TEST_F(ToolPathBuilderTest, HomingMoveAndLineStarts)
     Line(1, 10, 0);
     Arc(2, 20, 0, 0, 15, 0, true);
     builder.EndProgram();
-    EXPECT_EQ(builder.GetLineStarts()[2].pos.x, 110.0);
+    EXPECT_EQ(builder.GetLineStarts().Position(2).x, 110.0);
 }
 
 TEST_F(ToolPathBuilderTest, FoamWireEndsAndAMachineWithoutTheSecondEnd)

@@ -29,13 +29,17 @@
 
 #include <GL/gl.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -105,6 +109,19 @@ protected:
         view_->SetLineCount(parser.GetText()->GetLineCount());
         parser.ExecuteProgram("%");
         view_->SetMachineState(SimState);
+    }
+
+    // A cut to (x, y) at Z-10 and `circles` circles through it of radius |r|, each two
+    // half circles, the first to x + 2r.
+    static std::string CirclesProgram(double x, double y, double r, int circles)
+    {
+        std::ostringstream text;
+        text << "%\nG1 X" << x << " Y" << y << " Z-10 F1200\n";
+        for (int i = 0; i < circles; ++i)
+            text << "G2 X" << x + 2 * r << " Y" << y << " I" << r << " J0\nG2 X" << x << " Y" << y << " I" << -r
+                 << " J0\n";
+        text << "M30\n";
+        return text.str();
     }
 
     // Up to the first logo frame: the priming call, the call that builds the tool shapes,
@@ -471,22 +488,102 @@ TEST_F(GCodeGraficTest, ViewMenuSwitchesToTheOrthographicViews)
 TEST_F(GCodeGraficTest, IdleStepsArePacedByTheLastFrame)
 {
     ShowMachine();
+    // Each step finds something changed: the tool moves by a millimetre.
+    AxisVector tool;
+    const auto moveTool = [&] {
+        tool[0] += 1.0;
+        view_->SetToolPosition(tool);
+    };
     // A frame of 300 ms: the clock moves by 100 ms at every reading.
     tick_ = 100;
+    moveTool();
     view_->OnIdle();
     ASSERT_EQ(view_->GetRenderTime(), 100) << "one reading at the start, one at the end";
     tick_ = 200;
     now_ += 10000;
+    moveTool();
     view_->OnIdle();
     ASSERT_EQ(view_->GetRenderTime(), 200);
     tick_ = 0;
     const std::int64_t start = view_->GetPacing().GetLastRenderStart();
     now_ = start + 399;
+    moveTool();
     view_->OnIdle();
     EXPECT_EQ(view_->GetPacing().GetLastRenderStart(), start) << "held two frame times";
     now_ = start + 400;
     view_->OnIdle();
     EXPECT_EQ(view_->GetPacing().GetLastRenderStart(), start + 400);
+}
+
+// An idle window draws nothing: a frame comes when something it shows changed, whatever
+// changed it, and then one frame for all of it; the swinging logo and a turning tool
+// move by themselves.
+TEST_F(GCodeGraficTest, FramesComeOnlyWhenWhatTheyShowChanged)
+{
+    ShowMachine();
+    const auto idleSteps = [&](int steps) {
+        const std::uint64_t before = view_->GetFrameCount();
+        for (int i = 0; i < steps; ++i) {
+            now_ += 1000;
+            view_->OnIdle();
+        }
+        return view_->GetFrameCount() - before;
+    };
+    // Paints reach the view's own handler as well.
+    int paints = 0;
+    view_->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        ++paints;
+        event.Skip();
+    });
+    PumpPending();
+    idleSteps(1);
+    ASSERT_EQ(idleSteps(10), 0u) << "nothing changed";
+
+    AxisVector live;
+    const std::vector<std::pair<const char*, std::function<void()>>> changes{
+        {"a new machine position", [&] { live[0] += 5.0; view_->NewToolPath(live, true); }},
+        {"the tool at a code-list line", [&] { view_->SetToolPosition(AxisVector::FromPoint({10, 20, 0})); }},
+        {"the tool paths hidden", [&] { view_->ShowToolPaths(0, false); }},
+        {"the view menu's top view", [&] {
+             wxCommandEvent top(wxEVT_MENU, GCodeGrafic::MenuViewTop);
+             view_->GetEventHandler()->ProcessEvent(top);
+         }},
+        {"the coordinate system switched off", [&] { TheGuiParameters.ShowCoordSys = !TheGuiParameters.ShowCoordSys; }},
+        {"a wheel step", [&] {
+             wxMouseEvent wheel(wxEVT_MOUSEWHEEL);
+             wheel.SetEventObject(view_);
+             wheel.m_x = 100;
+             wheel.m_y = 100;
+             wheel.m_wheelRotation = 120;
+             wheel.m_wheelDelta = 120;
+             view_->GetEventHandler()->ProcessEvent(wheel);
+         }},
+        {"the machine changed", [&] { view_->InvalidateMachineModel(); }},
+        {"a paint", [&] {
+             const int before = paints;
+             view_->Refresh();
+             ASSERT_TRUE(PumpUntil([&] { return paints > before; }));
+         }},
+        {"a larger window", [&] {
+             frame_->SetSize(frame_->GetSize() + wxSize(40, 30));
+             ASSERT_TRUE(PumpUntil([&] { return view_->GetClientSize().x != CanvasWidth; }));
+         }},
+    };
+    for (const auto& [what, change] : changes) {
+        change();
+        EXPECT_EQ(idleSteps(10), 1u) << what;
+    }
+    view_->ShowToolPaths(0, true);
+    view_->SetToolPosition(AxisVector::FromPoint({30, 20, 0}));
+    TheGuiParameters.ShowCoordSys = !TheGuiParameters.ShowCoordSys;
+    EXPECT_EQ(idleSteps(10), 1u) << "three changes, one frame";
+
+    // The spindle turns the drawn tool: a frame at every step while it runs.
+    SimState->SetFlag(SpindleCwFlag, true);
+    EXPECT_EQ(idleSteps(10), 10u) << "the spindle turns";
+    SimState->SetFlag(SpindleCwFlag, false);
+    idleSteps(1);
+    EXPECT_EQ(idleSteps(10), 0u) << "the spindle stands";
 }
 
 TEST_F(GCodeGraficTest, WorkpieceModelReplacesTheOldOneAndStaysInEveryFrame)
@@ -735,8 +832,10 @@ TEST_F(GCodeGraficTest, ProgramPreviewThroughTheInterpreter)
     TheGeneralConfig = GeneralConfig();
 }
 
-// A preview built again into the buffer objects of the last one: a shorter program draws
-// its own pieces only, and the longer one again all of its own.
+// A preview built again into the stores of the last one: a shorter program draws its own
+// pieces only, and the longer one again all of its own; both with the build's own arrays
+// as the lists' stores (where the driver takes them, as Mesa's does) and with lists
+// copied into buffer objects of the driver's, which draw the same.
 TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
 {
     for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
@@ -752,20 +851,88 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
         const std::vector<ListRecord>& lists = view_->GetPathLists();
         EXPECT_EQ(lists.size(), 1u);
         return std::pair{lists.empty() ? 0u : lists[0].id,
-                         CountOf(Feedback([&] { view_->CallPathList(lists[0].id); }), true)};
+                         Feedback([&] { view_->CallPathList(lists.empty() ? 0u : lists[0].id); })};
     };
     // A cut and two half circles of radius 10 (36 pieces each); then the cut and one.
     const std::string circle = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\nM30\n";
     const std::string half = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nM30\n";
-    const auto [first, circleLines] = preview("circle.nc", circle);
-    EXPECT_EQ(circleLines, 1u + 36u + 36u);
-    const auto [second, halfLines] = preview("half.nc", half);
-    EXPECT_EQ(second, first) << "the buffer object of the last preview is used again";
-    EXPECT_EQ(halfLines, 1u + 36u) << "nothing of the longer path is left";
-    EXPECT_EQ(preview("circle-again.nc", circle).second, circleLines);
+    // The picture of a frame (the back buffer it was drawn into), after a second frame:
+    // the first after a build lights the path with the matrix the frame before left.
+    const auto picture = [&] {
+        view_->Render();
+        view_->Render();
+        EXPECT_TRUE(view_->MakeCurrent());
+        const wxSize size = view_->GetClientSize();
+        std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    const auto sameLines = [](const std::vector<Primitive>& a, const std::vector<Primitive>& b) {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Primitive& p, const Primitive& q) {
+                   return p.token == q.token && p.vertices == q.vertices;
+               });
+    };
+    std::vector<std::vector<Primitive>> circles;
+    std::vector<std::vector<unsigned char>> pictures;
+    for (const bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned ? "the build's arrays kept" : "copied");
+        view_->GetPathPen().AllowPinnedStores(pinned);
+        const auto [first, circleDrawn] = preview("circle.nc", circle);
+        EXPECT_EQ(view_->GetPathPen().LastListPinned(), pinned) << "Mesa takes the arrays as they are";
+        EXPECT_EQ(CountOf(circleDrawn, true), 1u + 36u + 36u);
+        const auto [second, halfDrawn] = preview("half.nc", half);
+        if (!pinned) {
+            EXPECT_EQ(second, first) << "the buffer object of the last preview is used again";
+        }
+        EXPECT_EQ(CountOf(halfDrawn, true), 1u + 36u) << "nothing of the longer path is left";
+        const std::vector<Primitive> again = preview("circle-again.nc", circle).second;
+        EXPECT_EQ(CountOf(again, true), 1u + 36u + 36u);
+        circles.push_back(again);
+        pictures.push_back(picture());
+    }
+    view_->GetPathPen().AllowPinnedStores(true);
+    EXPECT_TRUE(sameLines(circles[0], circles[1])) << "kept and copied lists draw the same lines";
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "and the same picture";
     GLint depth = -1;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A picture that stands unchanged for a second lets the renderer give back what it keeps
+// of the frame (Mesa's software renderer holds a frame's binned lines until it draws the
+// next): no frame is drawn for it, and what the window shows stays.
+TEST_F(GCodeGraficTest, AStandingPictureLetsTheRendererGiveItsFrameMemoryBack)
+{
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    ShowMachine();
+    // A circle of radius 100 over most of the machine's table, drawn 3000 times.
+    GCodeParser parser;
+    BuildPreview(parser, root_.Write("circles.nc", CirclesProgram(300, 200, -100, 3000)).string());
+    ASSERT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+    const std::uint64_t frames = view_->GetFrameCount();
+    now_ += 1000;
+    view_->OnIdle();
+    ASSERT_EQ(view_->GetFrameCount(), frames + 1);
+    const wxImage shown = Screenshot("standing-picture");
+    const auto inUse = [] { return static_cast<double>(mallinfo2().uordblks); };
+    const double afterFrame = inUse();
+    for (const int ms : {0, 500, 499}) {
+        now_ += ms;
+        view_->OnIdle();
+    }
+    EXPECT_GT(inUse(), afterFrame - 1e6) << "kept while the picture stood less than a second";
+    now_ += 1;
+    view_->OnIdle();
+    EXPECT_LT(inUse(), afterFrame - 10e6) << "the frame's lines are given back";
+    view_->OnIdle();
+    EXPECT_EQ(view_->GetFrameCount(), frames + 1) << "no frame drawn for it";
+    const wxImage after = Screenshot("standing-picture-after");
+    EXPECT_TRUE(std::equal(shown.GetData(), shown.GetData() + 3 * shown.GetWidth() * shown.GetHeight(), after.GetData()))
+        << "the window shows the same";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
@@ -775,16 +942,19 @@ TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween
     TheMachineConfig.MaxAxisVelocity = 100.0;
     ShowLogo();
     // Ten thousand half circles of 36 pieces: about 9 MB of vertices, more than a slice.
-    std::string text = "%\nG1 X100 Y100 Z-10 F1200\n";
-    for (int i = 0; i < 5000; ++i) text += "G2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\n";
-    text += "M30\n";
+    const std::string text = CirclesProgram(100, 100, 10, 5000);
+    // Copied into a buffer object of the driver's (where the driver does not take the
+    // build's own arrays as the list's store).
+    view_->GetPathPen().AllowPinnedStores(false);
     int turns = 0;
     view_->SetBuildWaitHook([&] { ++turns; });
     GCodeParser parser;
     BuildPreview(parser, root_.Write("circles.nc", text).string());
     view_->SetBuildWaitHook(nullptr);
+    view_->GetPathPen().AllowPinnedStores(true);
     EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
-    EXPECT_GE(turns, 2) << "after the indices and between the two slices";
+    EXPECT_FALSE(view_->GetPathPen().LastListPinned());
+    EXPECT_GE(turns, 1) << "between the two slices";
 
     view_->Render();
     ASSERT_TRUE(view_->MakeCurrent());

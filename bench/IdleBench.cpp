@@ -1,0 +1,212 @@
+// What an idle window costs the operator: the real program started on the X server of
+// DISPLAY (run it under cmake/run-under-xvfb.sh, and under the lock of the end-to-end
+// tests: the program opens the network cards) with a data folder of its own and the
+// shipped 3-axis mill (imported at start, its Z travel raised to 100 mm above the top so
+// that the program's start at Z1 lies within it), once with no program and once with a
+// program of 1,000,000 lines (the straight moves and half circles of bench/ArcProgram.h)
+// that it loads at start as the last job, then left alone. Once
+// its start-up is done (and the program loaded and previewed) and a few seconds have
+// passed, the program's processor time over the next 60 s (--seconds N) is taken from
+// /proc, and its resident size at the end.
+//
+// Targets: with the program loaded, under 2 % of a core; its resident size at most 3
+// times the file's size above the resident size with no program. The runs alternate
+// (--runs N each, 1 by default), the figures are the medians.
+//
+//   flock /tmp/corvanto-e2e.lock cmake/run-under-xvfb.sh build/release/bench/IdleBench
+//         [--seconds N] [--runs N] [--lines N]
+//
+// Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
+// a bad argument or when the program cannot run here.
+#include "ArcProgram.h"
+#include "ProgramRun.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double CpuTarget = 0.02;   // of a core, below
+constexpr double MemoryTarget = 3.0; // times the file, at most
+// After the start-up (and the load) the window is left this long before the measuring.
+constexpr auto Settle = std::chrono::seconds(5);
+
+class DataFolder {
+public:
+    DataFolder()
+    {
+        char pattern[] = "/tmp/corvanto-idle-XXXXXX";
+        if (mkdtemp(pattern) == nullptr) throw std::runtime_error("cannot make a data folder");
+        path_ = pattern;
+    }
+    ~DataFolder()
+    {
+        std::error_code ec;
+        fs::remove_all(path_, ec);
+    }
+    DataFolder(const DataFolder&) = delete;
+    DataFolder& operator=(const DataFolder&) = delete;
+    const fs::path& Path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The processor time of a process (user and system), seconds.
+double ProcessCpuSeconds(pid_t pid)
+{
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    // The command may hold blanks: the fields after it follow the last ')'.
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos) throw std::runtime_error("cannot read the program's /proc stat");
+    std::istringstream fields(text.substr(close + 2));
+    std::string field;
+    unsigned long long utime = 0;
+    unsigned long long stime = 0;
+    // Fields 3 to 13 come before utime (14) and stime (15).
+    for (int i = 3; i <= 13; ++i) fields >> field;
+    fields >> utime >> stime;
+    return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+// The resident size of a process, bytes.
+double ResidentBytes(pid_t pid)
+{
+    std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind("VmRSS:", 0) == 0) return 1024.0 * std::strtod(line.c_str() + 6, nullptr);
+    throw std::runtime_error("cannot read the program's resident size");
+}
+
+struct IdleFigures {
+    double cpuShare = 0.0; // of a core
+    double resident = 0.0; // bytes
+};
+
+// The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm.
+std::string MachineSet()
+{
+    std::ifstream in(CORVANTO_MILL_SET);
+    std::string set((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string top = "\nMaxPosition_02=0\n";
+    const size_t at = set.find(top);
+    if (at == std::string::npos) throw std::runtime_error("the shipped set " CORVANTO_MILL_SET " has no Z top of 0");
+    return set.replace(at, top.size(), "\nMaxPosition_02=100\n");
+}
+
+// One run: the program started on a fresh data folder (with `program` as the last job
+// to load, when not empty), measured once idle.
+IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds)
+{
+    DataFolder data;
+    const fs::path set = data.Path() / "mill.set";
+    std::ofstream(set, std::ios::binary) << MachineSet();
+    std::ofstream(data.Path() / "ParameterTable.txt")
+        << "Language=English\r\n" << (program.empty() ? "" : "LoadLastJob=1\r\n");
+    std::ofstream(data.Path() / "GuiSettings.txt")
+        << StartupNoticesOff << (program.empty() ? "" : "recentFiles_00=" + program + "\r\n");
+    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
+        std::ofstream(data.Path() / file);
+    ProgramRun run({{set.string()}, data.Path().string(), {}, {}});
+    if (!run.Started()) throw std::runtime_error("the program did not start");
+    const fs::path log = data.Path() / "log.txt";
+    if (!WaitForText(log, "PostStartupChecks done", std::chrono::seconds(180)))
+        throw std::runtime_error("the start-up did not end: " + run.StandardError());
+    // The load runs within the checks after the start-up; the log names the file.
+    if (!program.empty() && ReadWhole(log).find("Offsets used: ") == std::string::npos)
+        throw std::runtime_error("the program was not loaded: " + ReadWhole(log));
+    std::this_thread::sleep_for(Settle);
+    const double cpuStart = ProcessCpuSeconds(run.Pid());
+    const auto start = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(seconds);
+    const double cpu = ProcessCpuSeconds(run.Pid()) - cpuStart;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    IdleFigures figures;
+    figures.cpuShare = cpu / elapsed;
+    figures.resident = ResidentBytes(run.Pid());
+    if (!run.Terminate(std::chrono::seconds(60))) throw std::runtime_error("the program did not end");
+    return figures;
+}
+
+int Run(long lines, int runs, std::chrono::seconds seconds)
+{
+    DataFolder files;
+    const std::string program = (files.Path() / "million.nc").string();
+    WriteProgram(program, lines);
+    const double fileBytes = static_cast<double>(fs::file_size(program));
+    std::printf("program: %ld lines of G1 and G2, %.1f MB; %lld s idle per run\n", lines, fileBytes / 1e6,
+                static_cast<long long>(seconds.count()));
+    Times emptyCpu, loadedCpu, emptyResident, loadedResident;
+    for (int i = 0; i < runs; ++i) {
+        const IdleFigures empty = MeasureOnce("", seconds);
+        const IdleFigures loaded = MeasureOnce(program, seconds);
+        std::printf("  run %d: no program %.2f %% of a core, %.1f MB; program loaded %.2f %% of a core, %.1f MB\n",
+                    i + 1, 100.0 * empty.cpuShare, empty.resident / 1e6, 100.0 * loaded.cpuShare,
+                    loaded.resident / 1e6);
+        emptyCpu.Add(empty.cpuShare);
+        loadedCpu.Add(loaded.cpuShare);
+        emptyResident.Add(empty.resident);
+        loadedResident.Add(loaded.resident);
+    }
+    const double cpu = loadedCpu.Median();
+    const double memory = (loadedResident.Median() - emptyResident.Median()) / fileBytes;
+    std::printf("\n%-52s %6.2f %%\n", "idle, no program: processor (of a core)", 100.0 * emptyCpu.Median());
+    std::printf("%-52s %6.2f %%   target < %.0f %%: %s\n", "idle, program loaded: processor (of a core)", 100.0 * cpu,
+                100.0 * CpuTarget, cpu < CpuTarget ? "met" : "NOT MET");
+    std::printf("%-52s %6.1f MB\n", "resident, no program", emptyResident.Median() / 1e6);
+    std::printf("%-52s %6.1f MB\n", "resident, program loaded", loadedResident.Median() / 1e6);
+    std::printf("%-52s %6.2f     target <= %.0f: %s\n", "resident added by the program / file size", memory,
+                MemoryTarget, memory <= MemoryTarget ? "met" : "NOT MET");
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    long lines = 1'000'000;
+    long runs = 1;
+    long seconds = 60;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--lines" && i + 1 < argc) {
+            lines = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--runs" && i + 1 < argc) {
+            runs = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--seconds" && i + 1 < argc) {
+            seconds = std::strtol(argv[++i], nullptr, 10);
+        } else {
+            std::fprintf(stderr, "usage: IdleBench [--seconds N] [--runs N] [--lines N]\n");
+            return 2;
+        }
+    }
+    if (lines < 2 || runs < 1 || runs > 100 || seconds < 1 || seconds > 3600) {
+        std::fprintf(stderr, "IdleBench: --lines from 2, --runs 1 to 100, --seconds 1 to 3600\n");
+        return 2;
+    }
+    const std::string why = WhyTheProgramCannotRun();
+    if (!why.empty()) {
+        std::fprintf(stderr, "IdleBench: %s\n", why.c_str());
+        return 2;
+    }
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    try {
+        return Run(lines, static_cast<int>(runs), std::chrono::seconds(seconds));
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "IdleBench: %s\n", error.what());
+        return 1;
+    }
+}
