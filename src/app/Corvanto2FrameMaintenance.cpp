@@ -1,5 +1,5 @@
-// The main window's operating-time counters, the maintenance reminder and the
-// maintenance mode. GUI thread.
+// The main window's operating-time counters (with the reset of the user time), the
+// maintenance reminder and the maintenance mode. GUI thread.
 
 #include "app/Corvanto2Frame.h"
 
@@ -41,6 +41,15 @@ void Corvanto2Frame::TickMachineTimer()
     // the machine gives when it is due.
     machineTimer_->AddTravel(backEnd->TakeTravelDistance());
     if (machineTimer_->IsLubeRequired()) backEnd->StartLubrication();
+}
+
+void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: ResetUserTimer");
+    if (!machineTimer_ || !CheckUserRight(SECURITY::SpecialResetTimer, false)) return;
+    machineTimer_->ClearUserRunTime();
+    if (auto* userTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL2)))
+        userTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetUserRunTime()));
 }
 
 void Corvanto2Frame::ShowMaintenanceReminder()

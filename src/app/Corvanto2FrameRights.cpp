@@ -42,8 +42,8 @@ constexpr int OverrideElementsLast = 21;
 constexpr int LaterElements[] = {11, 40};
 // Page controls that the rights only disable: their own state enables them (the run
 // button follows the selected user macro), or their services are not built into this
-// version (the run-time and part counters).
-const wxWindowID* const StateEnabledControls[] = {&ID_BITMAPBUTTON40, &ID_BITMAPBUTTON41, &ID_BITMAPBUTTON42};
+// version (the part counter).
+const wxWindowID* const StateEnabledControls[] = {&ID_BITMAPBUTTON41, &ID_BITMAPBUTTON42};
 
 bool IsStateEnabled(wxWindowID id)
 {
