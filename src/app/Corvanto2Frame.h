@@ -259,6 +259,11 @@ public:
     // Changes the tool number without moving ("ToolChangeMode" 2 for one M6) and waits
     // until the machine has run it.
     void RunToolChange();
+    // "Tools..." ("Materials..." on plasma and water-jet cutters): the tool list with its
+    // "used tools only" filter preset (Corvanto2FrameTools.cpp). After "Save" the table is
+    // saved and the 3D view, the preview and the current tool follow it; a cancelled list
+    // that changed the table reads the table back from its file.
+    void MenuTools(bool usedToolsOnly);
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine, then shows the start-up notices the operator has not

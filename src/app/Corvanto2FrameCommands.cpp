@@ -32,7 +32,6 @@ constexpr int32_t LogUserAction = 19;
 
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
-constexpr const char* ToolManagement = "tool management dialogs";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
@@ -48,7 +47,6 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
     wxCommandEvent copy(event);
     guiHandler_->OnButton(copy);
 }
-void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", PowerButton); }
 
 // --- Jog/Setup page ---
@@ -70,7 +68,6 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
     Close(false);
 }
 
-void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)

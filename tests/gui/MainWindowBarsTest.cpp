@@ -220,7 +220,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"&File", ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", true},
         {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", true},
         {"Configuration", ID_MENU_OFFSETS, "Offsets...", "edit workpiece offsets G54..G59", true},
-        {"Configuration", ID_MENU_TOOLS, "Tools...", "", false},
+        {"Configuration", ID_MENU_TOOLS, "Tools...", "", true},
         {"Configuration", ID_MENU_HARDWARE, "Hardware...", "select controller hardware", false},
         {"Configuration", ID_MENU_CAMERAS, "Cameras...", "Show and setup cameras", false},
         {"Configuration", ID_MENU_HOTKEYS, "Hotkeys...", "", true},

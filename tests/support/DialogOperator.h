@@ -9,7 +9,9 @@
 // done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
 // sent again when their effect does not show within a while, since the first events
 // after a dialog opens may reach the X server before the dialog takes input. A dialog
-// still open 10 s after it appeared is ended with wxID_ABORT and the test fails.
+// still open 10 s after it appeared or after its last step was done is ended with
+// wxID_ABORT and the test fails. A dialog that a dialog opens takes the steps until it
+// closes; the steps then go on in the first.
 //
 // GUI thread only.
 
@@ -84,6 +86,21 @@ public:
                 wxUIActionSimulator().Text(text.utf8_str());
             return false;
         }};
+    }
+    // Puts `text` into the field as typing leaves it, the change reported as typing
+    // reports it, without keys: for tests of what a dialog does with a value, where keys
+    // resent on a busy machine would pile up in the field.
+    static Step Enter(Finder field, const wxString& text)
+    {
+        return Do([=](wxDialog& d) {
+            auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
+            if (!ctrl) {
+                Fail("no such field");
+                return;
+            }
+            ctrl->SetFocus();
+            ctrl->SetValue(text);
+        });
     }
     // Clicks the window with the mouse until `done` holds.
     static Step Click(Finder target, std::function<bool(wxDialog&)> done)
@@ -167,7 +184,7 @@ protected:
             return answer;
         }
         ++opened;
-        if (current_) outer_.push_back({current_, openedAt_});
+        open_.push_back(dialog);
         current_ = dialog;
         openedAt_ = Clock::now();
         if (onOpen) onOpen(*dialog);
@@ -175,15 +192,11 @@ protected:
     }
     void Exit(wxDialog* dialog) override
     {
+        std::erase(open_, dialog);
         if (dialog != current_) return;
-        current_ = nullptr;
-        // A dialog opened from another: the steps go on in the outer one, which has its
-        // time again.
-        if (!outer_.empty()) {
-            current_ = outer_.back().first;
-            openedAt_ = Clock::now();
-            outer_.pop_back();
-        }
+        // A dialog opened from another one hands the steps back to it.
+        current_ = open_.empty() ? nullptr : open_.back();
+        openedAt_ = Clock::now();
         if (!steps.empty() && steps.front().closesDialog) steps.pop_front();
     }
 
@@ -224,12 +237,15 @@ private:
             return;
         }
         if (steps.empty()) return;
-        if (steps.front().act(*current_) && !steps.front().closesDialog) steps.pop_front();
+        if (steps.front().act(*current_) && !steps.front().closesDialog) {
+            steps.pop_front();
+            // A step done is progress: the time limit counts from here.
+            openedAt_ = Clock::now();
+        }
     }
 
     wxTimer timer_;
     wxDialog* current_ = nullptr;
+    std::vector<wxDialog*> open_;
     Clock::time_point openedAt_;
-    // The dialogs below the current one, when one opened another.
-    std::vector<std::pair<wxDialog*, Clock::time_point>> outer_;
 };
