@@ -22,6 +22,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 using namespace FrameIds;
 using namespace PageParts;
 
@@ -271,7 +273,12 @@ void Corvanto2Frame::BuildDiagnosticsPage(wxPanel* page)
     auto counterField = [&](wxWindowID id, const char* name, const wxString& tooltip) {
         auto* field = new wxTextCtrl(page, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                      wxTE_READONLY | wxTE_RIGHT, wxDefaultValidator, name);
-        field->SetMaxSize(wxSize(maxWidth, -1));
+        // At most 45 dialog units, but never narrower than a run time of four-digit days
+        // with its two blanks: cut, its seconds would not show. (Measured while the field
+        // is new: once it is wider, its right-aligned text shifts the toolkit's answer.)
+        const int timeWidth = field->GetSizeFromTextSize(field->GetTextExtent("0000-00:00:00  ")).x;
+        if (timeWidth > maxWidth) field->SetMinSize(wxSize(timeWidth, -1));
+        field->SetMaxSize(wxSize(std::max(maxWidth, timeWidth), -1));
         field->SetBackgroundColour(ListGrey);
         field->SetToolTip(tooltip);
         return field;

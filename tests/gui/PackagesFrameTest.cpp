@@ -340,6 +340,12 @@ TEST_F(CountersFrameTest, ADemoRunAdvancesBothTimesAndTheUserTimeResetNeedsItsRi
     const std::string total = frame->GetMachineTimer()->GetTotalRunTime();
     EXPECT_GE(total, "000-00:00:02  ");
     EXPECT_EQ(frame->GetMachineTimer()->GetUserRunTime(), total);
+    // Both fields are wide enough for the whole time, seconds included, also with
+    // four-digit days.
+    for (wxWindowID id : {ID_TEXTCTRL2, ID_TEXTCTRL3}) {
+        auto* field = dynamic_cast<wxTextCtrl*>(frame->FindWindow(id));
+        EXPECT_GT(field->GetSize().x, field->GetTextExtent("1000-00:00:00  ").x) << id;
+    }
 
     // Without the right the reset is refused, however the click comes.
     messages.clear();
