@@ -2,13 +2,14 @@
 // start resets the parts the icon carries: the icon (package and launcher, written as
 // the export dialog's "Create icon" writes them) holds a tool list and the offsets; the
 // operator has since emptied the tool table and moved the safe level; the program started
-// as the launcher says (read back through GLib's reader of desktop entries) has the
-// icon's tools and offsets again.
+// as the launcher says (read back through GLib's reader of desktop entries, and passed by
+// desktop-file-validate) has the icon's tools and offsets again.
 #include "ProgramRun.h"
 
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "machine/ToolTable.h"
+#include "platform/Process.h"
 #include "users/PackageIcon.h"
 #include "users/ParameterPackage.h"
 
@@ -79,7 +80,11 @@ TEST_F(DesktopIconStartTest, TheProgramStartedByTheIconResetsItsParts)
     std::ofstream(data.Path() / "ToolTable.txt", std::ios::trunc);
     std::ofstream(data.Path() / "ParameterTable.txt", std::ios::trunc) << "Language=English\r\nSafeZLevel=40\r\n";
 
-    const LauncherCommand command = ReadLauncherBack((home.Path() / "Desktop" / "mill_a.desktop").string());
+    const std::string launcher = (home.Path() / "Desktop" / "mill_a.desktop").string();
+    const ProcessOutput check = RunProcess({"desktop-file-validate", launcher}, seconds(30));
+    ASSERT_EQ(check.startError, 0) << "desktop-file-validate (desktop-file-utils) is needed for this test";
+    EXPECT_EQ(check.exitCode, 0) << check.output;
+    const LauncherCommand command = ReadLauncherBack(launcher);
     ASSERT_TRUE(command.ok) << home.Read("Desktop/mill_a.desktop");
     ASSERT_EQ(command.argv, (std::vector<std::string>{program, package}));
     {
