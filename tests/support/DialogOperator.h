@@ -214,10 +214,21 @@ private:
         ADD_FAILURE() << why;
         return true;
     }
+    // The focus on the window, and the pointer over its dialog: on a server without a window
+    // manager the keys go to the window under the pointer, which an earlier test may have
+    // left anywhere.
     static bool Focus(wxWindow* window)
     {
         if (!window) return false;
-        if (wxWindow::FindFocus() == window) return true;
+        if (wxWindow::FindFocus() == window) {
+            const wxRect dialog = wxGetTopLevelParent(window)->GetScreenRect();
+            if (!dialog.Contains(wxGetMousePosition())) {
+                const wxRect r = window->GetScreenRect();
+                wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                return false;
+            }
+            return true;
+        }
         window->SetFocus();
         return false;
     }
