@@ -247,6 +247,8 @@ TEST_F(ImportFrameTest, ToolsAndOffsetsComeIntoTheWindowWithTheToolNotice)
 
 TEST_F(ImportFrameTest, CancelLeavesEveryFileAsItWas)
 {
+    // The machine timer's first tick stores its counters: before the snapshot, not within.
+    frame->GetMachineTimer()->Tick(false);
     const auto before = FilesBelow(root_.Path());
     for (wxWindowID command : {ID_MENU_IMPORT_SETTINGS, ID_MENU_EXPORT_SETTINGS}) {
         DialogOperator op;
