@@ -38,7 +38,6 @@ constexpr int ToolPictureSize = 48;
 // left disabled by the rights of any user.
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
-    &ID_MENU_IMPORT_SETTINGS, &ID_MENU_EXPORT_SETTINGS,
     &ID_MENU_HARDWARE,
     &ID_MENU_CALIB_PWM,       &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
     &ID_MENU_ABOUT,

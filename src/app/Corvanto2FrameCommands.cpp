@@ -32,7 +32,6 @@ constexpr int32_t LogUserAction = 19;
 
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
-constexpr const char* UsersAndPackages = "user management and parameter packages";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
@@ -61,8 +60,6 @@ void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.
 // --- Menus ---
 
 void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
-void Corvanto2Frame::MenuImport(wxCommandEvent&) { ReportUnavailable("MenuImport", UsersAndPackages); }
-void Corvanto2Frame::MenuExport(wxCommandEvent&) { ReportUnavailable("MenuExport", UsersAndPackages); }
 
 void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 {

@@ -1,5 +1,5 @@
-// The main window's operating-time counters, the maintenance reminder and the
-// maintenance mode. GUI thread.
+// The main window's operating-time counters (with the reset of the user time), the
+// maintenance reminder and the maintenance mode. GUI thread.
 
 #include "app/Corvanto2Frame.h"
 

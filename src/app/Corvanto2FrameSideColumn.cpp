@@ -24,6 +24,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 using namespace FrameIds;
 using namespace PageParts;
 
@@ -35,7 +37,7 @@ constexpr int MarkerSize = 32;
 constexpr int HeadSpacerDu = 21;
 constexpr int GaugeRange = 500;
 constexpr int CounterWidthDu = 45;
-constexpr const char* CounterWidthText = "000-00:00:00 ";
+constexpr const char* CounterWidthText = "0000-00:00:00  ";
 const wxSize MessageListMinSize(120, 60);
 
 // The members of the side column's family, by page.
@@ -273,7 +275,7 @@ void Corvanto2Frame::BuildDiagnosticsPage(wxPanel* page)
     auto counterField = [&](wxWindowID id, const char* name, const wxString& tooltip) {
         auto* field = new wxTextCtrl(page, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                      wxTE_READONLY | wxTE_RIGHT, wxDefaultValidator, name);
-        // Wide enough for a run time ("000-00:00:00") with the field's own margins.
+        // Wide enough for a run time of four-digit days ("1000-00:00:00  ") with the field's own margins.
         const int width = std::max(page->ConvertDialogToPixels(wxSize(CounterWidthDu, -1)).x,
                                    field->GetSizeFromTextSize(field->GetTextExtent(CounterWidthText).x).x);
         field->SetMinSize(wxSize(width, -1));

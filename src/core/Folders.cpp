@@ -185,9 +185,15 @@ std::string GetUpdateFile() { return GetResourceSubDir("update") + "/"; }
 
 std::string GetUserDataDir() { return DataRoot(); }
 
+std::string GetMachineDataDir()
+{
+    std::string folder = FolderFromEnv("CORVANTO_MACHINE_DATA");
+    return folder.empty() ? std::string("/var/lib/") + AppFolder : folder;
+}
+
 void MakeFolderVariablesAbsolute()
 {
-    for (const char* name : {"CORVANTO_DATA", "CORVANTO_RESOURCES"}) {
+    for (const char* name : {"CORVANTO_DATA", "CORVANTO_RESOURCES", "CORVANTO_MACHINE_DATA"}) {
         const char* value = std::getenv(name);
         if (!value || !*value || value[0] == '/') continue;
         const std::string absolute = FolderFromEnv(name);

@@ -16,6 +16,7 @@
 #include "DialogOperator.h"
 #include "FakeDesktop.h"
 #include "FrameFixture.h"
+#include "UserFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,32 +34,10 @@ using namespace FrameIds;
 
 namespace {
 
-const char* const NoRights =
-    "You have no rights for this operation. Please tryto login as different user or administrator.";
+const char* const NoRights = NoRightsMessage;
 
-class ShellTest : public Corvanto2FrameTest {
+class ShellTest : public UserFrameTest {
 protected:
-    void SetUp() override
-    {
-        // The user management exists before the window, as the application makes it.
-        users_ = std::make_unique<UserManagement>();
-        TheUserManagement = users_.get();
-        Corvanto2FrameTest::SetUp();
-    }
-    void TearDown() override
-    {
-        Corvanto2FrameTest::TearDown();
-        TheUserManagement = nullptr;
-        users_.reset();
-        TheGuiParameters = GuiParameters();
-    }
-    // Makes an ordinary user holding exactly these rights current.
-    void LogInWith(std::initializer_list<int> rights)
-    {
-        users_->RemoveRightsOfUser(kUserDefault);
-        for (int right : rights) users_->AddEntry(kUserDefault, right);
-        users_->SetCurrentUser(kUserDefault);
-    }
     bool MenuEnabled(wxWindowID id) const { return frame->GetKeptMenuBar()->IsEnabled(id); }
     wxCheckBox* SoftLimitBox(wxWindowID id) const { return dynamic_cast<wxCheckBox*>(frame->FindWindow(id)); }
     void SelectPage(int page)
@@ -72,8 +51,6 @@ protected:
         frame->ProcessWindowEvent(command);
     }
     std::string Log() const { return root_.Read("log.txt"); }
-
-    std::unique_ptr<UserManagement> users_;
 };
 
 // The hotkey table as the modal sections see it.

@@ -38,6 +38,25 @@
 
 class DialogOperator : public wxModalDialogHook {
 public:
+    // The focus on the window, and the pointer over its dialog: on a server without a window
+    // manager the keys go to the window under the pointer, which an earlier test may have
+    // left anywhere. True once both stand; until then each call moves one of them.
+    static bool FocusForKeys(wxWindow* window)
+    {
+        if (!window) return false;
+        if (wxWindow::FindFocus() == window) {
+            const wxRect dialog = wxGetTopLevelParent(window)->GetScreenRect();
+            if (!dialog.Contains(wxGetMousePosition())) {
+                const wxRect r = window->GetScreenRect();
+                wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                return false;
+            }
+            return true;
+        }
+        window->SetFocus();
+        return false;
+    }
+
     using Clock = std::chrono::steady_clock;
     using Finder = std::function<wxWindow*(wxDialog&)>;
 
@@ -80,7 +99,7 @@ public:
                 *last = Clock::now();
                 return false;
             }
-            if (!Focus(ctrl) || (*sent && Clock::now() - *last < kRetype)) return false;
+            if (!FocusForKeys(ctrl) || (*sent && Clock::now() - *last < kRetype)) return false;
             *sent = true;
             *last = Clock::now();
             ctrl->SelectAll();
@@ -149,7 +168,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
             if (wxWindow::FindFocus() == next(d)) return true;
-            if (!Focus(field(d)) || !Due(*last)) return false;
+            if (!FocusForKeys(field(d)) || !Due(*last)) return false;
             wxUIActionSimulator().Char(key);
             return false;
         }};
@@ -159,7 +178,7 @@ public:
     {
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
-                    if (field && !Focus(field(d))) return false;
+                    if (field && !FocusForKeys(field(d))) return false;
                     if (Due(*last)) wxUIActionSimulator().Char(key);
                     return false;
                 },
@@ -219,13 +238,6 @@ private:
     {
         ADD_FAILURE() << why;
         return true;
-    }
-    static bool Focus(wxWindow* window)
-    {
-        if (!window) return false;
-        if (wxWindow::FindFocus() == window) return true;
-        window->SetFocus();
-        return false;
     }
     static bool Due(Clock::time_point& last)
     {
