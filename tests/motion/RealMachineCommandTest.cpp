@@ -5,6 +5,7 @@
 #include "RealMachineLinkFixture.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -89,13 +90,16 @@ TEST_F(RealMachineCommandTest, M53P0EndsADeferredStopAfterStandstill)
 TEST_F(RealMachineCommandTest, G4StopsDwellsAndStartsANewPolyline)
 {
     ASSERT_TRUE(machine->InitInOut());
+    // Every cycle of the module, as it runs (a test thread that samples can be kept off the
+    // processor for longer than the dwell on a busy computer).
+    std::mutex mutex;
     std::vector<std::pair<std::int64_t, std::int32_t>> samples; // module cycle, X counter
-    machine->RunText("%\nG64 G1 X5 F600\nG4 P0.5\nG1 X10\nM30\n");
-    while (machine->IsBusy()) {
-        const auto snapshot = Emulator().GetSnapshot();
-        samples.emplace_back(snapshot.cycles, snapshot.counters[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    Emulator().SetCycleObserver([&](std::int64_t cycle, const std::int32_t* counters) {
+        const std::lock_guard lock(mutex);
+        samples.emplace_back(cycle, counters[0]);
+    });
+    ASSERT_TRUE(RunToEnd("%\nG64 G1 X5 F600\nG4 P0.5\nG1 X10\nM30\n"));
+    Emulator().SetCycleObserver(nullptr);
     EXPECT_EQ(runner.lastError, 0);
     const auto first = std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.second == X5; });
     const auto last = std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.second > X5; });
