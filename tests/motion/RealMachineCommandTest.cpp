@@ -15,12 +15,6 @@ constexpr std::int32_t X20 = 8000;
 // One cycle's step at the planned speed of F600 (1.5 x 10 units/s), in counts.
 constexpr std::int32_t CycleStepCounts = 30;
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 5000)
-{
-    return WaitUntil(condition, ms);
-}
-
 } // namespace
 
 using RealMachineCommandTest = RealMachineLinkTest;
@@ -31,13 +25,13 @@ TEST_F(RealMachineCommandTest, M0PausesAtStandstillAndResumes)
 {
     ASSERT_TRUE(machine->InitInOut());
     machine->RunText("%\nG1 X5 F600\nM0\nG1 X10\nM30\n");
-    ASSERT_TRUE(WaitFor([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
     const auto paused = Emulator().GetSnapshot();
     EXPECT_EQ(paused.counters[0], X5);
     EXPECT_EQ(paused.positionsBuffered, 0);
     EXPECT_EQ(paused.flags & RealMachine::StatusMoving, 0u);
     machine->Resume();
-    ASSERT_TRUE(WaitFor([&] { return !machine->IsBusy() && (machine->GetFlags() & BackEnd::statePause) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy() && (machine->GetFlags() & BackEnd::statePause) == 0; }));
     EXPECT_EQ(runner.lastError, 0);
     EXPECT_EQ(Emulator().GetSnapshot().counters[0], 2 * X5);
 }
@@ -74,12 +68,12 @@ TEST_F(RealMachineCommandTest, M53P0EndsADeferredStopAfterStandstill)
         passed = true;
     };
     machine->RunText("");
-    ASSERT_TRUE(WaitFor([&] { return looping.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return looping.load(); }));
     machine->Break(false);
     EXPECT_TRUE(machine->GetFlags() & BackEnd::stateDeferredBreak);
     EXPECT_TRUE(machine->IsBusy()) << "the program goes on";
     gate = true;
-    ASSERT_TRUE(WaitFor([&] { return !machine->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_FALSE(passed);
     EXPECT_EQ(runner.lastError, UserBreakError);
     EXPECT_EQ(counterAtBreak, X20) << "the move before M53 P0 ran to its end first";

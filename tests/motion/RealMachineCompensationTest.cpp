@@ -44,7 +44,7 @@ struct Event {
     AxisIntVector steps;
 };
 
-class RecordingSink : public RealMachine::CycleSink {
+class CycleRecorder : public RealMachine::CycleSink {
 public:
     void SendDelayedVelocity(double velocity) override { events.push_back({true, velocity, {}}); }
     bool SendSteps(const AxisIntVector& steps) override
@@ -147,7 +147,7 @@ protected:
         Reload();
     }
 
-    RecordingSink sink;
+    CycleRecorder sink;
     std::unique_ptr<CompensatedMachine> machine;
 };
 

@@ -18,12 +18,6 @@ namespace {
 // a command releases ends its stream on its last whole step, up to this short of its end.
 constexpr std::int32_t CycleStepCounts = 30;
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 3000)
-{
-    return WaitUntil(condition, ms);
-}
-
 } // namespace
 
 // Keeps every record the module executes, in order.
@@ -426,7 +420,7 @@ TEST_F(RealMachineIoTest, ForceCloseTakesTheLinkDown)
     EXPECT_FALSE(machine->safety.IsOperative());
     EXPECT_FALSE(machine->IsConnectionLost());
     EXPECT_TRUE(machine->DriverFailed());
-    EXPECT_TRUE(WaitFor([&] { return !Emulator().GetSnapshot().linked; }));
+    EXPECT_TRUE(WaitUntil([&] { return !Emulator().GetSnapshot().linked; }));
     const auto lines = messages.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), GetErrorText(Error_t(NetworkError))), 1);
 }

@@ -17,12 +17,6 @@
 
 namespace {
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 5000)
-{
-    return WaitUntil(condition, ms);
-}
-
 // Input pins 10..15 are the module's input bits 0..5.
 constexpr int FirstInputPin = 10;
 
@@ -216,7 +210,7 @@ TEST_F(RealMachineJogTest, TheOperatorsStopIsQuietAndOtherErrorsAreShown)
 {
     ASSERT_TRUE(machine->InitInOut());
     machine->JogAxis(AxisY, true, 0.0, 10.0, false);
-    ASSERT_TRUE(WaitFor([&] { return machine->GetCurrentPosition()[AxisY] > 0.5; }));
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisY] > 0.5; }));
     machine->StopJog();
     ASSERT_TRUE(WaitManualIdle());
     EXPECT_TRUE(machine->GetFlags() & BackEnd::stateCatch);
@@ -256,7 +250,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     ASSERT_TRUE(TheIoMapping.AssignInputPin(20 + 1, FirstInputPin + LimitBit, false, ""));
     ASSERT_TRUE(machine->InitInOut());
     Emulator().SetInput(LimitBit, true);
-    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
     // The main window's I/O poll has seen the module stand on it.
     PollFresh();
 
@@ -266,7 +260,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     EXPECT_TRUE(Messages().empty());
 
     // The machine's own condition is back and stops the module on the switch again.
-    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
     PollFresh();
     machine->JogAxis(AxisX, false, 5.0, 10.0, false);
     ASSERT_TRUE(WaitManualIdle());
@@ -301,12 +295,12 @@ TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWith
     };
     machine->SetHandWheelPos(count, ticks, ticks);
     machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
-    ASSERT_TRUE(WaitFor([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().handwheelActive; }));
     EXPECT_TRUE(machine->IsHandWheelJogActive());
-    EXPECT_TRUE(WaitFor([&] { return std::fabs(machine->GetCurrentPosition()[AxisX]) < 0.002; }));
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(machine->GetCurrentPosition()[AxisX]) < 0.002; }));
 
     turn(1);
-    EXPECT_TRUE(WaitFor([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 0.1) < 0.002; }));
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 0.1) < 0.002; }));
 
     // Twenty counts more would reach 2.1: the target is held inside the limit at 1.05
     // (at whole counts while the wheel pushes past it, the spread counts still arriving
@@ -369,11 +363,11 @@ TEST_F(RealMachineJogTest, TheHandsetDisplayGetsItsMessageBytes)
         machine->SetHandWheelText(c.text);
         OnWorker([](JogMachine& m) { m.UpdateDisplay(); });
         TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
-        ASSERT_TRUE(WaitFor([&] { return handset.GetSnapshot().displayText == c.bytes; })) << c.text;
+        ASSERT_TRUE(WaitUntil([&] { return handset.GetSnapshot().displayText == c.bytes; })) << c.text;
         EXPECT_EQ(handset.GetSnapshot().displaySelector, 0x1234);
     }
     // Unchanged: nothing is sent again.
-    EXPECT_TRUE(WaitFor([&] { return handset.GetSnapshot().displayText == cases.back().bytes; }));
+    EXPECT_TRUE(WaitUntil([&] { return handset.GetSnapshot().displayText == cases.back().bytes; }));
 }
 
 TEST_F(RealMachineJogTest, TheLubricationOutputIsOnForThePulseLessOnePoll)

@@ -28,12 +28,6 @@ const std::vector<ConfigPair> TarvikSetUp = {
     {45, 22}, {46, 0},
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 3000)
-{
-    return WaitUntil(condition, ms);
-}
-
 } // namespace
 
 TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
@@ -49,7 +43,7 @@ TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
     TraceBuffer* trace = machine->GetTraceBuffer();
     ASSERT_NE(trace, nullptr);
     // (The output runs at the module's next cycle.)
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         return static_cast<std::uint16_t>(trace->CurrentRef() + 1) ==
                static_cast<std::uint16_t>(Emulator().GetSnapshot().refNum);
     }));
@@ -79,7 +73,7 @@ TEST_F(RealMachineLinkTest, ShutDownLeavesTheOutputsOffAndASecondIsHarmless)
     // Outputs on, at the module and in the mapping.
     const ModuleId id = TheIoMapping.GetPrimaryModule()->GetModuleId();
     ASSERT_TRUE(TheDriver.load()->SendOutputSync(id, 0xFFFF, nullptr, false));
-    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().outputs & 0xFFFF) == 0xFFFF; }));
+    ASSERT_TRUE(WaitUntil([&] { return (Emulator().GetSnapshot().outputs & 0xFFFF) == 0xFFFF; }));
     for (const int signal : {SafetySignal::SpindleForwardOut, SafetySignal::MistCoolantOut})
         TheIoMapping.GetOutput(signal)->isOn = true;
 
@@ -91,7 +85,7 @@ TEST_F(RealMachineLinkTest, ShutDownLeavesTheOutputsOffAndASecondIsHarmless)
     for (const int signal : {SafetySignal::SpindleForwardOut, SafetySignal::MistCoolantOut})
         EXPECT_FALSE(TheIoMapping.GetOutput(signal)->isOn) << signal;
     EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetModuleId(), 0u) << "closed";
-    ASSERT_TRUE(WaitFor([&] { return !Emulator().GetSnapshot().linked; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Emulator().GetSnapshot().linked; }));
 
     const auto before = Emulator().GetCounters();
     machine->ShutdownInOut();
@@ -112,7 +106,7 @@ TEST_F(RealMachineLinkTest, AFailedStartLeavesNoModuleOpen)
     EXPECT_FALSE(machine->InitInOut());
     EXPECT_FALSE(machine->safety.IsOperative());
     EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetModuleId(), 0u);
-    EXPECT_TRUE(WaitFor([&] { return !Emulator().GetSnapshot().linked; })) << "the primary module was closed";
+    EXPECT_TRUE(WaitUntil([&] { return !Emulator().GetSnapshot().linked; })) << "the primary module was closed";
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopLinkDown);
 }
 
@@ -176,10 +170,10 @@ TEST_F(RealMachineLinkTest, AFailedDriverCallClosesTheLinkOnce)
     ASSERT_TRUE(machine->InitInOut());
     const ModuleId id = TheIoMapping.GetPrimaryModule()->GetModuleId();
     machine->RunText("%\nG1 X40 F1200\nG1 Y40\nM30\n");
-    ASSERT_TRUE(WaitFor([&] { return Emulator().GetSnapshot().positionsBuffered > 100; }));
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().positionsBuffered > 100; }));
     // The link goes down under the machine: its next call fails.
     TheDriver.load()->CloseModule(id);
-    ASSERT_TRUE(WaitFor([&] { return !machine->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_EQ(runner.lastError, NetworkError);
     EXPECT_FALSE(machine->safety.IsOperative());
     EXPECT_TRUE(machine->DriverFailed());
