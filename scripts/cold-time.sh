@@ -64,7 +64,7 @@ for preset in $presets; do
   fi
   echo "-- $preset: dearest compile units and links (s)"
   # .ninja_log: start end mtime output hash, in ms; a clean build has each output once.
-  awk 'NR > 1 { printf "%8.1f %s\n", ($2 - $1) / 1000, $4 }' "build/$preset/.ninja_log" | sort -rn | head -10
+  awk 'NR > 1 { printf "%8.1f %s\n", ($2 - $1) / 1000, $4 }' "build/$preset/.ninja_log" | sort -rn | head -10 || true
   if [ "$build_only" = 0 ]; then
     echo "-- $preset: longest test entries (s)"
     awk '{ print $3, $1 }' "build/$preset/Testing/Temporary/CTestCostData.txt" 2>/dev/null | grep -E '^[0-9.]+ ' | sort -rn | head -10 || true
