@@ -6,21 +6,25 @@
 // reliably) are recorded and answered from `boxAnswers` without being shown. Every other
 // modal dialog is shown for real; while it is up, the scripted steps run in turn, one try
 // every 50 ms, pressing real keys (wxUIActionSimulator). A step returns true when it is
-// done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
-// sent again when their effect does not show within a while, since the first events
-// after a dialog opens may reach the X server before the dialog takes input. A dialog
-// still open 10 s after it appeared is ended with wxID_ABORT and the test fails.
+// done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys and
+// clicks are sent again when they did not reach their window within a while, since the
+// first events after a dialog opens may reach the X server before the dialog takes input;
+// once one has reached it, the step waits for its effect however long a busy computer
+// takes (a second click would undo a toggle, a second Enter could end the next dialog). A
+// dialog still open 60 s after it appeared is ended with wxID_ABORT and the test fails.
 //
 // GUI thread only.
 
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <deque>
@@ -29,7 +33,7 @@
 #include <string>
 #include <vector>
 
-class DialogOperator : public wxModalDialogHook {
+class DialogOperator : public wxModalDialogHook, private wxEventFilter {
 public:
     using Clock = std::chrono::steady_clock;
     using Finder = std::function<wxWindow*(wxDialog&)>;
@@ -47,12 +51,14 @@ public:
     DialogOperator()
     {
         Register();
+        wxEvtHandler::AddFilter(this);
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
         timer_.Start(kTickMs);
     }
     ~DialogOperator() override
     {
         timer_.Stop();
+        wxEvtHandler::RemoveFilter(this);
         Unregister();
     }
 
@@ -64,7 +70,7 @@ public:
             auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
             if (!ctrl) return Fail("no such field");
             if (ctrl->GetValue() == text) return true;
-            if (!Focus(ctrl) || !Due(*last)) return false;
+            if (!Focus(ctrl) || !Due(*last, ctrl)) return false;
             ctrl->SelectAll();
             if (text.empty())
                 wxUIActionSimulator().Char(WXK_BACK);
@@ -79,7 +85,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
             if (done(d)) return true;
-            if (Due(*last)) ClickOn(target(d));
+            if (Due(*last, target(d))) ClickOn(target(d));
             return false;
         }};
     }
@@ -88,7 +94,7 @@ public:
     {
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
-                    if (Due(*last)) ClickOn(target(d));
+                    if (Due(*last, target(d))) ClickOn(target(d));
                     return false;
                 },
                 true};
@@ -116,7 +122,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
             if (wxWindow::FindFocus() == next(d)) return true;
-            if (!Focus(field(d)) || !Due(*last)) return false;
+            if (!Focus(field(d)) || !Due(*last, field(d))) return false;
             wxUIActionSimulator().Char(key);
             return false;
         }};
@@ -127,7 +133,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
                     if (field && !Focus(field(d))) return false;
-                    if (Due(*last)) wxUIActionSimulator().Char(key);
+                    if (Due(*last, field ? field(d) : &d)) wxUIActionSimulator().Char(key);
                     return false;
                 },
                 true};
@@ -170,7 +176,7 @@ protected:
 private:
     static constexpr int kTickMs = 50;
     static constexpr auto kResend = std::chrono::milliseconds(400);
-    static constexpr auto kGiveUp = std::chrono::seconds(10);
+    static constexpr auto kGiveUp = std::chrono::seconds(60);
 
     static bool Fail(const char* why)
     {
@@ -184,11 +190,29 @@ private:
         window->SetFocus();
         return false;
     }
-    static bool Due(Clock::time_point& last)
+    // Whether to send to `window` (again): not while a press of a key or the mouse sent
+    // before has reached it or a window inside it, nor within kResend of the last send.
+    static bool Due(Clock::time_point& last, wxWindow* window)
     {
+        if (last != Clock::time_point() && Reached(window)) return false;
         if (Clock::now() - last < kResend) return false;
         last = Clock::now();
+        reached_ = nullptr;
         return true;
+    }
+    static bool Reached(wxWindow* window)
+    {
+        for (wxWindow* w = reached_.get(); w && window; w = w->GetParent())
+            if (w == window) return true;
+        return false;
+    }
+    // Notes the window a key or mouse button press reaches.
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_KEY_DOWN || type == wxEVT_CHAR_HOOK)
+            if (auto* window = wxDynamicCast(event.GetEventObject(), wxWindow)) reached_ = window;
+        return Event_Skip;
     }
 
     void Tick()
@@ -203,6 +227,8 @@ private:
         if (steps.front().act(*current_) && !steps.front().closesDialog) steps.pop_front();
     }
 
+    // The window the last press reached since the last send (GUI thread only).
+    static inline wxWeakRef<wxWindow> reached_;
     wxTimer timer_;
     wxDialog* current_ = nullptr;
     Clock::time_point openedAt_;
