@@ -321,7 +321,13 @@ function(corvanto_tests name)
     # only in a process of its own (state another test left behind) fails here. It is the
     # longest entry of its executable, so CTest starts it first. It prints only the failures
     # and the summary, so that a failure stands near the top of its output.
+    # Its pictures go to a folder of its own, apart from those of the tests run alone beside
+    # it (tests/support/Screenshot.h).
     add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
-    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${test_data}" ${lock})
+    set(whole_env "${test_data}")
+    if(ARG_GUI)
+      list(APPEND whole_env "CORVANTO_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${exe}")
+    endif()
+    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${whole_env}" ${lock})
   endforeach()
 endfunction()

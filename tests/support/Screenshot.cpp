@@ -12,23 +12,29 @@
 #include <cstdlib>
 #include <thread>
 
-namespace {
-
-// The artefact's file, named after the running test; an earlier picture of that name is
-// removed.
-std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, const std::string& suffix)
+std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, const std::string& suffix,
+                                   const std::string& extension)
 {
     const char* env = std::getenv("CORVANTO_ARTEFACTS");
-    const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : defaultFolder;
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path root = env && *env ? std::filesystem::path(env) : defaultFolder;
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
-    if (!suffix.empty()) name += "-" + suffix;
-    const std::filesystem::path file = folder / (name + ".png");
+    const std::string testName = std::string(test->test_suite_name()) + "." + test->name();
+    const std::filesystem::path folder = root / testName;
+    // The pictures of an earlier run of this test go at its first picture in this run (a
+    // picture it no longer takes would otherwise stay beside the new ones).
+    static const testing::TestInfo* lastCleared = nullptr;
+    std::error_code ec;
+    if (lastCleared != test) {
+        lastCleared = test;
+        std::filesystem::remove_all(folder, ec);
+    }
+    std::filesystem::create_directories(folder, ec);
+    const std::filesystem::path file = folder / (testName + (suffix.empty() ? "" : "-" + suffix) + extension);
     std::filesystem::remove(file, ec);
     return file;
 }
+
+namespace {
 
 // The area of the screen as the server shows it now, saved as PNG.
 bool SaveArea(int x, int y, int width, int height, const std::filesystem::path& file)
