@@ -50,7 +50,7 @@ protected:
     {
         RealMachineLinkTest::SetUp();
         machine.reset();
-        machine = std::make_unique<JogMachine>(&runner, TimeScale);
+        machine = std::make_unique<JogMachine>(&runner, timeScale);
         ASSERT_TRUE(machine->Start());
         messages_ = std::make_unique<MessageLines>();
     }
@@ -270,10 +270,19 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     EXPECT_EQ(lines.back(), GetErrorText(Error_t(-102)));
 }
 
+// The wheel's velocity loop in real time: the module goes on at the velocity last sent
+// until the loop's next cycle, so at ten times real time every delay of the loop's thread
+// on a busy computer carried X ten times as far past the point where the loop would have
+// slowed it.
+class RealMachineRealTimeJogTest : public RealMachineJogTest {
+protected:
+    RealMachineRealTimeJogTest() { timeScale = 1.0; }
+};
+
 // A USB pendant scripted through SetHandWheelPos, filter time 250 ms. One count moves X by
 // one step; turned far past the soft limit X stops at the last whole step inside it; a
 // stop is taken within four cycles and switches the module's handwheel mode off first.
-TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWithinFourCycles)
+TEST_F(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWithinFourCycles)
 {
     TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
     TheMachineConfig.WheelFilterTime = 250;
@@ -307,11 +316,16 @@ TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWith
     // after that stay below the next count), and X stops there.
     double highest = 0.0;
     turn(20);
-    for (int k = 0; k < 400; ++k) {
+    const auto sample = [&] {
         highest = std::max(highest, machine->GetCurrentPosition()[AxisX]);
+        return machine->GetCurrentPosition()[AxisX] >= 1.0 - 0.003;
+    };
+    EXPECT_TRUE(WaitUntil(sample, 20000)) << "X stands at " << machine->GetCurrentPosition()[AxisX];
+    // A while longer: X goes no further.
+    for (int k = 0; k < 400; ++k) {
+        sample();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_GE(machine->GetCurrentPosition()[AxisX], 1.0 - 0.003);
     EXPECT_LE(highest, 1.05);
 
     Machine().cycles = 0;

@@ -136,6 +136,9 @@ class RealMachineLinkTest : public MachineStateTest {
 protected:
     static constexpr double TimeScale = 10.0;
     static constexpr double CountsPerUnit = 400.0;
+    // The scale of this test's module and machine: a fixture that must run in real time
+    // sets it in its constructor.
+    double timeScale = TimeScale;
     // Pins of the mapped signals.
     static constexpr int EStopPin = 11;
     static constexpr int EStopBit = 1;
@@ -189,7 +192,7 @@ protected:
         EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::MistCoolantOut, MistPin, ""));
         TheIoMapping.CloseModules();
 
-        machine = std::make_unique<LinkedRealMachine>(&runner, TimeScale);
+        machine = std::make_unique<LinkedRealMachine>(&runner, timeScale);
         ASSERT_TRUE(machine->Start());
     }
     void TearDown() override
@@ -207,7 +210,7 @@ protected:
     virtual void ConnectModule(const EmulatorConfig& config)
     {
         scope_ = std::make_unique<EmulatedDriverScope>();
-        module_ = std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale);
+        module_ = std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, timeScale);
     }
     virtual void Disconnect()
     {
@@ -219,7 +222,7 @@ protected:
     // A further module on the in-memory wire of the first, on the same time scale.
     ModuleEmulator& AddModule(const EmulatorConfig& config)
     {
-        extra_.push_back(std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale));
+        extra_.push_back(std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, timeScale));
         return extra_.back()->Emulator();
     }
 

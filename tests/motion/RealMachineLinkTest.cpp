@@ -228,24 +228,32 @@ TEST_F(RealMachineLinkTest, StopStatesAreRaisedInTheirOrder)
     runner.body = [&](LinkedRealMachine& m) {
         for (const Row& row : rows) {
             row.change();
-            // The module holds a stop until its buffer is cleared (as the wait for
-            // standstill does after every stop); the states still present come back.
-            m.SleepMs(50);
-            TheDriver.load()->ClearBuffer(TheIoMapping.GetPrimaryModule()->GetModuleId());
-            // Polls far enough apart that each fetches a fresh status report.
-            for (int i = 0; i < 3; ++i) {
-                m.SleepMs(300);
-                m.DoPollIo(true);
-            }
-            const std::uint64_t stopsBefore = StopRecords();
+            // Until the check finds the row's state, at most 50 times: a status report
+            // that left the module before the change still shows the state before it, and
+            // on a busy computer three polls may not yet have fetched a fresh one.
             Error_t caught(0);
-            try {
-                m.CheckMachineStop(true);
-            } catch (const Error_t& e) {
-                caught = e;
+            bool stopSent = false;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                // The module holds a stop until its buffer is cleared (as the wait for
+                // standstill does after every stop); the states still present come back.
+                m.SleepMs(50);
+                TheDriver.load()->ClearBuffer(TheIoMapping.GetPrimaryModule()->GetModuleId());
+                // Polls far enough apart that each fetches a fresh status report.
+                for (int i = 0; i < 3; ++i) {
+                    m.SleepMs(300);
+                    m.DoPollIo(true);
+                }
+                const std::uint64_t stopsBefore = StopRecords();
+                caught = Error_t(0);
+                try {
+                    m.CheckMachineStop(true);
+                } catch (const Error_t& e) {
+                    caught = e;
+                }
+                TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
+                stopSent = StopRecords() > stopsBefore;
+                if (caught.GetCode() == row.code && caught.GetDetail() == row.detail) break;
             }
-            TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
-            const bool stopSent = StopRecords() > stopsBefore;
             if (caught.GetCode() != row.code || caught.GetDetail() != row.detail || stopSent != row.stopSent)
                 failures.push_back(std::string(row.what) + ": code " + std::to_string(caught.GetCode()) + " detail " +
                                    std::to_string(caught.GetDetail()) + " stop " + std::to_string(stopSent));

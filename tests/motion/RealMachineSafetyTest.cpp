@@ -74,7 +74,7 @@ protected:
     {
         RealMachineLinkTest::SetUp();
         machine.reset();
-        machine = std::make_unique<ClockedOutputsMachine>(&runner, TimeScale);
+        machine = std::make_unique<ClockedOutputsMachine>(&runner, timeScale);
         ASSERT_TRUE(machine->Start());
         ASSERT_TRUE(TheIoMapping.AssignOutputPin(ServoEnableOut, EnablePin, ""));
         ASSERT_TRUE(TheIoMapping.AssignOutputPin(HoldingBrakeOut, BrakePin, ""));
