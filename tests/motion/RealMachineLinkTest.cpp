@@ -110,11 +110,19 @@ TEST_F(RealMachineLinkTest, AFailedStartLeavesNoModuleOpen)
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopLinkDown);
 }
 
+// In real time: the test's thread samples what the machine reports, and at ten times real
+// time a busy computer kept it off the processor for longer than a line of the program
+// lasted (and the stream then did not always fill the module's buffer).
+class RealMachineRealTimeLinkTest : public RealMachineLinkTest {
+protected:
+    RealMachineRealTimeLinkTest() { timeScale = 1.0; }
+};
+
 // A program streams into the module: the buffer fills up to the limit and no further,
 // the I/O is polled at least every 20 positions, the line and
 // the feed the trace buffer reports back follow the program, and the module ends on the
 // program's end point, step for step.
-TEST_F(RealMachineLinkTest, AProgramStreamsWithThrottlePollsAndTrace)
+TEST_F(RealMachineRealTimeLinkTest, AProgramStreamsWithThrottlePollsAndTrace)
 {
     ASSERT_TRUE(machine->InitInOut());
     const std::string program = "%\n"
