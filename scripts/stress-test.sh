@@ -7,7 +7,7 @@
 # --no-build   take build/release as it is
 # The ctest arguments pick the tests, e.g. `-- -LE e2e` or `-- -L gui -R Frame`; the suite
 # runs as the test command runs it (`ctest --preset release -j <processors>`). Each run's
-# output is kept in build/release/stress/run-<n>.log; the summary names every test that
+# output is kept in build/release/stress/<start>/run-<n>.log; the summary names every test that
 # failed and in which runs. The exit code is 0 only when every run was green.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,9 +30,9 @@ if [ "$build" = 1 ]; then
   scripts/build.sh release
 fi
 
-out=build/release/stress
+out=build/release/stress/$(date +%Y%m%d-%H%M%S)-$$
 mkdir -p "$out"
-rm -f "$out"/run-*.log
+echo "the runs' output: $out"
 
 # The load: busy loops at normal priority, as a parallel compile beside the suite would be.
 stress-ng --cpu "$load" --cpu-method ackermann --quiet &
