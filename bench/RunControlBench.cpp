@@ -10,15 +10,22 @@
 //    on its own pacing) and status-bar writes they cause; target none. Counted twice: all
 //    paints while the poll runs, and the paints that single ticks cause in a window that
 //    was quiet before each of them.
-// 3. A program of 1,000,000 lines opened (code list shown, preview built with its
-//    progress dialog): the longest gap between two delivered timer ticks during the load,
-//    that is the longest the window stood still; target under 100 ms.
+// 3. Programs of 100,000 and 1,000,000 lines opened (code list shown, preview built with
+//    its progress dialog), the straight moves and half circles of bench/ArcProgram.h: the
+//    longest gap between two delivered timer ticks during each load, that is the longest
+//    the window stood still; target under 100 ms.
+//
+// A test of its own, run first: a program of one line of 100 MB opened, and the window
+// left to show it for a second. The process's peak resident memory over that time (its
+// high-water mark, reset before the load) less what it held before, over the file's
+// size; target at most 3.
 #include "app/Corvanto2Frame.h"
 #include "machine/BackEnd.h"
 #include "runctl/PrgExecState.h"
 #include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
 
+#include "ArcProgram.h"
 #include "FrameFixture.h"
 
 #include <wx/statusbr.h>
@@ -28,6 +35,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -123,9 +131,66 @@ void PumpUntilQuiet(const TickWatch& watch, Clock::duration quiet, Clock::durati
     }
 }
 
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM"); 0 when it cannot be read.
+std::size_t StatusBytes(const std::string& field)
+{
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.compare(0, field.size() + 1, field + ":") != 0) continue;
+        std::istringstream value(line.substr(field.size() + 1));
+        std::size_t kilobytes = 0;
+        value >> kilobytes;
+        return kilobytes * 1024;
+    }
+    return 0;
+}
+
+// Sets the process's resident high-water mark back to what it holds now.
+bool ResetPeakMemory()
+{
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
+
 class RunControlBench : public Corvanto2FrameTest {};
 
 } // namespace
+
+TEST_F(RunControlBench, OneLineOf100MegabytesInMemory)
+{
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    const std::string path = (root_.Path() / "oneline.nc").string();
+    constexpr std::size_t LineBytes = 100u << 20;
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << "%\n";
+        const std::string words = "X1 Y2 ";
+        std::string chunk;
+        while (chunk.size() + words.size() <= (1u << 20)) chunk += words;
+        for (std::size_t written = 0; written < LineBytes; written += chunk.size())
+            out.write(chunk.data(), static_cast<std::streamsize>(std::min(chunk.size(), LineBytes - written)));
+        out << "\nM2\n";
+    }
+    const double fileBytes = static_cast<double>(std::filesystem::file_size(path));
+    // Settled first, so that what the window does anyway is not counted.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(500));
+    ASSERT_TRUE(ResetPeakMemory()) << "the high-water mark cannot be reset (/proc/self/clear_refs)";
+    const std::size_t before = StatusBytes("VmRSS");
+    const auto start = Clock::now();
+    frame->LoadNcFile(path, "");
+    const auto loaded = Clock::now();
+    PumpUntil([] { return false; }, std::chrono::seconds(1));
+    const std::size_t peak = StatusBytes("VmHWM");
+    const std::size_t after = StatusBytes("VmRSS");
+    std::printf("one line of 100 MB: loaded in %.0f ms; resident before %.0f MB, peak %.0f MB, after %.0f MB; "
+                "peak over before %.2f times the file (target <= 3)\n",
+                Ms(loaded - start), before / 1048576.0, peak / 1048576.0, after / 1048576.0,
+                static_cast<double>(peak - before) / fileBytes);
+    std::printf("  the window says: %s (%d list items)\n", frame->GetParser().GetMessage().c_str(),
+                frame->GetCodeList()->GetItemCount());
+}
 
 TEST_F(RunControlBench, PollTickAndLoad)
 {
@@ -230,28 +295,26 @@ TEST_F(RunControlBench, PollTickAndLoad)
                     Ticks, caused, unsettled);
     }
 
-    // 3. A million lines.
-    const std::string big = (root_.Path() / "million.nc").string();
-    {
-        std::ofstream out(big);
-        out << "%\nG1 F6000\n";
-        for (int i = 0; i < 999996; ++i) out << (i % 2 ? "G1 X10 Y" : "G1 X20 Y") << (i % 100) << "\n";
-        out << "M2\n";
+    // 3. Programs opened.
+    for (const long lines : {100000L, 1000000L}) {
+        const std::string path = (root_.Path() / ("lines" + std::to_string(lines) + ".nc")).string();
+        // The program's own lines besides the moves: five.
+        WriteProgram(path, lines - 5);
+        TickWatch watch(frame);
+        const auto start = Clock::now();
+        frame->LoadNcFile(path, "");
+        const auto end = Clock::now();
+        std::vector<Clock::time_point> marks{start};
+        for (const auto& t : watch.starts) marks.push_back(t);
+        marks.push_back(end);
+        Clock::duration longest{};
+        std::size_t at = 0;
+        for (std::size_t i = 1; i < marks.size(); ++i)
+            if (marks[i] - marks[i - 1] > longest) longest = marks[i] - marks[i - 1], at = i;
+        std::printf("%ld lines: loaded in %.0f ms, %zu list items, %zu ticks during the load, longest gap %.1f ms "
+                    "(gap %zu of %zu; target < 100 ms)\n",
+                    lines, Ms(end - start), static_cast<std::size_t>(frame->GetCodeList()->GetItemCount()),
+                    watch.starts.size(), Ms(longest), at, marks.size() - 1);
+        EXPECT_TRUE(frame->GetExecState().IsStartable()) << frame->GetParser().GetMessage();
     }
-    TickWatch watch(frame);
-    const auto start = Clock::now();
-    frame->LoadNcFile(big, "");
-    const auto end = Clock::now();
-    std::vector<Clock::time_point> marks{start};
-    for (const auto& t : watch.starts) marks.push_back(t);
-    marks.push_back(end);
-    Clock::duration longest{};
-    std::size_t at = 0;
-    for (std::size_t i = 1; i < marks.size(); ++i)
-        if (marks[i] - marks[i - 1] > longest) longest = marks[i] - marks[i - 1], at = i;
-    std::printf("1,000,000 lines: loaded in %.0f ms, %zu list items, %zu ticks during the load, longest gap %.1f ms "
-                "(gap %zu of %zu; target < 100 ms)\n",
-                Ms(end - start), static_cast<std::size_t>(frame->GetCodeList()->GetItemCount()), watch.starts.size(),
-                Ms(longest), at, marks.size() - 1);
-    EXPECT_TRUE(frame->GetExecState().IsStartable()) << frame->GetParser().GetMessage();
 }

@@ -105,14 +105,23 @@ void ModuleEmulator::ProcessFrame(const uint8_t* frame, size_t size)
         ++counters_.shortFrames;
         return;
     }
-    // A payload whose records run past its end is not trusted at all.
+    // A payload whose records run past its end, or that holds a record of an unknown code
+    // or of a length that does not fit its code, is not trusted at all: none of its
+    // records runs, and it is not acknowledged.
     const uint8_t* payload = frame + LinkOffPayload;
     CommandReader reader(payload, header.len);
     CommandView view;
+    bool decodable = true;
     while (reader.Next(view)) {
+        DecodedCommand record;
+        decodable = DecodeCommand(view, record) && decodable;
     }
     if (reader.Truncated()) {
         ++counters_.forgedFrames;
+        return;
+    }
+    if (!decodable) {
+        ++counters_.badRecords;
         return;
     }
     HandleNumbered(header, payload, header.len, false);
@@ -205,10 +214,7 @@ void ModuleEmulator::RunPayload(const uint8_t* payload, size_t length, Reply& re
     CommandView view;
     while (reader.Next(view)) {
         DecodedCommand record;
-        if (!DecodeCommand(view, record)) {
-            ++counters_.badRecords;
-            continue;
-        }
+        if (!DecodeCommand(view, record)) continue; // not taken in (ProcessFrame)
         RunRecord(record, reply);
         ++counters_.recordsRun;
         if (observer_) observer_(record);

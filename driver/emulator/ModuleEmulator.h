@@ -23,9 +23,10 @@
 //   reference number, the blocks taken and the highest block address; a complete image
 //   of 32800 bytes reports gauge 4095, which with its last block's address above 32575
 //   is the computer's sign of an accepted image);
-// - drops and counts what it cannot trust: frames shorter than their length field says,
-//   payloads whose records run past their end, records whose length does not fit their
-//   code (the rest of the frame still runs);
+// - drops whole, unacknowledged, and counts what it cannot trust: frames shorter than
+//   their length field says, payloads whose records run past their end, and payloads
+//   holding a record of an unknown code or of a length that does not fit its code (none
+//   of their records runs);
 // - puts faults on its frames on request (FaultInjector, each direction on its own).
 //
 // Threads: every entry may be called from any thread (a wire's receive thread, the
@@ -74,7 +75,7 @@ public:
         uint64_t duplicates = 0;    // frames executed already (acknowledged again)
         uint64_t heldBack = 0;      // frames that overtook a missing one
         uint64_t beyondWindow = 0;  // frames too far ahead
-        uint64_t badRecords = 0;    // unknown code or length not fitting the code
+        uint64_t badRecords = 0;    // frames with a record of an unknown code or a length not fitting it
         uint64_t recordsRun = 0;
         uint64_t rescoms = 0;
         uint64_t endcoms = 0;

@@ -85,6 +85,9 @@ void MotionUnit::QueueAcceleration(const uint16_t words[4], bool longForm)
 
 void MotionUnit::QueueVelocity(uint16_t word)
 {
+    // The velocity the held motion waits for: the entries run on (the record itself takes
+    // effect at its place in the stream).
+    if (word != 0) velocityHold_ = false;
     Item item;
     item.kind = ItemKind::Velocity;
     item.words[0] = word;
@@ -266,7 +269,10 @@ void MotionUnit::ExecuteItem(const Item& item)
     if (item.hasRef) refNum_ = item.refNum;
     switch (item.kind) {
     case ItemKind::Position: break;
-    case ItemKind::Velocity: velocityWord_ = item.words[0]; break;
+    case ItemKind::Velocity:
+        velocityWord_ = item.words[0];
+        velocityHold_ = velocityWord_ == 0;
+        break;
     case ItemKind::Acceleration:
         rampWord_ = item.words[0];
         filterWord_ = item.words[1];
@@ -304,7 +310,7 @@ void MotionUnit::ExecuteLeadingItems()
 bool MotionUnit::StartNextSegment()
 {
     ExecuteLeadingItems();
-    if (items_.empty()) return false;
+    if (items_.empty() || velocityHold_) return false;
     const Item& item = items_.front();
     refNum_ = item.refNum;
     for (int i = 0; i < MaxAxes; ++i) {
@@ -417,9 +423,13 @@ uint16_t MotionUnit::Gauge() const
 uint8_t MotionUnit::Flags() const
 {
     uint8_t flags = 0;
-    const bool working = positions_ > 0 && rate_ > 0.0 && !(halted_ && !haltRamped_);
+    // Records ahead of the next entry run at the next cycle and may bring the velocity.
+    const bool waiting =
+        velocityHold_ && !inSegment_ && !items_.empty() && items_.front().kind == ItemKind::Position;
+    const bool working = positions_ > 0 && rate_ > 0.0 && !(halted_ && !haltRamped_) && !waiting;
     if (moved_ || working) flags |= ModuleFlagRunning;
     if (estopActive_ || estopLatched_) flags |= ModuleFlagEStop;
+    if (waiting) flags |= ModuleFlagSelfStop;
     if (stopMatched_) flags |= ModuleFlagStopMatched;
     return flags;
 }

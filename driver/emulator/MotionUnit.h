@@ -10,6 +10,13 @@
 // counts; the unit widens them against the previous entry. The status names the entry
 // being executed (refNum) and counts the entries still to run (gauge).
 //
+// Velocity 0 holds the motion once it takes effect: entries behind it wait until the next
+// velocity (not 0) comes in (the driver follows an output, PWM or output word sent on its
+// own with velocity 0, so the motion waits for the computer's next velocity; that
+// velocity releases the entries wherever it stands in the stream, and takes effect at its
+// place). While entries wait so, the module reports that it stopped by itself (flag 0x4).
+// Before any velocity came, entries run.
+//
 // Feed override 0 ramps the consumption down to standstill (the velocity step per cycle
 // is ramp / velocity of the entries' nominal speed) and keeps the buffer; a later value
 // ramps it up again. Stop motion (5) halts at once. The stop masks halt the unit when a
@@ -80,7 +87,8 @@ public:
     // ---- Status ------------------------------------------------------------------------------
     uint16_t Gauge() const;
     int16_t RefNum() const { return static_cast<int16_t>(refNum_); }
-    uint8_t Flags() const; // 0x1 running, 0x2 e-stop, 0x8 stop masks matched
+    // 0x1 running, 0x2 e-stop, 0x4 entries wait for a velocity, 0x8 stop masks matched
+    uint8_t Flags() const;
     uint32_t Inputs() const { return inputs_; }
     int Axes() const { return axes_; }
     int32_t Counter(int axis) const;
@@ -154,6 +162,7 @@ private:
     double rate_ = 1.0; // entries per cycle
     uint16_t feedOverride_ = 1024;
     uint16_t velocityWord_ = 0;
+    bool velocityHold_ = false; // velocity 0 took effect: entries wait for the next one
     uint16_t rampWord_ = 0;
     uint16_t filterWord_ = 0;
     uint16_t stopWord_ = 0;

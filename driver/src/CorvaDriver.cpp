@@ -468,10 +468,9 @@ bool CorvaDriver::ReadParameterWords(ModuleId id, uint16_t index, int32_t* words
     if (!module) return false;
     CommandRecord record;
     if (!EncodeReadParameterWords(record, index, count)) return RangeError(*module);
-    if (!Send(*module, record, true)) return false;
-    module->WaitAllAcked();
-    module->CopyParameterWords(words, count);
-    return true;
+    if (module->ReadParameterWords(record, words, count)) return true;
+    core_->SetModuleError(*module, DriverErrorModuleState);
+    return false;
 }
 
 bool CorvaDriver::SetThc(ModuleId id, bool on, int axis, double factor, double setPointVolts, double secondVolts,

@@ -62,10 +62,11 @@ public:
     // Opens a FREE module: a directed scan on its card, then CONNECTED. False, without an
     // error of its own, when the module is missing, not FREE or did not answer.
     bool OpenModule(ModuleId id, bool forUpdate);
-    // Lenient: ENDCOM, FREE when it was CONNECTED and DOWN otherwise, link reset, its card
-    // stops listening for it.
+    // Lenient: ENDCOM (none into a bad or broken link: the lost link is logged), FREE when
+    // it was CONNECTED and DOWN otherwise, link reset, its card stops listening for it.
     bool CloseModule(ModuleId id);
-    // More than six no-acknowledge expiries in a row; false for a module not in the registry.
+    // More than six no-acknowledge expiries in a row, or a BROKEN link; false for a module
+    // not in the registry.
     bool IsConnectionBad(ModuleId id);
     // Lenient: CONNECTED: a NOP when `wait` or nothing came for 20 ms, then (wait) all
     // frames acknowledged. UPDATE: all acknowledged. BROKEN: false.
@@ -114,6 +115,8 @@ public:
 
     // ---- Parameters, devices and update (strict unless stated) ---------------------------
     bool SetParameterWords(ModuleId id, uint16_t index, const uint32_t* words, int count);
+    // The words of the module's reply to this request (asked again when the reply was
+    // lost); error 2 when no reply came or the link went meanwhile.
     bool ReadParameterWords(ModuleId id, uint16_t index, int32_t* words, int count);
     bool SetThc(ModuleId id, bool on, int axis, double factor, double setPointVolts, double secondVolts, int32_t lower,
                 int32_t upper, int32_t velocity, double acceleration, bool automatic, bool invert);

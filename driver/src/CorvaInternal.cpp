@@ -19,6 +19,9 @@ constexpr int32_t LogNotable = DriverLogCategory | 2;
 constexpr int32_t LogOperations = DriverLogCategory | 3;
 // Broadcast scans go on while new modules appear, but at least this many passes.
 constexpr int MinimumPasses = 3;
+// An open whose module left the last pass unanswered (its reset went unseen) resets it
+// again, up to this many times.
+constexpr int OpenExtraPasses = 5;
 
 bool IsFreeOrDown(NetworkBuffer::LinkState state)
 {
@@ -176,7 +179,16 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
     else
         for (auto& card : adapters_) cards.push_back(card.get());
 
+    // An open must end with the module answering the last RESCOM it may have taken: each
+    // RESCOM resets the module's numbering, and a reset whose identification was lost
+    // leaves the two ends out of step. A pass it did not answer is followed by another, up
+    // to OpenExtraPasses; so is a module slow to answer at all (a busy computer).
+    const std::shared_ptr<ModuleInfo> opened = adapter != nullptr ? FindModuleByMac(target) : nullptr;
+    bool answeredAny = false;
+    bool answeredLast = false;
+    int extraPasses = 0;
     for (int pass = 0;; ++pass) {
+        const uint32_t identifiedBefore = opened ? opened->Identifications() : 0;
         for (NetInterface* card : cards) {
             if (pass == 0) card->StartListening();
             SendToAdapter(*card, target, adapter == nullptr);
@@ -184,10 +196,18 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
         const size_t before = ModuleCount();
         std::this_thread::sleep_for(std::chrono::microseconds(scanPassUs_));
         const bool grew = ModuleCount() > before;
+        answeredLast = opened && opened->Identifications() != identifiedBefore;
+        answeredAny = answeredAny || answeredLast;
         if (!broadcast && grew) break;
-        if (pass + 1 >= MinimumPasses && !grew) break;
+        if (pass + 1 >= MinimumPasses && !grew) {
+            if (!opened || answeredLast || extraPasses == OpenExtraPasses) break;
+            ++extraPasses;
+            SharedLogPrint(LogNotable, "Scan: %s did not answer the last RESCOM, once more", FormatMac(target).c_str());
+        }
     }
     scanCount_.fetch_sub(1, std::memory_order_acq_rel);
+    // The module to open is kept for it only when its last reset was seen.
+    const bool keepForOpen = adapter != nullptr && (!opened || answeredLast);
 
     bool result = false;
     std::vector<std::shared_ptr<ModuleInfo>> removed;
@@ -204,7 +224,7 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
             }
             if (state == NetworkBuffer::StatRescom) {
                 const std::string mac = FormatMac(module.ModuleMac());
-                if (adapter == nullptr) {
+                if (!keepForOpen) {
                     NetInterface* card = module.Adapter();
                     uint8_t endcom[LinkHeaderBytes];
                     BuildControlFrame(endcom, module.ModuleMac(), card != nullptr ? card->Mac() : MacAddress{},
@@ -243,6 +263,7 @@ void CorvaInternal::HandleIdentification(NetInterface& adapter, const uint8_t* f
     if (module) {
         module->NewModule(adapter, frame, length);
     } else {
+        if (CardIsFull(adapter, view.header.source)) return;
         auto fresh = std::make_shared<ModuleInfo>(id, jobs_, alarm_, statistics_);
         fresh->NewModule(adapter, frame, length);
         std::unique_lock lock(registryLock_);
@@ -260,6 +281,22 @@ void CorvaInternal::HandleIdentification(NetInterface& adapter, const uint8_t* f
         EncodeNop(nop);
         module->SendImmediate(nop);
     }
+    module->CountIdentification();
+}
+
+bool CorvaInternal::CardIsFull(NetInterface& adapter, const MacAddress& mac)
+{
+    size_t onCard = 0;
+    {
+        std::shared_lock lock(registryLock_);
+        for (const auto& [id, module] : registry_)
+            if (module->Adapter() == &adapter) ++onCard;
+    }
+    if (onCard < MaxModulesPerCard) return false;
+    refused_.fetch_add(1, std::memory_order_relaxed);
+    SharedLogPrint(LogNotable, "New Module refused: %s, card %s holds %d modules", FormatMac(mac).c_str(),
+                   adapter.Name().c_str(), static_cast<int>(onCard));
+    return true;
 }
 
 // ---- Errors -------------------------------------------------------------------------------

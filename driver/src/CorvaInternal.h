@@ -39,6 +39,10 @@ public:
     static constexpr int64_t DefaultScanPassUs = 333'000;
     // A FREE or DOWN module silent for this long (or longer) goes at the next scan.
     static constexpr int32_t SilentRemovalUs = 30'000'001;
+    // Modules kept per card: far more than a machine carries. The identification of a
+    // module not yet known beyond this is refused and logged, so a peer that keeps
+    // answering with new identities cannot grow the registry (nor make a scan last).
+    static constexpr size_t MaxModulesPerCard = 64;
 
     // Opens the cards of `port` and starts the threads. The port, the clock and the
     // statistics must outlive the core.
@@ -61,11 +65,16 @@ public:
     // The module whose whole address is `mac`, or null.
     std::shared_ptr<ModuleInfo> FindModuleByMac(const MacAddress& mac);
     size_t ModuleCount();
+    // Identifications of new modules refused because their card held its maximum.
+    uint64_t RefusedIdentifications() const { return refused_.load(std::memory_order_relaxed); }
 
     // ---- Scans -----------------------------------------------------------------------------
     // RESCOM to `target` (BroadcastMac or one module) on every card, or only on `adapter`
     // when a module is being opened (forUpdate: opened for a firmware update, no NOP after
-    // its identification). True when at least one module answered.
+    // its identification). True when at least one module answered. The module being
+    // opened is left in RESCOM only when it answered the last RESCOM sent (a pass it left
+    // unanswered is followed by another, a few times); otherwise the scan ends its
+    // conversation like any other's.
     bool Scan(const MacAddress& target, NetInterface* adapter = nullptr, bool forUpdate = false);
 
     // ---- Errors ----------------------------------------------------------------------------
@@ -93,6 +102,10 @@ public:
 
 private:
     void SendToAdapter(NetInterface& adapter, const MacAddress& target, bool broadcast);
+    // True (counted and logged) when the card holds MaxModulesPerCard modules already, so
+    // the module of `mac`, not yet known, is refused. Only the card's own receive thread
+    // adds modules of that card.
+    bool CardIsFull(NetInterface& adapter, const MacAddress& mac);
 
     DriverStatistics& statistics_;
     const int64_t scanPassUs_;
@@ -105,6 +118,7 @@ private:
     DriverErrorRecord globalError_;
     std::atomic<int32_t> scanCount_{0};
     std::atomic<bool> openingForUpdate_{false};
+    std::atomic<uint64_t> refused_{0};
     // Last: destroyed first, so no receive thread runs into the rest.
     std::vector<std::unique_ptr<NetInterface>> adapters_;
 };

@@ -49,6 +49,10 @@ public:
 
     void FillRecord(ModuleInfoRecord& record);
 
+    // Identifications taken from this module so far (each followed its link's reset).
+    uint32_t Identifications() const { return identifications_.load(std::memory_order_acquire); }
+    void CountIdentification() { identifications_.fetch_add(1, std::memory_order_acq_rel); }
+
     // The card on which the driver listens for this module while it is open (null: none).
     NetInterface* ListeningOn();
     void SetListeningOn(NetInterface* adapter);
@@ -64,4 +68,5 @@ private:
     std::string name_;
     NetInterface* listeningOn_ = nullptr;
     std::atomic<double> vmax_{0.0};
+    std::atomic<uint32_t> identifications_{0};
 };

@@ -10,6 +10,8 @@ void LinkAckState::Reset()
     ackMap_ = AckAll;
     anToSend_ = 0;
     lastAccepted_ = 0;
+    beyondSeen_ = false;
+    beyondSn_ = 0;
 }
 
 uint16_t LinkAckState::NextSequence()
@@ -50,6 +52,23 @@ AckOutcome LinkAckState::EvaluateAck(uint8_t an, uint8_t ab)
     return out;
 }
 
+bool LinkAckState::IsWithinWindow(uint16_t sn)
+{
+    const int ahead = SeqDiff16(sn, lastAccepted_);
+    if (ahead <= WindowSize) {
+        beyondSeen_ = false;
+        return true;
+    }
+    const int afterBeyond = SeqDiff16(sn, beyondSn_);
+    if (beyondSeen_ && afterBeyond > 0 && afterBeyond <= WindowSize) {
+        beyondSeen_ = false;
+        return true;
+    }
+    beyondSeen_ = true;
+    beyondSn_ = sn;
+    return false;
+}
+
 bool LinkAckState::NoteModuleSequence(uint16_t sn)
 {
     const int ahead = SeqDiff8(static_cast<uint8_t>(sn), anToSend_);
@@ -79,6 +98,10 @@ void StoreStatus(const ModuleFrameView& view, ModuleReport& report, ReceiveOutco
     report.inputs[1] = static_cast<uint8_t>(status.inputs >> 8);
     report.inputs[2] = static_cast<uint8_t>(status.inputs >> 16);
     report.inputs[3] = 0;
+    if (view.code == ModuleCodeParameterReply) {
+        ++report.parameterReplies;
+        report.parameterReplyAn = view.header.an;
+    }
     if (status.count == 0) {
         report.refNum = status.refNum;
     } else if (view.code == ModuleCodeParameterReply) {
@@ -110,6 +133,11 @@ ReceiveOutcome ReceiveModuleFrame(const uint8_t* frame, size_t size, LinkAckStat
         return out;
     }
 
+    if (!ack.IsWithinWindow(view.header.sn)) {
+        ++counters.farAhead;
+        out.result = ReceiveResult::DroppedAhead;
+        return out;
+    }
     out.ack = ack.EvaluateAck(view.header.an, view.header.ab);
     if (out.ack.ignored) {
         ++counters.ignoredOffset;

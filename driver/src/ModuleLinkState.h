@@ -7,12 +7,17 @@
 //   1. a frame too short for its header and payload head, or whose lengths claim more
 //      than was received (hlpLen beyond llpLen, llpLen beyond the frame), is dropped
 //      whole and counted;
-//   2. its an/ab acknowledge the computer's frames; an offset (newest sent - an) that is
+//   2. a frame whose sn lies more than eight ahead of the last accepted one is outside
+//      the acknowledgement window: it is dropped whole and counted (a stray or forged
+//      frame must not make the module's own later frames look stale). When the module's
+//      numbering really jumped (its frames in between were lost), its next frame follows
+//      the dropped one within the window and is taken;
+//   3. its an/ab acknowledge the computer's frames; an offset (newest sent - an) that is
 //      negative or above 7 ignores the frame entirely;
-//   3. its sn moves the acknowledgement owed to the module;
-//   4. its data is used only when llpLen >= 10 and hlpLen >= 8 (a module in update state
+//   4. its sn moves the acknowledgement owed to the module;
+//   5. its data is used only when llpLen >= 10 and hlpLen >= 8 (a module in update state
 //      may send a shorter code-15 frame) and its sn is ahead of the last accepted one:
-//      a stale frame still acknowledges (step 2) but its data is dropped.
+//      a stale frame still acknowledges (step 3) but its data is dropped.
 // The transport (the per-module NetworkBuffer) calls it under the module's lock, releases
 // and repeats frames as the outcome says, runs the no-acknowledge timer and logs; nothing
 // here locks, waits or logs.
@@ -61,6 +66,10 @@ public:
     // The sn is ahead of the last accepted module frame (signed 16-bit difference > 0).
     bool IsFreshModuleSequence(uint16_t sn) const { return SeqDiff16(sn, lastAccepted_) > 0; }
     void AcceptModuleSequence(uint16_t sn) { lastAccepted_ = sn; }
+    // Step 2: false for a frame more than WindowSize ahead of the last accepted one,
+    // unless it follows the last such frame within the window (the module's numbering
+    // jumped). A frame within the window forgets the frame that was beyond it.
+    bool IsWithinWindow(uint16_t sn);
 
     uint8_t AnToSend() const { return anToSend_; }
     uint8_t AbToSend() const { return AckAll; }
@@ -76,6 +85,8 @@ private:
     uint8_t ackMap_ = AckAll;
     uint8_t anToSend_ = 0;
     uint16_t lastAccepted_ = 0;
+    bool beyondSeen_ = false; // a frame beyond the window was dropped last
+    uint16_t beyondSn_ = 0;
 };
 
 // The module's status as last reported, as the computer keeps it.
@@ -88,9 +99,13 @@ struct ModuleReport {
     int32_t parameterWords[6] = {};
     uint8_t modbusReply[ModbusReplyMax] = {};
     uint16_t modbusLength = 0; // 0: none waiting
+    // Parameter replies (code 23) taken so far, and the an of the frame of the last one:
+    // the newest computer frame the module had received when it answered.
+    uint32_t parameterReplies = 0;
+    uint8_t parameterReplyAn = 0;
 
-    // Link reset: gauge, flags and inputs to 0; positions, parameter words and the Modbus
-    // reply keep their values.
+    // Link reset: gauge, flags and inputs to 0; positions, parameter words (and their
+    // count) and the Modbus reply keep their values.
     void ResetLinkFields();
 };
 
@@ -99,6 +114,7 @@ struct LinkReceiveCounters {
     uint64_t accepted = 0;      // data used
     uint64_t shortFrames = 0;   // dropped: too short for header and payload head, llpLen < 2
     uint64_t forgedFrames = 0;  // dropped: a length claims more than was received
+    uint64_t farAhead = 0;      // dropped: sn beyond the acknowledgement window
     uint64_t ignoredOffset = 0; // acknowledgement offset out of range
     uint64_t sizeErrors = 0;    // llpLen < 10 or hlpLen < 8
     uint64_t staleFrames = 0;   // sn not ahead of the last accepted one
@@ -109,6 +125,7 @@ enum class ReceiveResult {
     Accepted,     // acknowledged and data used
     DroppedShort, // nothing used
     DroppedForged,
+    DroppedAhead, // sn beyond the window: nothing used
     Ignored,      // offset out of range: nothing used
     SizeError,    // acknowledged, data dropped
     Stale,        // acknowledged, data dropped

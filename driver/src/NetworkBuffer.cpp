@@ -230,10 +230,44 @@ void NetworkBuffer::WaitAllAcked()
     }
 }
 
+bool NetworkBuffer::ReadParameterWords(const CommandRecord& request, int32_t* words, int count)
+{
+    std::lock_guard reading(readLock_);
+    SectionLock lock(lock_);
+    for (int attempt = 0; attempt < ParameterReadAttempts; ++attempt) {
+        const uint32_t repliesBefore = report_.parameterReplies;
+        if (!AppendLocked(request)) return false;
+        FlushBufferLocked();
+        // The frame just sent holds the request.
+        const uint16_t sn = ack_.NewestSent();
+        const auto answered = [&] {
+            return report_.parameterReplies != repliesBefore &&
+                   SeqDiff8(report_.parameterReplyAn, static_cast<uint8_t>(sn)) >= 0;
+        };
+        const auto acknowledged = [&] { return SeqDiff16(ack_.OldestUnacknowledged(), sn) > 0; };
+        while (IsServedLocked() && !answered() && !acknowledged()) {
+            ++waiting_;
+            lock_.Wait();
+            --waiting_;
+        }
+        if (answered()) {
+            count = std::clamp(count, 0, LinkMaxAxes);
+            if (words != nullptr) std::copy_n(report_.parameterWords, count, words);
+            return true;
+        }
+        if (!IsServedLocked()) return false;
+        SharedLogPrint(LogNotable, "ReadParameterWords: request sn=%04X acknowledged without its reply", sn);
+    }
+    return false;
+}
+
 bool NetworkBuffer::SendEndcom()
 {
     SharedLogPrint(DriverLogCategory | 3, "Send ENDCOM");
-    if (IsConnectionBad()) return false;
+    if (IsConnectionBad()) {
+        SharedLogPrint(LogNotable, "Send ENDCOM: link lost, nothing sent dest=%s", FormatMac(ModuleMac()).c_str());
+        return false;
+    }
     SendBuffer* endcom = nullptr;
     uint16_t sn = 0;
     {
@@ -326,6 +360,10 @@ void NetworkBuffer::ReceiveFrame(const NetInterface* adapter, const uint8_t* fra
     case ReceiveResult::DroppedForged:
         SharedLogPrint(LogTrace, "Recv: dropped, lengths beyond the frame llpLen=%d hlpLen=%d", outcome.llpLen,
                        outcome.hlpLen);
+        return;
+    case ReceiveResult::DroppedAhead:
+        SharedLogPrint(LogNotable, "Recv: dropped, sn=%04X beyond the window (last taken %04X)",
+                       GetLe16(frame + LinkOffSn), ack_.LastAccepted());
         return;
     case ReceiveResult::Ignored:
         SharedLogPrint(LogNotable, "Ignoring packet with offset=%d", outcome.ack.offset);
@@ -495,7 +533,8 @@ bool NetworkBuffer::IsConnectionBad()
 {
     SectionLock lock(lock_);
     if (noAckCount_ > 4) SharedLogPrint(DriverLogCategory | 3, "ConnectionIsBad nack=%d", noAckCount_);
-    return noAckCount_ > BadConnectionCount;
+    // A broken link has had its count reset with the rest of the link: it is bad all the same.
+    return state_ == StatBroken || noAckCount_ > BadConnectionCount;
 }
 
 int32_t NetworkBuffer::TimeSinceReceive()
@@ -532,13 +571,6 @@ void NetworkBuffer::CopyPositions(int32_t* positions, int count, int32_t* refNum
     if (refNum != nullptr) *refNum = report_.refNum;
 }
 
-void NetworkBuffer::CopyParameterWords(int32_t* words, int count)
-{
-    SectionLock lock(lock_);
-    count = std::clamp(count, 0, LinkMaxAxes);
-    if (words != nullptr) std::copy_n(report_.parameterWords, count, words);
-}
-
 void NetworkBuffer::CopyInputs(uint32_t* inputs)
 {
     SectionLock lock(lock_);
@@ -568,6 +600,13 @@ NetworkBuffer::WindowView NetworkBuffer::GetWindowView()
     view.noAckPeriodUs = noAckPeriodUs_;
     view.newestSent = ack_.NewestSent();
     view.oldestUnacknowledged = ack_.OldestUnacknowledged();
+    view.lastAccepted = ack_.LastAccepted();
     view.waiters = waiting_;
     return view;
+}
+
+LinkReceiveCounters NetworkBuffer::GetReceiveCounters()
+{
+    SectionLock lock(lock_);
+    return receiveCounters_;
 }

@@ -40,6 +40,7 @@
 #include "driver/src/ModuleLinkState.h"
 
 #include <memory>
+#include <mutex>
 
 class NetInterface;
 
@@ -64,6 +65,7 @@ public:
     static constexpr int NoAckBrokenCount = 26;  // expiries in a row that break the link
     static constexpr int BadConnectionCount = 6; // more than this: the connection is bad
     static constexpr int RepeatWarningCount = 30;
+    static constexpr int ParameterReadAttempts = 5;
     // How long SendEndcom waits for the send thread to take the ENDCOM frame.
     static constexpr int EndcomWaitStepMs = 50;
     static constexpr int EndcomWaitSteps = 20;
@@ -85,8 +87,17 @@ public:
     // Sends the open bundle, then waits until every frame is acknowledged or the link is
     // reset (BROKEN, RESCOM) or not served.
     void WaitAllAcked();
+    // Sends a parameter read (`request`, command 23) at once and waits for the module's
+    // parameter reply that answers it: one taken after the request went out, from a frame
+    // that acknowledges the request. When the request is acknowledged without such a
+    // reply (the reply was lost and the answer to another frame acknowledged it), the
+    // request goes out again, up to ParameterReadAttempts times. Copies `count` (0..6)
+    // words; false, nothing copied, when no answer came or the link stopped being served.
+    // One read at a time per module.
+    bool ReadParameterWords(const CommandRecord& request, int32_t* words, int count);
     // Closing: sends the open bundle and a numbered ENDCOM frame, unless the connection is
-    // bad; waits (bounded) until the send thread has taken it.
+    // bad (then logs the lost link and sends nothing); waits (bounded) until the send
+    // thread has taken it.
     bool SendEndcom();
     // The next reference number for a command that carries one, sign-extended.
     int32_t NextReference();
@@ -95,6 +106,7 @@ public:
     void SetModStat(LinkState state);
     LinkState GetModStat();
     void ResetLink();
+    // More than six no-acknowledge expiries in a row, or BROKEN.
     bool IsConnectionBad();
     // Microseconds since the last accepted module frame, saturated; the int32 maximum
     // when nothing was ever received.
@@ -107,7 +119,6 @@ public:
     void ClearStatusModbus();
     // Counts are clamped to 0..6.
     void CopyPositions(int32_t* positions, int count, int32_t* refNum);
-    void CopyParameterWords(int32_t* words, int count);
     void CopyInputs(uint32_t* inputs);
     // Copies the waiting Modbus reply (at most `size` bytes) and marks it taken; returns
     // the bytes copied.
@@ -137,9 +148,12 @@ public:
         int32_t noAckPeriodUs = 0;
         uint16_t newestSent = 0;
         uint16_t oldestUnacknowledged = 0;
+        uint16_t lastAccepted = 0; // sn of the last module frame whose data was taken
         int waiters = 0; // callers waiting for a window slot or for acknowledgements
     };
     WindowView GetWindowView();
+    // What became of the module frames received so far.
+    LinkReceiveCounters GetReceiveCounters();
 
 private:
     bool IsServedLocked() const { return state_ == StatConnected || state_ == StatUpdate; }
@@ -157,6 +171,7 @@ private:
     DriverStatistics& statistics_;
     JobList& jobs_;
 
+    std::mutex readLock_;    // one parameter read at a time; taken before lock_
     InterthreadSignal lock_; // guards every field below
     NetInterface* adapter_ = nullptr;
     MacAddress adapterMac_;

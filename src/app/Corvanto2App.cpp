@@ -383,7 +383,8 @@ bool Corvanto2App::OnInit()
                                         "not run any programs in the background!"),
                                       load),
                      _("Message"), wxOK | wxCENTRE);
-    // The start-up login comes with the users subsystem.
+    // The last user logs in again.
+    if (TheUserManagement) TheUserManagement->AutoLogin();
     initDone_ = true;
     return true;
 }

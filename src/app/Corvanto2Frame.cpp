@@ -11,6 +11,7 @@
 #include "app/FrameIds.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
+#include "app/LoadInputGuard.h"
 #include "app/PageParts.h"
 #include "app/SystemOptimizer.h"
 #include "core/Assert.h"
@@ -41,6 +42,7 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/MdiDialog.h"
 #include "users/MachineTimer.h"
+#include "usersgui/UserDialogs.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/artprov.h>
@@ -178,6 +180,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The controls that the machine type and the settings show or hide; the program edit
     // button stays off until a program is loaded.
     ApplyDisplaySettings();
+    ApplyMachineTypeLabels();
+    SetDefaultLetterValues();
     ApplyFSReplacement();
     ShowWorkOffset();
     UpdateOffset(true);
@@ -483,6 +487,14 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         event.Veto();
         return;
     }
+    // A program being loaded has the window's interpreter and processes the window's
+    // events while it builds its preview: the window goes once the load has ended.
+    if (event.CanVeto() && LoadInputGuard::IsLoading()) {
+        LogMessage(19, "OnClose() waiting for the load");
+        event.Veto();
+        closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
+        return;
+    }
     BackEnd* backEnd = ActiveBackEnd.load();
     if (manualMove_ == ManualHandwheel && backEnd) backEnd->StopJog();
     if (event.CanVeto() && !resumed && (closeState_ > ClosePowerButton || IsMachineRunning())) {
@@ -546,7 +558,7 @@ void Corvanto2Frame::OnCloseWaitTimer(wxTimerEvent&)
 {
     BackEnd* backEnd = ActiveBackEnd.load();
     // A modal box standing on the window (it lives on its caller's stack) is answered first.
-    if ((backEnd && backEnd->IsBusy()) || OpenModalDialogCount() > 0) {
+    if ((backEnd && backEnd->IsBusy()) || OpenModalDialogCount() > 0 || LoadInputGuard::IsLoading()) {
         LogMessage(19, "OnClose() waiting");
         closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
         return;

@@ -54,6 +54,7 @@ struct FrameCoords;
 class FrameRunHost;
 class FrameManualHost;
 class FrameHotkeyHost;
+class UserDialogs;
 class HandWheel;
 class InformeDialog;
 class MachineTimer;
@@ -87,6 +88,7 @@ class wxListEvent;
 class wxNotebook;
 class wxPanel;
 class wxSizer;
+class wxStaticBox;
 class wxStaticBoxSizer;
 class wxStaticText;
 class wxSpinEvent;
@@ -200,6 +202,19 @@ public:
     void RefreshDisplaySettings();
     // The feed and speed replacement of the trajectory settings on the F and S rows.
     void ApplyFSReplacement();
+
+    // ---- The machine configuration (Corvanto2FrameConfig.cpp) ------------------------------
+    // Brings the window and the real machine in line with a changed configuration: the jog
+    // lists, the displays, the I/O list, the labels of the machine type and the default F, S
+    // and V; outside demo mode the real machine's I/O is started again and its homing and
+    // spindle and coolant states forgotten; the 3D view rebuilds its machine model.
+    void ApplyConfiguration();
+    // Plasma and water-jet cutters cut by material: "Materials..." for "Tools...", the tool
+    // box reads "Material", no trajectory button and no Custom page. Other types the reverse.
+    void ApplyMachineTypeLabels();
+    // F, S and V of the "Real" view from the configuration: the default feed, the default
+    // spindle speed and the mean of the torch-height control's voltage limits.
+    void SetDefaultLetterValues();
     // The poll's refresh of the block in view: position, feed, speed, voltage, load, tool.
     void UpdateCoordValues();
     double GetDisplayedFeed();
@@ -244,6 +259,11 @@ public:
     // Changes the tool number without moving ("ToolChangeMode" 2 for one M6) and waits
     // until the machine has run it.
     void RunToolChange();
+    // "Tools..." ("Materials..." on plasma and water-jet cutters): the tool list with its
+    // "used tools only" filter preset (Corvanto2FrameTools.cpp). After "Save" the table is
+    // saved and the 3D view, the preview and the current tool follow it; a cancelled list
+    // that changed the table reads the table back from its file.
+    void MenuTools(bool usedToolsOnly);
 
     // Post-construction step of the start-up: connects the hardware or stays in demo mode
     // on the simulated machine, then shows the start-up notices the operator has not
@@ -596,8 +616,8 @@ private:
     static bool IsInsideButton(const wxWindow* button, int x, int y);
     // The interpreter's main text from the file, read without stopping the window.
     void ReadProgramText(const std::string& path);
-    // Runs `work` on a thread of its own; the window paints but takes no input until it
-    // has ended.
+    // Runs `work` on a thread of its own; the window goes on with its events until it has
+    // ended (what input it takes meanwhile is the caller's to decide).
     void RunWithWindowAlive(const std::function<void()>& work);
     // The machine's position for the 3D view's live path. Once the view has shown its
     // first frame (the logo), the live path starts at the machine's position, which
@@ -740,6 +760,8 @@ private:
     std::vector<wxLed*> alarmLamps1_;
     std::vector<wxLed*> alarmLamps2_;
     std::vector<wxStaticText*> sectionCaptions_;
+    // The box of the program page's tool section, labelled after the machine type.
+    wxStaticBox* toolSectionBox_ = nullptr;
     // A jog button started the running jog.
     bool jogByMouse_ = false;
     GCodeGrafic* view_ = nullptr;
@@ -791,6 +813,9 @@ private:
     InformeDialog* connectionDialog_ = nullptr;
     // The operating-time and maintenance counters, ticked by Timer2.
     std::unique_ptr<MachineTimer> machineTimer_;
+    // The dialogs of the user accounts, offered to the user management while the window
+    // stands.
+    std::unique_ptr<UserDialogs> userDialogs_;
 
     double feedOverride_ = 100;
     double spindleOverride_ = 100;
@@ -844,6 +869,7 @@ private:
     wxNotificationMessageBase* deferredStopNotice_ = nullptr;
     std::string shownModalStatus_;
     std::string shownProgress_;
+    std::string shownUser_;
     std::string shownTime_;
     bool shownM3_ = false, shownM4_ = false, shownM7_ = false, shownM8_ = false, shownThc_ = false;
     // Command lines, the MDI window (a child of the window, made on first use).

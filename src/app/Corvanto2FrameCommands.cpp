@@ -33,8 +33,6 @@ constexpr int32_t LogUserAction = 19;
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* UsersAndPackages = "user management and parameter packages";
-constexpr const char* MachineConfiguration = "machine configuration dialog";
-constexpr const char* ToolManagement = "tool management dialogs";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
@@ -50,7 +48,6 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
     wxCommandEvent copy(event);
     guiHandler_->OnButton(copy);
 }
-void Corvanto2Frame::OnTrajectoryButton(wxCommandEvent&) { ReportUnavailable("TrajectoryButton", ToolManagement); }
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", PowerButton); }
 
 // --- Jog/Setup page ---
@@ -76,10 +73,7 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
     Close(false);
 }
 
-void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&) { ReportUnavailable("MenuConfigMachine", MachineConfiguration); }
-void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { ReportUnavailable("MenuTools", ToolManagement); }
 void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
-void Corvanto2Frame::MenuUsers(wxCommandEvent&) { ReportUnavailable("MenuUsers", UsersAndPackages); }
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 {
@@ -101,8 +95,6 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&) { ReportUnavailable("MenuCalibPwm", HardwareDialogs); }
 void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&) { ReportUnavailable("MenuSpindleMapping", HardwareDialogs); }
 void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
-void Corvanto2Frame::MenuLogin(wxCommandEvent&) { ReportUnavailable("MenuLogin", UsersAndPackages); }
-void Corvanto2Frame::MenuLogout(wxCommandEvent&) { ReportUnavailable("MenuLogout", UsersAndPackages); }
 void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
 void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
 void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }

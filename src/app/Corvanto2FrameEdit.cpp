@@ -18,6 +18,7 @@
 
 #include <wx/filedlg.h>
 #include <wx/msgdlg.h>
+#include <wx/utils.h>
 
 #include <filesystem>
 
@@ -85,6 +86,7 @@ bool Corvanto2Frame::EditNcFile(const std::string& path, bool create)
         pid_t pid = 0;
         if (StartExternalEditor(TheGuiParameters, path, &pid) != 0) return false;
         // The window waits for the editor, painting but taking no input meanwhile.
+        const wxWindowDisabler noInput;
         RunWithWindowAlive([pid] { WaitProcess(pid); });
         return true;
     }

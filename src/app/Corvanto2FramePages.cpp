@@ -212,6 +212,7 @@ void Corvanto2Frame::BuildSidePanels(wxPanel* page, wxBoxSizer* pageRow)
     // Tool settings.
     wxStaticBoxSizer* tool = Section(page, column, sectionCaptions_, ID_STATICTEXT32, "ID_STATICTEXT32",
                                      _("Tool Settings"), wxHORIZONTAL, sides);
+    toolSectionBox_ = tool->GetStaticBox();
     auto* toolRow = new wxBoxSizer(wxHORIZONTAL);
     wxTextCtrl* toolDisplay = ValueDisplay(page, ID_TEXTCTRL1, "ID_TEXTCTRL1", _("-"), ToolWidthDu, true);
     toolDisplay->SetToolTip(_("Display of the actual tool"));

@@ -82,7 +82,14 @@ void Corvanto2Frame::ResumeInputDevices()
 
 // --- Rights ---
 
-void Corvanto2Frame::OnUserChanged() { ApplyMenuRights(); }
+void Corvanto2Frame::OnUserChanged()
+{
+    // The menus and controls of the new user's rights, the progress display reset (and
+    // with it the user's name in the status bar), and the manual controls.
+    ApplyMenuRights();
+    UpdateProgress(0, 0, 0);
+    EnableJogging();
+}
 
 void Corvanto2Frame::ApplyMenuRights()
 {

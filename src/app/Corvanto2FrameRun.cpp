@@ -7,6 +7,7 @@
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
 #include "app/FrameIds.h"
+#include "app/LoadInputGuard.h"
 #include "app/ProgressUpdate.h"
 #include "core/ErrorText.h"
 #include "core/Folders.h"
@@ -31,6 +32,7 @@
 #include "runctl/RunControl.h"
 #include "runctlgui/RecentFiles.h"
 #include "runctlgui/TextDisplay.h"
+#include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/app.h>
@@ -57,6 +59,7 @@ constexpr int32_t LogRebuild = 0x1003;
 constexpr int ReadPollMilliseconds = 5;
 // Status bar fields.
 constexpr int FieldFile = 0;
+constexpr int FieldUser = 1;
 constexpr int FieldLine = 2;
 constexpr int FieldTime = 3;
 constexpr int FieldModal = 4;
@@ -158,6 +161,7 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
 
 void Corvanto2Frame::UpdateProgress(int line, int count, int timeKind)
 {
+    if (TheUserManagement) SetStatus(statusBar_, FieldUser, GetUserStatusText(*TheUserManagement), shownUser_);
     if (line <= count) SetStatus(statusBar_, FieldLine, RunControl::LineProgressText(line, count), shownProgress_);
     std::string time;
     if (timeKind == 1) {
@@ -251,6 +255,9 @@ void Corvanto2Frame::PrintUsedOffsets(uint32_t mask)
 void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& drawing)
 {
     if (path.empty()) return;
+    // The window takes input for looking around while the text is read and the preview
+    // built; what would act is refused until the load has ended.
+    const LoadInputGuard guard(*this);
     view_->AdaptResolutionToFileSize(path);
     guiHandler_->SetEnabled(ElementRewind, false);
     codeList_->SetText(nullptr);
@@ -281,18 +288,16 @@ void Corvanto2Frame::ReadProgramText(const std::string& path)
 
 void Corvanto2Frame::RunWithWindowAlive(const std::function<void()>& work)
 {
-    // The window goes on with its events (its input shut off) while the work runs.
+    // The window goes on with its events while the work runs; the caller decides what of
+    // its input it takes.
     std::atomic<bool> done{false};
     std::thread worker([&work, &done] {
         work();
         done = true;
     });
-    {
-        wxWindowDisabler noInput;
-        while (!done) {
-            wxTheApp->Yield(true);
-            if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(ReadPollMilliseconds));
-        }
+    while (!done) {
+        wxTheApp->Yield(true);
+        if (!done) std::this_thread::sleep_for(std::chrono::milliseconds(ReadPollMilliseconds));
     }
     worker.join();
 }
@@ -303,12 +308,18 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
     rebuildRequested_ = true;
     if (rebuildInProgress_) return;
     rebuildInProgress_ = true;
+    // The pass processes events between its lines: the window takes input for looking
+    // around, and refuses what would act, until the pass has ended.
+    const LoadInputGuard guard(*this);
     MachineState* saved = ActiveMachineState.load();
     view_->ToolChange(saved ? saved->GetCurrTool() : 0);
     if (reload) codeList_->SetText(parser_.GetText());
     std::unique_ptr<MachineState> copy = saved ? MachineState::Copy(*saved, ".temp") : nullptr;
     parser_.AttachMachine(view_, copy.get());
     parser_.SetGuiOption(false);
+    // The view's drawing may lag behind the interpreter: the window goes on with its
+    // events while the pass waits for it.
+    view_->SetBuildWaitHook([] { wxTheApp->Yield(true); });
     while (rebuildRequested_) {
         parser_.Rewind();
         view_->SetMachineState(copy.get());
@@ -317,7 +328,7 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
         view_->SetLineCount(lines);
         std::unique_ptr<ProgressUpdate> progress;
         if (lines > PreviewProgressLines) {
-            progress = std::make_unique<ProgressUpdate>(lines, this);
+            progress = std::make_unique<ProgressUpdate>(lines, this, true);
             parser_.SetProgressUpdate(progress.get());
         }
         rebuildRequested_ = false;
@@ -337,6 +348,7 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
         parser_.SetProgressUpdate(nullptr);
         progress.reset();
     }
+    view_->SetBuildWaitHook(nullptr);
     rebuildInProgress_ = false;
     view_->SetMachineState(saved);
     // The loaded program runs on the machine; start and run-from attach it again.

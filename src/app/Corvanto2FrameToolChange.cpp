@@ -17,7 +17,7 @@
 #include "runctl/RunControl.h"
 #include "runctl/ToolChangePlan.h"
 #include "runctlgui/MatrixDialog.h"
-#include "runctlgui/ToolChangeDialog.h"
+#include "tools/ToolChangeDialog.h"
 #include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
@@ -39,10 +39,12 @@ void Corvanto2Frame::ManualToolChange(wxCommandEvent&)
     MachineState* state = ActiveMachineState.load();
     if (!state) return;
     SuspendInputDevices();
-    ToolChangeDialog dialog(this, GlobalToolTable, state->GetCurrTool(), state->GetCurrToolPlace());
+    // The list opens on the active view's current tool.
+    ToolChangeDialog dialog(this);
     dialog.SetMeasureLength(TheGeneralConfig.AlwaysG79.Get());
     // A change on an unhomed machine asks as every manual action does.
     if (dialog.ShowModal() == wxID_OK && CheckHoming(true)) {
+        // Nothing selected: no tool.
         int tool = 0, place = 0;
         dialog.GetSelection(tool, place);
         // Decided before anything changes: a refused change leaves the tool, the

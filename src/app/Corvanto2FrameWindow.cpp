@@ -17,6 +17,7 @@
 #include "platform/Process.h"
 #include "runctl/RunControl.h"
 #include "users/UserManagement.h"
+#include "usersgui/UserDialogs.h"
 
 #include <cstring>
 
@@ -63,6 +64,13 @@ void Corvanto2Frame::ConnectShell()
     // The user management tells the window of every change of user; the current user is
     // the start-up login.
     if (TheUserManagement) {
+        userDialogs_ = std::make_unique<UserDialogs>(this, [this](bool entering) {
+            if (entering)
+                SuspendInputDevices();
+            else
+                ResumeInputDevices();
+        });
+        TheUserManagement->SetPrompts(userDialogs_.get());
         TheUserManagement->SetUserChangedHandler([this] { OnUserChanged(); });
         TheUserManagement->NotifyUserChanged();
     } else {
@@ -111,7 +119,10 @@ void Corvanto2Frame::OnLoadWaitTimer(wxTimerEvent&)
 
 void Corvanto2Frame::DisconnectShell()
 {
-    if (TheUserManagement) TheUserManagement->SetUserChangedHandler(nullptr);
+    if (TheUserManagement) {
+        TheUserManagement->SetUserChangedHandler(nullptr);
+        TheUserManagement->SetPrompts(nullptr);
+    }
 }
 
 void Corvanto2Frame::OnActivate(wxActivateEvent& event)

@@ -3,8 +3,10 @@
 #include "core/Error_t.h"
 #include "machine/BackEnd.h"
 
-ProgressUpdate::ProgressUpdate(int total, wxWindow* frame) : ProgressDialog(frame), total_(total), frame_(frame)
+ProgressUpdate::ProgressUpdate(int total, wxWindow* frame, bool frameEnabled)
+    : ProgressDialog(frame), total_(total), frame_(frame)
 {
+    if (frameEnabled) KeepParentEnabled();
     SetRange(total);
     Show(true);
     Refresh();

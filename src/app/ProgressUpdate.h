@@ -4,7 +4,8 @@
 // of a long program, the run-from preparation): a progress dialog over the main window
 // whose gauge follows the line the interpreter reports; its Abort ends the pass as a user
 // break. Made by the main window for one pass and destroyed after it, which closes the
-// dialog and enables the window again. GUI thread only.
+// dialog and enables the window again (a window kept enabled looks after its input
+// itself). GUI thread only.
 
 #include "guidlg/ProgressDialog.h"
 #include "machine/CallBackHook.h"
@@ -15,8 +16,9 @@ class wxWindow;
 
 class ProgressUpdate : public CallBackHook, public ProgressDialog {
 public:
-    // Shows the dialog over `frame` at once, with a gauge of `total` lines.
-    ProgressUpdate(int total, wxWindow* frame);
+    // Shows the dialog over `frame` at once, with a gauge of `total` lines; the frame is
+    // disabled meanwhile unless `frameEnabled`.
+    ProgressUpdate(int total, wxWindow* frame, bool frameEnabled = false);
 
     // Moves the gauge to `line` (lines beyond the total are ignored) and lets the toolkit
     // process events; after Abort throws the user break -100, which unwinds the pass.

@@ -22,6 +22,7 @@
 // An exception thrown by the consumer ends the consuming of that run (later batches are
 // dropped) and is thrown again from the producer's next Settle or Stop.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -96,12 +97,25 @@ public:
 
     // Hands the open batch over and waits until the worker has consumed every item. No
     // effect while the pipe is not running. Throws what the consumer threw.
-    void Settle()
+    // `whileWaiting`, when given, runs on this thread every `interval` of the wait, the
+    // pipe's lock not held, so that a producer with other duties (a GUI thread) keeps
+    // them; it may settle the pipe itself but must not put items.
+    void Settle(const std::function<void()>& whileWaiting = nullptr,
+                std::chrono::milliseconds interval = std::chrono::milliseconds(10))
     {
         if (!IsRunning()) return;
         Hand();
         std::unique_lock<std::mutex> lock(mutex_);
-        idle_.wait(lock, [this] { return consumed_ == handed_; });
+        const auto settled = [this] { return consumed_ == handed_; };
+        if (whileWaiting) {
+            while (!idle_.wait_for(lock, interval, settled)) {
+                lock.unlock();
+                whileWaiting();
+                lock.lock();
+            }
+        } else {
+            idle_.wait(lock, settled);
+        }
         TakeFailure(lock);
     }
 

@@ -156,6 +156,25 @@ std::string DoubleToFullString(double value)
     return text;
 }
 
+std::string FixedToString(double value, int decimals, char32_t separator)
+{
+    CORVA_ASSERT_MSG(decimals >= 0 && decimals <= 17, "FixedToString takes 0 to 17 decimals");
+    decimals = std::clamp(decimals, 0, 17);
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    // The largest double has 309 integer digits.
+    char buffer[400];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals).ptr;
+    std::string text(buffer, end);
+    if (separator != U'.')
+        if (const size_t point = text.find('.'); point != std::string::npos) {
+            std::string replacement;
+            AppendUtf8(replacement, separator);
+            text.replace(point, 1, replacement);
+        }
+    return text;
+}
+
 bool ParseDouble(std::string_view text, double& value)
 {
     text = SkipLeadingSpace(text);

@@ -20,6 +20,11 @@ std::string DoubleToString(double value, int decimals, bool trim);
 // "-inf", "nan"), so that StringToDouble always reads back what was stored.
 std::string DoubleToFullString(double value);
 
+// printf's "%.<decimals>f" as the C locale writes it (0..17 decimals; correctly rounded,
+// "-0" kept, "inf"/"nan" for those), with `separator` in place of the point: for exports
+// that follow the user's number format.
+std::string FixedToString(double value, int decimals, char32_t separator = U'.');
+
 // True and the value when the whole text is a number: optional leading white space, an
 // optional sign, digits with at most one decimal point (either "." or the user's decimal
 // separator) and an optional exponent; "inf" and "nan" are read too. Fails on an empty

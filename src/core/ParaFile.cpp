@@ -142,6 +142,19 @@ std::string StoredValue(std::string_view value)
     return EscapeNewlines(Utf8OrWindows1252(value));
 }
 
+// Appends the value as it is kept. Most values are plain ASCII on one line (numbers, flags,
+// names), which are kept as they are, without the copies of the general way.
+void AppendStoredValue(std::string& line, std::string_view value)
+{
+    const bool plain = std::all_of(value.begin(), value.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80 && c != '\r' && c != '\n';
+    });
+    if (plain)
+        line.append(value);
+    else
+        line += StoredValue(value);
+}
+
 // A key as a line can hold it and a load finds it again.
 bool IsValidKey(std::string_view key)
 {
@@ -302,7 +315,7 @@ bool ParaFile::Write()
             bytes += line.text;
             bytes += LineEndText(line.end);
         }
-        ok = WriteFileAtomically(name_, bytes, &error);
+        ok = WriteFileAtomically(name_, bytes, &error, accessMode_);
     }
     if (ok) {
         modified_ = false;
@@ -493,7 +506,7 @@ void ParaFile::SetValue(std::string_view key, std::string_view value)
     line.reserve(key.size() + value.size() + 1);
     line.append(key);
     line += '=';
-    line += StoredValue(value);
+    AppendStoredValue(line, value);
     const int index = mode_ == KeyFile ? FindKey(key) : -1;
     if (index >= 0)
         lines_[static_cast<size_t>(index)].text = std::move(line);

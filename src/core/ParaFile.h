@@ -51,6 +51,9 @@ public:
     bool Write();
     // Why the last save failed (the system's reason); empty after a save that succeeded.
     const std::string& GetWriteError() const { return writeError_; }
+    // The access mode every later save gives the file (0600 for a file only its owner may
+    // read); -1, the default, keeps the mode an existing file has.
+    void SetAccessMode(int mode) { accessMode_ = mode; }
     // Saves a modified open file, then drops its lines.
     void Close();
     // The flush point callers invoke after saving.
@@ -124,6 +127,7 @@ private:
     bool opened_ = false;
     std::string name_;
     std::string writeError_;
+    int accessMode_ = -1;
     std::vector<Line> lines_;
     // First line of every key; rebuilt lazily after lines were removed or reloaded.
     struct KeyHash {

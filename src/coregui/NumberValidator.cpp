@@ -59,6 +59,12 @@ void NumberValidator::OnKillFocus(wxFocusEvent& event)
     event.Skip();
 }
 
+void BringFieldIntoRange(wxWindow* field)
+{
+    if (auto* validator = field ? dynamic_cast<NumberValidator*>(field->GetValidator()) : nullptr)
+        validator->BringIntoRange();
+}
+
 void NumberValidator::BringIntoRange()
 {
     wxTextCtrl* ctrl = GetTextCtrl();

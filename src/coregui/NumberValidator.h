@@ -45,6 +45,10 @@ private:
     wxDECLARE_EVENT_TABLE();
 };
 
+// BringIntoRange of the field's number validator; nothing for a field without one. Dialogs
+// call it for their fields on OK, so that the focused field counts as left.
+void BringFieldIntoRange(wxWindow* field);
+
 // True only at position 0 of a text that does not already begin with "-".
 bool CanInsertMinus(const wxString& text, long pos);
 wxString InsertChar(const wxString& text, long pos, wxUniChar ch);

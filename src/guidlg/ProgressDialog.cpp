@@ -51,12 +51,12 @@ ProgressDialog::ProgressDialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
 
 ProgressDialog::~ProgressDialog()
 {
-    if (parent_) parent_->Enable(true);
+    if (parent_ && !keepParentEnabled_) parent_->Enable(true);
 }
 
 bool ProgressDialog::Show(bool show)
 {
-    if (parent_) parent_->Enable(false);
+    if (parent_ && !keepParentEnabled_) parent_->Enable(false);
     return DialogBase::Show(show);
 }
 

@@ -6,7 +6,8 @@
 // run-from pass, the notice while the hardware reconnects) creates it, sets the range,
 // shows it, feeds it each position through Update and ends the operation when Update
 // returns false, then destroys it. While it is shown its parent (the main window) is
-// disabled, so the operator can only watch or abort.
+// disabled, so the operator can only watch or abort, unless the owner keeps the parent
+// enabled and looks after its input itself.
 //
 // Esc and the close box count as "Abort"; the dialog stays until its owner destroys it.
 // GUI thread only; events reach it during the yield inside Update.
@@ -26,8 +27,11 @@ public:
     // Enables the parent again.
     ~ProgressDialog() override;
 
-    // Disables the parent (whatever `show` is), then shows or hides the dialog.
+    // Disables the parent (whatever `show` is; unless kept enabled), then shows or hides
+    // the dialog.
     bool Show(bool show = true) override;
+    // Before Show: the parent stays enabled, its owner deciding what of its input to take.
+    void KeepParentEnabled() { keepParentEnabled_ = true; }
 
     // Replaces the message ("Building toolpath..." at first).
     void SetText(const wxString& text);
@@ -52,4 +56,5 @@ private:
     wxStaticText* remaining_ = nullptr;
     ProgressEstimate estimate_;
     bool aborted_ = false;
+    bool keepParentEnabled_ = false;
 };

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <limits>
 
 namespace {
@@ -148,6 +149,22 @@ void FileParser::SeekLine(int n)
     text_->SeekLine(n);
     const int line = text_->GetCursorLine();
     SetLine(line, line != 0 ? text_->GetCursorText() : nullptr);
+}
+
+void FileParser::CheckLineLengths()
+{
+    // The store knows its longest line: only a text holding one too long is searched.
+    if (currentLine_ == 0 || static_cast<size_t>(text_->GetMaxLineLength()) <= MaxLineBytes) return;
+    int first = 1;
+    int last = 0;
+    if (!text_->GetFileLineRange(currentLine_, first, last)) return;
+    for (int n = first; n <= last; ++n) {
+        const char* line = text_->GetLine(n);
+        if (line && ::strnlen(line, MaxLineBytes + 1) > MaxLineBytes) {
+            SeekLine(n);
+            ThrowError(ParseError::LineTooLong);
+        }
+    }
 }
 
 // ---- Characters -----------------------------------------------------------------------

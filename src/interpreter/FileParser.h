@@ -45,6 +45,7 @@ constexpr int32_t LabelNotFound = -1030;
 constexpr int32_t FormulaTooComplex = -1044;
 constexpr int32_t PercentMissing = -1057;
 constexpr int32_t DivisionByZero = -1068;
+constexpr int32_t LineTooLong = -1078;
 } // namespace ParseError
 
 namespace PlainWordEnd {
@@ -78,6 +79,8 @@ public:
     // calls, negations) before -1044 "formula too complex" is raised: a bound on the
     // recursion of the readers whatever the program holds.
     static constexpr int MaxNesting = 64;
+    // The longest program line read, in bytes (line end not counted).
+    static constexpr size_t MaxLineBytes = 65535;
 
     // On a new, empty text; there is no current line until NewMainFile.
     FileParser();
@@ -110,6 +113,10 @@ public:
     void ResetScan();
     // Makes line n the current line (none when n is no line), scan at its first byte.
     void SeekLine(int n);
+    // Raises -1078 on the first line longer than MaxLineBytes of the file that holds the
+    // current line (the scan is then on that line, at its start); nothing when there is
+    // no such line or no current line.
+    void CheckLineLengths();
     // Steps to the next line of the current file: false (and no current line) at its end,
     // and at once when there is no current line.
     bool NextLine()

@@ -219,6 +219,8 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
     ResetScan();
     fileFailure_ = FileFailure();
     try {
+        // A file with a line beyond the reader's limit does not run at all.
+        CheckLineLengths();
         // Kept here: REWIND resets the members while the loop goes on.
         int32_t startLine = startLine_;
         int32_t stopLine = stopLine_;

@@ -223,6 +223,33 @@ public:
     // stood there before mixes into the one written now.
     bool WriteMapping(ParaFile& file, bool withModules);
 
+    // ---- Snapshots (IoMappingSnapshot.cpp, GUI thread) ---------------------------------
+
+    // What the signal tables hold at one moment: every signal with its pins, name, range,
+    // invert flag or safety level, and the entries kept from the mapping file. The module
+    // list is not part of it.
+    struct Snapshot {
+        struct Output {
+            Signal signal;
+            std::array<IoPin, OutputPinSlots> pins{};
+            int safetyLevel = 0;
+        };
+        std::vector<InputSignal> inputs;
+        std::vector<Output> outputs;
+        std::vector<BackupSignal> backupInputs;
+        std::vector<BackupSignal> backupOutputs;
+        std::vector<KeptEntry> keptInputs;
+        std::vector<KeptEntry> keptOutputs;
+        bool mappingRead = false;
+    };
+    Snapshot TakeSnapshot() const;
+    // Puts the signal tables back as the snapshot holds them, the pins' claims on their
+    // modules included, and the pins of every output in the snapshot's order. A signal
+    // object that is in both keeps its identity (an output its commanded state, sent again
+    // at the next command); a pin whose module is gone or refuses it leaves its signal
+    // without it.
+    void Restore(const Snapshot& snapshot);
+
 private:
     IoModuleBase* ModuleOfPin(const IoPin& pin) const;
     bool HasRegister(const IoPin& pin, int direction) const;

@@ -276,32 +276,17 @@ std::map<std::pair<bool, int>, EntryFieldList> EntriesAsTheyStand(const ParaFile
 // Sets the keys of the entries of one direction and notes each key it set.
 class EntryWriter {
 public:
-    EntryWriter(ParaFile& file, bool output) : file_(file), output_(output) {}
+    EntryWriter(ParaFile& file, bool output) : file_(file), output_(output), tracked_(HoldsEntryKeys(file, output)) {}
 
-    void Int(const char* field, int index, int value)
-    {
-        SetParaIoInt(file_, output_, field, index, value);
-        Note(field, index);
-    }
-    void Double(const char* field, int index, double value)
-    {
-        SetParaIoDouble(file_, output_, field, index, value);
-        Note(field, index);
-    }
-    void String(const char* field, int index, const std::string& value)
-    {
-        SetParaIoString(file_, output_, field, index, value);
-        Note(field, index);
-    }
+    void Int(const char* field, int index, int value) { Set(field, index, std::to_string(value)); }
+    void Double(const char* field, int index, double value) { Set(field, index, DoubleToFullString(value)); }
+    void String(const char* field, int index, const std::string& value) { Set(field, index, value); }
     // A value written back as the file held it.
-    void AsItStood(const std::string& field, int index, const std::string& value)
-    {
-        file_.SetValue(MakeIoKey(output_, field, index), value);
-        Note(field, index);
-    }
+    void AsItStood(const std::string& field, int index, const std::string& value) { Set(field, index, value); }
     // Removes every key of the entries below `count` that was not set.
     void RemoveUnset(int count)
     {
+        if (!tracked_) return;
         std::unordered_set<std::string> stale;
         for (size_t i = 0; i < file_.GetLineCount(); ++i) {
             const std::string& line = file_.GetLine(i);
@@ -317,11 +302,27 @@ public:
     }
 
 private:
-    void Note(const char* field, int index) { written_.insert(MakeIoKey(output_, field, index)); }
-    void Note(const std::string& field, int index) { written_.insert(MakeIoKey(output_, field, index)); }
+    // Sets the key and notes it as written; the key is made once for both.
+    void Set(std::string_view field, int index, std::string_view value)
+    {
+        std::string key = MakeIoKey(output_, field, index);
+        file_.SetValue(key, value);
+        if (tracked_) written_.insert(std::move(key));
+    }
+    // Whether a line of the file could be an entry of this direction ("in..." or
+    // "out..."). A file without one (emptied for the save) has nothing left to remove.
+    static bool HoldsEntryKeys(const ParaFile& file, bool output)
+    {
+        const std::string_view prefix = output ? "out" : "in";
+        for (size_t i = 0; i < file.GetLineCount(); ++i)
+            if (file.GetLine(i).starts_with(prefix)) return true;
+        return false;
+    }
 
     ParaFile& file_;
     const bool output_;
+    // Whether keys of earlier entries may stand in the file: then what is written is noted.
+    const bool tracked_;
     std::unordered_set<std::string> written_;
 };
 

@@ -24,3 +24,14 @@ bool HasMaterialPalette()
 {
     return GetMaterialPalette() != nullptr;
 }
+
+int PathColourEntry(int colourNumber, int paletteSize)
+{
+    if (colourNumber < 1 || colourNumber >= paletteSize - PathColourBase) return 0;
+    return PathColourBase + colourNumber;
+}
+
+int PathColourChoices(int paletteSize)
+{
+    return paletteSize > PathColourBase ? paletteSize - PathColourBase : 0;
+}

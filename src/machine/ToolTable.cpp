@@ -259,7 +259,8 @@ RgbColour ToolTable::GetPathColour(int number) const
     const ToolRecord* tool = FindFirstOfNumber(number);
     if (tool == nullptr) return StockBlack;
     const MaterialPalette* palette = GetMaterialPalette();
-    return palette != nullptr ? palette->GetMaterialColour(tool->colour) : StockBlack;
+    if (palette == nullptr) return StockBlack;
+    return palette->GetMaterialColour(PathColourEntry(tool->colour, palette->GetMaterialCount()));
 }
 
 bool ToolTable::FindToolOffset(int number, int place, Point3D& offset, int& lengthAxis) const

@@ -78,7 +78,8 @@ public:
     void ClearFlags();
 
     // The colour of the tool's path: yellow for tool 0, black for a number that is not in
-    // the table, otherwise the palette entry of the record's `colour`. Without an
+    // the table, otherwise the palette entry that the record's `colour` stands for
+    // (PathColourEntry), the one the 3D view draws the path with. Without an
     // installed palette no entry is known and a tool in the table also gets black.
     RgbColour GetPathColour(int number) const;
 

@@ -45,7 +45,7 @@ void TextDisplay::SetText(TextControl* text)
         return;
     }
     text_ = text;
-    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, PixelsPerByte * text->GetMaxLineLength());
+    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, PixelsPerByte * std::min(text->GetMaxLineLength(), MaxShownBytes));
     int first = 1, last = 0;
     text->GetFileLineRange(1, first, last);
     firstLine_ = first;
@@ -108,7 +108,13 @@ wxString TextDisplay::OnGetItemText(long item, long) const
     // Programs come as UTF-8 or in the Windows code page older versions wrote: a line
     // shows as UTF-8 where it is valid, else as Windows-1252. The stored bytes stay as they
     // are, so error columns and lengths remain byte offsets of the stored line.
-    return wxString::FromUTF8(Utf8OrWindows1252(line));
+    constexpr size_t shown = MaxShownBytes;
+    const size_t length = ::strnlen(line, shown + 1);
+    if (length <= shown) return wxString::FromUTF8(Utf8OrWindows1252(std::string_view(line, length)));
+    // A character of UTF-8 is not cut in two: the cut goes back to its first byte.
+    size_t cut = shown;
+    while (cut > shown - 3 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;
+    return wxString::FromUTF8(Utf8OrWindows1252(std::string_view(line, cut)) + "\u2026");
 }
 
 wxListItemAttr* TextDisplay::OnGetItemAttr(long item) const

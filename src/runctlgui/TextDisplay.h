@@ -27,6 +27,10 @@ public:
     static constexpr int ModeError = 2;
     // Pixels of column width per byte of the longest line.
     static constexpr int PixelsPerByte = 8;
+    // The bytes of a line the list shows; a longer line is cut there and ends in "…".
+    // The column stays within the 32767 pixels the toolkit draws, and a line of megabytes
+    // costs the list no more than this to lay out.
+    static constexpr int MaxShownBytes = 32767 / PixelsPerByte;
 
     TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos = wxDefaultPosition,
                 const wxSize& size = wxDefaultSize, long style = wxLC_REPORT | wxLC_VIRTUAL | wxLC_SINGLE_SEL | wxLC_NO_HEADER,

@@ -1,19 +1,39 @@
 #pragma once
 
+#include "core/encryptions.h"
+#include "users/RightsCatalogue.h"
+#include "users/RightsTree.h"
+#include "users/UserRecords.h"
+
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
-// Access rights of the logged-in user. Every guarded action (menu commands, display pages,
-// jogging and homing, program start, overrides, outputs, special functions) has a numeric
-// right id made of a group and three levels; a user holds rights through security entries,
-// and an entry for a node grants its whole subtree. Callers ask `TheUserManagement` before
-// an action: silently to enable or disable a control, aloud when the operator triggers it
-// (a refusal is then shown and logged).
+class ParaFile;
+class UserPrompts;
+
+// The user accounts and their access rights. Every guarded action (menu commands, display
+// pages, jogging and homing, program start, overrides, outputs, user management, special
+// functions) has a right id of the catalogue (RightsCatalogue.h); a user holds rights
+// through security entries, and an entry for a node grants its whole subtree. Callers ask
+// `TheUserManagement` before an action: silently to enable or disable a control, aloud
+// when the operator triggers it (a refusal is then shown and logged).
 //
-// This is the rights check with the built-in users and their default rights; the stored
-// users, the login and the rights editor build on it. GUI thread only: the list of
-// entries has no lock.
+// The accounts: five built-in users (the Superuser, the Administrator, the Default User,
+// the logged-out user that is current while nobody is logged in, and Client-Admin), then
+// the users made by copying, all kept in "Users.txt" with their rights entries, the lock
+// times and the last user. Passwords are stored as salted slow hashes (PasswordHash.h);
+// the Superuser's and Client-Admin's come from the installation ("BuiltInPasswords.txt"
+// in the resources folder), which no dialog writes. Three wrong passwords lock an account
+// for 30 minutes, across restarts. Users.txt is replaced whole at every change and only
+// its owner may read it.
+//
+// The dialogs (login, user name, password, the user dialog with its rights tree) are
+// asked through UserPrompts, which the main window installs; the rules behind them live
+// here. Time comes from an injected clock.
+//
+// GUI thread only: nothing here is locked.
 
 // The right ids, named as the rights catalogue names them.
 namespace SECURITY {
@@ -126,34 +146,26 @@ inline constexpr int Maintenance = 13100000;
 inline constexpr int SetupDXFFilter = 13110000;
 } // namespace SECURITY
 
-// group × 1000000 + level1 × 10000 + level2 × 100 + level3.
-int MakeRightId(int group, int level1, int level2, int level3);
-
-struct SecurityEntry {
-    std::int32_t userId = 0;
-    std::int32_t rightId = 0;
-};
-
-// The built-in users and their levels (a lower level is more privileged).
-enum BuiltInUser : std::int32_t {
-    kUserSuperuser = 1,
-    kUserAdministrator = 2,
-    kUserDefault = 3,
-    kUserLoggedOut = 4,
-    kUserClientAdmin = 5,
-};
-
-enum UserLevel : std::int32_t {
-    kLevelSuperuser = 1,
-    kLevelAdministrator = 2,
-    kLevelUser = 3,
-    kLevelLoggedOut = 4,
-};
-
-class UserManagement {
+class UserManagement : public encryptions {
 public:
-    // Fills the default entries of the built-in users and makes the Default User current.
+    // Calendar time in whole seconds since 1970; the system clock by default.
+    using Clock = std::function<std::int64_t()>;
+
+    // The state of the user dialog's four buttons for one user.
+    struct Buttons {
+        bool changePassword = false;
+        bool rename = false;
+        bool copy = false;
+        bool remove = false;
+    };
+
+    // Builds the catalogue, reads the users and their entries from `file` (open, key
+    // mode) and makes the Default User current.
+    explicit UserManagement(ParaFile& file, Clock now = {});
+    // The same on the users file of the program, "Users.txt".
     UserManagement();
+
+    // --- Rights ---
 
     // The rights gate: the superuser passes everything; an id below the first group is
     // "Function not supported."; otherwise the right itself or an ancestor below the root
@@ -163,28 +175,108 @@ public:
     bool HasRight(int rightId) const;
     bool HasRightForUser(int rightId, int userId) const;
     void RemoveRightsOfUser(int userId);
-
-    int GetLevel() const { return currentLevel_; }
-    int GetUserId() const { return currentUserId_; }
-    // Makes a built-in or stored user current, with its level, and tells the main window
-    // (the user-changed handler), which enables its controls by the new user's rights.
-    void SetCurrentUser(int userId, int level);
-    // The main window's refresh after a change of user; an empty handler removes it.
-    void SetUserChangedHandler(std::function<void()> handler) { userChanged_ = std::move(handler); }
-    // Runs the user-changed handler for the current user (the start-up login).
-    void NotifyUserChanged();
-
     // Replaces the security list by the built-in users' default entries.
     void SetDefaultRights();
     void AddEntry(int userId, int rightId) { entries_.push_back({userId, rightId}); }
     const std::vector<SecurityEntry>& Entries() const { return entries_; }
+    const std::vector<RightRecord>& Catalogue() const { return catalogue_; }
+
+    // The developer exports of the catalogue into the working folder ("secure_ids.h",
+    // "secureID.txt"); false when the file cannot be written. Nothing in the program
+    // calls them.
+    bool WriteRightsHeader() const;
+    bool WriteRightsList() const;
+
+    // --- Users, login and logout ---
+
+    int GetLevel() const { return current_.level; }
+    int GetUserId() const { return current_.id; }
+    const UserRecord& GetCurrentUser() const { return current_; }
+    const std::vector<UserRecord>& Users() const { return users_; }
+
+    int FindUserIndex(int userId) const;
+    std::string GetUserName(int userId) const;
+    std::string GetUserPassword(int userId) const;
+    int GetUserLevel(int userId) const;
+    int GetFailedLogins(int userId) const;
+    bool IsValidUserIndex(int index) const;
+
+    // The dialogs; null removes them (a login then counts as cancelled).
+    void SetPrompts(UserPrompts* prompts) { prompts_ = prompts; }
+    // The main window's refresh after a change of user; an empty handler removes it.
+    void SetUserChangedHandler(std::function<void()> handler) { userChanged_ = std::move(handler); }
+    // Runs the user-changed handler.
+    void NotifyUserChanged();
+    // Makes a copy of the user with this id current and tells the main window; nothing
+    // for an unknown id.
+    void SetCurrentUser(int userId);
+
+    // At start: the last user logs in again, an ordinary user without a password at once,
+    // others through the login dialog; then the main window is told.
+    void AutoLogin();
+    // The login dialog with the user of this id chosen at first (-1: the Default User).
+    // True when a user logged in; a cancelled or failed login logs the user out.
+    bool Login(int preselectedId);
+    void Logout();
+
+    // Writes the users, their lock times, the custom users' entries and the last user into
+    // `file`, emptied first when asked. A failed save is told to the operator.
+    void SaveConfig(bool clearFirst, ParaFile& file);
+
+    // --- The user dialog ---
+
+    // Runs the user dialog for the users; refused aloud without the right of the
+    // Configuration menu's "User...".
+    bool ShowUserDialog();
+    // Every user unmodified (the dialog refills its list).
+    void RefreshUserList();
+    // The user the dialog shows (-1 none) and the rights tree for it.
+    void SelectUser(int index);
+    int GetSelectedIndex() const { return selected_; }
+    Buttons GetButtons(int index);
+    const RightsTree& GetRightsTree() const { return tree_; }
+    void BuildRightsTree();
+    // The operator ticked or unticked a node; false when it may not change.
+    bool ToggleRight(int node, bool checked);
+    // Commits the selected user's edited rights (after a question when `ask` is set).
+    void SaveIfModified(bool ask);
+
+    // The dialog's buttons; each true when something changed and was saved.
+    bool DeleteUser(int index);
+    bool RenameUser(int index);
+    bool CopyUser(int index);
+    bool ChangePassword(int index);
+
+    bool OutranksCurrentUser(int userId) const;
+    int NextUserId() const;
+    bool IsUserNameFree(const std::string& name) const;
+    void SetUserName(int userId, const std::string& name);
 
 private:
+    void InitSecurity();
+    void ReadUserdb();
+    void ReadSecuritydb();
+    void Save();
+    void MakeCurrent(int userId);
+    // The outcome of one password at the login; the entry is changed as the lock-out
+    // says, its password rewritten when it was of an older form.
+    bool TryPassword(UserRecord& user, const std::string& typed);
+
+    ParaFile& file_;
+    Clock now_;
+    UserPrompts* prompts_ = nullptr;
+    std::vector<UserRecord> users_;
+    std::vector<RightRecord> catalogue_;
     std::vector<SecurityEntry> entries_;
-    int currentUserId_ = kUserDefault;
-    int currentLevel_ = kLevelUser;
+    UserRecord current_;
     std::function<void()> userChanged_;
+    RightsTree tree_;
+    int selected_ = -1;
 };
+
+// The status bar's text for the logged-in user: "User: " and the name, with " (Superuser)"
+// or " (Admin)" for those levels, or "User logged out".
+std::string GetUserStatusText(const UserManagement& users);
 
 // The one object, created at start-up and kept until the main window goes; null before
 // and after. Callers that may run without it (tests of other parts) treat null as "no

@@ -241,6 +241,20 @@ public:
     // Builds run on two threads when the machine has a processor for each (default);
     // off, the builder is called directly.
     void SetTwoThreadBuild(bool on) { feed_.SetTwoThreads(on); }
+    // Runs every few milliseconds while a build waits for its second thread, and between
+    // the steps of closing a path list (the window's turns to process events); the
+    // view's GL context is made current again after it. Empty: none.
+    void SetBuildWaitHook(std::function<void()> hook)
+    {
+        std::function<void()> turn;
+        if (hook)
+            turn = [this, hook = std::move(hook)] {
+                hook();
+                MakeCurrent();
+            };
+        feed_.SetWaitHook(turn);
+        pathPen_.SetCloseHook(turn);
+    }
 
     // What the frames and the mouse steps work with, for the window's tests.
     using Clock = std::function<std::int64_t()>;

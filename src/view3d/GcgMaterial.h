@@ -45,6 +45,7 @@ public:
     // the count gives entry 0.
     RgbColour GetColour(int i) const;
     RgbColour GetMaterialColour(int index) const override { return GetColour(index); }
+    int GetMaterialCount() const override { return GetCount(); }
     // The entry of material number n (1-based); a number below 1 or above the count gives
     // material 1.
     const GcgMaterialEntry& GetMaterial(int n) const;

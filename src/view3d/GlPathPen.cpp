@@ -139,30 +139,56 @@ void GlPathPen::CloseList()
 {
     if (open_ < 0) return;
     EndRun();
+    const unsigned id = lists_[static_cast<size_t>(open_)].id;
+    {
+        List& list = lists_[static_cast<size_t>(open_)];
+        list.vertices = data_.size();
+        MakeIndices(list);
+    }
+    if (!Turn(id)) return;
     List& list = lists_[static_cast<size_t>(open_)];
-    list.vertices = data_.size();
-    MakeIndices(list);
     const size_t vertexBytes = data_.size() * sizeof(Vertex);
     const size_t indexBytes = indices_.size() * sizeof(GLuint);
     const size_t bytes = vertexBytes + indexBytes;
-    glBindBuffer(GL_ARRAY_BUFFER, list.id);
+    glBindBuffer(GL_ARRAY_BUFFER, id);
     // A store that holds the list and is not more than four times too large is written
     // over; any other is made anew.
-    if (bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes) {
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data_.data());
-    } else {
+    if (!(bytes > 0 && bytes <= list.bytes && list.bytes / 4 <= bytes)) {
         glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(bytes), nullptr, GL_STATIC_DRAW);
-        glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(vertexBytes), data_.data());
         list.bytes = bytes;
     }
-    if (indexBytes > 0)
-        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(vertexBytes), static_cast<GLsizeiptr>(indexBytes),
-                        indices_.data());
+    const bool copied =
+        CopyInSlices(0, vertexBytes, data_.data(), id) && CopyInSlices(vertexBytes, indexBytes, indices_.data(), id);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    list.closed = true;
+    if (!copied) return;
+    lists_[static_cast<size_t>(open_)].closed = true;
     open_ = -1;
     // The capacity stays for the next list.
     data_.clear();
+}
+
+bool GlPathPen::Turn(unsigned id)
+{
+    if (!closeHook_) return true;
+    closeHook_();
+    // The lists may have been deleted meanwhile (a new preview): nothing is left to close.
+    return open_ >= 0 && lists_[static_cast<size_t>(open_)].id == id;
+}
+
+bool GlPathPen::CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer)
+{
+    const auto* source = static_cast<const char*>(from);
+    for (size_t done = 0; done < bytes;) {
+        if (done > 0) {
+            if (!Turn(buffer)) return false;
+            glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        }
+        const size_t slice = std::min(bytes - done, CloseSliceBytes);
+        glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset + done), static_cast<GLsizeiptr>(slice),
+                        source + done);
+        done += slice;
+    }
+    return true;
 }
 
 void GlPathPen::EndRun()

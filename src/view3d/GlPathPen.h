@@ -24,6 +24,7 @@
 
 #include <GL/gl.h>
 
+#include <functional>
 #include <vector>
 
 class GlPathPen : public PathPen {
@@ -41,6 +42,13 @@ public:
     void OpenList(unsigned id) override;
     // Hands the gathered vertices to the list's buffer object.
     void CloseList() override;
+    // Runs between the steps of closing a list (the indices made, each slice of the
+    // copy into the buffer object), so that a GUI thread keeps processing its events
+    // while a large list closes; none by default. The view's GL context must be current
+    // again when it returns.
+    void SetCloseHook(std::function<void()> hook) { closeHook_ = std::move(hook); }
+    // Bytes copied into a buffer object between two calls of the close hook.
+    static constexpr size_t CloseSliceBytes = size_t(8) << 20;
     void PushUnlit(const GlColour& colour, int stippleFactor) override;
     void Pop() override;
     void Line(const GlPoint& from, const GlPoint& to, const GlPoint* normal) override;
@@ -120,4 +128,12 @@ private:
     // the ones the saves took with them (a restore brings the current normal back).
     GlPoint normal_{0.0f, 0.0f, 1.0f};
     std::vector<GlPoint> savedNormals_;
+    std::function<void()> closeHook_;
+    // Runs the close hook (when there is one); false when the list being closed, `id`,
+    // is no longer the open list afterwards.
+    bool Turn(unsigned id);
+    // Copies `bytes` from `from` into the bound buffer object `buffer` of the open list at
+    // `offset`, a slice at a time with a turn between the slices; false when the list
+    // went during a turn.
+    bool CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer);
 };

@@ -80,7 +80,7 @@ void PreviewFeed::SetLine(std::int32_t line)
 void PreviewFeed::Settle()
 {
     if (!IsActive()) return;
-    pipe_.Settle();
+    pipe_.Settle(waitHook_);
     builder_.SetLine(line_);
 }
 
@@ -102,6 +102,7 @@ void PreviewFeed::Stop()
             feed.builder_.SetLine(feed.line_);
         }
     } attach{*this};
+    pipe_.Settle(waitHook_);
     pipe_.Stop();
 }
 

@@ -28,6 +28,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,11 @@ public:
     bool IsActive() const { return pipe_.IsRunning(); }
     // Waits until the builder has done every call so far. No effect while not active.
     void Settle();
+    // Runs on the building thread every few milliseconds while it waits for the worker
+    // (which may be far behind: the drawn part of a program costs it more than the
+    // interpreter), so that a GUI thread keeps processing its events; none by default.
+    // It must not feed the feed.
+    void SetWaitHook(std::function<void()> hook) { waitHook_ = std::move(hook); }
     // After the building thread changed the builder while settled (its tool section):
     // the feed takes it over.
     void TakeBuilderState();
@@ -155,6 +161,7 @@ private:
     std::uint64_t revision_ = 0;
     std::int32_t line_ = 0;
     bool twoThreads_ = IsWorthwhile();
+    std::function<void()> waitHook_;
     // The other axes last sent (bits), and whether any were.
     std::uint64_t otherAxes_[PreviewCall::OtherAxes] = {};
     bool otherAxesSent_ = false;

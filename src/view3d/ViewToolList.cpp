@@ -1,6 +1,7 @@
 #include "view3d/ViewToolList.h"
 
 #include "core/AxisAssignment.h"
+#include "machine/MaterialPalette.h"
 #include "machine/ToolTable.h"
 
 namespace {
@@ -49,7 +50,8 @@ void ViewToolList::AddEntry(int number, int materialCount)
         entry.len1 = lookup_.len1;
         entry.len2 = lookup_.len2;
         entry.name = lookup_.name;
-        entry.material = lookup_.colour > 0 && lookup_.colour < materialCount ? lookup_.colour + PathMaterialBase : 1;
+        // Material numbers count from 1, palette entries from 0.
+        entry.material = PathColourEntry(lookup_.colour, materialCount) + 1;
         entry.scale1 = ShapeScale(entry.dia1, entry.len1);
         entry.scale2 = ShapeScale(entry.dia2, entry.len2);
     } else {

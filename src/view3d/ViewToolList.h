@@ -36,16 +36,14 @@ public:
     // The shape models' tool size.
     static constexpr double ShapeDiameter = 6.0;
     static constexpr double ShapeLength = 65.0;
-    // A tool's path material is its colour plus this.
-    static constexpr int PathMaterialBase = 31;
     // The number of tool shapes; a type beyond them is drawn with the last, the default.
     static constexpr int ShapeCount = 18;
     static constexpr int DefaultShape = ShapeCount - 1;
 
     // Empties the list and builds it again: entry 0 for tool 0, then one entry per tool
     // number of the tool table in table order. The current and the list's tool become
-    // entry 0. `materialCount` is the palette's size: colours from 1 below it give the
-    // tool's path its own material.
+    // entry 0. `materialCount` is the palette's size: a tool's path gets the material of
+    // the palette entry its colour number stands for (PathColourEntry).
     void Update(int materialCount);
     // Appends an entry for tool `number` unless one after entry 0 has it. A number the
     // table does not know gets an "unknown Tool" entry of type 1.

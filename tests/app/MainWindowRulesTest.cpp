@@ -33,7 +33,7 @@ protected:
     {
         users_.RemoveRightsOfUser(kUserDefault);
         for (int right : rights) users_.AddEntry(kUserDefault, right);
-        users_.SetCurrentUser(kUserDefault, kLevelUser);
+        users_.SetCurrentUser(kUserDefault);
     }
     RightCheck Check()
     {
@@ -87,7 +87,7 @@ TEST_F(MainWindowRightsTest, MenuItemsFollowTheRightsTreeWithTheParentRule)
 
 TEST_F(MainWindowRightsTest, PowerButtonDisablesQuitEvenForTheSuperuser)
 {
-    users_.SetCurrentUser(kUserSuperuser, kLevelSuperuser);
+    users_.SetCurrentUser(kUserSuperuser);
     EXPECT_EQ(EnabledItems(true).count("Quit\tAlt-F4"), 0u);
     EXPECT_EQ(EnabledItems(false).count("Quit\tAlt-F4"), 1u);
     EXPECT_EQ(EnabledItems(true).size(), MenuRights().size() - 1);
@@ -98,14 +98,14 @@ TEST_F(MainWindowRightsTest, BuiltInUsersSeeTheirDefaultMenus)
     // The Default User may configure offsets, tools, hardware, users, language and GUI,
     // not the machine, macros, hotkeys or calibration.
     users_.SetDefaultRights();
-    users_.SetCurrentUser(kUserDefault, kLevelUser);
+    users_.SetCurrentUser(kUserDefault);
     const std::set<std::string> items = EnabledItems();
     for (const char* granted : {"Offsets...", "Tools...", "Hardware...", "User...", "Language...", "GUI-Settings",
                                 "Login...", "Update", "User Manual", "Import settings"})
         EXPECT_EQ(items.count(granted), 1u) << granted;
     for (const char* refused : {"Machine...", "Macros...", "Hotkeys...", "PWM output", "Cameras...", "Spindle mapping"})
         EXPECT_EQ(items.count(refused), 0u) << refused;
-    users_.SetCurrentUser(kUserLoggedOut, kLevelLoggedOut);
+    users_.SetCurrentUser(kUserLoggedOut);
     EXPECT_EQ(EnabledItems().count("User..."), 0u);
 }
 

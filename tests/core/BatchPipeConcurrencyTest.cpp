@@ -1,11 +1,15 @@
-// BatchPipe: items arrive in order, Settle waits for all of them, a full queue holds the
-// producer back, and a consumer's exception comes back to the producer. Run under
+// BatchPipe: items arrive in order, Settle waits for all of them (giving the producer its
+// turns meanwhile when asked), a full queue holds the producer back, and a consumer's
+// exception comes back to the producer. Run under
 // ThreadSanitizer by the tsan preset.
 #include "core/BatchPipe.h"
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -54,6 +58,30 @@ TEST(BatchPipeConcurrencyTest, AConsumerFailureReachesTheProducerAndLaterBatches
     pipe.Put(99);
     EXPECT_NO_THROW(pipe.Stop()) << "the failure was reported once";
     EXPECT_EQ(consumed, 10) << "nothing after the failure is consumed";
+}
+
+TEST(BatchPipeConcurrencyTest, AProducerWaitingForTheWorkerKeepsItsOwnDuties)
+{
+    // The consumer holds its batch until the producer's third turn of waiting (or, were
+    // there no turns, gives up after a while).
+    BatchPipe<int> pipe(1, 4);
+    std::atomic<int> turns{0};
+    std::atomic<int> consumed{0};
+    pipe.Start([&](std::vector<int>& batch) {
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        while (turns < 3 && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        consumed += static_cast<int>(batch.size());
+    });
+    pipe.Put(1);
+    pipe.Put(2);
+    pipe.Settle([&] { ++turns; }, std::chrono::milliseconds(1));
+    EXPECT_GE(turns, 3);
+    EXPECT_EQ(consumed, 2) << "it returns once everything is consumed";
+    const int before = turns;
+    pipe.Settle([&] { ++turns; });
+    EXPECT_EQ(turns, before) << "nothing to wait for: no turn";
+    pipe.Stop();
 }
 
 } // namespace

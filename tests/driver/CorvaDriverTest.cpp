@@ -230,14 +230,13 @@ TEST_F(CorvaDriverTest, DataFramesAreTakenOnlyFromTheModulesAddressAndCard)
         {"module's address on the other card", &listener1_, ModuleMacA, PcMac1, false},
         {"module's address on its card", &listener0_, ModuleMacA, PcMac0, true},
     };
-    uint16_t sn = 1000;
     uint32_t inputs = 0x0000A5;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         LinkHeader header;
         header.dest = c.dest;
         header.source = c.source;
-        header.sn = sn += 10;
+        header.sn = static_cast<uint16_t>(module->GetWindowView().lastAccepted + 1); // next in its numbering
         header.an = static_cast<uint8_t>(module->GetWindowView().newestSent);
         header.ab = 0xFF;
         ModuleStatusData status;

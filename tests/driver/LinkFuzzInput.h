@@ -37,6 +37,14 @@ public:
         ModuleReport report;
         ReceiveModuleFrame(data, size, ack, report, counters_);
         ++pcFrames_;
+        // Again with the sequence number the computer expects next, so that the bytes
+        // reach the acknowledgement and the data and not only the window check.
+        if (size >= LinkHeaderBytes) {
+            std::vector<uint8_t> next(data, data + size);
+            PutLe16(next.data() + LinkOffSn, static_cast<uint16_t>(ack.LastAccepted() + 1));
+            ReceiveModuleFrame(next.data(), next.size(), ack, report, counters_);
+            ++pcFrames_;
+        }
         ModuleFrameView view;
         if (ParseModuleFrame(data, size, view) && view.dataInFrame) {
             ParseIdentification(view.data, view.hlpLen);
@@ -73,7 +81,8 @@ public:
     bool CountsAddUp() const
     {
         const LinkReceiveCounters& c = counters_;
-        return c.accepted + c.shortFrames + c.forgedFrames + c.ignoredOffset + c.sizeErrors + c.staleFrames ==
+        return c.accepted + c.shortFrames + c.forgedFrames + c.farAhead + c.ignoredOffset + c.sizeErrors +
+                   c.staleFrames ==
                pcFrames_;
     }
 

@@ -170,8 +170,9 @@ TEST_F(LinkTest, EndcomEndsTheConversation)
     EXPECT_EQ(emulator_->GetCounters().endcoms, 2u);
 }
 
-// Frames whose lengths claim more than they hold are dropped whole and counted (and not
-// acknowledged); a record whose length does not fit its code is skipped alone.
+// Frames whose lengths claim more than they hold, and frames holding a record of an
+// unknown code or of a length that does not fit its code, are dropped whole and counted
+// (and not acknowledged): none of their records runs, not even the good ones.
 TEST_F(LinkTest, ShortForgedAndMalformedFramesAreDroppedAndCounted)
 {
     Rescom();
@@ -202,17 +203,36 @@ TEST_F(LinkTest, ShortForgedAndMalformedFramesAreDroppedAndCounted)
     EXPECT_EQ(c.forgedFrames, 2u);
     EXPECT_EQ(c.recordsRun, 0u);
 
-    // Frame 1 with a velocity record of a wrong length between two good records.
-    CommandRecord bad;
-    bad.bytes[0] = static_cast<uint8_t>(LinkCmd::Velocity);
-    bad.bytes[1] = 3;
-    const std::vector<ReceiveOutcome> out = Send({Nop(), bad, Words(1, 5)});
+    // Frame 1 with a bad record between an output and a parameter write.
+    const struct {
+        const char* name;
+        uint8_t code;
+        uint8_t length;
+    } badRecords[] = {
+        {"velocity of three bytes", static_cast<uint8_t>(LinkCmd::Velocity), 3},
+        {"code 7, never sent", 7, 0},
+    };
+    CommandRecord output;
+    EncodeUBufOutput(output, 5, true);
+    for (const auto& b : badRecords) {
+        SCOPED_TRACE(b.name);
+        CommandRecord bad;
+        bad.bytes[0] = b.code;
+        bad.bytes[1] = b.length;
+        deliverAndExpectSilence(DataFrame(1, {output, bad, Words(1, 5)}));
+    }
+    c = emulator_->GetCounters();
+    EXPECT_EQ(c.badRecords, 2u);
+    EXPECT_EQ(c.recordsRun, 0u);
+    EXPECT_EQ(emulator_->ParameterWord(1), 0u);
+    RunCycles(2);
+    EXPECT_EQ(emulator_->GetSnapshot().outputs, 0u) << "the output of a dropped frame was switched";
+
+    // Frame 1 sent again as it should be runs and is acknowledged.
+    const std::vector<ReceiveOutcome> out = Send({output, Words(1, 6)});
     ASSERT_EQ(out.size(), 1u);
     EXPECT_TRUE(out[0].ack.allAcknowledged);
-    c = emulator_->GetCounters();
-    EXPECT_EQ(c.badRecords, 1u);
-    EXPECT_EQ(c.recordsRun, 2u);
-    EXPECT_EQ(emulator_->ParameterWord(1), 5u);
+    EXPECT_EQ(emulator_->ParameterWord(1), 6u);
 }
 
 TEST_F(LinkTest, FaultsOnRequestDropDuplicateDelayAndReorder)

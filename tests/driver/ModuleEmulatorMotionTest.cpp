@@ -244,6 +244,63 @@ TEST_F(MotionTest, OutputsSwitchInStepAtTheirReferenceNumbers)
     EXPECT_EQ(s.refNum, 23);
 }
 
+// An output command sent on its own is followed by velocity 0 (as the driver sends it):
+// the motion then waits for the next velocity. Entries that come without one stand in the
+// buffer, and the module reports that it stopped by itself (flag 0x4), until a velocity
+// comes (even behind them); entries behind a new velocity run straight on.
+TEST_F(MotionTest, AfterACommandSentOnItsOwnTheMotionWaitsForTheNextVelocity)
+{
+    CommandRecord output;
+    EncodeSetOutput(output, 11, 3, true);
+    CommandRecord pwm;
+    EncodePwm(pwm, 11, 0x4000, 0x100);
+    CommandRecord sync;
+    EncodeOutputSync(sync, 11, 0x0008);
+    const struct {
+        const char* name;
+        CommandRecord command;
+        bool velocityAgain; // the next velocity comes before the entries
+    } cases[] = {
+        {"output, velocity again", output, true},
+        {"output, no velocity", output, false},
+        {"PWM, no velocity", pwm, false},
+        {"output word, no velocity", sync, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make();
+        Rescom();
+        Send({Velocity(HalfSpeed)});
+        Stream(0, 10, 10);
+        Send({c.command});
+        Send({Velocity(0)});
+        if (c.velocityAgain) Send({Velocity(HalfSpeed)});
+        Stream(0, 10, 10, 12, 100);
+        RunCycles(30);
+        Poll();
+        if (c.velocityAgain) {
+            EXPECT_EQ(Counter(0), 200);
+            EXPECT_EQ(report_.bufGauge, 0);
+            EXPECT_FALSE(report_.flags & ModuleFlagSelfStop);
+            continue;
+        }
+        EXPECT_EQ(Counter(0), 100) << "the entries behind velocity 0 ran";
+        EXPECT_EQ(report_.bufGauge, 10);
+        EXPECT_EQ(report_.flags & (ModuleFlagSelfStop | ModuleFlagRunning), ModuleFlagSelfStop);
+        EXPECT_EQ(report_.refNum, 11) << "the command ran in step";
+
+        Send({Velocity(0)});
+        RunCycles(5);
+        EXPECT_EQ(Counter(0), 100) << "velocity 0 again lets nothing run";
+        Send({Velocity(HalfSpeed)});
+        RunCycles(11);
+        Poll();
+        EXPECT_EQ(Counter(0), 200) << "the velocity behind the waiting entries lets them run";
+        EXPECT_FALSE(report_.flags & ModuleFlagSelfStop);
+        EXPECT_EQ(emulator_->GetSnapshot().velocityWord, HalfSpeed);
+    }
+}
+
 TEST_F(MotionTest, HandwheelJogMovesAtTheGivenVelocityAndStops)
 {
     CommandRecord start;

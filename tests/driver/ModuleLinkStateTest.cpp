@@ -295,6 +295,55 @@ TEST_F(ModuleReceive, AStaleSequenceNumberAcknowledgesButItsDataIsDropped)
     EXPECT_EQ(Receive(Status(5, 2, 0xFF, Positions(1, 99))).result, ReceiveResult::Stale);
 }
 
+// A frame whose sn lies more than eight ahead of the last accepted one is outside the
+// acknowledgement window: it is dropped whole (no acknowledgement, no data, the owed an
+// stays) and counted, so a single stray frame cannot make the module's own later frames
+// look stale. A module whose numbering really jumped is taken again at its next frame.
+TEST_F(ModuleReceive, AFrameFarAheadIsDroppedWholeAndTheNextInOrderIsTaken)
+{
+    const struct {
+        const char* name;
+        uint16_t sn;
+        bool taken;
+    } cases[] = {
+        {"eight ahead", 13, true},
+        {"nine ahead", 14, false},
+        {"thirty thousand ahead", 30'005, false},
+        {"wrapped to just behind", 4, false}, // stale: acknowledges, data dropped
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ack_ = LinkAckState{};
+        report_ = ModuleReport{};
+        counters_ = LinkReceiveCounters{};
+        ack_.NextSequence();
+        ack_.NextSequence();
+        ASSERT_EQ(Receive(Status(5, 0, 0xFF, Positions(1, 50, 100))).result, ReceiveResult::Accepted);
+        const ReceiveOutcome out = Receive(Status(c.sn, 2, 0xFF, Positions(1, 99, 0)));
+        EXPECT_EQ(out.result == ReceiveResult::Accepted, c.taken);
+        EXPECT_EQ(report_.bufGauge, c.taken ? 0 : 100) << "the module's buffer as last reported";
+        EXPECT_EQ(counters_.farAhead, c.taken || c.sn == 4 ? 0u : 1u);
+        if (!c.taken && c.sn != 4) {
+            EXPECT_EQ(out.result, ReceiveResult::DroppedAhead);
+            EXPECT_EQ(ack_.Unacknowledged(), 2) << "its acknowledgement is not trusted";
+            EXPECT_EQ(ack_.AnToSend(), 5);
+        }
+        // The module's next frame in its own numbering is taken and current.
+        const uint16_t next = c.taken ? c.sn + 1 : 6;
+        EXPECT_EQ(Receive(Status(next, 2, 0xFF, Positions(1, 60, 42))).result, ReceiveResult::Accepted);
+        EXPECT_EQ(report_.bufGauge, 42);
+        EXPECT_EQ(ack_.Unacknowledged(), 0);
+    }
+
+    // A real jump (the module's frames in between were lost): the first frame beyond the
+    // window is dropped, the one that follows it within the window is taken.
+    ASSERT_EQ(Receive(Status(107, 2, 0xFF, Positions(1, 0, 7))).result, ReceiveResult::DroppedAhead);
+    EXPECT_EQ(Receive(Status(108, 2, 0xFF, Positions(1, 0, 8))).result, ReceiveResult::Accepted);
+    EXPECT_EQ(report_.bufGauge, 8);
+    EXPECT_EQ(Receive(Status(109, 2, 0xFF, Positions(1, 0, 9))).result, ReceiveResult::Accepted);
+    EXPECT_EQ(report_.bufGauge, 9);
+}
+
 TEST_F(ModuleReceive, AnOffsetAboveSevenIgnoresTheWholeFrameStatusIncluded)
 {
     ack_.NextSequence();

@@ -29,11 +29,15 @@ public:
         cv_.wait_for(lock, std::chrono::milliseconds(2), [&] { return closed_ || !results_.empty(); });
         if (closed_) return -1;
         if (results_.empty()) return 0;
-        std::optional<std::vector<uint8_t>> result = std::move(results_.front());
+        // An empty result stands for a failed receive.
+        if (!results_.front()) {
+            results_.pop_front();
+            return -1;
+        }
+        const std::vector<uint8_t> result = std::move(*results_.front());
         results_.pop_front();
-        if (!result) return -1;
-        const uint32_t n = std::min<uint32_t>(capacity, static_cast<uint32_t>(result->size()));
-        std::memcpy(buffer, result->data(), n);
+        const uint32_t n = std::min<uint32_t>(capacity, static_cast<uint32_t>(result.size()));
+        std::memcpy(buffer, result.data(), n);
         return static_cast<int>(n);
     }
     bool Send(const uint8_t*, uint32_t) override { return true; }

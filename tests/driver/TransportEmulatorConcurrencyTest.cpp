@@ -106,8 +106,10 @@ TEST_F(TransportEmulatorTest, AGapInTheAcknowledgementsReleasesInOrderAndRepeats
     EXPECT_EQ(harness_.Statistics().Get(StatCounter::EventNoAck), 0u);
 }
 
-// The module's answers are lost: eight frames fill the window and the ninth waits, until a
-// repeat after 25 ms is acknowledged.
+// The module's answers are lost: eight frames fill the window and the ninth waits, until
+// the module's answers to the repeats get through. The first of them comes nine frames
+// after the module's last one taken: beyond the window, it is dropped; the answer to the
+// next repeat follows it and is taken.
 TEST_F(TransportEmulatorTest, TheNinthFrameBlocksUntilTheModuleAcknowledges)
 {
     std::atomic<bool> silent{true};
@@ -122,6 +124,9 @@ TEST_F(TransportEmulatorTest, TheNinthFrameBlocksUntilTheModuleAcknowledges)
 
     silent = false;
     harness_.Advance(NetworkBuffer::NoAckFirstUs);
+    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetReceiveCounters().farAhead == 1; }));
+    EXPECT_EQ(ninth.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+    harness_.Advance(2 * NetworkBuffer::NoAckFirstUs);
     ASSERT_EQ(ninth.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(ninth.get());
     ASSERT_TRUE(WaitForNumbers(9));

@@ -37,6 +37,10 @@
 #include <string>
 #include <vector>
 
+// What the window says when the user lacks the right to a command.
+inline const char* const NoRights =
+    "You have no rights for this operation. Please tryto login as different user or administrator.";
+
 // Keeps a picture of the window as a test artefact, named after the test: in
 // $CORVANTO_ARTEFACTS, else in the build tree's "artefacts" folder. True when written.
 inline bool SaveScreenshot(wxWindow* window, const std::string& suffix = {})

@@ -144,7 +144,7 @@ protected:
         TheUserManagement = users_.get();
         HotkeysFrameTest::SetUp();
         users_->RemoveRightsOfUser(kUserDefault);
-        users_->SetCurrentUser(kUserDefault, kLevelUser);
+        users_->SetCurrentUser(kUserDefault);
     }
     void TearDown() override
     {

@@ -218,19 +218,19 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"&File", ID_MENU_IMPORT_SETTINGS, "Import settings", "load parameter settings", false},
         {"&File", ID_MENU_EXPORT_SETTINGS, "Export settings", "save parameter settings", false},
         {"&File", ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", true},
-        {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", false},
+        {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", true},
         {"Configuration", ID_MENU_OFFSETS, "Offsets...", "edit workpiece offsets G54..G59", true},
-        {"Configuration", ID_MENU_TOOLS, "Tools...", "", false},
+        {"Configuration", ID_MENU_TOOLS, "Tools...", "", true},
         {"Configuration", ID_MENU_HARDWARE, "Hardware...", "select controller hardware", false},
         {"Configuration", ID_MENU_CAMERAS, "Cameras...", "Show and setup cameras", false},
         {"Configuration", ID_MENU_HOTKEYS, "Hotkeys...", "", true},
         {"Configuration", ID_MENU_MACROS, "Macros...", "", true},
-        {"Configuration", ID_MENU_USERS, "User...", "select User and Rights", false},
+        {"Configuration", ID_MENU_USERS, "User...", "select User and Rights", true},
         {"Configuration", ID_MENU_LANGUAGE, "Language...", "", true},
         {"Configuration", ID_MENU_CALIBRATION, "Calibration", "", true},
         {"Configuration", ID_MENU_GUI_SETTINGS, "GUI-Settings", "", false},
-        {"User", ID_MENU_LOGIN, "Login...", "Login as User", false},
-        {"User", ID_MENU_LOGOUT, "Logout...", "Logout", false},
+        {"User", ID_MENU_LOGIN, "Login...", "Login as User", true},
+        {"User", ID_MENU_LOGOUT, "Logout...", "Logout", true},
         {"Support", ID_MENU_REMOTE_SUPPORT, "Remote Support", "Acception of remote support", false},
         {"Support", ID_MENU_UPDATE, "Update", "Download Update", false},
         {"Support", ID_MENU_SUPPORT_REQUEST, "Send Request", "Send a support request", false},
@@ -478,7 +478,7 @@ TEST_F(Corvanto2FrameTest, QuitClosesTheWindowAndSavesWhatTheOperatorChanged)
 TEST_F(Corvanto2FrameTest, CommandsOfMissingSubsystemsSayTheyAreNotAvailable)
 {
     auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
-    for (wxWindowID id : {ID_MENU_MACHINE, ID_MENU_ABOUT, ID_TOOL_IMPORT}) {
+    for (wxWindowID id : {ID_MENU_GUI_SETTINGS, ID_MENU_ABOUT, ID_TOOL_IMPORT}) {
         wxCommandEvent command(wxEVT_MENU, id);
         frame->ProcessWindowEvent(command);
     }

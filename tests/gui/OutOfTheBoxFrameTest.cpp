@@ -25,7 +25,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
-#include "TickHold.h"
+#include "HoldingClock.h"
 
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
@@ -51,36 +51,6 @@ constexpr double SafeZ = 10.0;
 
 std::string SetPath() { return GetResourceSubDir("defaults") + "/" + SetName; }
 
-// Paces the window's simulated machine at ten times real time and keeps every position it
-// passes; with the hold on, the motion waits where `holdWhen` says, so that the
-// operator's Stop finds it there.
-class RecordingClock : public TickClock {
-public:
-    explicit RecordingClock(const WorkerThread& worker) : worker_(worker) {}
-    void Sleep(int milliseconds) override
-    {
-        if (BackEnd* machine = ActiveBackEnd.load()) {
-            const AxisVector at = machine->GetCurrentPosition();
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (path_.empty() || (path_.back() - at).Length() > 1e-9) path_.push_back(at);
-        }
-        if (hold.IsOn() && holdWhen && holdWhen()) hold.Wait(worker_);
-        std::this_thread::sleep_for(std::chrono::microseconds(100 * milliseconds));
-    }
-    std::vector<AxisVector> TakePath()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return std::exchange(path_, {});
-    }
-    std::function<bool()> holdWhen;
-    TickHold hold;
-
-private:
-    const WorkerThread& worker_;
-    std::mutex mutex_;
-    std::vector<AxisVector> path_;
-};
-
 class OutOfTheBoxFrameTest : public Corvanto2FrameTest {
 protected:
     // As the first start after the operator chose the set.
@@ -103,9 +73,9 @@ protected:
         // The set's tools go with the test.
         GlobalToolTable.Clear();
     }
-    RecordingClock& UseRecordingClock()
+    HoldingClock& UseHoldingClock()
     {
-        clock_ = std::make_unique<RecordingClock>(*frame->GetSimulation());
+        clock_ = std::make_unique<HoldingClock>(*frame->GetSimulation());
         frame->GetSimulation()->SetClock(clock_.get());
         return *clock_;
     }
@@ -153,7 +123,7 @@ protected:
     }
 
 private:
-    std::unique_ptr<RecordingClock> clock_;
+    std::unique_ptr<HoldingClock> clock_;
 };
 
 // The last position nc-dryrun prints for the program on the set's machine.
@@ -206,7 +176,7 @@ TEST_F(OutOfTheBoxFrameTest, TheFirstJobRunsStopsAndGoesOnFromALineSafely)
 
     // Start: the machine is not homed (the operator goes on without), the tool change asks
     // for the tool, and the run is held where the boss is milled, for the operator's Stop.
-    RecordingClock& clock = UseRecordingClock();
+    HoldingClock& clock = UseHoldingClock();
     clock.holdWhen = [&machine = Machine()] { return machine.GetCursor() >= 23; };
     clock.hold.Hold();
     ASSERT_TRUE(LightTurnsYellow());
@@ -312,7 +282,7 @@ TEST_F(OutOfTheBoxFrameTest, TheJobRunsToItsEndAsTheDryRunSays)
     frame->LoadNcFile(program, "");
     ASSERT_EQ(frame->GetCodeList()->GetMode(), TextDisplay::ModeNormal) << MessageLines();
     MarkHomed();
-    UseRecordingClock();
+    UseHoldingClock();
     InstallAskDialogs();
     DialogOperator op;
     AnswerToolChange(op);

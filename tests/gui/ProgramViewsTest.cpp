@@ -1,9 +1,9 @@
 // The program text views and the small editor dialogs in real windows: the code list marks
-// the running and the error line and shows program text as UTF-8 or Windows-1252; the
-// G-code editor colours each kind of line with the colours and font styles of the GUI
-// settings, lays itself out by the ruler width and loads files and new-program headers;
-// the text editor ends with Save or Cancel; a line chosen in the code list becomes the start
-// line only while no program runs, and only once.
+// the running and the error line and shows program text as UTF-8 or Windows-1252, a long
+// line cut within a column the toolkit draws; the G-code editor colours each kind of line
+// with the colours and font styles of the GUI settings, lays itself out by the ruler width
+// and loads files and new-program headers; the text editor ends with Save or Cancel; a line
+// chosen in the code list becomes the start line only while no program runs, and only once.
 #include "app/FrameIds.h"
 #include "core/GuiParameters.h"
 #include "machine/BackEnd.h"
@@ -102,6 +102,42 @@ TEST_F(ProgramViewsTest, CodeListShowsUtf8OrWindows1252AndKeepsTheStoredBytes)
     EXPECT_EQ(list->GetItemText(2), wxString::FromUTF8("(Öl € \xC2\x81)"));
     // The store keeps the bytes, so error columns stay byte offsets of the stored line.
     EXPECT_STREQ(store.GetLine(3), "(\xD6l \x80 \x81)");
+    list->SetText(nullptr);
+    window->Destroy();
+}
+
+TEST_F(ProgramViewsTest, CodeListCutsLongLinesForShowing)
+{
+    const size_t shown = TextDisplay::MaxShownBytes;
+    const std::string euro = "\xE2\x82\xAC";
+    struct Case {
+        const char* what;
+        std::string line;
+        wxString text;
+    };
+    const Case cases[] = {
+        {"a line of the shown length is whole", std::string(shown, 'a'), wxString(shown, 'a')},
+        {"a megabyte is cut", std::string(1u << 20, 'b'), wxString(shown, 'b') + wxString::FromUTF8("\u2026")},
+        {"a character across the cut goes whole", std::string(shown - 1, 'c') + euro + "c",
+         wxString(shown - 1, 'c') + wxString::FromUTF8("\u2026")},
+        {"Windows-1252 is cut at the byte", std::string(shown + 9, '\xD6'),
+         wxString(shown, wxUniChar(0xD6)) + wxString::FromUTF8("\u2026")},
+    };
+    std::string text = "%\n";
+    for (const Case& c : cases) text += c.line + "\n";
+    TextControl store;
+    ASSERT_EQ(store.LoadFile(root_.Write("long.nc", text).string()), 1);
+    auto* window = new wxFrame(nullptr, wxID_ANY, "code list", wxDefaultPosition, wxSize(400, 300));
+    auto* list = new CodeList(window, wxID_ANY);
+    list->SetText(&store);
+    window->Show();
+    PumpPending();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        EXPECT_EQ(list->GetItemText(static_cast<long>(i + 1)), cases[i].text);
+    }
+    EXPECT_EQ(list->GetColumnWidth(0), TextDisplay::PixelsPerByte * static_cast<int>(shown));
+    EXPECT_LE(list->GetColumnWidth(0), 32767);
     list->SetText(nullptr);
     window->Destroy();
 }

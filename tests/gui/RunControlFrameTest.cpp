@@ -5,7 +5,9 @@
 // code list offers the run-from dialog and the run begins there with the state the skipped
 // lines set, through the resume macro's approach, and is refused without that macro;
 // Start on an unhomed machine asks for homing first; only a run that went to its end
-// prints "Completed at" and the elapsed time, a stopped one says it stopped.
+// prints "Completed at" and the elapsed time, a stopped one says it stopped. While a long
+// program loads the window takes the operator's clicks: a page is changed then, a Start
+// is refused.
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
 #include "coregui/MessageList.h"
@@ -22,6 +24,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
+#include "HoldingClock.h"
 #include "FrameFixture.h"
 #include "TickHold.h"
 
@@ -29,8 +32,10 @@
 
 #include <gtk/gtk.h>
 
+#include <wx/notebook.h>
 #include <wx/radiobut.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 #include <wx/statusbr.h>
 
 #include <algorithm>
@@ -38,6 +43,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <functional>
 #include <memory>
 #include <string>
@@ -46,26 +52,6 @@
 using namespace FrameIds;
 
 namespace {
-
-// Paces the window's simulated machine at ten times real time. While the hold is on and
-// `holdWhen` (read on the worker thread at every tick) is true, the motion waits for a
-// command to the machine: the operator's Stop then finds the run where the test wants it,
-// however long the test's thread was kept waiting.
-class HoldingClock : public TickClock {
-public:
-    explicit HoldingClock(const WorkerThread& worker) : worker_(worker) {}
-    void Sleep(int milliseconds) override
-    {
-        if (hold.IsOn() && holdWhen && holdWhen()) hold.Wait(worker_);
-        std::this_thread::sleep_for(std::chrono::microseconds(100 * milliseconds));
-    }
-    // Set before the motion starts.
-    std::function<bool()> holdWhen;
-    TickHold hold;
-
-private:
-    const WorkerThread& worker_;
-};
 
 class RunControlFrameTest : public Corvanto2FrameTest {
 protected:
@@ -149,6 +135,26 @@ private:
     std::unique_ptr<HoldingClock> clock_;
 };
 
+// A point on the screen inside the tab of the notebook's page; wxDefaultPosition when
+// none was found.
+wxPoint TabOnScreen(wxNotebook& notebook, int page)
+{
+    const wxSize size = notebook.GetSize();
+    for (int y = 0; y < size.y; y += 2)
+        for (int x = 0; x < size.x; x += 2) {
+            long flags = 0;
+            if (notebook.HitTest(wxPoint(x, y), &flags) == page && (flags & wxBK_HITTEST_ONLABEL))
+                return notebook.ClientToScreen(wxPoint(x, y));
+        }
+    return wxDefaultPosition;
+}
+
+wxPoint CentreOnScreen(wxWindow* window)
+{
+    const wxRect r = window->GetScreenRect();
+    return {r.x + r.width / 2, r.y + r.height / 2};
+}
+
 } // namespace
 
 TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
@@ -217,15 +223,20 @@ TEST_F(RunControlFrameTest, LoadStartStopResumeAndComplete)
 
 TEST_F(RunControlFrameTest, AProgramErrorIsMarkedWithItsText)
 {
-    const std::string program = root_.Write("bad.nc", "%\nG1 X1 F600\nG1 X2 Q\nM2\n").string();
-    frame->LoadNcFile(program, "");
-    TextDisplay* list = frame->GetCodeList();
-    EXPECT_EQ(list->GetMode(), TextDisplay::ModeError);
-    EXPECT_EQ(list->GetErrorLine(), 3);
-    EXPECT_EQ(list->GetSelectedLine(), 3);
-    EXPECT_EQ(frame->GetExecState().GetFlags(), 0) << "it cannot be started";
-    ASSERT_TRUE(PumpUntil([&] { return Messages("line 3"); }));
-    SaveScreenshot(frame);
+    // A word the interpreter does not take, and a line longer than it reads.
+    const std::string longLine = "(" + std::string(100000, 'c') + ")";
+    for (const std::string& line3 : {std::string("G1 X2 Q"), longLine}) {
+        const std::string program = root_.Write("bad.nc", "%\nG1 X1 F600\n" + line3 + "\nM2\n").string();
+        frame->LoadNcFile(program, "");
+        TextDisplay* list = frame->GetCodeList();
+        EXPECT_EQ(list->GetItemCount(), 4);
+        EXPECT_EQ(list->GetMode(), TextDisplay::ModeError);
+        EXPECT_EQ(list->GetErrorLine(), 3);
+        EXPECT_EQ(list->GetSelectedLine(), 3);
+        EXPECT_EQ(frame->GetExecState().GetFlags(), 0) << "it cannot be started";
+        ASSERT_TRUE(PumpUntil([&] { return Messages("line 3"); }));
+        SaveScreenshot(frame);
+    }
 }
 
 TEST_F(RunControlFrameTest, AnM0PromptIsAnsweredAndTheRunGoesOn)
@@ -310,22 +321,21 @@ TEST_F(RunControlFrameTest, RunFromGoesThroughTheResumeMacroOrNotAtAll)
     EXPECT_TRUE(Messages("refused: the resume macro PrgResume.txt is missing"));
     EXPECT_FALSE(Messages("Warning: undefined macro PrgResume.txt"));
 
-    // With the macro: up to the safe height, across, down, then the line.
+    // With the macro: up to the safe height, across, down, then the line. The machine's
+    // own path is recorded at its ticks.
     WriteMacro("PrgResume.txt", "%\nSimulation\nG0 Z30\nG0 X=#3 Y=#4\nG1 Z=#5 F3000\n");
+    HoldingClock& clock = UseHoldingClock();
     DialogOperator op;
     AnswerRunFrom(op, RunFromWay::Retract);
     ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(20)));
     double lowestZOnTheWay = 100.0;
     bool reachedTheStart = false;
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            const AxisVector p = Machine().GetCurrentPosition();
-            if (p[0] > 0.5 && p[0] < 39.5 && p[1] < 5.5) lowestZOnTheWay = std::min(lowestZOnTheWay, p[2]);
-            if (std::abs(p[0] - 40.0) < 1e-6 && std::abs(p[1] - 5.0) < 1e-6 && std::abs(p[2] - 10.0) < 1e-6)
-                reachedTheStart = true;
-            return Idle();
-        },
-        std::chrono::seconds(20)));
+    for (const AxisVector& p : clock.TakePath()) {
+        if (p[0] > 0.5 && p[0] < 39.5 && p[1] < 5.5) lowestZOnTheWay = std::min(lowestZOnTheWay, p[2]);
+        if (std::abs(p[0] - 40.0) < 1e-6 && std::abs(p[1] - 5.0) < 1e-6 && std::abs(p[2] - 10.0) < 1e-6)
+            reachedTheStart = true;
+    }
     EXPECT_GT(lowestZOnTheWay, 29.99) << "no move across at depth";
     EXPECT_TRUE(reachedTheStart) << "down at the line's start";
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
@@ -402,4 +412,92 @@ TEST_F(RunControlFrameTest, TheCodeListsScrollBarsDoNotFadeInAndOut)
     GtkWidget* widget = frame->GetCodeList()->GetHandle();
     ASSERT_TRUE(widget && GTK_IS_SCROLLED_WINDOW(widget));
     EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget)));
+}
+
+TEST_F(RunControlFrameTest, TheWindowTakesClicksWhileAProgramLoads)
+{
+    // A program ready to start, then a long one opened in its place.
+    frame->LoadNcFile(root_.Write("short.nc", "%\nG1 X1 F600\nM2\n").string(), "");
+    ASSERT_TRUE(frame->GetExecState().IsStartable());
+    std::string text = "%\nG1 F600\n";
+    for (int i = 0; i < 500000; ++i) text += (i % 2 ? "G1 X10 Y" : "G1 X20 Y") + std::to_string(i % 50) + "\n";
+    text += "M2\n";
+    const std::string big = root_.Write("big.nc", text).string();
+
+    auto* notebook = dynamic_cast<wxNotebook*>(frame->FindWindow(ID_NOTEBOOK1));
+    ASSERT_NE(notebook, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return notebook->IsShownOnScreen(); }));
+    ASSERT_EQ(notebook->GetSelection(), Corvanto2Frame::PageProgram);
+    const wxPoint jogTab = TabOnScreen(*notebook, Corvanto2Frame::PageJogSetup);
+    ASSERT_NE(jogTab, wxDefaultPosition);
+    wxWindow* start = frame->FindWindow(ID_BITMAPBUTTON4);
+    ASSERT_TRUE(start && start->IsEnabled());
+    const int startsBefore = LogCount("UserAction: StartButton");
+
+    // What happened, in order. The clicks are made by a timer that the load's own event
+    // processing delivers: Start first, then the tab of the Jog/Setup page.
+    bool loading = false;
+    std::vector<std::string> seen;
+    notebook->Bind(wxEVT_NOTEBOOK_PAGE_CHANGED, [&](wxBookCtrlEvent& event) {
+        seen.push_back(loading ? "page changed during the load" : "page changed after the load");
+        event.Skip();
+    });
+    wxTimer clicker;
+    clicker.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        seen.push_back(loading ? "clicked during the load" : "clicked after the load");
+        wxUIActionSimulator sim;
+        sim.MouseMove(CentreOnScreen(start));
+        sim.MouseClick();
+        sim.MouseMove(jogTab);
+        sim.MouseClick();
+    });
+    clicker.StartOnce(1);
+    loading = true;
+    frame->LoadNcFile(big, "");
+    loading = false;
+    PumpUntil([&] { return seen.size() >= 2; }, std::chrono::seconds(2));
+
+    EXPECT_EQ(seen, (std::vector<std::string>{"clicked during the load", "page changed during the load"}));
+    EXPECT_EQ(notebook->GetSelection(), Corvanto2Frame::PageJogSetup);
+    // Start was refused: nothing ran, and the long program is the one ready.
+    EXPECT_EQ(LogCount("UserAction: StartButton"), startsBefore);
+    EXPECT_GE(LogCount("Input refused while a program loads"), 1);
+    EXPECT_FALSE(Machine().IsBusy());
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
+    EXPECT_EQ(frame->GetCodeList()->GetLineCount(), 500003);
+}
+
+// A close asked while a long program loads (the close box, or an end from outside) waits
+// for the load: the window goes once the load has ended, not under its feet.
+TEST_F(RunControlFrameTest, ACloseDuringALoadWaitsForItsEnd)
+{
+    std::string text = "%\nG1 F600\n";
+    for (int i = 0; i < 300000; ++i) text += (i % 2 ? "G1 X10 Y" : "G1 X20 Y") + std::to_string(i % 50) + "\n";
+    text += "M2\n";
+    const std::string big = root_.Write("big.nc", text).string();
+
+    bool destroyed = false;
+    frame->Bind(wxEVT_DESTROY, [&](wxWindowDestroyEvent& event) {
+        if (event.GetEventObject() == frame) destroyed = true;
+        event.Skip();
+    });
+    bool loading = false;
+    bool closedDuringTheLoad = false;
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (!loading) return;
+        frame->Close(false);
+        closedDuringTheLoad = !destroyed;
+    });
+    closer.StartOnce(1);
+    loading = true;
+    frame->LoadNcFile(big, "");
+    loading = false;
+    EXPECT_TRUE(closedDuringTheLoad) << "the close came during the load";
+    EXPECT_FALSE(destroyed) << "the window stood to the load's end";
+    EXPECT_EQ(frame->GetCodeList()->GetLineCount(), 300003);
+    EXPECT_GE(LogCount("OnClose() waiting for the load"), 1);
+    // Then it goes.
+    ASSERT_TRUE(PumpUntil([&] { return destroyed; }, std::chrono::seconds(20)));
+    frame = nullptr;
 }

@@ -33,9 +33,6 @@ using namespace FrameIds;
 
 namespace {
 
-const char* const NoRights =
-    "You have no rights for this operation. Please tryto login as different user or administrator.";
-
 class ShellTest : public Corvanto2FrameTest {
 protected:
     void SetUp() override
@@ -57,7 +54,7 @@ protected:
     {
         users_->RemoveRightsOfUser(kUserDefault);
         for (int right : rights) users_->AddEntry(kUserDefault, right);
-        users_->SetCurrentUser(kUserDefault, kLevelUser);
+        users_->SetCurrentUser(kUserDefault);
     }
     bool MenuEnabled(wxWindowID id) const { return frame->GetKeptMenuBar()->IsEnabled(id); }
     wxCheckBox* SoftLimitBox(wxWindowID id) const { return dynamic_cast<wxCheckBox*>(frame->FindWindow(id)); }
@@ -118,12 +115,13 @@ TEST_F(ShellTest, MenuItemsAndPageControlsFollowTheLoggedInUser)
     // The superuser: everything that this version offers, but never what it lacks, and
     // Quit stays off while the power button stands in its place.
     TheGuiParameters.PowerButtonShow = true;
-    users_->SetCurrentUser(kUserSuperuser, kLevelSuperuser);
+    users_->SetCurrentUser(kUserSuperuser);
     EXPECT_TRUE(MenuEnabled(ID_MENU_OPEN_NC));
     EXPECT_TRUE(frame->FindWindow(ID_CHOICE2)->IsEnabled());
     EXPECT_FALSE(MenuEnabled(ID_MENU_QUIT));
     EXPECT_FALSE(MenuEnabled(ID_MENU_ABOUT));
-    EXPECT_FALSE(MenuEnabled(ID_MENU_USERS));
+    EXPECT_FALSE(MenuEnabled(ID_MENU_CAMERAS));
+    EXPECT_TRUE(MenuEnabled(ID_MENU_USERS));
 }
 
 TEST_F(ShellTest, SoftLimitSwitchIsLockedWithoutTheRightAndBackOnOnTheProgramPage)

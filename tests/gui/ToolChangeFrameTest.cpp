@@ -14,7 +14,8 @@
 #include "machine/ToolTable.h"
 #include "runctl/RunControl.h"
 #include "runctl/ToolChangePlan.h"
-#include "runctlgui/ToolChangeDialog.h"
+#include "tools/ToolChangeDialog.h"
+#include "tools/ToolSelectCtrl.h"
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
@@ -22,12 +23,11 @@
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
-#include <wx/radiobox.h>
-#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 using namespace FrameIds;
 
@@ -41,16 +41,23 @@ protected:
         std::filesystem::create_directories(folder);
         std::ofstream(folder / name) << text;
     }
-    // Presses the tool-change button; the dialog is answered with the tool, the mode and
-    // the measure box.
-    void ChangeTool(DialogOperator& op, int tool, ToolChangeMode mode, bool measure)
+    // Presses the tool-change button; the dialog is answered with the tool's row, the mode
+    // and the measure box; `beforeExecute` runs last.
+    void ChangeTool(DialogOperator& op, int tool, ToolChangeMode mode, bool measure,
+                    std::function<void()> beforeExecute = {})
     {
         op.steps.push_back(DialogOperator::Do([=](wxDialog& d) {
             auto& dialog = dynamic_cast<ToolChangeDialog&>(d);
-            dialog.GetNumberField()->SetValue(tool);
-            dialog.GetPlaceField()->SetValue(0);
+            ToolSelectCtrl* list = dialog.GetList();
+            for (int row = 0; row < list->GetItemCount(); ++row)
+                if (!list->GetRows().IsNoTool(row) && list->GetRows().GetNumber(row) == tool)
+                    list->SetItemState(row, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+            int number = -1, place = -1;
+            EXPECT_TRUE(dialog.GetSelection(number, place));
+            EXPECT_EQ(number, tool);
             dialog.SetMode(mode);
             dialog.SetMeasureLength(measure);
+            if (beforeExecute) beforeExecute();
         }));
         op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
         wxCommandEvent click(wxEVT_BUTTON, ID_BITMAPBUTTON10);
@@ -166,6 +173,7 @@ TEST_F(ToolChangeFrameTest, AFailedChangeLeavesTheToolAsItWas)
         const char* m66;  // the manual change macro; null: none
         const char* cause;
     } cases[] = {
+        // Taken out of the table while the dialog was open.
         {"a tool the table does not know", 1, nullptr, "tool not found"},
         {"the change macro fails", 4, "%\nSimulation\nG0 X1 X2\n", "Error in subprogram/macro: M66.txt"},
     };
@@ -173,6 +181,7 @@ TEST_F(ToolChangeFrameTest, AFailedChangeLeavesTheToolAsItWas)
         SCOPED_TRACE(c.name);
         std::filesystem::remove(std::filesystem::path(GetMacroDir()) / "M66.txt");
         if (c.m66) WriteMacro("M66.txt", c.m66);
+        AddTool(1, 10.0);
         State().SetCurrTool(3, 0, 20.0);
         State().SetLetterVar('T', 3);
         State().StoreStateVars();
@@ -181,7 +190,7 @@ TEST_F(ToolChangeFrameTest, AFailedChangeLeavesTheToolAsItWas)
         dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"))->Clear();
         {
             DialogOperator op;
-            ChangeTool(op, c.tool, ToolChangeMode::Manual, true);
+            ChangeTool(op, c.tool, ToolChangeMode::Manual, true, [] { GlobalToolTable.Remove(1, 0); });
         }
         ASSERT_TRUE(PumpUntil([&] { return ActionsEnded() && Messages("Ended by an error at: "); }));
         EXPECT_TRUE(Messages(c.cause));

@@ -134,6 +134,52 @@ TEST_F(InterpreterTest, SubprogramsRunFromTheirLabelOnTheSameMachine)
     EXPECT_EQ(result.line, 3);
 }
 
+// A comment line of exactly `bytes` bytes.
+std::string CommentLine(size_t bytes)
+{
+    return "(" + std::string(bytes - 2, 'c') + ")";
+}
+
+TEST_F(InterpreterTest, ALineBeyondTheLimitStopsTheRunBeforeItBeginsAndIsNamed)
+{
+    const size_t limit = FileParser::MaxLineBytes;
+    struct Case {
+        const char* what;
+        std::string program;
+        std::string subprogram; // "sub.nc" when not empty
+        int32_t code;
+        int32_t line;
+        std::vector<double> xs;
+        int32_t fileCode; // the called file's own failure
+        int32_t fileLine;
+    };
+    const Case cases[] = {
+        {"a line at the limit runs", "%\nG0 X1\n" + CommentLine(limit) + "\nG0 X2\n", "", 0, 0, {1, 2}, 0, 0},
+        {"one byte more: nothing runs, the line is named",
+         "%\nG0 X1\n" + CommentLine(limit + 1) + "\nG0 X2\n", "", ParseError::LineTooLong, 3, {}, 0, 0},
+        {"also before the start label", CommentLine(limit + 1) + "\n%\nG0 X1\n", "", ParseError::LineTooLong, 1, {}, 0, 0},
+        {"a called file fails at its call, naming its own line", "%\nG0 X1\nCALL \"sub.nc\"\nG0 X2\n",
+         "%\nG0 X5\n\n" + CommentLine(limit + 100) + "\n", -110, 3, {1}, ParseError::LineTooLong, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (!c.subprogram.empty()) root_.Write("sub.nc", c.subprogram);
+        const RunResult result = Run(c.program);
+        EXPECT_EQ(result.code, c.code);
+        EXPECT_EQ(result.line, c.line);
+        EXPECT_EQ(MovesX(), c.xs);
+        EXPECT_EQ(parser_->GetFileFailure().code, c.fileCode);
+        EXPECT_EQ(parser_->GetFileFailure().line, c.fileLine);
+        if (c.code == ParseError::LineTooLong) {
+            EXPECT_EQ(result.message, "line too long line " + std::to_string(c.line) + " column 0");
+        }
+    }
+    // A direct text is held to the same limit.
+    const RunResult text = RunText("G0 X1 " + CommentLine(limit));
+    EXPECT_EQ(text.code, ParseError::LineTooLong);
+    EXPECT_EQ(text.line, 1);
+}
+
 TEST_F(InterpreterTest, NestingIsBounded)
 {
     WriteMacro("Deep.txt", "%\nSimulation\n#160=#160+1\nCALL \"Deep.txt\"\n");

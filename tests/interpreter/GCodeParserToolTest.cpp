@@ -262,6 +262,78 @@ TEST_F(Tools, SelectionAppliesSpeedFeedAndSkip)
     EXPECT_THAT(MovesX(), ElementsAre(5.0, 7.0));
 }
 
+// Which F and S a tool selection leaves for the program: the trajectory settings' global
+// replacement comes before the tool's own, which comes before the program's words.
+TEST_F(Tools, ReplacementPrecedenceGlobalOverToolOverProgram)
+{
+    struct Case {
+        const char* name;
+        bool global;
+        bool perTool;
+        double feed;  // mm/min of "G1 X1 F200" after the selection
+        double speed; // S after "S20000"
+    };
+    const std::vector<Case> cases = {
+        {"the program's words stand", false, false, 200, 20000},
+        {"the tool's values replace the program's", false, true, 800, 12000},
+        {"the global values replace the program's", true, false, 500, 9000},
+        {"the global values come before the tool's", true, true, 500, 9000},
+    };
+    for (const Case& c : cases) {
+        GlobalToolTable.Clear();
+        ToolRecord tool = FullTool();
+        tool.maxRpm = 30000;
+        tool.overrideF = tool.overrideS = c.perTool;
+        GlobalToolTable.InsertOrReplace(tool);
+        TheGeneralConfig.DoReplaceF = TheGeneralConfig.DoReplaceS = c.global;
+        TheGeneralConfig.ReplaceFby = 500.0;
+        TheGeneralConfig.ReplaceSby = 9000.0;
+        const RunResult result = Run("%\nM6 T3\nS20000\nG1 X1 F200\n");
+        ASSERT_EQ(result.code, 0) << c.name << ": " << result.message;
+        ASSERT_FALSE(Moves().empty()) << c.name;
+        EXPECT_DOUBLE_EQ(Moves().back().value, c.feed / 60.0) << c.name;
+        EXPECT_EQ(Var(LetterToVar('S')), c.speed) << c.name;
+    }
+    TheGeneralConfig.DoReplaceF = TheGeneralConfig.DoReplaceS = false;
+}
+
+// A tool left out of the job: on the machine its lines are skipped but for the lines that
+// change the tool again or end the program; the preview draws them all.
+TEST_F(Tools, ExcludedToolSkipsAllButItsChangeAndEndLines)
+{
+    GlobalToolTable.InsertOrReplace(Tool(3));
+    GlobalToolTable.InsertOrReplace(Tool(4));
+    GlobalToolTable.SetOverrideEnabled(3, true);
+    struct Case {
+        const char* name;
+        const char* program;
+        std::vector<double> movesX;
+        std::vector<std::string> mWords; // of M3, M6, M8 and M66
+    };
+    const auto changeWords = [this] {
+        std::vector<std::string> words;
+        for (const std::string& w : Sent("M"))
+            if (w == "M3" || w == "M6" || w == "M8" || w == "M66") words.push_back(w);
+        return words;
+    };
+    const std::vector<Case> cases = {
+        {"M6 to another tool runs", "%\nM6 T3\nG0 X5\nM8\nM6 T4\nG0 X7\n", {7.0}, {"M6"}},
+        {"M66 to another tool runs", "%\nM6 T3\nG0 X5\nM66 T4\nG0 X7\n", {7.0}, {"M66"}},
+        {"M30 ends the program", "%\nM6 T3\nG0 X5\nM3\nM30\nM6 T4\nG0 X7\n", {}, {}},
+        {"M2 ends the program", "%\nM6 T3\nG0 X5\nM2\nM6 T4\nG0 X7\n", {}, {}},
+    };
+    for (const Case& c : cases) {
+        RunResult result = Run(c.program, ExecLevelSimulated);
+        ASSERT_EQ(result.code, 0) << c.name << ": " << result.message;
+        EXPECT_EQ(MovesX(), c.movesX) << c.name;
+        EXPECT_EQ(changeWords(), c.mWords) << c.name;
+        result = Run(c.program, ExecLevelPreview);
+        ASSERT_EQ(result.code, 0) << c.name << ": " << result.message;
+        ASSERT_FALSE(MovesX().empty()) << c.name;
+        EXPECT_EQ(MovesX().front(), 5.0) << c.name << ": the preview draws the tool's lines";
+    }
+}
+
 // Attaching selects the view's tool: the machine hears its highest speed and values.
 TEST_F(Tools, AttachingSelectsTheViewsTool)
 {

@@ -387,3 +387,57 @@ TEST(IoMappingPins, PinTexts)
     };
     for (const Case& c : cases) EXPECT_EQ(mapping.GetPinText(c.pin), c.text);
 }
+
+TEST_F(IoMappingTest, ARestoredSnapshotGivesBackTheSignalsAndThePinsClaims)
+{
+    ASSERT_TRUE(mapping.AssignInputPin(4, 12, false, ""));
+    ASSERT_TRUE(mapping.AssignInputPin(9, 12, true, ""));
+    ASSERT_TRUE(mapping.AssignInput(160, Register(1, 100, 2), false, "pressure ok"));
+    ASSERT_TRUE(mapping.AssignOutputPin(3, 23, ""));
+    ASSERT_TRUE(mapping.AssignOutputPin(3, 41, ""));
+    ASSERT_TRUE(mapping.AssignOutputPin(150, 24, "beacon"));
+    mapping.GetOutput(150)->safetyLevel = 1;
+    OutputSignal* const output3 = mapping.GetOutput(3);
+    output3->isOn = true;
+    const std::string name9 = mapping.GetInput(9)->name;
+    const IoMapping::Snapshot snapshot = mapping.TakeSnapshot();
+
+    // What the I/O assignments of a configuration do meanwhile: a pin taken away and
+    // given again (it goes last), signals added and removed, a name changed.
+    mapping.UnassignInput(4);
+    ASSERT_TRUE(mapping.AssignInputPin(170, 13, false, "new"));
+    mapping.UnassignOutput(3, Pin(23));
+    ASSERT_TRUE(mapping.AssignOutputPin(3, 23, ""));
+    EXPECT_EQ(OutputPins(3)[0], 41);
+    mapping.UnassignOutput(150, Pin(24));
+    ASSERT_TRUE(mapping.AssignOutputPin(300, 25, "horn"));
+    mapping.GetInput(9)->name = "renamed";
+    ASSERT_TRUE(mapping.AssignOutputPin(151, 24, "other")) << "the freed pin went elsewhere";
+
+    mapping.Restore(snapshot);
+    ASSERT_NE(mapping.GetInput(4), nullptr);
+    EXPECT_EQ(mapping.GetInput(4)->pin.GetPinNumber(), 12);
+    EXPECT_EQ(mapping.GetInput(4)->module, &tarvik);
+    EXPECT_EQ(tarvik.GetInputUseCount(12), 2) << "both inputs claim the pin again";
+    EXPECT_EQ(mapping.GetInput(9)->name, name9);
+    EXPECT_TRUE(mapping.GetInput(9)->invert);
+    EXPECT_EQ(mapping.GetInput(170), nullptr);
+    EXPECT_EQ(tarvik.GetInputUseCount(13), 0);
+    ASSERT_NE(mapping.GetInput(160), nullptr);
+    EXPECT_TRUE(mapping.GetInput(160)->pin.IsModbus());
+    EXPECT_EQ(mapping.GetOutput(3), output3) << "an output that stays keeps its object";
+    EXPECT_TRUE(output3->isOn);
+    EXPECT_EQ(OutputPins(3)[0], 23) << "in the snapshot's order";
+    EXPECT_EQ(OutputPins(3)[1], 41);
+    EXPECT_EQ(output3->modules[1], &pexlo);
+    ASSERT_NE(mapping.GetOutput(150), nullptr);
+    EXPECT_EQ(mapping.GetOutput(150)->name, "beacon");
+    EXPECT_EQ(mapping.GetOutput(150)->safetyLevel, 1);
+    EXPECT_EQ(OutputPins(150)[0], 24);
+    EXPECT_EQ(mapping.GetOutput(151), nullptr);
+    EXPECT_EQ(mapping.GetOutput(300), nullptr);
+    // Pin 25 is free again; 24 and 23 are claimed by their outputs.
+    EXPECT_TRUE(tarvik.AllocateOutput(25));
+    EXPECT_FALSE(tarvik.AllocateOutput(24));
+    EXPECT_FALSE(tarvik.AllocateOutput(23));
+}

@@ -2,6 +2,8 @@
 // the table and the per-number switches.
 #include "machine/ToolTable.h"
 
+#include "ToolFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,15 +25,6 @@ struct Key {
 std::ostream& operator<<(std::ostream& out, const Key& k)
 {
     return out << "(T" << k.number << ", P" << k.place << ", " << k.tag << ")";
-}
-
-ToolRecord Tool(int number, int place, std::string tag = {})
-{
-    ToolRecord r;
-    r.numT = number;
-    r.numP = place;
-    r.name = std::move(tag);
-    return r;
 }
 
 ToolTable TableOf(const std::vector<Key>& inserts)
@@ -312,16 +305,17 @@ TEST(ToolTableTest, ToolDirectionFromOrientation)
 
 namespace {
 
-// A palette of the test's own: entry i is (10 + i, 20 + i, 30 + i); a bad index gives
-// entry 0.
+// A palette of the test's own with 50 entries: entry i is (10 + i, 20 + i, 30 + i); a bad
+// index gives entry 0.
 class FakePalette : public MaterialPalette {
 public:
     RgbColour GetMaterialColour(int index) const override
     {
-        if (index < 0 || index >= 50) index = 0;
+        if (index < 0 || index >= GetMaterialCount()) index = 0;
         const auto channel = [index](int base) { return static_cast<std::uint8_t>(base + index); };
         return {channel(10), channel(20), channel(30)};
     }
+    int GetMaterialCount() const override { return 50; }
 };
 
 // Installs a palette for the test and takes it away afterwards.
@@ -335,6 +329,21 @@ private:
 };
 
 } // namespace
+
+TEST(ToolTableTest, ColourNumbersStandForTheEntriesTheViewDraws)
+{
+    // The 3D view's palette of 60: numbers 1 to 29 take entries 31 to 59, anything else
+    // entry 0; a smaller palette has fewer numbers of its own.
+    const std::vector<std::tuple<int, int, int>> cases = {
+        {0, 60, 0}, {1, 60, 31}, {29, 60, 59}, {30, 60, 0}, {-1, 60, 0}, {1000, 60, 0},
+        {19, 50, 49}, {20, 50, 0}, {1, 31, 0}, {1, 32, 31},
+    };
+    for (const auto& [number, size, entry] : cases)
+        EXPECT_EQ(PathColourEntry(number, size), entry) << number << " of " << size;
+    EXPECT_EQ(PathColourChoices(60), 30);
+    EXPECT_EQ(PathColourChoices(31), 1);
+    EXPECT_EQ(PathColourChoices(30), 0);
+}
 
 TEST(ToolTableTest, PathColours)
 {
@@ -354,8 +363,8 @@ TEST(ToolTableTest, PathColours)
         ScopedPalette installed(&palette);
         EXPECT_TRUE(HasMaterialPalette());
         EXPECT_EQ(table.GetPathColour(0), StockYellow);
-        EXPECT_EQ(table.GetPathColour(2), (RgbColour{17, 27, 37})) << "the first record of the number";
-        EXPECT_EQ(table.GetPathColour(3), (RgbColour{10, 20, 30})) << "the palette's answer for a bad index";
+        EXPECT_EQ(table.GetPathColour(2), (RgbColour{47, 57, 67})) << "the first record's number 7: entry 37";
+        EXPECT_EQ(table.GetPathColour(3), (RgbColour{10, 20, 30})) << "a number beyond the palette: entry 0";
         EXPECT_EQ(table.GetPathColour(8), StockBlack);
     }
     EXPECT_FALSE(HasMaterialPalette());

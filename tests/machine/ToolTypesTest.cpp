@@ -1,5 +1,8 @@
-// Tool types, their pictures and rules, and the captions of the ten tool values.
+// Tool types, their pictures and rules, the captions of the ten tool values, and the
+// description that names a tool automatically.
 #include "machine/ToolTypes.h"
+
+#include "machine/ToolDescription.h"
 
 #include "core/Language.h"
 #include "core/MachineTypes.h"
@@ -82,6 +85,31 @@ protected:
     ScopedEnv env{"CORVANTO_RESOURCES", resources.Path().string()};
 };
 
+struct DescriptionCase {
+    const char* name;
+    int kind;
+    int type;
+    double dia1;
+    double dia2;
+    double len1;
+    double defaultS;
+    double pressure;
+    std::string material;
+    std::string expected;
+};
+
+ToolRecord RecordOf(const DescriptionCase& c)
+{
+    ToolRecord tool;
+    tool.type = c.type;
+    tool.dia1 = c.dia1;
+    tool.dia2 = c.dia2;
+    tool.len1 = c.len1;
+    tool.defaultS = c.defaultS;
+    tool.pressure = c.pressure;
+    return tool;
+}
+
 } // namespace
 
 TEST_F(ToolCaptionTest, EnglishCaptionsPerMachineKind)
@@ -132,4 +160,52 @@ TEST_F(ToolCaptionTest, LookupsOutsideTheTablesAreReportedAndGiveEmptyTexts)
         EXPECT_EQ(CaptionsOf(kind, index), (Captions{"", "", ""})) << kind << "/" << index;
         EXPECT_EQ(capture.Count(), 3u);
     }
+}
+
+
+TEST_F(ToolCaptionTest, DescriptionEachKindHasItsForm)
+{
+    const std::vector<DescriptionCase> cases = {
+        {"end mill on a mill", 0, 1, 6, 0, 30, 0, 0, "", "end mill D=6.0 L=30.0"},
+        {"ball nose keeps its decimals", 0, 3, 3.175, 0, 12.5, 0, 0, "", "ball nose D=3.175 L=12.5"},
+        {"custom type", 0, 0, 0, 0, 0, 0, 0, "", "custom D=0.0 L=0.0"},
+        {"a damaged type is named custom", 0, 42, 2, 0, 5, 0, 0, "", "custom D=2.0 L=5.0"},
+        {"a mill ignores the material", 0, 2, 8, 0, 40, 0, 0, "Steel", "drill D=8.0 L=40.0"},
+        {"plasma without material", 1, 15, 0, 1.5, 0, 45, 0, "", "beam / jet H=1.5 45.000000A"},
+        {"plasma with material", 1, 15, 0, 3, 0, 65.25, 0, "Alu 3mm", "Alu 3mm H=3.0 65.250000A"},
+        {"water-jet with material", 2, 15, 0, 10, 0, 350, 3500, "Steel", "Steel H=10.0 P=3500.0 S=350.0"},
+        {"water-jet rounds to one decimal", 2, 15, 0, 1, 0, 12.34, 0.25, "", "beam / jet H=1.0 P=0.2 S=12.3"},
+        {"a material that looks like a conversion stays as typed", 2, 15, 0, 1, 0, 1, 1, "100%s %f",
+         "100%s %f H=1.0 P=1.0 S=1.0"},
+        {"any other kind", 3, 1, 6, 0, 30, 0, 0, "", ""},
+    };
+    for (const DescriptionCase& c : cases)
+        EXPECT_EQ(GetToolDescription(c.kind, RecordOf(c), c.material), c.expected) << c.name;
+}
+
+TEST_F(ToolCaptionTest, DescriptionKindFollowsTheMachineType)
+{
+    EXPECT_EQ(GetToolKind(MachineTypeMilling), 0);
+    EXPECT_EQ(GetToolKind(MachineTypeKnifeCutter), 0);
+    EXPECT_EQ(GetToolKind(MachineTypePlasma), 1);
+    EXPECT_EQ(GetToolKind(MachineTypeWaterjet), 2);
+}
+
+TEST_F(ToolCaptionTest, DescriptionTypeNamesAndFormsAreTranslated)
+{
+    BuildTestCatalog(resources.Path() / "lang" / "Deutsch.mo",
+                     {{"end mill", "Schaftfraeser"},
+                      {"beam / jet", "Strahl"},
+                      {"%s D=%s L=%s", "%s Durchm.=%s Laenge=%s"},
+                      {"%s H=%s %fA", "%s Hoehe=%s Strom=%fA"},
+                      {"%s H=%s P=%0.1f S=%0.1f", "%s Hoehe=%s Druck=%0.1f Sand=%0.1f"}});
+    ASSERT_TRUE(LoadLanguageCatalog("Deutsch"));
+
+    const std::vector<DescriptionCase> cases = {
+        {"mill", 0, 1, 6, 0, 30, 0, 0, "", "Schaftfraeser Durchm.=6.0 Laenge=30.0"},
+        {"plasma", 1, 15, 0, 1.5, 0, 45, 0, "", "Strahl Hoehe=1.5 Strom=45.000000A"},
+        {"water-jet", 2, 15, 0, 10, 0, 350, 3500, "Stahl", "Stahl Hoehe=10.0 Druck=3500.0 Sand=350.0"},
+    };
+    for (const DescriptionCase& c : cases)
+        EXPECT_EQ(GetToolDescription(c.kind, RecordOf(c), c.material), c.expected) << c.name;
 }

@@ -32,11 +32,16 @@ protected:
         }
         return seen;
     }
-    // Queues `count` positions, one step on X each, so that the module moves.
+    // Queues `count` positions, one step on X each, so that the module moves; a velocity
+    // goes first, as before every motion (the outputs written before leave the module at
+    // velocity 0, waiting for the next).
     void StartMotion(int count)
     {
         int32_t ref = 0;
         int32_t fill = 0;
+        CorvaDriver& driver = computer_.Driver();
+        ASSERT_TRUE(driver.SetAcceleration(module_->GetModuleId(), 1000.0, 100.0, 0.01, 2000.0, 0.0));
+        ASSERT_TRUE(driver.SetVelocity(module_->GetModuleId(), 50.0));
         for (int i = 1; i <= count; ++i) {
             const int32_t values[3] = {i * 4, 0, 0};
             ASSERT_TRUE(computer_.Driver().SendPositions(module_->GetModuleId(), values, 3, &ref, &fill));

@@ -11,7 +11,9 @@
 // first events after a dialog opens may reach the X server before the dialog takes input;
 // once one has reached it, the step waits for its effect however long a busy computer
 // takes (a second click would undo a toggle, a second Enter could end the next dialog). A
-// dialog still open 60 s after it appeared is ended with wxID_ABORT and the test fails.
+// dialog still open 60 s after it appeared or after its last step was done is ended with
+// wxID_ABORT and the test fails. A dialog that a dialog opens takes the steps until it
+// closes; the steps then go on in the first.
 //
 // GUI thread only.
 
@@ -31,6 +33,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 class DialogOperator : public wxModalDialogHook, private wxEventFilter {
@@ -62,14 +65,22 @@ public:
         Unregister();
     }
 
-    // Types `text` into the field, replacing what it holds (an empty text erases it).
+    // Types `text` into the field, replacing what it holds (an empty text erases it). The
+    // text goes again only when the field has stood still since (keys lost), not while the
+    // keys of the last try still arrive on a busy machine.
     static Step Type(Finder field, const wxString& text)
     {
         auto last = std::make_shared<Clock::time_point>();
+        auto seen = std::make_shared<wxString>();
         return {[=](wxDialog& d) {
             auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
             if (!ctrl) return Fail("no such field");
             if (ctrl->GetValue() == text) return true;
+            if (ctrl->GetValue() != *seen) {
+                // Keys of the last try still arrive.
+                *seen = ctrl->GetValue();
+                return false;
+            }
             if (!Focus(ctrl) || !Due(*last, ctrl)) return false;
             ctrl->SelectAll();
             if (text.empty())
@@ -78,6 +89,21 @@ public:
                 wxUIActionSimulator().Text(text.utf8_str());
             return false;
         }};
+    }
+    // Puts `text` into the field as typing leaves it, the change reported as typing
+    // reports it, without keys: for tests of what a dialog does with a value, where keys
+    // resent on a busy machine would pile up in the field.
+    static Step Enter(Finder field, const wxString& text)
+    {
+        return Do([=](wxDialog& d) {
+            auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
+            if (!ctrl) {
+                Fail("no such field");
+                return;
+            }
+            ctrl->SetFocus();
+            ctrl->SetValue(text);
+        });
     }
     // Clicks the window with the mouse until `done` holds.
     static Step Click(Finder target, std::function<bool(wxDialog&)> done)
@@ -161,6 +187,7 @@ protected:
             return answer;
         }
         ++opened;
+        open_.push_back(dialog);
         current_ = dialog;
         openedAt_ = Clock::now();
         if (onOpen) onOpen(*dialog);
@@ -168,8 +195,11 @@ protected:
     }
     void Exit(wxDialog* dialog) override
     {
+        std::erase(open_, dialog);
         if (dialog != current_) return;
-        current_ = nullptr;
+        // A dialog opened from another one hands the steps back to it.
+        current_ = open_.empty() ? nullptr : open_.back();
+        openedAt_ = Clock::now();
         if (!steps.empty() && steps.front().closesDialog) steps.pop_front();
     }
 
@@ -224,12 +254,17 @@ private:
             return;
         }
         if (steps.empty()) return;
-        if (steps.front().act(*current_) && !steps.front().closesDialog) steps.pop_front();
+        if (steps.front().act(*current_) && !steps.front().closesDialog) {
+            steps.pop_front();
+            // A step done is progress: the time limit counts from here.
+            openedAt_ = Clock::now();
+        }
     }
 
     // The window the last press reached since the last send (GUI thread only).
     static inline wxWeakRef<wxWindow> reached_;
     wxTimer timer_;
     wxDialog* current_ = nullptr;
+    std::vector<wxDialog*> open_;
     Clock::time_point openedAt_;
 };

@@ -54,6 +54,7 @@ TempDataRoot::~TempDataRoot()
 
 std::filesystem::path TestDataPath(const std::string& relative)
 {
+    // CTest names the folder; a test executable run by hand finds the source tree's.
     const char* root = std::getenv("CORVANTO_TEST_DATA");
-    return std::filesystem::path(root ? root : "tests/data") / relative;
+    return std::filesystem::path(root && *root ? root : CORVANTO_SOURCE_TEST_DATA) / relative;
 }

@@ -26,7 +26,7 @@ protected:
         rights_.RemoveRightsOfUser(kUserDefault);
         for (int right : rights)
             rights_.AddEntry(kUserDefault, right);
-        rights_.SetCurrentUser(kUserDefault, kLevelUser);
+        rights_.SetCurrentUser(kUserDefault);
     }
 
     UserManagement rights_;
@@ -39,7 +39,7 @@ TEST_F(UserRightsTest, MakeRightIdJoinsGroupAndLevels) {
 }
 
 TEST_F(UserRightsTest, SuperuserPassesEveryIdWithoutAMessage) {
-    rights_.SetCurrentUser(kUserSuperuser, kLevelSuperuser);
+    rights_.SetCurrentUser(kUserSuperuser);
     for (int id : {0, 500, 999998, SECURITY::ActionHomingZ, 10010800, SECURITY::SetupDXFFilter})
         EXPECT_TRUE(rights_.CheckRight(id, false)) << id;
     EXPECT_TRUE(shown.empty());
@@ -91,13 +91,18 @@ TEST_F(UserRightsTest, DefaultRightsOfTheBuiltInUsers) {
     EXPECT_TRUE(rights_.CheckRight(SECURITY::SpecialOpenMDI, true));
     EXPECT_FALSE(rights_.CheckRight(SECURITY::MenuConfigMachine, true));
 
-    rights_.SetCurrentUser(kUserLoggedOut, kLevelLoggedOut);
-    for (int id : {SECURITY::ActionJogX, SECURITY::ActionHomingY, SECURITY::ActionExecuteProg,
-                   SECURITY::ActionOverrideFeed, SECURITY::ActionOutputsFlood})
-        EXPECT_FALSE(rights_.CheckRight(id, true)) << id;
+    rights_.SetCurrentUser(kUserLoggedOut);
+    // Logged out: every interaction of the catalogue is refused.
+    int interactions = 0;
+    for (const RightRecord& right : rights_.Catalogue())
+        if (right.group == SECURITY::ACTIONGROUP) {
+            ++interactions;
+            EXPECT_FALSE(rights_.CheckRight(right.GetId(), true)) << right.key;
+        }
+    EXPECT_EQ(interactions, 39);
     EXPECT_TRUE(rights_.CheckRight(SECURITY::MenuConfigOffsets, true));
 
-    rights_.SetCurrentUser(kUserAdministrator, kLevelAdministrator);
+    rights_.SetCurrentUser(kUserAdministrator);
     EXPECT_TRUE(rights_.CheckRight(SECURITY::MenuConfigMachine, true));
     EXPECT_FALSE(rights_.CheckRight(SECURITY::SuperuserRights, true));
 }
@@ -128,11 +133,11 @@ TEST_F(UserRightsTest, WithoutUserManagementEveryRightIsGranted) {
 TEST_F(UserRightsTest, ChangingTheUserTellsTheMainWindow) {
     int refreshed = 0;
     rights_.SetUserChangedHandler([&] { ++refreshed; });
-    rights_.SetCurrentUser(kUserLoggedOut, kLevelLoggedOut);
+    rights_.SetCurrentUser(kUserLoggedOut);
     EXPECT_EQ(refreshed, 1);
     rights_.NotifyUserChanged();
     EXPECT_EQ(refreshed, 2);
     rights_.SetUserChangedHandler(nullptr);
-    rights_.SetCurrentUser(kUserDefault, kLevelUser);
+    rights_.SetCurrentUser(kUserDefault);
     EXPECT_EQ(refreshed, 2);
 }

@@ -413,7 +413,7 @@ TEST_F(ToolPathBuilderTest, ToolListScalesAndColours)
     EXPECT_EQ(t2.scale1.x, 0.5);
     EXPECT_EQ(t2.scale1.z, 2.0);
     EXPECT_EQ(t2.material, 1) << "colour 60 is beyond the palette";
-    EXPECT_EQ(tools.At(tools.FindIndex(3)).material, 61) << "colour 30";
+    EXPECT_EQ(tools.At(tools.FindIndex(3)).material, 1) << "colour 30: entry 61 is beyond the palette too";
     EXPECT_EQ(tools.FindIndex(8), 0);
 
     // Shapes by type: a type beyond the 18 shapes takes the default shape.

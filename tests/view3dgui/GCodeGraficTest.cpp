@@ -1,6 +1,7 @@
 // The 3D view in a real window: the frame sequence from the empty frames to the logo and
 // the machine, the scene objects counted through GL feedback, the mouse, the palette and
-// lights as OpenGL took them, the workpiece model, and screenshots kept as artefacts.
+// lights as OpenGL took them, the workpiece model, a large path list closed in slices,
+// and screenshots kept as artefacts.
 #include "view3d/GCodeGrafic.h"
 
 #include "core/GeneralConfig.h"
@@ -32,6 +33,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -762,5 +764,39 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
     GLint depth = -1;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
     EXPECT_EQ(depth, 0);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween)
+{
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    ShowLogo();
+    // Ten thousand half circles of 36 pieces: about 9 MB of vertices, more than a slice.
+    std::string text = "%\nG1 X100 Y100 Z-10 F1200\n";
+    for (int i = 0; i < 5000; ++i) text += "G2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\n";
+    text += "M30\n";
+    int turns = 0;
+    view_->SetBuildWaitHook([&] { ++turns; });
+    GCodeParser parser;
+    BuildPreview(parser, root_.Write("circles.nc", text).string());
+    view_->SetBuildWaitHook(nullptr);
+    EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+    EXPECT_GE(turns, 2) << "after the indices and between the two slices";
+
+    view_->Render();
+    ASSERT_TRUE(view_->MakeCurrent());
+    const std::vector<ListRecord>& lists = view_->GetPathLists();
+    ASSERT_EQ(lists.size(), 1u);
+    const std::vector<Primitive> drawn = Feedback([&] { view_->CallPathList(lists[0].id); });
+    EXPECT_EQ(CountOf(drawn, true), 1u + 10000u * 36u) << "every piece drawn";
+    // The half circles are all alike: whichever slice a piece came in, it is one of the
+    // cut's and the two half circles' pieces.
+    std::set<std::array<GLfloat, 6>> pieces;
+    for (const Primitive& p : drawn)
+        if (p.vertices.size() == 2)
+            pieces.insert({p.vertices[0][0], p.vertices[0][1], p.vertices[0][2], p.vertices[1][0], p.vertices[1][1],
+                           p.vertices[1][2]});
+    EXPECT_EQ(pieces.size(), 1u + 2u * 36u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }

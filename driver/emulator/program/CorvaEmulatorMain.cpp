@@ -3,6 +3,7 @@
 // module of the chosen kind would, until it is stopped with SIGINT or SIGTERM. Used by the
 // end-to-end tests on a veth pair between network namespaces, and by hand.
 
+#include "driver/emulator/EmulatorStateFile.h"
 #include "driver/emulator/EmulatorStation.h"
 #include "driver/src/RawSocketPort.h"
 
@@ -10,10 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <mutex>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
@@ -33,8 +31,8 @@ const char* const Usage =
     "  --drop R, --duplicate R, --reorder R   fault rates 0..1 per frame\n"
     "  --delay-us N, --jitter-us N, --seed N  frame delay and its random part\n"
     "  --state-file PATH      keep the module's state in the file (rewritten every 100 ms\n"
-    "                         and at the stop): configuration pairs received, outputs\n"
-    "                         and step counters\n";
+    "                         and at the stop): the configuration registers received\n"
+    "                         (last value of each), outputs and step counters\n";
 
 bool ParseMac(const std::string& text, MacAddress& mac)
 {
@@ -77,26 +75,6 @@ bool ParseSwitch(const std::string& text, AxisSwitch& s)
 }
 
 constexpr long StatePeriodNs = 100'000'000;
-
-// What a test reads: "pair REG VALUE" for every configuration pair in the
-// order received, then "outputs 0xHEX" and "counters C0 .. C5".
-// The file is written beside its place and renamed, so a reader never sees half of it.
-bool WriteState(const std::string& path, const std::vector<std::pair<int, int>>& pairs,
-                const ModuleEmulator::Snapshot& snapshot)
-{
-    const std::string temporary = path + ".new";
-    {
-        std::ofstream out(temporary, std::ios::trunc);
-        for (const auto& [reg, value] : pairs) out << "pair " << reg << ' ' << value << '\n';
-        char outputs[16];
-        std::snprintf(outputs, sizeof outputs, "0x%06X", static_cast<unsigned>(snapshot.outputs));
-        out << "outputs " << outputs << '\n' << "counters";
-        for (const int32_t counter : snapshot.counters) out << ' ' << counter;
-        out << '\n';
-        if (!out) return false;
-    }
-    return std::rename(temporary.c_str(), path.c_str()) == 0;
-}
 
 int Fail(const std::string& message)
 {
@@ -178,14 +156,8 @@ int main(int argc, char** argv)
 
     ScaledClock clock(scale);
     ModuleEmulator emulator(config, clock);
-    std::mutex pairsMutex;
-    std::vector<std::pair<int, int>> pairs;
-    if (!stateFile.empty())
-        emulator.SetRecordObserver([&](const DecodedCommand& record) {
-            if (record.code != LinkCmd::ConfigPair) return;
-            const std::lock_guard lock(pairsMutex);
-            pairs.emplace_back(record.output, record.state);
-        });
+    EmulatorStateFile state(stateFile);
+    if (!stateFile.empty()) emulator.SetRecordObserver([&](const DecodedCommand& record) { state.Note(record); });
     EmulatorStation station(emulator, *adapter, clock);
     if (!station.Start(error)) return Fail(error);
     std::printf("corva-emulator: %s \"%s\" on %s, address %s, time scale %g\n", IdentityOf(config.kind).key,
@@ -194,12 +166,7 @@ int main(int argc, char** argv)
 
     const auto writeState = [&] {
         if (stateFile.empty()) return;
-        std::vector<std::pair<int, int>> received;
-        {
-            const std::lock_guard lock(pairsMutex);
-            received = pairs;
-        }
-        if (!WriteState(stateFile, received, emulator.GetSnapshot()))
+        if (!state.Write(emulator.GetSnapshot()))
             std::fprintf(stderr, "corva-emulator: cannot write %s\n", stateFile.c_str());
     };
     if (stateFile.empty()) {

@@ -3,7 +3,7 @@
 // ends (raw-socket packet port showing just those two cards). A scan finds both modules
 // with their cards, kinds and versions; a module is opened, streamed to, read and closed;
 // a module that goes silent is dropped by the first scan 30 s later (the driver's clock
-// is moved on). Needs root (CI runs as root); skipped, with the reason, without it. The
+// is moved on); opens and parameter reads hold up when the wire loses frames. Needs root (CI runs as root); skipped, with the reason, without it. The
 // namespaces, the pairs and the processes are removed.
 
 #include "../ChosenCardsPort.h"
@@ -131,6 +131,64 @@ TEST(DriverVeth, TwoModulesOnTwoCardsEndToEnd)
     EXPECT_FALSE(driver.GetModuleInfo(idB, nullptr, 0));
     ASSERT_TRUE(driver.GetLastError(idB, &error, sizeof error));
     EXPECT_STREQ(error.text, "module not found");
+}
+
+// The module behind a lossy wire: the emulator program drops 10 % of the frames in each
+// direction. Every open either succeeds with a link that answers, or fails; every
+// parameter read, while a second thread keeps sending, returns the words written just
+// before it (its own request's answer) or fails, never the words of an earlier read.
+TEST(DriverVeth, OpensAndParameterReadsAtTenPercentLoss)
+{
+    constexpr int Opens = 8;
+    constexpr int ReadsPerOpen = 40;
+    VethPair pair("dl");
+    if (!pair.Available()) GTEST_SKIP() << "no veth pair: " << pair.SkipReason();
+    ASSERT_TRUE(pair.MoveSecondToNamespace(FormatMac(ModuleMacA)));
+    EmulatorProcess emulator(pair.Namespace(), pair.Second(), "tarvik", {"--drop", "0.1", "--seed", "54"});
+    ASSERT_TRUE(emulator.Started());
+    ChosenCardsPort port({pair.First()});
+    DriverSetup setup;
+    setup.port = &port;
+    setup.scanPassUs = 100'000;
+    setup.logSection = "Corvanto_driverVethNoViewer";
+    CorvaDriver driver(setup);
+    const ModuleId id = ModuleIdOfMac(ModuleMacA);
+    ModuleId found = 0;
+    for (int attempt = 0; attempt < 20 && found != id; ++attempt) found = driver.ScanFirstModule();
+    ASSERT_EQ(found, id);
+
+    int opened = 0;
+    int failedReads = 0;
+    uint32_t value = 0;
+    for (int open = 0; open < Opens; ++open) {
+        SCOPED_TRACE(open);
+        if (!driver.OpenModule(id, false)) continue;
+        ++opened;
+        std::atomic<bool> done{false};
+        std::thread other([&] {
+            while (!done) {
+                driver.SendNop(id);
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        for (int i = 0; i < ReadsPerOpen; ++i) {
+            const uint32_t words[2] = {++value, value * 3u};
+            ASSERT_TRUE(driver.SetParameterWords(id, 40, words, 2));
+            int32_t read[2] = {};
+            if (!driver.ReadParameterWords(id, 40, read, 2)) {
+                ++failedReads;
+                continue;
+            }
+            ASSERT_EQ(static_cast<uint32_t>(read[0]), words[0]) << "the words of another request";
+            ASSERT_EQ(static_cast<uint32_t>(read[1]), words[1]);
+        }
+        done = true;
+        other.join();
+        EXPECT_FALSE(driver.IsConnectionBad(id));
+        EXPECT_TRUE(driver.CloseModule(id));
+    }
+    EXPECT_GE(opened, Opens / 2) << "opens that succeeded";
+    EXPECT_LE(failedReads, 2) << "reads without an answer, of " << opened * ReadsPerOpen;
 }
 
 } // namespace

@@ -76,10 +76,8 @@ TEST(TransportVeth, CarriesRecordsToTheEmulatorProgram)
     for (int index = 0; index < Words; index += LinkMaxAxes) {
         CommandRecord read;
         ASSERT_TRUE(EncodeReadParameterWords(read, static_cast<uint16_t>(index), LinkMaxAxes));
-        ASSERT_TRUE(module->SendImmediate(read));
-        module->WaitAllAcked();
         int32_t words[LinkMaxAxes] = {};
-        module->CopyParameterWords(words, LinkMaxAxes);
+        ASSERT_TRUE(module->ReadParameterWords(read, words, LinkMaxAxes));
         for (int i = 0; i < LinkMaxAxes; ++i)
             EXPECT_EQ(static_cast<uint32_t>(words[i]), WordOf(5, index + i)) << "word " << index + i;
     }

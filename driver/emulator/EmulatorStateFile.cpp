@@ -1,0 +1,37 @@
+#include "driver/emulator/EmulatorStateFile.h"
+
+#include <cstdio>
+#include <fstream>
+
+void EmulatorStateFile::Note(const DecodedCommand& record)
+{
+    if (record.code != LinkCmd::ConfigPair) return;
+    const std::lock_guard lock(mutex_);
+    for (auto& [reg, value] : pairs_) {
+        if (reg != record.output) continue;
+        value = record.state;
+        return;
+    }
+    pairs_.emplace_back(record.output, record.state);
+}
+
+bool EmulatorStateFile::Write(const ModuleEmulator::Snapshot& snapshot)
+{
+    std::vector<std::pair<int, int>> pairs;
+    {
+        const std::lock_guard lock(mutex_);
+        pairs = pairs_;
+    }
+    const std::string temporary = path_ + ".new";
+    {
+        std::ofstream out(temporary, std::ios::trunc);
+        for (const auto& [reg, value] : pairs) out << "pair " << reg << ' ' << value << '\n';
+        char outputs[16];
+        std::snprintf(outputs, sizeof outputs, "0x%06X", static_cast<unsigned>(snapshot.outputs));
+        out << "outputs " << outputs << '\n' << "counters";
+        for (const int32_t counter : snapshot.counters) out << ' ' << counter;
+        out << '\n';
+        if (!out) return false;
+    }
+    return std::rename(temporary.c_str(), path_.c_str()) == 0;
+}

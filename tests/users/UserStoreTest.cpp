@@ -1,0 +1,301 @@
+// The user store: a fresh installation, the start-up login, the login with its lock-out on
+// the test's clock, "Users.txt" as it is written (only for its owner, no password that can
+// be turned back into text) and read (damaged entries skipped, an older version's file
+// logging in and rewritten), the installation's fixed passwords and the status text.
+#include "core/ParaFile.h"
+#include "core/encryptions.h"
+#include "users/PasswordHash.h"
+#include "users/UserManagement.h"
+
+#include "ScopedEnv.h"
+#include "TempDir.h"
+#include "UserStoreFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The stored password of a user as "Users.txt" holds it.
+std::string StoredPassword(ParaFile& file, int userId)
+{
+    std::string stored;
+    for (int n = 0; GetParaStringAt(file, "User", n, stored); ++n)
+        if (std::optional<UserRecord> record = DecodeUserRecord(stored); record && record->id == userId)
+            return record->password;
+    return "(none)";
+}
+
+} // namespace
+
+TEST_F(UserStoreTest, AFreshInstallationOffersAdministratorAndDefaultUser)
+{
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Superuser", "Administrator", "Default User", "User logged out",
+                                                 "Client-Admin"}));
+    EXPECT_EQ(users->GetUserId(), kUserDefault);
+    // No "LastUser": the Default User stays, without a dialog.
+    int changed = 0;
+    users->SetUserChangedHandler([&] { ++changed; });
+    users->AutoLogin();
+    EXPECT_EQ(users->GetUserId(), kUserDefault);
+    EXPECT_TRUE(prompts.offered.empty());
+    EXPECT_EQ(changed, 1) << "the main window refreshes after the start-up login";
+
+    prompts.logins.push_back({false, "", ""});
+    EXPECT_FALSE(users->Login(-1));
+    ASSERT_EQ(prompts.offered.size(), 1u);
+    EXPECT_EQ(prompts.offered[0].names, (std::vector<std::string>{"Administrator", "Default User"}));
+    EXPECT_EQ(prompts.offered[0].selected, "Default User");
+}
+
+TEST_F(UserStoreTest, AutoLoginFollowsTheLastUser)
+{
+    struct Case {
+        const char* name;
+        const char* lastUserName; // logged in before the restart; empty: none
+        bool defaultHasPassword;
+        std::vector<ScriptedPrompts::LoginAnswer> answers;
+        const char* offeredSelected; // the login dialog's first choice; empty: no dialog
+        int current;
+        int lastUserAfter; // "LastUser" after the start-up login; 0: unchanged
+    };
+    const Case cases[] = {
+        {"no LastUser", "", false, {}, "", kUserDefault, 0},
+        {"Default User without a password", "Default User", false, {}, "", kUserDefault, 0},
+        {"Default User with a password", "Default User", true, {{true, "", "pw3"}}, "Default User", kUserDefault,
+         kUserDefault},
+        {"Administrator, cancelled", "Administrator", false, {{false, "", ""}}, "Administrator", kUserLoggedOut,
+         kUserLoggedOut},
+        {"Administrator, logged in", "Administrator", false, {{true, "", ""}}, "Administrator", kUserAdministrator,
+         kUserAdministrator},
+        {"logged out", "", false, {}, "", kUserDefault, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteParameterFile("Users.txt", "");
+        Restart();
+        if (c.defaultHasPassword) {
+            ASSERT_TRUE(LogIn("Administrator"));
+            prompts.passwords.push_back("pw3");
+            ASSERT_TRUE(users->ChangePassword(IndexOf("Default User")));
+        }
+        if (*c.lastUserName) {
+            ASSERT_TRUE(LogIn(c.lastUserName, c.defaultHasPassword ? "pw3" : ""));
+        }
+        if (std::string(c.name) == "logged out") users->Logout();
+        prompts.offered.clear();
+        Restart();
+        for (const auto& answer : c.answers) prompts.logins.push_back(answer);
+        users->AutoLogin();
+        EXPECT_EQ(users->GetUserId(), c.current);
+        if (*c.offeredSelected) {
+            ASSERT_EQ(prompts.offered.size(), 1u);
+            EXPECT_EQ(prompts.offered[0].selected, c.offeredSelected);
+        } else {
+            EXPECT_TRUE(prompts.offered.empty());
+        }
+        if (c.lastUserAfter != 0) {
+            int last = 0;
+            ParaFile reread(ParaFile::KeyFile);
+            reread.Open("Users.txt");
+            ASSERT_TRUE(GetParaInt(reread, "LastUser", last));
+            EXPECT_EQ(last, c.lastUserAfter);
+        }
+        EXPECT_TRUE(prompts.logins.empty());
+    }
+    // After the cancelled administrator login the next start takes the Default User.
+    WriteParameterFile("Users.txt", "");
+    Restart();
+    ASSERT_TRUE(LogIn("Administrator"));
+    Restart();
+    prompts.logins.push_back({false, "", ""});
+    users->AutoLogin();
+    Restart();
+    prompts.offered.clear();
+    users->AutoLogin();
+    EXPECT_EQ(users->GetUserId(), kUserDefault);
+    EXPECT_TRUE(prompts.offered.empty());
+}
+
+TEST_F(UserStoreTest, ThreeWrongPasswordsLockTheAccountForHalfAnHourAcrossRestarts)
+{
+    ASSERT_TRUE(LogIn("Administrator"));
+    prompts.passwords.push_back("right");
+    ASSERT_TRUE(users->ChangePassword(IndexOf("Default User")));
+    boxes.clear();
+
+    const auto attempt = [&](const std::string& password) {
+        boxes.clear();
+        const bool ok = LogIn("Default User", password);
+        return ok;
+    };
+    for (int n = 1; n <= 2; ++n) {
+        EXPECT_FALSE(attempt("wrong"));
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_EQ(boxes[0].caption, "Login failed");
+        EXPECT_EQ(boxes[0].text, "Username or Password wrong. User was logged out.\n(" + std::to_string(n) +
+                                     " of 3 attempts used)");
+        EXPECT_EQ(users->GetUserId(), kUserLoggedOut) << "a wrong password logs out";
+    }
+    EXPECT_FALSE(attempt("wrong"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Login blocked");
+    EXPECT_EQ(boxes[0].text, "Username or Password wrong.\nToo many failed attempts - login blocked for 30 minutes.");
+
+    // The lock is stored: ten minutes later, after a restart, even the right password waits
+    // 20 minutes, and the attempt does not count.
+    Restart();
+    now += 600;
+    EXPECT_FALSE(attempt("right"));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Login blocked");
+    EXPECT_EQ(boxes[0].text, "Too many failed login attempts.\nPlease wait 20 minute(s) before trying again.");
+    EXPECT_EQ(users->GetFailedLogins(kUserDefault), 3);
+    now += 1;
+    EXPECT_FALSE(attempt("right"));
+    EXPECT_EQ(boxes.at(0).text, "Too many failed login attempts.\nPlease wait 20 minute(s) before trying again.")
+        << "the remaining time is rounded up to whole minutes";
+
+    // Thirty minutes after the lock it has expired: counting starts again at 0.
+    now += 1199;
+    EXPECT_FALSE(attempt("wrong"));
+    EXPECT_EQ(boxes.at(0).text, "Username or Password wrong. User was logged out.\n(1 of 3 attempts used)");
+    EXPECT_TRUE(attempt("right"));
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(users->GetUserId(), kUserDefault);
+    EXPECT_EQ(users->GetFailedLogins(kUserDefault), 0);
+}
+
+TEST_F(UserStoreTest, UsersFileIsForItsOwnerAndHoldsNoPasswordThatTurnsBackIntoText)
+{
+    // An older file readable by everyone.
+    WriteParameterFile("Users.txt", "");
+    ASSERT_EQ(::chmod(ParameterPath("Users.txt").c_str(), 0644), 0);
+    Restart();
+    ASSERT_TRUE(LogIn("Administrator"));
+    prompts.passwords.push_back("Geheim-1");
+    ASSERT_TRUE(users->ChangePassword(IndexOf("Administrator")));
+    prompts.passwords.push_back("operator pw");
+    ASSERT_TRUE(users->CopyUser(IndexOf("Administrator")));
+
+    struct stat st {};
+    ASSERT_EQ(::stat(ParameterPath("Users.txt").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    const std::string text = UsersFileText();
+    for (const char* secret : {"Geheim-1", "operator pw"}) {
+        EXPECT_EQ(text.find(secret), std::string::npos);
+        EXPECT_EQ(text.find(encryptions::EncodeString(secret)), std::string::npos) << secret;
+    }
+    ParaFile reread(ParaFile::KeyFile);
+    reread.Open("Users.txt");
+    EXPECT_EQ(PasswordHash::Classify(StoredPassword(reread, kUserAdministrator)), PasswordHash::Form::Hash);
+    EXPECT_EQ(PasswordHash::Classify(StoredPassword(reread, 6)), PasswordHash::Form::Hash);
+    EXPECT_TRUE(PasswordHash::IsEmpty(StoredPassword(reread, kUserDefault)));
+
+    // And the hashes log in after a restart.
+    Restart();
+    EXPECT_TRUE(LogIn("Administrator (Copy)", "operator pw"));
+    EXPECT_EQ(users->GetLevel(), kLevelAdministrator);
+}
+
+TEST_F(UserStoreTest, ADamagedEntryIsSkippedAndTheNextOnesAreRead)
+{
+    const std::string empty = PasswordHash::EmptyForm();
+    std::string damaged = EncodeUserRecord({7, "Broken", 3, empty, 0, 0, false});
+    damaged[5] = damaged[5] == 'A' ? 'B' : 'A';
+    const std::string text =
+        "User_00=" + EncodeUserRecord({6, "First", 3, empty, 0, 0, false}) + "\r\n" + "User_01=" + damaged + "\r\n" +
+        "User_02=" + "short" + "\r\n" + "User_03=" + encryptions::EncodeString("8,3") + "\r\n" + "User_04=" +
+        encryptions::EncodeString("9,3,Smith, John," + empty + ",0") + "\r\n" + "LockUntil6=0\r\n" +
+        "Secure_00=" + encryptions::EncodeString("6,11000000").substr(2) + "\r\n" +
+        "Secure_01=" + EncodeSecurityEntry({9, SECURITY::ActionJog}) + "\r\n";
+    WriteParameterFile("Users.txt", text);
+    Restart();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Superuser", "Administrator", "Default User", "User logged out",
+                                                 "Client-Admin", "First", "Smith, John"}))
+        << "an older record whose name holds a comma reads whole";
+    EXPECT_FALSE(users->HasRightForUser(SECURITY::Actions, 6));
+    EXPECT_TRUE(users->HasRightForUser(SECURITY::ActionJog, 9));
+}
+
+TEST_F(UserStoreTest, AnOlderVersionsFileLogsInAndIsRewrittenAsHashes)
+{
+    WriteParameterFile("Users.txt", ReadFixture("users/legacy-Users.txt"));
+    Restart();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Superuser", "Administrator", "Default User", "User logged out",
+                                                 "Client-Admin", "Operator", "Setter"}));
+    EXPECT_TRUE(users->HasRightForUser(SECURITY::ActionJog, 6));
+    EXPECT_EQ(users->GetFailedLogins(7), 1);
+    // The Superuser's stored entry changes nothing: its password is the installation's.
+    EXPECT_EQ(PasswordHash::Classify(users->GetUserPassword(kUserSuperuser)), PasswordHash::Form::Unusable);
+
+    EXPECT_FALSE(LogIn("Operator", "Secret")) << "case matters";
+    EXPECT_TRUE(LogIn("Operator", "secret"));
+    EXPECT_TRUE(LogIn("Administrator", "admin1"));
+    {
+        ParaFile reread(ParaFile::KeyFile);
+        reread.Open("Users.txt");
+        EXPECT_EQ(PasswordHash::Classify(StoredPassword(reread, 6)), PasswordHash::Form::Hash);
+        EXPECT_EQ(PasswordHash::Classify(StoredPassword(reread, kUserAdministrator)), PasswordHash::Form::Hash);
+        EXPECT_EQ(PasswordHash::Classify(StoredPassword(reread, 7)), PasswordHash::Form::Legacy)
+            << "a user who has not logged in keeps the old form until then";
+        EXPECT_TRUE(PasswordHash::IsEmpty(StoredPassword(reread, kUserDefault)));
+    }
+    EXPECT_EQ(UsersFileText().find(encryptions::EncodeString("secret")), std::string::npos);
+    Restart();
+    EXPECT_TRUE(LogIn("Operator", "secret")) << "the hash logs in";
+    EXPECT_FALSE(LogIn("Operator", "secreT"));
+    EXPECT_TRUE(LogIn("Setter", "Setter-2"));
+}
+
+TEST_F(UserStoreTest, TheFixedPasswordsComeFromTheInstallation)
+{
+    TempDir resources;
+    const std::vector<unsigned char> salt(PasswordHash::SaltBytes, 7);
+    const std::string superuser = PasswordHash::HashWith("super!", salt, 1000);
+    const std::string client = PasswordHash::HashWith("client!", salt, 1000);
+    ScopedEnv env("CORVANTO_RESOURCES", resources.Path().string());
+    {
+        resources.Write("BuiltInPasswords.txt", "Superuser=" + superuser + "\r\nClient-Admin=" + client + "\n");
+        // Users.txt's entry for the Superuser cannot replace it.
+        WriteParameterFile("Users.txt",
+                           "User_00=" + EncodeUserRecord({1, "Superuser", 1, PasswordHash::EmptyForm(), 0, 0, false}) +
+                               "\r\n");
+        Restart();
+        EXPECT_EQ(users->GetUserPassword(kUserSuperuser), superuser);
+        EXPECT_EQ(users->GetUserPassword(kUserClientAdmin), client);
+        EXPECT_TRUE(PasswordHash::Check(users->GetUserPassword(kUserSuperuser), "super!"));
+    }
+    {
+        // Anything but a hash is no password.
+        resources.Write("BuiltInPasswords.txt", "Superuser=super!\nClient-Admin=\n");
+        Restart();
+        for (int id : {kUserSuperuser, kUserClientAdmin}) {
+            EXPECT_EQ(PasswordHash::Classify(users->GetUserPassword(id)), PasswordHash::Form::Unusable) << id;
+            EXPECT_FALSE(PasswordHash::Check(users->GetUserPassword(id), "super!"));
+            EXPECT_FALSE(PasswordHash::Check(users->GetUserPassword(id), ""));
+        }
+    }
+}
+
+TEST_F(UserStoreTest, StatusTextNamesTheUserAndItsRank)
+{
+    const struct {
+        int user;
+        const char* text;
+    } cases[] = {
+        {kUserDefault, "User: Default User"},
+        {kUserAdministrator, "User: Administrator (Admin)"},
+        {kUserSuperuser, "User: Superuser (Superuser)"},
+        {kUserLoggedOut, "User logged out"},
+    };
+    for (const auto& c : cases) {
+        users->SetCurrentUser(c.user);
+        EXPECT_EQ(GetUserStatusText(*users), c.text);
+    }
+}

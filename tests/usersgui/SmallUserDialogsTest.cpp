@@ -1,0 +1,243 @@
+// The login, password and user-name dialogs in real windows, answered with real keys and
+// clicks: what each shows at first, which keys end it with which code, the password
+// dialog's checks and messages in its three set-ups, and what the caller reads back.
+#include "usersgui/ChgPwdDialog.h"
+#include "usersgui/ChgUsrnameDialog.h"
+#include "usersgui/LoginDialog.h"
+
+#include "DialogOperator.h"
+#include "GuiPump.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/choice.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+namespace {
+
+using Finder = DialogOperator::Finder;
+
+ChgPwdDialog& Pwd(wxDialog& d) { return dynamic_cast<ChgPwdDialog&>(d); }
+const Finder Old = [](wxDialog& d) -> wxWindow* { return Pwd(d).GetOldField(); };
+const Finder New = [](wxDialog& d) -> wxWindow* { return Pwd(d).GetNewField(); };
+const Finder Repeat = [](wxDialog& d) -> wxWindow* { return Pwd(d).GetRepeatField(); };
+
+// Presses Enter in the field until a message box has come (the dialog stays open); the key
+// goes again when no box came within a second (the first keys after a dialog opens may be
+// lost).
+DialogOperator::Step EnterUntilBox(DialogOperator& op, Finder field)
+{
+    const size_t before = op.boxes.size();
+    auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+    return {[&op, field, before, last](wxDialog& d) {
+        if (op.boxes.size() > before) return true;
+        field(d)->SetFocus();
+        if (wxWindow::FindFocus() != field(d)) return false;
+        if (std::chrono::steady_clock::now() - *last < std::chrono::seconds(1)) return false;
+        *last = std::chrono::steady_clock::now();
+        wxUIActionSimulator().Char(WXK_RETURN);
+        return false;
+    }};
+}
+
+// A step that checks the dialog's state once.
+DialogOperator::Step Expect(std::function<void(wxDialog&)> check)
+{
+    return DialogOperator::Do(std::move(check));
+}
+
+} // namespace
+
+TEST(ChgPwdDialogTest, ResetModeAsksOnlyForTheNewPasswordTwice)
+{
+    ChgPwdDialog dialog(nullptr, {}, false, false, true);
+    EXPECT_EQ(dialog.GetTitle(), "Reset Password");
+    DialogOperator op;
+    op.onOpen = [](wxDialog& d) {
+        EXPECT_FALSE(Pwd(d).GetOldField()->IsShown());
+        EXPECT_FALSE(Pwd(d).GetOldLabel()->IsShown());
+        EXPECT_TRUE(Pwd(d).GetNewField()->IsEnabled());
+        EXPECT_TRUE(Pwd(d).GetRepeatField()->IsEnabled());
+    };
+    op.steps = {DialogOperator::Type(New, "n3w pw"), DialogOperator::KeyMovesFocus(New, WXK_RETURN, Repeat),
+                DialogOperator::Type(Repeat, "n3w pw"), DialogOperator::ClosingKey(Repeat, WXK_RETURN)};
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(dialog.GetNewPassword(), "n3w pw");
+    EXPECT_TRUE(op.boxes.empty());
+}
+
+TEST(ChgPwdDialogTest, TheOldPasswordIsCheckedByTheCaller)
+{
+    std::vector<std::string> asked;
+    ChgPwdDialog dialog(nullptr, [&](const std::string& typed) {
+        asked.push_back(typed);
+        return typed == "0ld";
+    }, false, true, false);
+    EXPECT_EQ(dialog.GetTitle(), "Change Password");
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    op.steps = {
+        Expect([](wxDialog& d) {
+            EXPECT_TRUE(Pwd(d).GetOldField()->IsShown());
+            EXPECT_FALSE(Pwd(d).GetNewField()->IsEnabled());
+            EXPECT_FALSE(Pwd(d).GetRepeatField()->IsEnabled());
+        }),
+        DialogOperator::Type(Old, "wrong"),
+        EnterUntilBox(op, Old),
+        Expect([](wxDialog& d) {
+            EXPECT_TRUE(Pwd(d).GetOldField()->IsEmpty()) << "a wrong password is emptied";
+            EXPECT_FALSE(Pwd(d).GetNewField()->IsEnabled());
+        }),
+        DialogOperator::Type(Old, "0ld"),
+        DialogOperator::KeyMovesFocus(Old, WXK_RETURN, New),
+        Expect([](wxDialog& d) {
+            EXPECT_TRUE(Pwd(d).GetNewField()->IsEnabled());
+            EXPECT_TRUE(Pwd(d).GetRepeatField()->IsEnabled());
+            EXPECT_TRUE(Pwd(d).GetOldField()->IsShown()) << "the old row stays, accepted";
+        }),
+        DialogOperator::ClosingKey(Repeat, WXK_RETURN), // an empty one is allowed here
+    };
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].message, "The entered password is wrong.");
+    EXPECT_EQ(asked, (std::vector<std::string>{"wrong", "0ld"}));
+    EXPECT_EQ(dialog.GetNewPassword(), "");
+}
+
+TEST(ChgPwdDialogTest, EmptyOrDifferentNewPasswordsAreRefusedAndEmptied)
+{
+    struct Case {
+        const char* name;
+        bool allowEmpty;
+        const char* typed;
+        const char* repeated;
+        const char* message;
+    };
+    const Case cases[] = {
+        {"empty where not allowed", false, "", "", "The passwort must not be empty."},
+        {"different", true, "abc", "abd", "The new passwort don\u00b4t match."},
+        {"different, one empty", false, "abc", "", "The new passwort don\u00b4t match."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // An empty current password: the old row is hidden, the title stays.
+        ChgPwdDialog dialog(nullptr, {}, true, c.allowEmpty, false);
+        EXPECT_EQ(dialog.GetTitle(), "Change Password");
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK};
+        op.steps = {
+            Expect([](wxDialog& d) { EXPECT_FALSE(Pwd(d).GetOldField()->IsShown()); }),
+            DialogOperator::Type(New, c.typed),
+            DialogOperator::Type(Repeat, c.repeated),
+            EnterUntilBox(op, Repeat),
+            Expect([](wxDialog& d) {
+                EXPECT_TRUE(Pwd(d).GetNewField()->IsEmpty());
+                EXPECT_TRUE(Pwd(d).GetRepeatField()->IsEmpty());
+                EXPECT_EQ(wxWindow::FindFocus(), Pwd(d).GetNewField());
+            }),
+            DialogOperator::Type(New, "ok1"),
+            DialogOperator::Type(Repeat, "ok1"),
+            DialogOperator::ClosingKey(Repeat, WXK_RETURN),
+        };
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK) << "the dialog stayed open after the message";
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message, c.message);
+        EXPECT_EQ(dialog.GetNewPassword(), "ok1");
+    }
+    // The close box cancels, whatever was typed.
+    ChgPwdDialog dialog(nullptr, {}, false, true, true);
+    DialogOperator op;
+    op.steps = {DialogOperator::Type(New, "x"), DialogOperator::Type(Repeat, "x"),
+                DialogOperator::Do([](wxDialog& d) { d.Close(); }, true)};
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+TEST(LoginDialogTest, EnterOrLoginEndsWithTheChosenKeyAndThePasswordAsTyped)
+{
+    const Finder Choice = [](wxDialog& d) -> wxWindow* { return dynamic_cast<LoginDialog&>(d).GetUserChoice(); };
+    const Finder Password = [](wxDialog& d) -> wxWindow* { return dynamic_cast<LoginDialog&>(d).GetPasswordField(); };
+    const Finder Login = [](wxDialog& d) { return d.FindWindow("ID_BUTTON1"); };
+    for (const bool byButton : {false, true}) {
+        SCOPED_TRACE(byButton ? "Login" : "Enter");
+        LoginDialog dialog(nullptr);
+        EXPECT_EQ(dialog.GetTitle(), "Login");
+        EXPECT_EQ(dialog.AddUser("Administrator", 1), 0);
+        EXPECT_EQ(dialog.AddUser("Default User", 2), 1);
+        EXPECT_EQ(dialog.AddUser("Night shift", 7), 2);
+        dialog.SelectUser(1);
+        DialogOperator op;
+        op.onOpen = [&](wxDialog& d) {
+            EXPECT_EQ(wxWindow::FindFocus(), Password(d));
+            EXPECT_EQ(dynamic_cast<LoginDialog&>(d).GetUserChoice()->GetStringSelection(), "Default User");
+        };
+        op.steps = {DialogOperator::Do([&](wxDialog& d) {
+                        auto* choice = dynamic_cast<wxChoice*>(Choice(d));
+                        choice->SetSelection(2);
+                        wxCommandEvent event(wxEVT_CHOICE, choice->GetId());
+                        event.SetEventObject(choice);
+                        choice->ProcessWindowEvent(event);
+                    }),
+                    Expect([&](wxDialog& d) { EXPECT_EQ(wxWindow::FindFocus(), Password(d)) << "choosing moves on"; })};
+        if (byButton) {
+            op.steps.push_back(DialogOperator::Type(Password, "Pass Word"));
+            op.steps.push_back(DialogOperator::ClosingClick(Login));
+        } else {
+            // Enter with an empty field ends the dialog too.
+            op.steps.push_back(DialogOperator::ClosingKey(Password, WXK_RETURN));
+        }
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        std::intptr_t key = 0;
+        wxString password;
+        dialog.GetLogin(key, password);
+        EXPECT_EQ(key, 7);
+        EXPECT_EQ(password, byButton ? "Pass Word" : "");
+    }
+    LoginDialog dialog(nullptr);
+    dialog.AddUser("Administrator", 1);
+    dialog.SelectUser(0);
+    DialogOperator op;
+    op.steps = {DialogOperator::Do([](wxDialog& d) { d.Close(); }, true)};
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+TEST(ChgUsrnameDialogTest, ShowsTheNameAndReturnsWhatWasTyped)
+{
+    const Finder NewName = [](wxDialog& d) -> wxWindow* { return dynamic_cast<ChgUsrnameDialog&>(d).GetNewField(); };
+    const Finder Ok = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+    const struct {
+        const char* name;
+        const char* typed; // nullptr: not edited
+        bool ok;
+        const char* result;
+    } cases[] = {
+        {"OK unedited", nullptr, true, "Night shift"},
+        {"renamed", "Early shift", true, "Early shift"},
+        {"cancelled", "Early shift", false, "Early shift"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ChgUsrnameDialog dialog(nullptr, "Night shift");
+        EXPECT_EQ(dialog.GetTitle(), "Change Username");
+        DialogOperator op;
+        op.onOpen = [&](wxDialog& d) {
+            auto& r = dynamic_cast<ChgUsrnameDialog&>(d);
+            EXPECT_EQ(r.GetOldField()->GetValue(), "Night shift");
+            EXPECT_FALSE(r.GetOldField()->IsEnabled());
+            EXPECT_EQ(r.GetNewField()->GetValue(), "Night shift");
+            EXPECT_EQ(wxWindow::FindFocus(), r.GetNewField());
+        };
+        if (c.typed) op.steps.push_back(DialogOperator::Type(NewName, c.typed));
+        if (c.ok)
+            op.steps.push_back(DialogOperator::ClosingClick(Ok));
+        else
+            op.steps.push_back(DialogOperator::ClosingKey(NewName, WXK_ESCAPE));
+        EXPECT_EQ(dialog.ShowModal(), c.ok ? wxID_OK : wxID_CANCEL);
+        EXPECT_EQ(dialog.GetNewName(), c.result);
+    }
+}
