@@ -421,6 +421,6 @@ TEST_F(RealMachineIoTest, ForceCloseTakesTheLinkDown)
     EXPECT_FALSE(machine->IsConnectionLost());
     EXPECT_TRUE(machine->DriverFailed());
     EXPECT_TRUE(WaitUntil([&] { return !Emulator().GetSnapshot().linked; }));
-    const auto lines = messages.Lines();
+    const auto lines = messages.WaitLines(1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), GetErrorText(Error_t(NetworkError))), 1);
 }

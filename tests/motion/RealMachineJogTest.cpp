@@ -303,8 +303,10 @@ TEST_F(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAnd
         }
     };
     machine->SetHandWheelPos(count, ticks, ticks);
+    const std::uint64_t wheelRecords = WheelRecords();
     machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
     ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    ASSERT_TRUE(WaitUntil([&] { return WheelRecords() > wheelRecords; })) << "the wheel jog's loop did not start";
     EXPECT_TRUE(machine->IsHandWheelJogActive());
     EXPECT_TRUE(WaitUntil([&] { return std::fabs(machine->GetCurrentPosition()[AxisX]) < 0.002; }));
 

@@ -280,6 +280,14 @@ protected:
         std::lock_guard lock(mutex_);
         return stopRecords_;
     }
+    // Positions records of a wheel jog the module executed: the wheel jog's loop has taken
+    // the wheel's count it starts from once the first came (a turn before that would be
+    // taken as its start and move nothing).
+    std::uint64_t WheelRecords()
+    {
+        std::lock_guard lock(mutex_);
+        return wheelRecords_;
+    }
     void ClearRecords()
     {
         std::lock_guard lock(mutex_);
@@ -307,6 +315,7 @@ private:
         if (watcher_) watcher_(record);
         if (record.code == LinkCmd::ConfigPair) configPairs_.emplace_back(record.output, record.state);
         if (record.code == LinkCmd::StopMotion) ++stopRecords_;
+        if (record.code == LinkCmd::HandwheelPositions) ++wheelRecords_;
         if (record.code != LinkCmd::Positions) return;
         for (int m = 0; m < record.count && m < RealMachine::MaxModuleAxes; ++m) {
             const auto low = static_cast<std::uint16_t>(record.values[m]);
@@ -322,5 +331,6 @@ private:
     std::uint16_t low_[RealMachine::MaxModuleAxes] = {};
     std::vector<AxisIntVector> points_;
     std::uint64_t stopRecords_ = 0;
+    std::uint64_t wheelRecords_ = 0;
     std::function<void(const DecodedCommand&)> watcher_;
 };

@@ -186,7 +186,7 @@ TEST_F(RealMachineLinkTest, AFailedDriverCallClosesTheLinkOnce)
     EXPECT_FALSE(machine->safety.IsOperative());
     EXPECT_TRUE(machine->DriverFailed());
     const std::string text = GetErrorText(Error_t(NetworkError));
-    const auto lines = messages.Lines();
+    const auto lines = messages.WaitLines(1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), text), 1) << "told once";
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopLinkDown);
 }
