@@ -253,8 +253,16 @@ private:
             current_->EndModal(wxID_ABORT);
             return;
         }
-        if (steps.empty()) return;
-        if (steps.front().act(*current_) && !steps.front().closesDialog) {
+        // A step that lets the toolkit process events (a picture waits for the window to be
+        // drawn) lets the timer tick inside it: that tick must neither run the step again
+        // nor, when it ends, take a step off that has not run. A dialog the step opens
+        // takes its steps (a tick for another dialog).
+        if (steps.empty() || acting_ == current_) return;
+        wxDialog* const outer = acting_;
+        acting_ = current_;
+        const bool done = steps.front().act(*current_);
+        acting_ = outer;
+        if (done && !steps.front().closesDialog) {
             steps.pop_front();
             // A step done is progress: the time limit counts from here.
             openedAt_ = Clock::now();
@@ -266,5 +274,7 @@ private:
     wxTimer timer_;
     wxDialog* current_ = nullptr;
     std::vector<wxDialog*> open_;
+    // The dialog whose step runs now, if any.
+    wxDialog* acting_ = nullptr;
     Clock::time_point openedAt_;
 };
