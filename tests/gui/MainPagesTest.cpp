@@ -172,8 +172,10 @@ TEST_F(MainPagesTest, SectionCaptionsShowOnlyAbove799Pixels)
     } cases[] = {{800, true}, {799, false}, {1000, true}, {700, false}};
     for (const auto& c : cases) {
         frame->SetSize(1280, c.height);
+        // The toolkit applies the size when the X server has configured the window.
+        ASSERT_TRUE(PumpUntil([&] { return frame->GetSize().GetHeight() == c.height; }))
+            << frame->GetSize().GetHeight() << " for " << c.height;
         PumpPending();
-        ASSERT_EQ(frame->GetSize().GetHeight(), c.height);
         for (wxStaticText* caption : frame->GetSectionCaptions())
             EXPECT_EQ(caption->IsShown(), c.shown) << caption->GetName() << " at " << c.height;
     }

@@ -55,7 +55,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const SetName = "3-axis mill.ini";
+const char* const MillSetFile = "3-axis mill.ini";
 
 // Paces the simulated machine at ten times real time and notes, on the machine's thread,
 // the feed along T1's cut and the farthest Y reached.
@@ -82,7 +82,7 @@ protected:
     void ConfigureMachine() override
     {
         ParameterImport import;
-        ASSERT_TRUE(import.ImportParameters(GetResourceSubDir("defaults") + "/" + SetName, AllParameterParts));
+        ASSERT_TRUE(import.ImportParameters(GetResourceSubDir("defaults") + "/" + MillSetFile, AllParameterParts));
         ParseParameterFiles();
         EXPECT_TRUE(MakeDataFolders().empty());
     }

@@ -102,7 +102,7 @@ TEST_F(RealMachineJogTest, AJogWithTheDoorOpenRunsAtTheReducedSpeed)
 }
 
 // A surface curving up along X (a straight line between two of its points leaves it).
-class SlopedSurface : public SurfaceCorrection {
+class SlopedTable : public SurfaceCorrection {
 public:
     static double Height(double x) { return 0.01 * x * x; }
     void Enable(bool on) override { enabled_ = on; }
@@ -117,7 +117,7 @@ private:
 // the surface, Z rising with X, to the mapped end.
 TEST_F(RealMachineJogTest, AJogOverASurfaceMapFollowsTheSurface)
 {
-    SlopedSurface surface;
+    SlopedTable surface;
     SetSurfaceCorrection(&surface);
     struct Unmap {
         RealMachine& m;
@@ -143,10 +143,10 @@ TEST_F(RealMachineJogTest, AJogOverASurfaceMapFollowsTheSurface)
     const std::vector<AxisIntVector> points = StreamedPoints();
     ASSERT_GT(points.size(), 100u);
     for (const AxisIntVector& p : points)
-        ASSERT_NEAR(p[2], Counts(SlopedSurface::Height(p[0] / CountsPerUnit)), 2.0) << "at X counts " << p[0];
+        ASSERT_NEAR(p[2], Counts(SlopedTable::Height(p[0] / CountsPerUnit)), 2.0) << "at X counts " << p[0];
     const AxisVector reached = machine->GetCurrentPosition();
     EXPECT_NEAR(reached[AxisX], 8.0, 0.01);
-    EXPECT_NEAR(reached[AxisZ], SlopedSurface::Height(8.0), 0.01);
+    EXPECT_NEAR(reached[AxisZ], SlopedTable::Height(8.0), 0.01);
     EXPECT_TRUE(Messages().empty());
 }
 
