@@ -232,6 +232,10 @@ function(corvanto_write_layer_views)
   endforeach()
 endfunction()
 
+# Test files compiled together in one unit of a test executable's unity build (0: each
+# file on its own, for a developer who rebuilds one file often).
+set(CORVANTO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unit of the test executables' unity builds; 0 for none")
+
 # corvanto_tests(<name> LIBS <targets>... [GUI] [LABEL <label>])
 # Every *Test.cpp of the calling folder becomes part of the executable <name>_tests,
 # labelled "unit" ("gui" with GUI, or the given LABEL, e.g. "e2e"). Files named
@@ -277,6 +281,17 @@ function(corvanto_tests name)
     endif()
     add_executable(${exe} ${${kind}})
     target_compile_options(${exe} PRIVATE ${CORVANTO_WARNINGS})
+    # A unity build: most of a test file's compile time goes into the headers it shares
+    # with the other files of its folder (GoogleTest, wx, the fixtures); eight GUI test files
+    # compile in a third of their time apart. Names in a file's anonymous namespace must
+    # differ from those of the other files of its folder. GCC then takes a test class whose
+    # fixture lives in an anonymous namespace for one in a header, and warns of it.
+    if(CORVANTO_TEST_UNITY_BATCH GREATER 0)
+      set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANTO_TEST_UNITY_BATCH})
+      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+      endif()
+    endif()
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ${main} corvanto_test_support GTest::gtest GTest::gmock)
     if(ARG_GUI AND exe_label STREQUAL "e2e")
       # The program runs as on an operator's desktop, under a window manager.
@@ -306,7 +321,13 @@ function(corvanto_tests name)
     # only in a process of its own (state another test left behind) fails here. It is the
     # longest entry of its executable, so CTest starts it first. It prints only the failures
     # and the summary, so that a failure stands near the top of its output.
+    # Its pictures go to a folder of its own, apart from those of the tests run alone beside
+    # it (tests/support/Screenshot.h).
     add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
-    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${test_data}" ${lock})
+    set(whole_env "${test_data}")
+    if(ARG_GUI)
+      list(APPEND whole_env "CORVANTO_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${exe}")
+    endif()
+    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 900 COST 1000 ENVIRONMENT "${whole_env}" ${lock})
   endforeach()
 endfunction()

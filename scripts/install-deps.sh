@@ -41,6 +41,8 @@ packages=(
   # tests: public STL models and a second STL reader that the 3D view's readers are
   # compared with
   assimp-testmodels admesh
+  # tests: the stress run keeps the processors busy beside the suite
+  stress-ng
   # bench: cyclictest, the peer of the driver's timer jitter benchmark
   rt-tests
 )

@@ -39,6 +39,12 @@ void ModuleEmulator::SetRecordObserver(RecordObserver observer)
     observer_ = std::move(observer);
 }
 
+void ModuleEmulator::SetCycleObserver(CycleObserver observer)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    cycleObserver_ = std::move(observer);
+}
+
 void ModuleEmulator::SetFaults(const FaultSettings& faults)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -387,6 +393,11 @@ void ModuleEmulator::ServiceLocked(int64_t nowUs)
     while (nextCycleUs_ <= nowUs) {
         motion_.RunCycle();
         ++cycles_;
+        if (cycleObserver_) {
+            int32_t counters[MotionUnit::MaxAxes];
+            for (int i = 0; i < MotionUnit::MaxAxes; ++i) counters[i] = motion_.Counter(i);
+            cycleObserver_(cycles_, counters);
+        }
         nextCycleUs_ += CycleUs;
         std::vector<uint8_t> reply;
         while (bus_.TakeReply(reply)) SendModbusReply(reply);

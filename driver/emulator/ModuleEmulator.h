@@ -60,6 +60,9 @@ public:
 
     using FrameSink = std::function<void(const uint8_t* frame, size_t size)>;
     using RecordObserver = std::function<void(const DecodedCommand& record)>;
+    // Called after every cycle with the cycle's number and the step counters, under the
+    // module's lock: it must not call back into the module.
+    using CycleObserver = std::function<void(int64_t cycle, const int32_t* counters)>;
 
     struct Counters {
         uint64_t framesReceived = 0;
@@ -117,6 +120,7 @@ public:
     // Where the module's frames go (set before traffic starts).
     void SetFrameSink(FrameSink sink);
     void SetRecordObserver(RecordObserver observer);
+    void SetCycleObserver(CycleObserver observer);
     void SetFaults(const FaultSettings& faults);
 
     // A frame from the wire (any link frame; others are counted and dropped).
@@ -179,6 +183,7 @@ private:
     std::mutex sendMutex_;
     FrameSink sink_;
     RecordObserver observer_;
+    CycleObserver cycleObserver_;
     std::vector<std::vector<uint8_t>> outbox_;
 
     MotionUnit motion_;

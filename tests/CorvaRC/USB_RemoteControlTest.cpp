@@ -19,7 +19,7 @@ Bytes Report(int feed, int spindle, int jog, int step, std::uint32_t keys = 0)
             static_cast<std::uint8_t>((keys >> 16) & 0xFF)};
 }
 
-constexpr std::uint32_t Key8 = 1u << 6, Key11 = 1u << 5, Key4 = 1u << 0;
+constexpr std::uint32_t RemoteKey8 = 1u << 6, RemoteKey11 = 1u << 5, RemoteKey4 = 1u << 0;
 constexpr std::uint32_t Direction0 = (1u << 2) | (1u << 3);
 
 class RemoteControlTest : public PendantTest {
@@ -74,8 +74,8 @@ TEST_F(RemoteControlTest, FirstReportSetsAllControlsAndEveryReportPostsAnEvent)
 
 TEST_F(RemoteControlTest, PageKeySwitchesThePageDependentKeysAndDirections)
 {
-    Keys({0, Key8, Key8 | Key11, Key8, 0});
-    Keys({Direction0, Direction0 | Key11, Direction0, 0, Key4, 0});
+    Keys({0, RemoteKey8, RemoteKey8 | RemoteKey11, RemoteKey8, 0});
+    Keys({Direction0, Direction0 | RemoteKey11, Direction0, 0, RemoteKey4, 0});
     std::vector<std::pair<int, int>> keys;
     for (const auto& e : window_.events)
         if (e->HasKey()) keys.emplace_back(e->GetKeyCode(), e->IsKeyPressed() ? 1 : 0);
@@ -121,11 +121,11 @@ TEST_F(RemoteControlTest, DisplayLinesAndLedsAreSentWhenTheyChangeAndLedsKeptAli
 TEST_F(RemoteControlTest, WithoutRotaryAxesTheLaterPagesShowNoAxisText)
 {
     TheAxisAssignment.Build(MotorAxisIds{1, 2, 3}, AxisLayoutSettings{});
-    Keys({0, Key11, 0});
+    Keys({0, RemoteKey11, 0});
     auto lines = pendant_->ComposeLines();
     EXPECT_EQ(lines[0].substr(0, 10), "Z:   0.000");
     EXPECT_EQ(lines[1], "           S100%");
-    Keys({Key11, 0});
+    Keys({RemoteKey11, 0});
     lines = pendant_->ComposeLines();
     EXPECT_EQ(lines[0], "           F100%");
     EXPECT_EQ(lines[1], "           S100%");

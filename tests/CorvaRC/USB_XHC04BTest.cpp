@@ -6,19 +6,19 @@
 
 namespace {
 
-constexpr int Off = USB_XHC04B::AxisSelectorOff;
-constexpr int X = 17, Y = 18, B = 21;
+constexpr int WheelOff = USB_XHC04B::AxisSelectorOff;
+constexpr int WheelX = 17, WheelY = 18, WheelB = 21;
 constexpr int Step001 = 13, Step01 = 14;
 
-struct Input {
+struct Wheel04bInput {
     int key1 = 0;
     int key2 = 0;
     int step = Step001;
-    int axis = X;
+    int axis = WheelX;
     int detents = 0;
 };
 
-Bytes Report(const Input& in)
+Bytes Wheel04bReport(const Wheel04bInput& in)
 {
     return {4, 0x5A, static_cast<std::uint8_t>(in.key1), static_cast<std::uint8_t>(in.key2),
             static_cast<std::uint8_t>(in.step), static_cast<std::uint8_t>(in.axis),
@@ -32,7 +32,7 @@ protected:
         PendantTest::SetUp();
         pendant_ = std::make_unique<USB_XHC04B>(&window_, FakeFactory(reader_));
         pendant_->EnableEventHandler(true, &window_);
-        reader_.Send(Report({})); // the selectors settle on X and step 0.001
+        reader_.Send(Wheel04bReport({})); // the selectors settle on X and step 0.001
         window_.events.clear();
     }
     std::unique_ptr<USB_XHC04B> pendant_;
@@ -42,9 +42,9 @@ protected:
 
 TEST_F(Xhc04bTest, FnCombinationsChangeTheOverridesAndReleaseOnce)
 {
-    reader_.Send(Report({.key1 = USB_XHC04B::FnKey, .key2 = 5}));
-    reader_.Send(Report({}));
-    reader_.Send(Report({}));
+    reader_.Send(Wheel04bReport({.key1 = USB_XHC04B::FnKey, .key2 = 5}));
+    reader_.Send(Wheel04bReport({}));
+    reader_.Send(Wheel04bReport({}));
     ASSERT_EQ(window_.Masks(), (std::vector<int>{0x02, 0x01}));
     EXPECT_EQ(window_.events[0]->GetKeyCode(), 105);
     EXPECT_TRUE(window_.events[0]->IsKeyPressed());
@@ -55,8 +55,8 @@ TEST_F(Xhc04bTest, FnCombinationsChangeTheOverridesAndReleaseOnce)
     // Raised by a tenth each time, never above 150; the spindle likewise with key 6.
     window_.events.clear();
     for (int i = 0; i < 6; ++i) {
-        reader_.Send(Report({.key1 = USB_XHC04B::FnKey, .key2 = 4}));
-        reader_.Send(Report({}));
+        reader_.Send(Wheel04bReport({.key1 = USB_XHC04B::FnKey, .key2 = 4}));
+        reader_.Send(Wheel04bReport({}));
     }
     std::vector<double> feeds;
     for (const auto& e : window_.events)
@@ -64,28 +64,28 @@ TEST_F(Xhc04bTest, FnCombinationsChangeTheOverridesAndReleaseOnce)
     ASSERT_EQ(feeds.size(), 6u);
     EXPECT_NEAR(feeds[3], 100.0 / 1.1 * 1.1 * 1.1 * 1.1 * 1.1, 1e-9);
     EXPECT_DOUBLE_EQ(feeds[5], 150.0);
-    reader_.Send(Report({.key1 = USB_XHC04B::FnKey, .key2 = 6}));
+    reader_.Send(Wheel04bReport({.key1 = USB_XHC04B::FnKey, .key2 = 6}));
     EXPECT_EQ(window_.events.back()->GetChangeMask(), 0x04);
     EXPECT_NEAR(window_.events.back()->GetSpindleOverride(), 110.0, 1e-9);
 }
 
 TEST_F(Xhc04bTest, KeysArePressedAndReleasedWithTheSameCode)
 {
-    reader_.Send(Report({.key1 = 3}));
-    reader_.Send(Report({.key1 = 5})); // another key in place of the held one
-    reader_.Send(Report({}));
-    reader_.Send(Report({.key1 = 1, .axis = Y}));
-    reader_.Send(Report({.axis = Y}));
-    reader_.Send(Report({.key1 = 14, .axis = Y})); // mode keys: silent
-    reader_.Send(Report({.axis = Y}));
+    reader_.Send(Wheel04bReport({.key1 = 3}));
+    reader_.Send(Wheel04bReport({.key1 = 5})); // another key in place of the held one
+    reader_.Send(Wheel04bReport({}));
+    reader_.Send(Wheel04bReport({.key1 = 1, .axis = WheelY}));
+    reader_.Send(Wheel04bReport({.axis = WheelY}));
+    reader_.Send(Wheel04bReport({.key1 = 14, .axis = WheelY})); // mode keys: silent
+    reader_.Send(Wheel04bReport({.axis = WheelY}));
     EXPECT_EQ(window_.Keys(),
               (std::vector<std::pair<int, int>>{{3, 1}, {3, 0}, {5, 1}, {5, 0}, {201, 1}, {201, 0}}));
 }
 
 TEST_F(Xhc04bTest, AxisDetentsAnnounceTheJogWithItsStepAndVelocity)
 {
-    reader_.Send(Report({.detents = 2}), 100);
-    reader_.Send(Report({.detents = -1}), 200);
+    reader_.Send(Wheel04bReport({.detents = 2}), 100);
+    reader_.Send(Wheel04bReport({.detents = -1}), 200);
     ASSERT_EQ(machine_.wheel.size(), 2u);
     EXPECT_EQ(machine_.wheel[0].position, 2u);
     EXPECT_EQ(machine_.wheel[1].position, 1u);
@@ -100,15 +100,15 @@ TEST_F(Xhc04bTest, AxisDetentsAnnounceTheJogWithItsStepAndVelocity)
 
     // Stepped mode (key 15): the selector's step. A selector change while the wheel turns
     // drops those detents and ends the jog.
-    reader_.Send(Report({.key1 = 15}));
-    reader_.Send(Report({}));
+    reader_.Send(Wheel04bReport({.key1 = 15}));
+    reader_.Send(Wheel04bReport({}));
     window_.events.clear();
-    reader_.Send(Report({.axis = Y, .detents = 5}));
+    reader_.Send(Wheel04bReport({.axis = WheelY, .detents = 5}));
     EXPECT_EQ(machine_.wheel.size(), 2u);
     ASSERT_EQ(window_.Masks(), (std::vector<int>{0x80}));
     EXPECT_EQ(window_.events[0]->GetAxis(), -1);
-    reader_.Send(Report({.step = Step01, .axis = Y}));
-    reader_.Send(Report({.step = Step01, .axis = Y, .detents = 1}));
+    reader_.Send(Wheel04bReport({.step = Step01, .axis = WheelY}));
+    reader_.Send(Wheel04bReport({.step = Step01, .axis = WheelY, .detents = 1}));
     EXPECT_EQ(machine_.wheel.back().position, 2u) << "the dropped detents never counted";
     EXPECT_EQ(window_.events.back()->GetAxis(), 1);
     EXPECT_DOUBLE_EQ(window_.events.back()->GetStepSize(), 0.01);
@@ -116,8 +116,8 @@ TEST_F(Xhc04bTest, AxisDetentsAnnounceTheJogWithItsStepAndVelocity)
 
     // Off: detents only advance the counter.
     window_.events.clear();
-    reader_.Send(Report({.axis = Off}));
-    reader_.Send(Report({.axis = Off, .detents = 3}));
+    reader_.Send(Wheel04bReport({.axis = WheelOff}));
+    reader_.Send(Wheel04bReport({.axis = WheelOff, .detents = 3}));
     EXPECT_EQ(machine_.wheel.size(), 3u);
     EXPECT_FALSE(pendant_->IsWheelActive());
     EXPECT_EQ(window_.Masks(), (std::vector<int>{0x80}));
@@ -126,7 +126,7 @@ TEST_F(Xhc04bTest, AxisDetentsAnnounceTheJogWithItsStepAndVelocity)
 TEST_F(Xhc04bTest, StepSelectorChangeEndsARunningWheelJog)
 {
     machine_.jogActiveFor = 2;
-    reader_.Send(Report({.step = Step01}));
+    reader_.Send(Wheel04bReport({.step = Step01}));
     ASSERT_EQ(window_.Masks(), (std::vector<int>{0x80}));
     EXPECT_EQ(window_.events[0]->GetAxis(), -1);
     EXPECT_EQ(machine_.jogActiveFor, 0);
@@ -148,7 +148,7 @@ TEST_F(Xhc04bTest, DisplayShowsThreeCoordinatesTheModeAndTheOverrides)
     EXPECT_EQ(reader_.features, expected);
 
     // On B: A, B and C; stepped mode.
-    reader_.Send(Report({.key1 = 15, .axis = B}));
+    reader_.Send(Wheel04bReport({.key1 = 15, .axis = WheelB}));
     const auto block = pendant_->ComposeDisplay();
     EXPECT_EQ(block[3], 0x81);
     EXPECT_EQ(block[4], 7);

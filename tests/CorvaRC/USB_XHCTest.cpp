@@ -7,12 +7,12 @@
 
 namespace {
 
-constexpr int Off = USB_XHC::SelectorOff;
-constexpr int X = USB_XHC::SelectorX;
-constexpr int Y = USB_XHC::SelectorY;
-constexpr int Z = USB_XHC::SelectorZ;
-constexpr int Feed = USB_XHC::SelectorFeed;
-constexpr int Spindle = USB_XHC::SelectorSpindle;
+constexpr int HbOff = USB_XHC::SelectorOff;
+constexpr int HbX = USB_XHC::SelectorX;
+constexpr int HbY = USB_XHC::SelectorY;
+constexpr int HbZ = USB_XHC::SelectorZ;
+constexpr int HbFeed = USB_XHC::SelectorFeed;
+constexpr int HbSpindle = USB_XHC::SelectorSpindle;
 
 // key, selector, signed detents.
 Bytes Report(int key, int selector, int detents = 0)
@@ -44,12 +44,12 @@ protected:
 
 TEST_F(XhcTest, OverrideWheelMovesHalfAPercentPerDetentWithin0To150)
 {
-    reader_.Send(Report(0, Feed));
-    reader_.Send(Report(0, Feed, 3));
-    reader_.Send(Report(0, Feed, 127));
-    reader_.Send(Report(0, Spindle));
-    reader_.Send(Report(0, Spindle, -128));
-    reader_.Send(Report(0, Spindle, -128));
+    reader_.Send(Report(0, HbFeed));
+    reader_.Send(Report(0, HbFeed, 3));
+    reader_.Send(Report(0, HbFeed, 127));
+    reader_.Send(Report(0, HbSpindle));
+    reader_.Send(Report(0, HbSpindle, -128));
+    reader_.Send(Report(0, HbSpindle, -128));
     ASSERT_EQ(window_.Masks(), (std::vector<int>{0x80, 0x02, 0x02, 0x80, 0x04, 0x04}));
     EXPECT_EQ(window_.events[0]->GetAxis(), -1);
     EXPECT_DOUBLE_EQ(window_.events[1]->GetFeedOverride(), 101.5);
@@ -61,11 +61,11 @@ TEST_F(XhcTest, OverrideWheelMovesHalfAPercentPerDetentWithin0To150)
 
 TEST_F(XhcTest, AxisDetentsGoToTheBackEndAndAnnounceTheAxisOncePerSelection)
 {
-    reader_.Send(Report(0, Off, 3), 10); // off: a wheel count, the counter still advances
-    reader_.Send(Report(0, Y, 2), 20);   // selector change and detents in one report
-    reader_.Send(Report(0, Y, -1), 30);
-    reader_.Send(Report(0, Z, 0), 40);
-    reader_.Send(Report(0, Z, 1), 50);
+    reader_.Send(Report(0, HbOff, 3), 10); // off: a wheel count, the counter still advances
+    reader_.Send(Report(0, HbY, 2), 20);   // selector change and detents in one report
+    reader_.Send(Report(0, HbY, -1), 30);
+    reader_.Send(Report(0, HbZ, 0), 40);
+    reader_.Send(Report(0, HbZ, 1), 50);
 
     ASSERT_EQ(machine_.wheel.size(), 3u);
     EXPECT_EQ(machine_.wheel[0].position, 5u);
@@ -88,22 +88,22 @@ TEST_F(XhcTest, AxisDetentsGoToTheBackEndAndAnnounceTheAxisOncePerSelection)
 
 TEST_F(XhcTest, KeysGiveTheirCodesPressedAndReleased)
 {
-    reader_.Send(Report(0, Y));
+    reader_.Send(Report(0, HbY));
     window_.events.clear();
-    reader_.Send(Report(1, Y));  // axis command: 200 + axis
-    reader_.Send(Report(7, Y));  // another key in place: release 201, press 101
-    reader_.Send(Report(2, Y));  // key 2 (code 4) comes before key 7 in the table
-    reader_.Send(Report(0, Y));
-    reader_.Send(Report(23, Y)); // override reset outside the override positions: code 0
-    reader_.Send(Report(0, Y));
+    reader_.Send(Report(1, HbY));  // axis command: 200 + axis
+    reader_.Send(Report(7, HbY));  // another key in place: release 201, press 101
+    reader_.Send(Report(2, HbY));  // key 2 (code 4) comes before key 7 in the table
+    reader_.Send(Report(0, HbY));
+    reader_.Send(Report(23, HbY)); // override reset outside the override positions: code 0
+    reader_.Send(Report(0, HbY));
     EXPECT_EQ(window_.Keys(), (std::vector<std::pair<int, int>>{
                                   {201, 1}, {201, 0}, {101, 1}, {4, 1}, {101, 0}, {4, 0}, {0, 1}, {0, 0}}));
     for (const auto& e : window_.events) EXPECT_EQ(e->GetChangeMask(), 0x01);
 
     window_.events.clear();
-    reader_.Send(Report(0, Feed));
-    reader_.Send(Report(0, Feed, 4));
-    reader_.Send(Report(23, Feed));
+    reader_.Send(Report(0, HbFeed));
+    reader_.Send(Report(0, HbFeed, 4));
+    reader_.Send(Report(23, HbFeed));
     ASSERT_EQ(window_.Masks(), (std::vector<int>{0x80, 0x02, 0x03}));
     EXPECT_DOUBLE_EQ(window_.events[1]->GetFeedOverride(), 102.0);
     EXPECT_DOUBLE_EQ(window_.events[2]->GetFeedOverride(), 100.0);
@@ -114,12 +114,12 @@ TEST_F(XhcTest, HalfKeyAsksOnlyTheMainWindowAndOnlyWithAnAxis)
     RecordingHandler dialog;
     pendant_->AddEventHandler(&dialog);
     pendant_->EnableEventHandler(true, &dialog);
-    reader_.Send(Report(0, Feed));
-    reader_.Send(Report(6, Feed)); // no axis: nothing to halve
-    reader_.Send(Report(0, Z));
+    reader_.Send(Report(0, HbFeed));
+    reader_.Send(Report(6, HbFeed)); // no axis: nothing to halve
+    reader_.Send(Report(0, HbZ));
     window_.events.clear();
     dialog.events.clear();
-    reader_.Send(Report(6, Z));
+    reader_.Send(Report(6, HbZ));
     std::vector<int> halves;
     for (const auto& e : window_.events)
         if (e->GetId() == RC_HALVE_EVENT) halves.push_back(e->GetAxis());
@@ -130,22 +130,22 @@ TEST_F(XhcTest, HalfKeyAsksOnlyTheMainWindowAndOnlyWithAnAxis)
 
 TEST_F(XhcTest, WheelModeKeyTogglesOnReleaseAndTheStepShowsOnTheDisplay)
 {
-    reader_.Send(Report(0, X));
-    reader_.Send(Report(13, X));
+    reader_.Send(Report(0, HbX));
+    reader_.Send(Report(13, HbX));
     EXPECT_TRUE(wheelJogCalls_.empty()) << "the press changes nothing";
-    reader_.Send(Report(0, X));
+    reader_.Send(Report(0, HbX));
     EXPECT_EQ(wheelJogCalls_, (std::vector<std::pair<int, int>>{{0, 1}}));
     EXPECT_EQ(pendant_->ComposeDisplay()[35], 8) << "step 0.1";
-    reader_.Send(Report(0, X, 1));
+    reader_.Send(Report(0, HbX, 1));
     EXPECT_EQ(window_.events.back()->GetCounter(), 1) << "the announcement carries the wheel mode";
 }
 
 TEST_F(XhcTest, ASelectionChangingKeyEndsARunningWheelJogFirst)
 {
-    reader_.Send(Report(0, X, 1));
+    reader_.Send(Report(0, HbX, 1));
     window_.events.clear();
     machine_.jogActiveFor = 3; // asked once before the stop, then twice while waiting
-    reader_.Send(Report(3, X));
+    reader_.Send(Report(3, HbX));
     ASSERT_EQ(window_.Masks(), (std::vector<int>{0x80, 0x01}));
     EXPECT_EQ(window_.events[0]->GetAxis(), -1);
     EXPECT_EQ(machine_.jogActiveFor, 0);
@@ -200,8 +200,8 @@ TEST_F(XhcTest, ClearSendsTheBlankBlockAndIgnoresOtherReportLengths)
     EXPECT_EQ(reader_.features[0], (Bytes{6, 0xFE, 0xFD, 0x0F, 0, 0, 0, 0}));
     for (std::size_t i = 1; i < 6; ++i) EXPECT_EQ(reader_.features[i], (Bytes{6, 0, 0, 0, 0, 0, 0, 0}));
 
-    reader_.Send({4, 1, 0, X, 1});
-    reader_.Send({4, 1, 0, X, 1, 0, 0});
+    reader_.Send({4, 1, 0, HbX, 1});
+    reader_.Send({4, 1, 0, HbX, 1, 0, 0});
     EXPECT_TRUE(window_.events.empty());
     EXPECT_TRUE(machine_.wheel.empty());
 }

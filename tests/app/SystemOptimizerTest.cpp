@@ -22,7 +22,7 @@
 namespace {
 
 std::vector<OperatorMessage> boxes;
-void CaptureBox(const OperatorMessage& message) { boxes.push_back(message); }
+void CaptureOptimizerBox(const OperatorMessage& message) { boxes.push_back(message); }
 
 struct FakeService {
     bool exists = true;
@@ -172,7 +172,7 @@ class SystemOptimizerTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        previousBox_ = SetOperatorMessageBox(&CaptureBox);
+        previousBox_ = SetOperatorMessageBox(&CaptureOptimizerBox);
         Fresh();
     }
     void TearDown() override

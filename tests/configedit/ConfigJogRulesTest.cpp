@@ -10,7 +10,7 @@
 namespace {
 
 using Table = ConfigJogValues::Table;
-using V = ConfigJogValues;
+using JogV = ConfigJogValues;
 
 } // namespace
 
@@ -34,20 +34,20 @@ TEST(JogRulesTest, TheTablesStayCompactAndAscending)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Table table = c.table;
-        EXPECT_EQ(V::Insert(table, c.added), c.changed);
+        EXPECT_EQ(JogV::Insert(table, c.added), c.changed);
         EXPECT_EQ(table, c.after);
     }
     Table three{100, 200, 300};
-    V::Remove(three, 1);
+    JogV::Remove(three, 1);
     EXPECT_EQ(three, (Table{100, 300, 0, 0, 0}));
 
     double value = 0;
-    for (const char* refused : {"-5", "0", "1500 mm/min", "", "abc"}) EXPECT_FALSE(V::ParseEntry(refused, value)) << refused;
-    ASSERT_TRUE(V::ParseEntry("1500", value));
+    for (const char* refused : {"-5", "0", "1500 mm/min", "", "abc"}) EXPECT_FALSE(JogV::ParseEntry(refused, value)) << refused;
+    ASSERT_TRUE(JogV::ParseEntry("1500", value));
     EXPECT_EQ(value, 1500);
 
     // The rows, rapid at the end of the speeds and "continous" at the end of the steps.
-    V jog;
+    JogV jog;
     jog.speeds = {1000, 1500, 2000};
     jog.steps = {0.01, 0.1};
     jog.rapid = true;
@@ -67,22 +67,22 @@ TEST(JogRulesTest, TheTablesStayCompactAndAscending)
 
 TEST(JogRulesTest, HotkeySpeedsStayOrderedAndInsideTheirChoices)
 {
-    V jog;
+    JogV jog;
     jog.speeds = {100, 200, 300};
     jog.rapid = false;
     jog.hotkeys = {2, 0, 1, 1};
     // A slow speed above the fast one raises the fast one; a fast one below the slow one
     // lowers the slow one.
-    jog.ChooseHotkey(V::SlowLin, 2);
-    EXPECT_EQ(jog.hotkeys[V::FastLin], 2);
-    jog.ChooseHotkey(V::FastRot, 0);
-    EXPECT_EQ(jog.hotkeys[V::SlowRot], 0);
+    jog.ChooseHotkey(JogV::SlowLin, 2);
+    EXPECT_EQ(jog.hotkeys[JogV::FastLin], 2);
+    jog.ChooseHotkey(JogV::FastRot, 0);
+    EXPECT_EQ(jog.hotkeys[JogV::SlowRot], 0);
     // Unticking rapid while a hotkey stands on it moves it to the last speed.
     jog.rapid = true;
-    jog.hotkeys[V::FastLin] = 3;
+    jog.hotkeys[JogV::FastLin] = 3;
     jog.rapid = false;
     jog.CheckHotkeySpeeds();
-    EXPECT_EQ(jog.hotkeys[V::FastLin], 2);
+    EXPECT_EQ(jog.hotkeys[JogV::FastLin], 2);
     // Without any speed the choices are empty and -1 is stored.
     jog.speeds = {};
     jog.CheckHotkeySpeeds();
@@ -107,24 +107,24 @@ TEST(JogRulesTest, HandwheelBoxesAndSliders)
     machine.WheelAccFactor = 52;
     machine.WheelFilterTime = 125;
     machine.WheelVelMode = true;
-    V jog;
+    JogV jog;
     jog.Load(general, machine);
 
     // Index 7 of three speeds shows the free value, and is saved as -1 with it.
-    const V::WheelBoxView linear = jog.ShowWheel(V::LinFastSpeed);
+    const JogV::WheelBoxView linear = jog.ShowWheel(JogV::LinFastSpeed);
     EXPECT_EQ(linear.selection, -1);
     EXPECT_EQ(linear.text, "750.0");
-    jog.wheel[V::LinFastSpeed] = V::ReadWheelBox(linear.selection, linear.text, jog.wheel[V::LinFastSpeed]);
-    EXPECT_EQ(jog.ShowWheel(V::RotSlowSpeed).selection, 1);
-    EXPECT_EQ(jog.ShowWheel(V::RotSlowSpeed).entries[1], "2000.0 ^0/min");
+    jog.wheel[JogV::LinFastSpeed] = JogV::ReadWheelBox(linear.selection, linear.text, jog.wheel[JogV::LinFastSpeed]);
+    EXPECT_EQ(jog.ShowWheel(JogV::RotSlowSpeed).selection, 1);
+    EXPECT_EQ(jog.ShowWheel(JogV::RotSlowSpeed).entries[1], "2000.0 ^0/min");
 
     struct Case {
         const char* name;
         int selection;
         const char* text;
-        V::WheelSetting read;
+        JogV::WheelSetting read;
     };
-    const V::WheelSetting stored{2, 42};
+    const JogV::WheelSetting stored{2, 42};
     const Case cases[] = {
         {"an entry keeps the free value", 1, "", {1, 42}},
         {"typed with a unit", -1, "2500 mm/min", {-1, 2500}},
@@ -133,14 +133,14 @@ TEST(JogRulesTest, HandwheelBoxesAndSliders)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(V::ReadWheelBox(c.selection, c.text, stored), c.read);
+        EXPECT_EQ(JogV::ReadWheelBox(c.selection, c.text, stored), c.read);
     }
 
     EXPECT_EQ(jog.accSlider, 10);
-    EXPECT_EQ(V::AccLabel(jog.accSlider), "50 %");
+    EXPECT_EQ(JogV::AccLabel(jog.accSlider), "50 %");
     EXPECT_EQ(jog.filterSlider, 13);
-    EXPECT_EQ(V::FilterLabel(jog.filterSlider), "130 ms");
-    EXPECT_EQ(V::AccSliderOf(500), V::AccSliderMax);
+    EXPECT_EQ(JogV::FilterLabel(jog.filterSlider), "130 ms");
+    EXPECT_EQ(JogV::AccSliderOf(500), JogV::AccSliderMax);
     jog.Store(general, machine);
     EXPECT_EQ(machine.WheelAccFactor, 50.0);
     EXPECT_EQ(machine.WheelFilterTime, 130);

@@ -3,6 +3,7 @@
 #include "core/MachineTypes.h"
 
 #include "AssertCapture.h"
+#include "AxisIds.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,6 @@
 
 namespace {
 
-constexpr int X = 1, Y = 2, Z = 3, A = 4, B = 5, C = 6, U = 7, V = 8, W = 9;
 constexpr int A1 = 10, A2 = 11, A3 = 12, Z3 = 27;
 
 AxisAssignment Built(const MotorAxisIds& ids, AxisLayoutSettings settings = {})

@@ -1,5 +1,7 @@
 #include "core/MachineTypes.h"
 
+#include "AxisIds.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/arrstr.h>
@@ -10,8 +12,6 @@
 #include <string>
 
 namespace {
-
-constexpr int X = 1, Y = 2, Z = 3, A = 4, B = 5, C = 6, U = 7, V = 8, W = 9;
 
 // A compiled message catalog (.mo) built in memory from msgid -> msgstr pairs.
 std::string BuildCatalog(const std::map<std::string, std::string>& translations)

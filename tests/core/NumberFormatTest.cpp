@@ -12,7 +12,7 @@
 namespace {
 
 constexpr double Inf = std::numeric_limits<double>::infinity();
-constexpr double NaN = std::numeric_limits<double>::quiet_NaN();
+constexpr double QuietNaN = std::numeric_limits<double>::quiet_NaN();
 
 // Sets the decimal separator for one test and restores the previous one.
 class SeparatorScope {
@@ -60,7 +60,7 @@ TEST(DoubleToString, FormatsRoundsAndTrims)
         {-1e10, 3, true, "-OVFL"},
         {Inf, 9, true, "OVFL"},
         {-Inf, 9, true, "-OVFL"},
-        {NaN, 9, true, "NAN"},
+        {QuietNaN, 9, true, "NAN"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(DoubleToString(c.value, c.decimals, c.trim), c.text)
@@ -100,7 +100,7 @@ TEST(DoubleToFullString, ReadsBackWhatWasStored)
             EXPECT_NEAR(back, v, 5e-10) << text;
     }
     double back = 0.0;
-    ASSERT_TRUE(ParseDouble(DoubleToFullString(NaN), back));
+    ASSERT_TRUE(ParseDouble(DoubleToFullString(QuietNaN), back));
     EXPECT_TRUE(std::isnan(back));
 }
 

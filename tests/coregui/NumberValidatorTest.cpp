@@ -27,7 +27,7 @@ std::string Utf8(const wxString& s)
 }
 
 // A window with the field under test and a second field to move the focus to.
-class NumberField : public testing::Test {
+class NumberFieldTest : public testing::Test {
 protected:
     void SetUp() override
     {
@@ -100,7 +100,7 @@ struct TypingCase {
 
 } // namespace
 
-TEST_F(NumberField, FloatFieldAcceptsRefusesAndClamps)
+TEST_F(NumberFieldTest, FloatFieldAcceptsRefusesAndClamps)
 {
     const struct {
         double min;
@@ -130,7 +130,7 @@ TEST_F(NumberField, FloatFieldAcceptsRefusesAndClamps)
     }
 }
 
-TEST_F(NumberField, FloatFieldTakesTheLocaleSeparator)
+TEST_F(NumberFieldTest, FloatFieldTakesTheLocaleSeparator)
 {
     SetDecimalSeparator(U',');
     SetFloatValidator(field_, 0, 100);
@@ -140,7 +140,7 @@ TEST_F(NumberField, FloatFieldTakesTheLocaleSeparator)
     EXPECT_EQ(Type("", "1,5.2"), "15.2");
 }
 
-TEST_F(NumberField, IntFieldAcceptsRefusesAndClamps)
+TEST_F(NumberFieldTest, IntFieldAcceptsRefusesAndClamps)
 {
     const struct {
         int min;
@@ -164,7 +164,7 @@ TEST_F(NumberField, IntFieldAcceptsRefusesAndClamps)
     }
 }
 
-TEST_F(NumberField, HexFieldAcceptsRefusesAndClamps)
+TEST_F(NumberFieldTest, HexFieldAcceptsRefusesAndClamps)
 {
     const struct {
         int min;
@@ -188,7 +188,7 @@ TEST_F(NumberField, HexFieldAcceptsRefusesAndClamps)
 
 // The clamp rewrites the text without losing the mark that tells the dialog the operator
 // changed the field, and without inventing one.
-TEST_F(NumberField, FocusLossClampKeepsTheModifiedMark)
+TEST_F(NumberFieldTest, FocusLossClampKeepsTheModifiedMark)
 {
     SetIntValidator(field_, 0, 1000);
     EXPECT_EQ(Type("", "250"), "250");
@@ -207,7 +207,7 @@ TEST_F(NumberField, FocusLossClampKeepsTheModifiedMark)
     EXPECT_FALSE(field_->IsModified());
 }
 
-TEST_F(NumberField, TransfersMoveCheckedValuesBetweenTargetAndField)
+TEST_F(NumberFieldTest, TransfersMoveCheckedValuesBetweenTargetAndField)
 {
     double value = 2.5;
     SetFloatValidator(field_, -10, 10, &value);

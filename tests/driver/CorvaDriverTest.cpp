@@ -73,8 +73,9 @@ TEST_F(CorvaDriverTest, ScanFindsBothModulesWithTheirCardsKindsAndVersions)
         }
         EXPECT_GE(rescoms, 3) << "a broadcast scan makes at least three passes";
     }
-    EXPECT_FALSE(moduleA_.Emulator().GetSnapshot().linked);
-    EXPECT_FALSE(moduleB_.Emulator().GetSnapshot().linked);
+    // The modules take their ENDCOM on their own threads.
+    EXPECT_TRUE(WaitUntilTrue([&] { return !moduleA_.Emulator().GetSnapshot().linked; }));
+    EXPECT_TRUE(WaitUntilTrue([&] { return !moduleB_.Emulator().GetSnapshot().linked; }));
 }
 
 TEST_F(CorvaDriverTest, OpenStreamReadAndClose)
@@ -85,7 +86,8 @@ TEST_F(CorvaDriverTest, OpenStreamReadAndClose)
     ASSERT_TRUE(driver_.GetModuleInfo(idA_, &record, sizeof record));
     EXPECT_EQ(record.linkState, NetworkBuffer::StatConnected);
     EXPECT_TRUE(moduleA_.Emulator().GetSnapshot().linked);
-    EXPECT_FALSE(moduleB_.Emulator().GetSnapshot().linked) << "only the module asked for is opened";
+    EXPECT_TRUE(WaitUntilTrue([&] { return !moduleB_.Emulator().GetSnapshot().linked; }))
+        << "only the module asked for is opened";
 
     ASSERT_TRUE(driver_.SetAcceleration(idA_, 1000.0, 100.0, 0.01, 2000.0, 0.0));
     ASSERT_TRUE(driver_.SetVelocity(idA_, 50.0));

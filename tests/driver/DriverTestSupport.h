@@ -26,8 +26,13 @@ inline const MacAddress PcMac0{{0x02, 0x00, 0x00, 0x00, 0x00, 0x10}};
 inline const MacAddress PcMac1{{0x02, 0x00, 0x00, 0x00, 0x00, 0x11}};
 inline const MacAddress ModuleMacA{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x31}};
 inline const MacAddress ModuleMacB{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x32}};
-// Scan passes in the tests: long enough for an answer on a loaded machine.
-inline constexpr int64_t TestScanPassUs = 60'000;
+// Scan passes in the tests, shorter than the program's. The module answers the RESCOM of
+// each pass and starts its conversation anew; the driver takes identifications only while
+// it scans. An answer to the last pass that comes after the scan has ended leaves the
+// module waiting for a frame number the driver has already used: no frame is acknowledged
+// again and the link breaks about 11 s later. A pass of 60 ms was too short for that on a
+// computer kept busy at twice its processors (the open failed, or the first flush after it).
+inline constexpr int64_t TestScanPassUs = 150'000;
 
 // A card on a wire that keeps every frame it receives and sends what the test gives it.
 class WireListener {

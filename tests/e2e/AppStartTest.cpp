@@ -30,9 +30,6 @@ namespace {
 const char* const ParameterFiles[] = {"ParameterTable.txt", "VariableTable.txt", "ToolTable.txt",  "MappingTable.txt",
                                       "GuiSettings.txt",    "Users.txt",         "storage.txt",    "SpindleMapping.txt",
                                       "LogicArray.txt",     "dealer.txt",        "ModbusTable.txt", "Hotkeys.txt"};
-// The main window's title: "... Main Screen" at first, then with its size.
-const char* const MainWindowTitle = "^Corvanto2 Main";
-const auto WindowWait = seconds(30);
 
 // Each test owns a data folder; runs that need the program skip visibly where it cannot
 // run (no raw-socket right, no xdotool).

@@ -29,8 +29,6 @@ using std::chrono::seconds;
 
 namespace {
 
-const auto WindowWait = seconds(30);
-
 class DesktopIconStartTest : public testing::Test {
 protected:
     void SetUp() override

@@ -21,9 +21,6 @@ using std::chrono::seconds;
 
 namespace {
 
-const auto WindowWait = seconds(30);
-const char* const MainWindowTitle = "^Corvanto2 Main";
-
 fs::path ArtefactsFolder() { return fs::path(CORVANTO2_EXE).parent_path().parent_path() / "artefacts"; }
 
 // A picture of the window as the X server shows it.

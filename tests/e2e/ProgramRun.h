@@ -87,6 +87,12 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::milliseconds limit);
 std::string ReadWhole(const std::filesystem::path& file);
 
+// The main window's title: "... Main Screen" at first, then with its size.
+inline const char* const MainWindowTitle = "^Corvanto2 Main";
+// How long a test waits for a window or a line of the program's log: a start on a computer
+// busy at twice its processors took more than 30 s.
+inline constexpr std::chrono::seconds WindowWait{60};
+
 // "GuiSettings.txt" of an operator who has switched the two notices of the start off.
 inline const char* const StartupNoticesOff = "doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\n";
 

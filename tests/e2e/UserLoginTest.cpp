@@ -20,8 +20,6 @@ using std::chrono::seconds;
 
 namespace {
 
-const auto WindowWait = seconds(30);
-
 class UserLoginTest : public testing::Test {
 protected:
     void SetUp() override

@@ -13,10 +13,12 @@
 #include "machine/MachineState.h"
 #include "machine/ToolPathView.h"
 #include "motion/Simulation.h"
+#include "motion/TickClock.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "TickHold.h"
 #include "guidlg/ProgressDialog.h"
 #include "runctlgui/TextDisplay.h"
 #include "GlCapture.h"
@@ -30,6 +32,7 @@
 #include <wx/textctrl.h>
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -103,6 +106,29 @@ public:
 
 private:
     bool busy_ = false;
+};
+
+// Paces the window's simulated machine in real time; while the hold is on, the motion
+// stops at its first tick at X 1 or beyond until the hold is released.
+class HaltwayClock : public TickClock {
+public:
+    explicit HaltwayClock(const WorkerThread& worker) : worker_(worker) {}
+    void Sleep(int milliseconds) override
+    {
+        if (hold.IsOn() && ActiveBackEnd.load()->GetCurrentPosition()[0] >= 1.0) hold.Wait(worker_);
+        TickClock::Sleep(milliseconds);
+    }
+    TickHold hold;
+
+private:
+    const WorkerThread& worker_;
+};
+
+// Runs its action when the test ends, also on a failed assertion: the window, whose machine
+// ticks on a clock of the test, closes before the clock goes.
+struct CloseFirst {
+    std::function<void()> action;
+    ~CloseFirst() { action(); }
 };
 
 bool ProgressDialogOpen()
@@ -238,9 +264,20 @@ TEST_F(Corvanto2FrameTest, ViewShowsTheLogoThenTheMachineAndTracesItsMoves)
     EXPECT_EQ(view->GetLivePath().Size(), 1);
     EXPECT_NE(view->GetMachineList(0), 0u);
 
+    // The move halts halfway until the poll has put that point into the live path: on a
+    // busy computer the window's thread may otherwise get no turn before the move ends.
+    HaltwayClock clock(*frame->GetSimulation());
+    clock.hold.Hold();
+    frame->GetSimulation()->SetClock(&clock);
+    const CloseFirst closeFirst{[&] {
+        clock.hold.Release();
+        if (frame) CloseFrame();
+    }};
     ActiveBackEnd.load()->RunText("G1 X2 Y1 F600");
-    ASSERT_TRUE(PumpUntil(RunEnded));
     const auto last = [&] { return view->GetLivePath().At(view->GetLivePath().Size() - 1); };
+    ASSERT_TRUE(idle([&] { return last().pos[0] >= 1.0f && last().pos[0] < 2.0f; })) << "a point on the way";
+    clock.hold.Release();
+    ASSERT_TRUE(PumpUntil(RunEnded));
     ASSERT_TRUE(idle([&] { return last().pos[0] == 2.0f; })) << "the poll hands the end of the move over";
     EXPECT_FLOAT_EQ(last().pos[2], -1.0f) << "machine Y is GL -z";
     EXPECT_GT(view->GetLivePath().Size(), 2) << "points on the way";

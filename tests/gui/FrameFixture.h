@@ -39,6 +39,10 @@
 #include <string>
 #include <vector>
 
+// What the window says when the user lacks the right to a command.
+inline const char* const NoRights =
+    "You have no rights for this operation. Please tryto login as different user or administrator.";
+
 // Clicks the control with the mouse, as the operator does, once it stands on the screen;
 // false when it is not there or disabled.
 inline bool MouseClick(wxWindow* control)

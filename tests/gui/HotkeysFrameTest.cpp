@@ -25,6 +25,12 @@
 
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
+// X11's macros of common names end here: the test files compiled after this one in the
+// same unit use them for their own.
+#undef Bool
+#undef None
+#undef Status
+#undef Success
 
 #include <wx/button.h>
 #include <wx/checklst.h>

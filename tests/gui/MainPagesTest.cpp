@@ -173,8 +173,16 @@ TEST_F(MainPagesTest, SectionCaptionsShowOnlyAbove799Pixels)
     } cases[] = {{800, true}, {799, false}, {1000, true}, {700, false}};
     for (const auto& c : cases) {
         frame->SetSize(1280, c.height);
-        PumpPending();
-        ASSERT_EQ(frame->GetSize().GetHeight(), c.height);
+        // The toolkit applies the size when the X server has configured the window.
+        ASSERT_TRUE(PumpUntil([&] { return frame->GetSize().GetHeight() == c.height; }))
+            << frame->GetSize().GetHeight() << " for " << c.height;
+        // And the window has handled its new size (the checks below name a caption that
+        // did not follow).
+        PumpUntil([&] {
+            for (wxStaticText* caption : frame->GetSectionCaptions())
+                if (caption->IsShown() != c.shown) return false;
+            return true;
+        });
         for (wxStaticText* caption : frame->GetSectionCaptions())
             EXPECT_EQ(caption->IsShown(), c.shown) << caption->GetName() << " at " << c.height;
     }

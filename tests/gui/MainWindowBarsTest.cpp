@@ -465,6 +465,7 @@ TEST_F(Corvanto2FrameTest, QuitIsRefusedWhileTheMachineRuns)
 TEST_F(Corvanto2FrameTest, QuitClosesTheWindowAndSavesWhatTheOperatorChanged)
 {
     frame->SetSize(1234, 777);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == wxSize(1234, 777); }));
     PumpPending();
     wxCommandEvent quit(wxEVT_MENU, ID_MENU_QUIT);
     frame->ProcessWindowEvent(quit);

@@ -42,7 +42,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const NoRights = NoRightsMessage;
 
 ParaFileDialog& Form(wxDialog& d) { return dynamic_cast<ParaFileDialog&>(d); }
 const DialogOperator::Finder OkButton = [](wxDialog& d) -> wxWindow* { return Form(d).GetOkButton(); };

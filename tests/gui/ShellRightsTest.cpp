@@ -34,8 +34,6 @@ using namespace FrameIds;
 
 namespace {
 
-const char* const NoRights = NoRightsMessage;
-
 class ShellTest : public UserFrameTest {
 protected:
     bool MenuEnabled(wxWindowID id) const { return frame->GetKeptMenuBar()->IsEnabled(id); }

@@ -55,11 +55,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const SetName = "3-axis mill.ini";
+const char* const MillSetFile = "3-axis mill.ini";
 
 // Paces the simulated machine at ten times real time and notes, on the machine's thread,
 // the feed along T1's cut and the farthest Y reached.
-class FastClock : public TickClock {
+class CutWatchClock : public TickClock {
 public:
     void Sleep(int milliseconds) override
     {
@@ -82,7 +82,7 @@ protected:
     void ConfigureMachine() override
     {
         ParameterImport import;
-        ASSERT_TRUE(import.ImportParameters(GetResourceSubDir("defaults") + "/" + SetName, AllParameterParts));
+        ASSERT_TRUE(import.ImportParameters(GetResourceSubDir("defaults") + "/" + MillSetFile, AllParameterParts));
         ParseParameterFiles();
         EXPECT_TRUE(MakeDataFolders().empty());
     }
@@ -395,7 +395,7 @@ TEST_F(ToolManagementFrameTest, TrajectorySettingsReplaceTheFeedAndLeaveAToolOut
     // The run: T1's cut at 500 mm/min; T2's lines never reached.
     MarkHomed();
     InstallAskDialogs();
-    FastClock clock;
+    CutWatchClock clock;
     frame->GetSimulation()->SetClock(&clock);
     {
         DialogOperator op;

@@ -11,9 +11,6 @@
 #include <initializer_list>
 #include <memory>
 
-inline const char* const NoRightsMessage =
-    "You have no rights for this operation. Please tryto login as different user or administrator.";
-
 class UserFrameTest : public Corvanto2FrameTest {
 protected:
     void SetUp() override

@@ -36,11 +36,8 @@ using std::chrono::milliseconds;
 
 namespace {
 
-const char* const NoRights =
-    "You have no rights for this operation. Please tryto login as different user or administrator.";
-
 // Commands of the hotkey table.
-constexpr int JogXPlus = 0;
+constexpr int JogXPlusCommand = 0;
 constexpr int JogZPlus = 4;
 constexpr int JogZMinus = 5;
 // The pendant's key that the test assigns to "Jog Z-".
@@ -197,7 +194,7 @@ TEST_F(UsersFrameTest, ACopyWithoutJogZIsRefusedZByButtonHotkeyAndPendantWhileXJ
     PlugInRemoteControl();
     ASSERT_TRUE(TheHotkeys->AddKey(JogZPlus, HotkeyKey::Keyboard(WXK_F7, 0, "F7")));
     ASSERT_TRUE(TheHotkeys->AddKey(JogZMinus, HotkeyKey::Remote(PendantKey)));
-    ASSERT_TRUE(TheHotkeys->AddKey(JogXPlus, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
+    ASSERT_TRUE(TheHotkeys->AddKey(JogXPlusCommand, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
     const double z = Axis(2);
     const struct {
         const char* road;
@@ -270,7 +267,7 @@ TEST_F(UsersFrameTest, LogoutLeavesNoInteractionAndNoUserDialog)
     EXPECT_TRUE(MenuEnabled(ID_MENU_LOGIN));
 
     // A hotkey is refused aloud; so is the user dialog, whose menu item is off.
-    ASSERT_TRUE(TheHotkeys->AddKey(JogXPlus, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
+    ASSERT_TRUE(TheHotkeys->AddKey(JogXPlusCommand, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
     messages.clear();
     TheHotkeys->DispatchKey(WXK_F5, 0, KeyEdge::Pressed);
     TheHotkeys->DispatchKey(WXK_F5, 0, KeyEdge::Released);

@@ -16,29 +16,29 @@
 
 namespace {
 
-RunFromDialog& Dialog(wxDialog& d)
+RunFromDialog& RunFromOf(wxDialog& d)
 {
     return dynamic_cast<RunFromDialog&>(d);
 }
 
-const DialogOperator::Finder SafeZ = [](wxDialog& d) -> wxWindow* { return Dialog(d).GetSafeZField().GetCtrl(); };
-const DialogOperator::Finder Feed = [](wxDialog& d) -> wxWindow* { return Dialog(d).GetFeedField().GetCtrl(); };
-const DialogOperator::Finder Rapid = [](wxDialog& d) -> wxWindow* { return Dialog(d).GetRapidCheckBox(); };
-const DialogOperator::Finder Ok = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+const DialogOperator::Finder SafeZ = [](wxDialog& d) -> wxWindow* { return RunFromOf(d).GetSafeZField().GetCtrl(); };
+const DialogOperator::Finder Feed = [](wxDialog& d) -> wxWindow* { return RunFromOf(d).GetFeedField().GetCtrl(); };
+const DialogOperator::Finder Rapid = [](wxDialog& d) -> wxWindow* { return RunFromOf(d).GetRapidCheckBox(); };
+const DialogOperator::Finder OkButton = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
 
 DialogOperator::Finder Way(RunFromWay way)
 {
-    return [way](wxDialog& d) -> wxWindow* { return Dialog(d).GetWayButton(way); };
+    return [way](wxDialog& d) -> wxWindow* { return RunFromOf(d).GetWayButton(way); };
 }
 
 DialogOperator::Step Select(RunFromWay way)
 {
-    return DialogOperator::Click(Way(way), [way](wxDialog& d) { return Dialog(d).GetWayButton(way)->GetValue(); });
+    return DialogOperator::Click(Way(way), [way](wxDialog& d) { return RunFromOf(d).GetWayButton(way)->GetValue(); });
 }
 
 DialogOperator::Step SetRapid(bool on)
 {
-    return DialogOperator::Click(Rapid, [on](wxDialog& d) { return Dialog(d).GetRapidXY() == on; });
+    return DialogOperator::Click(Rapid, [on](wxDialog& d) { return RunFromOf(d).GetRapidXY() == on; });
 }
 
 using RunFromDialogTest = RunFromFixture;
@@ -66,7 +66,7 @@ TEST_F(RunFromDialogTest, FlagsChooseTheWarningsAndTheSizeStays)
         EXPECT_EQ(dialog.GetTitle(), "Resume Program");
         DialogOperator op;
         op.onOpen = [&](wxDialog& d) {
-            RunFromDialog& r = Dialog(d);
+            RunFromDialog& r = RunFromOf(d);
             EXPECT_EQ(r.GetCautionPicture()->IsShown(), c.cautionPicture);
             EXPECT_EQ(r.GetCautionText()->IsShown(), c.cautionText);
             EXPECT_EQ(r.GetWarningPicture()->IsShown(), c.warningPicture);
@@ -95,7 +95,7 @@ TEST_F(RunFromDialogTest, OkWithTheImmediateWayStoresRapidOffAndTheFeed)
         DialogOperator::Type(SafeZ, "20"),
         DialogOperator::Type(Feed, "900"),
         Select(RunFromWay::Immediate),
-        DialogOperator::ClosingClick(Ok),
+        DialogOperator::ClosingClick(OkButton),
     };
     EXPECT_EQ(dialog.Run(RunFromMachineMovedFlag), RunFromImmediate);
     EXPECT_TRUE(op.steps.empty());
@@ -162,10 +162,10 @@ TEST_F(RunFromDialogTest, FeedFieldTakesUpToSixtyTimesTheFastestAxis)
     op.steps = {
         // Keys that would leave the range are refused...
         DialogOperator::Type(Feed, "6000"),
-        DialogOperator::Do([](wxDialog& d) { Dialog(d).GetFeedField().GetCtrl()->ChangeValue("9000"); }),
+        DialogOperator::Do([](wxDialog& d) { RunFromOf(d).GetFeedField().GetCtrl()->ChangeValue("9000"); }),
         // ...and a larger number that got in is brought down when the field is left.
         DialogOperator::KeyMovesFocus(Feed, WXK_TAB, Way(RunFromWay::Retract)),
-        DialogOperator::ClosingClick(Ok),
+        DialogOperator::ClosingClick(OkButton),
     };
     EXPECT_EQ(dialog.Run(RunFromMachineMovedFlag), RunFromRetract);
     EXPECT_TRUE(op.steps.empty());

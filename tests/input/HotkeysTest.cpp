@@ -30,7 +30,7 @@
 
 namespace {
 
-constexpr int F5 = 344;    // the toolkit's key code of F5
+constexpr int KeyF5 = 344;    // the toolkit's key code of F5
 constexpr int F1 = 340;
 
 // The main window, recording every call with its arguments.
@@ -418,7 +418,7 @@ TEST_F(HotkeysTest, AKeyOfAnotherCommandMovesOnlyWhenTheOperatorAgrees)
 
 TEST_F(HotkeysTest, TheFileGivesBackAllFourKindsInOrder)
 {
-    const HotkeyKey keys[] = {HotkeyKey::Keyboard(F5, 0, "F5"), HotkeyKey::Keyboard('=', ModShift | ModAlt, "="),
+    const HotkeyKey keys[] = {HotkeyKey::Keyboard(KeyF5, 0, "F5"), HotkeyKey::Keyboard('=', ModShift | ModAlt, "="),
                               HotkeyKey::Signal(2047), HotkeyKey::Remote(5), HotkeyKey::Button(2)};
     table.AddKey(0, keys[0]);
     table.AddKey(0, keys[3]);
@@ -518,7 +518,7 @@ TEST_F(HotkeysTest, AnOldLayoutInGuiSettingsIsReadAndHotkeysTxtRewrittenInVersio
     table.ReadFile(false, HotkeysFile);
 
     ASSERT_EQ(KeysOf(0).size(), 1u);
-    EXPECT_EQ(KeysOf(0)[0].Code, F5);
+    EXPECT_EQ(KeysOf(0)[0].Code, KeyF5);
     EXPECT_EQ(KeysOf(0)[0].Char, "F5");
     ASSERT_EQ(KeysOf(96).size(), 2u);
     EXPECT_EQ(KeysOf(96)[0].SigNum, 100);
@@ -563,7 +563,7 @@ TEST_F(HotkeysTest, AnOldLayoutMarkedExtraFileIsReadFromHotkeysTxtItself)
 
 TEST_F(HotkeysTest, KeepExistingMergesWithoutDoublesAndSavesTheMergedSet)
 {
-    table.AddKey(0, HotkeyKey::Keyboard(F5, 0, "F5"));
+    table.AddKey(0, HotkeyKey::Keyboard(KeyF5, 0, "F5"));
     table.AddKey(96, HotkeyKey::Button(1));
     TempDir packageFolder;
     ParaFile package(ParaFile::KeyFile);
@@ -621,13 +621,13 @@ TEST_F(HotkeysTest, AFileOfARefusedVersionChangesNothing)
 
 TEST_F(HotkeysTest, AKeyRunsItsCommandPressedAndReleasedAndIsLogged)
 {
-    table.AddKey(0, HotkeyKey::Keyboard(F5, 0, "F5"));
-    EXPECT_FALSE(table.DispatchKey(F5, ModShift, KeyEdge::Pressed));
+    table.AddKey(0, HotkeyKey::Keyboard(KeyF5, 0, "F5"));
+    EXPECT_FALSE(table.DispatchKey(KeyF5, ModShift, KeyEdge::Pressed));
     EXPECT_FALSE(table.DispatchKey('Q', 0, KeyEdge::Pressed));
     EXPECT_TRUE(frame.calls.empty());
     EXPECT_EQ(LogCount("DispatchEvent ###"), 0);
-    EXPECT_TRUE(table.DispatchKey(F5, 0, KeyEdge::Pressed));
-    EXPECT_TRUE(table.DispatchKey(F5, 0, KeyEdge::Released));
+    EXPECT_TRUE(table.DispatchKey(KeyF5, 0, KeyEdge::Pressed));
+    EXPECT_TRUE(table.DispatchKey(KeyF5, 0, KeyEdge::Released));
     EXPECT_EQ(frame.calls,
               (Calls{"LeaveHandwheelMode", "JogStart(0,1,-1,-1,0)", "LeaveHandwheelMode", "JogStop"}));
     EXPECT_EQ(LogCount("DispatchEvent ### CHAR_HOOK"), 1);
@@ -653,7 +653,7 @@ TEST_F(HotkeysTest, PendantKeysAndScreenButtonsRunTheirCommandsWhateverTheSwitch
 // pausing the hotkeys stops the jog it started, and only such a jog.
 TEST_F(HotkeysTest, PausingTheHotkeysStopsAHeldJog)
 {
-    table.AddKey(0, HotkeyKey::Keyboard(F5, 0, "F5"));
+    table.AddKey(0, HotkeyKey::Keyboard(KeyF5, 0, "F5"));
     table.AddKey(96, HotkeyKey::Button(1));
     table.Enable(false);
     table.Enable(true);
@@ -663,7 +663,7 @@ TEST_F(HotkeysTest, PausingTheHotkeysStopsAHeldJog)
     EXPECT_EQ(frame.calls, (Calls{"LeaveHandwheelMode", "StartButton"}));
 
     frame.calls.clear();
-    table.DispatchKey(F5, 0, KeyEdge::Pressed);
+    table.DispatchKey(KeyF5, 0, KeyEdge::Pressed);
     EXPECT_TRUE(table.IsHeldJogRunning());
     table.Enable(false);
     EXPECT_FALSE(table.IsHeldJogRunning());
@@ -674,8 +674,8 @@ TEST_F(HotkeysTest, PausingTheHotkeysStopsAHeldJog)
     // Released in time: nothing more to stop.
     table.Enable(true);
     frame.calls.clear();
-    table.DispatchKey(F5, 0, KeyEdge::Pressed);
-    table.DispatchKey(F5, 0, KeyEdge::Released);
+    table.DispatchKey(KeyF5, 0, KeyEdge::Pressed);
+    table.DispatchKey(KeyF5, 0, KeyEdge::Released);
     table.Enable(false);
     EXPECT_EQ(frame.calls.back(), "JogStop");
     EXPECT_EQ(std::count(frame.calls.begin(), frame.calls.end(), "JogStop"), 1);

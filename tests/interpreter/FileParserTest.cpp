@@ -16,7 +16,7 @@ namespace {
 
 enum class NumberForm { Value, Integer, Unsigned };
 
-struct NumberCase {
+struct ParsedNumber {
     std::string text;
     NumberForm form;
     double value;   // expected value when no error
@@ -27,7 +27,7 @@ struct NumberCase {
 TEST(FileParserTest, ReadsNumbersInTheirThreeForms)
 {
     const std::string manyDigits(400, '1');
-    const NumberCase cases[] = {
+    const ParsedNumber cases[] = {
         {"1.5", NumberForm::Value, 1.5, 0, 3},
         {".5", NumberForm::Value, 0.5, 0, 2},
         {"5.", NumberForm::Value, 5.0, 0, 2},
@@ -49,7 +49,7 @@ TEST(FileParserTest, ReadsNumbersInTheirThreeForms)
         {"99999999999", NumberForm::Unsigned, INT32_MAX, 0, 11},
         {"-99999999999", NumberForm::Integer, INT32_MIN, 0, 12},
     };
-    for (const NumberCase& c : cases) {
+    for (const ParsedNumber& c : cases) {
         SCOPED_TRACE(c.text.substr(0, 20));
         TestReader reader(c.text);
         double value = -99;

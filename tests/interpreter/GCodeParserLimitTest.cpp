@@ -158,7 +158,7 @@ TEST_F(LimitTest, ProbingMoveRunsUpToTheLimit)
     EXPECT_EQ(Run("%\nG1 Z-1500 F100 (UNTIL)\n").code, InterpreterError::OutOfRange);
 }
 
-struct NumberCase {
+struct LimitNumberCase {
     const char* text;
     int execLevel;
     int32_t code;
@@ -167,7 +167,7 @@ struct NumberCase {
 // Words that are no finite number fail wherever they come from, in a preview too (which
 // tolerates soft-limit errors, never these): -1006 from the text, -1008 when a finite
 // value overflows on its way. #100 holds a NaN.
-const NumberCase numberCases[] = {
+const LimitNumberCase numberCases[] = {
     {"G0 X100000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
      "0000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000000"
@@ -182,17 +182,17 @@ const NumberCase numberCases[] = {
     {"G20 G1 X1 F=10^307", ExecLevelSimulated, -1008},
 };
 
-void PrintTo(const NumberCase& c, std::ostream* os)
+void PrintTo(const LimitNumberCase& c, std::ostream* os)
 {
     *os << '"' << std::string(c.text).substr(0, 40) << '"';
 }
 
-class NumberTable : public LimitTest, public testing::WithParamInterface<NumberCase> {};
+class NumberTable : public LimitTest, public testing::WithParamInterface<LimitNumberCase> {};
 
 TEST_P(NumberTable, WordThatIsNoNumberIsRefused)
 {
     SimState->SetVar(100, std::numeric_limits<double>::quiet_NaN());
-    const NumberCase& c = GetParam();
+    const LimitNumberCase& c = GetParam();
     const RunResult result = RunText(c.text, c.execLevel);
     EXPECT_EQ(result.code, c.code);
     EXPECT_EQ(result.endState, GCodeParser::EndStopped);

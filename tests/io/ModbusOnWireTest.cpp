@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -118,10 +119,13 @@ TEST_F(ModbusOnWire, FortyRegistersGoAsThirtyAndTen)
             if (r->GetValue() != 100 + r->GetNumber()) return false;
         return true;
     }));
+    // A batch may go again before the other on a busy computer (its answer came after
+    // its time): every batch is one of the two.
     const std::vector<size_t> sizes = BatchSizes();
     ASSERT_GE(sizes.size(), 2u);
     EXPECT_EQ(sizes[0], 30u * 8 + 2);
-    EXPECT_EQ(sizes[1], 10u * 8 + 2);
+    for (const size_t size : sizes) EXPECT_TRUE(size == 30u * 8 + 2 || size == 10u * 8 + 2) << size;
+    EXPECT_NE(std::find(sizes.begin(), sizes.end(), 10u * 8 + 2), sizes.end());
 }
 
 } // namespace

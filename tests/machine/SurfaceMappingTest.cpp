@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr double Pi = 3.141592653589793;
+constexpr double HalfTurn = 3.141592653589793;
 
 struct GridCase {
     double minX, minY, maxX, maxY;
@@ -209,8 +209,8 @@ TEST(SurfaceMapping, TheCorrectionFadesWithinOneGridWidthOutside)
         {27.0, Plate.minY - h / 2, 0.5},
         {27.0, Plate.maxY + h / 2, 0.5},
         {Plate.minX - w / 2, Plate.maxY + h / 2, 0.25},
-        {Plate.minX - w / 4, -3.0, (1 - std::cos(Pi * 0.75)) / 2},
-        {Plate.maxX + 3 * w / 4, 1.0, (1 - std::cos(Pi * 0.25)) / 2},
+        {Plate.minX - w / 4, -3.0, (1 - std::cos(HalfTurn * 0.75)) / 2},
+        {Plate.maxX + 3 * w / 4, 1.0, (1 - std::cos(HalfTurn * 0.25)) / 2},
         {Plate.minX - w, -3.0, 0.0},
         {Plate.maxX + 1.5 * w, -3.0, 0.0},
         {27.0, Plate.maxY + 5 * h, 0.0},

@@ -38,7 +38,7 @@ std::tm ExportTime()
     return t;
 }
 
-ToolRecord Tool(const std::string& name, int type, int number, int place)
+ToolRecord TypedTool(const std::string& name, int type, int number, int place)
 {
     ToolRecord t;
     t.name = name;
@@ -51,7 +51,7 @@ ToolRecord Tool(const std::string& name, int type, int number, int place)
 // Two cutters with every exported value set.
 ToolTable MillTable()
 {
-    ToolRecord e6 = Tool("E6", ToolTypeEndMill, 3, 0);
+    ToolRecord e6 = TypedTool("E6", ToolTypeEndMill, 3, 0);
     e6.dia1 = 6;
     e6.len1 = 30;
     e6.maxRpm = 24000;
@@ -66,7 +66,7 @@ ToolTable MillTable()
     e6.SW_zw = 5;
     e6.SW_ab = 2;
     e6.pressure = 9; // not exported
-    ToolRecord ball = Tool("Ball 3.175", ToolTypeBallNose, 7, -1);
+    ToolRecord ball = TypedTool("Ball 3.175", ToolTypeBallNose, 7, -1);
     ball.dia1 = 3.175;
     ball.len1 = 12.5;
     ball.dia2 = 3.175;
@@ -92,7 +92,7 @@ ToolTable MillTable()
 
 ToolTable PlasmaTable()
 {
-    ToolRecord steel = Tool("Steel 3mm", ToolTypeBeamJet, 1, 0);
+    ToolRecord steel = TypedTool("Steel 3mm", ToolTypeBeamJet, 1, 0);
     steel.dia1 = 1.5;
     steel.dia2 = 3;
     steel.len1 = 3.8;
@@ -108,7 +108,7 @@ ToolTable PlasmaTable()
 
 ToolTable WaterjetTable()
 {
-    ToolRecord steel = Tool("Steel 10", ToolTypeBeamJet, 2, 0);
+    ToolRecord steel = TypedTool("Steel 10", ToolTypeBeamJet, 2, 0);
     steel.defaultS = 350;
     steel.defaultF = 150;
     steel.maxLife = 60;
@@ -122,11 +122,11 @@ ToolTable WaterjetTable()
 ToolTable QuotedNamesTable()
 {
     ToolTable table;
-    ToolRecord cutter = Tool("Cutter; \"fine\"", ToolTypeEndMill, 1, 0);
+    ToolRecord cutter = TypedTool("Cutter; \"fine\"", ToolTypeEndMill, 1, 0);
     cutter.dia1 = 2;
-    ToolRecord lines = Tool("two\nlines", ToolTypeDrill, 2, 0);
+    ToolRecord lines = TypedTool("two\nlines", ToolTypeDrill, 2, 0);
     lines.dia1 = 5;
-    ToolRecord plain = Tool("50% 'plain'", ToolTypeVTip, 4, 0);
+    ToolRecord plain = TypedTool("50% 'plain'", ToolTypeVTip, 4, 0);
     plain.dia1 = 1;
     for (const ToolRecord& t : {cutter, lines, plain}) table.InsertOrReplace(t);
     return table;

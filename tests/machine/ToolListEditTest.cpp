@@ -6,6 +6,8 @@
 #include "machine/ToolTable.h"
 #include "machine/ToolTypes.h"
 
+#include "ToolFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <deque>
@@ -14,17 +16,8 @@
 
 namespace {
 
-ToolRecord Tool(int number, int place, std::string name)
-{
-    ToolRecord tool;
-    tool.numT = number;
-    tool.numP = place;
-    tool.name = std::move(name);
-    return tool;
-}
-
 // The table as "T<number>/P<place> <name>" texts.
-std::vector<std::string> Contents(const ToolTable& table)
+std::vector<std::string> TableTexts(const ToolTable& table)
 {
     std::vector<std::string> out;
     for (int i = 0; i < table.GetCount(); ++i) {
@@ -121,7 +114,7 @@ TEST(ToolListEditTest, AddAsksBeforeOverwriting)
         Operator op{c.runs, c.answers};
         EXPECT_EQ(AddTool(table, Tool(1, 0, "new"), op.Steps()), c.changed) << c.name;
         EXPECT_EQ(op.questions, c.questions) << c.name;
-        EXPECT_EQ(Contents(table), c.table) << c.name;
+        EXPECT_EQ(TableTexts(table), c.table) << c.name;
         EXPECT_EQ(op.openedWith, c.openedWith) << c.name;
     }
 }
@@ -148,7 +141,7 @@ TEST(ToolListEditTest, EditAsksBeforeTakingAnotherToolsNumberAndPlace)
         Operator op{c.runs, c.answers};
         EXPECT_EQ(EditTool(table, 3, 1, op.Steps()), c.changed) << c.name;
         EXPECT_EQ(op.questions, c.questions) << c.name;
-        EXPECT_EQ(Contents(table), c.table) << c.name;
+        EXPECT_EQ(TableTexts(table), c.table) << c.name;
         EXPECT_EQ(op.openedWith, c.openedWith) << c.name;
     }
 

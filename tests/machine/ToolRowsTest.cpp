@@ -5,6 +5,8 @@
 #include "machine/ToolTable.h"
 #include "machine/ToolTypes.h"
 
+#include "ToolFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -13,15 +15,6 @@
 #include <vector>
 
 namespace {
-
-ToolRecord Tool(int number, int place, std::string name = {})
-{
-    ToolRecord tool;
-    tool.numT = number;
-    tool.numP = place;
-    tool.name = std::move(name);
-    return tool;
-}
 
 ToolSortRow Row(ToolField field, ToolRecord tool) { return {field, std::move(tool), false}; }
 

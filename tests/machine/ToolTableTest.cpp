@@ -2,6 +2,8 @@
 // the table and the per-number switches.
 #include "machine/ToolTable.h"
 
+#include "ToolFixture.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,15 +25,6 @@ struct Key {
 std::ostream& operator<<(std::ostream& out, const Key& k)
 {
     return out << "(T" << k.number << ", P" << k.place << ", " << k.tag << ")";
-}
-
-ToolRecord Tool(int number, int place, std::string tag = {})
-{
-    ToolRecord r;
-    r.numT = number;
-    r.numP = place;
-    r.name = std::move(tag);
-    return r;
 }
 
 ToolTable TableOf(const std::vector<Key>& inserts)

@@ -9,6 +9,7 @@
 #include "machine/ToolTable.h"
 
 #include "TempDir.h"
+#include "ToolFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -16,17 +17,6 @@
 #include <vector>
 
 namespace {
-
-ToolRecord Tool(int number, int place, std::string name, double defaultF = 0, double defaultS = 0)
-{
-    ToolRecord tool;
-    tool.numT = number;
-    tool.numP = place;
-    tool.name = std::move(name);
-    tool.defaultF = defaultF;
-    tool.defaultS = defaultS;
-    return tool;
-}
 
 std::string Shown(double value) { return DoubleToString(value, 9, true); }
 

@@ -4,6 +4,7 @@
 #include "machine/SurfaceCorrection.h"
 
 #include "AssertCapture.h"
+#include "MachineStateFixture.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -15,19 +16,6 @@
 #include <vector>
 
 namespace {
-
-AxisVector Axes(std::initializer_list<double> values)
-{
-    AxisVector v;
-    int i = 0;
-    for (double value : values) v[i++] = value;
-    return v;
-}
-
-void ExpectNear(const AxisVector& actual, const AxisVector& expected, double tolerance)
-{
-    for (int i = 0; i < NumAxes; ++i) EXPECT_NEAR(actual[i], expected[i], tolerance) << "axis " << i;
-}
 
 bool AllFinite(const AxisVector& v)
 {

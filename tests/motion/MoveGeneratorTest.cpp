@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double Near = 1e-9;
+constexpr double MoveTolerance = 1e-9;
 
 // X of the normal points.
 std::vector<double> PointsX(const RecordingSink& sink)
@@ -21,7 +21,7 @@ std::vector<double> PointsX(const RecordingSink& sink)
 void ExpectValues(const std::vector<double>& actual, const std::vector<double>& expected)
 {
     ASSERT_EQ(actual.size(), expected.size());
-    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], Near) << "point " << i;
+    for (size_t i = 0; i < actual.size(); ++i) EXPECT_NEAR(actual[i], expected[i], MoveTolerance) << "point " << i;
 }
 
 } // namespace
@@ -57,7 +57,7 @@ TEST_F(MoveGeneratorTest, PointSpacingCarriesOverSegments)
     Pending(0, 1, 60);
     Moves().MakeLinearMove();
     ExpectValues(PointsX(sink), {0.2, 0.5, 0.8});
-    EXPECT_NEAR(State().remSegLen, 0.2, Near);
+    EXPECT_NEAR(State().remSegLen, 0.2, MoveTolerance);
     EXPECT_EQ(sink.velocity, 60.0);
 
     Pending(1, 2, 60);
@@ -73,7 +73,7 @@ TEST_F(MoveGeneratorTest, ShortSegmentCarriesItsLength)
     Pending(0, 0.05, 60);
     Moves().MakeLinearMove();
     EXPECT_TRUE(PointsX(sink).empty());
-    EXPECT_NEAR(State().remSegLen, 0.15, Near);
+    EXPECT_NEAR(State().remSegLen, 0.15, MoveTolerance);
 }
 
 // From 120 to 30 units/s with 0.5 left (step 0.6 before, 0.15 after): points at the new
@@ -110,7 +110,7 @@ TEST_F(MoveGeneratorTest, KnifeLineTurnsTheShortWay)
     }
     EXPECT_LT(points.front().position[5], 360.0);
     EXPECT_EQ(points.back().position[5], 350.0);
-    EXPECT_NEAR(State().pendLen, 1.0, Near); // C is no part of the line's length
+    EXPECT_NEAR(State().pendLen, 1.0, MoveTolerance); // C is no part of the line's length
 }
 
 // A 1-unit point-to-point move with acceleration 100 runs at no more than
@@ -121,14 +121,14 @@ TEST_F(MoveGeneratorTest, ShortPointToPointMoveIsSlowedByItsAcceleration)
     MakeStage();
     Moves().PointToPointMove(Vec(1, 0), 300.0, 100.0);
     ASSERT_FALSE(sink.accelerations.empty());
-    EXPECT_NEAR(sink.accelerations.back().a, 100.0, Near);
+    EXPECT_NEAR(sink.accelerations.back().a, 100.0, MoveTolerance);
     ASSERT_GE(sink.velocities.size(), 2u);
-    EXPECT_NEAR(sink.velocities.front(), 10.0, Near);
+    EXPECT_NEAR(sink.velocities.front(), 10.0, MoveTolerance);
     EXPECT_EQ(sink.velocities.back(), 0.0);
     AxisVector last;
     for (const auto& p : sink.points) {
-        EXPECT_LE(p.velocity, 10.0 + Near);
-        EXPECT_LE((p.position - last).Length(), 10.0 * CycleSeconds + Near);
+        EXPECT_LE(p.velocity, 10.0 + MoveTolerance);
+        EXPECT_LE((p.position - last).Length(), 10.0 * CycleSeconds + MoveTolerance);
         last = p.position;
     }
     EXPECT_EQ(sink.LastSteps(), Steps(Vec(1, 0)));
@@ -149,7 +149,7 @@ TEST_F(MoveGeneratorTest, PointToPointFilterTimeFollowsTheSCurveSettings)
     EXPECT_EQ(sink.accelerations.back().filterTime, 0.0);
     TheGeneralConfig.SCurveSpeed = 5.0;
     Moves().PointToPointMove(Vec(0, 0), 300.0, 100.0); // 10 / 100 x 50 % = 0.05 s
-    EXPECT_NEAR(sink.accelerations.back().filterTime, 0.05, Near);
+    EXPECT_NEAR(sink.accelerations.back().filterTime, 0.05, MoveTolerance);
 }
 
 TEST_F(MoveGeneratorTest, PointToPointWithinTheToleranceDoesNothing)
@@ -204,7 +204,7 @@ TEST_F(MoveGeneratorTest, ZeroLengthSegmentsHaveNoPoints)
     State().pendRadius = 0.0;
     Moves().MakeCircularMove();
     EXPECT_TRUE(PointsX(sink).empty());
-    EXPECT_NEAR(State().remSegLen, 0.1, Near);
+    EXPECT_NEAR(State().remSegLen, 0.1, MoveTolerance);
 }
 
 // A stop during a point-to-point move leaves the GUI's I/O poll free again.

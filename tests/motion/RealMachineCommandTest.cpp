@@ -5,6 +5,7 @@
 #include "RealMachineLinkFixture.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace {
 
@@ -13,12 +14,6 @@ constexpr std::int32_t X5 = 2000;
 constexpr std::int32_t X20 = 8000;
 // One cycle's step at the planned speed of F600 (1.5 x 10 units/s), in counts.
 constexpr std::int32_t CycleStepCounts = 30;
-
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 5000)
-{
-    return WaitUntil(condition, ms);
-}
 
 } // namespace
 
@@ -30,13 +25,13 @@ TEST_F(RealMachineCommandTest, M0PausesAtStandstillAndResumes)
 {
     ASSERT_TRUE(machine->InitInOut());
     machine->RunText("%\nG1 X5 F600\nM0\nG1 X10\nM30\n");
-    ASSERT_TRUE(WaitFor([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (machine->GetFlags() & BackEnd::statePause) != 0; }));
     const auto paused = Emulator().GetSnapshot();
     EXPECT_EQ(paused.counters[0], X5);
     EXPECT_EQ(paused.positionsBuffered, 0);
     EXPECT_EQ(paused.flags & RealMachine::StatusMoving, 0u);
     machine->Resume();
-    ASSERT_TRUE(WaitFor([&] { return !machine->IsBusy() && (machine->GetFlags() & BackEnd::statePause) == 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy() && (machine->GetFlags() & BackEnd::statePause) == 0; }));
     EXPECT_EQ(runner.lastError, 0);
     EXPECT_EQ(Emulator().GetSnapshot().counters[0], 2 * X5);
 }
@@ -73,12 +68,12 @@ TEST_F(RealMachineCommandTest, M53P0EndsADeferredStopAfterStandstill)
         passed = true;
     };
     machine->RunText("");
-    ASSERT_TRUE(WaitFor([&] { return looping.load(); }));
+    ASSERT_TRUE(WaitUntil([&] { return looping.load(); }));
     machine->Break(false);
     EXPECT_TRUE(machine->GetFlags() & BackEnd::stateDeferredBreak);
     EXPECT_TRUE(machine->IsBusy()) << "the program goes on";
     gate = true;
-    ASSERT_TRUE(WaitFor([&] { return !machine->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_FALSE(passed);
     EXPECT_EQ(runner.lastError, UserBreakError);
     EXPECT_EQ(counterAtBreak, X20) << "the move before M53 P0 ran to its end first";
@@ -89,13 +84,16 @@ TEST_F(RealMachineCommandTest, M53P0EndsADeferredStopAfterStandstill)
 TEST_F(RealMachineCommandTest, G4StopsDwellsAndStartsANewPolyline)
 {
     ASSERT_TRUE(machine->InitInOut());
+    // Every cycle of the module, as it runs (a test thread that samples can be kept off the
+    // processor for longer than the dwell on a busy computer).
+    std::mutex mutex;
     std::vector<std::pair<std::int64_t, std::int32_t>> samples; // module cycle, X counter
-    machine->RunText("%\nG64 G1 X5 F600\nG4 P0.5\nG1 X10\nM30\n");
-    while (machine->IsBusy()) {
-        const auto snapshot = Emulator().GetSnapshot();
-        samples.emplace_back(snapshot.cycles, snapshot.counters[0]);
-        std::this_thread::sleep_for(std::chrono::microseconds(200));
-    }
+    Emulator().SetCycleObserver([&](std::int64_t cycle, const std::int32_t* counters) {
+        const std::lock_guard lock(mutex);
+        samples.emplace_back(cycle, counters[0]);
+    });
+    ASSERT_TRUE(RunToEnd("%\nG64 G1 X5 F600\nG4 P0.5\nG1 X10\nM30\n"));
+    Emulator().SetCycleObserver(nullptr);
     EXPECT_EQ(runner.lastError, 0);
     const auto first = std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.second == X5; });
     const auto last = std::find_if(samples.begin(), samples.end(), [](const auto& s) { return s.second > X5; });

@@ -20,8 +20,8 @@
 namespace {
 
 constexpr double CountsPerUnit = 4000.0; // 4 x Resolution 1000
-constexpr std::int32_t StepsPerDegree = 4000;
-constexpr std::int32_t FullTurn = 360 * StepsPerDegree;
+constexpr std::int32_t CountsPerDegree = 4000;
+constexpr std::int32_t FullTurnCounts = 360 * CountsPerDegree;
 constexpr int KnifeMotor = 3; // motor 3 drives C in the knife layout
 
 class CompensatedMachine : public RealMachine {
@@ -44,7 +44,7 @@ struct Event {
     AxisIntVector steps;
 };
 
-class RecordingSink : public RealMachine::CycleSink {
+class CycleRecorder : public RealMachine::CycleSink {
 public:
     void SendDelayedVelocity(double velocity) override { events.push_back({true, velocity, {}}); }
     bool SendSteps(const AxisIntVector& steps) override
@@ -147,7 +147,7 @@ protected:
         Reload();
     }
 
-    RecordingSink sink;
+    CycleRecorder sink;
     std::unique_ptr<CompensatedMachine> machine;
 };
 
@@ -329,10 +329,10 @@ TEST_F(RealMachineCompensationTest, KnifeTurnsTheShortWayAndOtherAxesPassWithout
 
     Cycle(At(1.0, 0.0, 350.0));
     ASSERT_EQ(sink.Steps().size(), 1u) << "no tool, no filter: sent at once";
-    EXPECT_EQ(sink.Steps().back()[KnifeMotor], -10 * StepsPerDegree) << "350 degrees is -10";
+    EXPECT_EQ(sink.Steps().back()[KnifeMotor], -10 * CountsPerDegree) << "350 degrees is -10";
     EXPECT_EQ(sink.Steps().back()[0], RoundToInt(CountsPerUnit)) << "X is not delayed";
     Cycle(At(1.0, 0.0, 20.0)); // 350 -> 20: 30 degrees on
-    EXPECT_EQ(sink.Steps().back()[KnifeMotor], 20 * StepsPerDegree);
+    EXPECT_EQ(sink.Steps().back()[KnifeMotor], 20 * CountsPerDegree);
 }
 
 TEST_F(RealMachineCompensationTest, KnifeFilterDelaysThePathAndItsVelocity)
@@ -378,9 +378,9 @@ TEST_F(RealMachineCompensationTest, FilteredKnifeTurnLosesNoSteps)
     Cycle(At(0.0, 0.0, 350.0));
     ASSERT_EQ(sink.Steps().size(), 1u) << "the knife moves at once: its output is not zero";
     EXPECT_LT(sink.Steps().back()[KnifeMotor], 0) << "turning the short way";
-    EXPECT_GT(sink.Steps().back()[KnifeMotor], -10 * StepsPerDegree) << "smoothed";
+    EXPECT_GT(sink.Steps().back()[KnifeMotor], -10 * CountsPerDegree) << "smoothed";
     Cycle(At(0.0, 0.0, 350.0), PositionOptional);
-    EXPECT_EQ(sink.Steps().back()[KnifeMotor], -10 * StepsPerDegree);
+    EXPECT_EQ(sink.Steps().back()[KnifeMotor], -10 * CountsPerDegree);
 }
 
 // The counter of the knife read after homing or a stop, or at connection, may lie turns
@@ -396,10 +396,10 @@ TEST_F(RealMachineCompensationTest, KnifeCounterFarOutsideOneTurnKeepsItsTurnsIn
         double angle;
     };
     const Case cases[] = {
-        {"reset, three turns on", false, 3 * FullTurn + 5 * StepsPerDegree, 3 * FullTurn, 5.0},
-        {"reset, negative", false, -(2 * FullTurn + 30 * StepsPerDegree), -2 * FullTurn, -30.0},
-        {"connection, three turns on", true, 3 * FullTurn + 5 * StepsPerDegree, 3 * FullTurn, 5.0},
-        {"connection, negative", true, -(2 * FullTurn + 30 * StepsPerDegree), -2 * FullTurn, -30.0},
+        {"reset, three turns on", false, 3 * FullTurnCounts + 5 * CountsPerDegree, 3 * FullTurnCounts, 5.0},
+        {"reset, negative", false, -(2 * FullTurnCounts + 30 * CountsPerDegree), -2 * FullTurnCounts, -30.0},
+        {"connection, three turns on", true, 3 * FullTurnCounts + 5 * CountsPerDegree, 3 * FullTurnCounts, 5.0},
+        {"connection, negative", true, -(2 * FullTurnCounts + 30 * CountsPerDegree), -2 * FullTurnCounts, -30.0},
     };
     for (const Case& c : cases) {
         NewMachine();
@@ -418,7 +418,7 @@ TEST_F(RealMachineCompensationTest, KnifeCounterFarOutsideOneTurnKeepsItsTurnsIn
         Cycle(At(0.0, 0.0, c.angle));
         EXPECT_EQ(sink.Steps().back()[KnifeMotor], c.counter) << c.what << ": no move";
         Cycle(At(0.0, 0.0, c.angle + 10.0));
-        EXPECT_EQ(sink.Steps().back()[KnifeMotor], c.counter + 10 * StepsPerDegree) << c.what;
+        EXPECT_EQ(sink.Steps().back()[KnifeMotor], c.counter + 10 * CountsPerDegree) << c.what;
     }
 }
 

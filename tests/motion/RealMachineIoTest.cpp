@@ -16,13 +16,7 @@ namespace {
 
 // One cycle's step at the planned speed of F600 (1.5 x 10 units/s), in counts: a move that
 // a command releases ends its stream on its last whole step, up to this short of its end.
-constexpr std::int32_t CycleStepCounts = 30;
-
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 3000)
-{
-    return WaitUntil(condition, ms);
-}
+constexpr std::int32_t StepsPerCycle = 30;
 
 } // namespace
 
@@ -94,7 +88,7 @@ TEST_F(RealMachineIoTest, AnOutputSwitchesWhereTheMotionBeforeItEnds)
     EXPECT_EQ(runner.lastError, 0);
     for (const auto& [counter, on] : samples) {
         if (!on) continue;
-        ASSERT_GE(counter, end1 - CycleStepCounts) << "the output came on before X10 was reached";
+        ASSERT_GE(counter, end1 - StepsPerCycle) << "the output came on before X10 was reached";
     }
 
     const std::vector<DecodedCommand> all = AllRecords();
@@ -104,7 +98,7 @@ TEST_F(RealMachineIoTest, AnOutputSwitchesWhereTheMotionBeforeItEnds)
     ASSERT_NE(output, all.end());
     const DecodedCommand* before = PositionBefore(all, static_cast<std::size_t>(output - all.begin()));
     ASSERT_NE(before, nullptr);
-    EXPECT_NEAR(static_cast<std::uint16_t>(before->values[0]), end1, CycleStepCounts)
+    EXPECT_NEAR(static_cast<std::uint16_t>(before->values[0]), end1, StepsPerCycle)
         << "behind the last position of the first move";
     EXPECT_EQ(output->refNum, static_cast<std::uint16_t>(before->refNum + 1)) << "at the stream's next reference";
     const auto lastX = static_cast<std::uint16_t>(before->values[0]);
@@ -285,7 +279,7 @@ TEST_F(RealMachineIoTest, SpindleSpeedBecomesThePwmDuty)
         if (all[i].code != LinkCmd::Pwm || ++seen != 2) continue;
         const DecodedCommand* before = PositionBefore(all, i);
         ASSERT_NE(before, nullptr);
-        EXPECT_NEAR(static_cast<std::uint16_t>(before->values[0]), 5 * CountsPerUnit, CycleStepCounts);
+        EXPECT_NEAR(static_cast<std::uint16_t>(before->values[0]), 5 * CountsPerUnit, StepsPerCycle);
         EXPECT_EQ(all[i].refNum, static_cast<std::uint16_t>(before->refNum + 2));
     }
 }
@@ -381,7 +375,7 @@ TEST_F(RealMachineIoTest, AnOutputOnASecondModuleWaitsForStandstill)
     ASSERT_EQ(atExtension.size(), 1u);
     // The primary pin's write took the path velocity to 0, so the wait sends no end point
     // after it: the machine stands on the move's last whole step.
-    EXPECT_NEAR(atExtension[0].first, end, CycleStepCounts) << "the primary module stood at the end of the move";
+    EXPECT_NEAR(atExtension[0].first, end, StepsPerCycle) << "the primary module stood at the end of the move";
     EXPECT_EQ(atExtension[0].second, 0);
     EXPECT_TRUE(machine->GetOutput(SafetySignal::SpindleForwardOut));
 }
@@ -426,7 +420,7 @@ TEST_F(RealMachineIoTest, ForceCloseTakesTheLinkDown)
     EXPECT_FALSE(machine->safety.IsOperative());
     EXPECT_FALSE(machine->IsConnectionLost());
     EXPECT_TRUE(machine->DriverFailed());
-    EXPECT_TRUE(WaitFor([&] { return !Emulator().GetSnapshot().linked; }));
-    const auto lines = messages.Lines();
+    EXPECT_TRUE(WaitUntil([&] { return !Emulator().GetSnapshot().linked; }));
+    const auto lines = messages.WaitLines(1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), GetErrorText(Error_t(NetworkError))), 1);
 }

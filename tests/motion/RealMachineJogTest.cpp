@@ -17,12 +17,6 @@
 
 namespace {
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 5000)
-{
-    return WaitUntil(condition, ms);
-}
-
 // Input pins 10..15 are the module's input bits 0..5.
 constexpr int FirstInputPin = 10;
 
@@ -56,7 +50,7 @@ protected:
     {
         RealMachineLinkTest::SetUp();
         machine.reset();
-        machine = std::make_unique<JogMachine>(&runner, TimeScale);
+        machine = std::make_unique<JogMachine>(&runner, timeScale);
         ASSERT_TRUE(machine->Start());
         messages_ = std::make_unique<MessageLines>();
     }
@@ -108,7 +102,7 @@ TEST_F(RealMachineJogTest, AJogWithTheDoorOpenRunsAtTheReducedSpeed)
 }
 
 // A surface curving up along X (a straight line between two of its points leaves it).
-class SlopedSurface : public SurfaceCorrection {
+class SlopedTable : public SurfaceCorrection {
 public:
     static double Height(double x) { return 0.01 * x * x; }
     void Enable(bool on) override { enabled_ = on; }
@@ -123,7 +117,7 @@ private:
 // the surface, Z rising with X, to the mapped end.
 TEST_F(RealMachineJogTest, AJogOverASurfaceMapFollowsTheSurface)
 {
-    SlopedSurface surface;
+    SlopedTable surface;
     SetSurfaceCorrection(&surface);
     struct Unmap {
         RealMachine& m;
@@ -149,10 +143,10 @@ TEST_F(RealMachineJogTest, AJogOverASurfaceMapFollowsTheSurface)
     const std::vector<AxisIntVector> points = StreamedPoints();
     ASSERT_GT(points.size(), 100u);
     for (const AxisIntVector& p : points)
-        ASSERT_NEAR(p[2], Counts(SlopedSurface::Height(p[0] / CountsPerUnit)), 2.0) << "at X counts " << p[0];
+        ASSERT_NEAR(p[2], Counts(SlopedTable::Height(p[0] / CountsPerUnit)), 2.0) << "at X counts " << p[0];
     const AxisVector reached = machine->GetCurrentPosition();
     EXPECT_NEAR(reached[AxisX], 8.0, 0.01);
-    EXPECT_NEAR(reached[AxisZ], SlopedSurface::Height(8.0), 0.01);
+    EXPECT_NEAR(reached[AxisZ], SlopedTable::Height(8.0), 0.01);
     EXPECT_TRUE(Messages().empty());
 }
 
@@ -216,7 +210,7 @@ TEST_F(RealMachineJogTest, TheOperatorsStopIsQuietAndOtherErrorsAreShown)
 {
     ASSERT_TRUE(machine->InitInOut());
     machine->JogAxis(AxisY, true, 0.0, 10.0, false);
-    ASSERT_TRUE(WaitFor([&] { return machine->GetCurrentPosition()[AxisY] > 0.5; }));
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisY] > 0.5; }));
     machine->StopJog();
     ASSERT_TRUE(WaitManualIdle());
     EXPECT_TRUE(machine->GetFlags() & BackEnd::stateCatch);
@@ -256,7 +250,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     ASSERT_TRUE(TheIoMapping.AssignInputPin(20 + 1, FirstInputPin + LimitBit, false, ""));
     ASSERT_TRUE(machine->InitInOut());
     Emulator().SetInput(LimitBit, true);
-    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
     // The main window's I/O poll has seen the module stand on it.
     PollFresh();
 
@@ -266,7 +260,7 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     EXPECT_TRUE(Messages().empty());
 
     // The machine's own condition is back and stops the module on the switch again.
-    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
+    ASSERT_TRUE(WaitUntil([&] { return (Emulator().GetSnapshot().flags & 0x8) != 0; }));
     PollFresh();
     machine->JogAxis(AxisX, false, 5.0, 10.0, false);
     ASSERT_TRUE(WaitManualIdle());
@@ -276,10 +270,19 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     EXPECT_EQ(lines.back(), GetErrorText(Error_t(-102)));
 }
 
+// The wheel's velocity loop in real time: the module goes on at the velocity last sent
+// until the loop's next cycle, so at ten times real time every delay of the loop's thread
+// on a busy computer carried X ten times as far past the point where the loop would have
+// slowed it.
+class RealMachineRealTimeJogTest : public RealMachineJogTest {
+protected:
+    RealMachineRealTimeJogTest() { timeScale = 1.0; }
+};
+
 // A USB pendant scripted through SetHandWheelPos, filter time 250 ms. One count moves X by
 // one step; turned far past the soft limit X stops at the last whole step inside it; a
 // stop is taken within four cycles and switches the module's handwheel mode off first.
-TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWithinFourCycles)
+TEST_F(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWithinFourCycles)
 {
     TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
     TheMachineConfig.WheelFilterTime = 250;
@@ -300,24 +303,31 @@ TEST_F(RealMachineJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWith
         }
     };
     machine->SetHandWheelPos(count, ticks, ticks);
+    const std::uint64_t wheelRecords = WheelRecords();
     machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
-    ASSERT_TRUE(WaitFor([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    ASSERT_TRUE(WaitUntil([&] { return WheelRecords() > wheelRecords; })) << "the wheel jog's loop did not start";
     EXPECT_TRUE(machine->IsHandWheelJogActive());
-    EXPECT_TRUE(WaitFor([&] { return std::fabs(machine->GetCurrentPosition()[AxisX]) < 0.002; }));
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(machine->GetCurrentPosition()[AxisX]) < 0.002; }));
 
     turn(1);
-    EXPECT_TRUE(WaitFor([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 0.1) < 0.002; }));
+    EXPECT_TRUE(WaitUntil([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 0.1) < 0.002; }));
 
     // Twenty counts more would reach 2.1: the target is held inside the limit at 1.05
     // (at whole counts while the wheel pushes past it, the spread counts still arriving
     // after that stay below the next count), and X stops there.
     double highest = 0.0;
     turn(20);
-    for (int k = 0; k < 400; ++k) {
+    const auto sample = [&] {
         highest = std::max(highest, machine->GetCurrentPosition()[AxisX]);
+        return machine->GetCurrentPosition()[AxisX] >= 1.0 - 0.003;
+    };
+    EXPECT_TRUE(WaitUntil(sample, 20000)) << "X stands at " << machine->GetCurrentPosition()[AxisX];
+    // A while longer: X goes no further.
+    for (int k = 0; k < 400; ++k) {
+        sample();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
-    EXPECT_GE(machine->GetCurrentPosition()[AxisX], 1.0 - 0.003);
     EXPECT_LE(highest, 1.05);
 
     Machine().cycles = 0;
@@ -369,11 +379,11 @@ TEST_F(RealMachineJogTest, TheHandsetDisplayGetsItsMessageBytes)
         machine->SetHandWheelText(c.text);
         OnWorker([](JogMachine& m) { m.UpdateDisplay(); });
         TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
-        ASSERT_TRUE(WaitFor([&] { return handset.GetSnapshot().displayText == c.bytes; })) << c.text;
+        ASSERT_TRUE(WaitUntil([&] { return handset.GetSnapshot().displayText == c.bytes; })) << c.text;
         EXPECT_EQ(handset.GetSnapshot().displaySelector, 0x1234);
     }
     // Unchanged: nothing is sent again.
-    EXPECT_TRUE(WaitFor([&] { return handset.GetSnapshot().displayText == cases.back().bytes; }));
+    EXPECT_TRUE(WaitUntil([&] { return handset.GetSnapshot().displayText == cases.back().bytes; }));
 }
 
 TEST_F(RealMachineJogTest, TheLubricationOutputIsOnForThePulseLessOnePoll)

@@ -136,6 +136,9 @@ class RealMachineLinkTest : public MachineStateTest {
 protected:
     static constexpr double TimeScale = 10.0;
     static constexpr double CountsPerUnit = 400.0;
+    // The scale of this test's module and machine: a fixture that must run in real time
+    // sets it in its constructor.
+    double timeScale = TimeScale;
     // Pins of the mapped signals.
     static constexpr int EStopPin = 11;
     static constexpr int EStopBit = 1;
@@ -189,7 +192,7 @@ protected:
         EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::MistCoolantOut, MistPin, ""));
         TheIoMapping.CloseModules();
 
-        machine = std::make_unique<LinkedRealMachine>(&runner, TimeScale);
+        machine = std::make_unique<LinkedRealMachine>(&runner, timeScale);
         ASSERT_TRUE(machine->Start());
     }
     void TearDown() override
@@ -207,7 +210,7 @@ protected:
     virtual void ConnectModule(const EmulatorConfig& config)
     {
         scope_ = std::make_unique<EmulatedDriverScope>();
-        module_ = std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale);
+        module_ = std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, timeScale);
     }
     virtual void Disconnect()
     {
@@ -219,7 +222,7 @@ protected:
     // A further module on the in-memory wire of the first, on the same time scale.
     ModuleEmulator& AddModule(const EmulatorConfig& config)
     {
-        extra_.push_back(std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, TimeScale));
+        extra_.push_back(std::make_unique<ModuleOnWire>(scope_->computer.Wire0(), config, timeScale));
         return extra_.back()->Emulator();
     }
 
@@ -277,6 +280,14 @@ protected:
         std::lock_guard lock(mutex_);
         return stopRecords_;
     }
+    // Positions records of a wheel jog the module executed: the wheel jog's loop has taken
+    // the wheel's count it starts from once the first came (a turn before that would be
+    // taken as its start and move nothing).
+    std::uint64_t WheelRecords()
+    {
+        std::lock_guard lock(mutex_);
+        return wheelRecords_;
+    }
     void ClearRecords()
     {
         std::lock_guard lock(mutex_);
@@ -304,6 +315,7 @@ private:
         if (watcher_) watcher_(record);
         if (record.code == LinkCmd::ConfigPair) configPairs_.emplace_back(record.output, record.state);
         if (record.code == LinkCmd::StopMotion) ++stopRecords_;
+        if (record.code == LinkCmd::HandwheelPositions) ++wheelRecords_;
         if (record.code != LinkCmd::Positions) return;
         for (int m = 0; m < record.count && m < RealMachine::MaxModuleAxes; ++m) {
             const auto low = static_cast<std::uint16_t>(record.values[m]);
@@ -319,5 +331,6 @@ private:
     std::uint16_t low_[RealMachine::MaxModuleAxes] = {};
     std::vector<AxisIntVector> points_;
     std::uint64_t stopRecords_ = 0;
+    std::uint64_t wheelRecords_ = 0;
     std::function<void(const DecodedCommand&)> watcher_;
 };

@@ -28,12 +28,6 @@ const std::vector<ConfigPair> TarvikSetUp = {
     {45, 22}, {46, 0},
 };
 
-template <typename Condition>
-bool WaitFor(Condition condition, int ms = 3000)
-{
-    return WaitUntil(condition, ms);
-}
-
 } // namespace
 
 TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
@@ -49,7 +43,7 @@ TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
     TraceBuffer* trace = machine->GetTraceBuffer();
     ASSERT_NE(trace, nullptr);
     // (The output runs at the module's next cycle.)
-    EXPECT_TRUE(WaitFor([&] {
+    EXPECT_TRUE(WaitUntil([&] {
         return static_cast<std::uint16_t>(trace->CurrentRef() + 1) ==
                static_cast<std::uint16_t>(Emulator().GetSnapshot().refNum);
     }));
@@ -79,7 +73,7 @@ TEST_F(RealMachineLinkTest, ShutDownLeavesTheOutputsOffAndASecondIsHarmless)
     // Outputs on, at the module and in the mapping.
     const ModuleId id = TheIoMapping.GetPrimaryModule()->GetModuleId();
     ASSERT_TRUE(TheDriver.load()->SendOutputSync(id, 0xFFFF, nullptr, false));
-    ASSERT_TRUE(WaitFor([&] { return (Emulator().GetSnapshot().outputs & 0xFFFF) == 0xFFFF; }));
+    ASSERT_TRUE(WaitUntil([&] { return (Emulator().GetSnapshot().outputs & 0xFFFF) == 0xFFFF; }));
     for (const int signal : {SafetySignal::SpindleForwardOut, SafetySignal::MistCoolantOut})
         TheIoMapping.GetOutput(signal)->isOn = true;
 
@@ -91,7 +85,7 @@ TEST_F(RealMachineLinkTest, ShutDownLeavesTheOutputsOffAndASecondIsHarmless)
     for (const int signal : {SafetySignal::SpindleForwardOut, SafetySignal::MistCoolantOut})
         EXPECT_FALSE(TheIoMapping.GetOutput(signal)->isOn) << signal;
     EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetModuleId(), 0u) << "closed";
-    ASSERT_TRUE(WaitFor([&] { return !Emulator().GetSnapshot().linked; }));
+    ASSERT_TRUE(WaitUntil([&] { return !Emulator().GetSnapshot().linked; }));
 
     const auto before = Emulator().GetCounters();
     machine->ShutdownInOut();
@@ -112,15 +106,23 @@ TEST_F(RealMachineLinkTest, AFailedStartLeavesNoModuleOpen)
     EXPECT_FALSE(machine->InitInOut());
     EXPECT_FALSE(machine->safety.IsOperative());
     EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetModuleId(), 0u);
-    EXPECT_TRUE(WaitFor([&] { return !Emulator().GetSnapshot().linked; })) << "the primary module was closed";
+    EXPECT_TRUE(WaitUntil([&] { return !Emulator().GetSnapshot().linked; })) << "the primary module was closed";
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopLinkDown);
 }
+
+// In real time: the test's thread samples what the machine reports, and at ten times real
+// time a busy computer kept it off the processor for longer than a line of the program
+// lasted (and the stream then did not always fill the module's buffer).
+class RealMachineRealTimeLinkTest : public RealMachineLinkTest {
+protected:
+    RealMachineRealTimeLinkTest() { timeScale = 1.0; }
+};
 
 // A program streams into the module: the buffer fills up to the limit and no further,
 // the I/O is polled at least every 20 positions, the line and
 // the feed the trace buffer reports back follow the program, and the module ends on the
 // program's end point, step for step.
-TEST_F(RealMachineLinkTest, AProgramStreamsWithThrottlePollsAndTrace)
+TEST_F(RealMachineRealTimeLinkTest, AProgramStreamsWithThrottlePollsAndTrace)
 {
     ASSERT_TRUE(machine->InitInOut());
     const std::string program = "%\n"
@@ -176,15 +178,15 @@ TEST_F(RealMachineLinkTest, AFailedDriverCallClosesTheLinkOnce)
     ASSERT_TRUE(machine->InitInOut());
     const ModuleId id = TheIoMapping.GetPrimaryModule()->GetModuleId();
     machine->RunText("%\nG1 X40 F1200\nG1 Y40\nM30\n");
-    ASSERT_TRUE(WaitFor([&] { return Emulator().GetSnapshot().positionsBuffered > 100; }));
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().positionsBuffered > 100; }));
     // The link goes down under the machine: its next call fails.
     TheDriver.load()->CloseModule(id);
-    ASSERT_TRUE(WaitFor([&] { return !machine->IsBusy(); }));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_EQ(runner.lastError, NetworkError);
     EXPECT_FALSE(machine->safety.IsOperative());
     EXPECT_TRUE(machine->DriverFailed());
     const std::string text = GetErrorText(Error_t(NetworkError));
-    const auto lines = messages.Lines();
+    const auto lines = messages.WaitLines(1);
     EXPECT_EQ(std::count(lines.begin(), lines.end(), text), 1) << "told once";
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopLinkDown);
 }
@@ -234,24 +236,32 @@ TEST_F(RealMachineLinkTest, StopStatesAreRaisedInTheirOrder)
     runner.body = [&](LinkedRealMachine& m) {
         for (const Row& row : rows) {
             row.change();
-            // The module holds a stop until its buffer is cleared (as the wait for
-            // standstill does after every stop); the states still present come back.
-            m.SleepMs(50);
-            TheDriver.load()->ClearBuffer(TheIoMapping.GetPrimaryModule()->GetModuleId());
-            // Polls far enough apart that each fetches a fresh status report.
-            for (int i = 0; i < 3; ++i) {
-                m.SleepMs(300);
-                m.DoPollIo(true);
-            }
-            const std::uint64_t stopsBefore = StopRecords();
+            // Until the check finds the row's state, at most 50 times: a status report
+            // that left the module before the change still shows the state before it, and
+            // on a busy computer three polls may not yet have fetched a fresh one.
             Error_t caught(0);
-            try {
-                m.CheckMachineStop(true);
-            } catch (const Error_t& e) {
-                caught = e;
+            bool stopSent = false;
+            for (int attempt = 0; attempt < 50; ++attempt) {
+                // The module holds a stop until its buffer is cleared (as the wait for
+                // standstill does after every stop); the states still present come back.
+                m.SleepMs(50);
+                TheDriver.load()->ClearBuffer(TheIoMapping.GetPrimaryModule()->GetModuleId());
+                // Polls far enough apart that each fetches a fresh status report.
+                for (int i = 0; i < 3; ++i) {
+                    m.SleepMs(300);
+                    m.DoPollIo(true);
+                }
+                const std::uint64_t stopsBefore = StopRecords();
+                caught = Error_t(0);
+                try {
+                    m.CheckMachineStop(true);
+                } catch (const Error_t& e) {
+                    caught = e;
+                }
+                TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
+                stopSent = StopRecords() > stopsBefore;
+                if (caught.GetCode() == row.code && caught.GetDetail() == row.detail) break;
             }
-            TheDriver.load()->Flush(TheIoMapping.GetPrimaryModule()->GetModuleId(), true);
-            const bool stopSent = StopRecords() > stopsBefore;
             if (caught.GetCode() != row.code || caught.GetDetail() != row.detail || stopSent != row.stopSent)
                 failures.push_back(std::string(row.what) + ": code " + std::to_string(caught.GetCode()) + " detail " +
                                    std::to_string(caught.GetDetail()) + " stop " + std::to_string(stopSent));

@@ -11,7 +11,7 @@
 namespace {
 
 // The path tolerance of the corpus machine.
-constexpr double PathTolerance = 0.02;
+constexpr double PathNear = 0.02;
 // Counts per unit of the corpus machine (what PlannerLaws counts in).
 constexpr double CorpusCounts = 4000.0;
 
@@ -32,7 +32,7 @@ protected:
             axis.MaxPosition = 1e9;
         }
         TheMachineConfig.CheckLimits();
-        TheGeneralConfig.TrajectTol = PathTolerance;
+        TheGeneralConfig.TrajectTol = PathNear;
         TheGeneralConfig.CvAcceler = 1000.0;
         RealState->SetFlag(ContinuousPathMode, true);
     }
@@ -58,7 +58,7 @@ TEST_P(RealMachinePathTest, TheModuleFollowsTheProgrammedPath)
         executed.push_back(point);
     }
     RecordingSink unused;
-    PlannerLaws laws(unused, path, PathTolerance);
+    PlannerLaws laws(unused, path, PathNear);
     for (const std::string& failure : laws.CheckExecutedPath(executed, StreamedSteps())) ADD_FAILURE() << failure;
 }
 

@@ -145,7 +145,9 @@ TEST_F(RealMachinePlasmaTest, AnArcLostDuringACutIsItsOwnStopAndLeavesTheTorchAl
         machine->SetOutput(SafetySignal::SpindleForwardOut, true);
         PollFresh();
         runner.lastError = 0;
-        machine->RunText(Program("S500 M3\nG1 X20 F600\nM5\n"));
+        // A long cut: the arc goes while its stream is still being sent, on a busy computer
+        // too.
+        machine->RunText(Program("S500 M3\nG1 X200 F600\nM5\n"));
         ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] > 2.0; }));
         const ModuleEmulator::Snapshot cutting = Emulator().GetSnapshot();
         ASSERT_TRUE((cutting.outputs >> spindleBit) & 1u) << "the torch burns";
@@ -153,7 +155,7 @@ TEST_F(RealMachinePlasmaTest, AnArcLostDuringACutIsItsOwnStopAndLeavesTheTorchAl
         Emulator().SetInput(row.inputBit, row.level);
         ASSERT_TRUE(WaitManualIdle());
         EXPECT_EQ(runner.lastError.load(), row.error);
-        EXPECT_LT(machine->GetCurrentPosition()[AxisX], 19.0) << "stopped during the cut";
+        EXPECT_LT(machine->GetCurrentPosition()[AxisX], 199.0) << "stopped during the cut";
         EXPECT_EQ(machine->GetOutput(SafetySignal::SpindleForwardOut), row.torchOn);
         if (row.torchOn) {
             const ModuleEmulator::Snapshot after = Emulator().GetSnapshot();

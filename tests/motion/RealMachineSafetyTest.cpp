@@ -74,7 +74,7 @@ protected:
     {
         RealMachineLinkTest::SetUp();
         machine.reset();
-        machine = std::make_unique<ClockedOutputsMachine>(&runner, TimeScale);
+        machine = std::make_unique<ClockedOutputsMachine>(&runner, timeScale);
         ASSERT_TRUE(machine->Start());
         ASSERT_TRUE(TheIoMapping.AssignOutputPin(ServoEnableOut, EnablePin, ""));
         ASSERT_TRUE(TheIoMapping.AssignOutputPin(HoldingBrakeOut, BrakePin, ""));
@@ -242,16 +242,21 @@ TEST_F(RealMachineSafetyTest, AnEStopEndsAWheelJogAndTheNextJogStartsWhereItStop
     ASSERT_TRUE(machine->InitInOut());
     std::uint32_t count = 1000;
     machine->SetHandWheelPos(count, 0, 0);
+    const std::uint64_t wheelRecords = WheelRecords();
     machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
     ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().handwheelActive; }));
+    ASSERT_TRUE(WaitUntil([&] { return WheelRecords() > wheelRecords; })) << "the wheel jog's loop did not start";
     for (std::uint32_t k = 1; k <= 10; ++k) machine->SetHandWheelPos(++count, 100000 * k, 100000 * k);
-    ASSERT_TRUE(WaitUntil([&] { return std::fabs(machine->GetCurrentPosition()[AxisX] - 1.0) < 0.002; }));
+    // On its way to X 1 (on a busy computer the wheel's loop, whose cycles then come late,
+    // may take long to settle there: the e-stop is what this test is about).
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] > 0.5; }))
+        << "X " << machine->GetCurrentPosition()[AxisX];
 
     Emulator().SetInput(EStopBit, false);
     ASSERT_TRUE(WaitManualIdle()) << "the wheel jog went on through the emergency stop";
     EXPECT_FALSE(machine->IsHandWheelJogActive());
     EXPECT_FALSE(Emulator().GetSnapshot().handwheelActive);
-    const std::vector<std::string> lines = messages.Lines();
+    const std::vector<std::string> lines = messages.WaitLines(1);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0], GetErrorText(Error_t(-101)));
     const double stopped = machine->GetCurrentPosition()[AxisX];

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr double Feed = 10.0; // units/s
+constexpr double FeedRate = 10.0; // units/s
 
 } // namespace
 
@@ -47,15 +47,15 @@ TEST_F(RealMachineVelocityResendTest, TheNextMotionAfterAnOutputSentOnItsOwnRuns
         // Three moves of one speed along X; the output goes between the second and third,
         // while the first two still stream.
         runner.body = [&](LinkedRealMachine& m) {
-            m.AddLine(Axes({start + 10}), Feed, false, nullptr, false);
-            m.AddLine(Axes({start + 20}), Feed, false, nullptr, false);
+            m.AddLine(Axes({start + 10}), FeedRate, false, nullptr, false);
+            m.AddLine(Axes({start + 20}), FeedRate, false, nullptr, false);
             if (c.byTheMachine) {
                 m.InternalSetOutput(SafetySignal::MistCoolantOut, true, false);
             } else {
                 int32_t ref = 0;
                 TheDriver.load()->SetOutput(TheIoMapping.GetPrimaryModule()->GetModuleId(), static_cast<uint8_t>(bit), true, &ref, false);
             }
-            m.AddLine(Axes({start + 30}), Feed, false, nullptr, false);
+            m.AddLine(Axes({start + 30}), FeedRate, false, nullptr, false);
             m.EndProgram();
         };
         machine->RunText("");

@@ -81,6 +81,13 @@ public:
         std::lock_guard lock(mutex);
         return lines;
     }
+    // The lines once at least `count` have come (a machine may tell an error after it has
+    // gone idle).
+    std::vector<std::string> WaitLines(std::size_t count)
+    {
+        WaitUntil([&] { return Lines().size() >= count; });
+        return Lines();
+    }
     std::mutex mutex;
     std::vector<std::string> lines;
 };

@@ -274,7 +274,7 @@ TEST_F(MappedSimulationTest, APathWhoseImageDipsIntoTheKeepoutBoxStopsWithItsErr
     StartAt(from);
     machine->JogAxis(AxisX, true, 50.0, 20.0, false);
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
-    ASSERT_EQ(messages.Lines().size(), 1u);
+    ASSERT_EQ(messages.WaitLines(1).size(), 1u);
     EXPECT_EQ(messages.Lines()[0], "Collision with ATC keepout area");
     expectStopAtTheBox();
 }

@@ -751,7 +751,7 @@ TEST_F(SimulationTest, AJogIntoTheKeepoutBoxFromItsBorderIsToldToTheOperator)
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_EQ(clock.ticks, 0);
     ExpectNear(machine->GetCurrentPosition(), X(20, 30, 60), 1e-12);
-    ASSERT_EQ(messages.Lines().size(), 1u);
+    ASSERT_EQ(messages.WaitLines(1).size(), 1u);
     EXPECT_EQ(messages.Lines()[0], "Collision with ATC keepout area");
 
     // A stopped jog says nothing.

@@ -8,7 +8,7 @@
 
 namespace {
 
-constexpr double Near = 1e-9;
+constexpr double VelocityTolerance = 1e-9;
 
 } // namespace
 
@@ -47,12 +47,12 @@ TEST_F(VelocityControlTest, OverrideTable)
             State().spindleOvrEff = -1.0;
             Velocity().ChangeSpindleOvr(c.request);
             ASSERT_EQ(sink.spindleOverrides.size(), 1u);
-            EXPECT_NEAR(sink.spindleOverrides[0], c.sent, Near);
+            EXPECT_NEAR(sink.spindleOverrides[0], c.sent, VelocityTolerance);
         } else {
             Velocity().ChangeFeedFactor(c.factor);
             Velocity().ChangeFeedOvr(c.request);
             ASSERT_EQ(sink.feedOverrides.size(), 1u);
-            EXPECT_NEAR(sink.feedOverrides[0], c.sent, Near);
+            EXPECT_NEAR(sink.feedOverrides[0], c.sent, VelocityTolerance);
             // The same effective value is not sent again.
             Velocity().ChangeFeedOvr(c.request);
             EXPECT_EQ(sink.feedOverrides.size(), 1u);
@@ -86,7 +86,7 @@ TEST_F(VelocityControlTest, AccelerationAndFilterTimeSaturateAtTheEncoding)
     Velocity().ChangeAcceleration(1e9, vmax);
     ASSERT_EQ(sink.accelerations.size(), 1u);
     EXPECT_EQ(EncodeRampWord(sink.accelerations[0].a, vmax), LinkFullScale);
-    EXPECT_NEAR(sink.accelerations[0].a, vmax / LinkCycleSeconds, Near);
+    EXPECT_NEAR(sink.accelerations[0].a, vmax / LinkCycleSeconds, VelocityTolerance);
     EXPECT_EQ(State().currAcc, 1e9); // the request is what is compared next time
 
     for (double tiny : {1e-6, 0.0, -5.0, std::nan("")}) {
@@ -183,11 +183,11 @@ TEST_F(VelocityControlTest, ThcVoltageFollowsTheOverride)
     State().thcVolt = 100.0;
     State().spindleOvrEff = 120.0;
     Velocity().SetThcVoltageFromOverride();
-    EXPECT_NEAR(State().thcVolt, 120.0, Near);
+    EXPECT_NEAR(State().thcVolt, 120.0, VelocityTolerance);
     ASSERT_EQ(sink.parameterWords.size(), 1u);
     EXPECT_EQ(sink.parameterWords[0].first, 4);
     EXPECT_EQ(sink.parameterWords[0].second, 983); // trunc(120 / 50 x 409.6)
-    EXPECT_NEAR(RealState->GetVar(981), 120.0, Near);
+    EXPECT_NEAR(RealState->GetVar(981), 120.0, VelocityTolerance);
 }
 
 TEST_F(VelocityControlTest, StepScaleFollowsResolutionAndDirection)

@@ -20,7 +20,7 @@
 
 namespace {
 
-const char* const ManagerXml =
+const char* const LoginManagerXml =
     "<node><interface name='org.freedesktop.login1.Manager'>"
     "<method name='Inhibit'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
     "<arg type='s' direction='in'/><arg type='s' direction='in'/><arg type='h' direction='out'/></method>"
@@ -61,7 +61,7 @@ private:
     void Register(GDBusConnection* bus) override
     {
         static const GDBusInterfaceVTable vtable = {&FakeLoginManager::OnCall, nullptr, nullptr, {}};
-        g_dbus_connection_register_object(bus, "/org/freedesktop/login1", Interface(ManagerXml), &vtable, this,
+        g_dbus_connection_register_object(bus, "/org/freedesktop/login1", Interface(LoginManagerXml), &vtable, this,
                                           nullptr, nullptr);
     }
     static void OnCall(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar* method,

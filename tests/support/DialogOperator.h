@@ -8,10 +8,12 @@
 // that condition holds, at most 10 s, and is answered then. Every other
 // modal dialog is shown for real; while it is up, the scripted steps run in turn, one try
 // every 50 ms, pressing real keys (wxUIActionSimulator). A step returns true when it is
-// done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
-// sent again when their effect does not show within a while, since the first events
-// after a dialog opens may reach the X server before the dialog takes input. A dialog
-// still open 10 s after it appeared or after its last step was done is ended with
+// done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys and
+// clicks are sent again when they did not reach their window within a while, since the
+// first events after a dialog opens may reach the X server before the dialog takes input;
+// once one has reached it, the step waits for its effect however long a busy computer
+// takes (a second click would undo a toggle, a second Enter could end the next dialog). A
+// dialog still open 60 s after it appeared or after its last step was done is ended with
 // wxID_ABORT and the test fails. A dialog that a dialog opens takes the steps until it
 // closes; the steps then go on in the first.
 //
@@ -22,11 +24,13 @@
 #include <gtest/gtest.h>
 
 #include <wx/dialog.h>
+#include <wx/eventfilter.h>
 #include <wx/modalhook.h>
 #include <wx/msgdlg.h>
 #include <wx/textctrl.h>
 #include <wx/timer.h>
 #include <wx/uiaction.h>
+#include <wx/weakref.h>
 
 #include <chrono>
 #include <deque>
@@ -36,7 +40,7 @@
 #include <utility>
 #include <vector>
 
-class DialogOperator : public wxModalDialogHook {
+class DialogOperator : public wxModalDialogHook, private wxEventFilter {
 public:
     // The focus on the window, and the pointer over its dialog: on a server without a window
     // manager the keys go to the window under the pointer, which an earlier test may have
@@ -73,12 +77,14 @@ public:
     DialogOperator()
     {
         Register();
+        wxEvtHandler::AddFilter(this);
         timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
         timer_.Start(kTickMs);
     }
     ~DialogOperator() override
     {
         timer_.Stop();
+        wxEvtHandler::RemoveFilter(this);
         Unregister();
     }
 
@@ -88,20 +94,17 @@ public:
     static Step Type(Finder field, const wxString& text)
     {
         auto last = std::make_shared<Clock::time_point>();
-        auto sent = std::make_shared<bool>(false);
         auto seen = std::make_shared<wxString>();
         return {[=](wxDialog& d) {
             auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
             if (!ctrl) return Fail("no such field");
             if (ctrl->GetValue() == text) return true;
             if (ctrl->GetValue() != *seen) {
+                // Keys of the last try still arrive.
                 *seen = ctrl->GetValue();
-                *last = Clock::now();
                 return false;
             }
-            if (!FocusForKeys(ctrl) || (*sent && Clock::now() - *last < kRetype)) return false;
-            *sent = true;
-            *last = Clock::now();
+            if (!FocusForKeys(ctrl) || !Due(*last, ctrl)) return false;
             ctrl->SelectAll();
             if (text.empty())
                 wxUIActionSimulator().Char(WXK_BACK);
@@ -131,7 +134,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
             if (done(d)) return true;
-            if (Due(*last)) ClickOn(target(d));
+            if (Due(*last, target(d))) ClickOn(target(d));
             return false;
         }};
     }
@@ -140,7 +143,7 @@ public:
     {
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
-                    if (Due(*last)) ClickOn(target(d));
+                    if (Due(*last, target(d))) ClickOn(target(d));
                     return false;
                 },
                 true};
@@ -168,7 +171,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
             if (wxWindow::FindFocus() == next(d)) return true;
-            if (!FocusForKeys(field(d)) || !Due(*last)) return false;
+            if (!FocusForKeys(field(d)) || !Due(*last, field(d))) return false;
             wxUIActionSimulator().Char(key);
             return false;
         }};
@@ -179,7 +182,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
                     if (field && !FocusForKeys(field(d))) return false;
-                    if (Due(*last)) wxUIActionSimulator().Char(key);
+                    if (Due(*last, field ? field(d) : &d)) wxUIActionSimulator().Char(key);
                     return false;
                 },
                 true};
@@ -228,22 +231,36 @@ protected:
 private:
     static constexpr int kTickMs = 50;
     static constexpr auto kResend = std::chrono::milliseconds(400);
-    // Typed text goes again only after this long without a change of the field: on a busy
-    // machine the keys of a text may take longer than kResend to arrive, and a second text
-    // sent meanwhile would be added to the first.
-    static constexpr auto kRetype = std::chrono::seconds(2);
-    static constexpr auto kGiveUp = std::chrono::seconds(10);
+    static constexpr auto kGiveUp = std::chrono::seconds(60);
 
     static bool Fail(const char* why)
     {
         ADD_FAILURE() << why;
         return true;
     }
-    static bool Due(Clock::time_point& last)
+    // Whether to send to `window` (again): not while a press of a key or the mouse sent
+    // before has reached it or a window inside it, nor within kResend of the last send.
+    static bool Due(Clock::time_point& last, wxWindow* window)
     {
+        if (last != Clock::time_point() && Reached(window)) return false;
         if (Clock::now() - last < kResend) return false;
         last = Clock::now();
+        reached_ = nullptr;
         return true;
+    }
+    static bool Reached(wxWindow* window)
+    {
+        for (wxWindow* w = reached_.get(); w && window; w = w->GetParent())
+            if (w == window) return true;
+        return false;
+    }
+    // Notes the window a key or mouse button press reaches.
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type == wxEVT_LEFT_DOWN || type == wxEVT_KEY_DOWN || type == wxEVT_CHAR_HOOK)
+            if (auto* window = wxDynamicCast(event.GetEventObject(), wxWindow)) reached_ = window;
+        return Event_Skip;
     }
 
     // Runs the toolkit's loop, as a modal box does, until `done` holds or the time is up.
@@ -260,16 +277,28 @@ private:
             current_->EndModal(wxID_ABORT);
             return;
         }
-        if (steps.empty()) return;
-        if (steps.front().act(*current_) && !steps.front().closesDialog) {
+        // A step that lets the toolkit process events (a picture waits for the window to be
+        // drawn) lets the timer tick inside it: that tick must neither run the step again
+        // nor, when it ends, take a step off that has not run. A dialog the step opens
+        // takes its steps (a tick for another dialog).
+        if (steps.empty() || acting_ == current_) return;
+        wxDialog* const outer = acting_;
+        acting_ = current_;
+        const bool done = steps.front().act(*current_);
+        acting_ = outer;
+        if (done && !steps.front().closesDialog) {
             steps.pop_front();
             // A step done is progress: the time limit counts from here.
             openedAt_ = Clock::now();
         }
     }
 
+    // The window the last press reached since the last send (GUI thread only).
+    static inline wxWeakRef<wxWindow> reached_;
     wxTimer timer_;
     wxDialog* current_ = nullptr;
     std::vector<wxDialog*> open_;
+    // The dialog whose step runs now, if any.
+    wxDialog* acting_ = nullptr;
     Clock::time_point openedAt_;
 };

@@ -34,20 +34,31 @@ std::string RunningTest()
     return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
 }
 
-// The artefact's file, named after the running test; an earlier picture of that name is
-// removed.
-std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, const std::string& suffix)
+} // namespace
+
+std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, const std::string& suffix,
+                                   const std::string& extension)
 {
     const char* env = std::getenv("CORVANTO_ARTEFACTS");
-    const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : defaultFolder;
+    const std::filesystem::path root = env && *env ? std::filesystem::path(env) : defaultFolder;
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    const std::string testName = RunningTest();
+    const std::filesystem::path folder = root / testName;
+    // The pictures of an earlier run of this test go at its first picture in this run (a
+    // picture it no longer takes would otherwise stay beside the new ones).
+    static const testing::TestInfo* lastCleared = nullptr;
     std::error_code ec;
+    if (lastCleared != test) {
+        lastCleared = test;
+        std::filesystem::remove_all(folder, ec);
+    }
     std::filesystem::create_directories(folder, ec);
-    std::string name = RunningTest();
-    if (!suffix.empty()) name += "-" + suffix;
-    const std::filesystem::path file = folder / (name + ".png");
+    const std::filesystem::path file = folder / (testName + (suffix.empty() ? "" : "-" + suffix) + extension);
     std::filesystem::remove(file, ec);
     return file;
 }
+
+namespace {
 
 // The picture's pixels, row by row without padding.
 std::vector<unsigned char> Pixels(GdkPixbuf* picture)

@@ -1,8 +1,12 @@
 #pragma once
 
 // For GUI tests: keeps a picture of a window as a test artefact, named after the running
-// test ("<suite>.<test>.png", or "<suite>.<test>-<suffix>.png" for a second picture), in
-// $CORVANTO_ARTEFACTS when set, else in `defaultFolder` (created when missing).
+// test ("<suite>.<test>.png", or "<suite>.<test>-<suffix>.png" for a second picture), in a
+// folder of that test ("<suite>.<test>/") under $CORVANTO_ARTEFACTS when set, else under
+// `defaultFolder`. The test's folder is emptied at its first picture in a process, so
+// that it holds the pictures of the test's last run only. (CTest runs every test alone and
+// each executable whole beside it; the whole runs keep theirs under a folder named after
+// the executable, cmake/Corvanto.cmake.)
 //
 // The picture is what the X server shows in the window's place once the window has
 // drawn: the window is asked to draw itself whole, and the screen is read only after
@@ -17,6 +21,12 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+
+// The file of the running test's artefact "<suite>.<test>[-<suffix>]<extension>", its
+// folder made (and emptied at the test's first artefact), an earlier file of that name
+// removed.
+std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, const std::string& suffix,
+                                   const std::string& extension = ".png");
 
 // True when the picture was written. `drawn`, when given, runs once the window has drawn
 // and before the screen is read: it draws what the window's paint leaves to others (the

@@ -7,6 +7,7 @@
 #include "core/GeneralConfig.h"
 #include "machine/MaterialPalette.h"
 #include "machine/ToolTable.h"
+#include "tools/ToolDialog.h"
 #include "view3d/GcgMaterial.h"
 
 #include "DialogOperator.h"
@@ -20,6 +21,9 @@
 #include <wx/uiaction.h>
 
 #include <string>
+
+// The tool editor that a step of the operator finds open.
+inline ToolDialog& Editor(wxDialog& d) { return dynamic_cast<ToolDialog&>(d); }
 
 class ToolDialogsTest : public MachineStateTest {
 protected:

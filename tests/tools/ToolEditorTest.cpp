@@ -50,7 +50,6 @@ protected:
     }
 };
 
-ToolDialog& Editor(wxDialog& d) { return dynamic_cast<ToolDialog&>(d); }
 MaterialPicker& Picker(wxDialog& d) { return dynamic_cast<MaterialPicker&>(d); }
 
 std::string NameOf(wxDialog& d) { return Editor(d).GetNameField()->GetValue().utf8_string(); }

@@ -58,8 +58,6 @@ protected:
     ToolListDialog* dialog = nullptr;
 };
 
-ToolDialog& Editor(wxDialog& d) { return dynamic_cast<ToolDialog&>(d); }
-
 } // namespace
 
 TEST_F(ToolListDialogTest, ColumnsAndTitleFollowTheToolKind)

@@ -48,11 +48,16 @@ protected:
     static DialogOperator::Step DoubleClickEntry(int entry)
     {
         // Posted, as the list posts it: the per-tool dialog's loop must not run inside the
-        // operator's own step.
-        return DialogOperator::Do([entry](wxDialog& d) {
+        // operator's own step. Done once the per-tool dialog has come, so that the next
+        // step finds it (on a busy computer a tick may come before the posted call).
+        auto posted = std::make_shared<bool>(false);
+        return {[entry, posted](wxDialog& d) {
+            if (*posted) return dynamic_cast<ToolOvrFSDialog*>(&d) != nullptr;
+            *posted = true;
             Trajectory(d).GetToolList()->SetSelection(entry);
             d.CallAfter([&d] { Trajectory(d).OnToolListDoubleClicked(); });
-        });
+            return false;
+        }};
     }
 };
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-AxisVector Axes(std::initializer_list<double> values)
+AxisVector Values(std::initializer_list<double> values)
 {
     AxisVector v;
     int i = 0;
@@ -21,18 +21,18 @@ TEST(AxisBox, FirstPositionSetsBothCornersLaterOnesWidenPerAxis)
     AxisBox box;
     EXPECT_TRUE(box.empty);
     EXPECT_EQ(box.max, AxisVector());
-    box.Extend(Axes({5, -2, 3, 0, 0, 0, 0, 0, 9}));
+    box.Extend(Values({5, -2, 3, 0, 0, 0, 0, 0, 9}));
     EXPECT_FALSE(box.empty);
-    EXPECT_EQ(box.min, Axes({5, -2, 3, 0, 0, 0, 0, 0, 9})) << "not widened from zero";
+    EXPECT_EQ(box.min, Values({5, -2, 3, 0, 0, 0, 0, 0, 9})) << "not widened from zero";
     EXPECT_EQ(box.max, box.min);
-    box.Extend(Axes({1, 4, 3, -1, 0, 0, 0, 0, 10}));
-    EXPECT_EQ(box.min, Axes({1, -2, 3, -1, 0, 0, 0, 0, 9}));
-    EXPECT_EQ(box.max, Axes({5, 4, 3, 0, 0, 0, 0, 0, 10}));
+    box.Extend(Values({1, 4, 3, -1, 0, 0, 0, 0, 10}));
+    EXPECT_EQ(box.min, Values({1, -2, 3, -1, 0, 0, 0, 0, 9}));
+    EXPECT_EQ(box.max, Values({5, 4, 3, 0, 0, 0, 0, 0, 10}));
     box.Reset();
     EXPECT_TRUE(box.empty);
     EXPECT_EQ(box.min, AxisVector());
-    box.Extend(Axes({7}));
-    EXPECT_EQ(box.max, Axes({7}));
+    box.Extend(Values({7}));
+    EXPECT_EQ(box.max, Values({7}));
 }
 
 TEST(TurnMatrix, TurnsAboutEachAxisXTheOtherWayRound)

@@ -4,6 +4,8 @@
 // (GL feedback), the frame's pixels kept as screenshots among the test artefacts, and
 // simple measures of an image. The GL context of the view under test must be current.
 
+#include "Screenshot.h"
+
 #include <gtest/gtest.h>
 
 #include <wx/image.h>
@@ -65,14 +67,6 @@ inline size_t CountOf(const std::vector<Primitive>& primitives, bool lines)
     return n;
 }
 
-inline std::filesystem::path ArtefactsDir()
-{
-    const char* env = std::getenv("CORVANTO_ARTEFACTS");
-    std::filesystem::path dir = env && *env ? env : std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts";
-    std::filesystem::create_directories(dir);
-    return dir;
-}
-
 // What the last frame showed (the front buffer), kept as "<test>-<what>.png".
 inline wxImage Screenshot(const std::string& what)
 {
@@ -89,9 +83,8 @@ inline wxImage Screenshot(const std::string& what)
         std::copy_n(rgb.data() + static_cast<size_t>(h - 1 - y) * w * 3, static_cast<size_t>(w) * 3,
                     image.GetData() + static_cast<size_t>(y) * w * 3);
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
-    const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string name = std::string(info->test_suite_name()) + "." + info->name() + "-" + what + ".png";
-    EXPECT_TRUE(image.SaveFile((ArtefactsDir() / name).string(), wxBITMAP_TYPE_PNG));
+    const std::filesystem::path file = ArtefactFile(std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts", what);
+    EXPECT_TRUE(image.SaveFile(file.string(), wxBITMAP_TYPE_PNG));
     return image;
 }
 

@@ -17,7 +17,7 @@
 
 namespace {
 
-const MacAddress ModuleMac{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x21}};
+const MacAddress TransportModuleMac{{0x02, 0x00, 0x4D, 0x0A, 0x00, 0x21}};
 
 // The raw-socket port showing only one card, so the test opens just its end of the pair.
 class SingleCardPort : public RawSocketPort {
@@ -43,7 +43,7 @@ TEST(TransportVeth, CarriesRecordsToTheEmulatorProgram)
 {
     VethPair pair("tv");
     if (!pair.Available()) GTEST_SKIP() << "no veth pair: " << pair.SkipReason();
-    ASSERT_TRUE(pair.MoveSecondToNamespace(FormatMac(ModuleMac)));
+    ASSERT_TRUE(pair.MoveSecondToNamespace(FormatMac(TransportModuleMac)));
     EmulatorProcess emulator(pair.Namespace(), pair.Second());
     ASSERT_TRUE(emulator.Started());
 
@@ -59,10 +59,10 @@ TEST(TransportVeth, CarriesRecordsToTheEmulatorProgram)
     ASSERT_TRUE(cards.OpenNextAdapter(adapter));
     ASSERT_TRUE(adapter.StartReadThread());
     adapter.StartListening();
-    module->SetAddresses(&adapter, adapter.Mac(), ModuleMac);
-    owner.Register(ModuleMac, module);
+    module->SetAddresses(&adapter, adapter.Mac(), TransportModuleMac);
+    owner.Register(TransportModuleMac, module);
 
-    ASSERT_TRUE(ConnectLink(*module, adapter, owner, ModuleMac, adapter.Mac())) << "the emulator did not answer";
+    ASSERT_TRUE(ConnectLink(*module, adapter, owner, TransportModuleMac, adapter.Mac())) << "the emulator did not answer";
 
     constexpr int Words = 60;
     for (int round = 1; round <= 5; ++round) {
@@ -85,7 +85,7 @@ TEST(TransportVeth, CarriesRecordsToTheEmulatorProgram)
     EXPECT_TRUE(module->SendEndcom());
     module->SetModStat(NetworkBuffer::StatFree);
     adapter.StopListening();
-    owner.Unregister(ModuleMac);
+    owner.Unregister(TransportModuleMac);
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // The position stream's soak: a program of more than 60 s of machine time streams from the
 // real machine through the real driver over raw Ethernet on a veth pair into an emulated
-// Tarvik running ten times faster than real time. The module must never run dry (its
+// Tarvik running twice as fast as real time. The module must never run dry (its
 // underrun count stays 0); the test prints the lowest fill level of the module's buffer
 // while positions were still being sent. Needs root for the veth pair (CI runs as root);
 // skipped, with the reason, without it. The pair is removed afterwards.
@@ -30,6 +30,9 @@ constexpr double MachineSeconds = 60.0;
 
 class StreamSoakTest : public RealMachineLinkTest {
 protected:
+    // The module's buffer holds 2 s of machine time: at ten times real time a busy computer
+    // kept the stream's thread off the processor for longer than its 200 ms.
+    StreamSoakTest() { timeScale = 2.0; }
     void SetUp() override
     {
         veth_ = std::make_unique<VethPair>("sk");
@@ -60,7 +63,7 @@ protected:
         adapter_ = modulePort_.OpenAdapter(veth_->Second(), error);
         ASSERT_NE(adapter_, nullptr) << error;
         adapter_->SetReadTimeout(5);
-        clock_ = std::make_unique<ScaledClock>(TimeScale);
+        clock_ = std::make_unique<ScaledClock>(timeScale);
         emulator_ = std::make_unique<ModuleEmulator>(config, *clock_);
         station_ = std::make_unique<EmulatorStation>(*emulator_, *adapter_, *clock_);
         ASSERT_TRUE(station_->Start(error)) << error;
@@ -100,7 +103,7 @@ TEST_F(StreamSoakTest, SixtySecondsOfMachineTimeWithoutAnUnderrun)
     for (int i = 0; i < Loops; ++i) program += Loop;
     program += "M30\n";
     const std::int64_t cyclesBefore = Emulator().GetSnapshot().cycles;
-    ASSERT_TRUE(RunToEnd(program, std::chrono::seconds(60)));
+    ASSERT_TRUE(RunToEnd(program, std::chrono::seconds(180)));
     EXPECT_EQ(runner.lastError, 0);
 
     const auto motion = Emulator().GetMotionCounters();
