@@ -38,13 +38,13 @@ protected:
     {
         if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
     }
-    // The picture the last SaveScreenshotIn wrote for this test.
+    // The picture the last SaveScreenshotIn wrote for this test, in the test's folder.
     wxImage Picture(const std::string& suffix)
     {
         const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(test->test_suite_name()) + "." + test->name();
-        if (!suffix.empty()) name += "-" + suffix;
-        const std::filesystem::path file = Folder() / (name + ".png");
+        const std::string testName = std::string(test->test_suite_name()) + "." + test->name();
+        const std::filesystem::path file =
+            Folder() / testName / (testName + (suffix.empty() ? "" : "-" + suffix) + ".png");
         wxImage image;
         EXPECT_TRUE(image.LoadFile(file.string(), wxBITMAP_TYPE_PNG)) << file;
         return image;
