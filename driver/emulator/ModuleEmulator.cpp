@@ -234,6 +234,7 @@ void ModuleEmulator::RunRecord(const DecodedCommand& c, Reply& reply)
         break;
     case LinkCmd::FirmwareKey:
         updateMode_ = true;
+        key_.assign(c.bytes, c.bytes + c.byteCount);
         std::fill(image_.begin(), image_.end(), 0xFF);
         std::fill(imageUnits_.begin(), imageUnits_.end(), false);
         blocksTaken_ = 0;
@@ -325,7 +326,8 @@ void ModuleEmulator::SendStatus(const Reply& reply)
         }
     } else if (updateMode_) {
         code = ModuleCodeUpdate;
-        const bool accepted = std::all_of(imageUnits_.begin(), imageUnits_.end(), [](bool b) { return b; });
+        const bool accepted = !config_.rejectFirmware &&
+                              std::all_of(imageUnits_.begin(), imageUnits_.end(), [](bool b) { return b; });
         status.bufGauge = accepted ? FirmwareAcceptedGauge : blocksTaken_;
         status.refNum = static_cast<int16_t>(lastBlockAddress_);
     } else if (IdentityOf(config_.kind).handwheel) {
@@ -476,6 +478,18 @@ MotionUnit::Counters ModuleEmulator::GetMotionCounters() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return motion_.GetCounters();
+}
+
+std::vector<uint8_t> ModuleEmulator::FirmwareImage() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return image_;
+}
+
+std::vector<uint8_t> ModuleEmulator::FirmwareKey() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return key_;
 }
 
 uint8_t ModuleEmulator::ConfigRegister(uint8_t reg) const
