@@ -51,7 +51,7 @@ void Restore(const HardwareStart& start, const SavedSettings& saved, HardwareCom
 
 int HardwareCommitHost::OpenModules() { return TheIoMapping.CheckModulesOpen(); }
 
-HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const HardwareChoice& choice,
+HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const HardwareOutcome& choice,
                                              HardwareCommitHost& host)
 {
     HardwareCommitResult result;

@@ -22,7 +22,7 @@ struct HardwareStart {
 };
 
 // What the operator left in the dialog.
-struct HardwareChoice {
+struct HardwareOutcome {
     bool saved = false; // "Save", not Cancel
     bool valid = false;
     bool demoTicked = false;
@@ -53,5 +53,5 @@ constexpr int WideBoardKind = 7;
 
 // Commits or restores as above on TheGeneralConfig, TheIoMapping, ParameterTableFile and
 // MappingTableFile.
-HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const HardwareChoice& choice,
+HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const HardwareOutcome& choice,
                                              HardwareCommitHost& host);

@@ -89,7 +89,7 @@ protected:
     }
     HardwareCommitResult Save(std::initializer_list<ModuleInfoRecord> inUse, bool demoTicked = false, bool valid = true)
     {
-        HardwareChoice choice;
+        HardwareOutcome choice;
         choice.saved = true;
         choice.valid = valid;
         choice.demoTicked = demoTicked;
@@ -198,7 +198,7 @@ TEST_F(HardwareCommitTest, CancelRestoresTheConfiguredModules)
 {
     Configure(&Tarvik, {Zemt3});
     TheIoMapping.DeleteModules();
-    HardwareChoice cancel;
+    HardwareOutcome cancel;
     cancel.inUse = {Lonvek};
     EXPECT_FALSE(CommitHardwareSelection(start_, cancel, host_).committed);
     EXPECT_EQ(TheIoMapping.GetModuleCount(), 2);
@@ -210,7 +210,7 @@ TEST_F(HardwareCommitTest, CancelWithoutAValidStartSetsDemo)
 {
     Configure(nullptr);
     TheGeneralConfig.DemoMode = 0;
-    HardwareCommitResult result = CommitHardwareSelection(start_, HardwareChoice{}, host_);
+    HardwareCommitResult result = CommitHardwareSelection(start_, HardwareOutcome{}, host_);
     EXPECT_FALSE(result.committed);
     // "DemoMode" as before "Save" (1 in the file), with the demo bit.
     EXPECT_EQ(TheGeneralConfig.DemoMode.Get(), 1);
