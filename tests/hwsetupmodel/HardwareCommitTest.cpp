@@ -232,4 +232,23 @@ TEST_F(HardwareCommitTest, ChangeOfBoardGenerationWarns)
     }
 }
 
+TEST_F(HardwareCommitTest, TheOverrideWordStandsInTheFileOnlyWhenSet)
+{
+    Configure(&Tarvik);
+    // The word of old is no text of the file.
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt").find("EstopOverride"), std::string::npos);
+    TheGeneralConfig.EstopOverride = std::string("Dingo-42");
+    TheGeneralConfig.Save(ParameterTableFile, true);
+    ASSERT_TRUE(ParameterTableFile.Write());
+    EXPECT_NE(ReadParameterFile("ParameterTable.txt").find("EstopOverride=Dingo-42"), std::string::npos);
+    TheGeneralConfig = GeneralConfig();
+    TheGeneralConfig.Load(ParameterTableFile, true);
+    EXPECT_EQ(TheGeneralConfig.EstopOverride.Get(), "Dingo-42");
+    // Cleared, it goes from the file again.
+    TheGeneralConfig.EstopOverride = std::string();
+    TheGeneralConfig.Save(ParameterTableFile, true);
+    ASSERT_TRUE(ParameterTableFile.Write());
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt").find("EstopOverride"), std::string::npos);
+}
+
 } // namespace
