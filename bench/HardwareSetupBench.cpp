@@ -22,6 +22,11 @@
 #include "hwsetupmodel/HardwareSelection.h"
 #include "io/IoMapping.h"
 
+#include "ChosenCardsPort.h"
+#include "EmulatorProcess.h"
+#include "SilentSelectionHost.h"
+#include "VethPair.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -30,6 +35,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -77,14 +83,6 @@ private:
     std::unique_ptr<EmulatorStation> station_;
 };
 
-class SilentHost : public HardwareSelectionHost {
-public:
-    void Notify(const std::string&, const std::string&) override {}
-    bool Confirm(const std::string&, const std::string&) override { return true; }
-    bool AskName(const std::string&, const std::string&, std::string&) override { return false; }
-    void CloseModule(ModuleId) override {}
-};
-
 struct Computer {
     explicit Computer(int64_t passUs)
     {
@@ -118,7 +116,7 @@ bool BenchScan(int modules, int rounds, int64_t passUs)
     for (int i = 0; i < modules; ++i)
         emulated.push_back(std::make_unique<Module>(computer.wire, i == 0 ? EmulatedKind::Lonvek2 : EmulatedKind::Zemt3, i + 1));
     IoMapping names;
-    SilentHost host;
+    SilentSelectionHost host;
     HardwareSelection lists(names, host);
     // The first scan makes the modules known; the operator's scans find them known.
     if (DialogScan(*computer.driver, lists) != modules) {
@@ -198,16 +196,64 @@ bool BenchTransfer(int rounds, int64_t passUs)
     return median < TransferTargetSeconds;
 }
 
+// The e-stop test's forced flush over veth, one per poll.
+bool BenchVethFlush(int flushes)
+{
+    const MacAddress moduleMac{{0x02, 0xC2, 0x4D, 0x0B, 0x01, 0x01}};
+    VethPair pair("hb");
+    if (!pair.Available()) {
+        std::printf("forced flush over veth: skipped (%s)\n", pair.SkipReason().c_str());
+        return true;
+    }
+    if (!pair.MoveSecondToNamespace(FormatMac(moduleMac))) return false;
+    EmulatorProcess emulator(pair.Namespace(), pair.Second(), "lonvek2");
+    if (!emulator.Started()) return false;
+    ChosenCardsPort port({pair.First()});
+    DriverSetup setup;
+    setup.port = &port;
+    setup.scanPassUs = 100'000;
+    setup.logSection = "Corvanto_hwsetupBenchNoViewer";
+    CorvaDriver driver(setup);
+    ModuleId id = 0;
+    for (int attempt = 0; attempt < 50 && id == 0; ++attempt) id = driver.SearchModule(moduleMac);
+    if (id == 0 || !driver.OpenModule(id, false)) {
+        std::fprintf(stderr, "forced flush over veth: the module did not answer\n");
+        return false;
+    }
+    std::vector<double> times;
+    for (int i = 0; i < flushes; ++i) {
+        const auto start = Clock::now();
+        driver.Flush(id, true);
+        times.push_back(SecondsSince(start));
+        uint32_t inputs = 0;
+        driver.GetInputs(id, &inputs);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    driver.CloseModule(id);
+    std::sort(times.begin(), times.end());
+    const double p50 = times[times.size() / 2];
+    const double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    std::printf("forced flush over veth, %d polls 50 ms apart: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < 5 ms)\n",
+                flushes, p50 * 1e3, p99 * 1e3, times.back() * 1e3);
+    return p99 < 0.005;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
     int rounds = 7;
     int64_t passUs = 100'000;
-    for (int i = 1; i + 1 < argc; i += 2) {
-        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
-        else if (std::strcmp(argv[i], "--pass-us") == 0) passUs = std::max<int64_t>(1000, std::atoll(argv[i + 1]));
+    bool veth = false;
+    int flushes = 400;
+    for (int i = 1; i < argc; ++i) {
+        const bool valued = i + 1 < argc;
+        if (std::strcmp(argv[i], "--veth") == 0) veth = true;
+        else if (valued && std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[++i]));
+        else if (valued && std::strcmp(argv[i], "--pass-us") == 0) passUs = std::max<int64_t>(1000, std::atoll(argv[++i]));
+        else if (valued && std::strcmp(argv[i], "--flushes") == 0) flushes = std::max(1, std::atoi(argv[++i]));
     }
+    if (veth) return BenchVethFlush(flushes) ? 0 : 1;
     bool met = true;
     for (int modules : {1, 8, 32}) met = BenchScan(modules, rounds, passUs) && met;
     met = BenchTransfer(rounds, passUs) && met;

@@ -8,6 +8,21 @@
 
 namespace {
 
+// The CRC-32 of IEEE 802.3 over the image, as the firmware files carry it.
+uint32_t ImageCrc32(const std::vector<uint8_t>& image)
+{
+    uint32_t crc = 0xFFFFFFFFU;
+    for (const uint8_t byte : image) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1U) ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+    }
+    return ~crc;
+}
+
+} // namespace
+
+namespace {
+
 // Parameter word the torch voltage settles in after automatic control (1/409.6 V).
 constexpr uint16_t ParameterThcVoltage = 4;
 constexpr double ThcVoltageWordScale = 409.6;
@@ -430,6 +445,7 @@ ModuleEmulator::Snapshot ModuleEmulator::GetSnapshot() const
     s.linked = linked_;
     s.updateMode = updateMode_;
     s.firmwareAccepted = std::all_of(imageUnits_.begin(), imageUnits_.end(), [](bool b) { return b; });
+    s.firmwareCrc = ImageCrc32(image_);
     s.cycles = cycles_;
     for (int i = 0; i < MotionUnit::MaxAxes; ++i) s.counters[i] = motion_.Counter(i);
     s.gauge = motion_.Gauge();

@@ -84,6 +84,7 @@ public:
         bool linked = false;
         bool updateMode = false;
         bool firmwareAccepted = false;
+        uint32_t firmwareCrc = 0; // CRC-32 of the image as written (0xFF where no block came)
         int64_t cycles = 0;
         int32_t counters[MotionUnit::MaxAxes] = {};
         uint16_t gauge = 0;
