@@ -22,6 +22,7 @@
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "HardwareDialogSteps.h"
 #include "ModuleOnWire.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
@@ -47,48 +48,14 @@
 
 namespace {
 
+using namespace hardware_steps;
+
 const MacAddress ControllerMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x21}};
 const MacAddress WheelMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x22}};
 const MacAddress OldControllerMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x23}};
 constexpr int EstopBit = 1;
 
-wxWindow* Named(wxDialog& d, const char* name) { return d.FindWindow(name); }
-
-// Selects a line of a list box as a click does.
-DialogOperator::Step SelectLine(const char* list, std::function<int(wxListBox&)> line)
-{
-    return DialogOperator::Do([=](wxDialog& d) {
-        auto* box = wxDynamicCast(Named(d, list), wxListBox);
-        ASSERT_NE(box, nullptr) << list;
-        const int index = line(*box);
-        ASSERT_GE(index, 0) << list;
-        box->SetSelection(index);
-        wxCommandEvent event(wxEVT_LISTBOX, box->GetId());
-        event.SetEventObject(box);
-        event.SetInt(index);
-        box->ProcessWindowEvent(event);
-    });
-}
-
-// The line of a list box that begins with the text.
-std::function<int(wxListBox&)> LineStarting(const std::string& text)
-{
-    return [text](wxListBox& box) {
-        for (unsigned i = 0; i < box.GetCount(); ++i)
-            if (box.GetString(i).utf8_string().rfind(text, 0) == 0) return static_cast<int>(i);
-        return -1;
-    };
-}
-
-std::vector<std::string> Lines(wxDialog& d, const char* list)
-{
-    std::vector<std::string> lines;
-    if (auto* box = wxDynamicCast(Named(d, list), wxListBox))
-        for (unsigned i = 0; i < box->GetCount(); ++i) lines.push_back(box->GetString(i).utf8_string());
-    return lines;
-}
-
-class HardwareDialogFrameTest : public Corvanto2FrameTest {
+class HardwareDialogFrameTest : public HardwareFrameTest {
 protected:
     void SetUp() override
     {
@@ -100,9 +67,7 @@ protected:
         if (frame) CloseFrame();
         modules_.clear();
         computer_.reset();
-        // The names given here go with the test.
-        TheIoMapping.GetNameCache().Clear();
-        Corvanto2FrameTest::TearDown();
+        HardwareFrameTest::TearDown();
     }
     ModuleOnWire& AddModule(EmulatedKind kind, const MacAddress& mac, bool rejectFirmware = false)
     {
@@ -119,81 +84,10 @@ protected:
         EXPECT_TRUE(found) << "the emulated module does not answer";
         return *modules_.back();
     }
-    // The machine as configured before: this module, or none.
-    void Configure(const MacAddress* primary)
-    {
-        if (primary) {
-            TheGeneralConfig.DemoMode = 2;
-            TheGeneralConfig.ControllerAdr = primary->ToText();
-            MappingTableFile.ClearLines();
-            auto module = std::make_unique<IoModule>();
-            module->SetMac(*primary);
-            TheIoMapping.AddModule(std::move(module));
-            ASSERT_TRUE(TheIoMapping.WriteMapping(MappingTableFile, true));
-            TheIoMapping.DeleteModules();
-        } else {
-            TheGeneralConfig.DemoMode = 0;
-        }
-        TheGeneralConfig.Save(ParameterTableFile, true);
-        ASSERT_TRUE(ParameterTableFile.Write());
-    }
-    void OpenHardwareMenu()
-    {
-        wxCommandEvent command(wxEVT_MENU, FrameIds::ID_MENU_HARDWARE);
-        frame->ProcessWindowEvent(command);
-    }
-    // The file with the data root's path replaced, as the golden files hold it.
-    std::string Normalised(const std::string& name)
-    {
-        std::string text = root_.Read(name);
-        const std::string root = root_.Path().string();
-        for (size_t at = text.find(root); at != std::string::npos; at = text.find(root, at))
-            text.replace(at, root.size(), "<root>");
-        // The program's version is not the selection's.
-        if (const size_t at = text.find("\r\nVersion="); at != std::string::npos) {
-            const size_t end = text.find("\r\n", at + 2);
-            text.replace(at + 2, end - at - 2, "Version=<version>");
-        }
-        return text;
-    }
-    static std::string Golden(const std::string& name)
-    {
-        std::ifstream in(TestDataPath("hwsetup/" + name), std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
 
     std::unique_ptr<WireDriver> computer_;
     std::vector<std::unique_ptr<ModuleOnWire>> modules_;
 };
-
-const auto SaveButton = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
-const auto CancelButton = [](wxDialog& d) { return d.FindWindow(wxID_CANCEL); };
-const auto OkButton = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
-
-wxWindow* FirstTextField(wxDialog& d)
-{
-    std::vector<wxTextCtrl*> fields;
-    FindAll(&d, fields);
-    return fields.empty() ? nullptr : fields.front();
-}
-
-// Clicks the named button of the hardware dialog until `done` holds (on whichever dialog
-// stands then).
-DialogOperator::Step ClickButton(const char* name, std::function<bool(wxDialog&)> done)
-{
-    return DialogOperator::Click([=](wxDialog& d) { return Named(d, name); }, std::move(done));
-}
-
-bool IsNameInput(wxDialog& d) { return dynamic_cast<wxTextEntryDialog*>(&d) != nullptr; }
-
-// Rename: the module's line, the name typed and confirmed.
-void AddRename(std::deque<DialogOperator::Step>& steps, const char* list, const std::string& line, const char* name)
-{
-    steps.push_back(SelectLine(list, LineStarting(line)));
-    steps.push_back(ClickButton("ID_BUTTON9", IsNameInput));
-    steps.push_back(DialogOperator::Enter(FirstTextField, name));
-    steps.push_back(DialogOperator::ClosingClick(OkButton));
-}
 
 TEST_F(HardwareDialogFrameTest, IdentifyNameConnectAndSaveAfterTheEstopTest)
 {
@@ -233,13 +127,7 @@ TEST_F(HardwareDialogFrameTest, IdentifyNameConnectAndSaveAfterTheEstopTest)
     steps.push_back({[&](wxDialog&) { return nopsWhileUp.load() >= 5; }});
     steps.push_back(DialogOperator::Do([&](wxDialog&) { boxUp = false; }));
     steps.push_back(DialogOperator::ClosingClick(OkButton));
-    // Name both and connect them.
-    AddRename(steps, "ID_LISTBOX1", "Lonvek2", "Mill");
-    steps.push_back(SelectLine("ID_LISTBOX1", LineStarting("Lonvek2 Mill")));
-    steps.push_back(ClickButton("ID_BUTTON2", [](wxDialog& d) { return Lines(d, "ID_LISTBOX2").size() == 1; }));
-    AddRename(steps, "ID_LISTBOX1", "NetZemt3", "Wheel");
-    steps.push_back(SelectLine("ID_LISTBOX1", LineStarting("NetZemt3 Wheel")));
-    steps.push_back(ClickButton("ID_BUTTON2", [](wxDialog& d) { return Lines(d, "ID_LISTBOX2").size() == 2; }));
+    AddNameAndConnectBoth(steps);
     // The handwheel module cannot move above the only axis controller.
     steps.push_back(SelectLine("ID_LISTBOX2", LineStarting("NetZemt3")));
     steps.push_back(DialogOperator::Do([&](wxDialog& d) { wheelMayGoUp = Named(d, "ID_BUTTON4")->IsEnabled(); }));

@@ -70,7 +70,7 @@ protected:
         Corvanto2FrameTest::SetUp();
         computer_ = std::make_unique<WireDriver>();
         wire_ = computer_->wire;
-        driver_ = computer_->driver.get();
+        driver_ = computer_->driver;
         module_ = std::make_unique<ModuleOnWire>(wire_, ModuleMac, EmulatedKind::Tarvik);
         module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) {
             if (record.code != LinkCmd::ConfigPair) return;

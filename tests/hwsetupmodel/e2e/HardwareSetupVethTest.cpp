@@ -19,6 +19,7 @@
 #include "ChosenCardsPort.h"
 #include "SilentSelectionHost.h"
 #include "EmulatorProcess.h"
+#include "InstalledDriver.h"
 #include "TempDir.h"
 #include "VethPair.h"
 
@@ -38,14 +39,6 @@ const MacAddress ModuleMac{{0x02, 0xC2, 0x4D, 0x0A, 0x00, 0x61}};
 constexpr int EstopBit = 1;
 constexpr int TickLimit = 400; // 20 s of ticks at the most
 
-class DriverCloser final : public ModuleCloser {
-public:
-    void CloseModule(ModuleId id) override
-    {
-        if (CorvaDriver* driver = TheDriver.load()) driver->CloseModule(id);
-    }
-};
-
 // The test's end of the wire: a veth pair, the emulator program behind it, and a driver on
 // the test's end installed as TheDriver.
 class HardwareSetupVethTest : public testing::Test {
@@ -61,25 +54,15 @@ protected:
         emulator_ = std::make_unique<EmulatorProcess>(pair_->Namespace(), pair_->Second(), "lonvek2", all);
         ASSERT_TRUE(emulator_->Started());
         port_ = std::make_unique<ChosenCardsPort>(std::set<std::string>{pair_->First()});
-        DriverSetup setup;
-        setup.port = port_.get();
-        setup.scanPassUs = 100'000;
-        driver_ = std::make_unique<CorvaDriver>(setup);
-        TheDriver.store(driver_.get());
-        previousCloser_ = SetModuleCloser(&closer_);
+        installed_ = std::make_unique<InstalledDriver>(*port_);
+        driver_ = &installed_->Driver();
         // The program needs a moment to start: scans until it answers.
         const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
         while (driver_->SearchModule(ModuleMac) == 0 && std::chrono::steady_clock::now() < deadline) {}
     }
     void TearDown() override
     {
-        TheIoMapping.DeleteModules();
-        TheIoMapping.AddDefaultSignals();
-        if (driver_) {
-            SetModuleCloser(previousCloser_);
-            TheDriver.store(nullptr);
-        }
-        driver_.reset();
+        installed_.reset();
         emulator_.reset();
         pair_.reset();
         TheGeneralConfig = GeneralConfig();
@@ -117,9 +100,8 @@ protected:
     std::unique_ptr<VethPair> pair_;
     std::unique_ptr<EmulatorProcess> emulator_;
     std::unique_ptr<ChosenCardsPort> port_;
-    std::unique_ptr<CorvaDriver> driver_;
-    DriverCloser closer_;
-    ModuleCloser* previousCloser_ = nullptr;
+    std::unique_ptr<InstalledDriver> installed_;
+    CorvaDriver* driver_ = nullptr;
 };
 
 TEST_F(HardwareSetupVethTest, ScanOpenAndTheEstopTestOnTheProgramsInputs)
