@@ -36,7 +36,6 @@
 #include "FrameFixture.h"
 #include "TestBackEnd.h"
 #include "ModuleOnWire.h"
-#include "WireDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -63,14 +62,31 @@ const MacAddress ExtensionMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x03}};
 constexpr int LampOutput = 7;
 constexpr int LampPin = 24;
 
+class DriverCloser final : public ModuleCloser {
+public:
+    void CloseModule(ModuleId id) override
+    {
+        if (CorvaDriver* driver = TheDriver.load()) driver->CloseModule(id);
+    }
+};
+
 class ModuleFrameTest : public Corvanto2FrameTest {
 protected:
     void SetUp() override
     {
         Corvanto2FrameTest::SetUp();
-        computer_ = std::make_unique<WireDriver>();
-        wire_ = computer_->wire;
-        driver_ = computer_->driver;
+        wire_ = std::make_shared<MemoryWire>();
+        MacAddress card;
+        card.Parse("02:00:00:00:00:fe");
+        port_.AddAdapter({"mem0", "test card", card, true}, wire_);
+        DriverSetup setup;
+        setup.port = &port_;
+        // The emulated module answers from a thread of its own: a scan pass long enough
+        // for it on a machine busy with other tests.
+        setup.scanPassUs = 100'000;
+        driver_ = std::make_unique<CorvaDriver>(setup);
+        TheDriver.store(driver_.get());
+        previousCloser_ = SetModuleCloser(&closer_);
         module_ = std::make_unique<ModuleOnWire>(wire_, ModuleMac, EmulatedKind::Tarvik);
         module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) {
             if (record.code != LinkCmd::ConfigPair) return;
@@ -93,7 +109,11 @@ protected:
         if (frame) CloseFrame();
         module_.reset();
         extension_.reset();
-        computer_.reset();
+        TheIoMapping.DeleteModules();
+        TheIoMapping.AddDefaultSignals();
+        SetModuleCloser(previousCloser_);
+        TheDriver.store(nullptr);
+        driver_.reset();
         Corvanto2FrameTest::TearDown();
     }
     // Connects at start-up and waits for the machine's first "ready".
@@ -124,12 +144,14 @@ protected:
         outputs->GetEventHandler()->ProcessEvent(event);
     }
 
-    std::unique_ptr<WireDriver> computer_;
     std::shared_ptr<MemoryWire> wire_;
-    CorvaDriver* driver_ = nullptr;
+    MemoryPort port_;
+    std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<ModuleOnWire> module_;
     // An I/O extension on the same wire, for the tests that list it.
     std::unique_ptr<ModuleOnWire> extension_;
+    DriverCloser closer_;
+    ModuleCloser* previousCloser_ = nullptr;
     std::mutex pairsMutex_;
     std::vector<std::pair<int, int>> pairs_;
 };
