@@ -2,6 +2,10 @@
 
 #include "core/Logging.h"
 
+#include <sys/eventfd.h>
+#include <poll.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,6 +54,7 @@ HID_API::HID_API(ReportCallback report, ConnectCallback connect, int mode, Secon
 {
     for (auto& flag : connected_) flag.store(false);
     lastReport_.fill(LastReportFill);
+    wakeFd_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     thread_ = std::thread([this] { Entry(); });
 }
 
@@ -57,6 +62,7 @@ HID_API::~HID_API()
 {
     Stop();
     for (int slot = 0; slot < SlotCount; ++slot) CloseSlot(slot);
+    if (wakeFd_ >= 0) ::close(wakeFd_);
     LogMessage(LogReader, "HID-API destructor");
 }
 
@@ -67,6 +73,7 @@ void HID_API::Stop()
         stop_.store(true);
     }
     wake_.notify_all();
+    WakeFromWait();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
 
@@ -264,12 +271,18 @@ void HID_API::ReadLoop()
             wake_.wait_for(guard, timings_.readTimeout, [this] { return stop_.load() || readingEnabled_.load(); });
             continue;
         }
+        // Devices that can be waited on are read once a report has come, without waiting
+        // again; the others wait in their reads.
+        std::chrono::milliseconds timeout = timings_.readTimeout;
+        const WaitResult waited = WaitForReports();
+        if (waited == WaitResult::Woken) continue;
+        if (waited == WaitResult::Ready) timeout = std::chrono::milliseconds(0);
         bool dropped = false;
-        int length = ReadSlot(SlotPrimary, report, dropped);
+        int length = ReadSlot(SlotPrimary, report, dropped, timeout);
         if (dropped) break;
         if (length > 0) DeliverPrimary(report, length, Now());
         if (mode_ == ModeInterfaces && SlotDevice(SlotSecondInterface)) {
-            length = ReadSlot(SlotSecondInterface, report, dropped);
+            length = ReadSlot(SlotSecondInterface, report, dropped, timeout);
             if (dropped) break;
             if (length > 0) DeliverSecond(report, length, Now());
         }
@@ -277,12 +290,47 @@ void HID_API::ReadLoop()
     }
 }
 
-int HID_API::ReadSlot(int slot, std::uint8_t* report, bool& dropped)
+HID_API::WaitResult HID_API::WaitForReports()
+{
+    if (wakeFd_ < 0) return WaitResult::NotWaited;
+    // The devices are held for the wait: a slot closed meanwhile wakes the thread, and its
+    // file stays open until the wait has ended.
+    std::array<std::shared_ptr<HidDevice>, 2> devices{SlotDevice(SlotPrimary)};
+    if (mode_ == ModeInterfaces) devices[1] = SlotDevice(SlotSecondInterface);
+    std::array<pollfd, 3> waits{};
+    nfds_t count = 0;
+    for (const std::shared_ptr<HidDevice>& device : devices) {
+        if (!device) continue;
+        const int handle = device->WaitHandle();
+        if (handle < 0) return WaitResult::NotWaited;
+        waits[count++] = pollfd{handle, POLLIN, 0};
+    }
+    if (count == 0) return WaitResult::NotWaited;
+    waits[count++] = pollfd{wakeFd_, POLLIN, 0};
+    // Nothing to do until a report comes or the owner wakes the thread: no time-out.
+    if (::poll(waits.data(), count, -1) <= 0) return WaitResult::Woken;
+    bool ready = false;
+    for (nfds_t i = 0; i + 1 < count; ++i) ready = ready || waits[i].revents != 0;
+    if (waits[count - 1].revents != 0) {
+        std::uint64_t wakes = 0;
+        [[maybe_unused]] const ssize_t drained = ::read(wakeFd_, &wakes, sizeof wakes);
+    }
+    return ready ? WaitResult::Ready : WaitResult::Woken;
+}
+
+void HID_API::WakeFromWait()
+{
+    if (wakeFd_ < 0) return;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t written = ::write(wakeFd_, &one, sizeof one);
+}
+
+int HID_API::ReadSlot(int slot, std::uint8_t* report, bool& dropped, std::chrono::milliseconds timeout)
 {
     const std::shared_ptr<HidDevice> device = SlotDevice(slot);
     if (!device) return 0;
     std::uint8_t buffer[ReadBufferSize];
-    const int read = device->Read(buffer, sizeof buffer, timings_.readTimeout);
+    const int read = device->Read(buffer, sizeof buffer, timeout);
     if (read < 0) {
         if (errorCount_ > MaxReadErrors) {
             LogMessage(LogReader, "HID Entry Reset Device due MaxError");
@@ -338,6 +386,8 @@ void HID_API::CloseSlot(int slot)
         devices_[slot].reset();
     }
     connected_[slot].store(false);
+    // A reader waiting for the device's reports goes on.
+    if (device) WakeFromWait();
     // The device closes when its last user (a feature report being sent) lets it go.
     if (device) LogMessage(LogReader, "HID free isConnected=false");
 }

@@ -25,8 +25,11 @@
 // must not wait for the GUI thread. The owner (a pendant, on the GUI thread) calls the
 // other operations. The destructor stops the thread and joins it before anything goes:
 // once it has returned, no callback runs any more. While no device ids are set the thread
-// sleeps until they are. Flags and ids are atomic; the open devices and the device list
-// are under a lock that no read waits in.
+// sleeps until they are. While the devices it reads offer a wait handle (the program's
+// hidraw nodes) and bring no reports, it sleeps in the kernel until a report comes or the
+// owner closes a slot or stops it; devices without one are read with time-outs.
+// Flags and ids are atomic; the open devices and the device list are under a lock that no
+// read waits in.
 
 #include "CorvaRC/HidTransport.h"
 
@@ -137,9 +140,16 @@ private:
     bool Pause(std::chrono::milliseconds pause);
     void EnumerateAndOpen(std::uint16_t vendorId, std::uint16_t productId);
     void ReadLoop();
-    // One read of a slot: bytes read, 0, or -1 after a failure; sets `dropped` when the
-    // failure dropped the slot.
-    int ReadSlot(int slot, std::uint8_t* report, bool& dropped);
+    // One read of a slot, waiting at most `timeout`: bytes read, 0, or -1 after a failure;
+    // sets `dropped` when the failure dropped the slot.
+    int ReadSlot(int slot, std::uint8_t* report, bool& dropped, std::chrono::milliseconds timeout);
+    // Before the reads of a cycle: when every device read has a wait handle, sleeps in the
+    // kernel until one of them has a report (Ready) or the thread is woken (Woken: a slot
+    // closed, Stop); NotWaited when a device has none (its read waits instead).
+    enum class WaitResult { NotWaited, Ready, Woken };
+    WaitResult WaitForReports();
+    // Ends a WaitForReports of the reader thread (any thread).
+    void WakeFromWait();
     void DeliverPrimary(const std::uint8_t* report, int length, std::uint32_t stamp);
     void DeliverSecond(const std::uint8_t* report, int length, std::uint32_t stamp);
     void CloseSlot(int slot);
@@ -177,6 +187,9 @@ private:
     std::uint64_t repeatStartMs_ = 0;
     bool repeatStarted_ = false;
 
+    // Wakes the reader from its wait for reports (an eventfd; -1 when none could be made,
+    // and the reads wait with time-outs).
+    int wakeFd_ = -1;
     // Wakes the sleeping thread (ids set, stop).
     std::mutex wakeLock_;
     std::condition_variable wake_;

@@ -54,6 +54,10 @@ public:
     // reports). Returns the bytes copied, ReadTimedOut when none came in time, ReadFailed
     // when the device is gone or refused. Reader thread only.
     virtual int Read(std::uint8_t* buffer, std::size_t size, std::chrono::milliseconds timeout) = 0;
+    // A file descriptor that polls readable (or hung up) when a Read would not wait, so
+    // that an idle reader can sleep in the kernel until a report comes; -1 when the device
+    // has none (its reader then reads with time-outs). Valid while the device is open.
+    virtual int WaitHandle() const { return -1; }
     // Sends `size` bytes as one feature report (byte 0 the report id). Returns the bytes the
     // device took, or -1 with the reason in `error`. Any thread.
     virtual int SendFeatureReport(const std::uint8_t* data, std::size_t size, std::string& error) = 0;

@@ -5,6 +5,12 @@
 
 #include <hidapi/hidapi.h>
 
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,31 +45,37 @@ std::vector<std::uint8_t> ReadReportDescriptor(const std::string& path)
 
 class HidapiDevice : public HidDevice {
 public:
-    HidapiDevice(hid_device* reader, hid_device* control, bool numbered)
-        : reader_(reader), control_(control), numbered_(numbered)
+    // `reader` is the hidraw node opened for reading (non-blocking), `control` hidapi's
+    // handle for the feature and input report requests.
+    HidapiDevice(int reader, hid_device* control, bool numbered) : reader_(reader), control_(control), numbered_(numbered)
     {
     }
     ~HidapiDevice() override
     {
-        hid_close(reader_);
+        ::close(reader_);
         hid_close(control_);
     }
 
     int Read(std::uint8_t* buffer, std::size_t size, std::chrono::milliseconds timeout) override
     {
         if (size == 0) return ReadTimedOut;
-        const int ms = static_cast<int>(timeout.count());
-        if (numbered_) {
-            const int read = hid_read_timeout(reader_, buffer, size, ms);
-            return read < 0 ? ReadFailed : read;
-        }
         // hidraw leaves out the id of an unnumbered report: byte 0 is 0.
-        const int read = hid_read_timeout(reader_, buffer + 1, size - 1, ms);
-        if (read < 0) return ReadFailed;
+        std::uint8_t* const into = numbered_ ? buffer : buffer + 1;
+        const std::size_t room = numbered_ ? size : size - 1;
+        pollfd wait{reader_, POLLIN, 0};
+        const int ready = ::poll(&wait, 1, static_cast<int>(timeout.count()));
+        if (ready < 0) return errno == EINTR ? ReadTimedOut : ReadFailed;
+        if (ready == 0) return ReadTimedOut;
+        // A node whose device went away polls as hung up or in error.
+        if ((wait.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) return ReadFailed;
+        const ssize_t read = ::read(reader_, into, room);
+        if (read < 0) return errno == EAGAIN || errno == EINTR ? ReadTimedOut : ReadFailed;
         if (read == 0) return ReadTimedOut;
-        buffer[0] = 0;
-        return read + 1;
+        if (!numbered_) buffer[0] = 0;
+        return static_cast<int>(read) + (numbered_ ? 0 : 1);
     }
+
+    int WaitHandle() const override { return reader_; }
 
     int SendFeatureReport(const std::uint8_t* data, std::size_t size, std::string& error) override
     {
@@ -82,7 +94,7 @@ public:
     }
 
 private:
-    hid_device* const reader_;
+    const int reader_;
     hid_device* const control_;
     const bool numbered_;
     std::mutex controlLock_;
@@ -138,11 +150,13 @@ std::vector<HidDeviceInfo> HidapiTransport::Enumerate()
 std::unique_ptr<HidDevice> HidapiTransport::Open(const std::string& path)
 {
     const std::lock_guard guard(LibraryLock);
-    hid_device* reader = hid_open_path(path.c_str());
-    if (!reader) return nullptr;
+    // The reports are read from the node itself, so that the reader can wait for them in
+    // poll without waking up; hidapi's handle serves the requests.
+    const int reader = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (reader < 0) return nullptr;
     hid_device* control = hid_open_path(path.c_str());
     if (!control) {
-        hid_close(reader);
+        ::close(reader);
         return nullptr;
     }
     return std::make_unique<HidapiDevice>(reader, control, HidUsesReportIds(ReadReportDescriptor(path)));

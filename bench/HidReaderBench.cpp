@@ -8,8 +8,9 @@
 // times (100 ms read, 20 ms pause) and reports at random moments: a report that comes
 // during the pause waits for it, so the latency is at most the pause plus the above.
 // BM_IdleReader: processor time of the process per second of wall time while the only
-// other thread, a reader, has no ids (it sleeps) or has an open device that sends nothing
-// (it waits in its reads).
+// other thread, a reader, has no ids (it sleeps, 0), has an open device that sends nothing
+// and has no wait handle (it waits in its reads, 1), or has such a device with a wait
+// handle, as the program's hidraw nodes have (it sleeps in poll until a report, 2).
 
 #include "CorvaRC/HID_API.h"
 #include "CorvaRC/USB_XHC04B.h"
@@ -17,6 +18,7 @@
 #include "machine/BackEnd.h"
 
 #include "../tests/support/FakeHidTransport.h"
+#include "../tests/support/PipeHidTransport.h"
 
 #include <benchmark/benchmark.h>
 
@@ -197,8 +199,16 @@ void BM_IdleReader(benchmark::State& state)
 {
     SetLogCategoryMask(0);
     const bool withDevice = state.range(0) != 0;
-    auto transport = std::make_shared<FakeHidTransport>();
-    transport->AddDevice(FakeHidTransport::Entry(In, 0x10CE, 0xEB93, 0, 1));
+    const bool waitHandle = state.range(0) == 2;
+    const HidDeviceInfo entry = FakeHidTransport::Entry(In, 0x10CE, 0xEB93, 0, 1);
+    std::shared_ptr<HidTransport> transport;
+    if (waitHandle) {
+        transport = std::make_shared<PipeHidTransport>(entry);
+    } else {
+        auto scripted = std::make_shared<FakeHidTransport>();
+        scripted->AddDevice(entry);
+        transport = scripted;
+    }
     HID_API reader(nullptr, nullptr, HID_API::ModeCollections, nullptr, transport);
     if (withDevice) {
         reader.SetDeviceIds(0x10CE, 0xEB93);
@@ -208,8 +218,10 @@ void BM_IdleReader(benchmark::State& state)
     double share = 0.0;
     for (auto _ : state) share = CpuShare(2.0);
     state.counters["cpu_us_per_s"] = share * 1e6;
-    state.SetLabel(withDevice ? "open device, no reports" : "no device ids");
+    state.SetLabel(waitHandle   ? "open device with a wait handle, no reports"
+                   : withDevice ? "open device, no reports"
+                                : "no device ids");
 }
-BENCHMARK(BM_IdleReader)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IdleReader)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

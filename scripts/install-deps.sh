@@ -32,8 +32,9 @@ packages=(
   xdotool x11-utils dbus-daemon
   # tests: the end-to-end tests run the program under a window manager
   openbox
-  # tests: gio reads desktop launchers back, locales builds a German locale
-  libglib2.0-bin locales
+  # tests: gio reads desktop launchers back, desktop-file-validate checks them, locales
+  # builds a German locale
+  libglib2.0-bin desktop-file-utils locales
   # tests: the reference RS274 interpreter the dry run is compared with, and the script
   # that compares them
   linuxcnc-uspace python3

@@ -53,6 +53,7 @@
 #include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/settings.h>
+#include <wx/display.h>
 #include <wx/sizer.h>
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
@@ -151,6 +152,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The support object and the camera object wait for the support and camera
     // subsystems; without a camera object every camera command finds none.
     LoadWindowPosAndSize(this, MainWindowPlacement);
+    UseTheScreen();
     AttachMessageLists();
     // The jog buttons: pressed, held and released.
     BindJogButtons();
@@ -241,11 +243,29 @@ Corvanto2Frame::~Corvanto2Frame()
 
 void Corvanto2Frame::KeepMinimumSize()
 {
-    // Size hints taken from the sizers would allow a smaller window than the screen needs.
-    SetMinSize(wxSize(MinWidth, MinHeight));
+    // At least MinWidth x MinHeight, and never less than the pages need with the bars
+    // and the frame's borders (larger fonts, a theme's wider controls): a window at its
+    // minimum cuts no control off.
+    wxSize minimum(MinWidth, MinHeight);
+    if (wxSizer* sizer = GetSizer()) minimum.IncTo(ClientToWindowSize(sizer->GetMinSize()));
+    SetMinSize(minimum);
     wxSize size = GetSize();
     size.IncTo(GetMinSize());
     SetSize(size);
+}
+
+void Corvanto2Frame::UseTheScreen()
+{
+    // A first start (no stored place) takes most of the screen the window stands on,
+    // centred; a stored place is the operator's.
+    if (TheGuiParameters.GetWindowGeometry(MainWindowPlacement).valid) return;
+    const int index = wxDisplay::GetFromWindow(this);
+    const wxRect area = wxDisplay(static_cast<unsigned>(index >= 0 ? index : 0)).GetClientArea();
+    wxSize size(area.width * ScreenSharePercent / 100, area.height * ScreenSharePercent / 100);
+    size.IncTo(GetMinSize());
+    SetSize(size);
+    const wxSize shown = GetSize();
+    Move(area.x + (area.width - shown.x) / 2, area.y + (area.height - shown.y) / 2);
 }
 
 void Corvanto2Frame::AttachMessageLists()

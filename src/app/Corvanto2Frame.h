@@ -97,10 +97,13 @@ class wxToolBar;
 class wxToolBarToolBase;
 
 // The file-type filters of the open-file dialog: NC programs (File/Open, the program
-// page's load button) and drawings (the drawing import). They stay in English in every
-// language.
+// page's load button, a new program) and drawings (the drawing import). They stay in
+// English in every language. The programs' filter comes first, and takes the names in
+// capitals as well (the file chooser tells them apart, and machines' programs often come
+// so from other systems).
 inline constexpr const char* NcFileWildcard =
-    "All files (*.*)|*.*|DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap|Text files (*.txt)|*.txt";
+    "DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap;*.DIN;*.ISO;*.NC;*.TAP|Text files "
+    "(*.txt)|*.txt;*.TXT|All files (*.*)|*.*";
 inline constexpr const char* DrawingFileWildcard =
     "All files (*.*)|*.*|HPGL files (*.hpg;*.hpgl;*plt)|*.hpg;*.hpgl;*plt|DXF files (*.dxf)|*.dxf";
 
@@ -116,6 +119,8 @@ public:
 
     static constexpr int MinWidth = 1110;
     static constexpr int MinHeight = 688;
+    // The share (percent) of the screen's work area that a first start takes.
+    static constexpr int ScreenSharePercent = 90;
     static constexpr int PollMilliseconds = 40;
     static constexpr int CounterMilliseconds = 1000;
 
@@ -506,6 +511,9 @@ public:
     // chooser takes a tenth of a second to set up) and reused from then on, so it keeps
     // its folder; the destructor destroys them.
     wxFileDialog& GetOpenFileDialog();    // "Select NC program file"; each user sets its filter
+    // The folder a file dialog starts in: the last one used when it still exists, else
+    // the user's documents (the home folder without them).
+    static wxString FileDialogFolder(const std::string& lastUsed);
     wxFileDialog& GetNewFileDialog();     // "New NC-File..."
     wxFileDialog& GetUpdateFileDialog();  // "Save Updatefile", "*.exe"
     // The pictures built into the program for the jog page and the user macros.
@@ -565,8 +573,11 @@ private:
     void BuildToolBar();
     void MakeBindings();
     void AttachMessageLists();
-    // The window's minimum size (MinWidth x MinHeight) again, after sizers set theirs.
+    // The window's minimum size (MinWidth x MinHeight, or what the pages need when that is
+    // more) again, after sizers set theirs.
     void KeepMinimumSize();
+    // Without a stored place: the share of the screen's work area a first start takes.
+    void UseTheScreen();
     void StartSimulation();
 
     // Sets the tool's picture from "images_cr/normal/" or "images_cr/pressed/".
@@ -591,6 +602,12 @@ private:
     void DestroyRunControl();
     // The run-control part of the poll (steps after the splash).
     void PollRunControl(BackEnd& backEnd);
+    // The displays of the poll (position, feed and speed, live path, messages, alarm
+    // lamps, modal state), alone: what a tick refreshes while an operator prompt stands.
+    void RefreshDisplays(BackEnd& backEnd);
+    void RefreshAlarmLamps(BackEnd& backEnd);
+    // The prompt of a paused run stands, or no longer: the displays' timer runs meanwhile.
+    void SetPromptShown(bool shown);
     // Runs a command line on the active machine now (a queued MDI text, a macro of the
     // window); a "G79" only with a known tool changer state.
     void ExecuteCommandLine(const std::string& text);
@@ -643,6 +660,8 @@ private:
     void OnM8Button(wxCommandEvent& event);
     void OpenMdi(wxCommandEvent& event);
     void OnHomeAllButton(wxCommandEvent& event);
+    // The home button of an axis row of the Diagnostics page: that axis.
+    void OnHomeAxisButton(wxCommandEvent& event);
     void OnShutdownButton(wxCommandEvent& event);
     void OnResetAxisButton(wxCommandEvent& event);
     void OnLengthCompButton(wxCommandEvent& event);
@@ -705,6 +724,12 @@ private:
     // Timer2's work: the machine timer ticked with the busy state, the total and user times
     // shown, the machine's travel added and a due lubrication pulse started.
     void TickMachineTimer();
+    // The statistics of the Diagnostics page: the total and user run times, and the part
+    // counter (#919) as a whole number.
+    void ShowRunTimes();
+    void UpdatePartCounter();
+    // A program run went to its end: one more part (#919).
+    void CountFinishedPart();
     // Toolbar.
     void OnToolHome(wxCommandEvent& event);
     void OnToolJog(wxCommandEvent& event);
@@ -833,6 +858,10 @@ private:
     int closeState_ = CloseOpen;
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
+    // While an operator prompt of a paused run stands: the displays are refreshed by a
+    // timer of their own (the poll's tick is held inside the prompt's modal loop, and
+    // the toolkit does not fire a timer again inside its own handler).
+    wxTimer promptTimer_;
     int modalDepth_ = 0;
     // The USB pendant (none found: null) and the guard of its axis changes.
     std::unique_ptr<USB_HandWheel> pendant_;

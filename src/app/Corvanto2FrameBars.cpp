@@ -13,6 +13,9 @@
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/stdpaths.h>
+#include <wx/utils.h>
 #include <wx/listctrl.h>
 #include <wx/stattext.h>
 #include <wx/image.h>
@@ -35,7 +38,6 @@ constexpr int ToolPictureSize = 48;
 // left disabled by the rights of any user.
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
-    &ID_MENU_IMPORT_SETTINGS, &ID_MENU_EXPORT_SETTINGS,
     &ID_MENU_HARDWARE,
     &ID_MENU_CALIB_PWM,       &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
     &ID_MENU_ABOUT,
@@ -172,11 +174,18 @@ wxFileDialog& Corvanto2Frame::GetOpenFileDialog()
     return *openFileDialog_;
 }
 
+wxString Corvanto2Frame::FileDialogFolder(const std::string& lastUsed)
+{
+    if (!lastUsed.empty() && wxDirExists(wxString::FromUTF8(lastUsed))) return wxString::FromUTF8(lastUsed);
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    return wxDirExists(documents) ? documents : wxGetHomeDir();
+}
+
 wxFileDialog& Corvanto2Frame::GetNewFileDialog()
 {
     if (!newFileDialog_)
         newFileDialog_ = new wxFileDialog(this, _("New NC-File..."), wxEmptyString, wxEmptyString,
-                                          wxFileSelectorDefaultWildcardStr, wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
+                                          _(NcFileWildcard), wxFD_SAVE | wxFD_OVERWRITE_PROMPT,
                                           wxDefaultPosition, wxDefaultSize, "wxFileDialog");
     return *newFileDialog_;
 }
@@ -264,8 +273,11 @@ void Corvanto2Frame::LayoutViews()
     const int shown = int(showGCode_) + int(show3D_) + int(showCam_);
     // Shares of the view column; never negative, however low the window.
     const PageRules::ViewHeights heights = PageRules::ShareViewHeight(leftHeight, boxHeight, shown);
-    programBox_->ShowItems(showGCode_);
-    programTitle_->Show(showGCode_);
+    // The program's buttons (Start, Run-from, Stop ...) stay: they are the cycle controls
+    // of the window. Only the list goes, and with it the box's share of the column.
+    programBox_->ShowItems(true);
+    programBox_->Show(programList_, showGCode_);
+    if (wxSizerItem* box = viewColumn_->GetItem(programBox_)) box->SetProportion(showGCode_ ? 1 : 0);
     viewColumn_->Show(imagePanel_, showCam_);
     viewColumn_->Show(view_, show3D_);
     if (showGCode_) programList_->SetSize(programList_->GetSize().GetWidth(), heights.programList);

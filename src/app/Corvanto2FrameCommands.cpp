@@ -32,7 +32,6 @@ constexpr int32_t LogUserAction = 19;
 
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
-constexpr const char* UsersAndPackages = "user management and parameter packages";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
@@ -58,13 +57,9 @@ void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("Rotate
 
 void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.GetInt()); }
 
-void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&) { ReportUnavailable("ResetUserTimer", UsersAndPackages); }
-
 // --- Menus ---
 
 void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
-void Corvanto2Frame::MenuImport(wxCommandEvent&) { ReportUnavailable("MenuImport", UsersAndPackages); }
-void Corvanto2Frame::MenuExport(wxCommandEvent&) { ReportUnavailable("MenuExport", UsersAndPackages); }
 
 void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 {

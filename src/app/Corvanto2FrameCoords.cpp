@@ -59,8 +59,7 @@ void Corvanto2Frame::BuildCoordDisplays()
     for (int page = PageProgram; page <= PageCustom; ++page) {
         CoordDisplay::RowButtonHandler rowButton;
         if (page == PageDiagnostics)
-            // The home buttons home one axis, which comes with homing.
-            rowButton = [this](wxCommandEvent&) { ReportUnavailable("HomeAxis", "homing of one axis"); };
+            rowButton = [this](wxCommandEvent& event) { OnHomeAxisButton(event); };
         else
             rowButton = [this](wxCommandEvent& event) { OnResetAxisButton(event); };
         coords_->blocks[static_cast<size_t>(page)] = std::make_unique<CoordDisplay>(

@@ -17,6 +17,7 @@
 #include "users/UserManagement.h"
 
 #include <wx/filedlg.h>
+#include <wx/filename.h>
 #include <wx/msgdlg.h>
 #include <wx/utils.h>
 
@@ -55,9 +56,10 @@ void Corvanto2Frame::CreateNcFile()
     SuspendInputDevices();
     const bool teach = AskForTeachFile();
     wxFileDialog& dialog = GetNewFileDialog();
-    if (!newFileFolder_.empty()) dialog.SetDirectory(wxString::FromUTF8(newFileFolder_));
+    // Where the last new program went, else where programs were last opened.
+    dialog.SetDirectory(FileDialogFolder(newFileFolder_.empty() ? TheGuiParameters.NcFilePath : newFileFolder_));
     if (dialog.ShowModal() == wxID_OK) {
-        newFileFolder_ = dialog.GetDirectory().utf8_string();
+        newFileFolder_ = wxFileName(dialog.GetPath()).GetPath().utf8_string();
         CreateNcFileAt(dialog.GetPath().utf8_string(), teach);
     }
     ResumeInputDevices();

@@ -228,6 +228,19 @@ void Corvanto2Frame::OnResetPartCounter(wxCommandEvent&)
     MachineState* state = ActiveMachineState.load();
     if (!state) return;
     state->SetVar(PartCounterVar, 0.0);
+    UpdatePartCounter();
+}
+
+void Corvanto2Frame::UpdatePartCounter()
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state) return;
     if (auto* field = wxDynamicCast(FindWindow(ID_TEXTCTRL4), wxTextCtrl))
         field->ChangeValue(wxString::Format("%lld", static_cast<long long>(state->GetVar(PartCounterVar))));
+}
+
+void Corvanto2Frame::CountFinishedPart()
+{
+    if (MachineState* state = ActiveMachineState.load())
+        state->SetVar(PartCounterVar, state->GetVar(PartCounterVar) + 1.0);
 }

@@ -1,5 +1,5 @@
-// The main window's operating-time counters, the maintenance reminder and the
-// maintenance mode. GUI thread.
+// The main window's operating-time counters (with the reset of the user time), the
+// maintenance reminder and the maintenance mode. GUI thread.
 
 #include "app/Corvanto2Frame.h"
 
@@ -34,14 +34,28 @@ void Corvanto2Frame::TickMachineTimer()
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!machineTimer_ || !backEnd) return;
     machineTimer_->Tick(backEnd->IsBusy());
-    if (auto* totalTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL3)))
-        totalTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetTotalRunTime()));
-    if (auto* userTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL2)))
-        userTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetUserRunTime()));
+    ShowRunTimes();
     // The machine's travel since the last tick counts towards the lubrication, whose pulse
     // the machine gives when it is due.
     machineTimer_->AddTravel(backEnd->TakeTravelDistance());
     if (machineTimer_->IsLubeRequired()) backEnd->StartLubrication();
+}
+
+void Corvanto2Frame::ShowRunTimes()
+{
+    if (!machineTimer_) return;
+    if (auto* totalTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL3)))
+        totalTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetTotalRunTime()));
+    if (auto* userTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL2)))
+        userTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetUserRunTime()));
+}
+
+void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: ResetUserTimer");
+    if (!CheckUserRight(SECURITY::SpecialResetTimer, false) || !machineTimer_) return;
+    machineTimer_->ClearUserRunTime();
+    ShowRunTimes();
 }
 
 void Corvanto2Frame::ShowMaintenanceReminder()

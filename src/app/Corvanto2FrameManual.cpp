@@ -23,6 +23,7 @@
 #include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
+#include "runctlgui/CoordDisplay.h"
 #include "users/UserManagement.h"
 
 #include <wx/checkbox.h>
@@ -233,6 +234,12 @@ void Corvanto2Frame::OnM8Button(wxCommandEvent&)
 }
 
 void Corvanto2Frame::OnHomeAllButton(wxCommandEvent&) { HomeAxes(-1); }
+
+void Corvanto2Frame::OnHomeAxisButton(wxCommandEvent& event)
+{
+    const int axis = CoordDisplay::GetAxisOfControl(event.GetId());
+    if (axis >= 0) HomeAxes(axis);
+}
 
 void Corvanto2Frame::OnParkPosButton(wxCommandEvent&)
 {

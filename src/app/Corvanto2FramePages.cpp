@@ -5,6 +5,7 @@
 #include "app/Corvanto2Frame.h"
 
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
 #include "app/PageParts.h"
 #include "coregui/MessageList.h"
 #include "view3d/GCodeGrafic.h"
@@ -152,7 +153,7 @@ void Corvanto2Frame::BuildSidePanels(wxPanel* page, wxBoxSizer* pageRow)
     auto* feedRow = new wxBoxSizer(wxHORIZONTAL);
     feedRow->Add(PictureButton(feedPanel, ID_BITMAPBUTTON13, "ID_BITMAPBUTTON13", "fm", _("Decrement the feed-Override")),
                  0, wxALIGN_CENTER_VERTICAL);
-    feedRow->Add(ValueDisplay(feedPanel, ID_TEXTCTRL8, "ID_TEXTCTRL8", _("100%"), ValueWidthDu, false), 1,
+    feedRow->Add(ValueDisplay(feedPanel, ID_TEXTCTRL8, "ID_TEXTCTRL8", GUI_Handler::PercentText(100.0), ValueWidthDu, false), 1,
                  wxALL | wxALIGN_CENTER_VERTICAL, 5);
     feedRow->Add(PictureButton(feedPanel, ID_BITMAPBUTTON11, "ID_BITMAPBUTTON11", "fp", _("Increment the feed-override")),
                  0, wxALIGN_CENTER_VERTICAL);
@@ -169,7 +170,7 @@ void Corvanto2Frame::BuildSidePanels(wxPanel* page, wxBoxSizer* pageRow)
     spindleRow->Add(PictureButton(spindlePanel, ID_BITMAPBUTTON16, "ID_BITMAPBUTTON16", "sm",
                                   _("decrement the spindle speed override")),
                     0, wxALIGN_CENTER_VERTICAL);
-    spindleRow->Add(ValueDisplay(spindlePanel, ID_TEXTCTRL9, "ID_TEXTCTRL9", _("100%"), ValueWidthDu, false), 1,
+    spindleRow->Add(ValueDisplay(spindlePanel, ID_TEXTCTRL9, "ID_TEXTCTRL9", GUI_Handler::PercentText(100.0), ValueWidthDu, false), 1,
                     wxALL | wxALIGN_CENTER_VERTICAL, 5);
     spindleRow->Add(PictureButton(spindlePanel, ID_BITMAPBUTTON14, "ID_BITMAPBUTTON14", "sp",
                                   _("Increment the spindle speed override")),
@@ -181,7 +182,7 @@ void Corvanto2Frame::BuildSidePanels(wxPanel* page, wxBoxSizer* pageRow)
     auto* thcRow = new wxBoxSizer(wxHORIZONTAL);
     thcRow->Add(PictureButton(page, ID_BITMAPBUTTON52, "ID_BITMAPBUTTON52", "sm", _("decrement the plasma voltage")), 0,
                 wxALIGN_CENTER_VERTICAL);
-    thcRow->Add(ValueDisplay(page, ID_TEXTCTRL10, "ID_TEXTCTRL10", _("100%"), ValueWidthDu, false), 1,
+    thcRow->Add(ValueDisplay(page, ID_TEXTCTRL10, "ID_TEXTCTRL10", GUI_Handler::PercentText(100.0), ValueWidthDu, false), 1,
                 wxALL | wxALIGN_CENTER_VERTICAL, 5);
     thcRow->Add(PictureButton(page, ID_BITMAPBUTTON53, "ID_BITMAPBUTTON53", "sp", _("Increment the plasma voltage")), 0,
                 wxALIGN_CENTER_VERTICAL);

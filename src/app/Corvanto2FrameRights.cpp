@@ -41,9 +41,8 @@ constexpr int OverrideElementsLast = 21;
 // this version never has.)
 constexpr int LaterElements[] = {11, 40};
 // Page controls that the rights only disable: their own state enables them (the run
-// button follows the selected user macro), or their services are not built into this
-// version (the run-time and part counters).
-const wxWindowID* const StateEnabledControls[] = {&ID_BITMAPBUTTON40, &ID_BITMAPBUTTON41, &ID_BITMAPBUTTON42};
+// button follows the selected user macro).
+const wxWindowID* const StateEnabledControls[] = {&ID_BITMAPBUTTON42};
 
 bool IsStateEnabled(wxWindowID id)
 {
@@ -169,6 +168,8 @@ void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
     case PageDiagnostics:
         StartTimer1();
         diagRefresh_ = true;
+        ShowRunTimes();
+        UpdatePartCounter();
         break;
     case PageCustom: RefreshUserRights(true); break;
     default: break;

@@ -118,10 +118,14 @@ void Corvanto2Frame::BuildRunControl()
     execState_ = std::make_unique<PrgExecState>(*programButtons_);
     runHost_ = std::make_unique<FrameRunHost>(*this);
     runControl_ = std::make_unique<RunControl>(*execState_, *runHost_, manualMove_);
+    promptTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (BackEnd* backEnd = ActiveBackEnd.load()) RefreshDisplays(*backEnd);
+    });
 }
 
 void Corvanto2Frame::DestroyRunControl()
 {
+    promptTimer_.Stop();
     // The code list lets go of the interpreter's text before anything else goes.
     if (codeList_) codeList_->SetText(nullptr);
     if (deferredStopNotice_) {
@@ -140,8 +144,7 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     }
     RefreshView();
     if (messageList_->IsUpdatePending()) messageList_->UpdateView();
-    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp1, backEnd.GetInput(AlarmInput1) ? 1 : 0);
-    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp2, backEnd.GetInput(AlarmInput2) ? 1 : 0);
+    RefreshAlarmLamps(backEnd);
     if (runControl_->PollProgram(backEnd)) {
         // A queued MDI text was started: the rest of this tick waits for the next one.
         --pollNesting_;
@@ -157,6 +160,30 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     if (++idleWakeCount_ >= 2) wxWakeUpIdle();
 }
 
+void Corvanto2Frame::RefreshDisplays(BackEnd& backEnd)
+{
+    RefreshView();
+    if (messageList_->IsUpdatePending()) messageList_->UpdateView();
+    RefreshAlarmLamps(backEnd);
+    UpdateCoordValues();
+    if (diagRefresh_) RefreshIoLamps();
+    UpdateModalStatus();
+}
+
+void Corvanto2Frame::SetPromptShown(bool shown)
+{
+    if (shown)
+        promptTimer_.Start(PollMilliseconds, wxTIMER_CONTINUOUS);
+    else
+        promptTimer_.Stop();
+}
+
+void Corvanto2Frame::RefreshAlarmLamps(BackEnd& backEnd)
+{
+    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp1, backEnd.GetInput(AlarmInput1) ? 1 : 0);
+    guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::AlarmLamp2, backEnd.GetInput(AlarmInput2) ? 1 : 0);
+}
+
 // --- Status bar ---
 
 void Corvanto2Frame::UpdateProgress(int line, int count, int timeKind)
@@ -164,7 +191,8 @@ void Corvanto2Frame::UpdateProgress(int line, int count, int timeKind)
     if (TheUserManagement) SetStatus(statusBar_, FieldUser, GetUserStatusText(*TheUserManagement), shownUser_);
     if (line <= count) SetStatus(statusBar_, FieldLine, RunControl::LineProgressText(line, count), shownProgress_);
     std::string time;
-    if (timeKind == 1) {
+    // A program without an estimate (its preview failed) shows none.
+    if (timeKind == 1 && runControl_->GetEstimatedSeconds() != RunControl::NoEstimate) {
         time = RunControl::FormatSpan("Estimated time: %H:%M:%S ", runControl_->GetEstimatedSeconds());
     } else if (timeKind == 2) {
         const auto span = runControl_->Now() - runControl_->GetRunStart();
@@ -263,6 +291,8 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     codeList_->SetText(nullptr);
     codeList_->SetMode(TextDisplay::ModeNormal);
     UpdateProgress(0, 0, 3);
+    // The previous program's estimate goes with it.
+    runControl_->SetEstimatedSeconds(RunControl::NoEstimate);
     messageList_->Clear();
     GlobalToolTable.ClearFlags();
     statusBar_->SetStatusText(wxString::Format(_("File loaded: %s"), wxString::FromUTF8(path)), FieldFile);
@@ -276,6 +306,7 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     runControl_->SetLastStopLine(0);
     parser_.SetRunContext(0, 0);
     RebuildToolpath(true);
+    view_->FrameProgram();
     UpdateProgress(0, codeList_->GetLineCount(), 1);
 }
 
@@ -344,6 +375,7 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
             ReportRunError();
             execState_->Clear();
             guiHandler_->SetEnabled(ElementRewind, true);
+            runControl_->SetEstimatedSeconds(RunControl::NoEstimate);
         }
         parser_.SetProgressUpdate(nullptr);
         progress.reset();
@@ -365,9 +397,11 @@ void Corvanto2Frame::MenuFileOpen(wxCommandEvent&)
     SuspendInputDevices();
     wxFileDialog& dialog = GetOpenFileDialog();
     dialog.SetWildcard(_(NcFileWildcard));
-    if (!TheGuiParameters.NcFilePath.empty()) dialog.SetDirectory(wxString::FromUTF8(TheGuiParameters.NcFilePath));
+    dialog.SetDirectory(FileDialogFolder(TheGuiParameters.NcFilePath));
     if (dialog.ShowModal() == wxID_OK) {
-        TheGuiParameters.NcFilePath = dialog.GetDirectory().utf8_string();
+        // The folder of the program chosen (the chooser's own folder stays where it was
+        // when a path is typed).
+        TheGuiParameters.NcFilePath = wxFileName(dialog.GetPath()).GetPath().utf8_string();
         LoadNcFile(dialog.GetPath().utf8_string(), std::string());
     }
     ResumeInputDevices();
@@ -569,7 +603,12 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
         parser_.SetRunContext(0, stopLine - 1);
         std::unique_ptr<ProgressUpdate> progress;
         if (codeList_->GetLineCount() > RunFromProgressLines) {
-            progress = std::make_unique<ProgressUpdate>(codeList_->GetLineCount(), this);
+            // The pass ends at the line before the start line: that is its whole, for the
+            // gauge and the remaining time; and it says what it does.
+            progress = std::make_unique<ProgressUpdate>(stopLine - 1, this);
+            progress->SetTitle(wxString::Format(_("Run from line %d"), stopLine));
+            progress->SetText(wxString::Format(_("Following the program up to line %d..."), stopLine));
+            progress->wxWindow::Update();
             parser_.SetProgressUpdate(progress.get());
         }
         parser_.ExecuteProgram("%");

@@ -9,6 +9,8 @@
 #include "coregui/MessageMirror.h"
 #include "widgets/wxLed.h"
 
+#include <algorithm>
+
 #include <wx/bmpbuttn.h>
 #include <wx/checkbox.h>
 #include <wx/checklst.h>
@@ -22,6 +24,8 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
+
 using namespace FrameIds;
 using namespace PageParts;
 
@@ -32,7 +36,8 @@ constexpr int StatusPictureSize = 64;
 constexpr int MarkerSize = 32;
 constexpr int HeadSpacerDu = 21;
 constexpr int GaugeRange = 500;
-constexpr int CounterMaxWidthDu = 45;
+constexpr int CounterWidthDu = 45;
+constexpr const char* CounterWidthText = "0000-00:00:00  ";
 const wxSize MessageListMinSize(120, 60);
 
 // The members of the side column's family, by page.
@@ -267,11 +272,13 @@ void Corvanto2Frame::BuildDiagnosticsPage(wxPanel* page)
     auto* countersBox = new wxStaticBoxSizer(wxHORIZONTAL, page, wxEmptyString);
     auto* counters = new wxFlexGridSizer(0, 3, 0, 0);
     counters->AddGrowableCol(0);
-    const int maxWidth = page->ConvertDialogToPixels(wxSize(CounterMaxWidthDu, -1)).x;
     auto counterField = [&](wxWindowID id, const char* name, const wxString& tooltip) {
         auto* field = new wxTextCtrl(page, id, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                      wxTE_READONLY | wxTE_RIGHT, wxDefaultValidator, name);
-        field->SetMaxSize(wxSize(maxWidth, -1));
+        // Wide enough for a run time of four-digit days ("1000-00:00:00  ") with the field's own margins.
+        const int width = std::max(page->ConvertDialogToPixels(wxSize(CounterWidthDu, -1)).x,
+                                   field->GetSizeFromTextSize(field->GetTextExtent(CounterWidthText).x).x);
+        field->SetMinSize(wxSize(width, -1));
         field->SetBackgroundColour(ListGrey);
         field->SetToolTip(tooltip);
         return field;

@@ -13,6 +13,7 @@
 #include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/OperatorMessage.h"
 #include "coregui/OpenManual.h"
 #include "platform/Process.h"
 #include "runctl/RunControl.h"
@@ -44,7 +45,7 @@ const char* const ReferenceManualName = wxTRANSLATE("Corvanto2_ReferenceManualEn
 
 void OpenManualNamed(const char* name)
 {
-    const std::string path = GetHelpDir() + Translate(name) + ".pdf";
+    const std::string path = FindManual(Translate(name) + ".pdf");
     LogMessage(LogUserAction, "Open PDF: %s", path.c_str());
     OpenManual(path);
 }
@@ -171,6 +172,17 @@ void Corvanto2Frame::OnToolKeyboard(wxCommandEvent&)
     if (error != 0) {
         LogMessage(LogFailure, "on-screen keyboard \"%s\" not started: %s", oskLaunch_.program.c_str(),
                    std::strerror(error));
+        // The operator pressed for a keyboard: what keeps it away is said.
+        const std::string reason = error == ENOENT ? Translate("the program is not installed") : std::strerror(error);
+        SuspendInputDevices();
+        ShowOperatorMessage(
+            {Translate("On-screen keyboard"),
+             RunControl::FillConversions(
+                 Translate("The on-screen keyboard \"%s\" could not be started: %s.\n\nInstall it (Debian package "
+                           "\"onboard\"), or name the keyboard program to start under \"OnScreenKeyboard\" in "
+                           "GuiSettings.txt."),
+                 {oskLaunch_.program.empty() ? Translate("(none)") : oskLaunch_.program, reason})});
+        ResumeInputDevices();
         return;
     }
     ReleaseProcess(pid);

@@ -74,7 +74,7 @@ public:
         f_.ResumeInputDevices();
         return ok;
     }
-    void StopTimer1() override { f_.timer1_.Stop(); }
+    void SetPromptShown(bool shown) override { f_.SetPromptShown(shown); }
     void StartTimer1() override { f_.StartTimer1(); }
     void ExecuteCommandLine(const std::string& text) override { f_.ExecuteCommandLine(text); }
     bool IsMachineReady() override
@@ -88,10 +88,10 @@ public:
     void UpdateOffset(bool force) override { f_.UpdateOffset(force); }
     void RebuildIfOffsetsChanged() override { f_.RebuildIfOffsetsChanged(); }
     void EnableJogging() override { f_.EnableJogging(); }
-    // The surface display, the part counter and the drop-folder watcher come with their
-    // pages and settings.
+    // The surface display and the drop-folder watcher come with their settings.
     void RefreshSurfaceDisplay() override {}
-    void UpdatePartCounter() override {}
+    void UpdatePartCounter() override { f_.UpdatePartCounter(); }
+    void CountFinishedPart() override { f_.CountFinishedPart(); }
     bool TakeNextDropFile(std::string&) override { return false; }
     void ShowDeferredStopNotice() override { f_.ShowDeferredStopNotice(); }
     void CloseNotification() override
@@ -123,9 +123,14 @@ public:
     void EndHoming() override
     {
         // Soft limits are switched on once the axes are homed (flag 9), with the switch
-        // locked or not by the user's rights.
+        // locked or not by the user's rights. The operator reads how it ended.
         MachineState* state = ActiveMachineState.load();
-        if (state && state->TestFlag(AxesHomedFlag)) f_.RefreshUserRights(true);
+        if (state && state->TestFlag(AxesHomedFlag)) {
+            f_.RefreshUserRights(true);
+            ::Print(Translate("Homing completed"));
+        } else {
+            ::Print(Translate("Homing ended: not every axis is homed"));
+        }
     }
     int GetExecMode() override { return f_.activeMachine_ ? f_.activeMachine_->GetExecMode() : 0; }
     bool IsDemoMode() override { return TheGeneralConfig.GetFlag0(); }

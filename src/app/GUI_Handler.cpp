@@ -284,6 +284,14 @@ void GUI_Handler::ColourFeedPanel(const wxColour& colour)
     if (panel) panel->Update();
 }
 
+wxString GUI_Handler::PercentText(double percent, bool halfSteps)
+{
+    // Overrides read as whole percents; the torch voltage's steps are half percents.
+    if (halfSteps && std::lround(percent * 2.0) % 2 != 0)
+        return wxString::Format("%.1f %%", std::round(percent * 2.0) / 2.0);
+    return wxString::Format("%ld %%", std::lround(percent));
+}
+
 void GUI_Handler::UpdateFeedSpindleDisplay(int id, double value)
 {
     if (id == StatusPicture || id == JogSpeedDisplay) return;
@@ -304,7 +312,7 @@ void GUI_Handler::UpdateFeedSpindleDisplay(int id, double value)
             if (auto* slider = dynamic_cast<wxSlider*>(d.window))
                 slider->SetValue(static_cast<int>(std::lround(value)));
             else
-                WriteText(d.window, wxString::Format("%0.3f", value));
+                WriteText(d.window, PercentText(value, id == ThcAdjustDisplay));
         }
         return;
     }

@@ -103,6 +103,9 @@ public:
     // Shows a number on a display (the override displays, the soft-limit marker, the
     // alarm lamps); see the .cpp for each number.
     void UpdateFeedSpindleDisplay(int id, double value);
+    // An override as the displays show it: a whole percent ("115 %"); with half steps
+    // (the torch voltage) a half shows as such ("100.5 %").
+    static wxString PercentText(double percent, bool halfSteps = false);
     void SetDisplayText(int id, const wxString& text);
     void ShowDisplay(int id, bool show);
     // The status picture and its tooltip for a machine state (-1 demo mode, 0 OK, 1

@@ -146,6 +146,15 @@ std::string GetDefaultsDir() { return GetParameterDir() + "/defaults/"; }
 std::string GetBackupDir() { return GetParameterDir() + "/backup/"; }
 std::string GetHelpDir() { return GetParameterDir() + "/Help/"; }
 
+std::string FindManual(const std::string& fileName)
+{
+    const std::string own = GetHelpDir() + fileName;
+    const std::string shipped = GetResourceSubDir("Help") + "/" + fileName;
+    std::error_code ec;
+    if (!fs::exists(own, ec) && fs::exists(shipped, ec)) return shipped;
+    return own;
+}
+
 std::string ResourcesDirForExecutable(const std::string& executable)
 {
     const fs::path programDir = fs::path(executable).lexically_normal().parent_path();
@@ -176,9 +185,15 @@ std::string GetUpdateFile() { return GetResourceSubDir("update") + "/"; }
 
 std::string GetUserDataDir() { return DataRoot(); }
 
+std::string GetMachineDataDir()
+{
+    std::string folder = FolderFromEnv("CORVANTO_MACHINE_DATA");
+    return folder.empty() ? std::string("/var/lib/") + AppFolder : folder;
+}
+
 void MakeFolderVariablesAbsolute()
 {
-    for (const char* name : {"CORVANTO_DATA", "CORVANTO_RESOURCES"}) {
+    for (const char* name : {"CORVANTO_DATA", "CORVANTO_RESOURCES", "CORVANTO_MACHINE_DATA"}) {
         const char* value = std::getenv(name);
         if (!value || !*value || value[0] == '/') continue;
         const std::string absolute = FolderFromEnv(name);

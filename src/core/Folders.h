@@ -12,6 +12,8 @@
 // - resources: the read-only program data (language catalogs, images, tool shapes,
 //   machine models, firmware): $CORVANTO_RESOURCES when set, else found from the
 //   program's own location (ResourcesDirForExecutable).
+// - machine-wide folder: the second copy of the operating-time counter
+//   (GetMachineDataDir).
 // - temporary folder: $TMPDIR, else /tmp.
 
 #include <string>
@@ -22,7 +24,7 @@ std::string GetParameterDir();
 // Sub-folders of the parameter folder, each with a trailing '/'.
 std::string GetDefaultsDir(); // default parameter packages
 std::string GetBackupDir();   // parameter backups
-std::string GetHelpDir();     // manuals (PDF)
+std::string GetHelpDir();     // manuals (PDF) of the operator's own
 
 // The resources folder with the sub-folder appended (the folder itself for an empty
 // name), without a trailing '/'.
@@ -31,6 +33,10 @@ std::string GetResourcesDir(); // the resources folder itself
 std::string GetLangDir();      // language catalogs
 std::string GetToolsDir();     // 3D shapes of the tools
 std::string GetStlDir();       // machine models and splash banners
+// A manual (a PDF file name): the operator's own in the help folder of the parameter
+// folder when there is one, else the one the program ships in the resources' "Help"
+// folder; the first when neither exists (so that a message can name it).
+std::string FindManual(const std::string& fileName);
 // Folders that callers append a file name to, hence with a trailing '/'.
 std::string GetImageFile();  // status pictures of the operator display
 std::string GetUpdateFile(); // firmware files of the hardware modules
@@ -43,8 +49,12 @@ std::string GetUpdateFile(); // firmware files of the hardware modules
 std::string ResourcesDirForExecutable(const std::string& executable);
 
 std::string GetUserDataDir(); // per-user data, without a trailing '/'
+// The machine-wide folder, shared by every user of the computer: $CORVANTO_MACHINE_DATA
+// when set, else /var/lib/corvanto2. The program never makes it (an installation does);
+// what it keeps there falls back to the data folder while it is missing or not writable.
+std::string GetMachineDataDir();
 
-// The folder variables (CORVANTO_DATA, CORVANTO_RESOURCES) may hold relative paths, which
+// The folder variables (CORVANTO_DATA, CORVANTO_RESOURCES, CORVANTO_MACHINE_DATA) may hold relative paths, which
 // mean folders relative to the working folder the program was started in. The start-up
 // calls this before it changes the working folder, and before any other thread runs: it
 // rewrites a relative value as the absolute path it means now, so the folders stay the

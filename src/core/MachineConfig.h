@@ -36,6 +36,10 @@ struct AxisParams {
     SharedValue<bool> HomeExclude;    // left out of the initial homing
     SharedValue<bool> ExcludeG28;
     SharedValue<int> HomeSwitchMode;  // where the home switch is: outside/inside the min./max. position
+    // The largest HomeSwitchMode: 0 no switch (declared only), 1 / 2 switch at the lower /
+    // upper end (end position MinPosition / MaxPosition), 3 / 4 the same ending at
+    // HomePosition.
+    static constexpr int MaxHomeSwitchMode = 4;
     SharedValue<int> SignalType;      // 0 step/dir, 1 quadrature
 
     double GetRefVelocityTenth() const;

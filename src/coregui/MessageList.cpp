@@ -3,6 +3,7 @@
 #include "core/Assert.h"
 #include "core/WxString.h"
 #include "coregui/MessageMirror.h"
+#include "coregui/RowToolTip.h"
 
 #include <wx/thread.h>
 
@@ -24,6 +25,7 @@ MessageList::MessageList(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 {
     InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT);
     SetColumnWidth(0, GetClientSize().x);
+    ShowWideRowsAsToolTips(this);
     Clear();
 }
 

@@ -1,5 +1,7 @@
 #include "coregui/MessageMirror.h"
 
+#include "coregui/RowToolTip.h"
+
 #include "coregui/MessageList.h"
 
 MessageMirror::MessageMirror(wxWindow* parent, wxWindowID id, const wxPoint& pos,
@@ -11,6 +13,7 @@ MessageMirror::MessageMirror(wxWindow* parent, wxWindowID id, const wxPoint& pos
 {
     InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT);
     SetColumnWidth(0, GetClientSize().x);
+    ShowWideRowsAsToolTips(this);
 }
 
 MessageMirror::~MessageMirror()

@@ -22,6 +22,29 @@ namespace {
 
 constexpr int32_t LogPrompt = 0x13;
 
+// The texts of the comments "( ... )" of a stored line (up to its end), trimmed and joined
+// by blanks; a comment still open at the line's end counts up to there.
+std::string LineComments(const char* line)
+{
+    std::string comments;
+    if (!line) return comments;
+    const auto trimmed = [](std::string_view text) {
+        const size_t first = text.find_first_not_of(" \t");
+        if (first == std::string_view::npos) return std::string_view();
+        return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+    };
+    const char* p = line;
+    while (*p && *p != '\n' && *p != '\r') {
+        if (*p++ != '(') continue;
+        const char* start = p;
+        while (*p && *p != ')' && *p != '\n' && *p != '\r') ++p;
+        const std::string_view text = trimmed(std::string_view(start, static_cast<size_t>(p - start)));
+        if (!text.empty()) comments += (comments.empty() ? "" : " ") + std::string(text);
+        if (*p == ')') ++p;
+    }
+    return comments;
+}
+
 } // namespace
 
 double GCodeParser::AskLetter(char letter) const
@@ -102,8 +125,12 @@ void GCodeParser::PostPrompt()
 
 void GCodeParser::PrepareBreakpointPrompt()
 {
-    PendingPrompt.Replace(std::make_unique<AskPrompt>(AskPrompt::KindConfirm, Translate("M0/M1 Breakpoint"),
-                                                      Translate("Press OK to continue or Cancel to abort.")),
+    // What the program tells the operator at its stop ("M0 (turn the part over)") comes
+    // first.
+    std::string message = Translate("Press OK to continue or Cancel to abort.");
+    const std::string comments = GetText() ? LineComments(GetText()->GetLine(GetCurrentLine())) : std::string();
+    if (!comments.empty()) message = comments + "\n\n" + message;
+    PendingPrompt.Replace(std::make_unique<AskPrompt>(AskPrompt::KindConfirm, Translate("M0/M1 Breakpoint"), message),
                           GetText());
     PendingPrompt.Post(privateView_.get());
 }

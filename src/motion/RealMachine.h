@@ -334,10 +334,8 @@ public:
     void SetHomedAxes(int mask) override;
     std::uint32_t GetHomedAxes() const { return homedAxes_; }
 
-    // The largest HomeSwitchMode: 0 no switch (declared only), 1 / 2 switch at the lower /
-    // upper end (end position MinPosition / MaxPosition), 3 / 4 the same ending at
-    // HomePosition.
-    static constexpr int MaxHomeSwitchMode = 4;
+    // The largest HomeSwitchMode (the axis record says what each means).
+    static constexpr int MaxHomeSwitchMode = AxisParams::MaxHomeSwitchMode;
     // What homing does with one motor of an axis.
     struct HomingSetup {
         bool homed = false;       // moves to a switch (modes 1..4)

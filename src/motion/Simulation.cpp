@@ -3,6 +3,8 @@
 #include "core/Assert.h"
 #include "core/AxisAssignment.h"
 #include "core/ErrorText.h"
+#include "core/FillText.h"
+#include "core/Language.h"
 #include "core/Error_t.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
@@ -17,6 +19,7 @@
 #include "machine/Transformation.h"
 #include "machine/WorkCmd.h"
 #include "motion/ProgramRunner.h"
+#include "motion/SafetyHost.h"
 #include "motion/TickClock.h"
 
 #include <algorithm>
@@ -42,6 +45,16 @@ double MaxVelocity(int axis)
 bool IsSpeed(double v)
 {
     return v > 0.0 && std::isfinite(v);
+}
+
+// Where an axis with a home switch (modes 1 to 4) stands after homing.
+double HomeEndPosition(const AxisParams& params)
+{
+    switch (params.HomeSwitchMode) {
+    case 1: return params.MinPosition;
+    case 2: return params.MaxPosition;
+    default: return params.HomePosition;
+    }
 }
 
 } // namespace
@@ -94,6 +107,9 @@ void Simulation::Dispatch(WorkCmd& cmd)
         return;
     case CmdDirectMove:
         Move(cmd);
+        return;
+    case CmdHome:
+        Home(cmd);
         return;
     case CmdSetThc:
         thc.SetEnable(cmd.flag);
@@ -153,6 +169,18 @@ void Simulation::Move(WorkCmd& cmd)
     const bool direct = cmd.flag;
     cmd.Reply();
     ExecuteDirectMove(target, safeHeight, speed, direct);
+    EndAction();
+}
+
+void Simulation::Home(WorkCmd& cmd)
+{
+    if (!BeginActivity(false)) {
+        cmd.Reply();
+        return;
+    }
+    const int mask = cmd.axis;
+    cmd.Reply();
+    ExecuteHome(mask);
     EndAction();
 }
 
@@ -471,19 +499,7 @@ void Simulation::JumpHome(int mask)
     for (int i = 0; i < NumAxes; ++i) {
         if (!TheAxisAssignment.HasAxis(i) || !(mask & (1 << i))) continue;
         const AxisParams& params = TheMachineConfig.Axes[static_cast<std::size_t>(i)];
-        switch (params.HomeSwitchMode) {
-        case 0:
-            break;
-        case 1:
-            position[i] = params.MinPosition;
-            break;
-        case 2:
-            position[i] = params.MaxPosition;
-            break;
-        default:
-            position[i] = params.HomePosition;
-            break;
-        }
+        if (params.HomeSwitchMode != 0) position[i] = HomeEndPosition(params);
     }
     actPos_ = position;
 }
@@ -573,6 +589,44 @@ void Simulation::ExecuteDirectMove(AxisVector target, double safeHeight, double 
     } catch (const Error_t& error) {
         ReportManualError(error);
     }
+}
+
+void Simulation::ExecuteHome(int mask)
+{
+    std::uint32_t allAxes = 0;
+    try {
+        for (int step = 0; step < NumAxes; ++step) {
+            const int axis = TheAxisAssignment.GetAxisOfId(TheMachineConfig.GetHomingAxis(step) + 1);
+            if (!TheAxisAssignment.HasAxis(axis)) continue;
+            allAxes |= 1u << axis;
+            if (!(static_cast<std::uint32_t>(mask) & (1u << axis))) continue;
+            const AxisParams& params = TheMachineConfig.Axes[static_cast<std::size_t>(axis)];
+            const std::string name = TheAxisAssignment.GetAxisName(axis);
+            const int mode = params.HomeSwitchMode;
+            if (mode < 0 || mode > AxisParams::MaxHomeSwitchMode) {
+                Print(FillText(Translate("Homing axis %s refused: unknown home switch mode %s"),
+                               {name, std::to_string(mode)}));
+                continue;
+            }
+            AxisVector target = actPos_;
+            target[axis] = mode == 0 ? params.HomePosition.Get() : HomeEndPosition(params);
+            if (mode == 0 || (mask == -1 && params.HomeExclude)) {
+                // No switch to find (or left out of homing all): declared where it ends.
+                actPos_ = target;
+            } else {
+                Print(FillText(Translate("Homing axis %s"), {name}));
+                const double speed = IsSpeed(params.RefVelocity) ? params.RefVelocity.Get() : MaxVelocity(axis);
+                MoveTo(target, speed);
+            }
+            homedAxes_ |= 1u << axis;
+        }
+    } catch (const Error_t& error) {
+        ReportManualError(error);
+        return;
+    }
+    if ((homedAxes_ & allAxes) != allAxes) return;
+    if (MachineState* view = GetMachineState()) view->SetFlag(HomedFlag);
+    SetOutput(SafetySignal::HomedOut, true);
 }
 
 // ---- Direct operations (GUI thread) -----------------------------------------------------

@@ -3,7 +3,10 @@
 // The machine of demo mode: no hardware and no look-ahead. Every line, arc and dwell the
 // interpreter hands it is executed at once by moving a simulated machine position in
 // ticks of 10 ms, so that the position display, the current line, pauses, overrides and
-// the run time behave as on a machine. It is the FrontEnd the interpreter feeds, the
+// the run time behave as on a machine. Homing (the home command) moves each selected
+// axis, in the configured order and at its homing speed, to the position its home switch
+// gives it, as a machine with switches would end up; an axis without a switch is
+// declared there, as a real machine declares it. It is the FrontEnd the interpreter feeds, the
 // BackEnd the GUI operates and the WorkerThread both meet on.
 //
 // Threads: the interpreter, jogs and direct moves run on the worker thread; the GUI thread
@@ -96,6 +99,7 @@ private:
     void Run(WorkCmd& cmd);
     void Jog(WorkCmd& cmd);
     void Move(WorkCmd& cmd);
+    void Home(WorkCmd& cmd);
 
     // The paced core of every motion: moves actPos along `move` (length `length`) from
     // where it stands, one tick at a time, at curFeed. Does not write the end point.
@@ -104,6 +108,10 @@ private:
     void AddMappedLine(const AxisVector& target);
     void Dwell(double seconds);
     void JumpHome(int mask);
+    // Homes the axes of the mask (-1 all, excluded axes then only declared); the view
+    // counts as homed, and the "machine homed" output is on, once every axis has been
+    // (by this homing or earlier ones).
+    void ExecuteHome(int mask);
     // A motion of a jog or direct move to a machine position; nothing below the position
     // tolerance or at speed 0.
     void MoveTo(const AxisVector& target, double speed);
@@ -129,5 +137,7 @@ private:
     std::atomic<double> toolMaxS_{0.0};
     // Worker thread only: the part of the last tick that the previous motion left over.
     double carryTime_ = 0.0;
+    // Worker thread only: the axes homed so far (bit per axis).
+    std::uint32_t homedAxes_ = 0;
     std::atomic<int> execMode_{ExecModeProgram};
 };

@@ -1,5 +1,6 @@
 #include "platform/AtomicFile.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -36,16 +37,17 @@ bool WriteAll(int fd, std::string_view bytes)
     return true;
 }
 
-// Writes the bytes into the fresh temporary file, flushes and closes it; a reason naming
-// the file when a step fails (the descriptor is closed either way).
-bool FillTemporary(int fd, std::string_view bytes, const fs::path& temp, std::string& reason)
+// Writes the bytes into the fresh temporary file, flushes it (unless a batch flushes it
+// later) and closes it; a reason naming the file when a step fails (the descriptor is
+// closed either way).
+bool FillTemporary(int fd, std::string_view bytes, const fs::path& temp, std::string& reason, bool flush = true)
 {
     bool ok = true;
     if (!WriteAll(fd, bytes)) {
         reason = Reason("cannot write", temp, errno);
         ok = false;
     }
-    if (ok && ::fsync(fd) != 0) {
+    if (ok && flush && ::fsync(fd) != 0) {
         reason = Reason("cannot flush", temp, errno);
         ok = false;
     }
@@ -120,17 +122,30 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
     return true;
 }
 
-bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view bytes, std::string* error)
+namespace {
+
+// A fresh temporary file in the open folder, created without following a link; -1 (and
+// the reason) when none can be made.
+int CreateTemporaryIn(int folderFd, std::string& temp, std::string* error)
 {
     // A short name of our own: the target's name may already be as long as a name can be.
-    std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
         temp = TemporaryName("new");
         fd = ::openat(folderFd, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return Fail(error, Reason("cannot create", temp, errno));
+    if (fd < 0) Fail(error, Reason("cannot create", temp, errno));
+    return fd;
+}
+
+} // namespace
+
+bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view bytes, std::string* error)
+{
+    std::string temp;
+    const int fd = CreateTemporaryIn(folderFd, temp, error);
+    if (fd < 0) return false;
     std::string reason;
     bool ok = FillTemporary(fd, bytes, temp, reason);
     // The rename replaces a link of the name itself, never what it points to.
@@ -144,4 +159,102 @@ bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view b
     }
     ::fsync(folderFd);
     return true;
+}
+
+// ---- Batches -----------------------------------------------------------------------------
+
+FileBatch::FileBatch(FileBatch&& other) noexcept
+    : folders_(std::move(other.folders_)), entries_(std::move(other.entries_))
+{
+    other.folders_.clear();
+    other.entries_.clear();
+}
+
+FileBatch& FileBatch::operator=(FileBatch&& other) noexcept
+{
+    if (this != &other) {
+        Discard();
+        folders_ = std::move(other.folders_);
+        entries_ = std::move(other.entries_);
+        other.folders_.clear();
+        other.entries_.clear();
+    }
+    return *this;
+}
+
+FileBatch::~FileBatch()
+{
+    Discard();
+}
+
+void FileBatch::Discard()
+{
+    for (const Entry& entry : entries_) ::unlinkat(folders_[entry.folder].fd, entry.temp.c_str(), 0);
+    for (const Folder& folder : folders_) ::close(folder.fd);
+    entries_.clear();
+    folders_.clear();
+}
+
+bool FileBatch::Add(int folderFd, const std::string& name, std::string_view bytes, std::string* error)
+{
+    struct stat st {};
+    if (::fstat(folderFd, &st) != 0) return Fail(error, Reason("cannot use the folder of", name, errno));
+    size_t index = 0;
+    while (index < folders_.size() && (folders_[index].device != st.st_dev || folders_[index].inode != st.st_ino))
+        ++index;
+    if (index == folders_.size()) {
+        // The batch keeps the folder open until it is done with it.
+        const int kept = ::fcntl(folderFd, F_DUPFD_CLOEXEC, 0);
+        if (kept < 0) return Fail(error, Reason("cannot keep the folder of", name, errno));
+        folders_.push_back({st.st_dev, st.st_ino, kept});
+    }
+    std::string temp;
+    const int fd = CreateTemporaryIn(folders_[index].fd, temp, error);
+    if (fd < 0) return false;
+    std::string reason;
+    if (!FillTemporary(fd, bytes, temp, reason, false)) {
+        ::unlinkat(folders_[index].fd, temp.c_str(), 0);
+        return Fail(error, std::move(reason));
+    }
+    entries_.push_back({index, std::move(temp), name});
+    return true;
+}
+
+std::vector<FileBatch::Failure> FileBatch::Commit()
+{
+    std::vector<Failure> failures;
+    // Every new file on the disk before any of them takes its name: one sync of each file
+    // system the folders are on.
+    std::vector<dev_t> synced;
+    bool flushed = true;
+    int flushError = 0;
+    for (const Folder& folder : folders_) {
+        if (std::find(synced.begin(), synced.end(), folder.device) != synced.end()) continue;
+        synced.push_back(folder.device);
+        if (::syncfs(folder.fd) != 0) {
+            flushed = false;
+            flushError = errno;
+        }
+    }
+    for (size_t i = 0; i < entries_.size(); ++i) {
+        const Entry& entry = entries_[i];
+        const int dir = folders_[entry.folder].fd;
+        if (!flushed) {
+            failures.push_back({i, Reason("cannot flush", entry.temp, flushError)});
+            ::unlinkat(dir, entry.temp.c_str(), 0);
+            continue;
+        }
+        // The rename replaces a link of the name itself, never what it points to.
+        if (::renameat(dir, entry.temp.c_str(), dir, entry.name.c_str()) != 0) {
+            failures.push_back({i, Reason("cannot replace", entry.name, errno)});
+            ::unlinkat(dir, entry.temp.c_str(), 0);
+        }
+    }
+    for (const Folder& folder : folders_) {
+        ::fsync(folder.fd);
+        ::close(folder.fd);
+    }
+    entries_.clear();
+    folders_.clear();
+    return failures;
 }

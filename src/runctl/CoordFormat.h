@@ -9,7 +9,8 @@
 #include <string>
 
 // The unit text of a logical axis: "^0" for a rotary axis, else "inch" when the inch
-// display is on, else "mm"; each through the language catalog.
+// display is on, else "mm"; each through the language catalog. A rotary axis's "^0" that
+// the catalog leaves as it is shows as the degree sign.
 std::string AxisUnitText(int axis);
 
 // The logical axis carries a rotary axis id.

@@ -86,7 +86,9 @@ bool ManualControl::CheckHoming(bool proceed)
         LogMessage(LogHoming, "CheckHoming start homing");
         manualMode_ = RunControl::ManualHoming;
         if (backEnd) backEnd->HomeAxes(AllAxes);
-        success = view && view->TestFlag(FlagHomed);
+        // The action waits for the homing: it is repeated once the machine is homed, also
+        // when a homing without motion (axes without switches) has ended already.
+        success = false;
         LogMessage(LogHoming, "CheckHoming homing return early");
     } else if (answer == ManualControlHost::NoHoming) {
         if (view) view->SetFlag(FlagHomed);

@@ -71,10 +71,33 @@ std::string NewProgramHeader(const std::string& appName, const std::tm& now, boo
     const std::string created = "(NC-Program created by %s)";
     const std::string when = "(created %s on %s)";
     std::string text = Substitute(translate ? Translate(created) : created, appName);
-    text += '\r';
+    text += '\n';
     text += Substitute(translate ? Translate(when) : when, TimeOfDay(now), Date(now));
-    text += "\r%\r";
+    text += "\n%\n";
     return text;
+}
+
+std::string UnifyLineEnds(const std::string& text)
+{
+    const std::size_t first = text.find_first_of("\r\n");
+    std::string end = "\n";
+    if (first != std::string::npos && text[first] == '\r')
+        end = first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
+    std::string out;
+    out.reserve(text.size() + text.size() / 16);
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\r') {
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            out += end;
+        } else if (c == '\n') {
+            out += end;
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() != '\n' && out.back() != '\r') out += end;
+    return out;
 }
 
 std::string ToProgramAscii(const std::string& text)
@@ -98,7 +121,7 @@ std::string ToProgramAscii(const std::string& text)
 
 bool SaveProgramText(const std::string& path, const std::string& text, std::string* error)
 {
-    return WriteProgram(path, ToProgramAscii(text), error);
+    return WriteProgram(path, UnifyLineEnds(ToProgramAscii(text)), error);
 }
 
 bool CreateProgramFile(const std::string& path, const std::string& appName, const std::tm& now)

@@ -14,7 +14,8 @@ inline constexpr const char* TeachFileName = "TeachLog.txt";
 // The current local time, for the header of a new program.
 std::tm LocalTimeNow();
 
-// The three lines a new program starts with, each ended by a carriage return:
+// The three lines a new program starts with, each ended by a line feed (the line end of
+// this system's text files, and the one the editor types):
 // "(NC-Program created by <app>)", "(created <HH:MM:SS> on <YYYY-MM-DD>)" and "%".
 // With `translate` the two comment texts are looked up in the language catalog first.
 std::string NewProgramHeader(const std::string& appName, const std::tm& now, bool translate);
@@ -23,9 +24,14 @@ std::string NewProgramHeader(const std::string& appName, const std::tm& now, boo
 // outside ASCII becomes one "_".
 std::string ToProgramAscii(const std::string& text);
 
-// Writes the editor's text as the program file, replacing it as a whole (a temporary file
-// renamed over it), so a failed save leaves the old file as it was. Logs "Create NC_File:
-// %s" or "Could not create NC_File: %s"; false on failure, with the reason in `error`.
+// The text with one line end throughout: the text's first line end (LF, CR LF or CR)
+// becomes every line's, LF when it has none, and a last line without one gets it.
+std::string UnifyLineEnds(const std::string& text);
+
+// Writes the editor's text as the program file (ASCII, one line end throughout),
+// replacing it as a whole (a temporary file renamed over it), so a failed save leaves the
+// old file as it was. Logs "Create NC_File: %s" or "Could not create NC_File: %s"; false
+// on failure, with the reason in `error`.
 bool SaveProgramText(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 // Writes a new program holding only the header (untranslated), for the external editor.

@@ -147,10 +147,12 @@ bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
     bool rewound = false;
     const std::uint32_t flags = backEnd.GetFlags();
     if (flags & BackEnd::statePause) {
-        // The program waits for the operator: the poll holds still while the question is
-        // shown, then the run goes on or is broken off.
-        host_.StopTimer1();
-        if (host_.ShowAskDialog())
+        // The program waits for the operator: while the question is shown the poll only
+        // refreshes the displays, then the run goes on or is broken off.
+        host_.SetPromptShown(true);
+        const bool answered = host_.ShowAskDialog();
+        host_.SetPromptShown(false);
+        if (answered)
             backEnd.Resume();
         else
             backEnd.Break(false);
@@ -265,6 +267,8 @@ void RunControl::FinishRun(RunOutcome outcome, bool rewound)
     case RunOutcome::Failed: host_.Print(FormatTimeOfDay("Ended by an error at: %H:%M:%S ", now)); break;
     case RunOutcome::SingleStep: break;
     }
+    // A part is finished when its program ran to its end.
+    if (!mdi && outcome == RunOutcome::Completed) host_.CountFinishedPart();
     if (outcome != RunOutcome::SingleStep) host_.UpdatePartCounter();
     host_.UpdateOffset(true);
     host_.EnableJogging();

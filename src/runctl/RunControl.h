@@ -55,8 +55,10 @@ public:
     // true when answered.
     virtual bool ShowAskDialog() = 0;
 
-    // The 40 ms timer, stopped around the operator prompt.
-    virtual void StopTimer1() = 0;
+    // The operator prompt stands: meanwhile the 40 ms poll refreshes the displays only
+    // (the position, the messages, the lamps), so they show the paused machine as it is.
+    virtual void SetPromptShown(bool shown) = 0;
+    // The 40 ms timer, (re)started after the operator prompt.
     virtual void StartTimer1() = 0;
     // Runs a queued MDI text (a command line of the window).
     virtual void ExecuteCommandLine(const std::string& text) = 0;
@@ -76,6 +78,9 @@ public:
     virtual void EnableJogging() = 0;
     virtual void RefreshSurfaceDisplay() = 0;
     virtual void UpdatePartCounter() = 0;
+    // A program run went to its end (not a stop, an error or an MDI run): one part more
+    // on the part counter.
+    virtual void CountFinishedPart() = 0;
     virtual void ShowDeferredStopNotice() = 0;
     virtual void CloseNotification() = 0;
     virtual void RunStartupMacro() = 0;
@@ -209,6 +214,9 @@ public:
     void SetRewound(bool rewound) { rewound_ = rewound; }
     const std::deque<std::string>& GetMdiQueue() const { return mdiQueue_; }
     std::chrono::system_clock::time_point GetRunStart() const { return runStart_; }
+    // The loaded program's estimated run time, whole seconds; NoEstimate while none is
+    // known (nothing loaded, or its preview failed).
+    static constexpr std::int64_t NoEstimate = -1;
     void SetEstimatedSeconds(std::int64_t seconds) { estimatedSeconds_ = seconds; }
     std::int64_t GetEstimatedSeconds() const { return estimatedSeconds_; }
     void SetClock(Clock clock) { clock_ = std::move(clock); }
@@ -250,5 +258,5 @@ private:
     std::deque<std::string> mdiQueue_;
     AxisVector mdiStartPos_;
     std::chrono::system_clock::time_point runStart_;
-    std::int64_t estimatedSeconds_ = 0;
+    std::int64_t estimatedSeconds_ = NoEstimate;
 };

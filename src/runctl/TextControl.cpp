@@ -23,6 +23,7 @@ struct TextFileNode {
     std::string path;               // as requested; empty for a text
     int firstLine = 0;
     int lineCount = 0;
+    int longest = 0; // bytes of its longest line
 };
 
 namespace {
@@ -248,6 +249,7 @@ int TextControl::AddFile(std::unique_ptr<TextFileNode> node, size_t length)
         index_.Append(nullptr);
         node->firstLine = first;
         node->lineCount = split.lines;
+        node->longest = split.longest;
         std::lock_guard lock(filesLock_);
         files_.push_back(std::move(node));
     } catch (const std::bad_alloc&) {
@@ -294,4 +296,13 @@ bool TextControl::GetFileLineRange(int n, int& first, int& last) const
     first = 1;
     last = 0;
     return false;
+}
+
+int TextControl::GetFileMaxLineLength(int n) const
+{
+    std::lock_guard lock(filesLock_);
+    for (const auto& node : files_)
+        if (node->lineCount > 0 && node->firstLine <= n && n <= node->firstLine + node->lineCount - 1)
+            return node->longest;
+    return 0;
 }

@@ -100,6 +100,9 @@ public:
     bool GetFileLineRange(int n, int& first, int& last) const;
     // The longest line in bytes (line ends not counted) since the last clear.
     int GetMaxLineLength() const { return maxLineLength_.load(std::memory_order_relaxed); }
+    // The longest line of the file that holds line n (the macros a run appends have their
+    // own); 0 when no file holds it. Safe while the owner appends.
+    int GetFileMaxLineLength(int n) const;
     // Global line numbers used so far, empty entries included.
     int GetLineCount() const { return index_.GetCount(); }
 

@@ -22,6 +22,8 @@ constexpr int ListHeightDu = 77;
 const char* const EntryNames[OffsetTable::NumEntries] = {
     "G54", "G55", "G56", "G57", "G58", "G59", wxTRANSLATE("Park position")};
 const char* const AxisLetters = "XYZABCUVW";
+// The widest value a field is made to show whole.
+const char* const WidestValue = "-999999.999";
 const wxString InUseMark = " *";
 
 } // namespace
@@ -53,7 +55,7 @@ OffsetDialog::OffsetDialog(wxWindow* parent, wxWindowID id) : DialogBase(parent,
         grid->Add(row.label, 0, wxALL | wxALIGN_CENTER_VERTICAL, Border);
         row.field = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
         grid->Add(row.field, 1, wxALL | wxEXPAND, Border);
-        row.unit = new wxStaticText(panel, wxID_ANY, n >= 3 && n <= 5 ? "^0" : "mm");
+        row.unit = new wxStaticText(panel, wxID_ANY, "mm");
         grid->Add(row.unit, 0, wxALL | wxALIGN_CENTER_VERTICAL, Border);
     }
     grid->Add(new wxStaticText(panel, wxID_ANY, _("Comment")), 0, wxALL | wxALIGN_CENTER_VERTICAL, Border);
@@ -109,12 +111,15 @@ void OffsetDialog::SetupAxisRow(int n)
     // Lengths in the display unit; rotary axes in degrees.
     const FieldUnit unit = IsRotaryAxis(n) ? FieldUnit::Plain() : FieldUnit::Length(GetDisplayLengthUnit());
     row.number.Attach(row.field, unit, -OffsetLimit, OffsetLimit);
-    if (TheAxisAssignment.HasAxis(n)) {
-        row.unit->SetLabel(wxString::FromUTF8(AxisUnitText(n)));
-    } else {
-        row.unit->SetLabel(wxEmptyString);
-        row.field->Disable();
-    }
+    // A row of an axis the machine does not have is not shown (its stored value stays).
+    const bool present = TheAxisAssignment.HasAxis(n);
+    row.unit->SetLabel(present ? wxString::FromUTF8(AxisUnitText(n)) : wxString());
+    row.field->Enable(present);
+    for (wxWindow* part : {static_cast<wxWindow*>(row.label), static_cast<wxWindow*>(row.field),
+                           static_cast<wxWindow*>(row.unit)})
+        part->Show(present);
+    // Wide enough for the longest value the display shows.
+    row.field->SetMinSize(wxSize(row.field->GetSizeFromTextSize(row.field->GetTextExtent(WidestValue).x).x, -1));
 }
 
 void OffsetDialog::ShowEntry()
@@ -131,6 +136,9 @@ void OffsetDialog::ShowEntry()
         else
             row.number.Attach(row.field, row.number.GetUnit(), -OffsetLimit, OffsetLimit);
         row.number.SetValue(value[i]);
+        // Shown as the position display shows values (3 decimals, 5 in inch); the exact
+        // value stays in the table until the operator changes the field.
+        row.field->ChangeValue(wxString::FromUTF8(FormatAxisValue(i, value[i])));
         row.shown = row.field->GetValue();
     }
     comment_->ChangeValue(wxString::FromUTF8(table_.GetComment(s)));
@@ -144,7 +152,12 @@ void OffsetDialog::ReadEntry()
     AxisVector value = table_.GetEntry(s);
     for (int i = 0; i < NumAxes; ++i) {
         const AxisRow& row = rows_[static_cast<size_t>(i)];
-        if (row.field->GetValue() != row.shown) value[i] = row.number.GetValue();
+        // Changed by the operator: another number than the one shown (a field only brought
+        // into its range rewrites the same number in its own form).
+        double shown = 0.0, now = 0.0;
+        const bool same = row.field->GetValue() == row.shown ||
+                          (row.shown.ToCDouble(&shown) && row.field->GetValue().ToCDouble(&now) && now == shown);
+        if (!same) value[i] = row.number.GetValue();
     }
     table_.SetEntry(s, value);
     table_.SetComment(s, comment_->GetValue().utf8_string());

@@ -1,5 +1,6 @@
 #include "runctlgui/RichTextDisplay.h"
 
+#include "core/ColourContrast.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "runctl/GCodeStyler.h"
@@ -65,7 +66,9 @@ void RichTextDisplay::ApplyStyles()
     for (int style = 0; style < NumGCodeStyles; ++style) {
         const int element = SettingsElementOf(style);
         editor_->StyleSetFont(style, font);
-        editor_->StyleSetForeground(style, ToColour(p.Color[static_cast<std::size_t>(element)]));
+        // A colour that would vanish on the background is shown readable.
+        editor_->StyleSetForeground(
+            style, ToColour(ReadableOn(p.Color[static_cast<std::size_t>(element)], p.BackColorNorm)));
         switch (p.Style[static_cast<std::size_t>(element)]) {
         case 0:
             editor_->StyleSetBold(style, false);

@@ -35,7 +35,8 @@ public:
     void SetText(const wxString& text);
     // The editor's current text.
     wxString GetText() const;
-    // Colours, fonts and the lexer from the GUI settings.
+    // Colours, fonts and the lexer from the GUI settings; a text colour that would not
+    // stand out against the background is shown lighter or darker until it reads.
     void ApplyStyles();
     void SetEditMode(bool on);
     bool IsEditMode() const { return editMode_; }

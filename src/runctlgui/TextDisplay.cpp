@@ -1,6 +1,7 @@
 #include "runctlgui/TextDisplay.h"
 
 #include "core/Utf8.h"
+#include "coregui/RowToolTip.h"
 #include "runctl/TextControl.h"
 
 #include <gtk/gtk.h>
@@ -20,6 +21,11 @@ TextDisplay::TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
         gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
     highlight_.SetTextColour(*wxBLACK);
     highlight_.SetBackgroundColour(*wxRED);
+    ShowWideRowsAsToolTips(this);
+    Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
+        event.Skip();
+        FitColumn();
+    });
 }
 
 TextDisplay::~TextDisplay() = default;
@@ -45,13 +51,32 @@ void TextDisplay::SetText(TextControl* text)
         return;
     }
     text_ = text;
-    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, PixelsPerByte * std::min(text->GetMaxLineLength(), MaxShownBytes));
     int first = 1, last = 0;
     text->GetFileLineRange(1, first, last);
+    AppendColumn(wxEmptyString, wxLIST_FORMAT_LEFT, PixelsPerByte * std::min(MaxLineLength(), MaxShownBytes));
     firstLine_ = first;
     lastLine_ = last;
     SetItemCount(GetLineCount());
+    FitColumn();
     SelectLine(1);
+}
+
+void TextDisplay::FitColumn()
+{
+    if (!text_ || GetColumnCount() == 0) return;
+    // Program lines are mostly capitals, digits and signs: their width per byte, with a
+    // little to spare.
+    const wxString sample = "XYZGF0123456789.-";
+    const int perByte = (GetTextExtent(sample).x * 11) / (10 * static_cast<int>(sample.length())) + 1;
+    const long content = static_cast<long>(perByte) * std::min(MaxLineLength(), MaxShownBytes) + ColumnMargin;
+    const int width = std::max(static_cast<int>(std::min<long>(content, MaxColumnWidth)), GetClientSize().x);
+    if (GetColumnWidth(0) != width) SetColumnWidth(0, width);
+}
+
+int TextDisplay::MaxLineLength() const
+{
+    // The main program's lines: the macros a run appends to the store are not listed.
+    return text_ ? text_->GetFileMaxLineLength(1) : 0;
 }
 
 std::int32_t TextDisplay::GetLineCount() const { return text_ ? lastLine_ - firstLine_ + 1 : 0; }
@@ -72,7 +97,10 @@ void TextDisplay::MarkError(std::int32_t line, std::int32_t column, std::int32_t
     errorLine_ = line;
     errorColumn_ = column;
     errorLength_ = length;
-    if (line >= 1 && line <= GetItemCount()) RefreshItem(line - 1);
+    if (line >= 1 && line <= GetItemCount()) {
+        if (IsSelected(line - 1)) Select(line - 1, false);
+        RefreshItem(line - 1);
+    }
 }
 
 void TextDisplay::SelectLine(std::int32_t n)
@@ -89,12 +117,16 @@ void TextDisplay::SelectLine(std::int32_t n)
     // The poll selects the running line on every tick: a line that stays selected is left
     // alone, since every selection repaints the list and scrolling wakes its scroll bars,
     // which then fade out over the following idle seconds.
-    if (n == selectedLine_ && n >= 1 && n <= count && IsSelected(n - 1)) return;
+    // The error line is marked red, and not selected: a selection would hide the red.
+    const bool marked = mode_ == ModeError && n == errorLine_;
+    if (n == selectedLine_ && n >= 1 && n <= count && IsSelected(n - 1) != marked) return;
     if (selectedLine_ > 0 && selectedLine_ <= count) Select(selectedLine_ - 1, false);
     // Recorded first: the item-selected event this raises finds the line selected already.
     selectedLine_ = n;
     if (n >= 1 && n <= count) {
-        Select(n - 1, true);
+        if (!marked) Select(n - 1, true);
+        // The keyboard focus goes with the line, so that no second row stays highlighted.
+        if (GetFocusedItem() != n - 1) Focus(n - 1);
         const long top = GetTopItem();
         if (n - 1 < top || n - 1 >= top + GetCountPerPage()) EnsureVisible(n - 1);
     }

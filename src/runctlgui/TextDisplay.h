@@ -3,8 +3,11 @@
 // The program list of the main window: a virtual report list over the program text store
 // (TextControl) that the window's interpreter reads, one item per line of the main
 // program, so that a program of a million lines costs the list nothing but its item count.
-// It marks the line the machine executes by selecting its item and paints the line of an
-// interpreter error black on red.
+// It marks the line the machine executes by selecting its item (the only highlighted row:
+// the list's keyboard focus follows it) and paints the line of an interpreter error black
+// on red (that line is not selected, so that its red shows). Its column is as wide as the
+// list at least, so a selected row is highlighted across the list; a line the list cannot
+// show whole is shown as the tool tip while the mouse rests on it.
 //
 // The main window creates it and drives it: program load and preview attach the store
 // (SetText), the 40 ms poll selects the running line, start, run-from and error handling
@@ -27,6 +30,9 @@ public:
     static constexpr int ModeError = 2;
     // Pixels of column width per byte of the longest line.
     static constexpr int PixelsPerByte = 8;
+    // The column's room beside its text, and the widest column the toolkit draws.
+    static constexpr int ColumnMargin = 16;
+    static constexpr int MaxColumnWidth = 32767;
     // The bytes of a line the list shows; a longer line is cut there and ends in "…".
     // The column stays within the 32767 pixels the toolkit draws, and a line of megabytes
     // costs the list no more than this to lay out.
@@ -54,9 +60,14 @@ public:
     std::int32_t GetLineCount() const;
     std::int32_t GetErrorLine() const { return errorLine_; }
     TextControl* GetTextStore() const { return text_; }
+    // The column's width: the longest program line's in the list's font (at most what the
+    // toolkit draws), and never narrower than the list. On every size change as well.
+    void FitColumn();
 
 protected:
     wxString OnGetItemText(long item, long column) const override;
+    // The longest line of the listed program, in bytes.
+    int MaxLineLength() const;
     wxListItemAttr* OnGetItemAttr(long item) const override;
 
 private:

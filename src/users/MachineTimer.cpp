@@ -59,7 +59,10 @@ std::int64_t Rounded(double value)
 
 } // namespace
 
-MachineTimer::MachineTimer(CalendarClock now) : now_(now ? std::move(now) : CalendarClock(SystemNow)) {}
+MachineTimer::MachineTimer(CalendarClock now, StoreRegistry store)
+    : now_(now ? std::move(now) : CalendarClock(SystemNow)), store_(std::move(store))
+{
+}
 
 std::int64_t MachineTimer::Now() const
 {
@@ -111,16 +114,38 @@ void MachineTimer::Load()
 
 std::int64_t MachineTimer::RestoreTotalRunTime()
 {
-    // The scrambled copy in "storage.txt"; a damaged one counts as 0.
-    std::string stored;
-    if (!GetParaString(StorageFile, TotalKey, stored)) return 0;
-    const DecodedString decoded = encryptions::DecodeString(stored);
-    return decoded.ok ? ParseRunTime(decoded.text) : 0;
+    // Each scrambled copy as its time text; a missing or damaged one counts as 0.
+    const auto decode = [](const std::string& stored) {
+        DecodedString decoded = encryptions::DecodeString(stored);
+        if (!decoded.ok) decoded.text.clear();
+        return decoded.text;
+    };
+    std::string fileCopy;
+    GetParaString(StorageFile, TotalKey, fileCopy);
+    std::string storeCopy;
+    store_.ReadSysRun(storeCopy);
+    const std::string fileText = decode(fileCopy);
+    const std::string storeText = decode(storeCopy);
+    const std::int64_t fromFile = ParseRunTime(fileText);
+    const std::int64_t fromStore = ParseRunTime(storeText);
+    if (fromFile == fromStore) return fromFile;
+    if (fromFile > fromStore) {
+        store_.WriteSysRun(encryptions::EncodeString(FormatRunTime(fromFile)));
+        LogMessage(LogTimer, "Warning: Restore RunTimer 1");
+        return fromFile;
+    }
+    // "storage.txt" itself is written at the next save.
+    SetParaString(StorageFile, TotalKey, encryptions::EncodeString(storeText));
+    LogMessage(LogTimer, "Warning: Restore RunTimer 2");
+    return fromStore;
 }
 
 void MachineTimer::SaveTotalRunTime(std::int64_t seconds)
 {
-    SetParaString(StorageFile, TotalKey, encryptions::EncodeString(FormatRunTime(seconds)));
+    const std::string scrambled = encryptions::EncodeString(FormatRunTime(seconds));
+    // A store that cannot be written keeps its copy; the next start puts it right.
+    store_.WriteSysRun(scrambled);
+    SetParaString(StorageFile, TotalKey, scrambled);
     StorageFile.Write();
     ParaFile::SyncFile();
 }

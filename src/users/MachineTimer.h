@@ -3,8 +3,10 @@
 // The machine's operating-time, lubrication and maintenance counters: a total operating
 // time that the operator cannot reset, a user counter that can be, the travel since the
 // last lubrication, and the operating and calendar time of the last lubrication and of
-// the last maintenance, kept in "storage.txt" (the total also scrambled, so that an
-// edited copy is recognised). The main window owns one, ticks it once a second with the
+// the last maintenance, kept in "storage.txt". The total is kept scrambled (so that an
+// edited copy is recognised) twice: in "storage.txt" and in the machine's own store
+// (StoreRegistry); at start the larger copy wins and puts the other right again, so that
+// deleting or replacing one file does not reset it. The main window owns one, ticks it once a second with the
 // active machine's busy state, adds the machine's travel, asks whether lubrication is due
 // (and then has the machine give a pulse), shows the two times and asks it for due
 // maintenance after start-up and at close. GUI thread only; not locked.
@@ -12,6 +14,8 @@
 // A counter counts a second only when the machine was busy at this tick and the previous
 // one. The stored counters are read at the first use (tick or maintenance question), so
 // that nothing is checked or written from unloaded counters.
+
+#include "users/StoreRegistry.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,7 +26,8 @@ public:
     // Calendar time in whole seconds since 1970-01-01 UTC; the system clock by default.
     using CalendarClock = std::function<std::int64_t()>;
 
-    explicit MachineTimer(CalendarClock now = {});
+    // The store of the total's second copy is the machine's own by default.
+    explicit MachineTimer(CalendarClock now = {}, StoreRegistry store = {});
 
     // Once a second with the machine's busy state; saves every 21 counted seconds.
     void Tick(bool busy);
@@ -61,6 +66,7 @@ private:
     std::int64_t Now() const;
 
     CalendarClock now_;
+    StoreRegistry store_;
     bool wasBusy_ = false;
     bool loaded_ = false;
     bool firstLubeCheck_ = true;

@@ -439,6 +439,7 @@ bool ParameterImport::ImportParameters(const std::string& path, int partMask)
         imported_ |= bit;
         ImportSection(package, bit, partMask, keepControllerAdr);
     }
+    CommitFiles();
     return true;
 }
 
@@ -566,6 +567,8 @@ void ParameterImport::ImportEmbeddedFile(ParaFile& package, bool macro)
     }
     std::error_code ec;
     const bool folderExists = fs::is_directory(folder, ec);
+    // The files written so far go in first, as they came in the package.
+    if (clear || count == 0) CommitFiles();
     if (clear && folderExists) ClearFolder(folder);
     if (!more) return;
     if (!named || !counted) {
@@ -637,9 +640,23 @@ void ParameterImport::ImportEmbeddedFile(ParaFile& package, bool macro)
         }
         return;
     }
+    // Written with the others at the end of the import (CommitFiles), flushed to the disk
+    // together.
     std::string error;
-    if (!WriteFileInFolder(dir.Get(), name, bytes, &error))
+    if (files_.Add(dir.Get(), name, bytes, &error))
+        pendingFiles_.push_back({source, name, folder});
+    else
         Report(FillText(Translate("Package %s: %s in %s could not be written (%s)."), {source, name, folder, error}));
+}
+
+void ParameterImport::CommitFiles()
+{
+    for (const FileBatch::Failure& failure : files_.Commit()) {
+        const PendingFile& file = pendingFiles_[failure.index];
+        Report(FillText(Translate("Package %s: %s in %s could not be written (%s)."),
+                        {file.source, file.name, file.folder, failure.reason}));
+    }
+    pendingFiles_.clear();
 }
 
 void ParameterImport::ClearFolder(const std::string& folder)
@@ -743,5 +760,6 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
         default: import.ReportUnknownSection(package, name); break;
         }
     }
+    import.CommitFiles();
     return import.problems_;
 }

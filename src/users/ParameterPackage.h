@@ -31,6 +31,8 @@
 // GUI thread only (the start-up, the export and import dialog, the support bundle): the
 // live objects and the parameter files it reads and writes are the GUI thread's.
 
+#include "platform/AtomicFile.h"
+
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -116,7 +118,8 @@ public:
     // also logged and printed.
     const std::vector<std::string>& GetProblems() const { return problems_; }
 
-    // The embedded file of the package's current section into the macro or icon folder.
+    // The embedded file of the package's current section into the macro or icon folder
+    // (put in place with the others by CommitFiles, which the imports run at their end).
     void ImportMacroFile(ParaFile& package);
     void ImportIconFile(ParaFile& package);
     // Deletes the regular files directly in the folder (not hidden ones, no subfolders,
@@ -131,8 +134,19 @@ public:
     // true are left out.
     static bool SetSectionKeys(ParaFile& package, ParaFile& table, bool (*skip)(std::string_view key) = nullptr);
 
+    // Puts the embedded files read so far in place, flushed to the disk together; the
+    // ones that could not be are problems.
+    void CommitFiles();
+
 private:
     friend std::vector<std::string> ImportParameterPackage(const std::string& path);
+
+    // An embedded file waiting for CommitFiles, as the problems name it.
+    struct PendingFile {
+        std::string source;
+        std::string name;
+        std::string folder;
+    };
 
     void ImportEmbeddedFile(ParaFile& package, bool macro);
     void ImportSection(ParaFile& package, int bit, int partMask, bool keepControllerAdr);
@@ -147,6 +161,8 @@ private:
     int imported_ = 0;
     std::string packagePath_;
     std::vector<std::string> problems_;
+    FileBatch files_;
+    std::vector<PendingFile> pendingFiles_;
 };
 
 // The start-up import of a package named on the command line: runs before the table

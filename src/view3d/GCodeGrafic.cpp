@@ -439,7 +439,12 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
     // A reset about the machine needs its box: the lists are built before it.
     if (TheGuiParameters.ShowMachine) PrepareMachineLists();
     const wxSize size = GetClientSize();
-    nav_.BeginFrame(ViewMode(), size.x, size.y, pathCenter_, machine_.center);
+    if (nav_.BeginFrame(ViewMode(), size.x, size.y, pathCenter_, machine_.center)) {
+        if (frameAsked_) nav_.FrameBox(ViewMode(), size.x, size.y, pathSize_);
+        frameAsked_ = false;
+        // The reset's field of view holds from this frame on.
+        SetProjection();
+    }
     Matrix4 view = IdentityMatrix4();
     nav_.ApplyViewTransform(view, ViewMode(), size.x, size.y);
     glMatrixMode(GL_MODELVIEW);

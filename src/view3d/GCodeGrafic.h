@@ -231,6 +231,9 @@ public:
     // lets the frames show it. The rest goes to the builder.
     void StartProgram(const std::string& fileName) override;
     void EndProgram() override;
+    // A program was loaded: the next frame shows its path about its centre, framed to
+    // fill the view (the machine box no longer sets the scale).
+    void FrameProgram();
     // The calls of a build go to the feed (PreviewFeed), which runs the builder's work
     // on a thread of its own.
     void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool keepC) override
@@ -432,6 +435,8 @@ private:
     StlBounds modelBounds_;
     std::array<float, 3> modelOffset_{};
     GLuint modelList_ = 0;
+    // The next reset frames the path (FrameProgram).
+    bool frameAsked_ = false;
     // The box of the preview path, machine axes.
     std::array<float, 3> pathMin_{};
     std::array<float, 3> pathMax_{};

@@ -55,6 +55,15 @@ void GCodeGrafic::EndProgram()
     SceneChanged();
 }
 
+void GCodeGrafic::FrameProgram()
+{
+    if (!pathComplete_) return;
+    nav_.pivotOnPath = true;
+    nav_.mouseMode = MouseResetAsked;
+    frameAsked_ = true;
+    SceneChanged();
+}
+
 void GCodeGrafic::NewToolPath(const AxisVector& position, bool notRunning)
 {
     try {

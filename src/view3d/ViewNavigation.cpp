@@ -1,6 +1,8 @@
 #include "view3d/ViewNavigation.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace {
 
@@ -100,22 +102,27 @@ void ViewNavigation::ResetView(int viewMode, int width, int height, const std::a
     UpdateProjection(width, height);
     panX = panY = 0.0f;
     zoom = zoomTarget = 1.0f;
-    switch (viewMode) {
-    case View3D:
+    if (viewMode == View3D) {
         pivot = pivotOnPath ? std::array<float, 3>{pathCenter[0], -pathCenter[1], pathCenter[2]} : machineCenter;
         rotX = ResetTurnX;
-        break;
+        return;
+    }
+    // The orthographic views draw a point p at the canvas centre plus zoom x (p + pan), p
+    // in the two machine axes the view shows across and up: the pan is minus the centre's.
+    const std::array<float, 3> centre =
+        pivotOnPath ? pathCenter : std::array<float, 3>{machineCenter[0], -machineCenter[1], machineCenter[2]};
+    switch (viewMode) {
     case ViewTop:
-        panX = pivotOnPath ? -pathCenter[0] : -machineCenter[0];
-        panY = pivotOnPath ? pathCenter[1] : machineCenter[1];
+        panX = -centre[0];
+        panY = -centre[1];
         break;
     case ViewFront:
-        panX = pivotOnPath ? -pathCenter[0] : -machineCenter[0];
-        panY = pivotOnPath ? pathCenter[2] : machineCenter[2];
+        panX = -centre[0];
+        panY = -centre[2];
         break;
     case ViewRight:
-        panX = pivotOnPath ? pathCenter[1] : machineCenter[1];
-        panY = pivotOnPath ? -pathCenter[2] : -machineCenter[2];
+        panX = -centre[1];
+        panY = -centre[2];
         break;
     default:
         break;
@@ -131,6 +138,9 @@ void ViewNavigation::Press(MouseButton button, int x, int y)
     } else if (button == MouseButton::Right) {
         mouseMode = MouseTurning;
         grabValid = false;
+        rightPressX = x;
+        rightPressY = y;
+        rightDragged = false;
     }
 }
 
@@ -181,7 +191,8 @@ bool ViewNavigation::Release(MouseButton button, bool doubleClick, int x, int y)
     case MouseButton::Right:
         grabValid = false;
         mouseMode = MouseIdle;
-        break;
+        // A click that turned nothing asks for the menu.
+        return !rightDragged;
     case MouseButton::Middle:
         mouseMode = MouseMiddleReleased;
         break;
@@ -194,6 +205,7 @@ void ViewNavigation::Move(int x, int y, int viewMode, int width, int height)
     const int dx = x - mouseX;
     const int dy = y - mouseY;
     if (mouseMode == MouseTurning) {
+        if (std::abs(x - rightPressX) > ClickJitter || std::abs(y - rightPressY) > ClickJitter) rightDragged = true;
         rotX += dragRotX;
         rotY += dragRotY;
         dragRotY = static_cast<float>(dx);
@@ -269,6 +281,42 @@ void ViewNavigation::Wheel(int rotation, int x, int y, int viewMode, int width, 
     const Vector4 b = TransformPoint4(v.modelView, {after[0], after[1], after[2], 1.0});
     panX += static_cast<float>(b[0] - a[0]);
     panY += static_cast<float>(b[1] - a[1]);
+}
+
+void ViewNavigation::FrameBox(int viewMode, int width, int height, const std::array<float, 3>& size)
+{
+    if (width <= 0 || height <= 0) return;
+    if (viewMode == View3D) {
+        const float radius = 0.5f * std::sqrt(size[0] * size[0] + size[1] * size[1] + size[2] * size[2]);
+        const float distance = (farPlane - 100.0f) / 2.0f;
+        if (!(radius > 0.0f) || !(distance > 0.0f)) return;
+        // The half of the smaller side at the centre's distance must be radius / share.
+        const float side = std::min(1.0f, static_cast<float>(width) / static_cast<float>(height));
+        const float halfTan = radius / (FrameShare * distance * side);
+        const float widest = std::tan(DefaultFieldOfView / 2.0f * static_cast<float>(DegreesToRadians));
+        if (halfTan <= widest) {
+            fieldOfView = std::max(1.0f, 2.0f * std::atan(halfTan) / static_cast<float>(DegreesToRadians));
+        } else {
+            fieldOfView = DefaultFieldOfView;
+            zoom = zoomTarget = std::max(0.1f, widest / halfTan);
+        }
+        UpdateProjection(width, height);
+        return;
+    }
+    if (!IsOrtho(viewMode)) return;
+    // The two machine axes a view shows across and up.
+    const int across = viewMode == ViewRight ? 1 : 0;
+    const int up = viewMode == ViewTop ? 1 : 2;
+    const float w = size[static_cast<size_t>(across)];
+    const float h = size[static_cast<size_t>(up)];
+    float fit = 0.0f;
+    if (w > 0.0f) fit = FrameShare * static_cast<float>(width) / w;
+    if (h > 0.0f) {
+        const float fitUp = FrameShare * static_cast<float>(height) / h;
+        fit = fit > 0.0f ? std::min(fit, fitUp) : fitUp;
+    }
+    if (!(fit > 0.0f)) return;
+    zoom = zoomTarget = std::clamp(fit, OrthoZoomMin, OrthoZoomMax);
 }
 
 bool ViewNavigation::BeginFrame(int viewMode, int width, int height, const std::array<float, 3>& pathCenter,

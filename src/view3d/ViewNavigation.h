@@ -4,8 +4,9 @@
 // view, or an orthographic top, front or right view in pixels), the turn, pan and zoom of
 // each, the reset, and the mouse steps (left button pans, right button turns about the
 // point grabbed under the cursor, the wheel zooms about the cursor point, a left double
-// click resets about the path or the machine, a right double click asks for the view
-// menu).
+// click resets about the path or the machine, a right click that does not turn the view,
+// or a right double click, asks for the view menu), and the framing of a box (the path of
+// a program just loaded).
 //
 // The projection and view transformation are computed here, with the same arithmetic as
 // the fixed-function calls (ViewMath), so that the view hands OpenGL the very matrices
@@ -71,6 +72,15 @@ struct ViewNavigation {
     int mouseMode = MouseIdle;
     bool grabValid = false;
     Vector3 grabPoint{};
+    // Where the right button went down, and whether the mouse has since moved away from
+    // there by more than a click's jitter (the right button turned the view).
+    int rightPressX = 0;
+    int rightPressY = 0;
+    bool rightDragged = false;
+    // A click moves the mouse by at most this many pixels.
+    static constexpr int ClickJitter = 3;
+    // The share of the canvas's smaller side that a framed box takes.
+    static constexpr float FrameShare = 0.8f;
 
     // aspect = width / height; projScaleY = 1 / tan(fieldOfView / 2); projScaleX =
     // projScaleY / aspect.
@@ -89,7 +99,8 @@ struct ViewNavigation {
     ViewMatrices Matrices3D(int width, int height);
     // The start of the view of a mode: field of view 45, no pan, zoom 1, centred on the
     // path (pivotOnPath; machine axes) or the machine (Y mirrored). The 3D view also gets
-    // rotX = 37. rotY and the drag turn stay.
+    // rotX = 37. rotY and the drag turn stay. An orthographic view shows the centre in the
+    // middle of the canvas.
     void ResetView(int viewMode, int width, int height, const std::array<float, 3>& pathCenter,
                    const std::array<float, 3>& machineCenter);
 
@@ -102,7 +113,7 @@ struct ViewNavigation {
     // the depth read there (something drawn: 0 < depth < 1), else at the pivot's depth.
     void TakeGrabPoint(int x, int y, float depth, int width, int height);
     // A release (or a double click) of a button at (x, y). Returns true when the view menu
-    // is to be shown (a right double click).
+    // is to be shown (a right click without a turn, or a right double click).
     bool Release(MouseButton button, bool doubleClick, int x, int y);
     // A mouse move to (x, y): turns or pans by the mode.
     void Move(int x, int y, int viewMode, int width, int height);
@@ -110,6 +121,12 @@ struct ViewNavigation {
     // under the cursor stays there. haveContext false (no GL context): the 3D step does
     // nothing.
     void Wheel(int rotation, int x, int y, int viewMode, int width, int height, bool haveContext);
+
+    // After a reset: the field of view (3D view, at zoom 1, or a zoom below 1 for a box
+    // too large for 45 degrees) or the zoom (orthographic views) with which a box of the
+    // size (machine axes) about the view's centre fills FrameShare of the canvas's
+    // smaller side. An empty box changes nothing.
+    void FrameBox(int viewMode, int width, int height, const std::array<float, 3>& size);
 
     // Called by a normal frame before its view transformation: performs a requested
     // reset and ends the middle-button mode. Returns true when it reset.

@@ -4,11 +4,19 @@
 #include "CorvaRC/HID_API.h"
 #include "CorvaRC/HidReportDescriptor.h"
 #include "FakeHidTransport.h"
+#include "PipeHidTransport.h"
 #include "ReaderRecorder.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/syscall.h>
+
 #include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <fstream>
+#include <sstream>
 #include <thread>
 
 namespace {
@@ -250,6 +258,69 @@ const Bytes TwoCollections = {
     0x0B, 0x05, 0x00, 0x0C, 0x00, // usage 0x000C0005 (page in the high word)
     0xA1, 0x01, 0xC0,
 };
+
+// A thread of this process stands in poll without a time-out: it sleeps in the kernel
+// until one of its files is ready (Linux's record of each thread's system call).
+bool AThreadWaitsInPollWithoutTimeOut()
+{
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream in(task.path() / "syscall");
+        std::string number, fds, count, timeout;
+        if (!(in >> number >> fds >> count >> timeout)) continue;
+#ifdef SYS_poll
+        if (number == std::to_string(SYS_poll) && (timeout == "0xffffffff" || timeout == "0xffffffffffffffff"))
+            return true;
+#endif
+        if (number == std::to_string(SYS_ppoll) && timeout == "0x0") return true;
+    }
+    return false;
+}
+
+bool WaitUntil(const std::function<bool()>& done)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+TEST(HidReaderTest, AnIdleReaderOfADeviceWithAWaitHandleSleepsInTheKernelUntilAReportComes)
+{
+    // The program's timings: a reader that read with them would wake ten times a second.
+    auto transport = std::make_shared<PipeHidTransport>(FakeHidTransport::Entry("/hidraw", Vid, Pid));
+    ReaderRecorder rec;
+    auto reader = std::make_unique<HID_API>(rec.Reports(), rec.Connects(), HID_API::ModeSingle, nullptr, transport);
+    reader->SetDeviceIds(Vid, Pid);
+    ASSERT_TRUE(reader->WaitUntilEnumerated(std::chrono::seconds(5)));
+    ASSERT_TRUE(reader->IsConnected());
+    reader->EnableReading();
+    ASSERT_TRUE(WaitUntil(AThreadWaitsInPollWithoutTimeOut)) << "the reader waits without a time-out";
+    EXPECT_EQ(transport->Reads(), 0) << "nothing read before a report came";
+
+    // A report wakes it and is handed on; then it sleeps again.
+    const Bytes a = {0, 1, 2, 3};
+    ASSERT_TRUE(transport->Push(a));
+    ASSERT_TRUE(rec.WaitReports(1));
+    EXPECT_EQ(rec.ReportList(), (std::vector<Bytes>{a}));
+    ASSERT_TRUE(WaitUntil(AThreadWaitsInPollWithoutTimeOut));
+    const int reads = transport->Reads();
+
+    // Closing the device wakes it: it enumerates again and reads the device it opens.
+    const int enumerations = transport->Enumerations();
+    reader->CloseAll();
+    ASSERT_TRUE(WaitUntil([&] { return transport->Enumerations() > enumerations && reader->IsConnected(); }));
+    const Bytes b = {0, 4, 5, 6};
+    ASSERT_TRUE(transport->Push(b));
+    ASSERT_TRUE(rec.WaitReports(2));
+    EXPECT_EQ(rec.ReportList()[1], b);
+    EXPECT_GT(transport->Reads(), reads);
+
+    // Stop ends the wait (a reader left in it would keep the destructor waiting for good).
+    ASSERT_TRUE(WaitUntil(AThreadWaitsInPollWithoutTimeOut));
+    reader.reset();
+}
 
 TEST(HidReportDescriptorTest, TopLevelCollectionsAndReportIdsAreRead)
 {

@@ -286,6 +286,18 @@ TEST_F(FoldersTest, ManualOpensOrSaysWhyNot)
     }
 }
 
+TEST_F(FoldersTest, AManualIsTheOperatorsOwnElseTheShippedOne)
+{
+    TempDir resources;
+    ScopedEnv shippedHere("CORVANTO_RESOURCES", resources.Path().string());
+    const std::string shipped = resources.Write("Help/Guide.pdf", "%PDF-1.4\n").string();
+    const std::string own = (root.Path() / "Help/Guide.pdf").string();
+    EXPECT_EQ(FindManual("Guide.pdf"), shipped) << "only the shipped one";
+    root.Write("Help/Guide.pdf", "%PDF-1.4\n");
+    EXPECT_EQ(FindManual("Guide.pdf"), own) << "the operator's own first";
+    EXPECT_EQ(FindManual("None.pdf"), (root.Path() / "Help/None.pdf").string()) << "neither: the own place";
+}
+
 TEST_F(FoldersTest, ShortcutLandsOnTheUsersDesktop)
 {
     TempDir home;

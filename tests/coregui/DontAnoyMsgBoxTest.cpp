@@ -3,6 +3,7 @@
 #include "core/GuiParameters.h"
 #include "core/ParaFile.h"
 
+#include "DialogOperator.h"
 #include "GuiPump.h"
 #include "TempDir.h"
 
@@ -62,10 +63,7 @@ protected:
             wxWindow* target = box->FindWindow(answer);
             if (tick && !box->IsDontShowAgainChecked()) target = box->GetDontShowAgainBox();
             if (!target) return;
-            if (wxWindow::FindFocus() != target)
-                target->SetFocus();
-            else
-                wxUIActionSimulator().Char(' ');
+            if (DialogOperator::FocusForKeys(target)) wxUIActionSimulator().Char(' ');
         });
         driver.Start(50);
         const int result = ShowDontAnoyMsgBox("Homing axis X", "Homing", id, flags, nullptr);

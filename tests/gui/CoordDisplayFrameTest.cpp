@@ -121,7 +121,7 @@ TEST_F(CoordDisplayFrameTest, RowsPerPageUnitsAndOneWritePerChange)
     EXPECT_FALSE(Block(Corvanto2Frame::PageDiagnostics).IsRowShown(4)) << "B is not configured";
     EXPECT_EQ(Block(0).GetAxisLabel(1)->GetLabel(), "Y");
     EXPECT_EQ(Unit(0, 0), "mm");
-    EXPECT_EQ(Unit(1, 3), "^0");
+    EXPECT_EQ(Unit(1, 3), "\u00B0");
     EXPECT_TRUE(Block(2).HasLamps() && Block(2).GetLamp(CoordDisplay::LampHome, 3)->IsShown());
 
     // The same value field id on every block; other ids belong to no axis.
@@ -159,7 +159,7 @@ TEST_F(CoordDisplayFrameTest, InchDisplayLinearInInchRotaryInDegrees)
     EXPECT_EQ(Unit(2, 0), "inch");
     EXPECT_EQ(Value(2, 1), "0.50000");
     EXPECT_EQ(Value(2, 3), "90.000");
-    EXPECT_EQ(Unit(2, 3), "^0");
+    EXPECT_EQ(Unit(2, 3), "\u00B0");
     Shot(Corvanto2Frame::PageDiagnostics);
 }
 
@@ -374,7 +374,7 @@ TEST_F(CoordDisplayFrameTest, OffsetsDialogUseSaveCancelInchAndClamping)
             auto& dialog = dynamic_cast<OffsetDialog&>(d);
             EXPECT_EQ(dialog.GetEntryList()->GetString(0), "G54 *");
             EXPECT_EQ(dialog.GetSelectedEntry(), 0);
-            EXPECT_EQ(dialog.GetValueField(0)->GetValue(), "1.0") << "25.4 mm shown in inch";
+            EXPECT_EQ(dialog.GetValueField(0)->GetValue(), "1.00000") << "25.4 mm shown in inch";
             EXPECT_EQ(dialog.GetUnitLabel(0)->GetLabel(), "inch");
         };
         op.steps.push_back(DialogOperator::Do([](wxDialog& d) {

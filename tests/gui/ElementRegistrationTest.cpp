@@ -215,13 +215,13 @@ TEST_F(Corvanto2FrameTest, OverrideButtonsStepShowAndPassTheirValues)
     // Feed: 100 -> 97 -> 95 ... the display shows the value, the machine takes it.
     Click(frame, ID_BITMAPBUTTON13);
     EXPECT_DOUBLE_EQ(frame->GetFeedOverride(), 97);
-    EXPECT_EQ(Text(frame, ID_TEXTCTRL8), "97.000");
+    EXPECT_EQ(Text(frame, ID_TEXTCTRL8), "97 %");
     EXPECT_DOUBLE_EQ(backEnd->GetFeedOverride(), 97);
     Click(frame, ID_BITMAPBUTTON11);
     EXPECT_DOUBLE_EQ(frame->GetFeedOverride(), 99);
     Click(frame, ID_BITMAPBUTTON12);
     EXPECT_DOUBLE_EQ(frame->GetFeedOverride(), 100);
-    EXPECT_EQ(Text(frame, ID_TEXTCTRL8), "100.000");
+    EXPECT_EQ(Text(frame, ID_TEXTCTRL8), "100 %");
 
     // A feed override of 0 % colours the feed panel and its buttons; leaving 0 % restores it.
     wxWindow* feedPanel = frame->FindWindow(ID_PANEL6);
@@ -235,7 +235,7 @@ TEST_F(Corvanto2FrameTest, OverrideButtonsStepShowAndPassTheirValues)
     // Spindle: from the exact value.
     Click(frame, ID_BITMAPBUTTON14);
     EXPECT_DOUBLE_EQ(frame->GetSpindleOverride(), 103);
-    EXPECT_EQ(Text(frame, ID_TEXTCTRL9), "103.000");
+    EXPECT_EQ(Text(frame, ID_TEXTCTRL9), "103 %");
     Click(frame, ID_BITMAPBUTTON15);
     EXPECT_DOUBLE_EQ(frame->GetSpindleOverride(), 100);
 
@@ -243,9 +243,10 @@ TEST_F(Corvanto2FrameTest, OverrideButtonsStepShowAndPassTheirValues)
     Click(frame, ID_BITMAPBUTTON53);
     Click(frame, ID_BITMAPBUTTON53);
     EXPECT_DOUBLE_EQ(frame->GetThcAdjust(), 101);
-    EXPECT_EQ(Text(frame, ID_TEXTCTRL10), "101.000");
+    EXPECT_EQ(Text(frame, ID_TEXTCTRL10), "101 %");
     Click(frame, ID_BITMAPBUTTON52);
     EXPECT_DOUBLE_EQ(frame->GetThcAdjust(), 100.5);
+    EXPECT_EQ(Text(frame, ID_TEXTCTRL10), "100.5 %");
     Click(frame, ID_BITMAPBUTTON54);
     EXPECT_DOUBLE_EQ(frame->GetThcAdjust(), 100);
 
@@ -253,7 +254,7 @@ TEST_F(Corvanto2FrameTest, OverrideButtonsStepShowAndPassTheirValues)
     frame->GetGuiHandler().SetRightCheck([](int) { return false; });
     Click(frame, ID_BITMAPBUTTON11);
     EXPECT_DOUBLE_EQ(frame->GetFeedOverride(), 50);
-    EXPECT_EQ(Text(frame, ID_TEXTCTRL8), "50.000");
+    EXPECT_EQ(Text(frame, ID_TEXTCTRL8), "50 %");
 }
 
 TEST_F(Corvanto2FrameTest, PlasmaCutterSwapsSpindleRowForTorchVoltage)

@@ -18,6 +18,7 @@
 #include "machine/MachineState.h"
 #include "runctl/ManualControl.h"
 #include "runctl/RunControl.h"
+#include "view3d/GCodeGrafic.h"
 
 #include "GeometryConfig.h"
 #include "GuiPump.h"
@@ -31,17 +32,26 @@
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
 #include <wx/image.h>
+#include <wx/uiaction.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-// Keeps a picture of the window as a test artefact, named after the test: in
-// $CORVANTO_ARTEFACTS, else in the build tree's "artefacts" folder. True when written.
-inline bool SaveScreenshot(wxWindow* window, const std::string& suffix = {})
+// Clicks the control with the mouse, as the operator does, once it stands on the screen;
+// false when it is not there or disabled.
+inline bool MouseClick(wxWindow* control)
 {
-    return SaveScreenshotIn(window, std::filesystem::path(GetResourcesDir()).parent_path() / "artefacts", suffix);
+    if (!control || !PumpUntil([control] { return control->IsShownOnScreen(); })) return false;
+    if (!control->IsEnabled()) return false;
+    PumpPending();
+    const wxRect r = control->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    mouse.MouseClick();
+    PumpPending();
+    return true;
 }
 
 template <typename T>
@@ -49,6 +59,26 @@ void FindAll(wxWindow* window, std::vector<T*>& found)
 {
     if (auto* match = dynamic_cast<T*>(window)) found.push_back(match);
     for (wxWindow* child : window->GetChildren()) FindAll(child, found);
+}
+
+// Keeps a picture of the window as a test artefact, named after the test: in
+// $CORVANTO_ARTEFACTS, else in the build tree's "artefacts" folder. True when written.
+// A 3D view in the window is drawn into the picture: the application draws it from its
+// idle handler, which the tests do not run, so a frame is drawn once the window has.
+inline bool SaveScreenshot(wxWindow* window, const std::string& suffix = {})
+{
+    const auto drawViews = [window] {
+        std::vector<GCodeGrafic*> views;
+        FindAll(window, views);
+        for (GCodeGrafic* view : views) {
+            if (!view->IsShownOnScreen()) continue;
+            // A fresh view primes itself and builds its tool shapes in its first two
+            // frames; the third draws the scene.
+            for (int frame = 0; frame < 3; ++frame) view->Render();
+        }
+    };
+    return SaveScreenshotIn(window, std::filesystem::path(GetResourcesDir()).parent_path() / "artefacts", suffix,
+                            drawViews);
 }
 
 class Corvanto2FrameTest : public MachineStateTest, protected GeometryConfig {
@@ -72,6 +102,8 @@ protected:
         ASSERT_TRUE(wxSetWorkingDirectory(wxString::FromUTF8(GetResourcesDir())));
         messages.clear();
         previousBox_ = SetOperatorMessageBox(&RecordMessage);
+        // As at the end of the application's start-up: the 3D view draws its scene.
+        GCodeGrafic::EnableGraphicRendering();
         frame = new Corvanto2Frame(nullptr);
         frame->Show();
     }

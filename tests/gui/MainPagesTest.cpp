@@ -144,8 +144,9 @@ TEST_F(MainPagesTest, DiagnosticsPageShowsInputsOutputsAndCounters)
     for (wxWindowID id : {ID_CHECKLISTBOX2, ID_CHECKLISTBOX1, ID_TEXTCTRL2, ID_TEXTCTRL3, ID_TEXTCTRL4,
                           ID_BITMAPBUTTON39, ID_CHOICE3, ID_GAUGE1, ID_STATICBITMAP3, ID_LISTCTRL1})
         ExpectVisibleOnPage(id);
-    EXPECT_FALSE(Window(ID_BITMAPBUTTON40)->IsEnabled());
-    EXPECT_FALSE(Window(ID_BITMAPBUTTON41)->IsEnabled());
+    // The counters' resets, by the user's rights.
+    EXPECT_TRUE(Window(ID_BITMAPBUTTON40)->IsEnabled());
+    EXPECT_TRUE(Window(ID_BITMAPBUTTON41)->IsEnabled());
     // The two lists share the width.
     const int inputs = Window(ID_CHECKLISTBOX2)->GetSize().GetWidth();
     const int outputs = Window(ID_CHECKLISTBOX1)->GetSize().GetWidth();

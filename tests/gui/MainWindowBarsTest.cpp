@@ -117,7 +117,9 @@ std::vector<PageTool> PageTools()
 TEST_F(Corvanto2FrameTest, OpensInToolbarModeOnTheProgramPage)
 {
     PumpPending();
-    EXPECT_EQ(frame->GetMinSize(), wxSize(Corvanto2Frame::MinWidth, Corvanto2Frame::MinHeight));
+    // At least the window's own minimum (more where the pages need more).
+    EXPECT_GE(frame->GetMinSize().x, Corvanto2Frame::MinWidth);
+    EXPECT_GE(frame->GetMinSize().y, Corvanto2Frame::MinHeight);
     EXPECT_GE(frame->GetSize().GetWidth(), Corvanto2Frame::MinWidth);
     EXPECT_GE(frame->GetSize().GetHeight(), Corvanto2Frame::MinHeight);
     EXPECT_EQ(frame->GetMenuBar(), nullptr);
@@ -215,8 +217,8 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"&File", ID_MENU_IMPORT_DRAWING, "Import Drawing", "Import plt,dxf,ai,eps,ps files", false},
         {"&File", ID_MENU_OPEN_JOB, "Open Job", "load job file", false},
         {"&File", ID_MENU_SAVE_JOB, "Save Job", "save job file", false},
-        {"&File", ID_MENU_IMPORT_SETTINGS, "Import settings", "load parameter settings", false},
-        {"&File", ID_MENU_EXPORT_SETTINGS, "Export settings", "save parameter settings", false},
+        {"&File", ID_MENU_IMPORT_SETTINGS, "Import settings", "load parameter settings", true},
+        {"&File", ID_MENU_EXPORT_SETTINGS, "Export settings", "save parameter settings", true},
         {"&File", ID_MENU_QUIT, "Quit\tAlt-F4", "Quit the application", true},
         {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", true},
         {"Configuration", ID_MENU_OFFSETS, "Offsets...", "edit workpiece offsets G54..G59", true},
@@ -350,6 +352,7 @@ TEST_F(Corvanto2FrameTest, ShowMenuAndShowToolbarSwapTheBarsAtTheSameSize)
     frame->SetSize(1300, 900);
     PumpPending();
     const wxSize size = frame->GetSize();
+    const wxSize minimum = frame->GetMinSize();
     wxToolBar* bar = frame->GetPageToolBar();
 
     Click(bar, ID_TOOL_SHOWMENU);
@@ -367,7 +370,7 @@ TEST_F(Corvanto2FrameTest, ShowMenuAndShowToolbarSwapTheBarsAtTheSameSize)
     EXPECT_EQ(frame->GetMenuBar(), nullptr);
     EXPECT_TRUE(bar->IsShown());
     EXPECT_EQ(frame->GetSize(), size);
-    EXPECT_EQ(frame->GetMinSize(), wxSize(Corvanto2Frame::MinWidth, Corvanto2Frame::MinHeight));
+    EXPECT_EQ(frame->GetMinSize(), minimum);
 }
 
 TEST_F(Corvanto2FrameTest, PageToolsChooseTheirPagesAndMarkTheirTools)
@@ -409,12 +412,12 @@ TEST_F(Corvanto2FrameTest, ViewToolsKeepOneViewAndRefuseTheCameraWithoutOne)
     EXPECT_TRUE(frame->GetProgramList()->IsShown());
     EXPECT_TRUE(bar->GetToolState(ID_TOOL_GCODE));
     EXPECT_TRUE(ToolShows(bar, ID_TOOL_GCODE, "pressed", "tb_gcode"));
-    // The 3D view alone.
+    // The 3D view alone: the program's buttons stay with it.
     Click(bar, ID_TOOL_GRAFIC);
     Click(bar, ID_TOOL_GCODE);
     EXPECT_TRUE(frame->GetView()->IsShown());
     EXPECT_FALSE(frame->GetProgramList()->IsShown());
-    EXPECT_FALSE(frame->FindWindow(ID_BITMAPBUTTON8)->IsShown());
+    EXPECT_TRUE(frame->FindWindow(ID_BITMAPBUTTON8)->IsShown());
 }
 
 TEST_F(Corvanto2FrameTest, ClearEmptiesTheMessageListAndItsMirrors)

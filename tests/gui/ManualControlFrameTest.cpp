@@ -131,17 +131,25 @@ TEST_F(ManualControlFrameTest, HomeNowOrNoHoming)
     View().ClearFlag(ManualControl::FlagHomed);
     DialogOperator op;
 
-    // "Home now" starts homing instead of the park move.
+    // "Home now" starts homing instead of the park move: the machine's axes, without
+    // switches here, are declared at their home positions.
     op.boxAnswers.push_back(wxID_YES);
     ASSERT_TRUE(Press(ID_TOGGLEBUTTON4));
     ASSERT_EQ(op.boxes.size(), 1u);
     EXPECT_EQ(op.boxes[0].caption, "Homing recommended");
-    EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualHoming);
     EXPECT_FALSE(Pressed(ID_TOGGLEBUTTON4));
-    ASSERT_TRUE(PumpUntil([&] { return Idle(); }));
-    ExpectNear(Position(), Axes({10, 10, 20}), 1e-9);
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && frame->GetManualMove() == Corvanto2Frame::ManualNone; }));
+    AxisVector home;
+    for (int axis = 0; axis < 3; ++axis) {
+        ASSERT_EQ(TheMachineConfig.Axes[axis].HomeSwitchMode.Get(), 0);
+        home[axis] = TheMachineConfig.Axes[axis].HomePosition;
+    }
+    ExpectNear(Position(), home, 1e-9);
+    EXPECT_TRUE(View().TestFlag(ManualControl::FlagHomed));
 
-    // "No homing": the machine counts as homed and the move goes on.
+    // "No homing" (once the machine has lost its homing again): the machine counts as
+    // homed and the move goes on.
+    View().ClearFlag(ManualControl::FlagHomed);
     op.boxAnswers.push_back(wxID_NO);
     ASSERT_TRUE(Press(ID_TOGGLEBUTTON4));
     ASSERT_EQ(op.boxes.size(), 2u);

@@ -7,21 +7,15 @@
 // "retract, move, plunge", the tool goes up to the safe height before it moves across
 // and comes down at the line's start; without the resume macro the same start is refused
 // and nothing moves.
-#include "FrameFixture.h"
+#include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
-#include "app/ParameterStartup.h"
-#include "coregui/MessageList.h"
-#include "guidlg/AskDialogPresenter.h"
 #include "guidlg/RunFromDialog.h"
-#include "machine/ToolTable.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
 #include "platform/Process.h"
-#include "runctl/PrgExecState.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
-#include "users/ParameterPackage.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
@@ -42,36 +36,21 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The shipped set and its work offset G54 (machine coordinates of the program's zero), as
-// the set's file gives them.
-const char* const SetName = "3-axis mill.ini";
+// The work offset G54 of the shipped set (machine coordinates of the program's zero), as
+// the set's file gives it.
 const AxisVector G54 = Axes({10, 10, -90});
 // The program's safe height (the set's "SafeZLevel").
 constexpr double SafeZ = 10.0;
 
-std::string SetPath() { return GetResourceSubDir("defaults") + "/" + SetName; }
-
-class OutOfTheBoxFrameTest : public Corvanto2FrameTest {
+class OutOfTheBoxFrameTest : public MillFrameTest {
 protected:
-    // As the first start after the operator chose the set.
-    void ConfigureMachine() override
-    {
-        ParameterImport import;
-        ASSERT_TRUE(import.ImportParameters(SetPath(), AllParameterParts));
-        EXPECT_TRUE(import.GetProblems().empty()) << import.GetProblems()[0];
-        ParseParameterFiles();
-        EXPECT_TRUE(MakeDataFolders().empty());
-    }
     void TearDown() override
     {
         if (clock_) {
             clock_->hold.Release();
             if (frame) frame->GetSimulation()->SetClock(nullptr);
         }
-        SetAskPresenter(nullptr);
-        Corvanto2FrameTest::TearDown();
-        // The set's tools go with the test.
-        GlobalToolTable.Clear();
+        MillFrameTest::TearDown();
     }
     HoldingClock& UseHoldingClock()
     {
@@ -96,19 +75,6 @@ protected:
         click.SetEventObject(list);
         list->GetEventHandler()->ProcessEvent(click);
     }
-    BackEnd& Machine() { return *ActiveBackEnd.load(); }
-    // The operator message list, for a failure's report.
-    std::string MessageLines()
-    {
-        std::string text;
-        auto* list = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
-        for (long row = 0; list && row < MessageList::kMaxLines; ++row) {
-            const std::string line = list->GetLineText(row).utf8_string();
-            if (!line.empty()) text += line + "\n";
-        }
-        return text;
-    }
-    bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
     // The tool change asks the operator to put the tool in: answered with OK.
     static void AnswerToolChange(DialogOperator& op)
     {
@@ -130,7 +96,7 @@ private:
 AxisVector DryRunEnd(const std::string& program)
 {
     const ProcessOutput run =
-        RunProcess({NC_DRYRUN_EXE, "--package", SetPath(), program}, std::chrono::seconds(60));
+        RunProcess({NC_DRYRUN_EXE, "--package", MillFrameTest::SetPath(), program}, std::chrono::seconds(60));
     EXPECT_EQ(run.exitCode, 0) << run.output;
     AxisVector end;
     std::istringstream lines(run.output);
@@ -170,6 +136,17 @@ TEST_F(OutOfTheBoxFrameTest, TheFirstJobRunsStopsAndGoesOnFromALineSafely)
     EXPECT_EQ(list->GetMode(), TextDisplay::ModeNormal) << MessageLines();
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
     EXPECT_FALSE(frame->GetView()->GetPathLists().empty()) << "the path is drawn";
+    // The 3D view frames the job, not the machine: it turns about the job's centre, its
+    // field of view narrowed to the job.
+    GCodeGrafic* view = frame->GetView();
+    GCodeGrafic::EnableGraphicRendering();
+    ASSERT_TRUE(PumpUntil([&] {
+        view->OnIdle();
+        return view->IsReady() && !view->IsLogoShown() && view->GetNavigation().mouseMode != MouseResetAsked;
+    }));
+    EXPECT_TRUE(view->GetNavigation().pivotOnPath);
+    EXPECT_LT(view->GetNavigation().fieldOfView, ViewNavigation::DefaultFieldOfView / 2);
+    SaveScreenshot(frame, "loaded");
     EXPECT_EQ(frame->GetStatusBar()->GetStatusText(3).Find("Estimated time: "), 0);
     EXPECT_FALSE(Messages("undefined macro"));
     EXPECT_FALSE(Messages("Warning"));

@@ -2,6 +2,7 @@
 // G-code editor is saved and loaded again; "Create NC-File" takes over the teach-in file;
 // the external editor gets the file as one argument whatever it holds, and a new program
 // made for it holds the three header lines.
+#include "app/FrameIds.h"
 #include "core/Folders.h"
 #include "core/GuiParameters.h"
 #include "runctl/ProgramEditing.h"
@@ -17,9 +18,12 @@
 
 #include <wx/filedlg.h>
 #include <wx/stc/stc.h>
+#include <wx/uiaction.h>
 
 #include <filesystem>
 #include <regex>
+
+using namespace FrameIds;
 
 namespace {
 
@@ -122,8 +126,49 @@ TEST_F(ProgramEditingFrameTest, CreateTakesOverTheTeachFile)
     EXPECT_FALSE(frame->AskForTeachFile());
     frame->CreateNcFileAt((root_.Path() / "fresh.nc").string(), false);
     EXPECT_TRUE(fresh.boxes.empty());
-    EXPECT_EQ(shown.rfind("(NC-Program created by Corvanto2)\r(created ", 0), 0u) << shown;
+    EXPECT_EQ(shown.rfind("(NC-Program created by Corvanto2)\n(created ", 0), 0u) << shown;
     EXPECT_EQ(frame->GetCodeList()->GetLineCount(), 3);
+}
+
+TEST_F(ProgramEditingFrameTest, ANewProgramTypedInTheEditorHasOneLineEndThroughout)
+{
+    // File > Create NC-File: the path typed into the file chooser, two lines typed below
+    // the header (the last without Enter), saved.
+    const std::string path = (root_.Path() / "typed.nc").string();
+    DialogOperator op;
+    op.steps.push_back(DialogOperator::Do([path](wxDialog& d) {
+        if (!dynamic_cast<wxFileDialog*>(&d)) ADD_FAILURE() << "the file dialog first";
+        d.Raise();
+        wxUIActionSimulator().Text(path.c_str());
+    }));
+    op.steps.push_back(DialogOperator::ClosingKey(nullptr, WXK_RETURN));
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+        auto* editor = dynamic_cast<GCodeEditor*>(&d);
+        ASSERT_NE(editor, nullptr);
+        wxStyledTextCtrl* text = editor->GetView()->GetEditor();
+        text->SetFocus();
+        text->DocumentEnd();
+    }));
+    op.steps.push_back(DialogOperator::Do([](wxDialog&) {
+        wxUIActionSimulator keys;
+        keys.Text("G0 X1");
+        keys.Char(WXK_RETURN);
+        keys.Text("M30");
+    }));
+    op.steps.push_back(EditText([](wxStyledTextCtrl& stc) {
+        // The keys have arrived when the text ends in them.
+        ASSERT_TRUE(PumpUntil([&] { return stc.GetText().EndsWith("M30"); })) << stc.GetText();
+    }));
+    op.steps.push_back(Save());
+    wxCommandEvent create(wxEVT_MENU, ID_MENU_CREATE_NC);
+    frame->GetEventHandler()->ProcessEvent(create);
+    ASSERT_TRUE(PumpUntil([&] { return op.steps.empty(); }, std::chrono::seconds(20)));
+    const std::string saved = root_.Read("typed.nc");
+    EXPECT_EQ(saved.find('\r'), std::string::npos) << "no carriage return: " << saved;
+    EXPECT_TRUE(std::regex_match(saved, std::regex("\\(NC-Program created by Corvanto2\\)\n\\(created [0-9:]{8} on "
+                                                   "[0-9]{4}-[0-9]{2}-[0-9]{2}\\)\n%\nG0 X1\nM30\n")))
+        << saved;
+    EXPECT_EQ(frame->GetParser().GetFileName(), path) << "the new program is loaded";
 }
 
 TEST_F(ProgramEditingFrameTest, CreateCancelledInTheFileDialogMakesNothing)
@@ -157,13 +202,13 @@ TEST_F(ProgramEditingFrameTest, ExternalEditorGetsThePathAsOneArgument)
     EXPECT_EQ(op.opened, 0) << "no internal editor";
     EXPECT_EQ(frame->GetParser().GetFileName(), path);
 
-    // A new program for the external editor holds the header, lines ended by CR.
+    // A new program for the external editor holds the header, lines ended by LF.
     const std::string created = (root_.Path() / "new one.nc").string();
     EXPECT_TRUE(frame->EditNcFile(created, true));
     EXPECT_EQ(editor.Arguments(), std::vector<std::string>{created});
     EXPECT_TRUE(std::regex_match(root_.Read("new one.nc"),
-                                 std::regex("\\(NC-Program created by Corvanto2\\)\r\\(created [0-9:]{8} on "
-                                            "[0-9]{4}-[0-9]{2}-[0-9]{2}\\)\r%\r")));
+                                 std::regex("\\(NC-Program created by Corvanto2\\)\n\\(created [0-9:]{8} on "
+                                            "[0-9]{4}-[0-9]{2}-[0-9]{2}\\)\n%\n")));
 
     TheGuiParameters.ExternEditorPath = (root_.Path() / "no such editor").string();
     EXPECT_FALSE(frame->EditNcFile(created, false));

@@ -5,7 +5,9 @@
 // and loads files and new-program headers; the text editor ends with Save or Cancel; a line
 // chosen in the code list becomes the start line only while no program runs, and only once.
 #include "app/FrameIds.h"
+#include "core/ColourContrast.h"
 #include "core/GuiParameters.h"
+#include "core/MessageSink.h"
 #include "machine/BackEnd.h"
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
@@ -15,6 +17,7 @@
 #include "runctlgui/RichTextDisplay.h"
 #include "runctlgui/TextDisplay.h"
 #include "runctlgui/TextEditor.h"
+#include "coregui/MessageList.h"
 #include "coregui/myTextCtrl.h"
 
 #include "DialogOperator.h"
@@ -23,6 +26,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/stc/stc.h>
+#include <wx/uiaction.h>
 
 #include <regex>
 
@@ -90,6 +94,76 @@ TEST_F(ProgramViewsTest, CodeListMarksTheRunningAndTheErrorLine)
     window->Destroy();
 }
 
+TEST_F(ProgramViewsTest, TheCodeListHighlightsOneWholeRowMarksTheErrorRedAndShowsLongLinesAsToolTips)
+{
+    const std::string comment = "(a comment far too long for the list: " + std::string(120, 'x') + ")";
+    std::string text = "%\nG1 X1 Y1 F300\n" + comment + "\n";
+    for (int line = 4; line <= 12; ++line) text += "G1 X" + std::to_string(line) + "\n";
+    frame->LoadNcFile(root_.Write("rows.nc", text).string(), "");
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : list->GetChildren())
+        if (!rows || child->GetSize().x * child->GetSize().y > rows->GetSize().x * rows->GetSize().y) rows = child;
+    ASSERT_NE(rows, nullptr);
+    const auto rowCentre = [&](long item) {
+        wxRect r;
+        list->GetItemRect(item, r);
+        return list->ClientToScreen(wxPoint(r.x + std::min(r.width, list->GetClientSize().x) / 2, r.y + r.height / 2));
+    };
+    // A click on line 6 of the loaded program (line 1 was selected by the load).
+    wxUIActionSimulator mouse;
+    const wxPoint sixth = rowCentre(5);
+    mouse.MouseMove(sixth.x, sixth.y);
+    mouse.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() == 6; }));
+    PumpPending();
+    EXPECT_EQ(list->GetSelectedItemCount(), 1) << "one row highlighted";
+    EXPECT_EQ(list->GetFocusedItem(), 5) << "the focus is on that row too";
+    EXPECT_GE(list->GetColumnWidth(0), list->GetClientSize().x) << "the highlight spans the list";
+    SaveScreenshot(frame, "clicked");
+
+    // The long line is read whole as the tool tip where the mouse rests on it.
+    const wxPoint third = rowCentre(2);
+    mouse.MouseMove(third.x, third.y);
+    EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText() == wxString::FromUTF8(comment); }))
+        << rows->GetToolTipText();
+    const wxPoint second = rowCentre(1);
+    mouse.MouseMove(second.x, second.y);
+    EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText().empty(); })) << "a short line needs none";
+
+    // A program with an error in line 4: marked red, not hidden under the selection.
+    frame->LoadNcFile(root_.Write("bad.nc", "%\nG0 X1\nG1 X2 F100\nG1 X3 Q\nM30\n").string(), "");
+    ASSERT_EQ(list->GetMode(), TextDisplay::ModeError);
+    EXPECT_EQ(list->GetErrorLine(), 4);
+    EXPECT_FALSE(list->IsSelected(3)) << "the error line shows its red";
+    EXPECT_EQ(list->GetSelectedItemCount(), 0);
+    SaveScreenshot(frame, "error");
+}
+
+TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeAsItsToolTip)
+{
+    auto* messagesList = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
+    ASSERT_NE(messagesList, nullptr);
+    const std::string message =
+        "A message as long as an error text with the file it names: /home/operator/jobs/2024/customer/part-17/"
+        "pocket-and-holes-final-version.nc line 12345";
+    Print("short");
+    Print(message);
+    ASSERT_TRUE(PumpUntil([&] { return messagesList->GetItemCount() == 2 && !messagesList->IsUpdatePending(); }));
+    ASSERT_TRUE(PumpUntil([&] { return messagesList->IsShownOnScreen(); }));
+    wxWindow* rows = nullptr;
+    for (wxWindow* child : messagesList->GetChildren())
+        if (!rows || child->GetSize().x * child->GetSize().y > rows->GetSize().x * rows->GetSize().y) rows = child;
+    ASSERT_NE(rows, nullptr);
+    wxRect r;
+    ASSERT_TRUE(messagesList->GetItemRect(1, r));
+    const wxPoint at = messagesList->ClientToScreen(wxPoint(messagesList->GetClientSize().x / 2, r.y + r.height / 2));
+    wxUIActionSimulator().MouseMove(at.x, at.y);
+    EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText() == wxString::FromUTF8(message); }))
+        << rows->GetToolTipText();
+}
+
 TEST_F(ProgramViewsTest, CodeListShowsUtf8OrWindows1252AndKeepsTheStoredBytes)
 {
     const std::string path = root_.Write("text.nc", "%\n(\xC3\x96l f\xC3\xBCr \xE2\x82\xAC)\n(\xD6l \x80 \x81)\nG1 X1\n").string();
@@ -136,18 +210,39 @@ TEST_F(ProgramViewsTest, CodeListCutsLongLinesForShowing)
         SCOPED_TRACE(cases[i].what);
         EXPECT_EQ(list->GetItemText(static_cast<long>(i + 1)), cases[i].text);
     }
-    EXPECT_EQ(list->GetColumnWidth(0), TextDisplay::PixelsPerByte * static_cast<int>(shown));
+    // As wide as the longest line shown, within what the toolkit draws.
+    EXPECT_EQ(list->GetColumnWidth(0), TextDisplay::MaxColumnWidth);
     EXPECT_LE(list->GetColumnWidth(0), 32767);
+    list->SetText(nullptr);
+    window->Destroy();
+}
+
+TEST_F(ProgramViewsTest, TheCodeListIsAsWideAsTheProgramNotAsTheMacrosARunAppends)
+{
+    // The program's lines are short; a macro the run reads into the store has a long one.
+    TextControl store;
+    ASSERT_EQ(store.LoadFile(root_.Write("short.nc", "%\nG0 X1\nM30\n").string()), 1);
+    auto* window = new wxFrame(nullptr, wxID_ANY, "code list", wxDefaultPosition, wxSize(400, 300));
+    auto* list = new CodeList(window, wxID_ANY);
+    list->SetText(&store);
+    window->Show();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
+    ASSERT_GT(store.LoadFile(root_.Write("macro.txt", "(" + std::string(300, 'm') + ")\n").string()), 3);
+    list->FitColumn();
+    EXPECT_EQ(list->GetItemCount(), 3) << "the macro is not listed";
+    EXPECT_EQ(list->GetColumnWidth(0), list->GetClientSize().x) << "no side-ways scrolling";
     list->SetText(nullptr);
     window->Destroy();
 }
 
 TEST_F(ProgramViewsTest, EditorColoursEachKindOfLineAsTheSettingsSay)
 {
-    // Every settings entry its own colour; a few font styles.
+    // Every settings entry its own colour, each reading well on the white background
+    // chosen; a few font styles.
+    TheGuiParameters.BackColorNorm = RgbColour{255, 255, 255};
     for (int n = 0; n < NumSyntaxElements; ++n)
         TheGuiParameters.Color[static_cast<std::size_t>(n)] =
-            RgbColour{static_cast<std::uint8_t>(10 * n), static_cast<std::uint8_t>(250 - 10 * n), 77};
+            RgbColour{static_cast<std::uint8_t>(3 * n), static_cast<std::uint8_t>(100 - 3 * n), 77};
     TheGuiParameters.Style[SyntaxMovingGs] = 1;
     TheGuiParameters.Style[SyntaxComment] = 3;
     TheGuiParameters.Style[SyntaxNumber] = 0;
@@ -205,6 +300,37 @@ TEST_F(ProgramViewsTest, EditorColoursEachKindOfLineAsTheSettingsSay)
     SaveScreenshot(&editor);
 }
 
+TEST_F(ProgramViewsTest, EveryStyleOfTheEditorReadsOnItsBackground)
+{
+    // The settings as a first start has them: a black editor, and colours made for a
+    // light one (numbers and axis letters black). The loaded program opens in the editor
+    // by the program page's edit button.
+    TheGuiParameters = GuiParameters();
+    const std::string path = root_.Write("part.nc", "%\nN10 G0 X1.5 Y2 (start)\nG1 Z-1 F300 S1000 M3\nM30\n").string();
+    frame->LoadNcFile(path, "");
+    DialogOperator op;
+    int checked = 0;
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        auto* editor = dynamic_cast<GCodeEditor*>(&d);
+        ASSERT_NE(editor, nullptr);
+        wxStyledTextCtrl* stc = editor->GetView()->GetEditor();
+        for (int style = 0; style < NumGCodeStyles; ++style) {
+            const wxColour fore = stc->StyleGetForeground(style);
+            const wxColour back = stc->StyleGetBackground(style);
+            const double ratio = ContrastRatio(RgbColour{fore.Red(), fore.Green(), fore.Blue()},
+                                               RgbColour{back.Red(), back.Green(), back.Blue()});
+            EXPECT_GE(ratio, ReadableContrast) << "style " << style << ": " << fore.GetAsString().utf8_string()
+                                               << " on " << back.GetAsString().utf8_string();
+            ++checked;
+        }
+        SaveScreenshot(&d);
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+    ASSERT_TRUE(MouseClick(frame->FindWindow(ID_BITMAPBUTTON9))) << "the edit button";
+    ASSERT_TRUE(PumpUntil([&] { return op.steps.empty(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(checked, NumGCodeStyles);
+}
+
 TEST_F(ProgramViewsTest, EditorLayoutFollowsTheRulerWidth)
 {
     TheGuiParameters.RULER_WIDTH = 20;
@@ -243,8 +369,8 @@ TEST_F(ProgramViewsTest, EditorLoadsFilesAndNewProgramHeaders)
 
     view->LoadFile((root_.Path() / "new.nc").string(), true);
     const std::string header = view->GetText().utf8_string();
-    EXPECT_TRUE(std::regex_match(header, std::regex("\\(NC-Program created by Corvanto2\\)\r"
-                                                    "\\(created [0-2][0-9]:[0-5][0-9]:[0-6][0-9] on [0-9]{4}-[01][0-9]-[0-3][0-9]\\)\r%\r")))
+    EXPECT_TRUE(std::regex_match(header, std::regex("\\(NC-Program created by Corvanto2\\)\n"
+                                                    "\\(created [0-2][0-9]:[0-5][0-9]:[0-6][0-9] on [0-9]{4}-[01][0-9]-[0-3][0-9]\\)\n%\n")))
         << header;
     EXPECT_TRUE(view->IsEditMode());
 }

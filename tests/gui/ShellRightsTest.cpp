@@ -16,6 +16,7 @@
 #include "DialogOperator.h"
 #include "FakeDesktop.h"
 #include "FrameFixture.h"
+#include "UserFrameFixture.h"
 
 #include <gtest/gtest.h>
 
@@ -33,32 +34,10 @@ using namespace FrameIds;
 
 namespace {
 
-const char* const NoRights =
-    "You have no rights for this operation. Please tryto login as different user or administrator.";
+const char* const NoRights = NoRightsMessage;
 
-class ShellTest : public Corvanto2FrameTest {
+class ShellTest : public UserFrameTest {
 protected:
-    void SetUp() override
-    {
-        // The user management exists before the window, as the application makes it.
-        users_ = std::make_unique<UserManagement>();
-        TheUserManagement = users_.get();
-        Corvanto2FrameTest::SetUp();
-    }
-    void TearDown() override
-    {
-        Corvanto2FrameTest::TearDown();
-        TheUserManagement = nullptr;
-        users_.reset();
-        TheGuiParameters = GuiParameters();
-    }
-    // Makes an ordinary user holding exactly these rights current.
-    void LogInWith(std::initializer_list<int> rights)
-    {
-        users_->RemoveRightsOfUser(kUserDefault);
-        for (int right : rights) users_->AddEntry(kUserDefault, right);
-        users_->SetCurrentUser(kUserDefault);
-    }
     bool MenuEnabled(wxWindowID id) const { return frame->GetKeptMenuBar()->IsEnabled(id); }
     wxCheckBox* SoftLimitBox(wxWindowID id) const { return dynamic_cast<wxCheckBox*>(frame->FindWindow(id)); }
     void SelectPage(int page)
@@ -72,8 +51,6 @@ protected:
         frame->ProcessWindowEvent(command);
     }
     std::string Log() const { return root_.Read("log.txt"); }
-
-    std::unique_ptr<UserManagement> users_;
 };
 
 // The hotkey table as the modal sections see it.
@@ -221,14 +198,24 @@ TEST_F(ShellTest, KeyboardToolStartsTheConfiguredProgramOnce)
 {
     TempDir bin;
     ArgvRecorder keyboard(bin, "keyboard");
-    // A program that cannot start is tried again at the next press.
+    // A program that cannot start is told to the operator, and tried again at the next
+    // press.
     TheGuiParameters.OnScreenKeyboard = (bin.Path() / "missing").string();
     CloseFrame();
     frame = new Corvanto2Frame(nullptr);
     frame->Show();
+    messages.clear();
     Command(ID_TOOL_KEYB);
     EXPECT_NE(Log().find("on-screen keyboard \"" + TheGuiParameters.OnScreenKeyboard + "\" not started"),
               std::string::npos);
+    ASSERT_EQ(messages.size(), 1u) << "the operator is told";
+    EXPECT_EQ(messages[0].caption, "On-screen keyboard");
+    EXPECT_NE(messages[0].text.find("\"" + TheGuiParameters.OnScreenKeyboard +
+                                    "\" could not be started: the program is not installed"),
+              std::string::npos)
+        << messages[0].text;
+    Command(ID_TOOL_KEYB);
+    EXPECT_EQ(messages.size(), 2u) << "tried again";
 
     TheGuiParameters.OnScreenKeyboard = keyboard.Program().string();
     CloseFrame();
@@ -259,14 +246,16 @@ TEST_F(ShellTest, ManualsOpenThroughTheDesktopOrSayWhyNot)
         EXPECT_NE(Log().find("Open PDF: " + manual.string()), std::string::npos);
     }
     {
-        // The reference manual is missing.
+        // The reference manual is the one the program ships: a PDF written for it.
         FakeDesktop desktop;
-        DialogOperator op;
-        op.boxAnswers = {wxID_OK};
         Command(ID_MENU_REFERENCE_MANUAL);
-        ASSERT_EQ(op.boxes.size(), 1u);
-        EXPECT_EQ(op.boxes[0].caption, "Error opening manual");
-        EXPECT_FALSE(desktop.Opener().WasRun());
+        ASSERT_TRUE(desktop.Opener().WaitForRun());
+        const std::string shipped = GetResourceSubDir("Help") + "/Corvanto2_ReferenceManualEnglish.pdf";
+        EXPECT_EQ(desktop.Opener().Arguments(), std::vector<std::string>{shipped});
+        std::ifstream pdf(shipped, std::ios::binary);
+        const std::string bytes{std::istreambuf_iterator<char>(pdf), std::istreambuf_iterator<char>()};
+        EXPECT_EQ(bytes.rfind("%PDF-1.", 0), 0u);
+        EXPECT_NE(bytes.find("/Title (Corvanto2 Reference Manual: G-code and macros)"), std::string::npos);
     }
     // Without the right, the command refuses aloud.
     LogInWith({});

@@ -295,4 +295,32 @@ TEST_F(PromptTest, BreakpointAsksForConfirmation)
     EXPECT_TRUE(gui_->ShowAskDialog());
 }
 
+TEST_F(PromptTest, TheBreakpointShowsTheCommentsOfItsLine)
+{
+    const std::string press = "Press OK to continue or Cancel to abort.";
+    struct Case {
+        const char* name;
+        const char* line;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"no comment", "M0", press},
+        {"a comment after it", "M0 (Turn the part over)", "Turn the part over\n\n" + press},
+        {"before it, blanks trimmed", "(  check the clamps ) M0", "check the clamps\n\n" + press},
+        {"two comments joined", "M0 (tool 2) (6 mm end mill)", "tool 2 6 mm end mill\n\n" + press},
+        {"an empty comment", "M0 ( )", press},
+        {"the next line's comment is not this one's", "M0\n(later)", press},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        operator_.shown.clear();
+        operator_.reply = {AskResultOk, {}};
+        const RunResult result = Ask(std::string("%\n") + c.line + "\nG0 X1\n");
+        ASSERT_EQ(result.code, 0) << result.message;
+        ASSERT_EQ(operator_.shown.size(), 1u);
+        EXPECT_EQ(operator_.shown[0].title, "M0/M1 Breakpoint");
+        EXPECT_EQ(operator_.shown[0].message, c.message);
+    }
+}
+
 } // namespace

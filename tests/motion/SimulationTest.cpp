@@ -431,6 +431,88 @@ TEST_F(SimulationTest, G74PutsTheMaskedAxesAtTheirReferenceAtOnce)
     }
 }
 
+TEST_F(SimulationTest, HomingMovesEachAxisInTurnToWhereItsSwitchPutsItAtItsHomingSpeed)
+{
+    // Z first (order 0: Z, X, Y, A): Z has its switch at the upper end, X at the lower
+    // end, Y none (declared at its home position), A is left out of homing all.
+    MessageLines messages;
+    TheMachineConfig.HomingOrder = 0;
+    struct AxisHoming {
+        int mode;
+        double refVelocity;
+        bool excluded;
+    };
+    const AxisHoming axes[] = {{1, 20.0, false}, {0, 10.0, false}, {2, 25.0, false}, {3, 5.0, true}};
+    for (int axis = 0; axis < 4; ++axis) {
+        AxisParams& params = TheMachineConfig.Axes[static_cast<std::size_t>(axis)];
+        params.HomeSwitchMode = axes[axis].mode;
+        params.RefVelocity = axes[axis].refVelocity;
+        params.HomeExclude = axes[axis].excluded;
+        params.HomePosition = 7.0;
+    }
+    machine->DirectMove(Vec(50, 40, 20, 3), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    ASSERT_FALSE(SimState->TestFlag(HomedFlag));
+
+    std::vector<AxisVector> path;
+    clock.onTick = [&] { path.push_back(machine->GetCurrentPosition()); };
+    machine->HomeAxes(-1);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    clock.onTick = nullptr;
+    ExpectNear(machine->GetCurrentPosition(), Vec(0, 7, 100, 7), 1e-12);
+    EXPECT_TRUE(SimState->TestFlag(HomedFlag));
+    EXPECT_TRUE(machine->GetOutput(27)) << "machine homed";
+    // Z's 80 up at 25/s (320 ticks), then X's 50 down at 20/s (250 ticks): Z reaches its
+    // end before X moves; Y and A, declared, never move on the way.
+    ASSERT_EQ(path.size(), 320u + 250u);
+    // (A tick shows the position at its start.)
+    EXPECT_NEAR(path[320][2], 100.0, 1e-9);
+    EXPECT_NEAR(path[320][0], 50.0, 1e-9);
+    EXPECT_LT(path[321][0], 50.0);
+    for (const AxisVector& p : path) {
+        EXPECT_EQ(p[1], 40.0);
+        EXPECT_EQ(p[3], 3.0);
+    }
+    EXPECT_EQ(messages.Lines(), (std::vector<std::string>{"Homing axis Z", "Homing axis X"}));
+
+    // One axis alone moves that axis; the machine stays homed.
+    machine->DirectMove(Vec(50, 40, 20, 3), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    machine->HomeAxes(1 << 2);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    ExpectNear(machine->GetCurrentPosition(), Vec(50, 40, 100, 3), 1e-12);
+}
+
+TEST_F(SimulationTest, AHomingThatIsStoppedOrRefusedLeavesTheMachineNotHomed)
+{
+    MessageLines messages;
+    for (int axis = 0; axis < 4; ++axis) {
+        AxisParams& params = TheMachineConfig.Axes[static_cast<std::size_t>(axis)];
+        params.HomeSwitchMode = 1;
+        params.RefVelocity = 10.0;
+    }
+    // Stopped on the way.
+    machine->DirectMove(Vec(50, 40, 20, 3), 0.0, 1000.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    clock.ticks = 0;
+    clock.HoldFrom(10);
+    machine->HomeAxes(-1);
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks >= 10; }));
+    machine->StopJog();
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    clock.Release();
+    EXPECT_FALSE(SimState->TestFlag(HomedFlag));
+    EXPECT_GT(machine->GetCurrentPosition()[2], 0.0) << "it stopped on the way";
+
+    // An axis of an unknown switch mode is refused: not homed, and told.
+    TheMachineConfig.Axes[0].HomeSwitchMode = 9;
+    machine->HomeAxes(-1);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_FALSE(SimState->TestFlag(HomedFlag));
+    const std::vector<std::string> lines = messages.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Homing axis X refused: unknown home switch mode 9"), lines.end());
+}
+
 TEST_F(SimulationTest, TheSpindleFollowsSAndM3M4M5WithinTheToolsHighestSpeed)
 {
     RunAndWait([](Simulation& m, const std::string*) {

@@ -40,8 +40,8 @@ TEST_F(CoordFormatTest, PositionTextAndUnitFollowTheDisplayUnitAndTheAxisKind)
         {"mm keeps three decimals and its zeros", false, 0, 25.4, "25.400", "mm"},
         {"inch: 25.4 mm is one inch", true, 0, 25.4, "1.00000", "inch"},
         {"inch, negative", true, 2, -12.7, "-0.50000", "inch"},
-        {"rotary in degrees whatever the unit", true, 3, 90.0, "90.000", "^0"},
-        {"rotary in metric display", false, 3, -45.5, "-45.500", "^0"},
+        {"rotary in degrees whatever the unit", true, 3, 90.0, "90.000", "\u00B0"},
+        {"rotary in metric display", false, 3, -45.5, "-45.500", "\u00B0"},
     };
     for (const auto& c : cases) {
         TheGeneralConfig.DisplayInch = c.inch;

@@ -24,15 +24,40 @@ std::tm SampleTime()
 
 } // namespace
 
-TEST(ProgramEditing, NewProgramHasThreeLinesEndedByCarriageReturns)
+TEST(ProgramEditing, NewProgramHasThreeLinesEndedByLineFeeds)
 {
     EXPECT_EQ(NewProgramHeader("Mill 100%", SampleTime(), false),
-              "(NC-Program created by Mill 100%)\r(created 09:05:03 on 2026-03-07)\r%\r");
+              "(NC-Program created by Mill 100%)\n(created 09:05:03 on 2026-03-07)\n%\n");
 
     TempDir dir;
     const std::string path = (dir.Path() / "new.nc").string();
     ASSERT_TRUE(CreateProgramFile(path, "App", SampleTime()));
-    EXPECT_EQ(dir.Read("new.nc"), "(NC-Program created by App)\r(created 09:05:03 on 2026-03-07)\r%\r");
+    EXPECT_EQ(dir.Read("new.nc"), "(NC-Program created by App)\n(created 09:05:03 on 2026-03-07)\n%\n");
+}
+
+TEST(ProgramEditing, ASavedProgramHasOneLineEndThroughout)
+{
+    struct Case {
+        const char* name;
+        std::string text;
+        std::string saved;
+    };
+    const Case cases[] = {
+        {"line feeds stay", "%\nG0 X1\n", "%\nG0 X1\n"},
+        {"typed lines after a header of carriage returns", "(a)\r%\rG0 X1\nG1 X2\n", "(a)\r%\rG0 X1\rG1 X2\r"},
+        {"a file of CR LF keeps them", "%\r\nG0 X1\nG1 X2\r\n", "%\r\nG0 X1\r\nG1 X2\r\n"},
+        {"the last line gets its line end", "%\nG0 X1\nM30", "%\nG0 X1\nM30\n"},
+        {"one line without an end", "M30", "M30\n"},
+        {"empty", "", ""},
+    };
+    TempDir dir;
+    const std::string path = (dir.Path() / "part.nc").string();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(UnifyLineEnds(c.text), c.saved);
+        ASSERT_TRUE(SaveProgramText(path, c.text));
+        EXPECT_EQ(dir.Read("part.nc"), c.saved);
+    }
 }
 
 TEST(ProgramEditing, SavedTextIsAsciiWithUnderscores)

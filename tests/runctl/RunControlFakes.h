@@ -67,7 +67,7 @@ public:
         Log("Ask");
         return answer;
     }
-    void StopTimer1() override { Log("StopTimer"); }
+    void SetPromptShown(bool shown) override { Log(shown ? "Prompt on" : "Prompt off"); }
     void StartTimer1() override { Log("StartTimer"); }
     void ExecuteCommandLine(const std::string& text) override { Log("Execute " + text); }
     bool IsMachineReady() override { return ready; }
@@ -82,6 +82,7 @@ public:
     void EnableJogging() override {}
     void RefreshSurfaceDisplay() override {}
     void UpdatePartCounter() override {}
+    void CountFinishedPart() override { Log("Part finished"); }
     void ShowDeferredStopNotice() override { Log("DeferredStopNotice"); }
     void CloseNotification() override {}
     void RunStartupMacro() override { Log("StartupMacro"); }

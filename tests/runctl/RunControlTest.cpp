@@ -129,6 +129,7 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
         EXPECT_EQ(host.printed, c.printed);
         EXPECT_EQ(host.Saw("Load next.nc"), c.printed == completed)
             << "only a program that went to its end makes way for the next file of the drop folder";
+        EXPECT_EQ(host.Saw("Part finished"), c.printed == completed) << "and counts a part";
     }
 }
 
@@ -166,6 +167,7 @@ TEST_F(RunControlTest, AnMdiRunEndsAsItsLastTextEnded)
         EXPECT_EQ(caseState.GetFlags(), PrgExecState::Stopped) << "the program's state comes back";
         EXPECT_EQ(host.printed, c.printed);
         EXPECT_TRUE(host.Saw(c.ended));
+        EXPECT_FALSE(host.Saw("Part finished")) << "an MDI run makes no part";
     }
 }
 
@@ -215,8 +217,8 @@ TEST_F(RunControlTest, APausedRunAsksAndGoesOnOrBreaks)
         backEnd.flags = BackEnd::statePause;
         host.answer = answer;
         run.EndOfRun(backEnd, 3);
-        EXPECT_EQ(host.log, (std::vector<std::string>{"StopTimer", "Ask", "StartTimer"}))
-            << "the timer holds still while the question is shown";
+        EXPECT_EQ(host.log, (std::vector<std::string>{"Prompt on", "Ask", "Prompt off", "StartTimer"}))
+            << "the poll knows the question stands while it is shown";
         EXPECT_EQ(backEnd.commands, std::vector<std::string>{answer ? "Resume" : "Break"});
         EXPECT_TRUE(state.IsRunning()) << "the program state stays running";
     }

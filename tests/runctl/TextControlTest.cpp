@@ -130,6 +130,9 @@ TEST(TextControl, NumbersFilesInBlocksAndReadsEachFileOnce)
     AppendBlock(expected, {});
     EXPECT_EQ(Keys(text), expected);
     EXPECT_EQ(text.GetMaxLineLength(), 4);
+    EXPECT_EQ(text.GetFileMaxLineLength(2), 1) << "the first file's own longest line";
+    EXPECT_EQ(text.GetFileMaxLineLength(7), 4);
+    EXPECT_EQ(text.GetFileMaxLineLength(4), 0) << "no file holds it";
 
     const std::pair<int, const char*> ranges[] = {
         {1, "1..3"}, {3, "1..3"}, {6, "6..7"}, {7, "6..7"},

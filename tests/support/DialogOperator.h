@@ -3,7 +3,9 @@
 // For GUI tests: plays the operator at the modal dialogs that the code under test opens.
 //
 // Message boxes (the toolkit's native ones, which keys from the program cannot reach
-// reliably) are recorded and answered from `boxAnswers` without being shown. Every other
+// reliably) are recorded and answered from `boxAnswers` without being shown; with
+// `boxStandsUntil` set, a box stands (its modal loop runs, as a shown box's does) until
+// that condition holds, at most 10 s, and is answered then. Every other
 // modal dialog is shown for real; while it is up, the scripted steps run in turn, one try
 // every 50 ms, pressing real keys (wxUIActionSimulator). A step returns true when it is
 // done; a step that ends the dialog (ClosingKey) is done when the dialog closes. Keys are
@@ -14,6 +16,8 @@
 // closes; the steps then go on in the first.
 //
 // GUI thread only.
+
+#include "ToolkitPump.h"
 
 #include <gtest/gtest.h>
 
@@ -34,6 +38,25 @@
 
 class DialogOperator : public wxModalDialogHook {
 public:
+    // The focus on the window, and the pointer over its dialog: on a server without a window
+    // manager the keys go to the window under the pointer, which an earlier test may have
+    // left anywhere. True once both stand; until then each call moves one of them.
+    static bool FocusForKeys(wxWindow* window)
+    {
+        if (!window) return false;
+        if (wxWindow::FindFocus() == window) {
+            const wxRect dialog = wxGetTopLevelParent(window)->GetScreenRect();
+            if (!dialog.Contains(wxGetMousePosition())) {
+                const wxRect r = window->GetScreenRect();
+                wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+                return false;
+            }
+            return true;
+        }
+        window->SetFocus();
+        return false;
+    }
+
     using Clock = std::chrono::steady_clock;
     using Finder = std::function<wxWindow*(wxDialog&)>;
 
@@ -76,7 +99,7 @@ public:
                 *last = Clock::now();
                 return false;
             }
-            if (!Focus(ctrl) || (*sent && Clock::now() - *last < kRetype)) return false;
+            if (!FocusForKeys(ctrl) || (*sent && Clock::now() - *last < kRetype)) return false;
             *sent = true;
             *last = Clock::now();
             ctrl->SelectAll();
@@ -145,7 +168,7 @@ public:
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
             if (wxWindow::FindFocus() == next(d)) return true;
-            if (!Focus(field(d)) || !Due(*last)) return false;
+            if (!FocusForKeys(field(d)) || !Due(*last)) return false;
             wxUIActionSimulator().Char(key);
             return false;
         }};
@@ -155,7 +178,7 @@ public:
     {
         auto last = std::make_shared<Clock::time_point>();
         return {[=](wxDialog& d) {
-                    if (field && !Focus(field(d))) return false;
+                    if (field && !FocusForKeys(field(d))) return false;
                     if (Due(*last)) wxUIActionSimulator().Char(key);
                     return false;
                 },
@@ -167,6 +190,7 @@ public:
     std::deque<Step> steps;
     // Runs when a shown dialog opens, before the steps: to note what it shows.
     std::function<void(wxDialog&)> onOpen;
+    std::function<bool()> boxStandsUntil;
     int opened = 0;
 
 protected:
@@ -181,6 +205,7 @@ protected:
             }
             const int answer = boxAnswers.front();
             boxAnswers.pop_front();
+            if (boxStandsUntil) Stand(boxStandsUntil);
             return answer;
         }
         ++opened;
@@ -214,18 +239,17 @@ private:
         ADD_FAILURE() << why;
         return true;
     }
-    static bool Focus(wxWindow* window)
-    {
-        if (!window) return false;
-        if (wxWindow::FindFocus() == window) return true;
-        window->SetFocus();
-        return false;
-    }
     static bool Due(Clock::time_point& last)
     {
         if (Clock::now() - last < kResend) return false;
         last = Clock::now();
         return true;
+    }
+
+    // Runs the toolkit's loop, as a modal box does, until `done` holds or the time is up.
+    static void Stand(const std::function<bool()>& done)
+    {
+        if (!PumpToolkitUntil(done, kGiveUp)) ADD_FAILURE() << "what the standing box waited for did not come";
     }
 
     void Tick()

@@ -1,18 +1,38 @@
 #include "Screenshot.h"
+#include "ToolkitPump.h"
 
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
 #include <gtk/gtk.h>
 
-#include <wx/app.h>
-#include <wx/evtloop.h>
-
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
+#include <vector>
 
 namespace {
+
+// The last picture written, to tell a stale copy of it from a new one.
+struct LastPicture {
+    std::string test;
+    std::string file;
+    int width = 0;
+    int height = 0;
+    std::vector<unsigned char> pixels;
+};
+LastPicture& Last()
+{
+    static LastPicture last;
+    return last;
+}
+
+std::string RunningTest()
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
+}
 
 // The artefact's file, named after the running test; an earlier picture of that name is
 // removed.
@@ -22,12 +42,38 @@ std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, c
     const std::filesystem::path folder = env && *env ? std::filesystem::path(env) : defaultFolder;
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
-    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = std::string(test->test_suite_name()) + "." + test->name();
+    std::string name = RunningTest();
     if (!suffix.empty()) name += "-" + suffix;
     const std::filesystem::path file = folder / (name + ".png");
     std::filesystem::remove(file, ec);
     return file;
+}
+
+// The picture's pixels, row by row without padding.
+std::vector<unsigned char> Pixels(GdkPixbuf* picture)
+{
+    const int width = gdk_pixbuf_get_width(picture);
+    const int height = gdk_pixbuf_get_height(picture);
+    const int rowBytes = width * gdk_pixbuf_get_n_channels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const guchar* data = gdk_pixbuf_read_pixels(picture);
+    std::vector<unsigned char> pixels;
+    pixels.reserve(static_cast<size_t>(rowBytes) * static_cast<size_t>(height));
+    for (int y = 0; y < height; ++y) pixels.insert(pixels.end(), data + y * stride, data + y * stride + rowBytes);
+    return pixels;
+}
+
+// A picture of another test with the same pixels is a stale copy: the running test fails.
+void CheckNotStale(GdkPixbuf* picture, const std::filesystem::path& file)
+{
+    LastPicture now{RunningTest(), file.filename().string(), gdk_pixbuf_get_width(picture),
+                    gdk_pixbuf_get_height(picture), Pixels(picture)};
+    LastPicture& last = Last();
+    if (!last.test.empty() && last.test != now.test && last.width == now.width && last.height == now.height &&
+        last.pixels == now.pixels)
+        ADD_FAILURE() << "the picture " << now.file << " equals the picture of " << last.file
+                      << ": it shows an earlier window, not the one it names";
+    last = std::move(now);
 }
 
 // The area of the screen as the server shows it now, saved as PNG.
@@ -38,11 +84,31 @@ bool SaveArea(int x, int y, int width, int height, const std::filesystem::path& 
     gdk_display_sync(display);
     GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
     if (!picture) return false;
+    CheckNotStale(picture, file);
     GError* error = nullptr;
     const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr);
     if (error) g_error_free(error);
     g_object_unref(picture);
     return saved;
+}
+
+// Counts the toplevel's draws and the frames GTK has finished after one: a draw renders
+// into GTK's buffer, the end of the frame's paint phase puts it on the window.
+struct PaintWatch {
+    int draws = 0;
+    int paintedDraws = 0;
+};
+
+gboolean OnDraw(GtkWidget*, cairo_t*, gpointer data)
+{
+    ++static_cast<PaintWatch*>(data)->draws;
+    return FALSE;
+}
+
+void OnAfterPaint(GdkFrameClock*, gpointer data)
+{
+    auto* watch = static_cast<PaintWatch*>(data);
+    watch->paintedDraws = watch->draws;
 }
 
 } // namespace
@@ -53,36 +119,62 @@ bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem
     return SaveArea(x, y, width, height, ArtefactFile(defaultFolder, suffix));
 }
 
-bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix)
+bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix,
+                      const std::function<void()>& drawn)
 {
     const std::filesystem::path file = ArtefactFile(defaultFolder, suffix);
 
-    // The window stands on the screen (a window shown just now is mapped by the server a
-    // little later) and whatever waits to be drawn is drawn, and the server has done it.
     GdkDisplay* display = gdk_display_get_default();
     if (!display) return false;
-    GtkWidget* widget = window->GetHandle();
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    GtkWidget* widget = gtk_widget_get_toplevel(window->GetHandle());
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
     const auto pump = [&] {
         gdk_display_sync(display);
-        if (wxEventLoopBase* loop = wxEventLoopBase::GetActive()) loop->YieldFor(wxEVT_CATEGORY_ALL);
+        PumpToolkitPending();
     };
-    while (!(widget && gtk_widget_get_window(widget) && gdk_window_is_viewable(gtk_widget_get_window(widget))) &&
-           std::chrono::steady_clock::now() < end)
-        pump();
-    window->Refresh();
-    window->Update();
-    // GTK paints at its frame clock's next tick, a timer of its main loop: the loop runs
-    // for a few of those ticks.
-    const auto painted = std::chrono::steady_clock::now() + std::chrono::milliseconds(250);
-    while (std::chrono::steady_clock::now() < painted) {
-        pump();
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    gdk_display_sync(display);
+    const auto waitFor = [&](auto done) {
+        while (!done() && std::chrono::steady_clock::now() < end) {
+            pump();
+            if (!done()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        return done();
+    };
+    // The window stands on the screen: a window shown just now is mapped by the server a
+    // little later.
+    const auto viewable = [&] {
+        GdkWindow* gdkWindow = widget ? gtk_widget_get_window(widget) : nullptr;
+        return gdkWindow && gdk_window_is_viewable(gdkWindow);
+    };
+    if (!waitFor(viewable)) return false;
 
-    // From the root window: the window with everything drawn into it, child windows (the
-    // OpenGL view) included.
-    const wxRect rect = window->GetScreenRect();
+    // Then it draws itself whole, child windows (the OpenGL view) included, and GTK ends
+    // that frame: only then does the screen show it.
+    PaintWatch watch;
+    GdkFrameClock* clock = gtk_widget_get_frame_clock(widget);
+    const gulong drawHandler = g_signal_connect_after(widget, "draw", G_CALLBACK(OnDraw), &watch);
+    const gulong paintHandler = clock ? g_signal_connect(clock, "after-paint", G_CALLBACK(OnAfterPaint), &watch) : 0;
+    window->Refresh();
+    gtk_widget_queue_draw(widget);
+    const bool painted = waitFor([&] { return watch.paintedDraws > 0; });
+    g_signal_handler_disconnect(widget, drawHandler);
+    if (clock) g_signal_handler_disconnect(clock, paintHandler);
+    // What the paint handlers asked for at idle time, and what others draw.
+    pump();
+    if (drawn) drawn();
+    gdk_display_sync(display);
+    if (!painted) ADD_FAILURE() << "the window of " << file.filename() << " did not draw within 10 s";
+
+    // From the root window: the window with everything drawn into it. A top-level
+    // window's place is the server's (a native dialog, the file chooser, keeps the size
+    // of its own widget, not of the toolkit's window object).
+    wxRect rect = window->GetScreenRect();
+    if (window->IsTopLevel()) {
+        GdkWindow* gdkWindow = gtk_widget_get_window(widget);
+        gdk_window_get_origin(gdkWindow, &rect.x, &rect.y);
+        rect.width = gdk_window_get_width(gdkWindow);
+        rect.height = gdk_window_get_height(gdkWindow);
+    }
     return SaveArea(rect.x, rect.y, rect.width, rect.height, file);
 }
+
+void MarkLastScreenshotAsAnotherTests() { Last().test = "an earlier test"; }

@@ -5,19 +5,29 @@
 // $CORVANTO_ARTEFACTS when set, else in `defaultFolder` (created when missing).
 //
 // The picture is what the X server shows in the window's place once the window has
-// drawn: its pending paints are processed and the server has finished every request
-// before the screen is read, so a picture is never an earlier one or a blank. GUI thread
-// only.
+// drawn: the window is asked to draw itself whole, and the screen is read only after
+// GTK has finished that drawing (its frame clock's paint phase after the window's draw)
+// and the server has done every request. A window shown a moment before is therefore
+// taken as drawn, never as the blank or the earlier window the screen held in its place.
+// A picture with the very pixels of the previous test's picture is reported as a failure
+// of the running test (it would be a stale copy of another window). GUI thread only.
 
 #include <wx/window.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 
-// True when the picture was written.
-bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix = {});
+// True when the picture was written. `drawn`, when given, runs once the window has drawn
+// and before the screen is read: it draws what the window's paint leaves to others (the
+// 3D view, which draws from the application's idle handler).
+bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix = {},
+                      const std::function<void()>& drawn = {});
 
 // The same for an area of the screen, in screen coordinates: a window of another program
 // (the end-to-end tests' program), which the server has drawn by the time it is read.
 bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem::path& defaultFolder,
                       const std::string& suffix = {});
+
+// For the pictures' own test: the last picture counts as one of an earlier test.
+void MarkLastScreenshotAsAnotherTests();

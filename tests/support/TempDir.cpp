@@ -35,21 +35,38 @@ std::string TempDir::Read(const std::string& relative) const
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+namespace {
+
+void Remember(const char* name, bool& had, std::string& value)
+{
+    if (const char* old = std::getenv(name)) {
+        had = true;
+        value = old;
+    }
+}
+
+void Restore(const char* name, bool had, const std::string& value)
+{
+    if (had)
+        setenv(name, value.c_str(), 1);
+    else
+        unsetenv(name);
+}
+
+} // namespace
+
 TempDataRoot::TempDataRoot()
 {
-    if (const char* old = std::getenv("CORVANTO_DATA")) {
-        hadOld_ = true;
-        old_ = old;
-    }
+    Remember("CORVANTO_DATA", data_.had, data_.value);
+    Remember("CORVANTO_MACHINE_DATA", machine_.had, machine_.value);
     setenv("CORVANTO_DATA", Path().c_str(), 1);
+    setenv("CORVANTO_MACHINE_DATA", (Path() / "machine-wide").c_str(), 1);
 }
 
 TempDataRoot::~TempDataRoot()
 {
-    if (hadOld_)
-        setenv("CORVANTO_DATA", old_.c_str(), 1);
-    else
-        unsetenv("CORVANTO_DATA");
+    Restore("CORVANTO_DATA", data_.had, data_.value);
+    Restore("CORVANTO_MACHINE_DATA", machine_.had, machine_.value);
 }
 
 std::filesystem::path TestDataPath(const std::string& relative)

@@ -23,15 +23,21 @@ private:
 };
 
 // A temporary data root: CORVANTO_DATA points at a fresh folder while the object lives
-// and is restored afterwards.
+// and is restored afterwards, and CORVANTO_MACHINE_DATA at its sub-folder "machine-wide",
+// which is not made (what the program keeps machine-wide then stays in the data root; a
+// test that makes the folder has it used).
 class TempDataRoot : public TempDir {
 public:
     TempDataRoot();
     ~TempDataRoot();
 
 private:
-    bool hadOld_ = false;
-    std::string old_;
+    struct Saved {
+        bool had = false;
+        std::string value;
+    };
+    Saved data_;
+    Saved machine_;
 };
 
 // Where the fixtures under tests/data are.

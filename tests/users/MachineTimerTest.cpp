@@ -5,10 +5,15 @@
 #include "core/encryptions.h"
 
 #include "ParaFileFixture.h"
+#include "ScopedLogFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
 #include <string>
 
 namespace {
@@ -23,8 +28,27 @@ protected:
         StorageFile.Open("storage.txt");
     }
     void TearDown() override { TheGeneralConfig = GeneralConfig(); }
-    // A timer on the test's calendar.
-    MachineTimer Timer() { return MachineTimer([this] { return now_; }); }
+    // A timer on the test's calendar, with the second copy of the total in the test's
+    // store.
+    MachineTimer Timer() { return MachineTimer([this] { return now_; }, Store()); }
+    StoreRegistry Store() const { return StoreRegistry(store_.Path().string(), {}); }
+    static std::string Scrambled(std::int64_t seconds)
+    {
+        return encryptions::EncodeString(MachineTimer::FormatRunTime(seconds));
+    }
+    // The second copy as the store holds it; nothing when it has none.
+    std::optional<std::string> StoreCopy() const
+    {
+        std::string text;
+        if (!Store().ReadValue(StoreRegistry::SysRunName, text)) return std::nullopt;
+        return text;
+    }
+    std::string FileCopy()
+    {
+        std::string text;
+        GetParaString(StorageFile, "SysHiRooT", text);
+        return text;
+    }
     static void Busy(MachineTimer& timer, int ticks)
     {
         for (int i = 0; i < ticks; ++i) timer.Tick(true);
@@ -32,6 +56,7 @@ protected:
     }
 
     std::int64_t now_ = 1'800'000'000;
+    TempDir store_;
 };
 
 TEST(MachineTimerText, TimeTextsBothWays)
@@ -149,8 +174,9 @@ TEST_F(MachineTimerTest, LubricationIsDueByTimeOrTravelAndStartsItsIntervalsAgai
         TheGeneralConfig.LubeTotMins = c.totMins;
         TheGeneralConfig.LubeDistM = c.distM;
         SetParaDouble(StorageFile, "RunTime", 0);
-        SetParaString(StorageFile, "SysHiRooT",
-                      encryptions::EncodeString(MachineTimer::FormatRunTime(static_cast<std::int64_t>(c.totalSeconds))));
+        SetParaString(StorageFile, "SysHiRooT", Scrambled(static_cast<std::int64_t>(c.totalSeconds)));
+        // The total of this case alone: the store's copy of the case before goes.
+        std::filesystem::remove(store_.Path() / StoreRegistry::FileName);
         SetParaDouble(StorageFile, "TravelDistance", 0);
         SetParaDouble(StorageFile, "LastLubeRunTime", 0);
         SetParaDouble(StorageFile, "LastLubeAbsTime", static_cast<double>(now_ - c.lastLubeAgo));
@@ -169,6 +195,124 @@ TEST_F(MachineTimerTest, LubricationIsDueByTimeOrTravelAndStartsItsIntervalsAgai
         EXPECT_TRUE(GetParaDouble(StorageFile, "LastLubeRunTime", stored));
         EXPECT_EQ(stored, c.totalSeconds);
     }
+}
+
+// The total is kept twice, scrambled: in "storage.txt" and in the machine's own store. At
+// start the larger copy wins and puts the other right (the store at once, "storage.txt"
+// at its next save), saying which; a damaged copy counts as nothing; with both lost the
+// total starts again from the user counter and both copies are written at once.
+TEST_F(MachineTimerTest, TheTwoCopiesOfTheTotalPutEachOtherRight)
+{
+    struct Case {
+        const char* what;
+        std::optional<std::string> file;  // "SysHiRooT" in storage.txt
+        std::optional<std::string> store; // "SysRun" in the store
+        std::int64_t total;
+        const char* logLine; // nullptr: none of the three
+    };
+    std::string damaged = Scrambled(7000);
+    damaged[3] = damaged[3] == 'A' ? 'B' : 'A';
+    const Case cases[] = {
+        {"both equal", Scrambled(5000), Scrambled(5000), 5000, nullptr},
+        {"the store's copy lost", Scrambled(5000), std::nullopt, 5000, "Warning: Restore RunTimer 1"},
+        {"the store's copy behind", Scrambled(5000), Scrambled(40), 5000, "Warning: Restore RunTimer 1"},
+        {"the store's copy damaged", Scrambled(5000), damaged, 5000, "Warning: Restore RunTimer 1"},
+        {"storage.txt's copy lost", std::nullopt, Scrambled(5000), 5000, "Warning: Restore RunTimer 2"},
+        {"storage.txt's copy edited", damaged, Scrambled(5000), 5000, "Warning: Restore RunTimer 2"},
+        {"both lost", std::nullopt, std::nullopt, 50, "Runtimer newly initialised"},
+        {"both damaged", damaged, "no copy", 50, "Runtimer newly initialised"},
+    };
+    const char* const logLines[] = {"Warning: Restore RunTimer 1", "Warning: Restore RunTimer 2",
+                                    "Runtimer newly initialised"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        StorageFile.ClearLines();
+        SetParaDouble(StorageFile, "RunTime", 50);
+        if (c.file) SetParaString(StorageFile, "SysHiRooT", *c.file);
+        std::filesystem::remove(store_.Path() / StoreRegistry::FileName);
+        if (c.store) {
+            ASSERT_TRUE(Store().WriteSysRun(*c.store));
+        }
+        std::string log;
+        {
+            TempDir logFolder;
+            {
+                ScopedLogFile logFile(logFolder.Path(), 7, 0x10);
+                MachineTimer timer = Timer();
+                timer.Tick(false);
+                EXPECT_EQ(timer.GetTotalRunTime(), MachineTimer::FormatRunTime(c.total));
+            }
+            log = logFolder.Read("log.txt");
+        }
+        for (const char* line : logLines)
+            EXPECT_EQ(log.find(line) != std::string::npos, c.logLine && std::string(line) == c.logLine) << line;
+        // Both copies hold the total now (storage.txt in memory, until its next save).
+        const DecodedString file = encryptions::DecodeString(FileCopy());
+        ASSERT_TRUE(file.ok);
+        EXPECT_EQ(MachineTimer::ParseRunTime(file.text), c.total);
+        ASSERT_TRUE(StoreCopy());
+        const DecodedString store = encryptions::DecodeString(*StoreCopy());
+        ASSERT_TRUE(store.ok);
+        EXPECT_EQ(MachineTimer::ParseRunTime(store.text), c.total);
+    }
+}
+
+// Every 21st counted second writes "storage.txt" and the store, both with the same
+// scrambled total; a busy stretch shorter than that writes nothing.
+TEST_F(MachineTimerTest, ASaveWritesTheFileAndTheStoreAlike)
+{
+    SetParaDouble(StorageFile, "RunTime", 0);
+    SetParaString(StorageFile, "SysHiRooT", Scrambled(1000));
+    ASSERT_TRUE(Store().WriteSysRun(Scrambled(1000)));
+    ASSERT_TRUE(StorageFile.Write());
+    MachineTimer timer = Timer();
+    timer.AddTravel(12.5);
+    Busy(timer, 21); // 20 counted seconds
+    EXPECT_EQ(encryptions::DecodeString(*StoreCopy()).text, "000-00:16:40  ") << "not saved yet";
+    EXPECT_EQ(ReadParameterFile("storage.txt").find("RunTime=20"), std::string::npos);
+    Busy(timer, 2); // the 21st
+    const std::string stored = ReadParameterFile("storage.txt");
+    EXPECT_NE(stored.find("RunTime=21"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("TravelDistance=12.5"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("SysHiRooT=" + Scrambled(1021)), std::string::npos) << stored;
+    EXPECT_EQ(StoreCopy(), Scrambled(1021));
+}
+
+// A store that cannot be written (its folder is a file) keeps the counters running and the
+// file copy saved; the next start with a working store puts the store right.
+TEST_F(MachineTimerTest, AStoreThatCannotBeWrittenIsPutRightLater)
+{
+    const auto notAFolder = store_.Write("blocked", "a file where the folder should be");
+    SetParaDouble(StorageFile, "RunTime", 0);
+    {
+        MachineTimer timer([this] { return now_; }, StoreRegistry(notAFolder.string(), notAFolder.string()));
+        Busy(timer, 22);
+        EXPECT_EQ(timer.GetTotalRunTime(), "000-00:00:21  ");
+    }
+    MachineTimer again = Timer();
+    again.Tick(false);
+    EXPECT_EQ(again.GetTotalRunTime(), "000-00:00:21  ");
+    EXPECT_EQ(StoreCopy(), Scrambled(21));
+}
+
+// The start-up's maintenance question comes before the first tick: the check and the
+// reset work on the stored counters and never write unloaded ones back.
+TEST_F(MachineTimerTest, MaintenanceBeforeTheFirstTickKeepsTheStoredCounters)
+{
+    SetParaDouble(StorageFile, "RunTime", 7);
+    SetParaString(StorageFile, "SysHiRooT", Scrambled(30 * 3600));
+    SetParaDouble(StorageFile, "TravelDistance", 300);
+    SetParaDouble(StorageFile, "LastMaintRunTime", 3600);
+    TheGeneralConfig.MaintOpHours = 20.0;
+    {
+        MachineTimer timer = Timer();
+        EXPECT_TRUE(timer.IsMaintenanceRequired());
+        timer.ClearMaintenance();
+    }
+    const std::string stored = ReadParameterFile("storage.txt");
+    EXPECT_NE(stored.find("TravelDistance=300"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("LastMaintRunTime=108000"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("RunTime=7"), std::string::npos) << stored;
 }
 
 } // namespace

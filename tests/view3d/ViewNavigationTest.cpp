@@ -252,22 +252,22 @@ TEST(ViewNavigation, RightDoubleClickAsksForTheMenuAndMiddleReleaseIsUndoneByAFr
 
 TEST(ViewNavigation, ResetCentresEachModeOnPathOrMachine)
 {
-    struct Case {
-        int mode;
-        bool onPath;
-        float panX, panY;
-    };
-    const Case cases[] = {
-        {ViewTop, true, -10, 20},     {ViewTop, false, -300, -200}, {ViewFront, true, -10, 30},
-        {ViewFront, false, -300, -50}, {ViewRight, true, 20, -30},  {ViewRight, false, -200, 50},
-    };
-    for (const Case& c : cases) {
-        ViewNavigation n;
-        n.pivotOnPath = c.onPath;
-        n.panX = 99;
-        n.ResetView(c.mode, Width, Height, PathCenter, MachineCenter);
-        EXPECT_FLOAT_EQ(n.panX, c.panX) << "mode " << c.mode << " on path " << c.onPath;
-        EXPECT_FLOAT_EQ(n.panY, c.panY) << "mode " << c.mode << " on path " << c.onPath;
+    // The machine centre in machine axes (it is kept Y mirrored).
+    const std::array<float, 3> machine{MachineCenter[0], -MachineCenter[1], MachineCenter[2]};
+    for (int mode : {ViewTop, ViewFront, ViewRight}) {
+        for (bool onPath : {true, false}) {
+            ViewNavigation n;
+            n.pivotOnPath = onPath;
+            n.panX = 99;
+            n.ResetView(mode, Width, Height, PathCenter, MachineCenter);
+            Matrix4 m = IdentityMatrix4();
+            n.ApplyViewTransform(m, mode, Width, Height);
+            const std::array<float, 3>& c = onPath ? PathCenter : machine;
+            // Machine (x, y, z) is the GL point (x, z, -y).
+            const Vector4 w = TransformPoint4(m, {c[0], c[2], -c[1], 1});
+            EXPECT_NEAR(w[0], Width / 2, 1e-3) << "mode " << mode << " on path " << onPath;
+            EXPECT_NEAR(w[1], Height / 2, 1e-3) << "mode " << mode << " on path " << onPath;
+        }
     }
     ViewNavigation onPath;
     onPath.pivotOnPath = true;
@@ -300,5 +300,83 @@ TEST(ViewNavigation, OrthoViewsShowTheMachineAxesOnScreen)
         EXPECT_NEAR(p[0] - o[0], c.dx, 1e-12) << c.name;
         EXPECT_NEAR(p[1] - o[1], c.dy, 1e-12) << c.name;
         EXPECT_NEAR(o[0], Width / 2, 1e-12) << c.name;
+    }
+}
+
+TEST(ViewNavigation, RightClickWithoutTurningAsksForTheMenu)
+{
+    // A click may shake by a pixel or two; a drag beyond that turned the view.
+    struct Case {
+        const char* name;
+        int moveX, moveY;
+        bool menu;
+    };
+    const Case cases[] = {
+        {"still", 0, 0, true},
+        {"jitter", ViewNavigation::ClickJitter, -ViewNavigation::ClickJitter, true},
+        {"turned across", ViewNavigation::ClickJitter + 1, 0, false},
+        {"turned up and back", 0, -20, false},
+    };
+    for (const Case& c : cases) {
+        ViewNavigation n = Scene3D();
+        n.Press(MouseButton::Right, 200, 200);
+        n.Move(200 + c.moveX, 200 + c.moveY, View3D, Width, Height);
+        if (c.moveY == -20) n.Move(200, 200, View3D, Width, Height);
+        EXPECT_EQ(n.Release(MouseButton::Right, false, 200, 200), c.menu) << c.name;
+        EXPECT_EQ(n.mouseMode, MouseIdle) << c.name;
+    }
+}
+
+TEST(ViewNavigation, FramingPutsTheWholeBoxOnTheCanvasAndFillsIt)
+{
+    // Boxes of machine axes about the path centre: a small part, a flat plate, one larger
+    // than the machine (the 3D view lowers its scale below 1 for it).
+    const std::array<float, 3> boxes[] = {{40, 30, 10}, {200, 5, 0}, {3000, 2000, 500}};
+    for (int mode : {View3D, ViewTop, ViewFront, ViewRight}) {
+        for (const auto& size : boxes) {
+            ViewNavigation n = Scene3D();
+            n.pivotOnPath = true;
+            n.ResetView(mode, Width, Height, PathCenter, MachineCenter);
+            n.FrameBox(mode, Width, Height, size);
+            Matrix4 orthoView = IdentityMatrix4();
+            if (mode != View3D) n.ApplyViewTransform(orthoView, mode, Width, Height);
+            double minX = 1e30, maxX = -1e30, minY = 1e30, maxY = -1e30;
+            for (int corner = 0; corner < 8; ++corner) {
+                std::array<float, 3> p{};
+                for (int axis = 0; axis < 3; ++axis)
+                    p[axis] = PathCenter[axis] + ((corner >> axis) & 1 ? 0.5f : -0.5f) * size[axis];
+                // Machine (x, y, z) is the GL point (x, z, -y).
+                const Vector3 gl{p[0], p[2], -p[1]};
+                Vector3 w;
+                if (mode == View3D) {
+                    w = WindowOf(n, gl);
+                } else {
+                    const Vector4 v = TransformPoint4(orthoView, {gl[0], gl[1], gl[2], 1});
+                    w = {v[0], v[1], v[2]};
+                }
+                minX = std::min(minX, w[0]);
+                maxX = std::max(maxX, w[0]);
+                minY = std::min(minY, w[1]);
+                maxY = std::max(maxY, w[1]);
+            }
+            const std::string name = "mode " + std::to_string(mode) + ", box " + std::to_string(size[0]);
+            EXPECT_GE(minX, 0.0) << name;
+            EXPECT_LE(maxX, Width) << name;
+            EXPECT_GE(minY, 0.0) << name;
+            EXPECT_LE(maxY, Height) << name;
+            // The box takes most of the canvas one way or the other.
+            EXPECT_GT(std::max((maxX - minX) / Width, (maxY - minY) / Height), 0.4) << name;
+        }
+    }
+}
+
+TEST(ViewNavigation, FramingAnEmptyBoxKeepsTheReset)
+{
+    for (int mode : {View3D, ViewTop, ViewFront, ViewRight}) {
+        ViewNavigation n = Scene3D();
+        n.ResetView(mode, Width, Height, PathCenter, MachineCenter);
+        n.FrameBox(mode, Width, Height, {0, 0, 0});
+        EXPECT_FLOAT_EQ(n.zoom, 1.0f) << mode;
+        EXPECT_FLOAT_EQ(n.fieldOfView, ViewNavigation::DefaultFieldOfView) << mode;
     }
 }

@@ -24,6 +24,7 @@
 #include <wx/frame.h>
 #include <wx/image.h>
 #include <wx/sizer.h>
+#include <wx/timer.h>
 #include <wx/uiaction.h>
 
 #include <GL/gl.h>
@@ -970,4 +971,112 @@ TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween
                            p.vertices[1][2]});
     EXPECT_EQ(pieces.size(), 1u + 2u * 36u);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+TEST_F(GCodeGraficTest, ALoadedProgramIsFramedInEveryView)
+{
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    TheGuiParameters.ShowCoordSys = false;
+    ShowLogo();
+    // A pocket of 40 x 30 x 5 far from the machine's centre (X 0..600, Y 0..400).
+    GCodeParser parser;
+    BuildPreview(parser, root_.Write("pocket.nc", "%\nG0 X100 Y100 Z-10\nG1 X140 F1200\nG1 Y130\nG1 X100 Z-15\n"
+                                                  "G1 Y100\nM30\n")
+                             .string());
+    ASSERT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+    ASSERT_TRUE(view_->IsPathComplete());
+    struct Case {
+        int menuId;
+        const char* name;
+    };
+    for (const Case c : {Case{GCodeGrafic::MenuView3D, "3d"}, Case{GCodeGrafic::MenuViewTop, "top"},
+                         Case{GCodeGrafic::MenuViewFront, "front"}, Case{GCodeGrafic::MenuViewRight, "right"}}) {
+        wxCommandEvent choose(wxEVT_MENU, c.menuId);
+        view_->GetEventHandler()->ProcessEvent(choose);
+        view_->FrameProgram();
+        view_->Render();
+        ASSERT_TRUE(view_->MakeCurrent());
+        Screenshot(std::string("framed-") + c.name);
+        float minX = 1e30f, maxX = -1e30f, minY = 1e30f, maxY = -1e30f;
+        // The rapid from where the machine stands to the pocket leaves the canvas and is cut
+        // at its border: the pocket's own lines are measured.
+        const auto onBorder = [](const std::array<GLfloat, 3>& v) {
+            return v[0] < 0.5f || v[0] > CanvasWidth - 0.5f || v[1] < 0.5f || v[1] > CanvasHeight - 0.5f;
+        };
+        for (const ListRecord& list : view_->GetPathLists())
+            for (const Primitive& p : Feedback([&] { view_->CallPathList(list.id); }))
+                if (std::none_of(p.vertices.begin(), p.vertices.end(), onBorder))
+                for (const auto& v : p.vertices) {
+                    minX = std::min(minX, v[0]);
+                    maxX = std::max(maxX, v[0]);
+                    minY = std::min(minY, v[1]);
+                    maxY = std::max(maxY, v[1]);
+                }
+        ASSERT_LT(minX, maxX) << c.name << ": nothing drawn";
+        // The pocket about the canvas's centre, taking most of it one way.
+        EXPECT_NEAR((minX + maxX) / 2, CanvasWidth / 2, CanvasWidth / 20) << c.name;
+        EXPECT_NEAR((minY + maxY) / 2, CanvasHeight / 2, CanvasHeight / 20) << c.name;
+        EXPECT_GT(std::max((maxX - minX) / CanvasWidth, (maxY - minY) / CanvasHeight), 0.4f) << c.name;
+    }
+}
+
+TEST_F(GCodeGraficTest, ARightClickThatTurnsNothingOpensTheViewMenu)
+{
+    ShowMachine();
+    wxUIActionSimulator sim;
+    int opened = 0;
+    int closed = 0;
+    view_->Bind(wxEVT_MENU_OPEN, [&](wxMenuEvent& event) {
+        if (event.GetMenu() != nullptr) ++opened;
+        event.Skip();
+    });
+    view_->Bind(wxEVT_MENU_CLOSE, [&](wxMenuEvent& event) {
+        if (event.GetMenu() != nullptr) ++closed;
+        event.Skip();
+    });
+    // The menu holds the pointer and keys until it closes: Escape closes it once it stands.
+    wxTimer closer;
+    closer.Bind(wxEVT_TIMER, [&](wxTimerEvent&) {
+        if (opened > closed) sim.Char(WXK_ESCAPE);
+    });
+    closer.Start(100);
+    const wxPoint centre = view_->ClientToScreen(wxPoint(CanvasWidth / 2, CanvasHeight / 2));
+    sim.MouseMove(centre);
+    PumpPending();
+    sim.MouseClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return opened >= 1 && closed >= opened; })) << opened << " " << closed;
+    EXPECT_EQ(view_->GetNavigation().mouseMode, MouseIdle);
+    const int menus = opened;
+
+    // A right drag turns the view and opens nothing. It starts away from the click, so
+    // that its press does not make a double click with it (which asks for the menu).
+    const float rotY = view_->GetNavigation().rotY + view_->GetNavigation().dragRotY;
+    const wxPoint start = centre - wxPoint(100, 50);
+    sim.MouseMove(start);
+    PumpPending();
+    sim.MouseDown(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return view_->GetNavigation().mouseMode == MouseTurning; }));
+    for (int step = 1; step <= 4; ++step) {
+        sim.MouseMove(start + wxPoint(10 * step, 0));
+        PumpPending();
+    }
+    sim.MouseUp(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return view_->GetNavigation().mouseMode == MouseIdle; }));
+    PumpPending();
+    EXPECT_EQ(opened, menus);
+    EXPECT_NE(view_->GetNavigation().rotY + view_->GetNavigation().dragRotY, rotY);
+
+    // A right double click, as the operator may know it, opens the menu too, and its
+    // second click chooses nothing from the menu the first one opened.
+    wxCommandEvent top(wxEVT_MENU, GCodeGrafic::MenuViewTop);
+    view_->GetEventHandler()->ProcessEvent(top);
+    const wxPoint elsewhere = centre + wxPoint(120, 60);
+    sim.MouseMove(elsewhere);
+    PumpPending();
+    sim.MouseDblClick(wxMOUSE_BTN_RIGHT);
+    ASSERT_TRUE(PumpUntil([&] { return opened > menus && closed >= opened; })) << opened << " " << closed;
+    PumpPending();
+    EXPECT_EQ(TheGuiParameters.ViewMode, ViewTop);
+    closer.Stop();
 }

@@ -1,0 +1,126 @@
+// Homing and the counters of the Diagnostics page on the shipped mill in demo mode,
+// clicked with the mouse: "home all" takes the simulated machine to where its switches
+// would (X and Y, without switches, are declared at their home position; Z finds its
+// switch at its lower end), in the configured order and at its homing speed, and the
+// messages say so; an axis row's home button on the Diagnostics page homes that axis
+// alone; the page shows the run times and the parts finished, and the user time resets.
+#include "MillFrameFixture.h"
+
+#include "app/FrameIds.h"
+#include "machine/MachineState.h"
+#include "runctlgui/CoordDisplay.h"
+
+#include "DialogOperator.h"
+
+#include <wx/bmpbuttn.h>
+#include <wx/notebook.h>
+#include <wx/textctrl.h>
+
+#include <sstream>
+
+using namespace FrameIds;
+
+namespace {
+
+class HomingFrameTest : public MillFrameTest {
+protected:
+    void SetUp() override
+    {
+        MillFrameTest::SetUp();
+        RunInDemoMode();
+        UseFastClock(20);
+    }
+    AxisVector Position() { return Machine().GetCurrentPosition(); }
+    // Moves the machine away from home (in machine coordinates, G53) and waits for it.
+    void MoveTo(const AxisVector& target)
+    {
+        std::ostringstream line;
+        line << "G0 X" << target[0] << " Y" << target[1] << " Z" << target[2];
+        frame->RunMdiCommand("G53");
+        frame->RunMdiCommand(line.str());
+        ASSERT_TRUE(PumpUntil([&] { return Idle() && (Position() - target).Length() < 1e-6; },
+                              std::chrono::seconds(20)))
+            << MessageLines();
+    }
+    // Waits for the homing the click started to end; true when Z passed between `from`
+    // and `to` on the way (it moved, and did not jump).
+    bool HomingEnds(double from, double to)
+    {
+        bool between = false;
+        const double low = std::min(from, to) + 1.0, high = std::max(from, to) - 1.0;
+        EXPECT_TRUE(PumpUntil(
+            [&] {
+                const double z = Position()[2];
+                if (z > low && z < high) between = true;
+                return frame->GetManualMove() == Corvanto2Frame::ManualNone && !Machine().IsBusy();
+            },
+            std::chrono::seconds(30)))
+            << MessageLines();
+        return between;
+    }
+    bool Homed() { return ActiveMachineState.load()->TestFlag(HomedFlag); }
+    std::string Field(wxWindowID id)
+    {
+        return dynamic_cast<wxTextCtrl*>(frame->FindWindow(id))->GetValue().utf8_string();
+    }
+};
+
+} // namespace
+
+TEST_F(HomingFrameTest, HomeAllTakesTheDemoMachineHomeAsConfiguredAndSaysSo)
+{
+    MoveTo(Axes({120, 80, -30}));
+    ASSERT_FALSE(Homed());
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON24)) << "the program page's home-all button";
+    EXPECT_TRUE(HomingEnds(-30, -120)) << "Z moved down to its switch";
+    ExpectNear(Position(), Axes({0, 0, -120}), 1e-6);
+    EXPECT_TRUE(Homed());
+    EXPECT_TRUE(Messages("Homing axis Z")) << MessageLines();
+    EXPECT_FALSE(Messages("Homing axis X")) << "declared, not moved";
+    EXPECT_TRUE(Messages("Homing completed")) << MessageLines();
+    SaveScreenshot(frame);
+}
+
+TEST_F(HomingFrameTest, AnAxisRowOfTheDiagnosticsPageHomesThatAxis)
+{
+    MoveTo(Axes({120, 80, -30}));
+    frame->GetNotebook()->SetSelection(Corvanto2Frame::PageDiagnostics);
+    wxBitmapButton* homeZ = frame->GetCoordDisplay(Corvanto2Frame::PageDiagnostics)->GetRowButton(2);
+    DialogOperator op;
+    std::string asked;
+    op.onOpen = [&](wxDialog& d) { asked = d.GetTitle().utf8_string(); };
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    ASSERT_TRUE(Click(homeZ));
+    ASSERT_TRUE(PumpUntil([&] { return op.opened > 0 && op.steps.empty(); })) << "the homing of Z is confirmed";
+    EXPECT_EQ(asked, "Homing");
+    EXPECT_TRUE(HomingEnds(-30, -120));
+    ExpectNear(Position(), Axes({120, 80, -120}), 1e-6); // only Z homed
+    EXPECT_FALSE(Homed()) << "X and Y are not homed yet";
+    EXPECT_TRUE(Messages("Homing ended: not every axis is homed")) << MessageLines();
+    EXPECT_FALSE(Messages("not available")) << MessageLines();
+    SaveScreenshot(frame);
+}
+
+TEST_F(HomingFrameTest, TheDiagnosticsPageCountsRunTimesAndFinishedPartsAndResetsTheUserTime)
+{
+    // A run of a few seconds of the machine's time.
+    Load("part.nc", "%\nG54 G0 X10 Y10 Z5\nG1 X110 F3000\nG1 X10\nM30\n");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    UseFastClock(1);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON4));
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }, std::chrono::seconds(60))) << MessageLines();
+
+    frame->GetNotebook()->SetSelection(Corvanto2Frame::PageDiagnostics);
+    const std::string zero = "000-00:00:00  ";
+    EXPECT_EQ(Field(ID_TEXTCTRL4), "1") << "one part finished";
+    ASSERT_TRUE(PumpUntil([&] { return !Field(ID_TEXTCTRL3).empty() && Field(ID_TEXTCTRL3) != zero; }))
+        << "the total time counted the run: " << Field(ID_TEXTCTRL3);
+    EXPECT_NE(Field(ID_TEXTCTRL2), zero) << "and the user time";
+    SaveScreenshot(frame, "after-run");
+
+    const std::string total = Field(ID_TEXTCTRL3);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON40)) << "the user time's reset";
+    EXPECT_EQ(Field(ID_TEXTCTRL2), zero);
+    EXPECT_EQ(Field(ID_TEXTCTRL3), total) << "the total is never reset";
+    EXPECT_FALSE(Messages("not available")) << MessageLines();
+}

@@ -1,0 +1,76 @@
+// The main window's size on the shipped mill: a first start (no size stored) takes most
+// of the screen, centred on it; at its minimum size no control of any page is cut off by
+// the window or by the panel it stands in.
+#include "MillFrameFixture.h"
+
+#include <wx/display.h>
+#include <wx/listctrl.h>
+#include <wx/notebook.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
+#include <string>
+
+namespace {
+
+class WindowSizeFrameTest : public MillFrameTest {
+protected:
+    // The controls shown inside `window` that reach beyond its client area, by name;
+    // lists, editors and views are not looked into (their parts scroll).
+    static void FindClipped(wxWindow* window, std::string& clipped)
+    {
+        const wxSize client = window->GetClientSize();
+        for (wxWindow* child : window->GetChildren()) {
+            // The frame's bars stand outside its client area.
+            if (!child->IsShown() || child->IsTopLevel() || dynamic_cast<wxStatusBar*>(child) ||
+                dynamic_cast<wxToolBar*>(child))
+                continue;
+            const wxRect r = child->GetRect();
+            if (r.x < -1 || r.y < -1 || r.GetRight() > client.x || r.GetBottom() > client.y)
+                clipped += child->GetName().utf8_string() + " [" + std::to_string(r.x) + "," + std::to_string(r.y) + " " +
+                           std::to_string(r.width) + "x" + std::to_string(r.height) + " in " +
+                           window->GetName().utf8_string() + " " + std::to_string(client.x) + "x" +
+                           std::to_string(client.y) + "]\n";
+            if (!dynamic_cast<wxListCtrl*>(child)) FindClipped(child, clipped);
+        }
+    }
+    std::string ClippedOnPage(int page)
+    {
+        frame->GetNotebook()->SetSelection(static_cast<size_t>(page));
+        wxWindow* panel = frame->GetNotebook()->GetPage(static_cast<size_t>(page));
+        // Shown, and laid out in the size the notebook gives it.
+        EXPECT_TRUE(PumpUntil([&] { return panel->IsShownOnScreen() && panel->GetSize().y > 100; }));
+        PumpPending();
+        std::string clipped;
+        FindClipped(frame, clipped);
+        return clipped;
+    }
+};
+
+} // namespace
+
+TEST_F(WindowSizeFrameTest, AFirstStartTakesMostOfTheScreenCentred)
+{
+    const wxRect area = wxDisplay(static_cast<unsigned>(std::max(0, wxDisplay::GetFromWindow(frame)))).GetClientArea();
+    ASSERT_TRUE(PumpUntil([&] { return frame->IsShownOnScreen(); }));
+    const wxRect rect = frame->GetRect();
+    EXPECT_GE(rect.width, area.width * 85 / 100) << rect.width << " of " << area.width;
+    EXPECT_GE(rect.height, area.height * 85 / 100) << rect.height << " of " << area.height;
+    EXPECT_TRUE(area.Contains(rect)) << "on the screen";
+    EXPECT_NEAR(rect.x + rect.width / 2, area.x + area.width / 2, 2);
+    EXPECT_NEAR(rect.y + rect.height / 2, area.y + area.height / 2, 2);
+    EXPECT_EQ(ClippedOnPage(Corvanto2Frame::PageProgram), "");
+    SaveScreenshot(frame);
+}
+
+TEST_F(WindowSizeFrameTest, AtItsMinimumSizeNoControlIsCutOff)
+{
+    const wxSize minimum = frame->GetMinSize();
+    frame->SetSize(minimum);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetSize() == minimum; }));
+    for (int page : {Corvanto2Frame::PageProgram, Corvanto2Frame::PageJogSetup, Corvanto2Frame::PageDiagnostics,
+                     Corvanto2Frame::PageCustom})
+        EXPECT_EQ(ClippedOnPage(page), "") << "page " << page;
+    frame->GetNotebook()->SetSelection(Corvanto2Frame::PageProgram);
+    SaveScreenshot(frame);
+}
