@@ -89,6 +89,8 @@ struct EmulatorConfig {
     uint32_t restingInputs = 0; // input levels with no switch active (24 bits)
     std::vector<AxisSwitch> switches;
     int bufferCapacity = 512;
+    // The module refuses every firmware image: its update reports never show acceptance.
+    bool rejectFirmware = false;
     std::optional<ModbusTcpTarget> modbusTcp;
     FaultSettings faults;
     // Torch height control: the arc voltage the emulated torch reads, volts at the surface

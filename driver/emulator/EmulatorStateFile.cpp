@@ -31,6 +31,17 @@ bool EmulatorStateFile::Write(const ModuleEmulator::Snapshot& snapshot)
         out << "outputs " << outputs << '\n' << "counters";
         for (const int32_t counter : snapshot.counters) out << ' ' << counter;
         out << '\n';
+        // The display's last command: its selector word and its bytes in hexadecimal.
+        out << "display " << snapshot.displaySelector;
+        for (const unsigned char c : snapshot.displayText) {
+            char hex[4];
+            std::snprintf(hex, sizeof hex, " %02X", c);
+            out << hex;
+        }
+        out << '\n';
+        char crc[16];
+        std::snprintf(crc, sizeof crc, "0x%08X", static_cast<unsigned>(snapshot.firmwareCrc));
+        out << "firmware " << (snapshot.firmwareAccepted ? 1 : 0) << ' ' << crc << '\n';
         if (!out) return false;
     }
     return std::rename(temporary.c_str(), path_.c_str()) == 0;

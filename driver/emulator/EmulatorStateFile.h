@@ -4,8 +4,10 @@
 // the program reads of the module. It keeps the configuration registers the module was
 // sent and writes, each time Write is called, "pair REG VALUE" for each register in the
 // order it was first sent, with the value last sent (at most 256 lines, however often the
-// module is set up), then "outputs 0xHEX" (the output word) and "counters C0 .. C5" (the
-// step counters). The file is written beside its place and renamed over it, so a reader
+// module is set up), then "outputs 0xHEX" (the output word), "counters C0 .. C5" (the
+// step counters), "display SELECTOR HH HH .." (the display command's selector word and
+// bytes) and "firmware ACCEPTED 0xCRC" (whether a whole image came, and the CRC-32 of the
+// image as written). The file is written beside its place and renamed over it, so a reader
 // never sees half of it.
 //
 // Threads: Note is called by the emulator's record observer (under the emulator's lock,

@@ -8,6 +8,21 @@
 
 namespace {
 
+// The CRC-32 of IEEE 802.3 over the image, as the firmware files carry it.
+uint32_t ImageCrc32(const std::vector<uint8_t>& image)
+{
+    uint32_t crc = 0xFFFFFFFFU;
+    for (const uint8_t byte : image) {
+        crc ^= byte;
+        for (int k = 0; k < 8; ++k) crc = (crc & 1U) ? (crc >> 1) ^ 0xEDB88320U : crc >> 1;
+    }
+    return ~crc;
+}
+
+} // namespace
+
+namespace {
+
 // Parameter word the torch voltage settles in after automatic control (1/409.6 V).
 constexpr uint16_t ParameterThcVoltage = 4;
 constexpr double ThcVoltageWordScale = 409.6;
@@ -240,6 +255,7 @@ void ModuleEmulator::RunRecord(const DecodedCommand& c, Reply& reply)
         break;
     case LinkCmd::FirmwareKey:
         updateMode_ = true;
+        key_.assign(c.bytes, c.bytes + c.byteCount);
         std::fill(image_.begin(), image_.end(), 0xFF);
         std::fill(imageUnits_.begin(), imageUnits_.end(), false);
         blocksTaken_ = 0;
@@ -331,7 +347,8 @@ void ModuleEmulator::SendStatus(const Reply& reply)
         }
     } else if (updateMode_) {
         code = ModuleCodeUpdate;
-        const bool accepted = std::all_of(imageUnits_.begin(), imageUnits_.end(), [](bool b) { return b; });
+        const bool accepted = !config_.rejectFirmware &&
+                              std::all_of(imageUnits_.begin(), imageUnits_.end(), [](bool b) { return b; });
         status.bufGauge = accepted ? FirmwareAcceptedGauge : blocksTaken_;
         status.refNum = static_cast<int16_t>(lastBlockAddress_);
     } else if (IdentityOf(config_.kind).handwheel) {
@@ -439,6 +456,7 @@ ModuleEmulator::Snapshot ModuleEmulator::GetSnapshot() const
     s.linked = linked_;
     s.updateMode = updateMode_;
     s.firmwareAccepted = std::all_of(imageUnits_.begin(), imageUnits_.end(), [](bool b) { return b; });
+    s.firmwareCrc = ImageCrc32(image_);
     s.cycles = cycles_;
     for (int i = 0; i < MotionUnit::MaxAxes; ++i) s.counters[i] = motion_.Counter(i);
     s.gauge = motion_.Gauge();
@@ -487,6 +505,18 @@ MotionUnit::Counters ModuleEmulator::GetMotionCounters() const
 {
     std::lock_guard<std::mutex> lock(mutex_);
     return motion_.GetCounters();
+}
+
+std::vector<uint8_t> ModuleEmulator::FirmwareImage() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return image_;
+}
+
+std::vector<uint8_t> ModuleEmulator::FirmwareKey() const
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    return key_;
 }
 
 uint8_t ModuleEmulator::ConfigRegister(uint8_t reg) const

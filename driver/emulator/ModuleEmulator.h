@@ -87,6 +87,7 @@ public:
         bool linked = false;
         bool updateMode = false;
         bool firmwareAccepted = false;
+        uint32_t firmwareCrc = 0; // CRC-32 of the image as written (0xFF where no block came)
         int64_t cycles = 0;
         int32_t counters[MotionUnit::MaxAxes] = {};
         uint16_t gauge = 0;
@@ -142,6 +143,10 @@ public:
     FaultInjector::Counters GetOutboundFaults() const;
     MotionUnit::Counters GetMotionCounters() const;
     uint8_t ConfigRegister(uint8_t reg) const;
+    // The firmware image as the update wrote it (0xFF where no block came), and the last
+    // key block that started an update (empty before one).
+    std::vector<uint8_t> FirmwareImage() const;
+    std::vector<uint8_t> FirmwareKey() const;
     uint32_t ParameterWord(uint16_t index) const;
     ModbusBus& Modbus() { return bus_; }
     const EmulatorConfig& Config() const { return config_; }
@@ -213,6 +218,7 @@ private:
     // Firmware update.
     bool updateMode_ = false;
     std::vector<uint8_t> image_;
+    std::vector<uint8_t> key_;
     std::vector<bool> imageUnits_;
     uint16_t blocksTaken_ = 0;
     uint16_t lastBlockAddress_ = 0; // the highest block address taken

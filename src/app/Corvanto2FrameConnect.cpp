@@ -18,6 +18,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/DriverRecords.h"
 #include "driver/src/RawSocketPort.h"
+#include "hwsetup/HardwareDialog.h"
 #include "hwsetup/InformeDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
@@ -29,6 +30,7 @@
 #include "platform/Process.h"
 #include "runctl/HardwareConnection.h"
 #include "runctl/RunControl.h"
+#include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/checkbox.h>
@@ -117,11 +119,14 @@ void Corvanto2Frame::RunHardwareDialog()
 {
     if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
     SuspendInputDevices();
-    if (HardwareDialogRunner())
+    if (HardwareDialogRunner()) {
         HardwareDialogRunner()(*this);
-    else
-        LogMessage(LogFailure, "RunHardwareDialog: the hardware dialog is not available; DemoMode stays %d",
-                   TheGeneralConfig.DemoMode.Get());
+    } else {
+        HardwareDialog dialog(this);
+        const bool committed = dialog.Run();
+        LogMessage(LogConnection, "RunHardwareDialog: committed %d, primary changed %d, DemoMode %d", committed ? 1 : 0,
+                   dialog.GetSelection() ? 1 : 0, TheGeneralConfig.DemoMode.Get());
+    }
     ResumeInputDevices();
 }
 
@@ -229,6 +234,8 @@ void Corvanto2Frame::InitMachine()
 void Corvanto2Frame::MenuHardware(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: MenuHardware");
+    // The handler checks the right itself, whichever way its command came.
+    if (!CheckUserRight(SECURITY::MenuConfigHardware, false)) return;
     if (IsMachineRunning()) return;
     SuspendInputDevices();
     if (realMachine_ && activeMachine_ == realMachine_.get()) realMachine_->ShutdownInOut();

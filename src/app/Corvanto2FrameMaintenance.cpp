@@ -10,6 +10,7 @@
 #include "core/Logging.h"
 #include "coregui/OpenManual.h"
 #include "hwsetup/MaintenanceDialog.h"
+#include "hwsetupmodel/MaintenanceRequest.h"
 #include "machine/BackEnd.h"
 #include "runctl/RunControl.h"
 #include "users/MachineTimer.h"
@@ -76,11 +77,13 @@ void Corvanto2Frame::ShowMaintenanceReminder()
 void Corvanto2Frame::OnMaintenanceMode(bool enter)
 {
     SuspendInputDevices();
-    bool confirmed = false;
-    if (enter && CheckUserRight(SECURITY::Maintenance, false)) {
-        MaintenanceDialog dialog(this);
-        confirmed = dialog.ShowModal() == wxID_OK && dialog.IsConfirmed();
-    }
+    // The right is checked aloud: a user without it hears why.
+    const bool confirmed = MaintenanceRequest::Decide(
+        enter, [] { return CheckUserRight(SECURITY::Maintenance, false); },
+        [this] {
+            MaintenanceDialog dialog(this);
+            return dialog.ShowModal() == wxID_OK && dialog.IsConfirmed();
+        });
     SetMaintenanceMode(confirmed);
     EnableJogging();
     ResumeInputDevices();

@@ -3,6 +3,7 @@
 #include "core/ConfigKeyReader.h"
 #include "core/ConfigKeyWriter.h"
 #include "core/Folders.h"
+#include "core/ParaFile.h"
 
 GeneralConfig TheGeneralConfig;
 
@@ -10,6 +11,9 @@ const char* const ProgramName = "Corvanto2";
 const char* const ProgramVersion = CORVANTO_VERSION;
 
 namespace {
+
+// The word that passes the e-stop test, written only when set.
+constexpr const char* EstopOverrideKey = "EstopOverride";
 
 // Every general key, in the order of the file.
 template <typename Keys>
@@ -132,6 +136,7 @@ void GeneralConfig::Load(ParaFile& file, bool withControllerAdr)
     RestoreTransformation2 = 1;
     ConfigKeyReader reader(file);
     VisitGeneralKeys(*this, reader, withControllerAdr);
+    if (std::string word; GetParaString(file, EstopOverrideKey, word)) EstopOverride = word;
     // The replacements of F and S survive a restart only when they are meant to.
     if (!ReplacePerm) {
         DoReplaceF = false;
@@ -145,6 +150,11 @@ void GeneralConfig::Save(ParaFile& file, bool withControllerAdr)
     CheckLimits();
     ConfigKeyWriter writer(file);
     VisitGeneralKeys(*this, writer, withControllerAdr);
+    // The override word stands in the file only when one was set.
+    if (const std::string word = EstopOverride.Get(); !word.empty())
+        SetParaString(file, EstopOverrideKey, word);
+    else if (std::string old; file.GetValue(EstopOverrideKey, old))
+        file.RemoveKey(EstopOverrideKey);
 }
 
 void GeneralConfig::CheckLimits()

@@ -76,6 +76,9 @@ public:
     // Safety
     SharedValue<int> HomeAfterStop;
     SharedValue<int> RedundantCircuit; // 0 none, 1 redundant safety circuit
+    // The word that passes the e-stop test on a machine with a redundant circuit; empty
+    // stands for the word given to operators until now.
+    SharedValue<std::string> EstopOverride;
     SharedValue<bool> EnablePermanent;
     SharedValue<bool> DefaultCv;
     SharedValue<bool> IgnoreD; // ignore D for G41/G42

@@ -28,6 +28,10 @@ TEST(EmulatorStateFile, KeepsTheLastValueOfEachRegisterAndItsSize)
     ModuleEmulator::Snapshot snapshot;
     snapshot.outputs = 0x1020;
     for (int i = 0; i < 6; ++i) snapshot.counters[i] = i * 100 - 50;
+    snapshot.displaySelector = 7;
+    snapshot.displayText = std::string("\xFF\x02" "A", 3);
+    snapshot.firmwareAccepted = true;
+    snapshot.firmwareCrc = 0x1234ABCD;
 
     state.Note(Pair(45, 3));
     DecodedCommand velocity;
@@ -36,7 +40,8 @@ TEST(EmulatorStateFile, KeepsTheLastValueOfEachRegisterAndItsSize)
     state.Note(Pair(12, 1));
     state.Note(Pair(45, 4)); // set again: its line shows the new value, in its old place
     ASSERT_TRUE(state.Write(snapshot));
-    EXPECT_EQ(dir.Read("state.txt"), "pair 45 4\npair 12 1\noutputs 0x001020\ncounters -50 50 150 250 350 450\n");
+    EXPECT_EQ(dir.Read("state.txt"), "pair 45 4\npair 12 1\noutputs 0x001020\ncounters -50 50 150 250 350 450\n"
+                                     "display 7 FF 02 41\nfirmware 1 0x1234ABCD\n");
 
     // A module set up again and again (every register, 10,000 pairs, twice over): the file
     // holds one line per register.

@@ -47,7 +47,8 @@ protected:
         for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
             std::ofstream(folder / file);
         std::ofstream(folder / "GuiSettings.txt") << StartupNoticesOff;
-        std::ofstream(folder / "ParameterTable.txt") << "Language=English\r\n";
+        // A machine in use in demo mode: no hardware dialog at the start.
+        std::ofstream(folder / "ParameterTable.txt") << "Language=English\r\nDemoMode=1\r\n";
     }
     fs::path Log() const { return data.Path() / "log.txt"; }
 
@@ -82,6 +83,10 @@ TEST_F(AppStartTest, FirstStartAsksForTheLanguageThenOpensTheWindowAndLogsToTheE
 
     const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
     ASSERT_FALSE(main.empty()) << ReadWhole(Log());
+    // Nothing is configured: the hardware dialog; "Save" without a module is demo mode.
+    const std::string hardware = ProgramRun::WaitForWindow("^Select Controller Hardware$", WindowWait);
+    ASSERT_FALSE(hardware.empty()) << ReadWhole(Log());
+    ASSERT_TRUE(ProgramRun::PressKey(hardware, "Return"));
     // Then the two notices of the start, one after the other, each above the main window;
     // the start ends after them.
     for (const char* notice : {"^Important information$", "^Additional hint$"}) {
@@ -308,7 +313,7 @@ TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsComesOnceItHasEnded)
     PrepareDataFolder(data.Path());
     // A dwell: the demo machine is busy for 4 s.
     const fs::path program = data.Write("run.nc", "%\nG4 P4\nM2\n");
-    data.Write("ParameterTable.txt", "Language=English\r\nLoadLastJob=1\r\n");
+    data.Write("ParameterTable.txt", "Language=English\r\nDemoMode=1\r\nLoadLastJob=1\r\n");
     data.Write("GuiSettings.txt", std::string(StartupNoticesOff) + "recentFiles_00=" + program.string() + "\r\n");
     // F5 starts the program.
     data.Write("Hotkeys.txt", "HK_File_Version=3\r\nHK_Actnum_00=96\r\nHK_Type_00=1\r\nHK_Char_00=F5\r\n"

@@ -1,8 +1,8 @@
 // The real program started as a new operator starts it, on an empty data folder under a
 // window manager: the language, then the machine set ("3-axis mill" chosen), then the main
-// window with the machine's axes and the two notices of the start, each once and each
-// above the window; ticked off, neither comes again at the next start, nor does any other
-// dialog.
+// window with the machine's axes, the hardware dialog (nothing is configured yet) and the
+// two notices of the start, each once and each above the window; ticked off, neither comes
+// again at the next start, nor does any other dialog.
 #include "ProgramRun.h"
 
 #include "Screenshot.h"
@@ -86,6 +86,11 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
 
         const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
         ASSERT_FALSE(main.empty()) << ReadWhole(log);
+        // No hardware is configured yet: the hardware dialog comes first; "Save" without
+        // a module runs in demo mode.
+        const std::string hardware = ProgramRun::WaitForWindow("^Select Controller Hardware$", WindowWait);
+        ASSERT_FALSE(hardware.empty()) << ReadWhole(log);
+        ASSERT_TRUE(ProgramRun::PressKey(hardware, "Return"));
         for (const char* notice : {"^Important information$", "^Additional hint$"}) {
             const std::string box = ProgramRun::WaitForWindow(notice, WindowWait);
             ASSERT_FALSE(box.empty()) << notice << "\n" << ReadWhole(log);
@@ -100,6 +105,7 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
         KeepPicture(main, "window");
 
         EXPECT_EQ(DialogsOf(ReadWhole(log)), (std::vector<std::string>{"Corvanto2 translation", "Predefined parameters",
+                                                                       "Select Controller Hardware",
                                                                        "Important information", "Additional hint"}));
         EXPECT_NE(ReadWhole(log).find("Path: " + (data.Path() / "defaults" / "3-axis mill.ini").string()),
                   std::string::npos);

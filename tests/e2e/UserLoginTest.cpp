@@ -30,7 +30,7 @@ protected:
         for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt"})
             std::ofstream(data.Path() / file);
         std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff;
-        std::ofstream(data.Path() / "ParameterTable.txt") << "Language=English\r\n";
+        std::ofstream(data.Path() / "ParameterTable.txt") << "Language=English\r\nDemoMode=1\r\n";
         // "Operator" (id 6) was logged in last; its password "secret" is scrambled.
         fs::copy_file(TestDataPath("users/legacy-Users.txt"), data.Path() / "Users.txt");
     }

@@ -20,6 +20,7 @@
 #include "DialogOperator.h"
 #include "FrameFixture.h"
 #include "ModuleOnWire.h"
+#include "WireDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -33,31 +34,14 @@
 inline const MacAddress ModuleMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x02}};
 inline const MacAddress ExtensionMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x03}};
 
-class DriverCloser final : public ModuleCloser {
-public:
-    void CloseModule(ModuleId id) override
-    {
-        if (CorvaDriver* driver = TheDriver.load()) driver->CloseModule(id);
-    }
-};
-
 class ModuleFrameTest : public Corvanto2FrameTest {
 protected:
     void SetUp() override
     {
         Corvanto2FrameTest::SetUp();
-        wire_ = std::make_shared<MemoryWire>();
-        MacAddress card;
-        card.Parse("02:00:00:00:00:fe");
-        port_.AddAdapter({"mem0", "test card", card, true}, wire_);
-        DriverSetup setup;
-        setup.port = &port_;
-        // The emulated module answers from a thread of its own: a scan pass long enough
-        // for it on a machine busy with other tests.
-        setup.scanPassUs = 100'000;
-        driver_ = std::make_unique<CorvaDriver>(setup);
-        TheDriver.store(driver_.get());
-        previousCloser_ = SetModuleCloser(&closer_);
+        computer_ = std::make_unique<WireDriver>();
+        wire_ = computer_->wire;
+        driver_ = computer_->driver;
         module_ = std::make_unique<ModuleOnWire>(wire_, ModuleMac, EmulatedKind::Tarvik);
         module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) {
             if (record.code != LinkCmd::ConfigPair) return;
@@ -80,11 +64,7 @@ protected:
         if (frame) CloseFrame();
         module_.reset();
         extension_.reset();
-        TheIoMapping.DeleteModules();
-        TheIoMapping.AddDefaultSignals();
-        SetModuleCloser(previousCloser_);
-        TheDriver.store(nullptr);
-        driver_.reset();
+        computer_.reset();
         Corvanto2FrameTest::TearDown();
     }
     // Connects at start-up and waits for the machine's first "ready".
@@ -115,14 +95,12 @@ protected:
         outputs->GetEventHandler()->ProcessEvent(event);
     }
 
+    std::unique_ptr<WireDriver> computer_;
     std::shared_ptr<MemoryWire> wire_;
-    MemoryPort port_;
-    std::unique_ptr<CorvaDriver> driver_;
+    CorvaDriver* driver_ = nullptr;
     std::unique_ptr<ModuleOnWire> module_;
     // An I/O extension on the same wire, for the tests that list it.
     std::unique_ptr<ModuleOnWire> extension_;
-    DriverCloser closer_;
-    ModuleCloser* previousCloser_ = nullptr;
     std::mutex pairsMutex_;
     std::vector<std::pair<int, int>> pairs_;
 };

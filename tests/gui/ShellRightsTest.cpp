@@ -288,6 +288,8 @@ TEST_F(ShellTest, DoubleClickOnAStatusPictureReconnectsOnlyWhereItMay)
         for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
         return n;
     };
+    // Demo mode as configured: with nothing configured the hardware dialog would come first.
+    TheGeneralConfig.DemoMode = 1;
     frame->InitMachine();
     ASSERT_EQ(attempts(), 1);
     wxWindow* picture = frame->FindWindow(ID_STATICBITMAP5);

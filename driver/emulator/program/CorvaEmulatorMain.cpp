@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -32,7 +34,13 @@ const char* const Usage =
     "  --delay-us N, --jitter-us N, --seed N  frame delay and its random part\n"
     "  --state-file PATH      keep the module's state in the file (rewritten every 100 ms\n"
     "                         and at the stop): the configuration registers received\n"
-    "                         (last value of each), outputs and step counters\n";
+    "                         (last value of each), outputs, step counters, the display\n"
+    "                         text and the firmware image's verdict and CRC-32\n"
+    "  --control-file PATH    take changes of the machine around the module from the\n"
+    "                         file while running (read every 100 ms, lines appended):\n"
+    "                         \"input BIT 0|1\" sets an input's level, \"wheel COUNTS\"\n"
+    "                         turns the handwheel\n"
+    "  --reject-firmware      refuse every firmware image\n";
 
 bool ParseMac(const std::string& text, MacAddress& mac)
 {
@@ -76,6 +84,39 @@ bool ParseSwitch(const std::string& text, AxisSwitch& s)
 
 constexpr long StatePeriodNs = 100'000'000;
 
+// The changes of the machine around the module that a test appends to a file while the
+// module runs: each new complete line is applied once, in order.
+class ControlFile {
+public:
+    explicit ControlFile(std::string path) : path_(std::move(path)) {}
+    void Apply(ModuleEmulator& emulator)
+    {
+        if (path_.empty()) return;
+        std::ifstream in(path_, std::ios::binary);
+        if (!in) return;
+        in.seekg(static_cast<std::streamoff>(done_));
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        size_t start = 0;
+        for (size_t end; (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+            const std::string line = text.substr(start, end - start);
+            long bit = 0;
+            long level = 0;
+            long counts = 0;
+            if (std::sscanf(line.c_str(), "input %ld %ld", &bit, &level) == 2 && bit >= 0 && bit <= 23)
+                emulator.SetInput(static_cast<int>(bit), level != 0);
+            else if (std::sscanf(line.c_str(), "wheel %ld", &counts) == 1)
+                emulator.TurnHandwheel(static_cast<int>(counts));
+            else
+                std::fprintf(stderr, "corva-emulator: control line not understood: %s\n", line.c_str());
+        }
+        done_ += start;
+    }
+
+private:
+    std::string path_;
+    size_t done_ = 0;
+};
+
 int Fail(const std::string& message)
 {
     std::fprintf(stderr, "corva-emulator: %s\n", message.c_str());
@@ -90,6 +131,7 @@ int main(int argc, char** argv)
     std::string interfaceName;
     std::string macText;
     std::string stateFile;
+    std::string controlFile;
     double scale = 1.0;
     const std::vector<std::string> args(argv + 1, argv + argc);
     for (size_t i = 0; i < args.size(); ++i) {
@@ -97,6 +139,10 @@ int main(int argc, char** argv)
         if (a == "--help" || a == "-h") {
             std::printf(Usage, KindKeys().c_str());
             return 0;
+        }
+        if (a == "--reject-firmware") {
+            config.rejectFirmware = true;
+            continue;
         }
         if (a == "--estop-low") {
             config.estopActiveHigh = false;
@@ -111,6 +157,7 @@ int main(int argc, char** argv)
             if (!FindKind(v, config.kind)) return Fail("unknown kind \"" + v + "\" (kinds: " + KindKeys() + ")");
         } else if (a == "--mac") macText = v;
         else if (a == "--state-file") stateFile = v;
+        else if (a == "--control-file") controlFile = v;
         else if (a == "--name") config.name = v;
         else if (a == "--hardware") config.hardware = v;
         else if (a == "--software") config.software = v;
@@ -169,12 +216,16 @@ int main(int argc, char** argv)
         if (!state.Write(emulator.GetSnapshot()))
             std::fprintf(stderr, "corva-emulator: cannot write %s\n", stateFile.c_str());
     };
-    if (stateFile.empty()) {
+    ControlFile control(controlFile);
+    if (stateFile.empty() && controlFile.empty()) {
         int signal = 0;
         sigwait(&stopSignals, &signal);
     } else {
         const timespec period{0, StatePeriodNs};
-        while (sigtimedwait(&stopSignals, nullptr, &period) < 0) writeState();
+        while (sigtimedwait(&stopSignals, nullptr, &period) < 0) {
+            control.Apply(emulator);
+            writeState();
+        }
     }
     station.Stop();
     writeState();
