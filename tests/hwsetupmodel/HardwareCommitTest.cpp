@@ -43,11 +43,11 @@ public:
 
 MacAddress MacOf(const ModuleInfoRecord& record) { return MacAddress(std::to_array(record.mac)); }
 
-const ModuleInfoRecord Tarvik = MakeRecord("Tarvik", 1);
-const ModuleInfoRecord Lonvek = MakeRecord("Lonvek", 2);
-const ModuleInfoRecord Lonvek2 = MakeRecord("Lonvek2", 3, "Sw V1.42", 0, "Hw V1.10");
-const ModuleInfoRecord Lonvek2b = MakeRecord("Lonvek2", 4, "Sw V1.42", 0, "Hw V1.10");
-const ModuleInfoRecord Zemt3 = MakeRecord("NetZemt3", 5, "Sw V1.34");
+const ModuleInfoRecord CommitTarvik = MakeRecord("Tarvik", 1);
+const ModuleInfoRecord CommitLonvek = MakeRecord("Lonvek", 2);
+const ModuleInfoRecord CommitLonvek2 = MakeRecord("Lonvek2", 3, "Sw V1.42", 0, "Hw V1.10");
+const ModuleInfoRecord CommitLonvek2b = MakeRecord("Lonvek2", 4, "Sw V1.42", 0, "Hw V1.10");
+const ModuleInfoRecord CommitZemt3 = MakeRecord("NetZemt3", 5, "Sw V1.34");
 
 class HardwareCommitTest : public ParameterFolderTest {
 protected:
@@ -122,8 +122,8 @@ protected:
 
 TEST_F(HardwareCommitTest, SamePrimaryCommitsWithoutTheTest)
 {
-    Configure(&Tarvik);
-    const HardwareCommitResult result = Save({Tarvik, Zemt3});
+    Configure(&CommitTarvik);
+    const HardwareCommitResult result = Save({CommitTarvik, CommitZemt3});
     EXPECT_TRUE(result.committed);
     EXPECT_FALSE(result.primaryChanged);
     EXPECT_EQ(host_.tests, 0);
@@ -134,20 +134,20 @@ TEST_F(HardwareCommitTest, SamePrimaryCommitsWithoutTheTest)
 
 TEST_F(HardwareCommitTest, NewPrimaryCommitsOnlyAfterThePassedTest)
 {
-    Configure(&Tarvik);
-    const HardwareCommitResult result = Save({Lonvek, Tarvik});
+    Configure(&CommitTarvik);
+    const HardwareCommitResult result = Save({CommitLonvek, CommitTarvik});
     EXPECT_TRUE(result.committed);
     EXPECT_TRUE(result.primaryChanged);
     EXPECT_EQ(host_.tests, 1);
-    EXPECT_EQ(TheGeneralConfig.ControllerAdr.Get(), MacOf(Lonvek).ToText());
-    EXPECT_NE(ReadParameterFile("ParameterTable.txt").find(MacOf(Lonvek).ToText()), std::string::npos);
-    EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetMac().ToText(), MacOf(Lonvek).ToText());
+    EXPECT_EQ(TheGeneralConfig.ControllerAdr.Get(), MacOf(CommitLonvek).ToText());
+    EXPECT_NE(ReadParameterFile("ParameterTable.txt").find(MacOf(CommitLonvek).ToText()), std::string::npos);
+    EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetMac().ToText(), MacOf(CommitLonvek).ToText());
 }
 
 TEST_F(HardwareCommitTest, FirstConfigurationIsANewPrimary)
 {
     Configure(nullptr);
-    const HardwareCommitResult result = Save({Tarvik});
+    const HardwareCommitResult result = Save({CommitTarvik});
     EXPECT_TRUE(result.committed);
     EXPECT_TRUE(result.primaryChanged);
     EXPECT_EQ(host_.tests, 1);
@@ -156,38 +156,38 @@ TEST_F(HardwareCommitTest, FirstConfigurationIsANewPrimary)
 
 TEST_F(HardwareCommitTest, DemoTickedWritesNoModuleAddresses)
 {
-    Configure(&Tarvik);
-    EXPECT_TRUE(Save({Tarvik}, true).committed);
+    Configure(&CommitTarvik);
+    EXPECT_TRUE(Save({CommitTarvik}, true).committed);
     EXPECT_EQ(TheGeneralConfig.DemoMode.Get(), 3);
     EXPECT_EQ(ReadParameterFile("MappingTable.txt").find("moduleAdr"), std::string::npos);
 }
 
 TEST_F(HardwareCommitTest, FailedOrCancelledTestLeavesEverythingAsBefore)
 {
-    Configure(&Tarvik, {Zemt3});
+    Configure(&CommitTarvik, {CommitZemt3});
     host_.testPasses = false;
-    const HardwareCommitResult result = Save({Lonvek, Tarvik}, true);
+    const HardwareCommitResult result = Save({CommitLonvek, CommitTarvik}, true);
     EXPECT_FALSE(result.committed);
     EXPECT_TRUE(result.primaryChanged);
     ExpectUntouched();
     // The configured modules stand again, from the mapping file.
     ASSERT_EQ(TheIoMapping.GetModuleCount(), 2);
-    EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetMac().ToText(), MacOf(Tarvik).ToText());
+    EXPECT_EQ(TheIoMapping.GetPrimaryModule()->GetMac().ToText(), MacOf(CommitTarvik).ToText());
 }
 
 TEST_F(HardwareCommitTest, ModulesThatDoNotOpenLeaveTheSettingsAsBefore)
 {
-    Configure(&Tarvik);
+    Configure(&CommitTarvik);
     host_.openResult = 0;
-    EXPECT_FALSE(Save({Lonvek}).committed);
+    EXPECT_FALSE(Save({CommitLonvek}).committed);
     EXPECT_EQ(host_.tests, 0);
     ExpectUntouched();
 }
 
 TEST_F(HardwareCommitTest, SaveWithoutAValidListRunsInDemoMode)
 {
-    Configure(&Tarvik);
-    EXPECT_FALSE(Save({Zemt3}, true, false).committed);
+    Configure(&CommitTarvik);
+    EXPECT_FALSE(Save({CommitZemt3}, true, false).committed);
     EXPECT_EQ(TheGeneralConfig.DemoMode.Get(), 1);
     EXPECT_EQ(TheGeneralConfig.ControllerAdr.Get(), "");
     EXPECT_EQ(TheIoMapping.GetModuleCount(), 0);
@@ -196,10 +196,10 @@ TEST_F(HardwareCommitTest, SaveWithoutAValidListRunsInDemoMode)
 
 TEST_F(HardwareCommitTest, CancelRestoresTheConfiguredModules)
 {
-    Configure(&Tarvik, {Zemt3});
+    Configure(&CommitTarvik, {CommitZemt3});
     TheIoMapping.DeleteModules();
     HardwareOutcome cancel;
-    cancel.inUse = {Lonvek};
+    cancel.inUse = {CommitLonvek};
     EXPECT_FALSE(CommitHardwareSelection(start_, cancel, host_).committed);
     EXPECT_EQ(TheIoMapping.GetModuleCount(), 2);
     EXPECT_EQ(host_.opens, 1);
@@ -223,8 +223,8 @@ TEST_F(HardwareCommitTest, ChangeOfBoardGenerationWarns)
         const ModuleInfoRecord* after;
         int warnings;
     };
-    for (const Case& c : {Case{&Lonvek2, &Tarvik, 1}, Case{&Tarvik, &Lonvek2, 1}, Case{&Lonvek2, &Lonvek2b, 0},
-                          Case{&Tarvik, &Lonvek, 0}, Case{&Lonvek2, &Lonvek2, 0}}) {
+    for (const Case& c : {Case{&CommitLonvek2, &CommitTarvik, 1}, Case{&CommitTarvik, &CommitLonvek2, 1}, Case{&CommitLonvek2, &CommitLonvek2b, 0},
+                          Case{&CommitTarvik, &CommitLonvek, 0}, Case{&CommitLonvek2, &CommitLonvek2, 0}}) {
         Configure(c.before);
         host_ = FakeCommitHost();
         EXPECT_TRUE(Save({*c.after}).committed);
@@ -234,7 +234,7 @@ TEST_F(HardwareCommitTest, ChangeOfBoardGenerationWarns)
 
 TEST_F(HardwareCommitTest, TheOverrideWordStandsInTheFileOnlyWhenSet)
 {
-    Configure(&Tarvik);
+    Configure(&CommitTarvik);
     // The word of old is no text of the file.
     EXPECT_EQ(ReadParameterFile("ParameterTable.txt").find("EstopOverride"), std::string::npos);
     TheGeneralConfig.EstopOverride = std::string("Dingo-42");
