@@ -35,12 +35,12 @@ protected:
     {
         const std::string why = WhyTheProgramCannotRun();
         if (!why.empty()) GTEST_SKIP() << why;
-        // A data folder of an earlier run that chose English: no dialog at start.
+        // A data folder of an earlier run that chose English and demo mode: no dialog at start.
         for (const char* made : {"macros", "backup"}) fs::create_directories(data.Path() / made);
         for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
             std::ofstream(data.Path() / file);
         std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff;
-        std::ofstream(data.Path() / "ParameterTable.txt") << "Language=English\r\n";
+        std::ofstream(data.Path() / "ParameterTable.txt") << "Language=English\r\nDemoMode=1\r\n";
     }
     fs::path Log() const { return data.Path() / "log.txt"; }
 
@@ -76,7 +76,7 @@ TEST_F(DesktopIconStartTest, TheProgramStartedByTheIconResetsItsParts)
     ASSERT_TRUE(fs::exists(package));
     // The operator's changes since.
     std::ofstream(data.Path() / "ToolTable.txt", std::ios::trunc);
-    std::ofstream(data.Path() / "ParameterTable.txt", std::ios::trunc) << "Language=English\r\nSafeZLevel=40\r\n";
+    std::ofstream(data.Path() / "ParameterTable.txt", std::ios::trunc) << "Language=English\r\nDemoMode=1\r\nSafeZLevel=40\r\n";
 
     const std::string launcher = (home.Path() / "Desktop" / "mill_a.desktop").string();
     const ProcessOutput check = RunProcess({"desktop-file-validate", launcher}, seconds(30));
