@@ -30,12 +30,12 @@ void SetFieldRange(const NumberField& field, FieldRange range)
 // The unit labels beside the fields and the entries of "Unit".
 void ShowUnits(const ConfigDialog::Controls& c, const AxisUnitTexts& units)
 {
-    for (int f = 0; f < NumAxisFields; ++f) c.axisUnits[f]->SetLabel(Tr(units.length.c_str()));
-    c.axisUnits[FieldResolution]->SetLabel(Tr(units.resolution.c_str()));
+    for (int f = 0; f < NumAxisFields; ++f) c.axisUnits[f]->SetLabel(TrUnit(units.length.c_str()));
+    c.axisUnits[FieldResolution]->SetLabel(TrUnit(units.resolution.c_str()));
     for (AxisField f : {FieldMaxVelocity, FieldMaxJerk, FieldRefVelocity, FieldInching})
-        c.axisUnits[f]->SetLabel(Tr(units.velocity.c_str()));
-    for (AxisField f : {FieldWorkAcceler, FieldStopAcceler}) c.axisUnits[f]->SetLabel(Tr(units.acceleration.c_str()));
-    for (unsigned entry = 0; entry < 2; ++entry) c.velocityUnit->SetString(entry, Tr(units.unitEntries[entry].c_str()));
+        c.axisUnits[f]->SetLabel(TrUnit(units.velocity.c_str()));
+    for (AxisField f : {FieldWorkAcceler, FieldStopAcceler}) c.axisUnits[f]->SetLabel(TrUnit(units.acceleration.c_str()));
+    for (unsigned entry = 0; entry < 2; ++entry) c.velocityUnit->SetString(entry, TrUnit(units.unitEntries[entry].c_str()));
 }
 
 } // namespace

@@ -98,6 +98,14 @@ TEST_F(ConfigDialogTest, TheMotorRowsFollowTheConfigurationTheGantryAndTheCustom
         }),
         Select([](auto& c) { return c.corners[ConfigAssignValues::LowerLeft]; }),
         Picture("assign"),
+        // A rotary axis's units show the degree sign.
+        ShowPage(ConfigDialog::PageAxesConfig),
+        Choose([](auto& c) { return c.selectAxis; }, 3),
+        Check([&](wxDialog& d) {
+            EXPECT_EQ(Selected(C(d).selectAxis), "A");
+            EXPECT_EQ(C(d).axisUnits[FieldResolution]->GetLabel(), wxString::FromUTF8("steps/\u00B0"));
+            EXPECT_EQ(C(d).axisUnits[FieldMaxPosition]->GetLabel(), wxString::FromUTF8("\u00B0"));
+        }),
         ClickSave(),
     };
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
