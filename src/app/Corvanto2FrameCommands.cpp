@@ -36,7 +36,6 @@ constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
-constexpr const char* PowerButton = "power button";
 
 } // namespace
 
@@ -47,7 +46,16 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
     wxCommandEvent copy(event);
     guiHandler_->OnButton(copy);
 }
-void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", PowerButton); }
+
+void Corvanto2Frame::OnShutdownButton(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: ShutdownButton");
+    // A shut-down under way is not started again. The poll closes the window once the
+    // shut-down macro has ended (PollPowerOff).
+    if (closeState_ > CloseOpen || IsMachineRunning()) return;
+    closeState_ = ClosePowerButton;
+    ExecuteCommandLine("CALL \"Shutdown.txt\"");
+}
 
 // --- Jog/Setup page ---
 
