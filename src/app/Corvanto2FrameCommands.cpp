@@ -16,6 +16,7 @@
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
+#include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
 #include <wx/listctrl.h>
@@ -72,6 +73,7 @@ void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("Men
 void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: Quit");
+    if (!CheckUserRight(SECURITY::MenuFileQuit, false)) return;
     // The close handler decides: it refuses while the machine runs.
     Close(false);
 }
@@ -82,6 +84,8 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: MenuLanguage");
     if (IsMachineRunning()) return;
+    // The menu item follows the right; a command that comes another way is checked here.
+    if (!CheckUserRight(SECURITY::MenuConfigLanguage, false)) return;
     SuspendInputDevices();
     std::string language = TheGeneralConfig.Language.Get();
     if (ChooseLanguage(nullptr, wxString::Format(_("%s translation"), ProgramName), language)) {
