@@ -209,6 +209,9 @@ bool FileWatch::TakeNextDropFile(std::string& next)
     const bool found = FindFirstDropFile();
     // The caller loads it now, not the idle step.
     dropFilePending_ = false;
-    if (found) next = spoolFile_;
+    if (found) {
+        next = spoolFile_;
+        LogMessage(LogWatch, "FileWatch: next spool file %s", next.c_str());
+    }
     return found;
 }
