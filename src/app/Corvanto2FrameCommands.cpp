@@ -16,6 +16,7 @@
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
+#include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
 #include <wx/listctrl.h>
@@ -36,7 +37,6 @@ constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
-constexpr const char* PowerButton = "power button";
 
 } // namespace
 
@@ -47,7 +47,16 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
     wxCommandEvent copy(event);
     guiHandler_->OnButton(copy);
 }
-void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("ShutdownButton", PowerButton); }
+
+void Corvanto2Frame::OnShutdownButton(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: ShutdownButton");
+    // A shut-down under way is not started again. The poll closes the window once the
+    // shut-down macro has ended (PollPowerOff).
+    if (closeState_ > CloseOpen || IsMachineRunning()) return;
+    closeState_ = ClosePowerButton;
+    ExecuteCommandLine("CALL \"Shutdown.txt\"");
+}
 
 // --- Jog/Setup page ---
 
@@ -64,6 +73,7 @@ void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("Men
 void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: Quit");
+    if (!CheckUserRight(SECURITY::MenuFileQuit, false)) return;
     // The close handler decides: it refuses while the machine runs.
     Close(false);
 }
@@ -74,6 +84,8 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: MenuLanguage");
     if (IsMachineRunning()) return;
+    // The menu item follows the right; a command that comes another way is checked here.
+    if (!CheckUserRight(SECURITY::MenuConfigLanguage, false)) return;
     SuspendInputDevices();
     std::string language = TheGeneralConfig.Language.Get();
     if (ChooseLanguage(nullptr, wxString::Format(_("%s translation"), ProgramName), language)) {
