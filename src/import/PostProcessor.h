@@ -159,7 +159,8 @@ public:
     // point = newStart, last point = newStart, last point = newEnd, in that order.
     bool FindJoinSegment(int layer, bool& atBegin, bool& reverse, int& index, const PPVertex& newStart,
                          const PPVertex& newEnd);
-    // Turns a polyline piece whose start vertex carries a bulge into a PolyArc.
+    // Turns a polyline piece whose start vertex carries a bulge into a PolyArc; a piece
+    // whose ends coincide stays straight.
     static void BulgeToArc(PPElement& piece);
     // Drops the index of segment ends; the next join rebuilds it from the layers.
     void ForgetJoinIndex() { joinIndex_.clear(); }

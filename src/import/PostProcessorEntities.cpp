@@ -298,6 +298,9 @@ void PostProcessor::BulgeToArc(PPElement& piece)
     const double a = 4.0 * std::atan(b);
     const Point3D m((s.x + e.x) * 0.5, (s.y + e.y) * 0.5, (s.z + e.z) * 0.5);
     const double h = Hypot3(e.x - s.x, e.y - s.y, e.z - s.z) * 0.5;
+    // A piece between two equal vertices has no chord to bend: it stays a straight piece
+    // of no length rather than an arc about no centre.
+    if (h == 0.0) return;
     const double d = h / std::tan(a / 2.0);
     const double ux = -(e.y - m.y) / h;
     const double uy = (e.x - m.x) / h;

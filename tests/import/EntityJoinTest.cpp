@@ -214,6 +214,16 @@ TEST(EntityJoinTest, BulgeGivesAHalfCircleEitherWay)
     }
 }
 
+TEST(EntityJoinTest, BulgeBetweenEqualVerticesStaysAStraightPieceWithoutNaN)
+{
+    PostProcessor pp;
+    AddPolyline(pp, {{0, 0, 0, 0}, {10, 0, 0, 0.5}, {10, 0, 0, 0}}, false);
+    const auto& els = pp.Layers[0].Segments[0].Elements;
+    ASSERT_EQ(els.size(), 2u);
+    EXPECT_EQ(els.back().Type, PPElementType::PolyLine);
+    EXPECT_FALSE(std::isnan(els.back().Center.X));
+}
+
 TEST(EntityJoinTest, OpenPolylineContinuesASegmentWithoutANewOne)
 {
     const struct {
