@@ -209,14 +209,22 @@ private:
     int BeginEntity(std::string_view layerName);
     // Adds the piece to the segment in front or behind, keeping the index up to date.
     void PutPiece(int layer, int segment, const PPElement& piece, bool atBegin);
-    // A new open or closed segment holding the pieces, appended to the layer.
-    void AddSegment(int layer, bool closed, std::vector<PPElement>&& pieces);
-    // The join index of the layer, brought up to the layer's segments.
-    SegmentEndIndex& JoinIndex(int layer);
+    // A new empty segment, open or closed, appended to the layer.
+    PPSegment& AddSegment(int layer, bool closed);
+    // The ends of a layer's open segments as the entity calls left them: filed in the
+    // index, and kept per segment beside it (so that a join test reads no element list).
+    struct LayerEnds {
+        SegmentEndIndex index;
+        std::vector<SegmentEnds> bySegment; // meaningful where filed
+        std::vector<char> filed;     // the segment is open and filed
+        int seenSegments = 0;        // segments of the layer looked at so far
+    };
+    // The ends of the layer, brought up to the layer's segments.
+    LayerEnds& JoinIndex(int layer);
     // Attaches the pieces of a polyline to the segment found by FindJoinSegment.
     void AttachPolyline(int layer, int segment, std::vector<PPElement>& pieces, bool atBegin, bool reverse);
 
     // Per layer: the ends of its open segments (invalid ones too, as the join search
     // takes them).
-    std::vector<SegmentEndIndex> joinIndex_;
+    std::vector<LayerEnds> joinIndex_;
 };

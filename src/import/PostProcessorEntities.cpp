@@ -37,41 +37,50 @@ bool PostProcessor::PointsIdentical(const PPVertex& a, const PPVertex& b) const
     return same;
 }
 
-SegmentEndIndex& PostProcessor::JoinIndex(int layer)
+PostProcessor::LayerEnds& PostProcessor::JoinIndex(int layer)
 {
     if (joinIndex_.size() < Layers.size()) joinIndex_.resize(Layers.size());
-    SegmentEndIndex& index = joinIndex_[static_cast<std::size_t>(layer)];
+    LayerEnds& ends = joinIndex_[static_cast<std::size_t>(layer)];
     const std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
     // A changed tolerance or a segment table that shrank behind the index's back: start over.
-    const bool sameTolerance =
-        index.Tolerance() == Tolerance || (std::isnan(index.Tolerance()) && std::isnan(Tolerance));
-    if (!sameTolerance || index.filedSegments > static_cast<int>(segments.size())) index.Reset(Tolerance);
-    for (int s = index.filedSegments; s < static_cast<int>(segments.size()); ++s) {
-        const PPSegment& seg = segments[static_cast<std::size_t>(s)];
-        if (seg.Closed || seg.Elements.empty()) continue;
-        index.Insert(s, seg.Elements.front().Start);
-        index.Insert(s, seg.Elements.back().End);
+    const double tol = ends.index.Tolerance();
+    const bool sameTolerance = tol == Tolerance || (std::isnan(tol) && std::isnan(Tolerance));
+    if (!sameTolerance || ends.seenSegments > static_cast<int>(segments.size()) || ends.seenSegments == 0) {
+        ends.index.Reset(Tolerance);
+        ends.bySegment.clear();
+        ends.filed.clear();
+        ends.seenSegments = 0;
     }
-    index.filedSegments = static_cast<int>(segments.size());
-    return index;
+    const auto n = segments.size();
+    ends.bySegment.resize(n);
+    ends.filed.resize(n, 0);
+    for (auto s = static_cast<std::size_t>(ends.seenSegments); s < n; ++s) {
+        const PPSegment& seg = segments[s];
+        if (seg.Closed || seg.Elements.empty()) continue;
+        ends.bySegment[s].first = seg.Elements.front().Start;
+        ends.bySegment[s].last = seg.Elements.back().End;
+        ends.filed[s] = 1;
+        ends.index.Insert(static_cast<int>(s), ends.bySegment[s].first);
+        ends.index.Insert(static_cast<int>(s), ends.bySegment[s].last);
+    }
+    ends.seenSegments = static_cast<int>(n);
+    return ends;
 }
 
 bool PostProcessor::FindJoinSegment(int layer, bool& atBegin, bool& reverse, int& index, const PPVertex& newStart,
                                     const PPVertex& newEnd)
 {
     if (layer < 0 || layer >= static_cast<int>(Layers.size())) return false;
-    const std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
-    if (segments.empty()) return false;
+    if (Layers[static_cast<std::size_t>(layer)].Segments.empty()) return false;
 
     // The lowest segment index with a hit wins; within it the first of the four tests.
+    const LayerEnds& ends = JoinIndex(layer);
     int best = INT_MAX;
     int bestTest = 0;
     const auto consider = [&](int s) {
         if (s >= best) return;
-        const PPSegment& seg = segments[static_cast<std::size_t>(s)];
-        if (seg.Closed || seg.Elements.empty()) return;
-        const PPVertex& first = seg.Elements.front().Start;
-        const PPVertex& last = seg.Elements.back().End;
+        const PPVertex& first = ends.bySegment[static_cast<std::size_t>(s)].first;
+        const PPVertex& last = ends.bySegment[static_cast<std::size_t>(s)].last;
         int test = 0;
         if (PointsIdentical(first, newEnd))
             test = 1;
@@ -85,9 +94,8 @@ bool PostProcessor::FindJoinSegment(int layer, bool& atBegin, bool& reverse, int
         best = s;
         bestTest = test;
     };
-    const SegmentEndIndex& ends = JoinIndex(layer);
-    ends.ForEachNear(newStart, consider);
-    ends.ForEachNear(newEnd, consider);
+    ends.index.ForEachNear(newStart, consider);
+    ends.index.ForEachNear(newEnd, consider);
     if (bestTest == 0) return false;
     index = best;
     atBegin = bestTest <= 2;
@@ -98,27 +106,28 @@ bool PostProcessor::FindJoinSegment(int layer, bool& atBegin, bool& reverse, int
 void PostProcessor::PutPiece(int layer, int segment, const PPElement& piece, bool atBegin)
 {
     PPSegment& seg = Layers[static_cast<std::size_t>(layer)].Segments[static_cast<std::size_t>(segment)];
-    SegmentEndIndex* index = nullptr;
-    if (static_cast<std::size_t>(layer) < joinIndex_.size() && !seg.Closed && !seg.Elements.empty() &&
-        segment < joinIndex_[static_cast<std::size_t>(layer)].filedSegments)
-        index = &joinIndex_[static_cast<std::size_t>(layer)];
-    if (atBegin) {
-        if (index) index->Remove(segment, seg.Elements.front().Start);
-        seg.Elements.push_front(piece);
-        if (index) index->Insert(segment, seg.Elements.front().Start);
-    } else {
-        if (index) index->Remove(segment, seg.Elements.back().End);
-        seg.Elements.push_back(piece);
-        if (index) index->Insert(segment, seg.Elements.back().End);
+    LayerEnds* ends = nullptr;
+    if (static_cast<std::size_t>(layer) < joinIndex_.size()) {
+        LayerEnds& e = joinIndex_[static_cast<std::size_t>(layer)];
+        if (segment < e.seenSegments && e.filed[static_cast<std::size_t>(segment)]) ends = &e;
     }
+    if (atBegin)
+        seg.Elements.push_front(piece);
+    else
+        seg.Elements.push_back(piece);
+    if (!ends) return;
+    PPVertex& end = atBegin ? ends->bySegment[static_cast<std::size_t>(segment)].first : ends->bySegment[static_cast<std::size_t>(segment)].last;
+    ends->index.Remove(segment, end);
+    end = atBegin ? piece.Start : piece.End;
+    ends->index.Insert(segment, end);
 }
 
-void PostProcessor::AddSegment(int layer, bool closed, std::vector<PPElement>&& pieces)
+PPSegment& PostProcessor::AddSegment(int layer, bool closed)
 {
-    PPSegment seg(layer, closed);
-    for (PPElement& piece : pieces) seg.Elements.push_back(std::move(piece));
-    Layers[static_cast<std::size_t>(layer)].Segments.push_back(std::move(seg));
+    std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
+    segments.emplace_back(layer, closed);
     ++SegmentCount;
+    return segments.back();
 }
 
 int PostProcessor::BeginEntity(std::string_view layerName)
@@ -192,7 +201,7 @@ void PostProcessor::AddLine(const PPLineData& line, std::string_view layerName)
         }
     }
     if (!placed) {
-        AddSegment(layer, false, {e});
+        AddSegment(layer, false).Elements.push_back(e);
         LogMessage(LogDetail, "PP: Line added to new segment: %d", SegmentCount);
     }
     LogMessage(LogDetail, "LINE (%.3f, %.3f) (%.3f, %.3f)", e.Start.X, e.Start.Y, e.End.X, e.End.Y);
@@ -241,7 +250,7 @@ void PostProcessor::AddArc(const PPArcData& arc, std::string_view layerName, boo
         else
             LogMessage(LogDetail, "PP: ARC added to end of segment: %d", index);
     } else {
-        AddSegment(layer, false, {e});
+        AddSegment(layer, false).Elements.push_back(e);
         LogMessage(LogDetail, "PP: Arc added to new segment: %d", SegmentCount);
     }
     LogMessage(LogDetail, "ARC C(%.3f,%.3f) P1(%.3f,%.3f) P2(%.3f,%.3f) R:%.3f, W1:%.3f, W2:%.3f CW:%d", e.Center.X,
@@ -259,7 +268,7 @@ void PostProcessor::AddCircle(const PPCircleData& circle, std::string_view layer
     e.Radius = RoundValue(circle.Radius);
     ExtendLayerBounds(layer, PPVertex(e.Center.X + e.Radius, e.Center.Y + e.Radius, 0.0));
     ExtendLayerBounds(layer, PPVertex(e.Center.X - e.Radius, e.Center.Y - e.Radius, 0.0));
-    AddSegment(layer, true, {e});
+    AddSegment(layer, true).Elements.push_back(e);
     LogMessage(LogDetail, "PP: Circle added: %d", SegmentCount);
     LogMessage(LogDetail, "CIRCLE   (%6.3f, %6.3f, %6.3f) %6.3f\n", circle.CX, circle.CY, circle.CZ, circle.Radius);
 }
@@ -383,7 +392,8 @@ void PostProcessor::PPclose()
             if (atBegin) LogMessage(LogDetail, "PP: PolyLine must added to begin");
             AttachPolyline(layer, index, pieces, atBegin, reverse);
         } else {
-            AddSegment(layer, Polyline.IsClosed(), std::move(pieces));
+            PPSegment& seg = AddSegment(layer, Polyline.IsClosed());
+            seg.Elements.insert(seg.Elements.end(), pieces.begin(), pieces.end());
             LogMessage(LogDetail, "PP: PolyLine: new Segment: %d created.", SegmentCount);
         }
     }

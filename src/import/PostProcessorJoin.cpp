@@ -47,80 +47,125 @@ void PostProcessor::ReverseSegment(int layer, int segment, PPVertex& first, PPVe
     last = seg.Elements.back().End;
 }
 
+namespace {
+
+// The joining passes over one layer. The ends of the open segments are kept beside the
+// segments and filed in an index for as long as the passes run (the segments change only
+// through the passes meanwhile), so a pass reads each segment's ends from a flat array and
+// finds its candidates through the index; which candidate joins, and how, is decided in
+// segment order exactly as a pass over all candidates decides it.
+class LayerJoiner {
+public:
+    LayerJoiner(PostProcessor& pp, int layer)
+        : pp_(pp), layer_(layer), segments_(pp.Layers[static_cast<std::size_t>(layer)].Segments)
+    {
+        const std::size_t n = segments_.size();
+        ends_.resize(n);
+        open_.assign(n, 0);
+        index_.Reset(pp.Tolerance);
+        for (std::size_t s = 0; s < n; ++s) {
+            if (!IsOpen(segments_[s])) continue;
+            open_[s] = 1;
+            ends_[s].first = segments_[s].Elements.front().Start;
+            ends_[s].last = segments_[s].Elements.back().End;
+            index_.Insert(static_cast<int>(s), ends_[s].first);
+            index_.Insert(static_cast<int>(s), ends_[s].last);
+        }
+    }
+
+    // One pass: every open segment in index order takes the open candidates after it that
+    // meet its current ends; true when one was merged.
+    bool Pass()
+    {
+        LogMessage(LogDetail, "PP: Optimize Segments started.");
+        const int n = static_cast<int>(segments_.size());
+        bool joined = false;
+        int i = 0;
+        while (i < n - 1) {
+            while (i < n && !open_[static_cast<std::size_t>(i)]) ++i;
+            if (i >= n) return joined;
+            LogMessage(LogDetail, "PP: Try to optimize Segment: %d on Layer: %d", i, layer_);
+            int j = i + 1;
+            while (JoinNext(i, j)) joined = true;
+            ++i;
+        }
+        LogMessage(LogDetail, "PP: Optimize Segments finished.");
+        return joined;
+    }
+
+private:
+    // Merges the lowest open candidate from j on that meets segment i; j moves past it.
+    bool JoinNext(int i, int& j)
+    {
+        PPVertex& a = ends_[static_cast<std::size_t>(i)].first;
+        PPVertex& b = ends_[static_cast<std::size_t>(i)].last;
+        int best = INT_MAX;
+        int bestTest = 0;
+        const auto consider = [&](int k) {
+            if (k < j || k >= best || !open_[static_cast<std::size_t>(k)]) return;
+            const PPVertex& c = ends_[static_cast<std::size_t>(k)].first;
+            const PPVertex& d = ends_[static_cast<std::size_t>(k)].last;
+            int test = 0;
+            if (pp_.PointsIdentical(a, d))
+                test = 1;
+            else if (pp_.PointsIdentical(b, c))
+                test = 2;
+            else if (pp_.PointsIdentical(a, c))
+                test = 3;
+            else if (pp_.PointsIdentical(b, d))
+                test = 4;
+            if (test == 0) return;
+            best = k;
+            bestTest = test;
+        };
+        index_.ForEachNear(a, consider);
+        index_.ForEachNear(b, consider);
+        if (bestTest == 0) return false;
+
+        const auto k = static_cast<std::size_t>(best);
+        index_.Remove(best, ends_[k].first);
+        index_.Remove(best, ends_[k].last);
+        PPVertex c = ends_[k].first;
+        PPVertex d = ends_[k].last;
+        if (bestTest >= 3) pp_.ReverseSegment(layer_, best, c, d);
+        // The elements move over: the merged segment is left empty, so nothing can attach
+        // to a contour that is no longer written.
+        std::list<PPElement>& target = segments_[static_cast<std::size_t>(i)].Elements;
+        if (bestTest == 1 || bestTest == 3) {
+            target.splice(target.begin(), segments_[k].Elements);
+            index_.Remove(i, a);
+            a = c;
+            index_.Insert(i, a);
+            LogMessage(LogDetail, "Optimze: Segment %d added to begin", best);
+        } else {
+            target.splice(target.end(), segments_[k].Elements);
+            index_.Remove(i, b);
+            b = d;
+            index_.Insert(i, b);
+            LogMessage(LogDetail, "Optimze: Segment %d added at end", best);
+        }
+        segments_[k].Valid = false;
+        open_[k] = 0;
+        j = best + 1;
+        return true;
+    }
+
+    PostProcessor& pp_;
+    const int layer_;
+    std::vector<PPSegment>& segments_;
+    std::vector<SegmentEnds> ends_;
+    std::vector<char> open_;
+    SegmentEndIndex index_;
+};
+
+} // namespace
+
 bool PostProcessor::OptimizeSegments(int layer)
 {
-    LogMessage(LogDetail, "PP: Optimize Segments started.");
-    std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
-    // Within a pass only segment i grows and the candidates after it are only reversed and
-    // dropped, so the ends filed at the start stay right for every candidate search.
-    SegmentEndIndex ends;
-    ends.Reset(Tolerance);
-    for (int s = 0; s < static_cast<int>(segments.size()); ++s) {
-        const PPSegment& seg = segments[static_cast<std::size_t>(s)];
-        if (!IsOpen(seg)) continue;
-        ends.Insert(s, seg.Elements.front().Start);
-        ends.Insert(s, seg.Elements.back().End);
-    }
-    // The segment table is going to change: the entity calls' index starts over.
-    if (static_cast<std::size_t>(layer) < joinIndex_.size()) joinIndex_[static_cast<std::size_t>(layer)].Reset(Tolerance);
-
-    bool joined = false;
-    int i = 0;
-    while (i < static_cast<int>(segments.size()) - 1) {
-        PPVertex a;
-        PPVertex b;
-        if (!FindOpenSegment(layer, i, a, b)) return joined;
-        LogMessage(LogDetail, "PP: Try to optimize Segment: %d on Layer: %d", i, layer);
-        int j = i + 1;
-        for (;;) {
-            // The lowest open candidate from j on that meets segment i, and the first of
-            // the four tests that it passes.
-            int best = INT_MAX;
-            int bestTest = 0;
-            const auto consider = [&](int k) {
-                if (k < j || k >= best) return;
-                const PPSegment& cand = segments[static_cast<std::size_t>(k)];
-                if (!IsOpen(cand)) return;
-                const PPVertex& c = cand.Elements.front().Start;
-                const PPVertex& d = cand.Elements.back().End;
-                int test = 0;
-                if (PointsIdentical(a, d))
-                    test = 1;
-                else if (PointsIdentical(b, c))
-                    test = 2;
-                else if (PointsIdentical(a, c))
-                    test = 3;
-                else if (PointsIdentical(b, d))
-                    test = 4;
-                if (test == 0) return;
-                best = k;
-                bestTest = test;
-            };
-            ends.ForEachNear(a, consider);
-            ends.ForEachNear(b, consider);
-            if (bestTest == 0) break;
-
-            joined = true;
-            PPSegment& cand = segments[static_cast<std::size_t>(best)];
-            PPVertex c = cand.Elements.front().Start;
-            PPVertex d = cand.Elements.back().End;
-            if (bestTest >= 3) ReverseSegment(layer, best, c, d);
-            std::list<PPElement>& target = segments[static_cast<std::size_t>(i)].Elements;
-            if (bestTest == 1 || bestTest == 3) {
-                target.insert(target.begin(), cand.Elements.begin(), cand.Elements.end());
-                a = c;
-                LogMessage(LogDetail, "Optimze: Segment %d added to begin", best);
-            } else {
-                target.insert(target.end(), cand.Elements.begin(), cand.Elements.end());
-                b = d;
-                LogMessage(LogDetail, "Optimze: Segment %d added at end", best);
-            }
-            cand.Valid = false;
-            j = best + 1;
-        }
-        ++i;
-    }
-    LogMessage(LogDetail, "PP: Optimize Segments finished.");
+    LayerJoiner joiner(*this, layer);
+    const bool joined = joiner.Pass();
+    // The segment table changed: the entity calls' index starts over.
+    ForgetJoinIndex();
     return joined;
 }
 
@@ -129,11 +174,14 @@ void PostProcessor::CloseAndJoin()
     PPclose();
     for (int layer = 0; layer < static_cast<int>(Layers.size()); ++layer) {
         PPLayer& l = Layers[static_cast<std::size_t>(layer)];
-        if (!l.Segments.empty())
-            while (OptimizeSegments(layer)) {
+        if (!l.Segments.empty()) {
+            LayerJoiner joiner(*this, layer);
+            while (joiner.Pass()) {
             }
+        }
         if (l.Segments.empty() && l.Points.empty()) l.Active = false;
     }
+    ForgetJoinIndex();
     ComputeExtents();
 }
 

@@ -185,7 +185,9 @@ TEST(EntityJoinTest, ClosedPolylineGetsItsClosingPieceUnlessItEndsAtItsStart)
         const PPSegment& seg = pp.Layers[0].Segments[0];
         EXPECT_TRUE(seg.Closed) << c.name;
         EXPECT_EQ(seg.Elements.size(), c.pieces) << c.name;
-        if (c.pieces == c.vertices.size()) EXPECT_EQ(seg.Elements.back().End, PPVertex(0, 0, 0)) << c.name;
+        if (c.pieces == c.vertices.size()) {
+            EXPECT_EQ(seg.Elements.back().End, PPVertex(0, 0, 0)) << c.name;
+        }
     }
 }
 

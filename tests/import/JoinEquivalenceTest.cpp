@@ -144,6 +144,7 @@ public:
                     seg.els.insert(seg.els.begin(), cand.els.begin(), cand.els.end());
                 else
                     seg.els.insert(seg.els.end(), cand.els.begin(), cand.els.end());
+                cand.els.clear();
                 cand.valid = false;
                 joined = true;
             }

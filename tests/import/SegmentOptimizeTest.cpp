@@ -33,7 +33,7 @@ TEST(SegmentOptimizeTest, ThreeSegmentsJoinInThreePasses)
     EXPECT_FALSE(pp.OptimizeSegments(0));
     EXPECT_EQ(Pieces(segs[0]), (std::vector<Piece>{{0, 0, 10, 0}, {10, 0, 20, 0}, {20, 0, 30, 0}}));
     EXPECT_FALSE(segs[1].Valid);
-    EXPECT_EQ(segs[1].Elements.size(), 1u) << "a merged segment keeps its elements";
+    EXPECT_TRUE(segs[1].Elements.empty()) << "a merged segment gave its elements away";
 }
 
 TEST(SegmentOptimizeTest, CandidateJoinsInFrontOrBehindReversedWhereNeeded)
