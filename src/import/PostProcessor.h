@@ -180,6 +180,74 @@ public:
     // scaled extents.
     void ComputeExtents();
 
+    // --- G-code words and moves -----------------------------------------------------
+    // A word returns its text with one leading blank, or nothing when it is left out
+    // because its value equals the one last written (exact equality). Positions get the
+    // origin offset added; the value remembered is the caller's. Numbers are written
+    // locale-free with a decimal point.
+
+    // Normalises the number of a word written with a decimal comma: trailing zeros and a
+    // trailing comma go, commas become points. A text without a comma stays as it is.
+    static void TrimDecimals(std::string& text);
+    // The finished line: with LineNumbers the next N number (the counter grows by 10) and
+    // every pair of blanks made one; then a newline. Empty words give an empty line and use
+    // no number.
+    std::string FormatLine(std::string_view words);
+    // FormatLine's result appended to the text.
+    void AppendLine(std::string& text, std::string_view words);
+
+    std::string XWord(double x);
+    std::string YWord(double y);
+    std::string ZWord(double z, bool omitIfSame);
+    std::string IWord(double i);
+    std::string KWord(double k);
+    // Never left out; remembers the value as the last Z.
+    std::string RWord(double r);
+    std::string PWord(double p);
+    std::string QWord(double q);
+    // Up to six significant digits; a value that would need an exponent is written in
+    // fixed notation, trailing zeros dropped (F2000000, F0.00001).
+    std::string FWord(double f);
+    std::string SWord(int n);
+    std::string GWord(std::string_view code);
+    // "M15" (knife up) and the R word unless z is the last knife-up height.
+    std::string PenUpWords(double z);
+    // "M14" (knife down) with the P and Q words that changed.
+    std::string PenDownWords(double p, double q);
+    // "G68" about (x, y) by the angle in degrees (no offset on the angle).
+    std::string RotateWords(double x, double y, double angle);
+    std::string RotateOffWord() const { return "G69"; }
+    // " G0 " with the X and Y words; empty when both are left out.
+    std::string RapidXY(double x, double y);
+    // " G0 " with the Z word; empty when it is left out.
+    std::string RapidZ(double z, bool omitIfSame);
+    // The three words of a drill position, always written.
+    std::string XYZWords(double x, double y, double z);
+    // An arc in the XY plane to (x, y) about (cx, cy): G2/G3, X, Y, I, J (relative to the
+    // last position written, or absolute with AbsoluteArcCentre), F.
+    std::string ArcWords(double x, double y, double cx, double cy, bool clockwise, double feed);
+    // ArcWords with the Z word before the F word.
+    std::string HelixWords(double x, double y, double cx, double cy, bool clockwise, double feed, double z);
+    // Appends the lines of one contour element; `first` set, the approach comes first (safe
+    // height, rapid to the start, plunge, knife down or laser on) and `first` is cleared.
+    // With elementHeights the element's own Z plus heightBase is cut. An element of an
+    // unknown type appends the error comment and no motion.
+    void WriteElement(const PPElement& element, bool& first, std::string& text, bool elementHeights,
+                      double heightBase, bool noSafeZ);
+
+    // --- Tool changes and CLAMEX grooves ---------------------------------------------
+
+    // Appends the lines that select the tool (the layer's drill tool with `drill`, the
+    // contour's own tool for a contour index whose contour has one, else the layer's tool)
+    // and its spindle speed, in the form the kind of drawing needs; nothing when they are
+    // in force already.
+    void WriteToolChange(std::string& text, int layer, bool drill, int contour);
+    // Appends one connector groove along the element (from the midpoint of its ends,
+    // turned into its direction with G68).
+    void WriteClamex(const PPElement& element, std::string& text, double clamexValue);
+    // Appends the groove profile about the midpoint (mx, my), in the local frame.
+    void WriteClamexGroove(std::string& text, double clamexValue, double mx, double my, double feed);
+
     // --- Data ---------------------------------------------------------------------------
 
     std::vector<SmartWopTool> SmartWopTools;
@@ -205,6 +273,13 @@ public:
     double OffsetZ = 0.0;
 
 private:
+    // Word text of a number with four decimals, and the word with its letter.
+    std::string Word(char letter, double value) const;
+    // The words of an arc up to its centre (G2/G3, X, Y, I, J); remembers X and Y.
+    std::string ArcMove(double x, double y, double cx, double cy, bool clockwise);
+    // Resets the word memory but keeps the tool and spindle speed just chosen.
+    void ResetWordsKeepTool();
+
     // Ends a polyline being collected and resolves the entity's layer.
     int BeginEntity(std::string_view layerName);
     // Adds the piece to the segment in front or behind, keeping the index up to date.
