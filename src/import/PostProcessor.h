@@ -275,8 +275,15 @@ public:
 private:
     // Word text of a number with four decimals, and the word with its letter.
     std::string Word(char letter, double value) const;
-    // The words of an arc up to its centre (G2/G3, X, Y, I, J); remembers X and Y.
-    std::string ArcMove(double x, double y, double cx, double cy, bool clockwise);
+    // Appending forms of the moves (RapidXY, RapidZ, the arc up to its centre words).
+    void PutRapidXY(std::string& out, double x, double y);
+    void PutRapidZ(std::string& out, double z, bool omitIfSame);
+    void PutArc(std::string& out, double x, double y, double cx, double cy, bool clockwise);
+    // An element's arc at the cutting feed, with the Z word for a helix.
+    void PutArcOrHelix(std::string& out, const PPVertex& end, const PPVertex& centre, bool clockwise, bool helix,
+                       double z);
+    // The line buffer, emptied (its room kept).
+    std::string& NewLine();
     // Resets the word memory but keeps the tool and spindle speed just chosen.
     void ResetWordsKeepTool();
 
@@ -302,4 +309,6 @@ private:
     // Per layer: the ends of its open segments (invalid ones too, as the join search
     // takes them).
     std::vector<LayerEnds> joinIndex_;
+    // The words of the line being written, reused for every line.
+    std::string line_;
 };

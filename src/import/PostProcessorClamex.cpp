@@ -44,11 +44,13 @@ constexpr double ConnectorFeed = 1000.0;
 void PostProcessor::WriteClamex(const PPElement& element, std::string& text, double clamexValue)
 {
     text += "\n";
-    AppendLine(text, RapidZ(TopZ + ProfileTopZ, true));
+    PutRapidZ(NewLine(), TopZ + ProfileTopZ, true);
+    AppendLine(text, line_);
     const double mx = (element.Start.X + element.End.X) / 2.0;
     const double my = (element.Start.Y + element.End.Y) / 2.0;
     text += "(Mittelpunkt)\n";
-    AppendLine(text, RapidXY(mx, my));
+    PutRapidXY(NewLine(), mx, my);
+    AppendLine(text, line_);
     double angle = 0.0;
     double length = 0.0;
     XYToPolar(element.Start.X - element.End.X, element.Start.Y - element.End.Y, angle, length);
@@ -61,14 +63,20 @@ void PostProcessor::WriteClamexGroove(std::string& text, double clamexValue, dou
 {
     const double h = TopZ - clamexValue + ReferenceBelowTop;
     text += "(Anfang Clamex)\n";
-    AppendLine(text, RapidZ(h + ProfileTopZ, true));
-    AppendLine(text, GWord("G0") + XWord(mx + Profile[0].x) + ZWord(h + Profile[0].z, true));
+    PutRapidZ(NewLine(), h + ProfileTopZ, true);
+    AppendLine(text, line_);
+    std::string& rapid = NewLine();
+    rapid += " G0";
+    rapid += XWord(mx + Profile[0].x);
+    rapid += ZWord(h + Profile[0].z, true);
+    AppendLine(text, rapid);
     // The arcs give their centres in X and Z: they run in the X-Z plane (G18), and the
     // plane goes back to X-Y (G17) after the last.
-    AppendLine(text, GWord("G18"));
+    AppendLine(text, " G18");
     for (std::size_t n = 1; n + 1 < Profile.size(); ++n) {
         const ProfileLine& p = Profile[n];
-        std::string words = n == 1 ? GWord("G3") : std::string();
+        std::string& words = NewLine();
+        if (n == 1) words += " G3";
         words += XWord(mx + p.x);
         words += ZWord(h + p.z, true);
         if (AbsoluteArcCentre) {
@@ -84,7 +92,11 @@ void PostProcessor::WriteClamexGroove(std::string& text, double clamexValue, dou
         if (n == 1) words += FWord(feed);
         AppendLine(text, words);
     }
-    AppendLine(text, GWord("G17"));
+    AppendLine(text, " G17");
     const ProfileLine& last = Profile.back();
-    AppendLine(text, GWord("G1") + XWord(mx + last.x) + ZWord(h + last.z, true));
+    std::string& end = NewLine();
+    end += " G1";
+    end += XWord(mx + last.x);
+    end += ZWord(h + last.z, true);
+    AppendLine(text, end);
 }

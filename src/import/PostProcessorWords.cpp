@@ -221,18 +221,37 @@ std::string PostProcessor::RotateWords(double x, double y, double angle)
     return words;
 }
 
+void PostProcessor::PutRapidXY(std::string& out, double x, double y)
+{
+    const std::size_t at = out.size();
+    out += " G0 ";
+    const std::size_t words = out.size();
+    out += XWord(x);
+    out += YWord(y);
+    if (out.size() == words) out.resize(at);
+}
+
+void PostProcessor::PutRapidZ(std::string& out, double z, bool omitIfSame)
+{
+    const std::size_t at = out.size();
+    out += " G0 ";
+    const std::size_t words = out.size();
+    out += ZWord(z, omitIfSame);
+    if (out.size() == words) out.resize(at);
+}
+
 std::string PostProcessor::RapidXY(double x, double y)
 {
-    const std::string xy = XWord(x) + YWord(y);
-    if (xy.empty()) return {};
-    return " G0 " + xy;
+    std::string words;
+    PutRapidXY(words, x, y);
+    return words;
 }
 
 std::string PostProcessor::RapidZ(double z, bool omitIfSame)
 {
-    const std::string word = ZWord(z, omitIfSame);
-    if (word.empty()) return {};
-    return " G0 " + word;
+    std::string words;
+    PutRapidZ(words, z, omitIfSame);
+    return words;
 }
 
 std::string PostProcessor::XYZWords(double x, double y, double z)
@@ -245,82 +264,110 @@ std::string PostProcessor::XYZWords(double x, double y, double z)
     return words;
 }
 
-std::string PostProcessor::ArcMove(double x, double y, double cx, double cy, bool clockwise)
+void PostProcessor::PutArc(std::string& out, double x, double y, double cx, double cy, bool clockwise)
 {
-    std::string words = GWord(clockwise ? "G2" : "G3");
-    words += Word('X', x + OffsetX);
-    words += Word('Y', y + OffsetY);
+    out += clockwise ? " G2" : " G3";
+    out += Word('X', x + OffsetX);
+    out += Word('Y', y + OffsetY);
     if (AbsoluteArcCentre) {
-        words += Word('I', cx + OffsetX);
-        words += Word('J', cy + OffsetY);
+        out += Word('I', cx + OffsetX);
+        out += Word('J', cy + OffsetY);
     } else {
-        words += Word('I', cx - LastX);
-        words += Word('J', cy - LastY);
+        out += Word('I', cx - LastX);
+        out += Word('J', cy - LastY);
     }
     LastX = x;
     LastY = y;
-    return words;
+}
+
+void PostProcessor::PutArcOrHelix(std::string& out, const PPVertex& end, const PPVertex& centre, bool clockwise,
+                                  bool helix, double z)
+{
+    PutArc(out, end.X, end.Y, centre.X, centre.Y, clockwise);
+    if (helix) out += ZWord(z, true);
+    out += FWord(CutFeed);
 }
 
 std::string PostProcessor::ArcWords(double x, double y, double cx, double cy, bool clockwise, double feed)
 {
-    return ArcMove(x, y, cx, cy, clockwise) + FWord(feed);
+    std::string words;
+    PutArc(words, x, y, cx, cy, clockwise);
+    words += FWord(feed);
+    return words;
 }
 
 std::string PostProcessor::HelixWords(double x, double y, double cx, double cy, bool clockwise, double feed,
                                       double z)
 {
-    std::string words = ArcMove(x, y, cx, cy, clockwise);
+    std::string words;
+    PutArc(words, x, y, cx, cy, clockwise);
     words += ZWord(z, true);
     words += FWord(feed);
     return words;
 }
 
+std::string& PostProcessor::NewLine()
+{
+    line_.clear();
+    return line_;
+}
+
 void PostProcessor::WriteElement(const PPElement& element, bool& first, std::string& text, bool elementHeights,
                                  double heightBase, bool noSafeZ)
 {
+    // Each line is put together in one buffer kept for the next: no allocation per line.
     if (first) {
         first = false;
-        if (!Rounding && !noSafeZ) AppendLine(text, RapidZ(SafeZ, true));
+        if (!Rounding && !noSafeZ) {
+            PutRapidZ(NewLine(), SafeZ, true);
+            AppendLine(text, line_);
+        }
         if (element.Type == PPElementType::Circle)
-            AppendLine(text, RapidXY(element.Center.X, element.Center.Y + element.Radius));
+            PutRapidXY(NewLine(), element.Center.X, element.Center.Y + element.Radius);
         else
-            AppendLine(text, RapidXY(element.Start.X, element.Start.Y));
+            PutRapidXY(NewLine(), element.Start.X, element.Start.Y);
+        AppendLine(text, line_);
         if (LaserMode) {
             const double power = std::trunc(SpindleSpeed);
             const int s = power >= INT_MAX ? INT_MAX : power <= INT_MIN ? INT_MIN : static_cast<int>(power);
-            AppendLine(text, " M3" + SWord(s));
+            NewLine() = " M3";
+            line_ += SWord(s);
+            AppendLine(text, line_);
         } else if (Rounding) {
-            AppendLine(text, RapidZ(StartZ + 2.0, true));
+            PutRapidZ(NewLine(), StartZ + 2.0, true);
+            AppendLine(text, line_);
             AppendLine(text, PenDownWords(PlungeFeed, FinalZ));
         } else {
             const double height = elementHeights ? element.Start.Z + heightBase : FinalZ;
-            AppendLine(text, GWord("G1") + ZWord(height, true) + FWord(PlungeFeed));
+            std::string& w = NewLine();
+            w += " G1";
+            w += ZWord(height, true);
+            w += FWord(PlungeFeed);
+            AppendLine(text, w);
         }
     }
 
+    std::string& w = NewLine();
     switch (element.Type) {
     case PPElementType::Line:
-    case PPElementType::PolyLine: {
-        std::string words = GWord("G1");
-        words += XWord(element.End.X);
-        words += YWord(element.End.Y);
-        if (elementHeights) words += ZWord(element.End.Z + heightBase, true);
-        words += FWord(CutFeed);
-        AppendLine(text, words);
+    case PPElementType::PolyLine:
+        w += " G1";
+        w += XWord(element.End.X);
+        w += YWord(element.End.Y);
+        if (elementHeights) w += ZWord(element.End.Z + heightBase, true);
+        w += FWord(CutFeed);
+        AppendLine(text, w);
         if (element.Type == PPElementType::Line)
             LogMessage(LogDetail, "Line X: %f, Y: %f", element.End.X, element.End.Y);
         else
             LogMessage(LogDetail, "Polyline X: %f Y: %f", element.End.X, element.End.Y);
         break;
-    }
     case PPElementType::Arc:
     case PPElementType::PolyArc: {
         const PPVertex& e = element.End;
         const PPVertex& c = element.Center;
-        AppendLine(text, elementHeights
-                             ? HelixWords(e.X, e.Y, c.X, c.Y, element.Clockwise, CutFeed, e.Z + heightBase)
-                             : ArcWords(e.X, e.Y, c.X, c.Y, element.Clockwise, CutFeed));
+        PutArcOrHelix(w, e, c, element.Clockwise, elementHeights, e.Z + heightBase);
+        AppendLine(text, w);
         if (element.Type == PPElementType::Arc)
             LogMessage(LogDetail, "Arc, X: %f Y: %f CX: %f CY %f", e.X, e.Y, c.X, c.Y);
         else
@@ -329,11 +376,12 @@ void PostProcessor::WriteElement(const PPElement& element, bool& first, std::str
         break;
     }
     case PPElementType::Circle: {
+        // A full clockwise circle from and to its top.
         const PPVertex& c = element.Center;
-        const double topY = c.Y + element.Radius;
-        AppendLine(text, elementHeights ? HelixWords(c.X, topY, c.X, c.Y, true, CutFeed, element.End.Z + heightBase)
-                                        : ArcWords(c.X, topY, c.X, c.Y, true, CutFeed));
-        LogMessage(LogDetail, "Circle to X: %f, Y: %f", c.X, topY);
+        const PPVertex top(c.X, c.Y + element.Radius, 0.0);
+        PutArcOrHelix(w, top, c, true, elementHeights, element.End.Z + heightBase);
+        AppendLine(text, w);
+        LogMessage(LogDetail, "Circle to X: %f, Y: %f", top.X, top.Y);
         break;
     }
     default:
