@@ -13,6 +13,8 @@ constexpr int32_t LogDetail = 0x406;
 
 bool IsOpen(const PPSegment& seg) { return seg.Valid && !seg.Closed && !seg.Elements.empty(); }
 
+constexpr std::size_t PrefetchAhead = 8;
+
 } // namespace
 
 bool PostProcessor::FindOpenSegment(int layer, int& index, PPVertex& first, PPVertex& last) const
@@ -64,6 +66,12 @@ public:
         open_.assign(n, 0);
         index_.Reset(pp.Tolerance);
         for (std::size_t s = 0; s < n; ++s) {
+            // The element lists lie anywhere in memory: ask for the ends of a segment a
+            // little ahead, so that the waits for them overlap.
+            if (s + PrefetchAhead < n && !segments_[s + PrefetchAhead].Elements.empty()) {
+                __builtin_prefetch(&segments_[s + PrefetchAhead].Elements.front());
+                __builtin_prefetch(&segments_[s + PrefetchAhead].Elements.back());
+            }
             if (!IsOpen(segments_[s])) continue;
             open_[s] = 1;
             ends_[s].first = segments_[s].Elements.front().Start;

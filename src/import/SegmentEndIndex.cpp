@@ -30,6 +30,7 @@ void SegmentEndIndex::Reset(double tolerance)
     entries_.clear();
     freeHead_ = -1;
     wideHead_ = -1;
+    occupied_.clear();
 }
 
 bool SegmentEndIndex::Cell(const PPVertex& p, std::int32_t& cx, std::int32_t& cy) const
@@ -86,12 +87,14 @@ int SegmentEndIndex::MakeSlot(std::int32_t cx, std::int32_t cy)
         std::vector<Slot> old;
         old.swap(slots_);
         slots_.assign(old.empty() ? FirstSlots : 2 * old.size(), Slot{0, -1, false});
+        occupied_.assign(slots_.size() / 8, 0);
         const std::size_t mask = slots_.size() - 1;
         for (const Slot& s : old) {
             if (!s.used) continue;
             std::size_t i = Hash(s.key) & mask;
             while (slots_[i].used) i = (i + 1) & mask;
             slots_[i] = s;
+            MarkOccupied(s.key);
         }
     }
     const std::uint64_t key = Key(cx, cy);
@@ -100,6 +103,7 @@ int SegmentEndIndex::MakeSlot(std::int32_t cx, std::int32_t cy)
     for (; slots_[i].used; i = (i + 1) & mask)
         if (slots_[i].key == key) return static_cast<int>(i);
     slots_[i] = Slot{key, -1, true};
+    MarkOccupied(key);
     ++usedSlots_;
     return static_cast<int>(i);
 }

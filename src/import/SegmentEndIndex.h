@@ -46,6 +46,7 @@ public:
         const int ny = NearCells(p.Y, cy);
         for (int i = 0; i < nx; ++i)
             for (int j = 0; j < ny; ++j) {
+                if (!MayHold(cx[i], cy[j])) continue;
                 const int slot = FindSlot(cx[i], cy[j]);
                 if (slot >= 0) VisitChain(slots_[static_cast<std::size_t>(slot)].head, p, visit);
             }
@@ -87,6 +88,19 @@ private:
         return static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32 | static_cast<std::uint32_t>(cy);
     }
     static std::size_t Hash(std::uint64_t key);
+    // A bit table of the cells that held an end since the slots last grew, eight bits per
+    // slot: most cells looked at hold nothing, and the bits (unlike the slots) stay in the
+    // processor's cache.
+    bool MayHold(std::int32_t cx, std::int32_t cy) const
+    {
+        const std::size_t bit = Hash(Key(cx, cy)) & (occupied_.size() * 64 - 1);
+        return (occupied_[bit >> 6] >> (bit & 63)) & 1u;
+    }
+    void MarkOccupied(std::uint64_t key)
+    {
+        const std::size_t bit = Hash(key) & (occupied_.size() * 64 - 1);
+        occupied_[bit >> 6] |= std::uint64_t{1} << (bit & 63);
+    }
     int NewEntry(int segment, const PPVertex& end, int next);
     // Empties the slot and closes the gap in its run.
     void EraseSlot(std::size_t i);
@@ -101,4 +115,5 @@ private:
     std::vector<Entry> entries_;
     int freeHead_ = -1;
     int wideHead_ = -1;
+    std::vector<std::uint64_t> occupied_;
 };
