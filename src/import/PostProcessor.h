@@ -170,7 +170,8 @@ public:
     // Ends the polyline, merges the segments of every layer that meet until nothing joins,
     // switches off layers without segments and points, then ComputeExtents.
     void CloseAndJoin();
-    // One joining pass over one layer; true when a segment was merged.
+    // One joining pass over one layer; true when a segment was merged. A merged segment
+    // gives its elements to the one it joined and stays behind invalid and empty.
     bool OptimizeSegments(int layer);
     // From `index` on, the next segment that is valid, open and not empty.
     bool FindOpenSegment(int layer, int& index, PPVertex& first, PPVertex& last) const;
