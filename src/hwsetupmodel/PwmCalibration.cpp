@@ -1,5 +1,7 @@
 #include "hwsetupmodel/PwmCalibration.h"
 
+#include "core/MachineTypes.h"
+
 #include <algorithm>
 
 namespace {
@@ -13,6 +15,11 @@ constexpr double DutyTop = 100.0;
 constexpr double DutyTolerance = 1e-9;
 
 } // namespace
+
+bool IsEngraverType(int machineType)
+{
+    return machineType == MachineTypeLaser || machineType == MachineTypeVoicecoil;
+}
 
 PwmLimits RepairPwmLimits(PwmLimits limits)
 {

@@ -5,6 +5,10 @@
 // rules that keep the limits ordered (the speeds at least 1 apart within 0..100000, the
 // duties at least 0.1 apart within 0..100). Any thread.
 
+// Laser and voice-coil engravers: their PWM output also carries the laser bias, which the
+// PWM dialogs switch off while they are open.
+bool IsEngraverType(int machineType);
+
 // The calibration's working values.
 struct PwmLimits {
     double minS = 0.0;
