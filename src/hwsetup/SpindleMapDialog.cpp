@@ -239,6 +239,15 @@ void SpindleMapDialog::ShowRows()
     if (columns != wanted) grid_->GetParent()->Layout();
 }
 
+void SpindleMapDialog::ShowRow(int row)
+{
+    if (row < 0 || row >= editor_.RowCount() || row >= grid_->GetNumberRows()) return;
+    for (int c = 0; c < grid_->GetNumberCols(); ++c) {
+        const wxString text = ToWxString(editor_.Cell(row, c));
+        if (grid_->GetCellValue(row, c) != text) grid_->SetCellValue(row, c, text);
+    }
+}
+
 void SpindleMapDialog::MoveCursor(int row)
 {
     if (row < 0 || row >= grid_->GetNumberRows()) return;
@@ -308,7 +317,9 @@ void SpindleMapDialog::OnCellChanged(wxGridEvent& event)
     const int column = event.GetCol();
     editor_.SetBacklashColumns(enableBacklash_->GetValue());
     const auto result = editor_.EditCell(row, column, grid_->GetCellValue(row, column).utf8_string());
-    ShowRows();
+    // An edit in place changes its own row only.
+    if (result.rowsRebuilt) ShowRows();
+    else ShowRow(row);
     if (result.cursorRow >= 0) MoveCursor(result.cursorRow);
     if (result.refreshPlot) RefreshPlot();
 }

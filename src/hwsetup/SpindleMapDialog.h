@@ -76,6 +76,7 @@ private:
     void RefreshPlot();
     // The grid shows the editor's rows and columns.
     void ShowRows();
+    void ShowRow(int row);
     void MoveCursor(int row);
     SpindleMapping* SelectedTable() const;
     wxString SelectedAxisName() const;

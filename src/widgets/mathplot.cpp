@@ -1,11 +1,14 @@
 #include "widgets/mathplot.h"
 
 #include <wx/dcbuffer.h>
+#include <wx/dcmemory.h>
+#include <wx/graphics.h>
 #include <wx/settings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 namespace {
 
@@ -116,13 +119,29 @@ void mpFXYVector::SetData(const std::vector<double>& xs, const std::vector<doubl
 
 void mpFXYVector::Plot(wxDC& dc, const mpWindow& w)
 {
-    dc.SetPen(pen_);
+    // One filled path for all points: drawing them one by one costs a stroke each.
     const wxRect area = w.GetPlotArea();
-    for (size_t i = 0; i < xs_.size(); ++i) {
-        const int px = Pixel(w.x2p(xs_[i]));
-        const int py = Pixel(w.y2p(ys_[i]));
-        if (area.Contains(px, py)) dc.DrawLine(px, py, px, py);
+    const double size = std::max(1, pen_.GetWidth());
+    std::unique_ptr<wxGraphicsContext> gc;
+    if (auto* window = dynamic_cast<wxWindowDC*>(&dc)) gc.reset(wxGraphicsContext::Create(*window));
+    else if (auto* memory = dynamic_cast<wxMemoryDC*>(&dc)) gc.reset(wxGraphicsContext::Create(*memory));
+    if (!gc) {
+        dc.SetPen(pen_);
+        for (size_t i = 0; i < xs_.size(); ++i) {
+            const int px = Pixel(w.x2p(xs_[i]));
+            const int py = Pixel(w.y2p(ys_[i]));
+            if (area.Contains(px, py)) dc.DrawLine(px, py, px, py);
+        }
+        return;
     }
+    wxGraphicsPath path = gc->CreatePath();
+    for (size_t i = 0; i < xs_.size(); ++i) {
+        const double px = w.x2p(xs_[i]);
+        const double py = w.y2p(ys_[i]);
+        if (area.Contains(Pixel(px), Pixel(py))) path.AddRectangle(px - size / 2, py - size / 2, size, size);
+    }
+    gc->SetBrush(wxBrush(pen_.GetColour()));
+    gc->FillPath(path);
 }
 
 mpFX::mpFX(const wxString& name, int align) : align_(align)
