@@ -2,7 +2,8 @@
 // each asks its right whatever reaches it; "Spindle mapping" saves the maps (and the
 // backlash mode) on Save and reads them back on Cancel; against the emulated module the
 // PWM calibration's sliders reach the module as duties, "M3 Output" its output, Save
-// stores the five keys, and the duty is 0 afterwards; the PWM test sends 0, 100, 0.
+// stores the five keys, and the duty is 0 afterwards; the PWM test sends 0, 100, 0; and a
+// map saved in the editor steers the next move.
 #include "app/FrameIds.h"
 #include "core/MachineConfig.h"
 #include "core/NumberFormat.h"
@@ -11,6 +12,8 @@
 #include "hwsetup/SpindleMapDialog.h"
 #include "hwsetup/TestPwmDialog.h"
 #include "machine/SpindleMapping.h"
+#include "motion/CompensationMath.h"
+#include "runctl/PrgExecState.h"
 #include "users/UserManagement.h"
 
 #include "DialogOperator.h"
@@ -27,6 +30,7 @@
 #include <wx/slider.h>
 #include <wx/stattext.h>
 
+#include <cmath>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -281,4 +285,49 @@ TEST_F(ModuleFrameTest, PwmCalibrationAndTestReachTheModule)
     }
     ASSERT_TRUE(PumpUntil([&] { return duty() == EncodePwmDutyWord(0.0); }));
     EXPECT_EQ(LogCount("UpdatePwm bias="), biasBefore);
+}
+
+// A map saved in the editor steers the next move on the module: X at 50 mm stands where
+// the map puts 50 mm's steps, not at 50 mm's worth of steps.
+TEST_F(ModuleFrameTest, ASavedScrewMapMovesTheModuleWhereTheMapSays)
+{
+    for (SpindleMapping& map : AxisMappings) map.Reset();
+    AxisMappings[0].AddPoint(0, 0, 0);
+    AxisMappings[0].AddPoint(50, 50, 50);
+    AxisMappings[0].AddPoint(100, 100, 100);
+    AxisMappings[0].EnableMapping(true);
+    SpindleMappingFile.Close();
+    ASSERT_TRUE(SpindleMappingFile.Open("SpindleMapping.txt"));
+    WriteAxisMappings(SpindleMappingFile);
+    ASSERT_TRUE(SpindleMappingFile.Write());
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    BackEnd& machine = *ActiveBackEnd.load();
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; },
+                          std::chrono::seconds(30)));
+    {
+        DialogOperator op;
+        op.steps = {DialogOperator::Do([](wxDialog& d) { EditMapCell(d, 1, 1, "50.5"); }),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+        SendCommand(frame, ID_MENU_SPINDLE_MAPPING);
+    }
+    ASSERT_TRUE(AxisMappings[0].IsBuilt());
+
+    const std::string program = root_.Write("to50.nc", "%\nG0 X50\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    MarkHomed();
+    DialogOperator op;
+    frame->StartButton();
+    ASSERT_TRUE(frame->GetExecState().IsRunning()) << (op.boxes.empty() ? "" : op.boxes[0].message);
+    ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && !frame->GetExecState().IsRunning(); },
+                          std::chrono::seconds(20)));
+    EXPECT_NEAR(machine.GetCurrentPosition()[0], 50.0, 1e-3);
+    // The module counts four per step.
+    const double countsPerMm = 4.0 * TheMachineConfig.Axes[0].Resolution;
+    const int expected = static_cast<int>(std::lround(50.0 * countsPerMm)) +
+                         ScrewOffsetSteps(AxisMappings[0], 50.0, countsPerMm, true);
+    EXPECT_NE(expected, static_cast<int>(std::lround(50.0 * countsPerMm)));
+    ASSERT_TRUE(PumpUntil([&] { return std::abs(module_->Emulator().GetSnapshot().counters[0] - expected) <= 1; }))
+        << "module counter " << module_->Emulator().GetSnapshot().counters[0] << ", expected " << expected;
+    SpindleMappingFile.Close();
+    for (SpindleMapping& map : AxisMappings) map.Reset();
 }
