@@ -5,6 +5,7 @@
 #include "hwsetupmodel/SpindleMapCsv.h"
 
 #include "core/NumberFormat.h"
+#include "core/ParaFile.h"
 #include "machine/SpindleMapping.h"
 
 #include "TempDir.h"
@@ -59,6 +60,16 @@ TEST(SpindleMapCsv, RoundTripsTheThreePointTable)
         CsvSeparatorScope scope(separator);
         EXPECT_EQ(FormatSpindleMapCsv(table, true), "0.0;0.0;0.0\n50.0;50.02;50.05\n100.0;100.0;100.0\n");
         EXPECT_EQ(FormatSpindleMapCsv(table, false), "0.0;0.0\n50.0;50.02\n100.0;100.0\n");
+    }
+    {
+        // Nor the parameter file of the maps.
+        CsvSeparatorScope scope(U',');
+        TempDataRoot root;
+        ParaFile file{ParaFile::KeyFile};
+        ASSERT_TRUE(file.Create((root.Path() / "SpindleMapping.txt").string()));
+        table.WriteToParaFile(0, file);
+        ASSERT_TRUE(file.Write());
+        EXPECT_NE(root.Read("SpindleMapping.txt").find("Axis0DispPosForw_01=50.02\r\n"), std::string::npos);
     }
     SpindleMapping read;
     read.EnableMapping(true);
