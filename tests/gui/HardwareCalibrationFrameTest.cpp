@@ -44,7 +44,7 @@ constexpr int SpindleForwardSignal = 3;
 constexpr int PwmTestPin = 17;
 constexpr int SpindleTestPin = 24;
 
-void SendCommand(wxWindow* frame, wxWindowID id)
+void SendCalibrationCommand(wxWindow* frame, wxWindowID id)
 {
     wxCommandEvent command(wxEVT_MENU, id);
     frame->ProcessWindowEvent(command);
@@ -110,8 +110,8 @@ TEST_F(CalibrationRightsTest, EachCommandAsksItsRightWhateverReachesIt)
         std::function<void()> go;
     };
     const std::vector<Road> roads = {
-        {"PWM output", SECURITY::MenuConfigPWM, [&] { SendCommand(frame, ID_MENU_CALIB_PWM); }},
-        {"Spindle mapping", SECURITY::MenuConfigMapping, [&] { SendCommand(frame, ID_MENU_SPINDLE_MAPPING); }},
+        {"PWM output", SECURITY::MenuConfigPWM, [&] { SendCalibrationCommand(frame, ID_MENU_CALIB_PWM); }},
+        {"Spindle mapping", SECURITY::MenuConfigMapping, [&] { SendCalibrationCommand(frame, ID_MENU_SPINDLE_MAPPING); }},
         {"PWM test", SECURITY::ActionOutputsChangeOutputs, [&] { DoubleClickRow(outputs, pwmRow); }},
     };
     for (const Road& road : roads) {
@@ -168,7 +168,7 @@ TEST_F(SpindleMappingFrameTest, SaveWritesTheMapsAndTheBacklashModeCancelReadsTh
         DialogOperator op;
         op.steps = {DialogOperator::Do([](wxDialog& d) { EditMapCell(d, 1, 1, "50.3"); }),
                     DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
-        SendCommand(frame, ID_MENU_SPINDLE_MAPPING);
+        SendCalibrationCommand(frame, ID_MENU_SPINDLE_MAPPING);
         EXPECT_EQ(op.opened, 1);
     }
     EXPECT_EQ(root_.Read("SpindleMapping.txt"), before_);
@@ -196,7 +196,7 @@ TEST_F(SpindleMappingFrameTest, SaveWritesTheMapsAndTheBacklashModeCancelReadsTh
         DialogOperator::Do([](wxDialog& d) { EditMapCell(d, 1, 3, "0.05"); }),
         DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
     };
-    SendCommand(frame, ID_MENU_SPINDLE_MAPPING);
+    SendCalibrationCommand(frame, ID_MENU_SPINDLE_MAPPING);
     EXPECT_EQ(status, "Error: position deviation too high (>1%) at X=50.000");
     EXPECT_FALSE(mappingShown);
     const std::string golden = ReadGolden("hwsetup/SpindleMapping-saved.txt");
@@ -235,7 +235,7 @@ TEST_F(ModuleFrameTest, PwmCalibrationAndTestReachTheModule)
             {dutyIs(90.0)}, // the module receives 100 minus the duty
             DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
         };
-        SendCommand(frame, ID_MENU_CALIB_PWM);
+        SendCalibrationCommand(frame, ID_MENU_CALIB_PWM);
         EXPECT_TRUE(op.steps.empty());
     }
     EXPECT_FALSE(TheGeneralConfig.InvertPwm.Get());
@@ -257,7 +257,7 @@ TEST_F(ModuleFrameTest, PwmCalibrationAndTestReachTheModule)
                                   [&](wxDialog&) { return ModuleOutputs() == outputsBefore; }),
             DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
         };
-        SendCommand(frame, ID_MENU_CALIB_PWM);
+        SendCalibrationCommand(frame, ID_MENU_CALIB_PWM);
         EXPECT_TRUE(op.steps.empty());
     }
     ASSERT_TRUE(PumpUntil([&] { return duty() == EncodePwmDutyWord(0.0); }));
@@ -308,7 +308,7 @@ TEST_F(ModuleFrameTest, ASavedScrewMapMovesTheModuleWhereTheMapSays)
         DialogOperator op;
         op.steps = {DialogOperator::Do([](wxDialog& d) { EditMapCell(d, 1, 1, "50.5"); }),
                     DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
-        SendCommand(frame, ID_MENU_SPINDLE_MAPPING);
+        SendCalibrationCommand(frame, ID_MENU_SPINDLE_MAPPING);
     }
     ASSERT_TRUE(AxisMappings[0].IsBuilt());
 

@@ -41,7 +41,7 @@ public:
     std::vector<std::string> calls;
 };
 
-CalibPwmDialog& Calib(wxDialog& d)
+CalibPwmDialog& CalibOf(wxDialog& d)
 {
     return dynamic_cast<CalibPwmDialog&>(d);
 }
@@ -108,14 +108,14 @@ TEST_F(PwmDialogsTest, CalibrationSendsThePointOfTheSlidersAndCancelPutsTheInver
 
     DialogOperator op;
     const auto arrow = [](bool fine, bool forward) {
-        return [=](wxDialog& d) -> wxWindow* { return Calib(d).GetArrow(fine, forward); };
+        return [=](wxDialog& d) -> wxWindow* { return CalibOf(d).GetArrow(fine, forward); };
     };
     const auto calls = [this](size_t n) { return [this, n](wxDialog&) { return machine_.calls.size() >= n; }; };
     op.steps = {
         DialogOperator::Click(arrow(false, true), calls(1)),
         DialogOperator::Click(arrow(true, true), calls(2)),
-        DialogOperator::Click([](wxDialog& d) { return Calib(d).GetM3Output(); }, calls(3)),
-        DialogOperator::Click([](wxDialog& d) { return Calib(d).GetInverted(); }, calls(4)),
+        DialogOperator::Click([](wxDialog& d) { return CalibOf(d).GetM3Output(); }, calls(3)),
+        DialogOperator::Click([](wxDialog& d) { return CalibOf(d).GetInverted(); }, calls(4)),
         DialogOperator::Do([this](wxDialog&) { EXPECT_TRUE(TheGeneralConfig.InvertPwm.Get()); }),
         DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
     };
@@ -136,8 +136,8 @@ TEST_F(PwmDialogsTest, CancelAndTheCloseBoxLeaveTheInversionAndTheFile)
             EXPECT_TRUE(dialog.GetM3Output()->GetValue());
             DialogOperator op;
             op.steps = {
-                DialogOperator::Click([](wxDialog& d) { return Calib(d).GetInverted(); },
-                                      [](wxDialog& d) { return Calib(d).GetInverted()->GetValue(); }),
+                DialogOperator::Click([](wxDialog& d) { return CalibOf(d).GetInverted(); },
+                                      [](wxDialog& d) { return CalibOf(d).GetInverted()->GetValue(); }),
                 closeBox ? DialogOperator::Do([](wxDialog& d) { d.Close(); }, true)
                          : DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
             };
@@ -157,18 +157,18 @@ TEST_F(PwmDialogsTest, LimitsStayOrderedAndSaveStoresThem)
     CalibPwmDialog dialog(nullptr);
     DialogOperator op;
     const auto field = [](CalibPwmDialog::Field f) {
-        return [f](wxDialog& d) -> wxWindow* { return Calib(d).GetField(f); };
+        return [f](wxDialog& d) -> wxWindow* { return CalibOf(d).GetField(f); };
     };
     const auto shows = [](CalibPwmDialog::Field f, const char* text) {
-        return [f, text](wxDialog& d) { return Calib(d).GetField(f)->GetValue() == text; };
+        return [f, text](wxDialog& d) { return CalibOf(d).GetField(f)->GetValue() == text; };
     };
     op.steps = {
         DialogOperator::Type(field(CalibPwmDialog::FieldMinS), "100000"),
         PressEnterIn(field(CalibPwmDialog::FieldMinS), shows(CalibPwmDialog::FieldMaxS, "100000.0")),
         DialogOperator::Type(field(CalibPwmDialog::FieldMaxDuty), "0"),
         PressEnterIn(field(CalibPwmDialog::FieldMaxDuty), shows(CalibPwmDialog::FieldMaxDuty, "0.1")),
-        DialogOperator::Click([](wxDialog& d) { return Calib(d).GetInverted(); },
-                              [](wxDialog& d) { return Calib(d).GetInverted()->GetValue(); }),
+        DialogOperator::Click([](wxDialog& d) { return CalibOf(d).GetInverted(); },
+                              [](wxDialog& d) { return CalibOf(d).GetInverted()->GetValue(); }),
         DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
     };
     ASSERT_EQ(dialog.ShowModal(), wxID_OK);

@@ -25,7 +25,7 @@
 
 namespace {
 
-SpindleMapDialog& Editor(wxDialog& d)
+SpindleMapDialog& MapEditorOf(wxDialog& d)
 {
     return dynamic_cast<SpindleMapDialog&>(d);
 }
@@ -39,7 +39,7 @@ void TypeIntoCell(SpindleMapDialog& d, int row, int column, const char* text)
     grid->ProcessWindowEvent(changed);
 }
 
-std::vector<std::string> Column(wxGrid* grid, int column)
+std::vector<std::string> MapGridColumn(wxGrid* grid, int column)
 {
     std::vector<std::string> cells;
     for (int r = 0; r < grid->GetNumberRows(); ++r) cells.push_back(grid->GetCellValue(r, column).utf8_string());
@@ -82,13 +82,13 @@ TEST_F(SpindleMapDialogTest, StatusLineNamesTheFailureUntilTheValueIsCorrected)
 
     DialogOperator op;
     op.steps = {
-        DialogOperator::Do([](wxDialog& d) { TypeIntoCell(Editor(d), 1, 1, "50.5"); }),
+        DialogOperator::Do([](wxDialog& d) { TypeIntoCell(MapEditorOf(d), 1, 1, "50.5"); }),
         DialogOperator::Do([](wxDialog& d) {
-            EXPECT_EQ(Editor(d).GetStatusLine()->GetLabel(), "");
-            EXPECT_EQ(Editor(d).GetCurve(true)->GetTable(), &AxisMappings[0]);
-            EXPECT_EQ(Editor(d).GetCurve(false)->GetTable(), &AxisMappings[0]);
+            EXPECT_EQ(MapEditorOf(d).GetStatusLine()->GetLabel(), "");
+            EXPECT_EQ(MapEditorOf(d).GetCurve(true)->GetTable(), &AxisMappings[0]);
+            EXPECT_EQ(MapEditorOf(d).GetCurve(false)->GetTable(), &AxisMappings[0]);
             // Both point layers show the forward deviations while no motor has backlash on.
-            EXPECT_EQ(Editor(d).GetPointLayer(false)->GetYs(), (std::vector<double>{0, 0.5, 0}));
+            EXPECT_EQ(MapEditorOf(d).GetPointLayer(false)->GetYs(), (std::vector<double>{0, 0.5, 0}));
             EXPECT_TRUE(SaveScreenshotIn(&d, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts"));
         }),
         DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
@@ -103,28 +103,28 @@ TEST_F(SpindleMapDialogTest, AddEntersANewPointAndRemoveTakesTheSelectedRows)
 {
     SpindleMapDialog dialog(nullptr);
     // A new machine's table shows the two stroke ends.
-    EXPECT_EQ(Column(dialog.GetGrid(), 0), (std::vector<std::string>{"0.000000", "100.000000"}));
+    EXPECT_EQ(MapGridColumn(dialog.GetGrid(), 0), (std::vector<std::string>{"0.000000", "100.000000"}));
     DialogOperator op;
-    const auto rows = [](int n) { return [n](wxDialog& d) { return Editor(d).GetGrid()->GetNumberRows() == n; }; };
+    const auto rows = [](int n) { return [n](wxDialog& d) { return MapEditorOf(d).GetGrid()->GetNumberRows() == n; }; };
     op.steps = {
-        DialogOperator::Click([](wxDialog& d) { return Editor(d).GetAddButton(); }, rows(3)),
+        DialogOperator::Click([](wxDialog& d) { return MapEditorOf(d).GetAddButton(); }, rows(3)),
         DialogOperator::Do([](wxDialog& d) {
-            TypeIntoCell(Editor(d), 2, 0, "50");
+            TypeIntoCell(MapEditorOf(d), 2, 0, "50");
             EXPECT_EQ(AxisMappings[0].GetNumPoints(), 2) << "the point waits for its forward position";
-            TypeIntoCell(Editor(d), 2, 1, "50.02");
-            EXPECT_EQ(Column(Editor(d).GetGrid(), 0),
+            TypeIntoCell(MapEditorOf(d), 2, 1, "50.02");
+            EXPECT_EQ(MapGridColumn(MapEditorOf(d).GetGrid(), 0),
                       (std::vector<std::string>{"0.000000", "50.000000", "100.000000"}));
-            TypeIntoCell(Editor(d), 0, 0, "75");
-            EXPECT_EQ(Editor(d).GetGrid()->GetGridCursorRow(), 1) << "the cursor follows the moved row";
+            TypeIntoCell(MapEditorOf(d), 0, 0, "75");
+            EXPECT_EQ(MapEditorOf(d).GetGrid()->GetGridCursorRow(), 1) << "the cursor follows the moved row";
             // The moved row is selected with the cursor.
-            Editor(d).GetGrid()->SelectRow(1);
-            EXPECT_TRUE(Editor(d).GetRemoveButton()->IsEnabled());
+            MapEditorOf(d).GetGrid()->SelectRow(1);
+            EXPECT_TRUE(MapEditorOf(d).GetRemoveButton()->IsEnabled());
         }),
-        DialogOperator::Click([](wxDialog& d) { return Editor(d).GetRemoveButton(); }, rows(2)),
+        DialogOperator::Click([](wxDialog& d) { return MapEditorOf(d).GetRemoveButton(); }, rows(2)),
         DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
     };
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
-    EXPECT_EQ(Column(dialog.GetGrid(), 0), (std::vector<std::string>{"50.000000", "100.000000"}));
+    EXPECT_EQ(MapGridColumn(dialog.GetGrid(), 0), (std::vector<std::string>{"50.000000", "100.000000"}));
     EXPECT_FALSE(dialog.GetRemoveButton()->IsEnabled());
 }
 
@@ -139,19 +139,19 @@ TEST_F(SpindleMapDialogTest, BacklashColumnsFollowTheBoxAndClearAllAsksFirst)
     DialogOperator op;
     op.boxAnswers = {wxID_NO, wxID_YES};
     op.steps = {
-        DialogOperator::Click([](wxDialog& d) { return Editor(d).GetEnableBacklash(); },
-                              [](wxDialog& d) { return Editor(d).GetGrid()->GetNumberCols() == 4; }),
+        DialogOperator::Click([](wxDialog& d) { return MapEditorOf(d).GetEnableBacklash(); },
+                              [](wxDialog& d) { return MapEditorOf(d).GetGrid()->GetNumberCols() == 4; }),
         DialogOperator::Do([](wxDialog& d) {
-            EXPECT_EQ(Column(Editor(d).GetGrid(), 3), (std::vector<std::string>{"0.000000", "0.030000", "0.000000"}));
+            EXPECT_EQ(MapGridColumn(MapEditorOf(d).GetGrid(), 3), (std::vector<std::string>{"0.000000", "0.030000", "0.000000"}));
             EXPECT_TRUE(IsAnyAxisBacklashEnabled()) << "motor 0's table is built";
-            EXPECT_EQ(Editor(d).GetPointLayer(false)->GetPen().GetColour(), *wxRED);
-            TypeIntoCell(Editor(d), 1, 3, "-1");
-            EXPECT_EQ(Editor(d).GetGrid()->GetCellValue(1, 2), "50.020000");
+            EXPECT_EQ(MapEditorOf(d).GetPointLayer(false)->GetPen().GetColour(), *wxRED);
+            TypeIntoCell(MapEditorOf(d), 1, 3, "-1");
+            EXPECT_EQ(MapEditorOf(d).GetGrid()->GetCellValue(1, 2), "50.020000");
         }),
-        DialogOperator::Click([](wxDialog& d) { return Editor(d).GetClearButton(); },
+        DialogOperator::Click([](wxDialog& d) { return MapEditorOf(d).GetClearButton(); },
                               [&op](wxDialog&) { return op.boxes.size() == 1; }),
-        DialogOperator::Click([](wxDialog& d) { return Editor(d).GetClearButton(); },
-                              [](wxDialog& d) { return Editor(d).GetGrid()->GetNumberRows() == 2; }),
+        DialogOperator::Click([](wxDialog& d) { return MapEditorOf(d).GetClearButton(); },
+                              [](wxDialog& d) { return MapEditorOf(d).GetGrid()->GetNumberRows() == 2; }),
         DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
     };
     dialog.ShowModal();
@@ -167,7 +167,7 @@ TEST_F(SpindleMapDialogTest, AnotherAxisShowsItsOwnStroke)
     wxCommandEvent chosen(wxEVT_CHOICE, dialog.GetAxisChoice()->GetId());
     dialog.GetAxisChoice()->ProcessWindowEvent(chosen);
     EXPECT_EQ(dialog.GetSelectedMotor(), 2);
-    EXPECT_EQ(Column(dialog.GetGrid(), 0), (std::vector<std::string>{"-50.000000", "250.000000"}));
+    EXPECT_EQ(MapGridColumn(dialog.GetGrid(), 0), (std::vector<std::string>{"-50.000000", "250.000000"}));
     EXPECT_LE(dialog.GetPlot()->GetXmin(), -50.0);
     EXPECT_GE(dialog.GetPlot()->GetXmax(), 250.0);
 }

@@ -36,7 +36,7 @@ DriveInput WorkedExample()
     return in;
 }
 
-std::string Shown(const DriveResult& r, DriveResultField field)
+std::string ShownResult(const DriveResult& r, DriveResultField field)
 {
     return r.text[field].value_or("(not written)");
 }
@@ -56,14 +56,14 @@ TEST(DriveCalculation, WorkedExampleToTheLastDigit)
     DriveInput in = WorkedExample();
     DriveResult r = CalculateDrive(in);
     EXPECT_TRUE(r.refused.empty());
-    EXPECT_EQ(Shown(r, ResultStepsPerMm), "320.0000");
-    EXPECT_EQ(Shown(r, ResultCriticalRpm), "2794");
-    EXPECT_EQ(Shown(r, ResultInertiaRatio), "2.73");
-    EXPECT_EQ(Shown(r, ResultCornerRpm), "926");
-    EXPECT_EQ(Shown(r, ResultPulseFrequency), "24.69 kHz");
-    EXPECT_EQ(Shown(r, ResultMaxVelocity), "4630 mm/min");
-    EXPECT_EQ(Shown(r, ResultAcceleration), "3099");
-    EXPECT_EQ(Shown(r, ResultBrakingDistance), "0.96 mm");
+    EXPECT_EQ(ShownResult(r, ResultStepsPerMm), "320.0000");
+    EXPECT_EQ(ShownResult(r, ResultCriticalRpm), "2794");
+    EXPECT_EQ(ShownResult(r, ResultInertiaRatio), "2.73");
+    EXPECT_EQ(ShownResult(r, ResultCornerRpm), "926");
+    EXPECT_EQ(ShownResult(r, ResultPulseFrequency), "24.69 kHz");
+    EXPECT_EQ(ShownResult(r, ResultMaxVelocity), "4630 mm/min");
+    EXPECT_EQ(ShownResult(r, ResultAcceleration), "3099");
+    EXPECT_EQ(ShownResult(r, ResultBrakingDistance), "0.96 mm");
     EXPECT_FALSE(r.text[ResultBrakingVelocity].has_value());
     EXPECT_FALSE(r.text[ResultGearRatio].has_value());
     EXPECT_EQ(r.hints, (std::vector<std::string>{"Choosing a bigger motor or adding a gear box improves the acceleration.",
@@ -71,7 +71,7 @@ TEST(DriveCalculation, WorkedExampleToTheLastDigit)
 
     in.withBraking = true;
     in.text[FieldBrakingSpace] = "10";
-    EXPECT_EQ(Shown(CalculateDrive(in), ResultBrakingVelocity), "10562 mm/min");
+    EXPECT_EQ(ShownResult(CalculateDrive(in), ResultBrakingVelocity), "10562 mm/min");
 }
 
 // With a gear stage the resolution doubles, and velocity = frequency x 60000 / steps per
@@ -87,10 +87,10 @@ TEST(DriveCalculation, GearStageKeepsVelocityConsistentWithFrequency)
         in.text[FieldGearTeeth] = "40";
         const DriveResult r = CalculateDrive(in);
         EXPECT_TRUE(r.refused.empty());
-        EXPECT_EQ(Shown(r, ResultGearRatio), "2.000");
-        EXPECT_EQ(Shown(r, ResultStepsPerMm), "640.0000");
-        const double f = std::stod(Shown(r, ResultPulseFrequency));
-        const double v = std::stod(Shown(r, ResultMaxVelocity));
+        EXPECT_EQ(ShownResult(r, ResultGearRatio), "2.000");
+        EXPECT_EQ(ShownResult(r, ResultStepsPerMm), "640.0000");
+        const double f = std::stod(ShownResult(r, ResultPulseFrequency));
+        const double v = std::stod(ShownResult(r, ResultMaxVelocity));
         EXPECT_NEAR(v, f * 60000 / 640, 1.0) << length;
     }
 }
@@ -149,8 +149,8 @@ TEST(DriveCalculation, EmptyFormListsEveryRefusalInOrderAndMarksUndefinedResults
                                                  "Wrong supply voltage",
                                                  "You can choose a smaller motor without loosing performance.",
                                                  "A higher supply voltage can improve the max. speed."}));
-    EXPECT_EQ(Shown(r, ResultCriticalRpm), "---") << "a length of 0 gives no critical speed";
-    EXPECT_EQ(Shown(r, ResultStepsPerMm), "0.0000");
+    EXPECT_EQ(ShownResult(r, ResultCriticalRpm), "---") << "a length of 0 gives no critical speed";
+    EXPECT_EQ(ShownResult(r, ResultStepsPerMm), "0.0000");
 }
 
 TEST(DriveCalculation, BeltDriveAndHintThresholds)

@@ -17,7 +17,7 @@ namespace {
 
 using Points = std::vector<SpindleMappingPoint>;
 
-Points PointsOf(const SpindleMapping& table)
+Points EditorPointsOf(const SpindleMapping& table)
 {
     Points points;
     for (int i = 0; i < table.GetNumPoints(); ++i) {
@@ -100,7 +100,7 @@ TEST_F(SpindleMapEditorTest, NewRowBecomesAPointOnceItsColumnsAreEdited)
         EXPECT_EQ(editor_.GetPendingRow(), -1);
         EXPECT_EQ(editor_.RowCount(), 4);
         bool found = false;
-        for (const auto& p : PointsOf(table_))
+        for (const auto& p : EditorPointsOf(table_))
             found |= p.drivePos == c.point.drivePos && p.dispPosForw == c.point.dispPosForw &&
                      p.dispPosBack == c.point.dispPosBack;
         EXPECT_TRUE(found);
@@ -113,7 +113,7 @@ TEST_F(SpindleMapEditorTest, NominalEditPastANeighbourMovesTheRowAndTheCursor)
     auto result = editor_.EditCell(0, SpindleMapEditor::ColNominal, "60");
     EXPECT_TRUE(result.rowsRebuilt);
     EXPECT_EQ(result.cursorRow, 1);
-    EXPECT_THAT(PointsOf(table_), testing::ElementsAre(IsPoint(50, 50.02, 50.05), IsPoint(60, 0, 0),
+    EXPECT_THAT(EditorPointsOf(table_), testing::ElementsAre(IsPoint(50, 50.02, 50.05), IsPoint(60, 0, 0),
                                                        IsPoint(100, 100, 100)));
     EXPECT_EQ(editor_.Cell(1, 0), "60.000000");
     // The same value again stores nothing and moves nothing.
@@ -126,11 +126,11 @@ TEST_F(SpindleMapEditorTest, BacklashColumnStoresForwardPlusTheDifference)
 {
     Open(true);
     editor_.EditCell(1, SpindleMapEditor::ColBacklash, "0.1");
-    EXPECT_THAT(PointsOf(table_)[1], IsPoint(50, 50.02, 50.12));
+    EXPECT_THAT(EditorPointsOf(table_)[1], IsPoint(50, 50.02, 50.12));
     EXPECT_EQ(editor_.Cell(1, 2), "50.120000");
     // A negative backlash stores backward = forward; the cell keeps what was typed.
     editor_.EditCell(1, SpindleMapEditor::ColBacklash, "-0.2");
-    EXPECT_THAT(PointsOf(table_)[1], IsPoint(50, 50.02, 50.02));
+    EXPECT_THAT(EditorPointsOf(table_)[1], IsPoint(50, 50.02, 50.02));
     EXPECT_EQ(editor_.Cell(1, 2), "50.020000");
     EXPECT_EQ(editor_.Cell(1, 3), "-0.2");
     // A forward edit shows the new difference.
@@ -145,7 +145,7 @@ TEST_F(SpindleMapEditorTest, RemovesExactlyTheSelectedRows)
     Open(false);
     // Rows 0 25 50 75 100: removing rows 2 and 3 (50 and 75), given in any order.
     editor_.Remove({3, 2});
-    EXPECT_THAT(PointsOf(table_), testing::ElementsAre(IsPoint(0, 0, 0), IsPoint(25, 25, 25), IsPoint(100, 100, 100)));
+    EXPECT_THAT(EditorPointsOf(table_), testing::ElementsAre(IsPoint(0, 0, 0), IsPoint(25, 25, 25), IsPoint(100, 100, 100)));
     // A pending row removed is only dropped; the next Add appends a fresh one.
     const int pending = editor_.Add();
     editor_.EditCell(pending, 0, "30");
@@ -161,7 +161,7 @@ TEST_F(SpindleMapEditorTest, FewerThanTwoPointsShowTheStrokeEnds)
     editor_.SetBacklashColumns(true);
     editor_.Select(&table_, -10, 250);
     editor_.ClearAll();
-    EXPECT_THAT(PointsOf(table_), testing::ElementsAre(IsPoint(-10, -10, -10), IsPoint(250, 250, 250)));
+    EXPECT_THAT(EditorPointsOf(table_), testing::ElementsAre(IsPoint(-10, -10, -10), IsPoint(250, 250, 250)));
     EXPECT_EQ(editor_.RowCount(), 2);
     EXPECT_TRUE(editor_.Build());
     EXPECT_EQ(editor_.StatusLine("X"), "");
