@@ -29,9 +29,11 @@
 #include <wx/grid.h>
 #include <wx/slider.h>
 #include <wx/stattext.h>
+#include <wx/uiaction.h>
 
 #include <cmath>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 
@@ -243,7 +245,16 @@ TEST_F(ModuleFrameTest, PwmCalibrationAndTestReachTheModule)
     ASSERT_TRUE(PumpUntil([&] { return duty() == EncodePwmDutyWord(0.0); }));
     EXPECT_EQ(frame->GetSpindleOverride(), 100.0);
 
-    // The arrows and "M3 Output", then Save.
+    // The arrows, "M3 Output" and a new full-scale voltage, then Save: the file is the one
+    // of the configuration as it stood, with the new voltage.
+    TheGeneralConfig.Save(ParameterTableFile, true);
+    ASSERT_TRUE(ParameterTableFile.Write());
+    std::string expectedFile = root_.Read("ParameterTable.txt");
+    const auto voltageLine = expectedFile.find("MaxPwmVolt=10.0\r\n");
+    ASSERT_NE(voltageLine, std::string::npos);
+    expectedFile.replace(voltageLine, std::string("MaxPwmVolt=10.0").size(), "MaxPwmVolt=12.5");
+    const auto voltageField = [&](wxDialog& d) -> wxWindow* { return calib(d).GetField(CalibPwmDialog::FieldMaxVolt); };
+    auto lastEnter = std::make_shared<DialogOperator::Clock::time_point>();
     const uint32_t outputsBefore = ModuleOutputs();
     {
         DialogOperator op;
@@ -255,16 +266,24 @@ TEST_F(ModuleFrameTest, PwmCalibrationAndTestReachTheModule)
                                   [&](wxDialog&) { return ModuleOutputs() != outputsBefore; }),
             DialogOperator::Click([&](wxDialog& d) { return calib(d).GetM3Output(); },
                                   [&](wxDialog&) { return ModuleOutputs() == outputsBefore; }),
+            DialogOperator::Type(voltageField, "12.5"),
+            // Enter in "max. V" takes the voltage in and shows the point again.
+            {[&](wxDialog& d) {
+                if (calib(d).GetLimits().maxVolt == 12.5) return true;
+                if (!DialogOperator::FocusForKeys(voltageField(d))) return false;
+                if (DialogOperator::Clock::now() - *lastEnter < std::chrono::milliseconds(400)) return false;
+                *lastEnter = DialogOperator::Clock::now();
+                wxUIActionSimulator().Char(WXK_RETURN);
+                return false;
+            }},
             DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
         };
         SendCalibrationCommand(frame, ID_MENU_CALIB_PWM);
         EXPECT_TRUE(op.steps.empty());
     }
     ASSERT_TRUE(PumpUntil([&] { return duty() == EncodePwmDutyWord(0.0); }));
-    const std::string file = root_.Read("ParameterTable.txt");
-    for (const char* line : {"MinS=1000.0\r\n", "MaxS=11000.0\r\n", "MinPwmDuty=10.0\r\n", "MaxPwmDuty=90.0\r\n",
-                             "MaxPwmVolt=10.0\r\n"})
-        EXPECT_NE(file.find(line), std::string::npos) << line;
+    EXPECT_EQ(root_.Read("ParameterTable.txt"), expectedFile);
+    EXPECT_EQ(TheGeneralConfig.MaxPwmVolt.Get(), 12.5);
 
     // The PWM test: 0 on opening, the slider's 100, 0 after; no bias on a mill.
     frame->UpdateIoList();
