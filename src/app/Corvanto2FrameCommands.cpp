@@ -13,9 +13,14 @@
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
+#include "hwsetup/CalibPwmDialog.h"
+#include "hwsetup/SpindleMapDialog.h"
+#include "machine/BackEnd.h"
+#include "machine/SpindleMapping.h"
 #include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
@@ -30,6 +35,9 @@ using namespace FrameIds;
 namespace {
 
 constexpr int32_t LogUserAction = 19;
+constexpr int PwmOutputSignal = 5;
+// The machine configuration's backlash compensation mode "spindle mapping".
+constexpr int BacklashBySpindleMapping = 3;
 
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
@@ -99,8 +107,52 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
     ResumeInputDevices();
 }
 
-void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&) { ReportUnavailable("MenuCalibPwm", HardwareDialogs); }
-void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&) { ReportUnavailable("MenuSpindleMapping", HardwareDialogs); }
+void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: MenuCalibPwm");
+    if (IsMachineRunning()) return;
+    // The menu item follows the right; a command that comes another way is checked here.
+    if (!CheckUserRight(SECURITY::MenuConfigPWM, false)) return;
+    SuspendInputDevices();
+    {
+        CalibPwmDialog dialog(this, wxID_ANY);
+        // The calibration works on unscaled speeds, whatever the operator's override right;
+        // the override stays at 100 % afterwards.
+        spindleOverride_ = 100.0;
+        guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::SpindleOverrideDisplay, spindleOverride_);
+        if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->SetSpindleOverride(spindleOverride_);
+        if (dialog.ShowModal() == wxID_OK) dialog.Apply();
+    }
+    if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->SetAnalogOutput(PwmOutputSignal, 0.0);
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&)
+{
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuConfigMapping, false)) return;
+    SuspendInputDevices();
+    bool saved = false;
+    {
+        // The dialog edits the nine maps in place.
+        SpindleMapDialog dialog(this, wxID_ANY);
+        saved = dialog.ShowModal() == wxID_OK;
+    }
+    if (saved) {
+        WriteAxisMappings(SpindleMappingFile);
+        SpindleMappingFile.Write();
+        if (IsAnyAxisBacklashEnabled()) {
+            TheMachineConfig.BacklashEna = BacklashBySpindleMapping;
+            TheMachineConfig.SaveAxes(ParameterTableFile);
+            ParameterTableFile.Write();
+        }
+    } else {
+        // Every edit is thrown away.
+        ReadAxisMappings(SpindleMappingFile);
+    }
+    ResumeInputDevices();
+}
+
 void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
 void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
 void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }

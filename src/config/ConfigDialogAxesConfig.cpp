@@ -4,6 +4,8 @@
 
 #include "config/ConfigDialogParts.h"
 #include "coregui/FloatValidator.h"
+#include "hwsetup/CalcDrive.h"
+#include "hwsetup/StepCalcDlg.h"
 
 #include <wx/button.h>
 #include <wx/gbsizer.h>
@@ -57,11 +59,8 @@ void ConfigDialog::BuildAxesConfigPage(wxPanel* page)
     c_.velocityUnit->SetSelection(0);
     head->Add(c_.velocityUnit, 0, cell, Border);
     head->AddStretchSpacer(1);
-    // Their dialogs come with the hardware set-up.
     c_.driveCalculator = new wxButton(page, wxID_ANY, Tr("Open Calculator"));
     c_.stepCalculator = new wxButton(page, wxID_ANY, Tr("Simple Step Calculator"));
-    c_.driveCalculator->Disable();
-    c_.stepCalculator->Disable();
     head->Add(c_.driveCalculator, 0, cell, Border);
     head->Add(c_.stepCalculator, 0, cell, Border);
     top->Add(head, 0, wxALL | wxEXPAND, Border);
@@ -128,6 +127,8 @@ void ConfigDialog::BuildAxesConfigPage(wxPanel* page)
     ShowUnits(c_, ConfigAxesValues::Units(false, false));
 
     c_.selectAxis->Bind(wxEVT_CHOICE, &ConfigDialog::OnSelectAxis, this);
+    c_.driveCalculator->Bind(wxEVT_BUTTON, &ConfigDialog::OnDriveCalculator, this);
+    c_.stepCalculator->Bind(wxEVT_BUTTON, &ConfigDialog::OnStepCalculator, this);
     c_.velocityUnit->Bind(wxEVT_CHOICE, &ConfigDialog::OnVelocityUnitChanged, this);
     c_.inching->Bind(wxEVT_CHECKBOX, &ConfigDialog::OnInchingChecked, this);
     c_.homeSwitch->Bind(wxEVT_CHOICE, &ConfigDialog::OnHomeSwitchMode, this);
@@ -209,6 +210,24 @@ void ConfigDialog::OnSelectAxis(wxCommandEvent&)
 {
     TakeBackAxis();
     ShowAxisParams();
+}
+
+void ConfigDialog::OnDriveCalculator(wxCommandEvent&)
+{
+    // Nothing goes in or comes back.
+    CalcDrive calculator(this, wxID_ANY);
+    calculator.ShowModal();
+}
+
+void ConfigDialog::OnStepCalculator(wxCommandEvent&)
+{
+    wxTextCtrl* resolution = c_.axisFields[FieldResolution].GetCtrl();
+    StepCalcDlg calculator(this, wxID_ANY);
+    calculator.GetCurrent()->ChangeValue(resolution->GetValue());
+    calculator.GetRecalculated()->ChangeValue(resolution->GetValue());
+    if (calculator.ShowModal() != wxID_OK) return;
+    resolution->SetValue(calculator.GetRecalculated()->GetValue());
+    resolution->MarkDirty();
 }
 
 void ConfigDialog::OnVelocityUnitChanged(wxCommandEvent&)
