@@ -54,6 +54,8 @@ const CommandRow CommandRows[] = {
     {"Logout...", &ID_MENU_LOGOUT, false, "UserAction: Logout", false, SECURITY::MenuUserLogout, false, true},
     {"Export settings", &ID_MENU_EXPORT_SETTINGS, false, "UserAction: MenuExport", true, SECURITY::MenuFileExportSettings, true, true},
     {"Import settings", &ID_MENU_IMPORT_SETTINGS, false, "UserAction: MenuImport", true, SECURITY::MenuFileImportSettings, true, true},
+    {"PWM output", &ID_MENU_CALIB_PWM, false, "UserAction: MenuCalibPwm", true, SECURITY::MenuConfigPWM, true, true},
+    {"Spindle mapping", &ID_MENU_SPINDLE_MAPPING, false, nullptr, true, SECURITY::MenuConfigMapping, true, true},
     {"Hotkeys...", &ID_MENU_HOTKEYS, false, "UserAction: MenuHotkeys", true, SECURITY::MenuConfigHotKey, true, true},
     {"Language...", &ID_MENU_LANGUAGE, false, "UserAction: MenuLanguage", true, SECURITY::MenuConfigLanguage, true, true},
     // The close handler refuses it while the machine runs.
