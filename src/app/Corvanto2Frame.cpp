@@ -5,6 +5,7 @@
 #include "app/Corvanto2Frame.h"
 #include "camera/CamDisplay.h"
 #include "camera/VideoCam.h"
+#include "guidlg/wxImagePanel.h"
 
 #include "app/Corvanto2App.h"
 #include "app/FrameCommandHost.h"

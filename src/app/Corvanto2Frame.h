@@ -49,6 +49,7 @@ class BackEnd;
 class CommandLines;
 class FrameCommandHost;
 class MdiDialog;
+class wxImagePanel;
 class VideoCam;
 class CamDisplay;
 class CamDisplayHost;
@@ -785,7 +786,7 @@ private:
     wxStaticBoxSizer* programBox_ = nullptr;
     wxBoxSizer* buttonRow_ = nullptr;
     wxListCtrl* programList_ = nullptr;
-    wxWindow* imagePanel_ = nullptr;
+    wxImagePanel* imagePanel_ = nullptr;
     wxStaticText* programTitle_ = nullptr;
     // Coordinate grids and their pages, by page (0 Program .. 3 Custom).
     wxFlexGridSizer* coordGrids_[4] = {};

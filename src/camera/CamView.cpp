@@ -339,7 +339,7 @@ void CamView::AddSettingRow(const CamSetting& setting)
     row.sizer->AddStretchSpacer();
     row.button = new wxButton(settingsPage_, wxNewId(), _("Default Value"), wxDefaultPosition, wxSize(-1, 30), 0,
                               wxDefaultValidator, "ID_BUTTON1");
-    row.sizer->Add(row.button, 0, wxALIGN_RIGHT | wxALL, 5);
+    row.sizer->Add(row.button, 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
     rowsSizer_->Add(row.sizer, 0, wxEXPAND);
     row.slider->Bind(wxEVT_SCROLL_CHANGED, &CamView::OnSettingSlider, this);
     row.button->Bind(wxEVT_BUTTON, &CamView::OnSettingDefault, this);
