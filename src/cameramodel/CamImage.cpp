@@ -57,10 +57,10 @@ void CamImage::MirrorLeftRight()
 
 void CamImage::Grey()
 {
+    // 0.299 R + 0.587 G + 0.114 B in 16-bit fixed point (the weights sum to 65536).
     for (size_t i = 0; i + 2 < pixels_.size(); i += 3) {
-        const double l = 0.299 * pixels_[i] + 0.587 * pixels_[i + 1] + 0.114 * pixels_[i + 2];
-        const auto v = std::uint8_t(std::min(255.0, l + 0.5));
-        pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = v;
+        const std::uint32_t l = 19595u * pixels_[i] + 38470u * pixels_[i + 1] + 7471u * pixels_[i + 2];
+        pixels_[i] = pixels_[i + 1] = pixels_[i + 2] = std::uint8_t((l + 32768u) >> 16);
     }
 }
 
@@ -162,32 +162,33 @@ void CamImage::Rotate(double degrees)
 
 namespace {
 
-// Per target position: the first source position it covers and the weights (fixed point,
-// summing to 1 << 16) of the covered source positions.
-struct Span {
-    int first = 0;
-    std::vector<int> weights;
+// Per target position: the first source position it covers, how many it covers and where
+// their weights (fixed point, summing to 1 << 16) start in one flat list.
+struct Spans {
+    std::vector<int> first, count, start;
+    std::vector<std::uint32_t> weights;
 };
 
-std::vector<Span> BoxSpans(int from, int to)
+Spans BoxSpans(int from, int to)
 {
-    std::vector<Span> spans(size_t(std::max(to, 0)));
+    Spans s;
     const double scale = double(from) / to;
     for (int i = 0; i < to; ++i) {
         const double a = i * scale, b = std::min(double(from), (i + 1) * scale);
-        Span& s = spans[size_t(i)];
-        s.first = int(a);
-        const int last = std::min(from - 1, int(std::ceil(b)) - 1);
-        int sum = 0;
-        for (int j = s.first; j <= last; ++j) {
+        const int first = int(a), last = std::min(from - 1, int(std::ceil(b)) - 1);
+        s.first.push_back(first);
+        s.count.push_back(last - first + 1);
+        s.start.push_back(int(s.weights.size()));
+        std::uint32_t sum = 0;
+        for (int j = first; j <= last; ++j) {
             const double cover = std::min(b, j + 1.0) - std::max(a, double(j));
-            const int w = int(std::lround(cover / (b - a) * 65536.0));
+            const auto w = std::uint32_t(std::lround(cover / (b - a) * 65536.0));
             s.weights.push_back(w);
             sum += w;
         }
-        if (!s.weights.empty()) s.weights.back() += 65536 - sum;
+        s.weights.back() += 65536u - sum;
     }
-    return spans;
+    return s;
 }
 
 } // namespace
@@ -195,42 +196,84 @@ std::vector<Span> BoxSpans(int from, int to)
 void CamImage::ShrinkTo(int width, int height)
 {
     if (!IsOk() || width <= 0 || height <= 0 || (width == width_ && height == height_)) return;
-    // Rows first (each source row to the target width), then columns.
-    const std::vector<Span> xs = BoxSpans(width_, width), ys = BoxSpans(height_, height);
-    std::vector<std::uint32_t> rows(size_t(width) * size_t(height_) * 3);
+    // Rows first (each source row to the target width, 8 fraction bits kept), then columns.
+    const Spans xs = BoxSpans(width_, width), ys = BoxSpans(height_, height);
+    const size_t stride = size_t(width) * 3;
+    std::vector<std::uint16_t> rows(stride * size_t(height_));
     for (int y = 0; y < height_; ++y) {
         const std::uint8_t* src = &pixels_[size_t(y) * size_t(width_) * 3];
-        std::uint32_t* dst = &rows[size_t(y) * size_t(width) * 3];
+        std::uint16_t* dst = &rows[size_t(y) * stride];
         for (int x = 0; x < width; ++x) {
-            const Span& s = xs[size_t(x)];
+            const std::uint8_t* p = src + size_t(xs.first[size_t(x)]) * 3;
+            const std::uint32_t* w = &xs.weights[size_t(xs.start[size_t(x)])];
             std::uint32_t r = 0, g = 0, b = 0;
-            const std::uint8_t* p = src + size_t(s.first) * 3;
-            for (int w : s.weights) {
-                r += p[0] * std::uint32_t(w);
-                g += p[1] * std::uint32_t(w);
-                b += p[2] * std::uint32_t(w);
-                p += 3;
+            for (int k = xs.count[size_t(x)]; k > 0; --k, p += 3, ++w) {
+                r += p[0] * *w;
+                g += p[1] * *w;
+                b += p[2] * *w;
             }
-            dst[x * 3] = r >> 8;  // 8 fraction bits kept for the second pass
-            dst[x * 3 + 1] = g >> 8;
-            dst[x * 3 + 2] = b >> 8;
+            dst[0] = std::uint16_t(r >> 8);
+            dst[1] = std::uint16_t(g >> 8);
+            dst[2] = std::uint16_t(b >> 8);
+            dst += 3;
         }
     }
-    std::vector<std::uint8_t> out(size_t(width) * size_t(height) * 3);
-    const size_t stride = size_t(width) * 3;
-    std::vector<std::uint64_t> acc(stride);
+    // A value of at most 65280 times weights summing to 65536 stays within 32 bits.
+    std::vector<std::uint8_t> out(stride * size_t(height));
+    std::vector<std::uint32_t> acc(stride);
     for (int y = 0; y < height; ++y) {
-        const Span& s = ys[size_t(y)];
-        std::fill(acc.begin(), acc.end(), 0);
-        for (size_t k = 0; k < s.weights.size(); ++k) {
-            const std::uint32_t* src = &rows[size_t(s.first + int(k)) * stride];
-            const std::uint64_t w = std::uint64_t(s.weights[k]);
-            for (size_t i = 0; i < stride; ++i) acc[i] += src[i] * w;
+        std::fill(acc.begin(), acc.end(), 0u);
+        const std::uint32_t* w = &ys.weights[size_t(ys.start[size_t(y)])];
+        for (int k = 0; k < ys.count[size_t(y)]; ++k) {
+            const std::uint16_t* src = &rows[size_t(ys.first[size_t(y)] + k) * stride];
+            const std::uint32_t weight = w[k];
+            for (size_t i = 0; i < stride; ++i) acc[i] += src[i] * weight;
         }
         std::uint8_t* dst = &out[size_t(y) * stride];
-        for (size_t i = 0; i < stride; ++i) dst[i] = std::uint8_t(std::min<std::uint64_t>(255, (acc[i] + (1u << 23)) >> 24));
+        for (size_t i = 0; i < stride; ++i) dst[i] = std::uint8_t(std::min(255u, (acc[i] + (1u << 23)) >> 24));
     }
     width_ = width;
     height_ = height;
+    pixels_.swap(out);
+}
+
+void CamImage::ReduceBy(int factor)
+{
+    if (!IsOk() || factor < 2) return;
+    const int w = width_ / factor, h = height_ / factor;
+    if (w < 1 || h < 1) return;
+    const size_t stride = size_t(width_) * 3, outStride = size_t(w) * 3;
+    const std::uint32_t area = std::uint32_t(factor * factor);
+    // Column sums of up to 257 rows fit 16 bits; the division by the area is a
+    // multiplication by its inverse (rounded up, exact for these sums).
+    if (factor > 257) return;
+    const std::uint64_t inverse = ((std::uint64_t(1) << 32) + area - 1) / area;
+    std::vector<std::uint8_t> out(outStride * size_t(h));
+    std::vector<std::uint16_t> column(stride);
+    for (int y = 0; y < h; ++y) {
+        // The block's rows added up, then each block's columns.
+        std::fill(column.begin(), column.end(), std::uint16_t(0));
+        const size_t used = size_t(w) * size_t(factor) * 3;
+        for (int k = 0; k < factor; ++k) {
+            const std::uint8_t* __restrict src = &pixels_[size_t(y * factor + k) * stride];
+            std::uint16_t* __restrict c = column.data();
+            for (size_t i = 0; i < used; ++i) c[i] = std::uint16_t(c[i] + src[i]);
+        }
+        std::uint8_t* dst = &out[size_t(y) * outStride];
+        const std::uint16_t* c = column.data();
+        for (int x = 0; x < w; ++x, dst += 3) {
+            std::uint64_t r = 0, g = 0, b = 0;
+            for (int k = 0; k < factor; ++k, c += 3) {
+                r += c[0];
+                g += c[1];
+                b += c[2];
+            }
+            dst[0] = std::uint8_t(((r + area / 2) * inverse) >> 32);
+            dst[1] = std::uint8_t(((g + area / 2) * inverse) >> 32);
+            dst[2] = std::uint8_t(((b + area / 2) * inverse) >> 32);
+        }
+    }
+    width_ = w;
+    height_ = h;
     pixels_.swap(out);
 }

@@ -40,6 +40,10 @@ public:
     void Rotate(double degrees);
     // Scales to `width` x `height` by averaging the covered source area (for shrinking).
     void ShrinkTo(int width, int height);
+    // Averages every `factor` x `factor` block into one pixel (a remainder of fewer than
+    // `factor` columns or rows at the right and bottom is dropped): the cheap first step of
+    // a large shrink.
+    void ReduceBy(int factor);
 
 private:
     int width_ = 0;

@@ -144,6 +144,22 @@ void ProcessCamImage(const CamParams& camera, CamImage& image, int targetWidth, 
     camera.GetImageFlags(flags, angle);
     double x = 0.0, y = 0.0;
     camera.GetCrossPos(x, y);
+    while ((flags & CamImageFlags::FreeRotation) && angle > 360.0) angle -= 360.0;
+    // A picture that ends much smaller than it comes is first reduced by a whole factor, so
+    // that every later step works on a quarter of the pixels or fewer; the last step still
+    // shrinks it to its size with the area average.
+    if (targetWidth > 0 && targetHeight > 0) {
+        double w = image.Width(), h = image.Height();
+        if (bool(flags & CamImageFlags::TurnCw) != bool(flags & CamImageFlags::TurnCcw)) std::swap(w, h);
+        if ((flags & CamImageFlags::FreeRotation) && angle >= 0.0) {
+            const double a = angle * 3.1415927410125732 / 180.0, c = std::fabs(std::cos(a)), s = std::fabs(std::sin(a));
+            const double rw = w * c + h * s, rh = w * s + h * c;
+            w = rw;
+            h = rh;
+        }
+        const double shrink = std::max(w / targetWidth, h / targetHeight);
+        if (shrink >= 2.0) image.ReduceBy(int(shrink));
+    }
     if (flags & CamImageFlags::Flip) {
         image.FlipTopBottom();
         y = 100.0 - y;
@@ -171,7 +187,6 @@ void ProcessCamImage(const CamParams& camera, CamImage& image, int targetWidth, 
         y = 100.0 - y;
     }
     if ((flags & CamImageFlags::FreeRotation) && angle >= 0.0) {
-        while (angle > 360.0) angle -= 360.0;
         // The cross-hair point turns with the picture about its centre, in pixels, and is
         // taken back to percent of the larger turned picture.
         const int w = image.Width(), h = image.Height();
