@@ -139,7 +139,7 @@ void CamView::BuildControls()
     generalRows->Add(turnRow, 0, wxEXPAND);
     auto* rateRow = new wxBoxSizer(wxHORIZONTAL);
     rateRow->Add(Label(general, _("Frame rate"), "ID_STATICTEXT4"), 0, wxALIGN_CENTER_VERTICAL | wxALL, 5);
-    frameRate_ = new wxSlider(general, wxID_ANY, 10, 1, 60, wxDefaultPosition, wxDefaultSize,
+    frameRate_ = new wxSlider(general, wxID_ANY, 10, 1, 60, wxDefaultPosition, wxSize(200, -1),
                               wxSL_HORIZONTAL | wxSL_LABELS | wxSL_AUTOTICKS, wxDefaultValidator, "ID_SLIDER1");
     frameRate_->SetTickFreq(10);
     rateRow->Add(frameRate_, 1, wxALIGN_CENTER_VERTICAL | wxALL, 5);
@@ -334,7 +334,7 @@ void CamView::AddSettingRow(const CamSetting& setting)
     row.sizer->Add(row.label, 1, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     row.slider = new wxSlider(settingsPage_, wxNewId(), std::clamp(setting.current, setting.minimum, setting.maximum),
                               setting.minimum, std::max(setting.minimum, setting.maximum), wxDefaultPosition,
-                              wxSize(150, 30), wxSL_HORIZONTAL | wxSL_LABELS, wxDefaultValidator, "ID_SLIDER1");
+                              wxSize(150, -1), wxSL_HORIZONTAL | wxSL_LABELS, wxDefaultValidator, "ID_SLIDER1");
     row.sizer->Add(row.slider, 0, wxALIGN_CENTER_VERTICAL | wxALL, 3);
     row.sizer->AddStretchSpacer();
     row.button = new wxButton(settingsPage_, wxNewId(), _("Default Value"), wxDefaultPosition, wxSize(-1, 30), 0,

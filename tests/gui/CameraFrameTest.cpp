@@ -388,3 +388,24 @@ TEST_F(CamDisplayFrameTest, MovesToTheCrossHairAndBackAndSizesTheCircle)
     Release(slider, 40, wxEVT_SCROLL_CHANGED);
     EXPECT_DOUBLE_EQ(frame->GetCamera()->GetCircleRadius(1), 12.5);
 }
+
+TEST_F(CamDisplayFrameTest, TheCircleSliderFollowsTheCameraAndACloseRequestGivesTheSlotBack)
+{
+    auto* slider = display->FindWindow("ID_SLIDER1");
+    EXPECT_FALSE(slider->IsShown()) << "the circle is off";
+    EXPECT_FALSE(display->FindWindow("ID_STATICTEXT3")->IsShown());
+    frame->GetCamera()->SetCircle(1, true, CamRgb{0, 255, 0});
+    frame->GetCamera()->SetCircleRadius(1, 12.5);
+    display->ShowCamera();
+    EXPECT_TRUE(slider->IsShown());
+    EXPECT_EQ(dynamic_cast<wxSlider*>(slider)->GetValue(), 25);
+    ASSERT_GE(display->GetDisplaySlot(), 0);
+
+    display->Close();
+    EXPECT_EQ(display->GetDisplaySlot(), -1);
+    EXPECT_FALSE(display->IsShown());
+    // Shown again by the toggle: the picture comes back.
+    frame->ToggleCamDisplay();
+    EXPECT_TRUE(display->IsShown());
+    EXPECT_GE(display->GetDisplaySlot(), 0);
+}
