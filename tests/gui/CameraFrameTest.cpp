@@ -323,6 +323,12 @@ TEST_F(CamDisplayFrameTest, TheZJogRunsOnlyWhileTheButtonIsHeld)
     const int clicks = LogCount("UserAction: CameraDisplay JogMouseClick");
     HoldJogUp();
     EXPECT_EQ(LogCount("UserAction: CameraDisplay JogMouseClick"), clicks + 1);
+    // Held: the jog goes on.
+    const double held = Z();
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    EXPECT_TRUE(Busy());
+    EXPECT_TRUE(display->IsJogging());
+    EXPECT_GT(Z(), held);
     // Off the button, the mouse button still down.
     const wxRect picture = display->FindWindow("ID_IMAGEPANEL1")->GetScreenRect();
     sim.MouseMove(picture.x + picture.width / 2, picture.y + picture.height / 2);
