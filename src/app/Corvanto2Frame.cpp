@@ -3,6 +3,9 @@
 // Corvanto2FrameBars.cpp, the bindings in Corvanto2FrameBindings.cpp and the handlers in
 // Corvanto2FrameCommands.cpp.
 #include "app/Corvanto2Frame.h"
+#include "camera/CamDisplay.h"
+#include "camera/VideoCam.h"
+#include "guidlg/wxImagePanel.h"
 
 #include "app/Corvanto2App.h"
 #include "app/FrameCommandHost.h"
@@ -151,8 +154,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The page at start is "Program": its tool shows pressed.
     SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
     SetTitle(wxString::Format(_("%s Main Screen"), ProgramName));
-    // The support object and the camera object wait for the support and camera
-    // subsystems; without a camera object every camera command finds none.
+    // The support object waits for the support subsystem. The camera object only with
+    // camera support on; without it every camera command finds none.
+    BuildCamera();
     LoadWindowPosAndSize(this, MainWindowPlacement);
     UseTheScreen();
     AttachMessageLists();
@@ -219,6 +223,7 @@ Corvanto2Frame::~Corvanto2Frame()
     // So does the folder watch's thread, which posts the folder's files to the window.
     folderWatch_.reset();
     watchRetryTimer_.Stop();
+    DestroyCamera();
     DisconnectShell();
     DisconnectHotkeys();
     for (wxFileDialog** dialog : {&openFileDialog_, &newFileDialog_, &updateFileDialog_}) {
@@ -427,7 +432,10 @@ void Corvanto2Frame::RestoreSavedTransformation()
 
 bool Corvanto2Frame::IsGraphicReady() const { return view_ && view_->IsReady(); }
 
-void Corvanto2Frame::UpdateCamera() {}
+void Corvanto2Frame::UpdateCamera()
+{
+    if (camera_) camera_->Update();
+}
 
 void Corvanto2Frame::StartTimer1() { timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS); }
 
@@ -574,6 +582,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
     if (mdiDialog_) SaveWindowPosAndSize(mdiDialog_, MdiWindowSizeId);
+    if (camDisplay_) SaveWindowPosAndSize(camDisplay_, CamDisplaySizeId);
     if (TheGeneralConfig.SaveJogSettings.Get()) SaveJogSettings();
     if (MachineState* state = ActiveMachineState.load()) {
         state->SetVar(FlagWordVariable, static_cast<double>(state->GetFlags()));

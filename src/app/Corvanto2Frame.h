@@ -50,6 +50,10 @@ class BackEnd;
 class CommandLines;
 class FrameCommandHost;
 class MdiDialog;
+class wxImagePanel;
+class VideoCam;
+class CamDisplay;
+class CamDisplayHost;
 class CoordDisplay;
 struct FrameCoords;
 class FrameRunHost;
@@ -342,6 +346,14 @@ public:
     // Idle hooks of the application: the camera view and the pendant's display. Nothing
     // to do while no camera object or pendant exists.
     void UpdateCamera();
+    // The camera object (only with camera support on) and the camera display (once the
+    // camera-window toggle was used).
+    VideoCam* GetCamera() const { return camera_.get(); }
+    CamDisplay* GetCamDisplay() const { return camDisplay_; }
+    int GetCamViewSlot() const { return camDisplaySlot_; }
+    // The camera-window toggle: makes the camera display on its first use, then hides and
+    // shows it (keeping its place).
+    void ToggleCamDisplay();
     // The 40 ms poll counts its ticks; the idle handler resets the count. Two ticks
     // without an idle event wake the idle processing.
     void ResetIdleWakeCount() { idleWakeCount_ = 0; }
@@ -798,7 +810,7 @@ private:
     wxStaticBoxSizer* programBox_ = nullptr;
     wxBoxSizer* buttonRow_ = nullptr;
     wxListCtrl* programList_ = nullptr;
-    wxWindow* imagePanel_ = nullptr;
+    wxImagePanel* imagePanel_ = nullptr;
     wxStaticText* programTitle_ = nullptr;
     // Coordinate grids and their pages, by page (0 Program .. 3 Custom).
     wxFlexGridSizer* coordGrids_[4] = {};
@@ -940,4 +952,10 @@ private:
     std::unique_ptr<FrameCommandHost> commandHost_;
     std::unique_ptr<CommandLines> commandLines_;
     MdiDialog* mdiDialog_ = nullptr;
+    // The camera object, made at start when camera support is on; the camera display.
+    std::unique_ptr<VideoCam> camera_;
+    std::unique_ptr<CamDisplayHost> camDisplayHost_;
+    CamDisplay* camDisplay_ = nullptr;
+    void BuildCamera();
+    void DestroyCamera();
 };

@@ -9,14 +9,18 @@
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
 #include "app/PageRules.h"
+#include "camera/CamView.h"
+#include "camera/VideoCam.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
+#include "coregui/WindowPlacement.h"
 #include "hwsetup/CalibPwmDialog.h"
 #include "hwsetup/SpindleMapDialog.h"
 #include "machine/BackEnd.h"
@@ -43,7 +47,6 @@ constexpr int BacklashBySpindleMapping = 3;
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 constexpr const char* GuiDialogs = "GUI settings and small dialogs";
-constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
 
 } // namespace
@@ -86,7 +89,28 @@ void Corvanto2Frame::MenuQuit(wxCommandEvent&)
     Close(false);
 }
 
-void Corvanto2Frame::MenuCameras(wxCommandEvent&) { ReportUnavailable("MenuCameras", Camera); }
+void Corvanto2Frame::MenuCameras(wxCommandEvent&)
+{
+    // The menu item follows the right; a command that comes another way is checked here.
+    if (!CheckUserRight(SECURITY::MenuConfigCamera, false)) return;
+    SuspendInputDevices();
+    if (camera_) {
+        CamView dialog(this, *camera_, wxID_ANY);
+        LoadWindowPosAndSize(&dialog, CamConfigSizeId);
+        if (dialog.ShowModal() == wxID_OK) {
+            dialog.ReleaseDisplay();
+            camera_->SaveConfig(GuiSettingsFile);
+        }
+        SaveWindowPosAndSize(&dialog, CamConfigSizeId);
+    } else if (wxMessageBox(_("The camera module is deactivated.\nDo you wish to aktivate it?"), _("Camera module"),
+                            wxYES_NO) == wxYES) {
+        // Written with the GUI settings when the window closes; the next start makes the
+        // camera object.
+        TheGuiParameters.CAMSUPPORT = true;
+        wxMessageBox(_("Please restart the software to\nactivate the camera module."), _("Camera module"), wxOK);
+    }
+    ResumeInputDevices();
+}
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 {
