@@ -9,20 +9,29 @@
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
 #include "app/PageRules.h"
+#include "core/CustomerData.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
+#include "coregui/myTextCtrl.h"
+#include "guidlg/AboutDialog.h"
+#include "guidlg/GUISettings.h"
+#include "guidlg/LogDialog.h"
+#include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
+#include <wx/sizer.h>
 #include <wx/toolbar.h>
+#include <wx/tooltip.h>
 
 using namespace FrameIds;
 
@@ -37,6 +46,15 @@ constexpr const char* GuiDialogs = "GUI settings and small dialogs";
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
 constexpr const char* PowerButton = "power button";
+
+// The tool-tip settings of the GUI settings, for every tool tip of the program.
+void ApplyToolTipSettings()
+{
+    wxToolTip::Enable(TheGuiParameters.Tool_Enable);
+    wxToolTip::SetDelay(TheGuiParameters.Tool_Delay);
+    wxToolTip::SetAutoPop(TheGuiParameters.Tool_AutoPop);
+    wxToolTip::SetReshow(TheGuiParameters.Tool_ReShow);
+}
 
 } // namespace
 
@@ -89,13 +107,69 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 
 void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&) { ReportUnavailable("MenuCalibPwm", HardwareDialogs); }
 void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&) { ReportUnavailable("MenuSpindleMapping", HardwareDialogs); }
-void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
+
+void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&)
+{
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuConfigGUISet, false)) return;
+    SuspendInputDevices();
+    {
+        // Save has written the pages into the settings and saved them.
+        GUISettings dialog(this);
+        if (dialog.ShowModal() == wxID_OK) {
+            FindWindow(ID_BITMAPBUTTON62)->Show(TheGuiParameters.PowerButtonShow);
+            wxWindow* programPage = FindWindow(ID_PANEL2);
+            programPage->GetSizer()->SetSizeHints(programPage);
+            FindWindow(ID_PANEL1)->Layout();
+            // With the power button shown, Quit gives way to it.
+            ApplyMenuRights();
+            closeState_ = CloseOpen;
+        }
+    }
+    ApplyToolTipSettings();
+    ResumeInputDevices();
+}
+
 void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
 void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
 void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }
-void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&) { ReportUnavailable("LogfileOptions", GuiDialogs); }
 
-void Corvanto2Frame::MenuAbout(wxCommandEvent&) { ReportUnavailable("About", GuiDialogs); }
+void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: LogfileOptions");
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuSupportLogfile, false)) return;
+    SuspendInputDevices();
+    LogDialog dialog(this);
+    dialog.SetCategoryMask(TheGuiParameters.LogMask);
+    dialog.SetPriority(TheGuiParameters.LogLevel);
+    if (dialog.ShowModal() == wxID_OK) {
+        const int mask = dialog.GetCategoryMask();
+        // A stored level outside the choice shows no entry; left so, it stays as it was
+        // (no selection would read as -1, whose low bits let every level through).
+        const int level = dialog.GetPriority() >= 0 ? dialog.GetPriority() : TheGuiParameters.LogLevel;
+        // In force before the file is written, whatever the write's outcome.
+        SetLogCategoryMask(mask);
+        SetLogPriority(level);
+        TheGuiParameters.LogMask = mask;
+        TheGuiParameters.LogLevel = level;
+        TheGuiParameters.Save(GuiSettingsFile);
+    }
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::MenuAbout(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: About");
+    if (!CheckUserRight(SECURITY::MenuHelpAbout, false)) return;
+    AboutDialog dialog(this);
+    const CustomerData owner = ReadCustomerData();
+    dialog.GetUserNameField()->AppendText(wxString::FromUTF8(owner.name));
+    dialog.GetAddressField()->AppendText(wxString::FromUTF8(owner.address));
+    dialog.GetEmailField()->AppendText(wxString::FromUTF8(owner.email));
+    dialog.GetVersionField()->AppendText(wxString::FromUTF8(ProgramVersion));
+    dialog.ShowModal();
+}
 
 void Corvanto2Frame::MenuShowToolbar(wxCommandEvent&) { ShowToolbar(true); }
 
