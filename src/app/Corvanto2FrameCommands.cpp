@@ -9,12 +9,14 @@
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
 #include "app/PageRules.h"
+#include "core/AxisAssignment.h"
 #include "core/CustomerData.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/MessageSink.h"
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
@@ -22,6 +24,11 @@
 #include "guidlg/AboutDialog.h"
 #include "guidlg/GUISettings.h"
 #include "guidlg/LogDialog.h"
+#include "guidlg/RotateDialog.h"
+#include "guidlgmodel/RotationChoice.h"
+#include "machine/BackEnd.h"
+#include "machine/MachineState.h"
+#include "runctl/ManualControl.h"
 #include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
@@ -42,7 +49,8 @@ constexpr int32_t LogUserAction = 19;
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
-constexpr const char* GuiDialogs = "GUI settings and small dialogs";
+// The axis-cross picture of the jog arrows that the rotation dialog shows.
+constexpr int RotationIconIndex = 11;
 constexpr const char* Camera = "camera subsystem";
 constexpr const char* Support = "support, remote support and update subsystem";
 constexpr const char* PowerButton = "power button";
@@ -69,7 +77,76 @@ void Corvanto2Frame::OnShutdownButton(wxCommandEvent&) { ReportUnavailable("Shut
 
 // --- Jog/Setup page ---
 
-void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("RotateButton", GuiDialogs); }
+void Corvanto2Frame::OnRotateButton(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: RotateDialog");
+    if (IsMachineRunning()) return;
+    if (manualMove_ == ManualJog) DirectMove(false, AxisVector());
+    MachineState* view = ActiveMachineState.load();
+    if (!view) return;
+    RotateDialog dialog(this);
+    dialog.SetIcon(jogArrows_.GetBitmap(RotationIconIndex));
+    // It opens on the rotation in force.
+    dialog.SetAngle(view->GetCurrentTransformation().TransformAngle(0.0));
+    if (dialog.ShowModal() != wxID_OK) return;
+
+    bool rotationRuns = false;
+    if (dialog.IsAngleChanged()) {
+        RunMdiCommand(RotationCommand(dialog.GetAngle()));
+        // The guards of manual actions may refuse it; they say why.
+        rotationRuns = manualMove_ == ManualMdi;
+        if (!rotationRuns) return;
+    }
+    AxisVector program = RotateDialog::CurrentProgramPosition();
+    unsigned axes = 0;
+    for (int id = RotationChoice::FirstRotaryAxisId; id < RotationChoice::FirstRotaryAxisId + RotationChoice::NumRotaryAxes;
+         ++id) {
+        if (!TheAxisAssignment.HasAxisId(id) || !dialog.IsAxisChanged(id)) continue;
+        const int axis = TheAxisAssignment.GetAxisOfId(id);
+        program[axis] = dialog.GetValue(id);
+        axes |= 1u << axis;
+    }
+    if (axes == 0) return;
+    if (rotationRuns) {
+        // A direct move starts only when no manual action runs: it follows the line.
+        pendingRotaryTarget_ = program;
+        pendingRotaryAxes_ = axes;
+        return;
+    }
+    MoveRotaryAxes(program, axes);
+}
+
+void Corvanto2Frame::EndRotation(bool completed)
+{
+    if (pendingRotaryAxes_ == 0) return;
+    const unsigned axes = pendingRotaryAxes_;
+    pendingRotaryAxes_ = 0;
+    if (!completed) {
+        LogMessage(LogUserAction, "Rotation did not complete: the rotary axes stay");
+        Print(Translate("The rotation did not complete: the rotary axes were not moved."));
+        return;
+    }
+    MoveRotaryAxes(pendingRotaryTarget_, axes);
+}
+
+bool Corvanto2Frame::MoveRotaryAxes(const AxisVector& program, unsigned axes)
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    MachineState* view = ActiveMachineState.load();
+    bool started = false;
+    if (backEnd && view) {
+        AxisVector target = backEnd->GetCurrentPosition();
+        const AxisVector machine = view->GetCurrentTransformation().ToMachine(program);
+        for (int axis = 0; axis < NumAxes; ++axis)
+            if (axes & (1u << axis)) target[axis] = machine[axis];
+        started = manualControl_->DirectMove(true, target, true);
+    }
+    if (!started) {
+        LogMessage(LogUserAction, "Rotation: the rotary axes could not be moved");
+        Print(Translate("The rotary axes could not be moved."));
+    }
+    return started;
+}
 
 // --- Side columns, Diagnostics and Custom pages ---
 

@@ -115,10 +115,11 @@ void RichTextDisplay::SetEditMode(bool on)
     PlaceEditor();
 }
 
-void RichTextDisplay::LoadFile(const std::string& path, bool createNew)
+bool RichTextDisplay::LoadFile(const std::string& path, bool createNew)
 {
     SetEditMode(true);
     text_.clear();
+    bool loaded = true;
     if (createNew) {
         text_ = wxString::FromUTF8(NewProgramHeader(ProgramName, LocalTimeNow(), true));
     } else {
@@ -128,12 +129,16 @@ void RichTextDisplay::LoadFile(const std::string& path, bool createNew)
             wxString content;
             // A byte-order mark selects its Unicode form, else UTF-8 when valid, else
             // Windows-1252, the code page older programs were written in.
-            if (file.ReadAll(&content, wxConvAuto(wxFONTENCODING_CP1252))) text_ = content;
+            loaded = file.ReadAll(&content, wxConvAuto(wxFONTENCODING_CP1252));
+            if (loaded) text_ = content;
+        } else {
+            loaded = false;
         }
     }
     editor_->SetReadOnly(false);
     editor_->SetText(text_);
     editor_->EmptyUndoBuffer();
+    return loaded;
 }
 
 void RichTextDisplay::SetText(const wxString& text)

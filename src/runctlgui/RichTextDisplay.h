@@ -28,9 +28,9 @@ public:
     ~RichTextDisplay() override;
 
     // Edit mode and the file's text, decoded by its byte-order mark, else as UTF-8 when
-    // valid, else as Windows-1252; a file that cannot be opened leaves the editor empty.
-    // With `createNew` the text is the header of a new program instead.
-    void LoadFile(const std::string& path, bool createNew);
+    // valid, else as Windows-1252; a file that cannot be read leaves the editor empty and
+    // gives false. With `createNew` the text is the header of a new program instead.
+    bool LoadFile(const std::string& path, bool createNew);
     // Styles applied again, edit mode, and the text shown.
     void SetText(const wxString& text);
     // The editor's current text.

@@ -193,14 +193,14 @@ TEST_F(Corvanto2FrameTest, CommandEventsOfControlsTravelUpToTheFrame)
     auto* page = dynamic_cast<wxPanel*>(frame->FindWindow(ID_PANEL3));
     ASSERT_NE(page, nullptr);
     auto* inner = new wxPanel(page);
-    auto* rotation = new wxButton(inner, ID_BUTTON1, "Rotation...");
-    wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
-    click.SetEventObject(rotation);
-    rotation->GetEventHandler()->ProcessEvent(click);
+    auto* power = new wxButton(inner, ID_BITMAPBUTTON62, "Power");
+    wxCommandEvent click(wxEVT_BUTTON, ID_BITMAPBUTTON62);
+    click.SetEventObject(power);
+    power->GetEventHandler()->ProcessEvent(click);
     auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
     ASSERT_EQ(list->GetItemCount(), 1);
     EXPECT_EQ(list->GetLineText(0), "This command is not available in this version.");
-    EXPECT_NE(root_.Read("log.txt").find("RotateButton is not available"), std::string::npos);
+    EXPECT_NE(root_.Read("log.txt").find("ShutdownButton is not available"), std::string::npos);
 
     // The poll's timer ticks into the poll, which counts the ticks without idle time (no
     // application idle handler resets the count here).
