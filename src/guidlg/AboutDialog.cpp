@@ -1,9 +1,8 @@
 #include "guidlg/AboutDialog.h"
 
 #include "core/GeneralConfig.h"
-#include "core/Language.h"
-#include "core/WxString.h"
 #include "coregui/myTextCtrl.h"
+#include "guidlg/DialogText.h"
 
 #include <wx/artprov.h>
 #include <wx/gbsizer.h>
@@ -18,11 +17,6 @@ constexpr int kHeadingPoints = 12;
 constexpr int kInfoPoints = 10;
 constexpr const char* MakerSite = "https://www.talvesk.example";
 constexpr const char* MakerMail = "users@talvesk.example";
-
-wxString Tr(const char* english)
-{
-    return ToWxString(Translate(english));
-}
 
 } // namespace
 

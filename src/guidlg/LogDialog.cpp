@@ -1,7 +1,6 @@
 #include "guidlg/LogDialog.h"
 
-#include "core/Language.h"
-#include "core/WxString.h"
+#include "guidlg/DialogText.h"
 #include "guidlgmodel/LogFilter.h"
 
 #include <wx/checklst.h>
@@ -15,11 +14,6 @@ namespace {
 constexpr int kBorder = 5;
 constexpr int DefaultMask = 0x10;
 constexpr int DefaultPriority = 2;
-
-wxString Tr(const char* english)
-{
-    return ToWxString(Translate(english));
-}
 
 } // namespace
 

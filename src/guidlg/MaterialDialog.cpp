@@ -1,8 +1,7 @@
 #include "guidlg/MaterialDialog.h"
 
-#include "core/Language.h"
-#include "core/WxString.h"
 #include "coregui/myTextCtrl.h"
+#include "guidlg/DialogText.h"
 
 #include <wx/button.h>
 #include <wx/choice.h>
@@ -13,11 +12,6 @@
 namespace {
 
 constexpr int kBorder = 5;
-
-wxString Tr(const char* english)
-{
-    return ToWxString(Translate(english));
-}
 
 wxChoice* AddChoice(wxWindow* parent, std::initializer_list<const char*> entries)
 {

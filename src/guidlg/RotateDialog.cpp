@@ -2,8 +2,7 @@
 
 #include "core/AxisAssignment.h"
 #include "core/GuiParameters.h"
-#include "core/Language.h"
-#include "core/WxString.h"
+#include "guidlg/DialogText.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "widgets/DialGauge.h"
@@ -31,11 +30,6 @@ constexpr int kChoiceWidth = 40;
 constexpr double DegreesToRadians = 0.017453292519943295;
 constexpr double StepDegrees[RotateDialog::NumSteps] = {90.0, 15.0, -90.0, -15.0};
 constexpr const char* StepLabels[RotateDialog::NumSteps] = {"+90", "+15", "-90", "-15"};
-
-wxString Tr(const char* english)
-{
-    return ToWxString(Translate(english));
-}
 
 // The workpiece as the turned picture shows it: "images/ABC.png" of the working folder,
 // else a plate with a notch and the X direction, drawn here.

@@ -1,9 +1,8 @@
 #include "guidlg/ShowInfoDlg.h"
 
 #include "core/Coordinates.h"
-#include "core/Language.h"
 #include "core/NumberFormat.h"
-#include "core/WxString.h"
+#include "guidlg/DialogText.h"
 
 #include <wx/button.h>
 #include <wx/sizer.h>
@@ -15,11 +14,6 @@ namespace {
 constexpr int kBorder = 5;
 constexpr int kHeadingPoints = 18;
 constexpr int kMinWidth = 250;
-
-wxString Tr(const char* english)
-{
-    return ToWxString(Translate(english));
-}
 
 } // namespace
 
