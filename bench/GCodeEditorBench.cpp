@@ -77,24 +77,6 @@ void ShowEnd(wxStyledTextCtrl* stc)
     PumpPending();
 }
 
-// Counts the lines the container lexer is asked to style.
-struct StyleCounter {
-    explicit StyleCounter(wxStyledTextCtrl* stc) : stc_(stc)
-    {
-        stc_->Bind(wxEVT_STC_STYLENEEDED, &StyleCounter::OnNeeded, this);
-    }
-    ~StyleCounter() { stc_->Unbind(wxEVT_STC_STYLENEEDED, &StyleCounter::OnNeeded, this); }
-    void OnNeeded(wxStyledTextEvent& event)
-    {
-        const int first = stc_->LineFromPosition(stc_->GetEndStyled());
-        const int last = stc_->LineFromPosition(event.GetPosition());
-        lines += std::max(0, last - first + 1);
-        event.Skip();
-    }
-    wxStyledTextCtrl* stc_;
-    long lines = 0;
-};
-
 } // namespace
 
 TEST(GCodeEditorBench, OpenAHundredMegabyteProgramAndJumpToItsEnd)
@@ -119,21 +101,20 @@ TEST(GCodeEditorBench, OpenAHundredMegabyteProgramAndJumpToItsEnd)
             frame->Layout();
             PumpPending();
             wxStyledTextCtrl* stc = view->GetEditor();
-            StyleCounter counter(stc);
             const auto start = Clock::now();
             EXPECT_TRUE(view->LoadFile(path, false));
             ShowEnd(stc);
             editorMs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            styledLines = counter.lines;
+            styledLines = view->GetStyledLineCount();
             documentLines = stc->GetLineCount();
             // One character typed on the last shown line.
-            counter.lines = 0;
+            const long before = view->GetStyledLineCount();
             stc->GotoLine(documentLines - 3);
             stc->AddText("7");
             stc->Refresh(false);
             stc->Update();
             PumpPending();
-            typedLines = counter.lines;
+            typedLines = view->GetStyledLineCount() - before;
             sizer->Detach(view);
             view->Destroy();
             PumpPending();
