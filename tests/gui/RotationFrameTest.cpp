@@ -40,9 +40,13 @@ protected:
         RunInDemoMode();
         UseFastClock(20);
         frame->GetNotebook()->SetSelection(Corvanto2Frame::PageJogSetup);
+        ASSERT_NEAR(RotationInForce(), 0.0, 1e-9);
     }
     void TearDown() override
     {
+        // The work offsets' rotation lives in the machine configuration, which outlives
+        // the window: the next test starts without it.
+        if (MachineState* state = ActiveMachineState.load()) state->GetCurrentTransformation().RemoveRotations();
         MillFrameTest::TearDown();
         RotationChoice::ResetStored();
     }
@@ -98,7 +102,6 @@ TEST_F(RotationFrameTest, OpensOnTheRotationInForceAndExecuteTurnsItFurther)
 TEST_F(RotationFrameTest, TheAxisMoveFollowsTheRotationLine)
 {
     ASSERT_NEAR(ProgramA(), 0.0, 1e-9);
-    const double before = RotationInForce();
     DialogOperator op;
     op.steps = {PressRotationButton([](RotateDialog& r) { return r.GetWorkpieceButton(RotateDialog::Minus15); }),
                 PressRotationButton([](RotateDialog& r) { return r.GetAxisButton(RotateDialog::Plus90); }),
@@ -112,7 +115,7 @@ TEST_F(RotationFrameTest, TheAxisMoveFollowsTheRotationLine)
         },
         std::chrono::seconds(30)))
         << "A at " << ProgramA() << "\n" << MessageLines();
-    EXPECT_NEAR(RotationInForce(), RotationChoice::Wrap(before - 15.0), 1e-9);
+    EXPECT_NEAR(RotationInForce(), 345.0, 1e-9);
     EXPECT_FALSE(Messages("could not be moved")) << MessageLines();
 }
 
