@@ -482,7 +482,7 @@ TEST_F(Corvanto2FrameTest, QuitClosesTheWindowAndSavesWhatTheOperatorChanged)
 TEST_F(Corvanto2FrameTest, CommandsOfMissingSubsystemsSayTheyAreNotAvailable)
 {
     auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
-    for (wxWindowID id : {ID_MENU_CALIB_PWM, ID_MENU_SUPPORT_REQUEST, ID_TOOL_IMPORT}) {
+    for (wxWindowID id : {ID_MENU_SUPPORT_REQUEST, ID_MENU_IMPORT_DRAWING, ID_TOOL_IMPORT}) {
         wxCommandEvent command(wxEVT_MENU, id);
         frame->ProcessWindowEvent(command);
     }
