@@ -36,6 +36,8 @@
 #include "motion/InterpreterRunner.h"
 #include "motion/RealMachine.h"
 #include "motion/Simulation.h"
+#include "platform/FolderWatch.h"
+#include "runctl/FileWatch.h"
 #include "runctl/JogSettings.h"
 #include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
@@ -214,6 +216,9 @@ Corvanto2Frame::~Corvanto2Frame()
 {
     // The pendant's reader thread ends first: it posts to the window and calls the machine.
     DestroyPendant();
+    // So does the folder watch's thread, which posts the folder's files to the window.
+    folderWatch_.reset();
+    watchRetryTimer_.Stop();
     DisconnectShell();
     DisconnectHotkeys();
     for (wxFileDialog** dialog : {&openFileDialog_, &newFileDialog_, &updateFileDialog_}) {
@@ -475,8 +480,16 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
     PollRunControl(*backEnd);
     PollHotkeys();
+    PollPowerOff(*backEnd);
     if (pollNesting_ > 0) --pollNesting_;
     LogMessage(LogPoll, "OnTimer1 exit");
+}
+
+void Corvanto2Frame::PollPowerOff(BackEnd& backEnd)
+{
+    if (!TheGuiParameters.PowerButtonShow || closeState_ != ClosePowerButton || backEnd.IsBusy()) return;
+    LogMessage(LogUserAction, "ShutdownButton: the shut-down macro has ended");
+    Close(true);
 }
 
 void Corvanto2Frame::RefreshView()

@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GCodeGrafic;
@@ -58,6 +59,8 @@ class UserDialogs;
 class HandWheel;
 class InformeDialog;
 class MachineTimer;
+class FileWatch;
+class FolderWatch;
 class HardKeyEvent;
 class RCEvent;
 class USB_HandWheel;
@@ -150,6 +153,27 @@ public:
     // then the preview (RebuildToolpath) and the estimated time. `drawing` is the drawing a
     // converter made it from, or empty. An empty path does nothing.
     void LoadNcFile(const std::string& path, const std::string& drawing);
+    // ---- The watched folder (Corvanto2FrameFileWatch.cpp) -------------------------------
+    // Creates the folder watch once, on the configured "WatchFileDir" (the application
+    // calls it whenever its event loop is entered).
+    void StartFileWatcher();
+    // The watch set from the settings (the configured folder after the machine
+    // configuration was confirmed).
+    void SetWatchDir(const std::string& path);
+    // A program was loaded (LoadNcFile); `drawing` is the file it is watched through
+    // (converted output or drawing), else empty.
+    void WatchLoadedFile(const std::string& program, const std::string& drawing);
+    // With true the next event of the folder is dropped: the program's own edit saves it.
+    void SetTeachIn(bool on);
+    // Spool mode: a file waits for the application's idle step, which loads it.
+    bool IsDropFilePending() const;
+    void ProcessDropFile();
+    // After a completed run: deletes the spool's file that ran and gives the next one.
+    bool TakeNextDropFile(std::string& next);
+    // The drawing a loaded program was converted from was changed: import it again.
+    void ImportDrawing(const std::string& path);
+    FileWatch* GetFileWatch() const { return fileWatch_.get(); }
+
     // Runs the loaded program into the 3D view against a copy of the active machine state;
     // with `reload` the code list shows the text again and a clean pass makes the program
     // ready. Not reentrant: a request during a pass (from an event the progress dialog
@@ -868,6 +892,17 @@ private:
     int closeState_ = CloseOpen;
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
+    // The watched folder: the engine of the modes, the folder's watch (its thread hands
+    // complete files over as batches) and the batches waiting while a program loads.
+    std::unique_ptr<FileWatch> fileWatch_;
+    std::unique_ptr<FolderWatch> folderWatch_;
+    std::vector<std::pair<int, std::string>> watchEvents_;
+    wxTimer watchRetryTimer_;
+    void OnFolderEvents();
+    void OnWatchRetryTimer(wxTimerEvent& event);
+    // The power button's shut-down, a step of the poll: the window closes once the
+    // shut-down macro has ended.
+    void PollPowerOff(BackEnd& backEnd);
     // While an operator prompt of a paused run stands: the displays are refreshed by a
     // timer of their own (the poll's tick is held inside the prompt's modal loop, and
     // the toolkit does not fire a timer again inside its own handler).

@@ -39,9 +39,9 @@ constexpr int ToolPictureSize = 48;
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
     &ID_MENU_HARDWARE,
-    &ID_MENU_CALIB_PWM,       &ID_MENU_SUPPORT_REQUEST,
+    &ID_MENU_SUPPORT_REQUEST,
     // Built disabled; the rights would enable them.
-    &ID_MENU_CAMERAS, &ID_MENU_SPINDLE_MAPPING, &ID_MENU_UPDATE,
+    &ID_MENU_CAMERAS, &ID_MENU_UPDATE,
 };
 // Tools likewise: the drawing import.
 const wxWindowID* const UnavailableTools[] = {&ID_TOOL_IMPORT};

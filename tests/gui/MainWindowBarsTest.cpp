@@ -264,13 +264,13 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 9u);
     EXPECT_TRUE(bar->FindItem(ID_MENU_RECENT_FILES)->IsSubMenu());
 
-    // The Calibration sub-menu: "PWM output" and "Spindle mapping" wait for their dialogs;
-    // "Axis Scale" is on (this window runs without user management, so every right is held).
+    // The Calibration sub-menu: all three are on (this window runs without user management,
+    // so every right is held).
     wxMenu* calibration = bar->FindItem(ID_MENU_CALIBRATION)->GetSubMenu();
     ASSERT_NE(calibration, nullptr);
     ASSERT_EQ(calibration->GetMenuItemCount(), 3u);
     const char* calibrationLabels[] = {"PWM output", "Axis Scale", "Spindle mapping"};
-    const bool calibrationEnabled[] = {false, true, false};
+    const bool calibrationEnabled[] = {true, true, true};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(calibration->FindItemByPosition(i)->GetItemLabel(), calibrationLabels[i]);
         EXPECT_EQ(calibration->FindItemByPosition(i)->IsEnabled(), calibrationEnabled[i]) << calibrationLabels[i];
