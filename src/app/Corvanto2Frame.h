@@ -660,6 +660,13 @@ private:
     // A tool change from the main screen whose command lines ended: one that did not go
     // through (failed or stopped) puts back the tool held before it.
     void EndToolChange(bool completed);
+    // A rotation whose G68/G69 line ended: the rotary axes chosen with it move now, or the
+    // operator is told they did not.
+    void EndRotation(bool completed);
+    // A direct move of the rotary axes in `axes` (bits of logical axes) to their values in
+    // `program` (program coordinates); the other axes stay. False (the operator told) when
+    // no move started.
+    bool MoveRotaryAxes(const AxisVector& program, unsigned axes);
     // The active view holds the tool of before a change to `wanted` again (the display
     // and the 3D view follow), and the operator is told.
     void PutBackTool(const HeldTool& before, int wanted);
@@ -883,6 +890,9 @@ private:
     double thcAdjust_ = 100;
     double handwheelJogSpeed_ = 0;
     int manualMove_ = ManualNone;
+    // The rotary axes of a rotation, moved once its G68/G69 line has ended (none: 0).
+    AxisVector pendingRotaryTarget_;
+    unsigned pendingRotaryAxes_ = 0;
     bool startEnabled_ = false;
     bool diagRefresh_ = false;
     bool showGCode_ = true;

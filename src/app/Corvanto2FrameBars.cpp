@@ -41,8 +41,7 @@ constexpr int ToolPictureSize = 48;
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
     &ID_MENU_HARDWARE,
-    &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
-    &ID_MENU_ABOUT,
+    &ID_MENU_SUPPORT_REQUEST,
     // Built disabled; the rights would enable them.
     &ID_MENU_UPDATE,
 };

@@ -11,20 +11,31 @@
 #include "app/PageRules.h"
 #include "camera/CamView.h"
 #include "camera/VideoCam.h"
+#include "core/AxisAssignment.h"
+#include "core/CustomerData.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "core/MessageSink.h"
 #include "core/ParaFile.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/MessageList.h"
 #include "coregui/WindowPlacement.h"
+#include "coregui/myTextCtrl.h"
+#include "guidlg/AboutDialog.h"
+#include "guidlg/GUISettings.h"
+#include "guidlg/LogDialog.h"
+#include "guidlg/RotateDialog.h"
+#include "guidlgmodel/RotationChoice.h"
 #include "hwsetup/CalibPwmDialog.h"
 #include "hwsetup/SpindleMapDialog.h"
 #include "machine/BackEnd.h"
+#include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
+#include "runctl/ManualControl.h"
 #include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
@@ -32,7 +43,9 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/spinbutt.h>
+#include <wx/sizer.h>
 #include <wx/toolbar.h>
+#include <wx/tooltip.h>
 
 using namespace FrameIds;
 
@@ -46,8 +59,18 @@ constexpr int BacklashBySpindleMapping = 3;
 // What the refused commands wait for.
 constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
-constexpr const char* GuiDialogs = "GUI settings and small dialogs";
+// The axis-cross picture of the jog arrows that the rotation dialog shows.
+constexpr int RotationIconIndex = 11;
 constexpr const char* Support = "support, remote support and update subsystem";
+
+// The tool-tip settings of the GUI settings, for every tool tip of the program.
+void ApplyToolTipSettings()
+{
+    wxToolTip::Enable(TheGuiParameters.Tool_Enable);
+    wxToolTip::SetDelay(TheGuiParameters.Tool_Delay);
+    wxToolTip::SetAutoPop(TheGuiParameters.Tool_AutoPop);
+    wxToolTip::SetReshow(TheGuiParameters.Tool_ReShow);
+}
 
 } // namespace
 
@@ -71,7 +94,76 @@ void Corvanto2Frame::OnShutdownButton(wxCommandEvent&)
 
 // --- Jog/Setup page ---
 
-void Corvanto2Frame::OnRotateButton(wxCommandEvent&) { ReportUnavailable("RotateButton", GuiDialogs); }
+void Corvanto2Frame::OnRotateButton(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: RotateDialog");
+    if (IsMachineRunning()) return;
+    if (manualMove_ == ManualJog) DirectMove(false, AxisVector());
+    MachineState* view = ActiveMachineState.load();
+    if (!view) return;
+    RotateDialog dialog(this);
+    dialog.SetIcon(jogArrows_.GetBitmap(RotationIconIndex));
+    // It opens on the rotation in force.
+    dialog.SetAngle(view->GetCurrentTransformation().TransformAngle(0.0));
+    if (dialog.ShowModal() != wxID_OK) return;
+
+    bool rotationRuns = false;
+    if (dialog.IsAngleChanged()) {
+        RunMdiCommand(RotationCommand(dialog.GetAngle()));
+        // The guards of manual actions may refuse it; they say why.
+        rotationRuns = manualMove_ == ManualMdi;
+        if (!rotationRuns) return;
+    }
+    AxisVector program = RotateDialog::CurrentProgramPosition();
+    unsigned axes = 0;
+    for (int id = RotationChoice::FirstRotaryAxisId; id < RotationChoice::FirstRotaryAxisId + RotationChoice::NumRotaryAxes;
+         ++id) {
+        if (!TheAxisAssignment.HasAxisId(id) || !dialog.IsAxisChanged(id)) continue;
+        const int axis = TheAxisAssignment.GetAxisOfId(id);
+        program[axis] = dialog.GetValue(id);
+        axes |= 1u << axis;
+    }
+    if (axes == 0) return;
+    if (rotationRuns) {
+        // A direct move starts only when no manual action runs: it follows the line.
+        pendingRotaryTarget_ = program;
+        pendingRotaryAxes_ = axes;
+        return;
+    }
+    MoveRotaryAxes(program, axes);
+}
+
+void Corvanto2Frame::EndRotation(bool completed)
+{
+    if (pendingRotaryAxes_ == 0) return;
+    const unsigned axes = pendingRotaryAxes_;
+    pendingRotaryAxes_ = 0;
+    if (!completed) {
+        LogMessage(LogUserAction, "Rotation did not complete: the rotary axes stay");
+        Print(Translate("The rotation did not complete: the rotary axes were not moved."));
+        return;
+    }
+    MoveRotaryAxes(pendingRotaryTarget_, axes);
+}
+
+bool Corvanto2Frame::MoveRotaryAxes(const AxisVector& program, unsigned axes)
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    MachineState* view = ActiveMachineState.load();
+    bool started = false;
+    if (backEnd && view) {
+        AxisVector target = backEnd->GetCurrentPosition();
+        const AxisVector machine = view->GetCurrentTransformation().ToMachine(program);
+        for (int axis = 0; axis < NumAxes; ++axis)
+            if (axes & (1u << axis)) target[axis] = machine[axis];
+        started = manualControl_->DirectMove(true, target, true);
+    }
+    if (!started) {
+        LogMessage(LogUserAction, "Rotation: the rotary axes could not be moved");
+        Print(Translate("The rotary axes could not be moved."));
+    }
+    return started;
+}
 
 // --- Side columns, Diagnostics and Custom pages ---
 
@@ -177,13 +269,68 @@ void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&)
     ResumeInputDevices();
 }
 
-void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&) { ReportUnavailable("MenuGuiSettings", GuiDialogs); }
+void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&)
+{
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuConfigGUISet, false)) return;
+    SuspendInputDevices();
+    {
+        // Save has written the pages into the settings and saved them.
+        GUISettings dialog(this);
+        if (dialog.ShowModal() == wxID_OK) {
+            FindWindow(ID_BITMAPBUTTON62)->Show(TheGuiParameters.PowerButtonShow);
+            wxWindow* programPage = FindWindow(ID_PANEL2);
+            programPage->GetSizer()->SetSizeHints(programPage);
+            FindWindow(ID_PANEL1)->Layout();
+            // With the power button shown, Quit gives way to it.
+            ApplyMenuRights();
+            closeState_ = CloseOpen;
+        }
+    }
+    ApplyToolTipSettings();
+    ResumeInputDevices();
+}
+
 void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
 void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
 void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }
-void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&) { ReportUnavailable("LogfileOptions", GuiDialogs); }
 
-void Corvanto2Frame::MenuAbout(wxCommandEvent&) { ReportUnavailable("About", GuiDialogs); }
+void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: LogfileOptions");
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuSupportLogfile, false)) return;
+    SuspendInputDevices();
+    LogDialog dialog(this);
+    dialog.SetCategoryMask(TheGuiParameters.LogMask);
+    dialog.SetPriority(TheGuiParameters.LogLevel);
+    if (dialog.ShowModal() == wxID_OK) {
+        const int mask = dialog.GetCategoryMask();
+        // A stored level outside the choice shows no entry; left so, it stays as it was
+        // (no selection would read as -1, whose low bits let every level through).
+        const int level = dialog.GetPriority() >= 0 ? dialog.GetPriority() : TheGuiParameters.LogLevel;
+        // In force before the file is written, whatever the write's outcome.
+        SetLogCategoryMask(mask);
+        SetLogPriority(level);
+        TheGuiParameters.LogMask = mask;
+        TheGuiParameters.LogLevel = level;
+        TheGuiParameters.Save(GuiSettingsFile);
+    }
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::MenuAbout(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: About");
+    if (!CheckUserRight(SECURITY::MenuHelpAbout, false)) return;
+    AboutDialog dialog(this);
+    const CustomerData owner = ReadCustomerData();
+    dialog.GetUserNameField()->AppendText(wxString::FromUTF8(owner.name));
+    dialog.GetAddressField()->AppendText(wxString::FromUTF8(owner.address));
+    dialog.GetEmailField()->AppendText(wxString::FromUTF8(owner.email));
+    dialog.GetVersionField()->AppendText(wxString::FromUTF8(ProgramVersion));
+    dialog.ShowModal();
+}
 
 void Corvanto2Frame::MenuShowToolbar(wxCommandEvent&) { ShowToolbar(true); }
 

@@ -98,8 +98,15 @@ bool Corvanto2Frame::EditNcFile(const std::string& path, bool create)
     codeList_->SetText(nullptr);
     UpdateProgress(0, 0, 3);
     GCodeEditor editor(this, true, wxID_ANY, EditorWindowSizeId);
-    editor.GetView()->LoadFile(path, create);
     bool saved = false;
+    // A program that cannot be read opens no editor: its Save would replace the program
+    // with nothing.
+    if (!editor.GetView()->LoadFile(path, create)) {
+        if (!parser_.GetFileName().empty()) codeList_->SetText(parser_.GetText());
+        wxMessageBox(wxString::Format(_("The file %s could not be read."), wxString::FromUTF8(path)), _("Error"),
+                     wxOK | wxCENTRE | wxICON_ERROR, this);
+        return false;
+    }
     // A save that fails leaves the file as it was; the editor opens again with the text,
     // so that nothing typed is lost, until it is saved or the operator gives up.
     while (!saved && editor.ShowModal() == wxID_OK) {

@@ -147,6 +147,7 @@ public:
     {
         f_.EndMdiRun();
         f_.EndToolChange(completed);
+        f_.EndRotation(completed);
     }
 
 private:

@@ -1,11 +1,10 @@
 #include "guidlg/GUISettings.h"
 
 #include "core/GuiParameters.h"
-#include "core/Language.h"
 #include "core/ParaFile.h"
-#include "core/WxString.h"
 #include "coregui/IntValidator.h"
 #include "coregui/myTextCtrl.h"
+#include "guidlg/DialogText.h"
 #include "platform/Process.h"
 #include "runctlgui/RichTextDisplay.h"
 
@@ -29,11 +28,6 @@ constexpr int kBorder = 5;
 constexpr int kSliderWidth = 300;
 constexpr int kPreviewWidth = 420;
 constexpr int kPathWidth = 300;
-
-wxString Tr(const char* english)
-{
-    return ToWxString(Translate(english));
-}
 
 wxColour ToColour(const RgbColour& c)
 {

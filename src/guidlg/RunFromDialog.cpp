@@ -1,10 +1,9 @@
 #include "guidlg/RunFromDialog.h"
 
-#include "core/Language.h"
 #include "core/NumberFormat.h"
-#include "core/WxString.h"
 #include "coregui/ImageFile.h"
 #include "coregui/myTextCtrl.h"
+#include "guidlg/DialogText.h"
 
 #include <wx/checkbox.h>
 #include <wx/gbsizer.h>
@@ -17,11 +16,6 @@
 namespace {
 
 constexpr int kBorder = 5;
-
-wxString Tr(const char* english)
-{
-    return ToWxString(Translate(english));
-}
 
 } // namespace
 

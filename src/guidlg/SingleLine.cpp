@@ -1,8 +1,7 @@
 #include "guidlg/SingleLine.h"
 
-#include "core/Language.h"
-#include "core/WxString.h"
 #include "coregui/myTextCtrl.h"
+#include "guidlg/DialogText.h"
 
 #include <wx/button.h>
 #include <wx/panel.h>
@@ -19,11 +18,11 @@ constexpr int kFieldHeight = 21;
 } // namespace
 
 SingleLine::SingleLine(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
-    : DialogBase(parent, ToWxString(Translate("Text input")), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, id)
+    : DialogBase(parent, Tr("Text input"), wxCAPTION | wxSYSTEM_MENU | wxCLOSE_BOX, id)
 {
     auto* panel = new wxPanel(this, wxID_ANY, wxDefaultPosition, wxDefaultSize, wxTAB_TRAVERSAL);
     auto* column = new wxBoxSizer(wxVERTICAL);
-    label_ = new wxStaticText(panel, wxID_ANY, ToWxString(Translate("Label")));
+    label_ = new wxStaticText(panel, wxID_ANY, Tr("Label"));
     column->Add(label_, 0, wxALL, kBorder);
     text_ = new myTextCtrl(panel, wxID_ANY, wxString(), wxDefaultPosition, wxSize(kFieldWidth, kFieldHeight),
                            wxTE_PROCESS_ENTER);

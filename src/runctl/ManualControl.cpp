@@ -202,11 +202,11 @@ void ManualControl::HomeAxes(int axis)
 // ---- Direct moves ---------------------------------------------------------------------
 
 ManualControl::MovePlan ManualControl::PlanDirectMove(const AxisVector& current, const AxisVector& target,
-                                                      bool xyOnly)
+                                                      bool xyOnly, bool keepExcluded)
 {
     MovePlan plan;
     plan.target = target;
-    for (int axis = 0; axis < NumAxes; ++axis)
+    for (int axis = 0; keepExcluded && axis < NumAxes; ++axis)
         if (TheMachineConfig.Axes[static_cast<std::size_t>(axis)].ExcludeG28.Get()) plan.target[axis] = current[axis];
     if (xyOnly)
         for (int axis = AxisZ; axis < NumAxes; ++axis) plan.target[axis] = current[axis];
@@ -247,10 +247,11 @@ bool ManualControl::StartPlannedMove(const MovePlan& plan)
     return true;
 }
 
-bool ManualControl::DirectMove(bool start, const AxisVector& target)
+bool ManualControl::DirectMove(bool start, const AxisVector& target, bool asChosen)
 {
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!start) {
+        chosenMove_ = false;
         if (manualMode_ != RunControl::ManualNone) {
             LogMessage(LogAction, "DirectMove stopped");
             if (backEnd) backEnd->StopJog();
@@ -260,9 +261,12 @@ bool ManualControl::DirectMove(bool start, const AxisVector& target)
     }
     host_.ResetHandwheelMode(true);
     if (manualMode_ != RunControl::ManualNone || !backEnd) return false;
-    const MovePlan plan = PlanDirectMove(backEnd->GetCurrentPosition(), target, host_.IsXyOnly());
+    const MovePlan plan =
+        PlanDirectMove(backEnd->GetCurrentPosition(), target, !asChosen && host_.IsXyOnly(), !asChosen);
     host_.StartTimer1();
-    return StartPlannedMove(plan);
+    const bool started = StartPlannedMove(plan);
+    if (asChosen) chosenMove_ = started;
+    return started;
 }
 
 void ManualControl::MoveToPark()
@@ -356,7 +360,7 @@ void ManualControl::MoveAxisToZero(int axis)
 
 void ManualControl::EndDirectMove()
 {
-    parkPressed_ = zeroPressed_ = cameraMove_ = false;
+    parkPressed_ = zeroPressed_ = cameraMove_ = chosenMove_ = false;
     host_.ShowMoveButton(ManualControlHost::ParkButton, false);
     host_.ShowMoveButton(ManualControlHost::ZeroButton, false);
 }

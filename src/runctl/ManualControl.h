@@ -144,16 +144,19 @@ public:
 
     // ---- Direct moves ----------------------------------------------------------------
     // Starts a move to `target` (machine coordinates), or with start false stops the
-    // running manual action. False when no move was started.
-    bool DirectMove(bool start, const AxisVector& target);
+    // running manual action. False when no move was started. `asChosen` moves every axis
+    // where the target says (the rotation's rotary axes): the axes kept out of park and
+    // reference moves ("ExcludeG28") and the jog's "XY only" choice do not hold them back.
+    bool DirectMove(bool start, const AxisVector& target, bool asChosen = false);
     void MoveToPark();
     void MoveToZero();
     void MoveToCamera(bool toCamera);
     void SetOffsetToCamera();
     // Key down: axis 0..; key up: -1.
     void MoveAxisToZero(int axis);
-    // A direct move started by the park, zero or camera controls runs; the poll ends it.
-    bool IsDirectMoveActive() const { return parkPressed_ || zeroPressed_ || cameraMove_; }
+    // A direct move started by the park, zero or camera controls or of chosen axes runs;
+    // the poll ends it.
+    bool IsDirectMoveActive() const { return parkPressed_ || zeroPressed_ || cameraMove_ || chosenMove_; }
     bool IsParkPressed() const { return parkPressed_; }
     bool IsZeroPressed() const { return zeroPressed_; }
     // The poll found the move at its end: buttons released, camera move over.
@@ -169,7 +172,9 @@ public:
         int w = -1;
         bool hitsKeepout = false;
     };
-    static MovePlan PlanDirectMove(const AxisVector& current, const AxisVector& target, bool xyOnly);
+    // `keepExcluded` false lets the excluded axes move too.
+    static MovePlan PlanDirectMove(const AxisVector& current, const AxisVector& target, bool xyOnly,
+                                   bool keepExcluded = true);
 
     // ---- Outputs ---------------------------------------------------------------------
     // 3 spindle CW, 4 spindle CCW, 7 mist, 8 flood.
@@ -190,4 +195,6 @@ private:
     bool parkPressed_ = false;
     bool zeroPressed_ = false;
     bool cameraMove_ = false;
+    // A move of chosen axes (DirectMove asChosen) runs; the poll ends it at its target.
+    bool chosenMove_ = false;
 };

@@ -12,9 +12,13 @@
 #include <wx/stc/stc.h>
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
+
+// Lines styled beyond the shown ones, above and below.
+constexpr int StyleMargin = 20;
 
 // The margin that shows line numbers in edit mode and the style of its numbers.
 const wxColour LineNumberText(75, 75, 75);
@@ -47,6 +51,8 @@ RichTextDisplay::RichTextDisplay(wxWindow* parent, wxWindowID id, const wxPoint&
     Bind(wxEVT_SIZE, &RichTextDisplay::OnSize, this);
     editor_->Bind(wxEVT_ENTER_WINDOW, &RichTextDisplay::OnMouseEnter, this);
     editor_->Bind(wxEVT_STC_STYLENEEDED, &RichTextDisplay::OnStyleNeeded, this);
+    editor_->Bind(wxEVT_STC_MODIFIED, &RichTextDisplay::OnModified, this);
+    editor_->Bind(wxEVT_STC_UPDATEUI, &RichTextDisplay::OnUpdateUi, this);
     editor_->SetReadOnly(true);
 }
 
@@ -115,10 +121,11 @@ void RichTextDisplay::SetEditMode(bool on)
     PlaceEditor();
 }
 
-void RichTextDisplay::LoadFile(const std::string& path, bool createNew)
+bool RichTextDisplay::LoadFile(const std::string& path, bool createNew)
 {
     SetEditMode(true);
     text_.clear();
+    bool loaded = true;
     if (createNew) {
         text_ = wxString::FromUTF8(NewProgramHeader(ProgramName, LocalTimeNow(), true));
     } else {
@@ -128,12 +135,17 @@ void RichTextDisplay::LoadFile(const std::string& path, bool createNew)
             wxString content;
             // A byte-order mark selects its Unicode form, else UTF-8 when valid, else
             // Windows-1252, the code page older programs were written in.
-            if (file.ReadAll(&content, wxConvAuto(wxFONTENCODING_CP1252))) text_ = content;
+            loaded = file.ReadAll(&content, wxConvAuto(wxFONTENCODING_CP1252));
+            if (loaded) text_ = content;
+        } else {
+            loaded = false;
         }
     }
     editor_->SetReadOnly(false);
+    ForgetStyling();
     editor_->SetText(text_);
     editor_->EmptyUndoBuffer();
+    return loaded;
 }
 
 void RichTextDisplay::SetText(const wxString& text)
@@ -141,7 +153,17 @@ void RichTextDisplay::SetText(const wxString& text)
     ApplyStyles();
     SetEditMode(true);
     text_ = text;
+    ForgetStyling();
     editor_->SetText(text_);
+}
+
+void RichTextDisplay::ForgetStyling()
+{
+    programStart_ = -2;
+    styledStart_ = -3;
+    editedLast_ = -1;
+    gapFirst_ = 0;
+    gapLast_ = -1;
 }
 
 wxString RichTextDisplay::GetText() const { return editor_->GetText(); }
@@ -167,19 +189,104 @@ void RichTextDisplay::OnMouseEnter(wxMouseEvent& event)
     event.Skip();
 }
 
+void RichTextDisplay::ShownLines(int& first, int& last) const
+{
+    first = std::max(0, editor_->DocLineFromVisible(editor_->GetFirstVisibleLine()) - StyleMargin);
+    last = first + editor_->LinesOnScreen() + 2 * StyleMargin;
+}
+
+int RichTextDisplay::ProgramStartLine()
+{
+    if (programStart_ != -2) return programStart_;
+    programStart_ = -1;
+    const int length = editor_->GetLength();
+    const char* text = editor_->GetCharacterPointer();
+    for (int at = 0; at < length;) {
+        const void* found = std::memchr(text + at, '%', static_cast<std::size_t>(length - at));
+        if (!found) break;
+        const int percent = static_cast<int>(static_cast<const char*>(found) - text);
+        int before = percent;
+        while (before > 0 && (text[before - 1] == ' ' || text[before - 1] == '\t')) --before;
+        if (before == 0 || text[before - 1] == '\r' || text[before - 1] == '\n') {
+            programStart_ = editor_->LineFromPosition(percent);
+            break;
+        }
+        at = percent + 1;
+    }
+    return programStart_;
+}
+
+void RichTextDisplay::OnModified(wxStyledTextEvent& event)
+{
+    event.Skip();
+    const int type = event.GetModificationType();
+    if (!(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
+    const int line = editor_->LineFromPosition(event.GetPosition());
+    const int added = event.GetLinesAdded();
+    // An edit at or above the program's start may move it.
+    if (programStart_ < 0 || line <= programStart_) programStart_ = -2;
+    const int last = (type & wxSTC_MOD_INSERTTEXT) ? editor_->LineFromPosition(event.GetPosition() + event.GetLength())
+                                                   : line;
+    editedLast_ = std::max(editedLast_, last);
+    if (gapFirst_ <= gapLast_ && added != 0) {
+        if (line < gapFirst_) {
+            gapFirst_ += added;
+            gapLast_ += added;
+        } else if (line <= gapLast_) {
+            gapLast_ += added;
+        }
+        gapFirst_ = std::max(gapFirst_, 0);
+    }
+}
+
+void RichTextDisplay::OnUpdateUi(wxStyledTextEvent& event)
+{
+    event.Skip();
+    if (gapFirst_ > gapLast_) return;
+    int first = 0, last = 0;
+    ShownLines(first, last);
+    if (gapLast_ < first || gapFirst_ > last) return;
+    // Lines a jump passed over come into view: they count as unstyled from here on, so the
+    // control asks for them.
+    const int from = std::max(gapFirst_, first);
+    if (gapFirst_ < from)
+        gapLast_ = from - 1;
+    else
+        gapFirst_ = 0, gapLast_ = -1;
+    if (editor_->PositionFromLine(from) < editor_->GetEndStyled()) editor_->StartStyling(editor_->PositionFromLine(from));
+    editor_->Refresh(false);
+}
+
 void RichTextDisplay::OnStyleNeeded(wxStyledTextEvent& event)
 {
-    const int first = editor_->LineFromPosition(editor_->GetEndStyled());
-    const int last = editor_->LineFromPosition(event.GetPosition());
+    int first = editor_->LineFromPosition(editor_->GetEndStyled());
+    const int requested = editor_->LineFromPosition(event.GetPosition());
+    int shownFirst = 0, shownLast = 0;
+    ShownLines(shownFirst, shownLast);
+    int last = std::min(requested, std::max(shownLast, first));
+    // A jump: the lines before the view wait until they are shown.
+    if (first < shownFirst && last >= shownFirst) {
+        gapFirst_ = gapFirst_ <= gapLast_ ? std::min(gapFirst_, first) : first;
+        gapLast_ = std::max(gapLast_, shownFirst - 1);
+        first = shownFirst;
+    }
+    // An edit that left the program's start where it was changes its own lines only: the
+    // lines after it keep their styles.
+    const bool onlyEdited = editedLast_ >= first && ProgramStartLine() == styledStart_;
+    if (onlyEdited) last = std::min(last, editedLast_);
+    editedLast_ = -1;
     StyleLines(first, last);
+    if (onlyEdited && last < requested) editor_->StartStyling(event.GetPosition());
 }
 
 void RichTextDisplay::StyleLines(int first, int last)
 {
     const int lines = editor_->GetLineCount();
-    bool inProgram = first > 0 && editor_->GetLineState(first - 1) != 0;
+    const int programStart = ProgramStartLine();
+    styledStart_ = programStart;
     std::vector<std::uint8_t> styles;
     for (int line = first; line <= last && line < lines; ++line) {
+        bool inProgram = programStart >= 0 && line > programStart;
         const int start = editor_->PositionFromLine(line);
         const int end = editor_->GetLineEndPosition(line);
         const int next = line + 1 < lines ? editor_->PositionFromLine(line + 1) : end;
@@ -188,8 +295,6 @@ void RichTextDisplay::StyleLines(int first, int last)
         StyleGCodeLine(std::string_view(bytes.data(), static_cast<std::size_t>(end - start)), inProgram, styles.data());
         editor_->StartStyling(start);
         editor_->SetStyleBytes(next - start, reinterpret_cast<char*>(styles.data()));
-        // The next line starts from this one's state. An edit sets the control's styled
-        // end back to the edit, so the lines after it are styled again in order.
-        editor_->SetLineState(line, inProgram ? 1 : 0);
+        ++styledLines_;
     }
 }

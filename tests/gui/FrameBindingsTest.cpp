@@ -4,6 +4,7 @@
 #include "app/FrameIds.h"
 #include "coregui/MessageList.h"
 
+#include "DialogOperator.h"
 #include "FrameFixture.h"
 
 #include <gtest/gtest.h>
@@ -188,19 +189,19 @@ TEST_F(Corvanto2FrameTest, EveryBindingReachesItsHandlerExactlyOnce)
 
 TEST_F(Corvanto2FrameTest, CommandEventsOfControlsTravelUpToTheFrame)
 {
-    // A control deep inside a page, made with a bound id, reaches the frame's handler: its
-    // command is refused with the message of a command that is not available yet.
+    // A control deep inside a page, made with a bound id, reaches the frame's handler: the
+    // rotation command logs the click and opens its dialog.
     auto* page = dynamic_cast<wxPanel*>(frame->FindWindow(ID_PANEL3));
     ASSERT_NE(page, nullptr);
     auto* inner = new wxPanel(page);
     auto* rotation = new wxButton(inner, ID_BUTTON1, "Rotation...");
+    DialogOperator op;
+    op.steps = {DialogOperator::ClosingKey(nullptr, WXK_ESCAPE)};
     wxCommandEvent click(wxEVT_BUTTON, ID_BUTTON1);
     click.SetEventObject(rotation);
     rotation->GetEventHandler()->ProcessEvent(click);
-    auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
-    ASSERT_EQ(list->GetItemCount(), 1);
-    EXPECT_EQ(list->GetLineText(0), "This command is not available in this version.");
-    EXPECT_NE(root_.Read("log.txt").find("RotateButton is not available"), std::string::npos);
+    EXPECT_EQ(op.opened, 1);
+    EXPECT_NE(root_.Read("log.txt").find("UserAction: RotateDialog"), std::string::npos);
 
     // The poll's timer ticks into the poll, which counts the ticks without idle time (no
     // application idle handler resets the count here).

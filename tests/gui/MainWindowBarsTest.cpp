@@ -230,16 +230,16 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"Configuration", ID_MENU_USERS, "User...", "select User and Rights", true},
         {"Configuration", ID_MENU_LANGUAGE, "Language...", "", true},
         {"Configuration", ID_MENU_CALIBRATION, "Calibration", "", true},
-        {"Configuration", ID_MENU_GUI_SETTINGS, "GUI-Settings", "", false},
+        {"Configuration", ID_MENU_GUI_SETTINGS, "GUI-Settings", "", true},
         {"User", ID_MENU_LOGIN, "Login...", "Login as User", true},
         {"User", ID_MENU_LOGOUT, "Logout...", "Logout", true},
         {"Support", ID_MENU_REMOTE_SUPPORT, "Remote Support", "Acception of remote support", false},
         {"Support", ID_MENU_UPDATE, "Update", "Download Update", false},
         {"Support", ID_MENU_SUPPORT_REQUEST, "Send Request", "Send a support request", false},
-        {"Support", ID_MENU_LOGFILE_OPTIONS, "Logfile options...", "", false},
+        {"Support", ID_MENU_LOGFILE_OPTIONS, "Logfile options...", "", true},
         {"Help", ID_MENU_USER_MANUAL, "User Manual", "", true},
         {"Help", ID_MENU_REFERENCE_MANUAL, "Reference Manual", "", true},
-        {"Help", ID_MENU_ABOUT, "About\tF1", "Show info about this application", false},
+        {"Help", ID_MENU_ABOUT, "About\tF1", "Show info about this application", true},
         {"Toolbar", ID_MENU_SHOW_TOOLBAR, "Show Toolbar", "", true},
     };
     const char* titles[] = {"&File", "Configuration", "User", "Support", "Help", "Toolbar"};
@@ -482,7 +482,7 @@ TEST_F(Corvanto2FrameTest, QuitClosesTheWindowAndSavesWhatTheOperatorChanged)
 TEST_F(Corvanto2FrameTest, CommandsOfMissingSubsystemsSayTheyAreNotAvailable)
 {
     auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
-    for (wxWindowID id : {ID_MENU_GUI_SETTINGS, ID_MENU_ABOUT, ID_TOOL_IMPORT}) {
+    for (wxWindowID id : {ID_MENU_SUPPORT_REQUEST, ID_MENU_IMPORT_DRAWING, ID_TOOL_IMPORT}) {
         wxCommandEvent command(wxEVT_MENU, id);
         frame->ProcessWindowEvent(command);
     }

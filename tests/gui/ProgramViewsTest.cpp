@@ -300,6 +300,56 @@ TEST_F(ProgramViewsTest, EditorColoursEachKindOfLineAsTheSettingsSay)
     SaveScreenshot(&editor);
 }
 
+TEST_F(ProgramViewsTest, ALongProgramIsStyledWhereItIsShown)
+{
+    GCodeEditor editor(frame, true);
+    RichTextDisplay* view = editor.GetView();
+    std::string program = "(header)\n%\n";
+    for (int n = 1; n <= 20000; ++n) program += "N" + std::to_string(n) + " G1 X" + std::to_string(n % 97) + "\n";
+    view->SetText(wxString::FromUTF8(program));
+    editor.Show();
+    wxStyledTextCtrl* stc = view->GetEditor();
+    ASSERT_TRUE(PumpUntil([&] { return stc->IsShownOnScreen(); }));
+    const auto shown = [&](int line) {
+        stc->Update();
+        PumpPending();
+        return stc->GetStyleAt(stc->PositionFromLine(line)) == StyleLineNr;
+    };
+
+    // The end: the lines around it only, with the start line found far above.
+    const long before = view->GetStyledLineCount();
+    stc->DocumentEnd();
+    ASSERT_TRUE(PumpUntil([&] { return shown(stc->GetLineCount() - 3); }));
+    EXPECT_LT(view->GetStyledLineCount() - before, 200);
+
+    // Back at the top, the lines the jump passed over are styled as they come into view.
+    stc->ScrollToLine(0);
+    stc->GotoLine(2);
+    ASSERT_TRUE(PumpUntil([&] { return shown(2); }));
+    EXPECT_EQ(stc->GetStyleAt(0), StyleDefault) << "the text before the start";
+    EXPECT_EQ(stc->GetStyleAt(stc->PositionFromLine(1)), StyleSpecial);
+    EXPECT_LT(view->GetStyledLineCount() - before, 400);
+
+    // A typed character restyles its line alone; a start line typed in front restyles
+    // what is shown.
+    const long typed = view->GetStyledLineCount();
+    stc->GotoPos(stc->GetLineEndPosition(3));
+    stc->AddText("7");
+    ASSERT_TRUE(PumpUntil([&] {
+        stc->Update();
+        PumpPending();
+        return stc->GetEndStyled() > stc->PositionFromLine(3);
+    }));
+    EXPECT_EQ(view->GetStyledLineCount() - typed, 1);
+    stc->InsertText(0, "%\n");
+    ASSERT_TRUE(PumpUntil([&] {
+        stc->Update();
+        PumpPending();
+        return stc->GetStyleAt(stc->PositionFromLine(1)) == StyleComment;
+    })) << "\"(header)\" is a comment in the program now";
+    EXPECT_EQ(stc->GetStyleAt(stc->PositionFromLine(2)), StyleSpecial);
+}
+
 TEST_F(ProgramViewsTest, EveryStyleOfTheEditorReadsOnItsBackground)
 {
     // The settings as a first start has them: a black editor, and colours made for a

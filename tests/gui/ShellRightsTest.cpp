@@ -97,7 +97,8 @@ TEST_F(ShellTest, MenuItemsAndPageControlsFollowTheLoggedInUser)
     EXPECT_TRUE(MenuEnabled(ID_MENU_OPEN_NC));
     EXPECT_TRUE(frame->FindWindow(ID_CHOICE2)->IsEnabled());
     EXPECT_FALSE(MenuEnabled(ID_MENU_QUIT));
-    EXPECT_FALSE(MenuEnabled(ID_MENU_ABOUT));
+    EXPECT_TRUE(MenuEnabled(ID_MENU_ABOUT));
+    EXPECT_FALSE(MenuEnabled(ID_MENU_SUPPORT_REQUEST));
     EXPECT_TRUE(MenuEnabled(ID_MENU_CAMERAS));
     EXPECT_TRUE(MenuEnabled(ID_MENU_USERS));
 }

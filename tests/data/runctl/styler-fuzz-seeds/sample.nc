@@ -1,0 +1,2 @@
+Text before the % Startlabel was ignoredand looks like comments%(Comment after %)
+N300 G49 G54 (Comment)N310 T1N320 M3N330 G0 X100.0 Y100.0N335 G4 D50N340 G1 X200 F300 S2000N350 REPEAT=3N360 M98 P555N370 NEXTN380 M30N390 O555N400 PRINT "Subprogram entered"N410 L51N420 #55 = 10N430 #O1=0N440 IF #I=5 THEN N450 M99N460 nonspecific text or wrong identifier
