@@ -84,9 +84,10 @@ TEST_F(FileDialogsFrameTest, AnNcpProgramOpensAsItIsWithItsCheckFileBeside)
     const std::string text = "IMF_PBL_V1.0\nMOVEABS X1000 Y2000\nFASTVEL 20000\n";
     const std::string path = root_.Write("jobs/part.ncp", text).string();
     OpenWithLoadButton(path);
-    ASSERT_EQ(frame->GetParser().GetFileName(), path) << "the NCP program itself is loaded";
     TextDisplay* list = frame->GetCodeList();
-    ASSERT_EQ(list->GetLineCount(), 3);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 3; }, std::chrono::seconds(20)))
+        << "the program's three lines listed";
+    EXPECT_EQ(frame->GetParser().GetFileName(), path) << "the NCP program itself is loaded";
     EXPECT_EQ(list->GetItemText(0).utf8_string(), "IMF_PBL_V1.0");
     EXPECT_EQ(list->GetItemText(1).utf8_string(), "MOVEABS X1000 Y2000");
     EXPECT_EQ(list->GetItemText(2).utf8_string(), "FASTVEL 20000");
