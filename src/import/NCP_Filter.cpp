@@ -8,7 +8,6 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
-#include <functional>
 #include <string_view>
 #include <unistd.h>
 
@@ -50,6 +49,22 @@ bool IsActionGCode(int g)
     return (g >= 79 && g <= 89) || std::find(std::begin(Codes), std::end(Codes), g) != std::end(Codes);
 }
 
+// Where the signature stands in the bytes, found by its underscore (which G-code seldom
+// holds, so the search runs at the speed of memchr); null when it is not there.
+const char* FindSignature(const char* begin, const char* end)
+{
+    constexpr size_t Before = 3; // "IMF" in front of the first underscore
+    for (const char* p = begin + Before; p < end;) {
+        p = static_cast<const char*>(std::memchr(p, '_', static_cast<size_t>(end - p)));
+        if (!p) return nullptr;
+        const char* const start = p - Before;
+        if (static_cast<size_t>(end - start) >= Signature.size() && std::string_view(start, Signature.size()) == Signature)
+            return start;
+        ++p;
+    }
+    return nullptr;
+}
+
 // Whether the file holds the signature: a line that holds it is a run of the file's bytes
 // that does. Read in blocks, the signature's length less one kept across a block's end.
 // A file that cannot be read, or whose read fails, holds none.
@@ -59,7 +74,6 @@ bool HoldsSignature(const std::string& path)
     if (fd < 0) return false;
     static constexpr size_t Block = size_t{1} << 18;
     std::string buffer(Block + Signature.size(), '\0');
-    const std::boyer_moore_horspool_searcher searcher(Signature.begin(), Signature.end());
     size_t kept = 0;
     bool found = false;
     for (;;) {
@@ -68,7 +82,7 @@ bool HoldsSignature(const std::string& path)
         if (n <= 0) break;
         const char* const begin = buffer.data();
         const char* const end = begin + kept + static_cast<size_t>(n);
-        if (std::search(begin, end, searcher) != end) {
+        if (FindSignature(begin, end)) {
             found = true;
             break;
         }

@@ -40,6 +40,9 @@ TEST_F(PreFilterTest, NcpDetectFindsTheSignatureOnAnyLine)
         {"on the third line", "work/a.ncp", "; made by hand\n; second\nIMF_PBL_V1.0\nMOVEABS X1 Y1\n", 100},
         {"inside a line, any extension", "work/b.txt", "x IMF_PBL_V1.0 y", 100},
         {"far into a long file", "work/c.ncp", std::string(600000, ' ') + "\nIMF_PBL_V1.0\n", 100},
+        // The file is read in blocks of 256 KiB.
+        {"across a block's end", "work/g.ncp", std::string(262139, ' ') + "IMF_PBL_V1.0", 100},
+        {"its start only, at a block's end", "work/h.ncp", std::string(262139, ' ') + "IMF_PBL_V1.", 0},
         {"none", "work/d.ncp", "MOVEABS X1 Y1\nIMF_PBL_V1.1\n", 0},
         {"split by a line end", "work/e.ncp", "IMF_PBL_\nV1.0\n", 0},
         {"empty", "work/f.ncp", "", 0},
