@@ -173,3 +173,64 @@ TEST_F(PreFilterTest, ALineOfAnyLengthIsRewrittenWhole)
     const std::string copy = Read("work/long.converted");
     EXPECT_NE(copy.find("\nG1 X1 " + comment + " F1500.0 Y2\n"), std::string::npos);
 }
+
+namespace {
+
+// Records what the conversion shows of its progress; aborts at the update given.
+struct RecordedProgress {
+    std::string title;
+    std::string message;
+    int total = -1;
+    std::vector<int> updates;
+    int abortAt = -1;
+};
+
+class RecordingProgress : public ImportProgress {
+public:
+    explicit RecordingProgress(RecordedProgress& record) : record_(record) {}
+    bool Update(int done) override
+    {
+        record_.updates.push_back(done);
+        return done != record_.abortAt;
+    }
+
+private:
+    RecordedProgress& record_;
+};
+
+} // namespace
+
+TEST_F(PreFilterTest, TheConversionShowsItsProgressAndAnAbortLoadsTheInput)
+{
+    RecordedProgress record;
+    const ImportProgressFactory previous =
+        SetImportProgressFactory([&](const std::string& title, const std::string& message, int total) {
+            record.title = title;
+            record.message = message;
+            record.total = total;
+            return std::make_unique<RecordingProgress>(record);
+        });
+    std::string body;
+    for (int i = 0; i < 2497; ++i) body += "G1 X1 F2\n"; // 2500 lines with the header
+    const std::string path = Write("work/prog.txt", ConstruCamProgram(body));
+    {
+        ImportDinIso filter(path);
+        ASSERT_EQ(filter.Detect(), 100);
+        EXPECT_TRUE(filter.Convert(nullptr));
+    }
+    EXPECT_EQ(record.title, "ConstruCam Import Filter");
+    EXPECT_EQ(record.message, "converting file...");
+    EXPECT_EQ(record.total, 2500);
+    EXPECT_EQ(record.updates, (std::vector<int>{1000, 2000}));
+
+    record = RecordedProgress{};
+    record.abortAt = 1000;
+    std::filesystem::remove(Work() / "prog.converted");
+    ImportDinIso aborted(path);
+    ASSERT_EQ(aborted.Detect(), 100);
+    EXPECT_TRUE(aborted.Convert(nullptr)) << "as after Cancel";
+    EXPECT_EQ(aborted.GetOutputFile(), path);
+    EXPECT_EQ(Files(Work()), std::vector<std::string>{"prog.txt"}) << "no partial copy";
+    EXPECT_TRUE(Messages().empty());
+    SetImportProgressFactory(previous);
+}
