@@ -41,6 +41,15 @@ int OpenRegularFile(const std::string& path)
     return fd;
 }
 
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    if (a == b) return true;
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a.c_str(), &first) == 0 && ::stat(b.c_str(), &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
 bool IsFolderWritable(const std::string& folder)
 {
     // The effective user's rights: the ones a create is checked against.

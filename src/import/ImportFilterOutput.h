@@ -23,6 +23,9 @@ std::string FileNameExtension(const std::string& path);
 // FIFO given as a program does not hang the open). The caller closes it.
 int OpenRegularFile(const std::string& path);
 
+// True when both paths name one file (the same path, or links to one file).
+bool IsSameFile(const std::string& a, const std::string& b);
+
 // True when the process may create files in the folder.
 bool IsFolderWritable(const std::string& folder);
 

@@ -164,3 +164,19 @@ TEST_F(PreFilterTest, ALinkAtTheTemporaryNameLeavesItsTargetAlone)
     }
     EXPECT_EQ(Files(Tmp()), std::vector<std::string>{"part.converted"}) << "nothing else left behind";
 }
+
+TEST_F(PreFilterTest, TheCheckFileNeverReplacesTheLoadedProgram)
+{
+    // An NCP program under the check file's own name, and a ConstruCAM program that holds
+    // the NCP signature: its converted copy is the check file's name too.
+    const std::string ncp = "IMF_PBL_V1.0\nMOVEABS X1 Y1\n";
+    const std::string named = Write("work/prog.converted", ncp);
+    const PreparedProgram p = PrepareProgramFile(named, "");
+    EXPECT_EQ(p.loadFile, named);
+    EXPECT_EQ(Read("work/prog.converted"), ncp);
+
+    const std::string both = Write("other/part.txt", ConstruCamProgram("(IMF_PBL_V1.0)\nG1 X10 F25\n"));
+    const PreparedProgram q = PrepareProgramFile(both, "");
+    EXPECT_EQ(q.loadFile, (dir_.Path() / "other/part.converted").string());
+    EXPECT_NE(Read("other/part.converted").find("G1 X10 F1500.0"), std::string::npos) << "the copy, not a check file";
+}
