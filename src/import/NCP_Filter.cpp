@@ -124,11 +124,18 @@ bool NCP_Filter::Convert(wxWindow*)
     startLine_ = 0;
     startPending_ = false;
     ResetScan();
+    // Once a comment ran to the end of the text unclosed, no ")" follows anywhere, and a
+    // comment a later line opens fails the same way. Each would scan the rest of the text
+    // again (a program of such lines would take a time that grows with the square of its
+    // length): its "(" is made a byte that no word takes, which fails the line at once.
+    bool noCloseAhead = false;
     for (bool more = GetCurrentLine() != 0; more; more = NextLine()) {
+        if (noCloseAhead) BreakOpenComment();
         try {
             CheckLine();
-        } catch (const Error_t&) {
+        } catch (const Error_t& error) {
             check.Write("Error");
+            if (error.GetCode() == ParseError::MissingBracket) noCloseAhead = true;
         }
         if (startPending_) {
             startLine_ = GetCurrentLine();
@@ -146,6 +153,14 @@ bool NCP_Filter::Convert(wxWindow*)
 std::string NCP_Filter::GetOutputFile() const
 {
     return outputFile_;
+}
+
+void NCP_Filter::BreakOpenComment()
+{
+    // The filter's own copy of the program: its lines may be changed.
+    char* const line = const_cast<char*>(GetText()->GetLine(GetCurrentLine()));
+    if (!line) return;
+    if (char* const open = std::strchr(line, '(')) *open = '\x7f';
 }
 
 NCP_Filter::Word NCP_Filter::ReadWord()

@@ -45,6 +45,8 @@ private:
     Word ReadWord();
     // Raises the interpreter's error when the current line breaks a rule.
     void CheckLine();
+    // Makes the current line's first "(" a byte that fails the line where it stands.
+    void BreakOpenComment();
 
     std::string outputFile_;
     bool detected_ = false;

@@ -155,3 +155,16 @@ TEST_F(PreFilterTest, NcpCheckFileGoesToTheTemporaryFolderWhenTheProgramsIsReadO
     EXPECT_TRUE(filter.Convert(nullptr));
     EXPECT_EQ(Read("tmp/prog.converted"), "%\n");
 }
+
+TEST_F(PreFilterTest, NcpCommentsThatNeverCloseFailTheirLines)
+{
+    // The first comment runs to the end unclosed; every later one can close nowhere either,
+    // and a program of many such lines is checked in one pass.
+    std::string program = "IMF_PBL_V1.0\nX1 (open\nY2\nIMF_PBL_V1.0 (marker first\n";
+    std::string expected = "%\nErrorError";
+    for (int i = 0; i < 20000; ++i) {
+        program += "X1 (\nY2\n";
+        expected += "Error";
+    }
+    EXPECT_EQ(CheckFileOf(Write("work/open.ncp", program)), expected);
+}
