@@ -5,9 +5,10 @@
 // file and one run: it is built on the path, asked Detect, at most once Convert, then
 // GetOutputFile, and destroyed. The loader's steps around them are in ImportFilterLoad.h.
 //
-// Also the two small interfaces through which a filter reaches the operator without a GUI
-// header: the progress of a long conversion (ImportProgress, installed by the GUI; without
-// one nothing is shown).
+// Also the small interface through which a filter shows the progress of a long
+// conversion without a GUI header (ImportProgress, installed by the GUI; without one
+// nothing is shown). The ConstruCAM filter's options dialog comes the same way
+// (ImportDinIso.h).
 //
 // GUI thread (the program load); a filter is never shared between threads.
 
