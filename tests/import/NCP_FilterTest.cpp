@@ -143,7 +143,7 @@ TEST_F(PreFilterTest, NcpCheckFileOfASmallProgram)
     ExpectGolden("prefilter/small.check", CheckFileOf(Write("work/small.ncp", program)));
 }
 
-TEST_F(PreFilterTest, NcpCheckFileGoesToTheTemporaryFolderWhenTheProgramsIsReadOnly)
+TEST_F(PreFilterTest, NcpCheckFileGoesToTheTemporaryFolderWhenTheProgramsFolderIsReadOnly)
 {
     chmod(Locked().c_str(), 0755);
     const std::string path = Write("locked/prog.ncp", "IMF_PBL_V1.0\nMOVEABS X1 Y1\n");
