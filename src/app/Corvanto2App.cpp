@@ -1,6 +1,7 @@
 #include "app/Corvanto2App.h"
 
 #include "app/Corvanto2Frame.h"
+#include "app/ImportProgressDialog.h"
 #include "app/ParameterStartup.h"
 #include "app/StartupChecks.h"
 #include "app/SystemOptimizer.h"
@@ -217,6 +218,8 @@ bool Corvanto2App::OnInit()
     SetOperatorQuestionBox(&AskOperatorQuestionBox);
     // A running program's questions and breakpoints (ASK..., M0, M1) ask the operator.
     InstallAskDialogs();
+    // A long import conversion shows its progress.
+    InstallImportProgressDialog();
     mainWindow_ = nullptr;
     splash_ = nullptr;
     // Idle time goes to the application's own handler (the 3D view, the start-up checks),

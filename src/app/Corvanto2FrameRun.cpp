@@ -20,6 +20,7 @@
 #include "core/OperatorMessage.h"
 #include "coregui/MessageList.h"
 #include "guidlg/RunFromDialog.h"
+#include "import/ImportFilterLoad.h"
 #include "machine/BackEnd.h"
 #include "machine/CommandWord.h"
 #include "machine/MachineState.h"
@@ -28,7 +29,6 @@
 #include "motion/FastForward.h"
 #include "motion/Simulation.h"
 #include "runctl/PrgExecState.h"
-#include "runctl/ProgramFilters.h"
 #include "runctl/RunControl.h"
 #include "runctlgui/RecentFiles.h"
 #include "runctlgui/TextDisplay.h"
@@ -299,7 +299,7 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     SetTitle(wxString::Format(_("%s - Program: %s"), wxString::Format(_("%s Main Screen"), ProgramName),
                               wxFileName(wxString::FromUTF8(path)).GetFullName()));
     if (recentFiles_) recentFiles_->AddFile(path);
-    const PreparedProgram prepared = PrepareProgramFile(path, drawing, InstalledProgramFilters());
+    const PreparedProgram prepared = PrepareProgramFile(path, drawing);
     WatchLoadedFile(path, prepared.watchFile);
     ReadProgramText(prepared.loadFile);
     guiHandler_->SetEnabled(ElementEdit, true);

@@ -1,10 +1,12 @@
 // The file dialogs of the main window as the operator meets them, on the real file
 // chooser: File/Open by the program page's load button starts in the user's documents,
 // offers the NC programs' filter first, and next time starts in the folder the last
-// program came from; a program chosen by typing its path is loaded.
+// program came from; a program chosen by typing its path is loaded. An ISEL NCP program
+// opens as it is, its check file written beside it.
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
+#include "runctlgui/TextDisplay.h"
 
 #include "DialogOperator.h"
 
@@ -75,4 +77,21 @@ TEST_F(FileDialogsFrameTest, FileOpenStartsInTheDocumentsThenWhereTheLastProgram
     const Opened again = OpenWithLoadButton(second, "second-open");
     EXPECT_EQ(fs::path(again.folder), jobs);
     EXPECT_EQ(frame->GetParser().GetFileName(), second);
+}
+
+TEST_F(FileDialogsFrameTest, AnNcpProgramOpensAsItIsWithItsCheckFileBeside)
+{
+    const std::string text = "IMF_PBL_V1.0\nMOVEABS X1000 Y2000\nFASTVEL 20000\n";
+    const std::string path = root_.Write("jobs/part.ncp", text).string();
+    OpenWithLoadButton(path);
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() == 3; }, std::chrono::seconds(20)))
+        << "the program's three lines listed";
+    EXPECT_EQ(frame->GetParser().GetFileName(), path) << "the NCP program itself is loaded";
+    EXPECT_EQ(list->GetItemText(0).utf8_string(), "IMF_PBL_V1.0");
+    EXPECT_EQ(list->GetItemText(1).utf8_string(), "MOVEABS X1000 Y2000");
+    EXPECT_EQ(list->GetItemText(2).utf8_string(), "FASTVEL 20000");
+    EXPECT_NE(frame->GetTitle().utf8_string().find("part.ncp"), std::string::npos) << frame->GetTitle();
+    EXPECT_EQ(root_.Read("jobs/part.converted"), "%\nError") << "the check file beside it";
+    SaveScreenshot(frame, "ncp-loaded");
 }
