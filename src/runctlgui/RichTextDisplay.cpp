@@ -162,6 +162,8 @@ void RichTextDisplay::ForgetStyling()
     programStart_ = -2;
     styledStart_ = -3;
     editedLast_ = -1;
+    shownStyledAtEdits_ = true;
+    styledEndAtEdits_ = -1;
     gapFirst_ = 0;
     gapLast_ = -1;
 }
@@ -220,6 +222,17 @@ void RichTextDisplay::OnModified(wxStyledTextEvent& event)
 {
     event.Skip();
     const int type = event.GetModificationType();
+    if (type & (wxSTC_MOD_BEFOREINSERT | wxSTC_MOD_BEFOREDELETE)) {
+        // Before the control moves its styled end back to the edit: were the lines shown
+        // styled through?
+        const int lastShown = editor_->DocLineFromVisible(editor_->GetFirstVisibleLine()) + editor_->LinesOnScreen();
+        const int shownEnd = lastShown < editor_->GetLineCount() ? editor_->PositionFromLine(lastShown)
+                                                                 : editor_->GetLength();
+        if (editor_->GetEndStyled() < shownEnd) shownStyledAtEdits_ = false;
+        // The first edit since the last styling: where the styled text ended.
+        if (styledEndAtEdits_ < 0) styledEndAtEdits_ = editor_->GetEndStyled();
+        return;
+    }
     if (!(type & (wxSTC_MOD_INSERTTEXT | wxSTC_MOD_DELETETEXT))) return;
     const int line = editor_->LineFromPosition(event.GetPosition());
     const int added = event.GetLinesAdded();
@@ -228,6 +241,13 @@ void RichTextDisplay::OnModified(wxStyledTextEvent& event)
     const int last = (type & wxSTC_MOD_INSERTTEXT) ? editor_->LineFromPosition(event.GetPosition() + event.GetLength())
                                                    : line;
     editedLast_ = std::max(editedLast_, last);
+    // The styled end follows the text behind it.
+    if (styledEndAtEdits_ > event.GetPosition()) {
+        if (type & wxSTC_MOD_INSERTTEXT)
+            styledEndAtEdits_ += event.GetLength();
+        else
+            styledEndAtEdits_ = std::max(event.GetPosition(), styledEndAtEdits_ - event.GetLength());
+    }
     if (gapFirst_ <= gapLast_ && added != 0) {
         if (line < gapFirst_) {
             gapFirst_ += added;
@@ -272,11 +292,16 @@ void RichTextDisplay::OnStyleNeeded(wxStyledTextEvent& event)
     }
     // An edit that left the program's start where it was changes its own lines only: the
     // lines after it keep their styles.
-    const bool onlyEdited = editedLast_ >= first && ProgramStartLine() == styledStart_;
+    // (Lines shown but not yet styled when the edit came must be styled all the same.)
+    const bool onlyEdited = shownStyledAtEdits_ && editedLast_ >= first && ProgramStartLine() == styledStart_;
     if (onlyEdited) last = std::min(last, editedLast_);
     editedLast_ = -1;
+    shownStyledAtEdits_ = true;
+    const int styledBefore = std::min(styledEndAtEdits_, editor_->GetLength());
+    styledEndAtEdits_ = -1;
     StyleLines(first, last);
-    if (onlyEdited && last < requested) editor_->StartStyling(event.GetPosition());
+    // The lines after the edit keep the styles they had, as far as they were styled.
+    if (onlyEdited && last < requested) editor_->StartStyling(std::max(event.GetPosition(), styledBefore));
 }
 
 void RichTextDisplay::StyleLines(int first, int last)

@@ -76,6 +76,11 @@ private:
     int styledStart_ = -3;
     // The last line an edit touched since the last styling (-1: none).
     int editedLast_ = -1;
+    // Every edit since the last styling pass came while the lines shown were styled: only
+    // then do the lines after an edit keep their styles.
+    bool shownStyledAtEdits_ = true;
+    // Where the styled text ended before those edits, moved with the text (-1: no edit).
+    int styledEndAtEdits_ = -1;
     // Lines passed over unstyled by a jump (first > last: none); styled when shown.
     int gapFirst_ = 0;
     int gapLast_ = -1;

@@ -330,6 +330,14 @@ TEST_F(ProgramViewsTest, ALongProgramIsStyledWhereItIsShown)
     EXPECT_EQ(stc->GetStyleAt(stc->PositionFromLine(1)), StyleSpecial);
     EXPECT_LT(view->GetStyledLineCount() - before, 400);
 
+    // The lines shown are all styled before the edit.
+    const auto shownStyled = [&] {
+        stc->Update();
+        PumpPending();
+        const int end = stc->GetFirstVisibleLine() + stc->LinesOnScreen();
+        return stc->GetEndStyled() >= stc->PositionFromLine(std::min(end, stc->GetLineCount() - 1));
+    };
+    ASSERT_TRUE(PumpUntil(shownStyled));
     // A typed character restyles its line alone; a start line typed in front restyles
     // what is shown.
     const long typed = view->GetStyledLineCount();
@@ -348,6 +356,36 @@ TEST_F(ProgramViewsTest, ALongProgramIsStyledWhereItIsShown)
         return stc->GetStyleAt(stc->PositionFromLine(1)) == StyleComment;
     })) << "\"(header)\" is a comment in the program now";
     EXPECT_EQ(stc->GetStyleAt(stc->PositionFromLine(2)), StyleSpecial);
+}
+
+// A character typed in a part of the program that has not been styled yet (a jump there,
+// and the key before the control styled it): every line shown gets its styles all the
+// same, not only the typed one.
+TEST_F(ProgramViewsTest, ACharacterTypedBeforeTheShownLinesWereStyledLeavesNoneUnstyled)
+{
+    GCodeEditor editor(frame, true);
+    RichTextDisplay* view = editor.GetView();
+    std::string program = "%\n";
+    for (int n = 1; n <= 20000; ++n) program += "N" + std::to_string(n) + " G1 X" + std::to_string(n % 97) + "\n";
+    view->SetText(wxString::FromUTF8(program));
+    editor.Show();
+    wxStyledTextCtrl* stc = view->GetEditor();
+    ASSERT_TRUE(PumpUntil([&] { return stc->IsShownOnScreen(); }));
+    stc->Update();
+    PumpPending();
+    // Far down, where nothing is styled; the character comes before any paint.
+    stc->ScrollToLine(10000);
+    stc->GotoPos(stc->GetLineEndPosition(10001));
+    stc->AddText("7");
+    const int first = stc->GetFirstVisibleLine();
+    const int last = first + stc->LinesOnScreen() - 1;
+    ASSERT_TRUE(PumpUntil([&] {
+        stc->Update();
+        PumpPending();
+        return stc->GetEndStyled() >= stc->PositionFromLine(last);
+    }));
+    for (int line = first; line < last; ++line)
+        EXPECT_EQ(stc->GetStyleAt(stc->PositionFromLine(line)), StyleLineNr) << "line " << line;
 }
 
 TEST_F(ProgramViewsTest, EveryStyleOfTheEditorReadsOnItsBackground)
