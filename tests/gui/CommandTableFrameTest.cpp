@@ -40,6 +40,7 @@ struct CommandRow {
     bool dialog;              // it opens a modal dialog, which its close box cancels
     bool runsIdle;            // false for Quit: idle, it would end the window
     bool cancelKeepsFiles = true;
+    bool suspendsInput = true; // while its dialog stands
 };
 
 const CommandRow CommandRows[] = {
@@ -56,6 +57,10 @@ const CommandRow CommandRows[] = {
     {"Import settings", &ID_MENU_IMPORT_SETTINGS, false, "UserAction: MenuImport", true, SECURITY::MenuFileImportSettings, true, true},
     {"PWM output", &ID_MENU_CALIB_PWM, false, "UserAction: MenuCalibPwm", true, SECURITY::MenuConfigPWM, true, true},
     {"Spindle mapping", &ID_MENU_SPINDLE_MAPPING, false, nullptr, true, SECURITY::MenuConfigMapping, true, true},
+    {"GUI-Settings", &ID_MENU_GUI_SETTINGS, false, nullptr, true, SECURITY::MenuConfigGUISet, true, true},
+    {"Rotation...", &ID_BUTTON1, true, "UserAction: RotateDialog", true, 0, true, true, true, false},
+    {"Logfile options...", &ID_MENU_LOGFILE_OPTIONS, false, "UserAction: LogfileOptions", true, SECURITY::MenuSupportLogfile, true, true},
+    {"About", &ID_MENU_ABOUT, false, "UserAction: About", false, SECURITY::MenuHelpAbout, true, true, true, false},
     {"Hotkeys...", &ID_MENU_HOTKEYS, false, "UserAction: MenuHotkeys", true, SECURITY::MenuConfigHotKey, true, true},
     {"Language...", &ID_MENU_LANGUAGE, false, "UserAction: MenuLanguage", true, SECURITY::MenuConfigLanguage, true, true},
     // The close handler refuses it while the machine runs.
@@ -169,7 +174,8 @@ TEST_F(CommandTableFrameTest, EveryCommandLogsRefusesAsItMustAndCancelChangesNoF
         EXPECT_EQ(frame->GetModalDepth(), 0) << "input devices resumed";
         if (!row.dialog) continue;
         EXPECT_EQ(op.opened, 1);
-        EXPECT_GE(depthInDialog, 1) << "input devices suspended while the dialog stands";
+        if (row.suspendsInput) EXPECT_GE(depthInDialog, 1) << "input devices suspended while the dialog stands";
+        else EXPECT_EQ(depthInDialog, 0) << "input devices stay on";
         if (row.cancelKeepsFiles) EXPECT_EQ(Changed(before, ParameterFiles()), "") << "Cancel writes no parameter file";
     }
 
@@ -202,7 +208,9 @@ TEST_F(CommandTableFrameTest, EveryCommandLogsRefusesAsItMustAndCancelChangesNoF
     // A user without the right: its menu item is disabled, and the command posted
     // directly is refused with the rights message.
     for (const CommandRow& row : CommandRows) {
-        if (!row.right) continue;
+        // The About box's right lies under the Help menu's, which this user keeps; it is
+        // checked without it in the settings dialogs' window test.
+        if (!row.right || row.right == SECURITY::MenuHelpAbout) continue;
         SCOPED_TRACE(row.name);
         LogInWith({SECURITY::MenuHelp});
         PumpPending();
