@@ -7,6 +7,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/MacAddress.h"
 #include "driver/src/NetworkBuffer.h"
+#include "guidlg/SingleLine.h"
 #include "hwsetup/EstopTestDialog.h"
 #include "hwsetup/PodUpdate.h"
 #include "io/IoMapping.h"
@@ -21,7 +22,6 @@
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
-#include <wx/textdlg.h>
 #include <wx/utils.h>
 
 #include <chrono>
@@ -232,9 +232,11 @@ bool HardwareDialog::Confirm(const std::string& caption, const std::string& text
 
 bool HardwareDialog::AskName(const std::string& label, const std::string& preset, std::string& name)
 {
-    wxTextEntryDialog input(this, ToWxString(label), Tr("Select Controller Hardware"), ToWxString(preset));
+    SingleLine input(this, wxID_ANY);
+    input.SetLabelText(ToWxString(label));
+    input.SetText(ToWxString(preset));
     if (input.ShowModal() != wxID_OK) return false;
-    name = input.GetValue().utf8_string();
+    name = input.GetText().utf8_string();
     return true;
 }
 

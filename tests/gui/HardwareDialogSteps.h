@@ -8,6 +8,7 @@
 #include "app/FrameIds.h"
 #include "core/GeneralConfig.h"
 #include "core/ParaFile.h"
+#include "guidlg/SingleLine.h"
 #include "driver/src/MacAddress.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
@@ -20,7 +21,6 @@
 
 #include <wx/listbox.h>
 #include <wx/textctrl.h>
-#include <wx/textdlg.h>
 
 #include <deque>
 #include <fstream>
@@ -86,7 +86,7 @@ inline DialogOperator::Step ClickButton(const char* name, std::function<bool(wxD
     return DialogOperator::Click([=](wxDialog& d) { return Named(d, name); }, std::move(done));
 }
 
-inline bool IsNameInput(wxDialog& d) { return dynamic_cast<wxTextEntryDialog*>(&d) != nullptr; }
+inline bool IsNameInput(wxDialog& d) { return dynamic_cast<SingleLine*>(&d) != nullptr; }
 
 // Rename: the module's line, the name typed and confirmed.
 inline void AddRename(std::deque<DialogOperator::Step>& steps, const char* list, const std::string& line, const char* name)
