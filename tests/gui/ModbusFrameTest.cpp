@@ -3,7 +3,7 @@
 // a device copied and one removed; OK writes the table file as the golden one and the
 // dialog opens again showing it. Cancel after many edits leaves the file as it was and the
 // table equal to it. A device address of 0 confirmed at once is refused with a message.
-// The command checks its right in its handler.
+// The command checks its right in its handler and is refused while the machine runs.
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
 #include "hwsetup/DeviceDialog.h"
@@ -276,6 +276,23 @@ TEST_F(ModbusFrameTest, TheCommandChecksTheHardwareRightInItsHandler)
     EXPECT_EQ(op_.opened, 0);
     ASSERT_EQ(messages.size(), 1U);
     EXPECT_EQ(messages[0].caption, "User managment");
+}
+
+TEST_F(ModbusFrameTest, TheCommandIsRefusedWhileTheMachineRuns)
+{
+    const std::string program = root_.Write("slow.nc", "%\nG1 X20 F60\nM2\n").string();
+    frame->LoadNcFile(program, "");
+    MarkHomed();
+    DialogOperator op;
+    frame->StartButton();
+    ASSERT_TRUE(PumpUntil([] { return ActiveBackEnd.load() && ActiveBackEnd.load()->IsBusy(); }));
+    messages.clear();
+    OpenModbusMenu();
+    EXPECT_EQ(op.opened, 0);
+    ASSERT_EQ(messages.size(), 1U);
+    EXPECT_EQ(messages[0].caption, "Machine running");
+    frame->StopButton();
+    EXPECT_TRUE(PumpUntil([] { return !ActiveBackEnd.load()->IsBusy(); }));
 }
 
 } // namespace

@@ -29,8 +29,6 @@
 
 namespace {
 
-using namespace hardware_steps;
-
 const MacAddress TestedModuleMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x31}};
 
 class ModuleTestsFrameTest : public HardwareWireFrameTest {
@@ -54,8 +52,8 @@ protected:
     // The steps up to the test dialog standing (`isTest` holds for it).
     void OpenTest(const char* line, std::function<bool(wxDialog&)> isTest)
     {
-        op_.steps.push_back(SelectLine("ID_LISTBOX1", LineStarting(line)));
-        op_.steps.push_back(ClickButton("ID_BUTTON7", std::move(isTest)));
+        op_.steps.push_back(hardware_steps::SelectLine("ID_LISTBOX1", hardware_steps::LineStarting(line)));
+        op_.steps.push_back(hardware_steps::ClickButton("ID_BUTTON7", std::move(isTest)));
     }
     // A step done once `condition` holds, with the dialog standing meanwhile.
     static DialogOperator::Step WaitFor(std::function<bool(wxDialog&)> condition)
@@ -68,8 +66,8 @@ protected:
         if (byCloseBox)
             op_.steps.push_back(DialogOperator::Do([](wxDialog& d) { d.Close(); }, true));
         else
-            op_.steps.push_back(DialogOperator::ClosingClick(OkButton));
-        op_.steps.push_back(DialogOperator::ClosingClick(CancelButton));
+            op_.steps.push_back(DialogOperator::ClosingClick(hardware_steps::OkButton));
+        op_.steps.push_back(DialogOperator::ClosingClick(hardware_steps::CancelButton));
     }
     void Run()
     {
