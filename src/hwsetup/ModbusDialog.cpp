@@ -7,6 +7,7 @@
 #include "core/WxString.h"
 #include "coregui/IntValidator.h"
 #include "hwsetup/DeviceDialog.h"
+#include "hwsetup/ModbusRegisterList.h"
 #include "hwsetup/RegisterDialog.h"
 
 #include <wx/button.h>
@@ -86,8 +87,7 @@ ModbusDialog::ModbusDialog(wxWindow* parent, wxWindowID id, const wxPoint&, cons
 
     auto* registerGroup = new wxStaticBoxSizer(wxHORIZONTAL, panel, Tr("Holding Registers"));
     box = registerGroup->GetStaticBox();
-    registers_ = new wxListCtrl(box, wxID_ANY, wxDefaultPosition, box->ConvertDialogToPixels(wxSize(400, 100)),
-                                wxLC_REPORT | wxLC_SINGLE_SEL, wxDefaultValidator, "ID_LISTCTRL2");
+    registers_ = new ModbusRegisterList(box, wxSize(400, 100), "ID_LISTCTRL2");
     registerGroup->Add(registers_, 1, wxALL | wxEXPAND, Border);
     auto* registerButtons = new wxBoxSizer(wxVERTICAL);
     editRegister_ = button(box, "Edit", "ID_BUTTON4");
@@ -158,28 +158,13 @@ void ModbusDialog::InsertDeviceRow(const ModbusDevice& device)
 void ModbusDialog::FillRegisterList()
 {
     filling_ = true;
-    registers_->Freeze();
-    registers_->ClearAll();
-    AddColumns(registers_, {{"Adr", 20}, {"Number", 36}, {"R/W", 24}, {"Interval", 32}, {"Device", 100},
-                            {"Description", 200}});
+    registers_->Clear();
     const long address = selectedDevice_ >= 0 ? static_cast<long>(devices_->GetItemData(selectedDevice_)) : -1;
     for (const ModbusRegister* r = TheModbus.NextRegister(nullptr); r; r = TheModbus.NextRegister(r))
-        if (address < 0 || r->GetDeviceAddress() == address) InsertRegisterRow(*r);
-    registers_->Thaw();
+        if (address < 0 || r->GetDeviceAddress() == address) registers_->Append(*r);
+    registers_->ShowRows();
     filling_ = false;
     SelectRegister(-1);
-}
-
-void ModbusDialog::InsertRegisterRow(const ModbusRegister& reg)
-{
-    const long row =
-        registers_->InsertItem(registers_->GetItemCount(), ToWxString(TheModbus.FormatNumber(reg.GetDeviceAddress(), 2)));
-    registers_->SetItem(row, 1, ToWxString(TheModbus.FormatNumber(reg.GetNumber(), 4)));
-    registers_->SetItem(row, 2, reg.IsWrite() ? "W" : "R");
-    registers_->SetItem(row, 3, ToWxString(IntToString(reg.GetInterval())));
-    registers_->SetItem(row, 4, ToWxString(reg.GetDevice() ? reg.GetDevice()->name : std::string()));
-    registers_->SetItem(row, 5, ToWxString(reg.name));
-    registers_->SetItemData(row, static_cast<long>(reg.GetKey()));
 }
 
 void ModbusDialog::SelectDevice(int row)
@@ -277,30 +262,38 @@ void ModbusDialog::OnRemoveDevice(wxCommandEvent&)
     ShowOutcome(edit_.RemoveDevice(static_cast<int>(devices_->GetItemData(selectedDevice_))));
 }
 
+int ModbusDialog::SelectedRegisterRow() const
+{
+    // A row counts while the list still shows it selected.
+    return selectedRegister_ >= 0 && registers_->GetItemState(selectedRegister_, wxLIST_STATE_SELECTED) != 0 ? selectedRegister_ : -1;
+}
+
 void ModbusDialog::OnEditRegister(wxCommandEvent&)
 {
-    if (selectedRegister_ < 0) return;
-    ShowOutcome(edit_.EditRegister(*this, static_cast<uint32_t>(registers_->GetItemData(selectedRegister_))));
+    if (SelectedRegisterRow() < 0) return;
+    ShowOutcome(edit_.EditRegister(*this, registers_->KeyOf(selectedRegister_)));
 }
 
 void ModbusDialog::OnAddRegister(wxCommandEvent&)
 {
     std::optional<uint32_t> selected;
-    if (selectedRegister_ >= 0) selected = static_cast<uint32_t>(registers_->GetItemData(selectedRegister_));
+    if (SelectedRegisterRow() >= 0) selected = registers_->KeyOf(selectedRegister_);
     ShowOutcome(edit_.AddRegister(*this, selected));
 }
 
 void ModbusDialog::OnRemoveRegister(wxCommandEvent&)
 {
-    if (selectedRegister_ < 0) return;
+    if (SelectedRegisterRow() < 0) return;
     const ModbusTableEdit::Outcome outcome =
-        edit_.RemoveRegister(static_cast<uint32_t>(registers_->GetItemData(selectedRegister_)));
+        edit_.RemoveRegister(registers_->KeyOf(selectedRegister_));
     if (!outcome.changed) return;
     if (outcome.devicesChanged) {
         FillDeviceList();
         return;
     }
-    registers_->DeleteItem(selectedRegister_);
+    filling_ = true;
+    registers_->RemoveRow(selectedRegister_);
+    filling_ = false;
     SelectRegister(-1);
 }
 

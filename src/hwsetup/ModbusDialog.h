@@ -18,6 +18,7 @@
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class ModbusRegisterList;
 class wxListCtrl;
 class wxListEvent;
 class wxTextCtrl;
@@ -40,11 +41,12 @@ public:
 private:
     void SelectDevice(int row);
     void SelectRegister(int row);
+    // The selected register row, -1 when none (or when the list no longer shows it selected).
+    int SelectedRegisterRow() const;
     void SelectDeviceByAddress(int address);
     // The rows rebuilt after an edit, as its outcome asks.
     void ShowOutcome(const ModbusTableEdit::Outcome& outcome);
     void InsertDeviceRow(const ModbusDevice& device);
-    void InsertRegisterRow(const ModbusRegister& reg);
 
     void OnDisplayHex(wxCommandEvent& event);
     void OnDeviceSelected(wxListEvent& event);
@@ -74,7 +76,7 @@ private:
     wxButton* editDevice_ = nullptr;
     wxButton* copyDevice_ = nullptr;
     wxButton* removeDevice_ = nullptr;
-    wxListCtrl* registers_ = nullptr;
+    ModbusRegisterList* registers_ = nullptr;
     wxButton* editRegister_ = nullptr;
     wxButton* addRegister_ = nullptr;
     wxButton* removeRegister_ = nullptr;

@@ -216,7 +216,20 @@ TEST_F(ModbusFrameTest, CancelAfterManyEditsLeavesFileAndTableAsTheyWere)
     s.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
     s.push_back(DialogOperator::Do([](wxDialog& d) {
         EXPECT_EQ(ModbusRows(d, "ID_LISTCTRL1"), (std::vector<std::string>{"07|Valve", "20|Renamed"}));
+        EXPECT_EQ(ModbusRows(d, "ID_LISTCTRL2"),
+                  (std::vector<std::string>{"20|012C|R|100|Renamed|speed", "20|012C|W|100|Renamed|set speed"}));
     }));
+    // A register renamed in its dialog, then one removed.
+    s.push_back(SelectRow("ID_LISTCTRL2", "20"));
+    s.push_back(ClickNamed("ID_BUTTON4", IsRegisterDialog));
+    s.push_back(DialogOperator::Enter([](wxDialog& d) { return ModbusNamed(d, "ID_TEXTCTRL3"); }, "rpm"));
+    s.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    s.push_back(DialogOperator::Do([](wxDialog& d) {
+        EXPECT_EQ(ModbusRows(d, "ID_LISTCTRL2"),
+                  (std::vector<std::string>{"20|012C|R|100|Renamed|rpm", "20|012C|W|100|Renamed|set speed"}));
+    }));
+    s.push_back(SelectRow("ID_LISTCTRL2", "20"));
+    s.push_back(ClickNamed("ID_BUTTON6", [](wxDialog& d) { return ModbusRows(d, "ID_LISTCTRL2").size() == 1; }));
     s.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
     OpenModbusMenu();
     EXPECT_TRUE(op_.steps.empty()) << op_.steps.size() << " steps left";
