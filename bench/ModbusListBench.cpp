@@ -10,6 +10,7 @@
 #include "hwsetup/ModbusDialog.h"
 #include "io/Modbus.h"
 
+#include "BenchRounds.h"
 #include "GuiPump.h"
 #include "TempDir.h"
 
@@ -30,20 +31,6 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Devices = 20;
 constexpr int RegistersPerDevice = 100;
-
-int Rounds()
-{
-    const std::vector<std::string> argv = testing::internal::GetArgvs();
-    for (size_t i = 0; i + 1 < argv.size(); ++i)
-        if (argv[i] == "--rounds") return std::max(1, std::atoi(argv[i + 1].c_str()));
-    return 15;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // The bare list: the same columns and cells, no selection, no item data.
 void FillBare(wxListCtrl& list)
@@ -91,7 +78,7 @@ TEST(ModbusListBench, RefillOfTwoThousandRegisters)
         shown.Update();
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    const int rounds = Rounds();
+    const int rounds = BenchRounds(15);
     for (int round = 0; round < rounds; ++round) {
         bare->Hide();
         list->Show();
@@ -101,8 +88,8 @@ TEST(ModbusListBench, RefillOfTwoThousandRegisters)
         floors.push_back(time(*bare, [&] { FillBare(*bare); }));
     }
     EXPECT_EQ(bare->GetItemCount(), list->GetItemCount());
-    const double refill = Median(refills);
-    const double floor = Median(floors);
+    const double refill = BenchMedian(refills);
+    const double floor = BenchMedian(floors);
     std::printf("register list of %d registers, %d rounds in turns:\n", Devices * RegistersPerDevice, rounds);
     std::printf("  refill of the dialog's list: median %.1f ms (target < 50 ms: %s)\n", refill,
                 refill < 50.0 ? "met" : "missed");
