@@ -71,14 +71,29 @@ std::string TableText(const Modbus& modbus)
     return text;
 }
 
+// The program's table as after reading an empty file: no devices, no axis registers.
+void ClearModbusTable()
+{
+    TheModbus.RemoveAll();
+    for (int axis = 0; axis < Modbus::Axes; ++axis) {
+        TheModbus.SetAxisRegister(axis, nullptr);
+        TheModbus.SetAxisStepMode(axis, 0);
+    }
+    TheModbus.SetDisplayHex(true);
+    TheModbus.SetBaudrate(Modbus::MinBaudrate);
+    TheModbus.SetTimeout(Modbus::DefaultTimeoutMs);
+}
+
 class ModbusFrameTest : public Corvanto2FrameTest {
 protected:
+    void SetUp() override
+    {
+        ClearModbusTable();
+        Corvanto2FrameTest::SetUp();
+    }
     void TearDown() override
     {
-        TheModbus.RemoveAll();
-        TheModbus.SetDisplayHex(true);
-        TheModbus.SetBaudrate(Modbus::MinBaudrate);
-        TheModbus.SetTimeout(Modbus::DefaultTimeoutMs);
+        ClearModbusTable();
         Corvanto2FrameTest::TearDown();
     }
     void OpenModbusMenu()
