@@ -100,15 +100,15 @@ void TestZemt3Dialog::OnPollTimer(wxTimerEvent&)
     // Polls belong to a run: before it (and after it) the module is not ours.
     if (!IsModal()) return;
     FlushModule(module_);
-    const std::optional<uint32_t> inputs = ReadInputs(module_);
-    const std::optional<std::array<int32_t, 1>> wheel = ReadCounters<1>(module_);
-    const HandwheelTestStep::Result r =
-        step_.Poll(inputs, wheel ? std::optional<int32_t>((*wheel)[0]) : std::nullopt);
+    HandwheelTestStep::Result r;
+    step_.PollButtons(ReadInputs(module_), r);
     if (r.lamps)
         for (const auto& [bit, led] : lamps_)
             if (led->IsThisEnabled()) FollowBit(led, *r.lamps, bit); // a greyed-out lamp ignores switching
     if (r.redLampEnabled) lamps_[HandwheelTestStep::EnableButtonBit]->Enable(*r.redLampEnabled);
     SendOutputs(module_, r.outputWord);
+    const std::optional<std::array<int32_t, 1>> wheel = ReadCounters<1>(module_);
+    step_.PollWheel(wheel ? std::optional<int32_t>((*wheel)[0]) : std::nullopt, r);
     if (r.gauge) dial_->SetValue(*r.gauge);
     SendDisplay(module_, HandwheelTestStep::LineDisplayWord, r.display);
 }

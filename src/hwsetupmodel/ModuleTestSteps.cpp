@@ -68,6 +68,13 @@ void HandwheelTestStep::BeginRun()
 HandwheelTestStep::Result HandwheelTestStep::Poll(std::optional<uint32_t> inputs, std::optional<int32_t> position)
 {
     Result result;
+    PollButtons(inputs, result);
+    PollWheel(position, result);
+    return result;
+}
+
+void HandwheelTestStep::PollButtons(std::optional<uint32_t> inputs, Result& result)
+{
     const uint32_t word = inputs.value_or(0);
     if (inputs) {
         result.lamps = word;
@@ -87,9 +94,12 @@ HandwheelTestStep::Result HandwheelTestStep::Poll(std::optional<uint32_t> inputs
         break;
     }
     result.outputWord = output_;
+}
+
+void HandwheelTestStep::PollWheel(std::optional<int32_t> position, Result& result) const
+{
     if (position) result.gauge = *position % CountsPerTurn;
     result.display = DisplayLine(state_, position.value_or(0));
-    return result;
 }
 
 // ---- Handset module ------------------------------------------------------------------------

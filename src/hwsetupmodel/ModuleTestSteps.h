@@ -58,8 +58,12 @@ public:
     // stay as they are).
     void BeginRun();
     // One poll: the input word (none when its read failed) and the wheel counter (none
-    // when its read failed).
+    // when its read failed). The dialog takes it in two halves, as it reads the counter
+    // only after sending the output word: the buttons (lamps, red lamp, output word), then
+    // the wheel (dial and display line).
     Result Poll(std::optional<uint32_t> inputs, std::optional<int32_t> position);
+    void PollButtons(std::optional<uint32_t> inputs, Result& result);
+    void PollWheel(std::optional<int32_t> position, Result& result) const;
 
     int State() const { return state_; }
     int32_t OutputWord() const { return output_; }
