@@ -18,6 +18,7 @@
 #include "users/StoreRegistry.h"
 
 #include "BenchDataRoot.h"
+#include "BenchTiming.h"
 
 #include <sys/stat.h>
 
@@ -35,24 +36,9 @@
 namespace {
 
 namespace fs = std::filesystem;
-using Clock = std::chrono::steady_clock;
 
 constexpr int MacroCount = 500;
 constexpr size_t IconBytes = 1024 * 1024;
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
-
-template <typename Work>
-double Seconds(Work work)
-{
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 void WriteBytes(const fs::path& path, const std::string& bytes)
 {

@@ -5,6 +5,11 @@
 
 void EmulatorStateFile::Note(const DecodedCommand& record)
 {
+    if (record.code == LinkCmd::Nop) {
+        const std::lock_guard lock(mutex_);
+        ++nops_;
+        return;
+    }
     if (record.code != LinkCmd::ConfigPair) return;
     const std::lock_guard lock(mutex_);
     for (auto& [reg, value] : pairs_) {
@@ -18,9 +23,11 @@ void EmulatorStateFile::Note(const DecodedCommand& record)
 bool EmulatorStateFile::Write(const ModuleEmulator::Snapshot& snapshot)
 {
     std::vector<std::pair<int, int>> pairs;
+    long long nops = 0;
     {
         const std::lock_guard lock(mutex_);
         pairs = pairs_;
+        nops = nops_;
     }
     const std::string temporary = path_ + ".new";
     {
@@ -42,6 +49,7 @@ bool EmulatorStateFile::Write(const ModuleEmulator::Snapshot& snapshot)
         char crc[16];
         std::snprintf(crc, sizeof crc, "0x%08X", static_cast<unsigned>(snapshot.firmwareCrc));
         out << "firmware " << (snapshot.firmwareAccepted ? 1 : 0) << ' ' << crc << '\n';
+        out << "nops " << nops << '\n';
         if (!out) return false;
     }
     return std::rename(temporary.c_str(), path_.c_str()) == 0;

@@ -6,12 +6,13 @@
 // order it was first sent, with the value last sent (at most 256 lines, however often the
 // module is set up), then "outputs 0xHEX" (the output word), "counters C0 .. C5" (the
 // step counters), "display SELECTOR HH HH .." (the display command's selector word and
-// bytes) and "firmware ACCEPTED 0xCRC" (whether a whole image came, and the CRC-32 of the
-// image as written). The file is written beside its place and renamed over it, so a reader
+// bytes), "firmware ACCEPTED 0xCRC" (whether a whole image came, and the CRC-32 of the
+// image as written) and "nops N" (the NOP records run since the start: a blinking module
+// takes one every 100 ms). The file is written beside its place and renamed over it, so a reader
 // never sees half of it.
 //
 // Threads: Note is called by the emulator's record observer (under the emulator's lock,
-// on any of its threads); Write on the program's main thread. One lock guards the pairs.
+// on any of its threads); Write on the program's main thread. One lock guards the pairs and the count.
 
 #include "driver/emulator/ModuleEmulator.h"
 
@@ -33,6 +34,7 @@ public:
 
 private:
     const std::string path_;
-    std::mutex mutex_; // guards pairs_
+    std::mutex mutex_; // guards pairs_ and nops_
     std::vector<std::pair<int, int>> pairs_; // (register, value), one per register
+    long long nops_ = 0;
 };

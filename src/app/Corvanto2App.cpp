@@ -469,8 +469,15 @@ void Corvanto2App::OnIdle(wxIdleEvent&)
         postStartupDone_ = true;
         mainWindow_->PostStartupChecks();
     }
-    // Dropped files of the watched folder come with the file watcher.
+    // A file dropped into the spool folder loads once the post-start step has run.
+    if (postStartupDone_ && mainWindow_->IsDropFilePending()) mainWindow_->ProcessDropFile();
     if (mainWindow_) mainWindow_->ResetIdleWakeCount();
+}
+
+void Corvanto2App::OnEventLoopEnter(wxEventLoopBase* loop)
+{
+    wxApp::OnEventLoopEnter(loop);
+    if (mainWindow_ && !IsScheduledForDestruction(mainWindow_)) mainWindow_->StartFileWatcher();
 }
 
 void Corvanto2App::OnMainWindowDestroyed(wxWindowDestroyEvent& event)

@@ -59,6 +59,9 @@ public:
     int OnExit() override;
     // Every event passes here first: keys go to the hotkey table (KeyEventFilter).
     int FilterEvent(wxEvent& event) override;
+    // Each event loop entered with the main window in place starts its folder watch (the
+    // first time only).
+    void OnEventLoopEnter(wxEventLoopBase* loop) override;
 
     // Closes the splash screen when it is still there. Before the main window exists it
     // then lets the toolkit process pending events, so that it disappears at once.

@@ -3,6 +3,9 @@
 // Corvanto2FrameBars.cpp, the bindings in Corvanto2FrameBindings.cpp and the handlers in
 // Corvanto2FrameCommands.cpp.
 #include "app/Corvanto2Frame.h"
+#include "camera/CamDisplay.h"
+#include "camera/VideoCam.h"
+#include "guidlg/wxImagePanel.h"
 
 #include "app/Corvanto2App.h"
 #include "app/FrameCommandHost.h"
@@ -36,6 +39,8 @@
 #include "motion/InterpreterRunner.h"
 #include "motion/RealMachine.h"
 #include "motion/Simulation.h"
+#include "platform/FolderWatch.h"
+#include "runctl/FileWatch.h"
 #include "runctl/JogSettings.h"
 #include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
@@ -149,8 +154,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     // The page at start is "Program": its tool shows pressed.
     SetToolPicture(toolBar_->FindById(ID_TOOL_HOME), "tb_Home", true);
     SetTitle(wxString::Format(_("%s Main Screen"), ProgramName));
-    // The support object and the camera object wait for the support and camera
-    // subsystems; without a camera object every camera command finds none.
+    // The support object waits for the support subsystem. The camera object only with
+    // camera support on; without it every camera command finds none.
+    BuildCamera();
     LoadWindowPosAndSize(this, MainWindowPlacement);
     UseTheScreen();
     AttachMessageLists();
@@ -214,6 +220,10 @@ Corvanto2Frame::~Corvanto2Frame()
 {
     // The pendant's reader thread ends first: it posts to the window and calls the machine.
     DestroyPendant();
+    // So does the folder watch's thread, which posts the folder's files to the window.
+    folderWatch_.reset();
+    watchRetryTimer_.Stop();
+    DestroyCamera();
     DisconnectShell();
     DisconnectHotkeys();
     for (wxFileDialog** dialog : {&openFileDialog_, &newFileDialog_, &updateFileDialog_}) {
@@ -422,7 +432,10 @@ void Corvanto2Frame::RestoreSavedTransformation()
 
 bool Corvanto2Frame::IsGraphicReady() const { return view_ && view_->IsReady(); }
 
-void Corvanto2Frame::UpdateCamera() {}
+void Corvanto2Frame::UpdateCamera()
+{
+    if (camera_) camera_->Update();
+}
 
 void Corvanto2Frame::StartTimer1() { timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS); }
 
@@ -475,8 +488,16 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
     PollRunControl(*backEnd);
     PollHotkeys();
+    PollPowerOff(*backEnd);
     if (pollNesting_ > 0) --pollNesting_;
     LogMessage(LogPoll, "OnTimer1 exit");
+}
+
+void Corvanto2Frame::PollPowerOff(BackEnd& backEnd)
+{
+    if (!TheGuiParameters.PowerButtonShow || closeState_ != ClosePowerButton || backEnd.IsBusy()) return;
+    LogMessage(LogUserAction, "ShutdownButton: the shut-down macro has ended");
+    Close(true);
 }
 
 void Corvanto2Frame::RefreshView()
@@ -561,6 +582,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
     if (mdiDialog_) SaveWindowPosAndSize(mdiDialog_, MdiWindowSizeId);
+    if (camDisplay_) SaveWindowPosAndSize(camDisplay_, CamDisplaySizeId);
     if (TheGeneralConfig.SaveJogSettings.Get()) SaveJogSettings();
     if (MachineState* state = ActiveMachineState.load()) {
         state->SetVar(FlagWordVariable, static_cast<double>(state->GetFlags()));

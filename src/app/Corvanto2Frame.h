@@ -42,6 +42,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 class GCodeGrafic;
@@ -49,6 +50,10 @@ class BackEnd;
 class CommandLines;
 class FrameCommandHost;
 class MdiDialog;
+class wxImagePanel;
+class VideoCam;
+class CamDisplay;
+class CamDisplayHost;
 class CoordDisplay;
 struct FrameCoords;
 class FrameRunHost;
@@ -58,6 +63,8 @@ class UserDialogs;
 class HandWheel;
 class InformeDialog;
 class MachineTimer;
+class FileWatch;
+class FolderWatch;
 class HardKeyEvent;
 class RCEvent;
 class USB_HandWheel;
@@ -150,6 +157,27 @@ public:
     // then the preview (RebuildToolpath) and the estimated time. `drawing` is the drawing a
     // converter made it from, or empty. An empty path does nothing.
     void LoadNcFile(const std::string& path, const std::string& drawing);
+    // ---- The watched folder (Corvanto2FrameFileWatch.cpp) -------------------------------
+    // Creates the folder watch once, on the configured "WatchFileDir" (the application
+    // calls it whenever its event loop is entered).
+    void StartFileWatcher();
+    // The watch set from the settings (the configured folder after the machine
+    // configuration was confirmed).
+    void SetWatchDir(const std::string& path);
+    // A program was loaded (LoadNcFile); `drawing` is the file it is watched through
+    // (converted output or drawing), else empty.
+    void WatchLoadedFile(const std::string& program, const std::string& drawing);
+    // With true the next event of the folder is dropped: the program's own edit saves it.
+    void SetTeachIn(bool on);
+    // Spool mode: a file waits for the application's idle step, which loads it.
+    bool IsDropFilePending() const;
+    void ProcessDropFile();
+    // After a completed run: deletes the spool's file that ran and gives the next one.
+    bool TakeNextDropFile(std::string& next);
+    // The drawing a loaded program was converted from was changed: import it again.
+    void ImportDrawing(const std::string& path);
+    FileWatch* GetFileWatch() const { return fileWatch_.get(); }
+
     // Runs the loaded program into the 3D view against a copy of the active machine state;
     // with `reload` the code list shows the text again and a clean pass makes the program
     // ready. Not reentrant: a request during a pass (from an event the progress dialog
@@ -318,6 +346,14 @@ public:
     // Idle hooks of the application: the camera view and the pendant's display. Nothing
     // to do while no camera object or pendant exists.
     void UpdateCamera();
+    // The camera object (only with camera support on) and the camera display (once the
+    // camera-window toggle was used).
+    VideoCam* GetCamera() const { return camera_.get(); }
+    CamDisplay* GetCamDisplay() const { return camDisplay_; }
+    int GetCamViewSlot() const { return camDisplaySlot_; }
+    // The camera-window toggle: makes the camera display on its first use, then hides and
+    // shows it (keeping its place).
+    void ToggleCamDisplay();
     // The 40 ms poll counts its ticks; the idle handler resets the count. Two ticks
     // without an idle event wake the idle processing.
     void ResetIdleWakeCount() { idleWakeCount_ = 0; }
@@ -775,7 +811,7 @@ private:
     wxStaticBoxSizer* programBox_ = nullptr;
     wxBoxSizer* buttonRow_ = nullptr;
     wxListCtrl* programList_ = nullptr;
-    wxWindow* imagePanel_ = nullptr;
+    wxImagePanel* imagePanel_ = nullptr;
     wxStaticText* programTitle_ = nullptr;
     // Coordinate grids and their pages, by page (0 Program .. 3 Custom).
     wxFlexGridSizer* coordGrids_[4] = {};
@@ -859,6 +895,17 @@ private:
     int closeState_ = CloseOpen;
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
+    // The watched folder: the engine of the modes, the folder's watch (its thread hands
+    // complete files over as batches) and the batches waiting while a program loads.
+    std::unique_ptr<FileWatch> fileWatch_;
+    std::unique_ptr<FolderWatch> folderWatch_;
+    std::vector<std::pair<int, std::string>> watchEvents_;
+    wxTimer watchRetryTimer_;
+    void OnFolderEvents();
+    void OnWatchRetryTimer(wxTimerEvent& event);
+    // The power button's shut-down, a step of the poll: the window closes once the
+    // shut-down macro has ended.
+    void PollPowerOff(BackEnd& backEnd);
     // While an operator prompt of a paused run stands: the displays are refreshed by a
     // timer of their own (the poll's tick is held inside the prompt's modal loop, and
     // the toolkit does not fire a timer again inside its own handler).
@@ -906,4 +953,10 @@ private:
     std::unique_ptr<FrameCommandHost> commandHost_;
     std::unique_ptr<CommandLines> commandLines_;
     MdiDialog* mdiDialog_ = nullptr;
+    // The camera object, made at start when camera support is on; the camera display.
+    std::unique_ptr<VideoCam> camera_;
+    std::unique_ptr<CamDisplayHost> camDisplayHost_;
+    CamDisplay* camDisplay_ = nullptr;
+    void BuildCamera();
+    void DestroyCamera();
 };

@@ -2,6 +2,8 @@
 // tools, the status bar of five fields, the three file dialogs, the two picture lists; and
 // the view switching that swaps the bars and marks the tools.
 #include "app/Corvanto2Frame.h"
+#include "camera/VideoCam.h"
+#include "guidlg/wxImagePanel.h"
 
 #include "app/DeferredStatusBar.h"
 #include "app/FrameIds.h"
@@ -39,10 +41,10 @@ constexpr int ToolPictureSize = 48;
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
     &ID_MENU_HARDWARE,
-    &ID_MENU_CALIB_PWM,       &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
+    &ID_MENU_GUI_SETTINGS,  &ID_MENU_SUPPORT_REQUEST, &ID_MENU_LOGFILE_OPTIONS,
     &ID_MENU_ABOUT,
     // Built disabled; the rights would enable them.
-    &ID_MENU_CAMERAS, &ID_MENU_SPINDLE_MAPPING, &ID_MENU_UPDATE,
+    &ID_MENU_UPDATE,
 };
 // Tools likewise: the drawing import.
 const wxWindowID* const UnavailableTools[] = {&ID_TOOL_IMPORT};
@@ -265,9 +267,10 @@ void Corvanto2Frame::LayoutViews()
     const wxSize size = GetSize();
     const int leftHeight = leftColumn_->GetSize().GetHeight();
     const int boxHeight = programBox_->GetSize().GetHeight();
-    // Without a camera object (camera support comes with the camera subsystem) the camera
-    // view cannot be shown; at least one view always is.
-    const MainWindowRules::ViewFlags views = MainWindowRules::ResolveViews({showGCode_, show3D_, showCam_}, false);
+    // Without a camera object, or one without cameras, the camera view cannot be shown; at
+    // least one view always is.
+    const MainWindowRules::ViewFlags views =
+        MainWindowRules::ResolveViews({showGCode_, show3D_, showCam_}, camera_ && camera_->GetCameraCount() > 0);
     showGCode_ = views.gcode;
     show3D_ = views.view3d;
     showCam_ = views.cam;
@@ -283,6 +286,20 @@ void Corvanto2Frame::LayoutViews()
     viewColumn_->Show(view_, show3D_);
     if (showGCode_) programList_->SetSize(programList_->GetSize().GetWidth(), heights.programList);
     if (show3D_) view_->SetSize(programBox_->GetSize().GetWidth(), heights.share);
+    // The camera view holds a display slot of camera 1 while it is shown.
+    if (camera_) {
+        if (showCam_ && camDisplaySlot_ < 0) {
+            camera_->IsAvailable(1);
+            camDisplaySlot_ = camera_->AttachDisplay(1, imagePanel_, VideoCam::ImagePanel);
+        }
+        if (showCam_) {
+            camera_->SetDisplaySize(camDisplaySlot_, imagePanel_->GetSize().x, imagePanel_->GetSize().y);
+        } else {
+            camera_->IsAvailable(1);
+            camera_->DetachDisplay(camDisplaySlot_);
+            camDisplaySlot_ = -1;
+        }
+    }
     UpdateToolbarImages();
     programBox_->Layout();
     viewColumn_->Layout();

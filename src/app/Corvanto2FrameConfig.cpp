@@ -46,6 +46,7 @@ void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&)
         ApplyConfiguration();
         RefreshUserRights(true);
         ShowAxisControls();
+        SetWatchDir(TheGeneralConfig.WatchFileDir.Get());
         UpdateOffset(true);
         if (TheGeneralConfig.StartupOnEsRel.Get()) startupMacroDone_ = false;
         RunStartupMacro();

@@ -38,12 +38,14 @@ void Corvanto2Frame::OnEditProgramButton()
     LogMessage(LogUserAction, "UserAction: EditProgram");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuFileOpenNC, false)) return;
-    // Saving the file is no outside change of the loaded program (the file watcher comes
-    // with the drawing import and is told to ignore it there).
     const std::string path = parser_.GetFileName();
     if (path.empty()) return;
     SuspendInputDevices();
-    EditNcFile(path, false);
+    // Saving the file is no outside change of the loaded program: the watched folder
+    // drops its event.
+    SetTeachIn(true);
+    // Nothing saved, nothing to drop: the next outside save counts.
+    if (!EditNcFile(path, false)) SetTeachIn(false);
     LoadNcFile(path, std::string());
     ResumeInputDevices();
 }

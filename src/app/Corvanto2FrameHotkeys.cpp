@@ -252,6 +252,8 @@ void Corvanto2Frame::MenuHotkeys(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: MenuHotkeys");
     if (IsMachineRunning() || !TheHotkeys) return;
+    // The menu item follows the right; a command that comes another way is checked here.
+    if (!CheckUserRight(SECURITY::MenuConfigHotKey, false)) return;
     // The keys, inputs and pendant keys being taught must not run their commands.
     SuspendInputDevices();
     {

@@ -10,6 +10,7 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "hwsetup/TestPwmDialog.h"
 #include "io/IoMapping.h"
 #include "io/SignalNames.h"
 #include "machine/BackEnd.h"
@@ -108,6 +109,18 @@ void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent& event)
     const int row = event.GetInt();
     if (!list || row < 0 || row >= static_cast<int>(list->GetCount())) return;
     if (RowSignal(list, static_cast<unsigned>(row)) != PwmOutput) return;
-    // The PWM test dialog comes with the hardware test dialogs.
-    ReportUnavailable("PwmDoubleClick", "hardware test dialogs");
+    // The test drives the output as a change of outputs does, so it asks the same right;
+    // and it would force the spindle's duty to 0 under a running program.
+    if (!CheckUserRight(SECURITY::ActionOutputsChangeOutputs, false)) return;
+    if (IsMachineRunning()) return;
+    SuspendInputDevices();
+    LogMessage(LogUserAction, "UserAction: PwmDoubleClick");
+    {
+        TestPwmDialog dialog(this, wxID_ANY);
+        // Over the middle of the list.
+        const wxPoint at = list->GetPosition() + (list->GetSize() - dialog.GetSize()) / 2;
+        dialog.Move(list->GetParent()->ClientToScreen(at));
+        dialog.ShowModal();
+    }
+    ResumeInputDevices();
 }

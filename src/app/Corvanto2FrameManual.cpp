@@ -3,6 +3,7 @@
 // the entry points of the manual actions, the jog speed and step lists with the custom
 // step, the enabled state of the manual controls, and the handlers of their buttons.
 #include "app/Corvanto2Frame.h"
+#include "camera/CamDisplay.h"
 
 #include "app/FrameIds.h"
 #include "app/FrameRunHost.h"
@@ -155,8 +156,7 @@ public:
         return choice && choice->GetSelection() == XyOnlyChoice;
     }
     void ChangeOffsetTo(const AxisVector& offset) override { f_.ChangeOffsetTo(offset); }
-    // The camera display comes with the camera subsystem.
-    bool IsCameraOpen() override { return false; }
+    bool IsCameraOpen() override { return f_.GetCamDisplay() && f_.GetCamDisplay()->IsShown(); }
 
 private:
     Corvanto2Frame& f_;
@@ -404,6 +404,10 @@ void Corvanto2Frame::EnableJogging()
     for (int group : {GroupMist, GroupFlood}) g.SetEnabled(group, e.outputs);
     EnableWindow(this, ID_CHECKLISTBOX1, e.outputList && right(SECURITY::ActionOutputsChangeOutputs));
     g.SetEnabled(GroupMaintenance, e.maintenance);
+    // The camera display's machine buttons follow those of the Jog/Setup page.
+    if (camDisplay_)
+        camDisplay_->EnableControls(e.allowed && right(SECURITY::SpecialMoveToZero),
+                                    e.allowed && right(SECURITY::ActionJogZ));
     // The macro list and its buttons follow the command lines (their own enabling).
     // Start, Run-from and Stop follow the program state (one of them at a time); while no
     // start is possible neither Start nor Run-from is offered.

@@ -258,6 +258,8 @@ void Corvanto2Frame::MenuOffset(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: MenuOffset");
     if (IsMachineRunning()) return;
+    // The menu item follows the right; a command that comes another way is checked here.
+    if (!CheckUserRight(SECURITY::MenuConfigOffsets, false)) return;
     SuspendInputDevices();
     {
         OffsetDialog dialog(this);

@@ -8,6 +8,7 @@
 #include "app/GUI_Handler.h"
 #include "app/PageParts.h"
 #include "coregui/MessageList.h"
+#include "guidlg/wxImagePanel.h"
 #include "view3d/GCodeGrafic.h"
 #include "widgets/wxLed.h"
 
@@ -75,7 +76,10 @@ void Corvanto2Frame::BuildProgramPage(wxPanel* page)
                             GCodeGrafic::MainAttributes());
     viewColumn_->Add(view_, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
     // The camera view: shows the camera picture when the camera view is on.
-    imagePanel_ = new wxPanel(page, ID_IMAGEPANEL1, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN, "ID_IMAGEPANEL1");
+    imagePanel_ = new wxImagePanel(page, ID_IMAGEPANEL1, wxDefaultPosition, wxDefaultSize, wxCLIP_CHILDREN,
+                                   "ID_IMAGEPANEL1");
+    // The picture at its own size from the top left corner: the camera fits it to the view.
+    imagePanel_->SetScaleMode(false);
     imagePanel_->Hide();
     viewColumn_->Add(imagePanel_, 1, wxEXPAND | wxTOP | wxBOTTOM | wxRIGHT, 5);
     programTitle_ = new wxStaticText(page, ID_STATICTEXT36, _("Program"), wxDefaultPosition, wxDefaultSize, 0,

@@ -37,8 +37,8 @@ constexpr int OffsetElementsFirst = 23;
 constexpr int OffsetElementsLast = 29;
 constexpr int OverrideElementsFirst = 14;
 constexpr int OverrideElementsLast = 21;
-// (The camera button, element 51, follows them only where a camera object exists, which
-// this version never has.)
+// (The camera button, element 51, follows them only where a camera object exists.)
+constexpr int CameraElement = 51;
 constexpr int LaterElements[] = {11, 40};
 // Page controls that the rights only disable: their own state enables them (the run
 // button follows the selected user macro).
@@ -98,6 +98,7 @@ void Corvanto2Frame::ApplyMenuRights()
     }
     for (int element = OffsetElementsFirst; element <= OffsetElementsLast; ++element)
         guiHandler_->SetEnabled(element, true);
+    if (camera_) guiHandler_->SetEnabled(CameraElement, true);
     const struct {
         const wxWindowID* id;
         int right;

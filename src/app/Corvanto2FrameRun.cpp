@@ -300,7 +300,7 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
                               wxFileName(wxString::FromUTF8(path)).GetFullName()));
     if (recentFiles_) recentFiles_->AddFile(path);
     const PreparedProgram prepared = PrepareProgramFile(path, drawing, InstalledProgramFilters());
-    // The file watcher of the loaded program comes with the drawing import.
+    WatchLoadedFile(path, prepared.watchFile);
     ReadProgramText(prepared.loadFile);
     guiHandler_->SetEnabled(ElementEdit, true);
     runControl_->SetLastStopLine(0);

@@ -29,6 +29,8 @@ void Corvanto2Frame::MenuUsers(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: MenuUsers");
     if (IsMachineRunning() || !TheUserManagement) return;
+    // The menu item follows the right; a command that comes another way is checked here.
+    if (!CheckUserRight(SECURITY::MenuConfigUser, false)) return;
     SuspendInputDevices();
     TheUserManagement->ShowUserDialog();
     ResumeInputDevices();
@@ -40,7 +42,7 @@ void Corvanto2Frame::MenuUsers(wxCommandEvent&)
 void Corvanto2Frame::MenuLogin(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: Login");
-    if (!TheUserManagement) return;
+    if (!TheUserManagement || !CheckUserRight(SECURITY::MenuUserLogin, false)) return;
     SuspendInputDevices();
     TheUserManagement->Login(-1);
     OnUserChanged();
@@ -50,7 +52,7 @@ void Corvanto2Frame::MenuLogin(wxCommandEvent&)
 void Corvanto2Frame::MenuLogout(wxCommandEvent&)
 {
     LogMessage(LogUserAction, "UserAction: Logout");
-    if (!TheUserManagement) return;
+    if (!TheUserManagement || !CheckUserRight(SECURITY::MenuUserLogout, false)) return;
     SuspendInputDevices();
     TheUserManagement->Logout();
     OnUserChanged();

@@ -88,11 +88,11 @@ public:
     void UpdateOffset(bool force) override { f_.UpdateOffset(force); }
     void RebuildIfOffsetsChanged() override { f_.RebuildIfOffsetsChanged(); }
     void EnableJogging() override { f_.EnableJogging(); }
-    // The surface display and the drop-folder watcher come with their settings.
+    // The surface display comes with its settings.
     void RefreshSurfaceDisplay() override {}
     void UpdatePartCounter() override { f_.UpdatePartCounter(); }
     void CountFinishedPart() override { f_.CountFinishedPart(); }
-    bool TakeNextDropFile(std::string&) override { return false; }
+    bool TakeNextDropFile(std::string& next) override { return f_.TakeNextDropFile(next); }
     void ShowDeferredStopNotice() override { f_.ShowDeferredStopNotice(); }
     void CloseNotification() override
     {

@@ -330,6 +330,8 @@ private:
     // fields.
     void TakeBackAxis();
     void OnSelectAxis(wxCommandEvent& event);
+    void OnDriveCalculator(wxCommandEvent& event);
+    void OnStepCalculator(wxCommandEvent& event);
     void OnVelocityUnitChanged(wxCommandEvent& event);
     void OnInchingChecked(wxCommandEvent& event);
     void OnHomeSwitchMode(wxCommandEvent& event);

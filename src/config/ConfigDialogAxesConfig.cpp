@@ -4,6 +4,8 @@
 
 #include "config/ConfigDialogParts.h"
 #include "coregui/FloatValidator.h"
+#include "hwsetup/CalcDrive.h"
+#include "hwsetup/StepCalcDlg.h"
 
 #include <wx/button.h>
 #include <wx/gbsizer.h>
@@ -30,12 +32,12 @@ void SetFieldRange(const NumberField& field, FieldRange range)
 // The unit labels beside the fields and the entries of "Unit".
 void ShowUnits(const ConfigDialog::Controls& c, const AxisUnitTexts& units)
 {
-    for (int f = 0; f < NumAxisFields; ++f) c.axisUnits[f]->SetLabel(Tr(units.length.c_str()));
-    c.axisUnits[FieldResolution]->SetLabel(Tr(units.resolution.c_str()));
+    for (int f = 0; f < NumAxisFields; ++f) c.axisUnits[f]->SetLabel(TrUnit(units.length.c_str()));
+    c.axisUnits[FieldResolution]->SetLabel(TrUnit(units.resolution.c_str()));
     for (AxisField f : {FieldMaxVelocity, FieldMaxJerk, FieldRefVelocity, FieldInching})
-        c.axisUnits[f]->SetLabel(Tr(units.velocity.c_str()));
-    for (AxisField f : {FieldWorkAcceler, FieldStopAcceler}) c.axisUnits[f]->SetLabel(Tr(units.acceleration.c_str()));
-    for (unsigned entry = 0; entry < 2; ++entry) c.velocityUnit->SetString(entry, Tr(units.unitEntries[entry].c_str()));
+        c.axisUnits[f]->SetLabel(TrUnit(units.velocity.c_str()));
+    for (AxisField f : {FieldWorkAcceler, FieldStopAcceler}) c.axisUnits[f]->SetLabel(TrUnit(units.acceleration.c_str()));
+    for (unsigned entry = 0; entry < 2; ++entry) c.velocityUnit->SetString(entry, TrUnit(units.unitEntries[entry].c_str()));
 }
 
 } // namespace
@@ -57,11 +59,8 @@ void ConfigDialog::BuildAxesConfigPage(wxPanel* page)
     c_.velocityUnit->SetSelection(0);
     head->Add(c_.velocityUnit, 0, cell, Border);
     head->AddStretchSpacer(1);
-    // Their dialogs come with the hardware set-up.
     c_.driveCalculator = new wxButton(page, wxID_ANY, Tr("Open Calculator"));
     c_.stepCalculator = new wxButton(page, wxID_ANY, Tr("Simple Step Calculator"));
-    c_.driveCalculator->Disable();
-    c_.stepCalculator->Disable();
     head->Add(c_.driveCalculator, 0, cell, Border);
     head->Add(c_.stepCalculator, 0, cell, Border);
     top->Add(head, 0, wxALL | wxEXPAND, Border);
@@ -128,6 +127,8 @@ void ConfigDialog::BuildAxesConfigPage(wxPanel* page)
     ShowUnits(c_, ConfigAxesValues::Units(false, false));
 
     c_.selectAxis->Bind(wxEVT_CHOICE, &ConfigDialog::OnSelectAxis, this);
+    c_.driveCalculator->Bind(wxEVT_BUTTON, &ConfigDialog::OnDriveCalculator, this);
+    c_.stepCalculator->Bind(wxEVT_BUTTON, &ConfigDialog::OnStepCalculator, this);
     c_.velocityUnit->Bind(wxEVT_CHOICE, &ConfigDialog::OnVelocityUnitChanged, this);
     c_.inching->Bind(wxEVT_CHECKBOX, &ConfigDialog::OnInchingChecked, this);
     c_.homeSwitch->Bind(wxEVT_CHOICE, &ConfigDialog::OnHomeSwitchMode, this);
@@ -209,6 +210,24 @@ void ConfigDialog::OnSelectAxis(wxCommandEvent&)
 {
     TakeBackAxis();
     ShowAxisParams();
+}
+
+void ConfigDialog::OnDriveCalculator(wxCommandEvent&)
+{
+    // Nothing goes in or comes back.
+    CalcDrive calculator(this, wxID_ANY);
+    calculator.ShowModal();
+}
+
+void ConfigDialog::OnStepCalculator(wxCommandEvent&)
+{
+    wxTextCtrl* resolution = c_.axisFields[FieldResolution].GetCtrl();
+    StepCalcDlg calculator(this, wxID_ANY);
+    calculator.GetCurrent()->ChangeValue(resolution->GetValue());
+    calculator.GetRecalculated()->ChangeValue(resolution->GetValue());
+    if (calculator.ShowModal() != wxID_OK) return;
+    resolution->SetValue(calculator.GetRecalculated()->GetValue());
+    resolution->MarkDirty();
 }
 
 void ConfigDialog::OnVelocityUnitChanged(wxCommandEvent&)

@@ -15,7 +15,7 @@ void ConfigDialog::BuildExtrasPage(wxPanel* page)
     const int cell = wxALL | wxALIGN_CENTER_VERTICAL;
     const auto number = [&](NumberField& field, FieldRange range, const char* unit) {
         grid->Add(MakeNumber(page, field, range), 0, cell, Border);
-        grid->Add(Label(page, unit), 0, cell, Border);
+        grid->Add(new wxStaticText(page, wxID_ANY, TrUnit(unit)), 0, cell, Border);
     };
     const auto labelled = [&](const char* label, NumberField& field, FieldRange range, const char* unit) {
         grid->Add(Label(page, label), 0, cell, Border);

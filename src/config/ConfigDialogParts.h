@@ -31,6 +31,12 @@ inline wxStaticText* Label(wxWindow* parent, const char* english)
     return new wxStaticText(parent, wxID_ANY, Tr(english));
 }
 
+// A unit as shown beside its field ("^0" as the degree sign).
+inline wxString TrUnit(const char* unit)
+{
+    return ToWxString(TranslateUnit(unit));
+}
+
 template <size_t N>
 wxChoice* MakeChoice(wxWindow* parent, const std::array<const char*, N>& entries)
 {
@@ -55,7 +61,7 @@ inline void AddNumberRow(wxFlexGridSizer* grid, wxWindow* parent, const char* la
 {
     grid->Add(Label(parent, label), 0, wxALL | wxALIGN_CENTER_VERTICAL | labelFlags, Border);
     grid->Add(MakeNumber(parent, field, range), 0, wxALL | wxALIGN_CENTER_VERTICAL, Border);
-    grid->Add(new wxStaticText(parent, wxID_ANY, unit[0] ? Tr(unit) : wxString()), 0,
+    grid->Add(new wxStaticText(parent, wxID_ANY, unit[0] ? TrUnit(unit) : wxString()), 0,
               wxALL | wxALIGN_CENTER_VERTICAL, Border);
 }
 

@@ -67,8 +67,8 @@ struct AxisForm {
     double offsetMinimum = 0;   // the home offsets' lower limit
 };
 
-// The unit texts beside the fields, by kind of axis and velocity unit ("^0" is the
-// degree).
+// The unit texts beside the fields, by kind of axis and velocity unit, as the catalog
+// keys them ("^0" is the degree, shown through TranslateUnit).
 struct AxisUnitTexts {
     std::string resolution;   // "steps/mm"
     std::string length;       // "mm"

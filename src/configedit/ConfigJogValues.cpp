@@ -46,7 +46,7 @@ ConfigJogValues::Table Compact(const std::array<SharedValue<double>, ConfigJogVa
 
 std::string UnitText(bool rotary)
 {
-    return Translate(rotary ? "^0" : "mm");
+    return TranslateUnit(rotary ? "^0" : "mm");
 }
 
 int Clamped(int index, int count)

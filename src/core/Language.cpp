@@ -86,6 +86,14 @@ std::string Translate(const std::string& english)
     return copy.utf8_string();
 }
 
+std::string TranslateUnit(const std::string& unit)
+{
+    std::string text = Translate(unit);
+    for (size_t at = text.find("^0"); at != std::string::npos; at = text.find("^0", at))
+        text.replace(at, 2, "\u00B0");
+    return text;
+}
+
 void AddLanguageSearchPath()
 {
     if (SearchPathAdded.exchange(true)) return;

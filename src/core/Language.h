@@ -17,6 +17,11 @@
 // toolkit's _() as well; other threads use this.)
 std::string Translate(const std::string& english);
 
+// A unit text as shown beside a number ("mm", "^0", "steps/^0", "^0/s^2"): its
+// translation, in which a "^0" the catalog left standing becomes the degree sign. Safe
+// on any thread, as Translate.
+std::string TranslateUnit(const std::string& unit);
+
 // Registers the language folder with the toolkit's catalog loader; only the first call
 // of the process does anything.
 void AddLanguageSearchPath();

@@ -34,6 +34,13 @@ double NumberField::GetValue() const
     return unit_.FromShown(StringToDouble(std::string(ctrl_->GetValue().utf8_str())));
 }
 
+std::optional<double> NumberField::GetNumber() const
+{
+    double shown = 0.0;
+    if (!ctrl_ || !ParseDouble(std::string(ctrl_->GetValue().utf8_str()), shown)) return std::nullopt;
+    return unit_.FromShown(shown);
+}
+
 wxString NumberField::GetUnitLabel() const
 {
     return wxString::FromUTF8(unit_.Label());

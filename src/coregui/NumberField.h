@@ -13,6 +13,8 @@
 
 #include <wx/string.h>
 
+#include <optional>
+
 class wxTextCtrl;
 
 class NumberField {
@@ -25,6 +27,8 @@ public:
     void SetValue(double value);
     // The field's value in the engine's unit.
     double GetValue() const;
+    // The same, or nothing when the field holds no number (emptied, say).
+    std::optional<double> GetNumber() const;
 
     wxTextCtrl* GetCtrl() const { return ctrl_; }
     const FieldUnit& GetUnit() const { return unit_; }

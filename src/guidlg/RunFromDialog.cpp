@@ -1,12 +1,14 @@
 #include "guidlg/RunFromDialog.h"
 
 #include "core/Language.h"
+#include "core/NumberFormat.h"
 #include "core/WxString.h"
 #include "coregui/ImageFile.h"
 #include "coregui/myTextCtrl.h"
 
 #include <wx/checkbox.h>
 #include <wx/gbsizer.h>
+#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -90,6 +92,17 @@ RunFromDialog::RunFromDialog(wxWindow* parent, wxWindowID, const wxPoint&, const
                          "immediately.");
     top->Add(ways, 0, wxALL, kBorder);
 
+    // The field's validator writes 0 into an emptied field when it is left; the operator's
+    // emptied field counts as no number all the same, and shows empty again.
+    safeZ->Bind(wxEVT_TEXT, [this, safeZ](wxCommandEvent& event) {
+        safeZBlank_ = safeZ->GetValue().Strip(wxString::both).empty();
+        event.Skip();
+    });
+    safeZ->Bind(wxEVT_KILL_FOCUS, [this, safeZ](wxFocusEvent& event) {
+        event.Skip();
+        if (safeZBlank_) CallAfter([safeZ] { safeZ->ChangeValue(wxString()); });
+    });
+
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, kBorder);
     FinishLayout(top);
     ShowValues();
@@ -126,6 +139,7 @@ bool RunFromDialog::GetRapidXY() const
 
 void RunFromDialog::ShowValues()
 {
+    safeZBlank_ = false;
     safeZ_.SetValue(choice_.safeZMm);
     feed_.SetValue(choice_.feedMmPerMin);
     GetWayButton(choice_.GetWay())->SetValue(true);
@@ -134,7 +148,7 @@ void RunFromDialog::ShowValues()
 
 void RunFromDialog::ReadValues()
 {
-    choice_.safeZMm = safeZ_.GetValue();
+    safeZKept_ = !choice_.TakeSafeZ(safeZBlank_ ? std::nullopt : safeZ_.GetNumber());
     choice_.feedMmPerMin = feed_.GetValue();
     choice_.rapidXY = rapidXY_->GetValue();
 }
@@ -142,6 +156,11 @@ void RunFromDialog::ReadValues()
 void RunFromDialog::ApplyChange()
 {
     result_ = choice_.Apply();
+    if (safeZKept_)
+        wxMessageBox(wxString::Format(Tr("\"Save Z level\" holds no number. The safe Z level stays at %s %s."),
+                                      wxString::FromUTF8(DoubleToString(safeZ_.GetUnit().ToShown(choice_.safeZMm), 9, true)),
+                                      safeZ_.GetUnitLabel()),
+                     Tr("Resume Program"), wxOK | wxICON_WARNING | wxCENTRE, GetParent());
 }
 
 void RunFromDialog::OnWay(RunFromWay way)

@@ -8,6 +8,9 @@
 // or only put the cursor back on the stop line (RunFromCursorOnly). Its change object is
 // the engine's RunFromChoice, which OK applies (stores the settings and the feed).
 //
+// A "Save Z level" field left without a number keeps the stored level, and the operator is
+// told so after OK.
+//
 // The caller creates it for one Start command, calls Run once, reads GetRapidXY and
 // GetFeedOrDefault, and destroys it. GUI thread only.
 
@@ -55,6 +58,9 @@ private:
 
     RunFromChoice choice_;
     int result_ = RunFromCancelled;
+    bool safeZKept_ = false;
+    // The operator emptied the safe Z field (and typed no number since).
+    bool safeZBlank_ = false;
     wxStaticBitmap* cautionPicture_ = nullptr;
     wxStaticText* cautionText_ = nullptr;
     wxStaticBitmap* warningPicture_ = nullptr;

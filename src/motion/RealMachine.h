@@ -405,6 +405,16 @@ protected:
     // Throws the interpreter error of a stop state (e-stop -101, servo -105, alarm -103 or
     // -104, limit or stop condition -102, arc lost -107), after ending the motion.
     void CheckMachineStop(bool checkServo);
+    // Ends the motion for the stop `code` (the torch left alone on an arc lost, else the
+    // outputs off) and throws it; `stopFirst` stops the module's motion first.
+    [[noreturn]] void ThrowMachineStop(std::int32_t code, std::uint32_t detail, bool stopFirst);
+    // A stop by the machine's own stop condition is an error of the run: not while homing,
+    // probing or jogging to a switch, which stop on their condition by design.
+    bool ReportsStopCondition() const;
+    // Every motor's steps differ by one at most. A stop by the stop condition with the
+    // module's counters this close to the last steps sent came after the motion had ended
+    // (the torch switched off at its end, the arc going with it), and is none.
+    bool WithinOneStep(const AxisIntVector& a, const AxisIntVector& b) const;
     // A closing trace entry showing `velocity` at the last position sent.
     void WriteTraceVelocity(double velocity);
     // A plasma machine whose primary module measures the arc voltage.
@@ -565,6 +575,8 @@ private:
     // A homing or probing move runs (its stop condition is expected); the temporary stop
     // condition stays in force after the move.
     bool homingActive_ = false;
+    // The probing move's wait for standstill runs (its stop is the probe's end).
+    bool probeEnding_ = false;
     bool keepStopCond_ = false;
     // Torch-height control in automatic voltage mode (M46); the signed S sent last.
     bool thcAuto_ = false;

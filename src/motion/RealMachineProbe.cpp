@@ -61,7 +61,15 @@ void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCon
     }
     homingActive_ = false;
     if (!keepStopCond_) activeStopCond_ = &stopCond_;
-    Planner().WaitStop(false);
+    {
+        // The wait clears the probe's own stop: that is the probe's end, not an error.
+        probeEnding_ = true;
+        struct EndOfWait {
+            bool& flag;
+            ~EndOfWait() { flag = false; }
+        } endOfWait{probeEnding_};
+        Planner().WaitStop(false);
+    }
     ClearFlags(stateBreak | stateCatch);
     if (error.GetCode() != 0 && error.GetCode() != StopConditionReached) throw error;
 

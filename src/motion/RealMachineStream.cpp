@@ -313,6 +313,11 @@ void RealMachine::CheckMachineStop(bool checkServo)
         stopFirst = true;
     }
     if (code == 0) return;
+    ThrowMachineStop(code, detail, stopFirst);
+}
+
+void RealMachine::ThrowMachineStop(std::int32_t code, std::uint32_t detail, bool stopFirst)
+{
     CorvaDriver* driver = TheDriver.load();
     if (stopFirst && driver) driver->StopMotion(moduleId_);
     const MachineState* executing = GetMachineState();
@@ -431,6 +436,9 @@ void RealMachine::WaitForStandstill(bool forceClear)
         ~LeaveLoop() { s.inWaitLoop = false; }
     } leave{s};
     bool cleared = false;
+    // The module stopped by its own stop condition short of the stream's end: the program
+    // must not go on as if the motion had been made.
+    bool stoppedShort = false;
     for (;;) {
         DoPollIo(true);
         const std::int32_t fill = bufLevel_;
@@ -448,8 +456,11 @@ void RealMachine::WaitForStandstill(bool forceClear)
         if (!(flags & StatusMoving)) {
             if (!cleared && ((flags & StatusAnyStop) || forceClear ||
                              ((machine & stateBreak) && (fill & BufferWarning)))) {
+                const AxisIntVector streamEnd = lastSentSteps_;
                 ClearAfterStop();
                 cleared = true;
+                stoppedShort = (flags & StatusStopCondition) && !forceClear && ReportsStopCondition() &&
+                               !WithinOneStep(streamEnd, lastSentSteps_);
             } else if (fill & BufferLevelMask) {
                 if ((machine & stateBreak) && !(machine & stateCatch)) {
                     LogMessage(LogWaitFlow, "Catch break");
@@ -468,6 +479,24 @@ void RealMachine::WaitForStandstill(bool forceClear)
     LogMessage(LogWaitFlow, "InternalWaitStop end");
     CheckDriverError();
     if (cleared && !keepStopCond_) activeStopCond_->SetStopCondition();
+    if (stoppedShort) {
+        LogMessage(LogWait, "InternalWaitStop: stopped by the stop condition before the end of the motion");
+        ThrowMachineStop(StopConditionError, 0, false);
+    }
+}
+
+bool RealMachine::WithinOneStep(const AxisIntVector& a, const AxisIntVector& b) const
+{
+    for (int motor = 0; motor < numAxes_ && motor < MaxModuleAxes; ++motor)
+        if (std::abs(a[motor] - b[motor]) > 1) return false;
+    return true;
+}
+
+bool RealMachine::ReportsStopCondition() const
+{
+    // Homing and probing stop on their switch by design, a jog to a switch on its own
+    // condition.
+    return activeStopCond_ == &stopCond_ && !homingActive_ && !keepStopCond_ && !probeEnding_;
 }
 
 void RealMachine::ClearAfterStop()

@@ -45,19 +45,13 @@ std::string FillPercent(const std::string& format, int value)
     return out;
 }
 
-// The catalog's key of the rotary axes' unit.
-constexpr const char* RotaryUnitKey = "^0";
-
 } // namespace
 
 bool IsRotaryAxis(int axis) { return IsRotaryAxisId(TheAxisAssignment.GetAxisId(axis)); }
 
 std::string AxisUnitText(int axis)
 {
-    if (IsRotaryAxis(axis)) {
-        const std::string degrees = Translate(RotaryUnitKey);
-        return degrees == RotaryUnitKey ? "\u00B0" : degrees;
-    }
+    if (IsRotaryAxis(axis)) return TranslateUnit("^0");
     return Translate(GetDisplayLengthUnit() == LengthUnit::Inch ? "inch" : "mm");
 }
 

@@ -56,6 +56,13 @@ void RunFromChoice::SelectWay(RunFromWay way)
     }
 }
 
+bool RunFromChoice::TakeSafeZ(std::optional<double> mm)
+{
+    if (!mm) return false;
+    safeZMm = *mm;
+    return true;
+}
+
 int RunFromChoice::Apply() const
 {
     TheMachineConfig.SafeZLevel = safeZMm;

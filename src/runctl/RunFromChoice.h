@@ -9,6 +9,8 @@
 //
 // GUI thread only (the Start command runs it while the machine is idle).
 
+#include <optional>
+
 // The ways on from an interrupted run.
 enum class RunFromWay {
     Retract,    // retract to the safe Z level, move XY to the start, plunge, continue
@@ -60,6 +62,11 @@ public:
     RunFromWay GetWay() const { return way_; }
     // Whether the operator may change the rapid choice.
     bool IsRapidXYEnabled() const { return rapidXYEnabled_; }
+
+    // The safe Z level as the operator left its field: a number is taken; a field that
+    // holds none (emptied) keeps the previous level, since reading it as 0 would retract
+    // to the work zero, into the part. False when the previous level was kept.
+    bool TakeSafeZ(std::optional<double> mm);
 
     // OK: stores the safe Z level and the rapid choice, writes the offsets with the safe
     // Z level into the parameter file, puts the feed into the F variable of the active

@@ -1,5 +1,6 @@
 #include "tools/ToolDialog.h"
 
+#include "core/Language.h"
 #include "core/NumberFormat.h"
 #include "coregui/IntValidator.h"
 #include "coregui/NumberValidator.h"
@@ -227,7 +228,7 @@ void ToolDialog::BuildForm()
         cuttingNumbers_[static_cast<size_t>(i)].Attach(field, FieldUnit::Plain(), -OffsetLimit, OffsetLimit);
         cuttingGrid->Add(caption, 0, flags);
         cuttingGrid->Add(field, 1, wxEXPAND);
-        cuttingGrid->Add(Label(cuttingParent, wxGetTranslation(row.unit)), 0, flags);
+        cuttingGrid->Add(Label(cuttingParent, wxString::FromUTF8(TranslateUnit(row.unit))), 0, flags);
     }
     cuttingBox->Add(cuttingGrid, 0, wxALL | wxEXPAND, Border);
     third->Add(cuttingBox, 0, wxALL | wxEXPAND, Border);

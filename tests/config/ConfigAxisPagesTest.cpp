@@ -7,6 +7,9 @@
 
 #include "config/VariableListCtrl.h"
 #include "core/MachineTypes.h"
+#include "hwsetup/CalcDrive.h"
+#include "hwsetup/StepCalcDlg.h"
+#include "hwsetupmodel/StepCalculation.h"
 
 #include <wx/listbox.h>
 #include <wx/stattext.h>
@@ -98,6 +101,14 @@ TEST_F(ConfigDialogTest, TheMotorRowsFollowTheConfigurationTheGantryAndTheCustom
         }),
         Select([](auto& c) { return c.corners[ConfigAssignValues::LowerLeft]; }),
         Picture("assign"),
+        // A rotary axis's units show the degree sign.
+        ShowPage(ConfigDialog::PageAxesConfig),
+        Choose([](auto& c) { return c.selectAxis; }, 3),
+        Check([&](wxDialog& d) {
+            EXPECT_EQ(Selected(C(d).selectAxis), "A");
+            EXPECT_EQ(C(d).axisUnits[FieldResolution]->GetLabel(), wxString::FromUTF8("steps/\u00B0"));
+            EXPECT_EQ(C(d).axisUnits[FieldMaxPosition]->GetLabel(), wxString::FromUTF8("\u00B0"));
+        }),
         ClickSave(),
     };
     EXPECT_EQ(dialog.ShowModal(), wxID_OK);
@@ -125,7 +136,6 @@ TEST_F(ConfigDialogTest, AxesConfigPerMinuteAndItsQuestionWhenAnotherAxisIsChose
             EXPECT_EQ(Selected(C(d).selectAxis), "X");
             EXPECT_EQ(text(d, FieldMaxVelocity), "50.0");
             EXPECT_FALSE(C(d).slaveInverted->IsEnabled()) << "one motor drives X";
-            EXPECT_FALSE(C(d).stepCalculator->IsEnabled());
         }),
         Choose([](auto& c) { return c.velocityUnit; }, 1),
         Check([&](wxDialog& d) {
@@ -153,6 +163,52 @@ TEST_F(ConfigDialogTest, AxesConfigPerMinuteAndItsQuestionWhenAnotherAxisIsChose
         EXPECT_NE(file.find(line), std::string::npos) << line;
     EXPECT_EQ(ConfigAxesValues::selectedAxisRow, 1) << "kept for the next dialog";
     ConfigAxesValues::selectedAxisRow = 0;
+}
+
+// "Simple Step Calculator" takes the axis's resolution and gives a corrected one back into
+// the field on "Save new value"; Cancel gives nothing back. "Open Calculator" opens the
+// drive calculator, which hands nothing back.
+TEST_F(ConfigDialogTest, AxesConfigCalculators)
+{
+    LoadSet("config/mill");
+    ConfigDialog dialog(nullptr);
+    DialogOperator op;
+    const auto resolution = [](wxDialog& d) { return C(d).axisFields[FieldResolution].GetCtrl()->GetValue(); };
+    const auto steps = [](wxDialog& d) { return dynamic_cast<StepCalcDlg*>(&d); };
+    wxString before;
+    wxString shownFirst;
+    // The new resolution is a change of the configuration: Cancel asks before it goes.
+    op.boxAnswers = {wxID_YES};
+    op.steps = {
+        ShowPage(ConfigDialog::PageAxesConfig),
+        Check([&](wxDialog& d) { before = resolution(d); }),
+        DialogOperator::Click(On([](auto& c) { return c.stepCalculator; }),
+                              [&](wxDialog& d) { return steps(d) != nullptr; }),
+        Check([&](wxDialog& d) {
+            EXPECT_EQ(steps(d)->GetCurrent()->GetValue(), before);
+            shownFirst = steps(d)->GetRecalculated()->GetValue();
+        }),
+        DialogOperator::Type([&](wxDialog& d) -> wxWindow* { return steps(d)->GetMeasured(); }, "101"),
+        DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
+        Check([&](wxDialog& d) {
+            EXPECT_EQ(resolution(d).utf8_string(), RecalculateResolution(before.utf8_string(), "100.0", "101"));
+        }),
+        DialogOperator::Click(On([](auto& c) { return c.driveCalculator; }),
+                              [](wxDialog& d) { return dynamic_cast<CalcDrive*>(&d) != nullptr; }),
+        Check([](wxDialog& d) {
+            auto& calc = dynamic_cast<CalcDrive&>(d);
+            EXPECT_EQ(calc.GetMotor()->GetStringSelection(), "HS56-0818-03");
+            EXPECT_EQ(calc.GetField(FieldDiameter)->GetValue(), "6.00");
+            EXPECT_TRUE(calc.GetHints()->GetValue().StartsWith("Wrong spindle length\nWrong axis weight\n"));
+        }),
+        DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
+        DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
+    };
+    dialog.ShowModal();
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(shownFirst, before) << "the caller's text until a distance changes";
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_NE(op.boxes[0].message.find("Configuration was modified"), std::string::npos);
 }
 
 TEST_F(ConfigDialogTest, JogTablesThroughTheEntryDialogAndHotkeysInOrder)

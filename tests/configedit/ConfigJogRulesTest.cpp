@@ -53,7 +53,7 @@ TEST(JogRulesTest, TheTablesStayCompactAndAscending)
     jog.rapid = true;
     EXPECT_EQ(jog.SpeedRows(), (std::vector<std::string>{"1000.0 mm/min", "1500.0 mm/min", "2000.0 mm/min", "rapid"}));
     EXPECT_EQ(jog.StepRows(), (std::vector<std::string>{"0.01 mm", "0.1 mm", "continous"}));
-    EXPECT_EQ(jog.SpeedEntries(true), (std::vector<std::string>{"1000.0 ^0/min", "1500.0 ^0/min", "2000.0 ^0/min", "rapid"}));
+    EXPECT_EQ(jog.SpeedEntries(true), (std::vector<std::string>{"1000.0 \u00B0/min", "1500.0 \u00B0/min", "2000.0 \u00B0/min", "rapid"}));
     EXPECT_EQ(jog.StepEntries(false), (std::vector<std::string>{"0.01 mm", "0.1 mm"}));
 
     // A table edited by hand with a gap is taken compact, in its order.
@@ -116,7 +116,7 @@ TEST(JogRulesTest, HandwheelBoxesAndSliders)
     EXPECT_EQ(linear.text, "750.0");
     jog.wheel[JogV::LinFastSpeed] = JogV::ReadWheelBox(linear.selection, linear.text, jog.wheel[JogV::LinFastSpeed]);
     EXPECT_EQ(jog.ShowWheel(JogV::RotSlowSpeed).selection, 1);
-    EXPECT_EQ(jog.ShowWheel(JogV::RotSlowSpeed).entries[1], "2000.0 ^0/min");
+    EXPECT_EQ(jog.ShowWheel(JogV::RotSlowSpeed).entries[1], "2000.0 \u00B0/min");
 
     struct Case {
         const char* name;

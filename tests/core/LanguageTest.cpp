@@ -165,3 +165,22 @@ TEST_F(LanguageTest, LoadingALanguageKeepsTheDecimalPoint)
     EXPECT_STREQ(text, "1.5");
     EXPECT_STREQ(std::setlocale(LC_NUMERIC, nullptr), "C");
 }
+
+// Unit texts: a "^0" the catalog leaves standing is the degree sign, also inside a
+// compound unit; a catalog's own word for the degree wins.
+TEST_F(LanguageTest, UnitsShowTheDegreeSign)
+{
+    const struct {
+        const char* unit;
+        const char* shown;
+    } cases[] = {
+        {"^0", "\u00B0"},          {"steps/^0", "steps/\u00B0"}, {"^0/s^2", "\u00B0/s^2"},
+        {"mm", "mm"},              {"^0/min", "\u00B0/min"},     {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(TranslateUnit(c.unit), c.shown) << c.unit;
+
+    BuildTestCatalog(Lang() / "Deutsch.mo", {{"^0", "Grad"}});
+    ASSERT_TRUE(LoadLanguageCatalog("Deutsch"));
+    EXPECT_EQ(TranslateUnit("^0"), "Grad");
+    EXPECT_EQ(TranslateUnit("steps/^0"), "steps/\u00B0");
+}

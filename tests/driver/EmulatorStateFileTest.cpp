@@ -41,7 +41,7 @@ TEST(EmulatorStateFile, KeepsTheLastValueOfEachRegisterAndItsSize)
     state.Note(Pair(45, 4)); // set again: its line shows the new value, in its old place
     ASSERT_TRUE(state.Write(snapshot));
     EXPECT_EQ(dir.Read("state.txt"), "pair 45 4\npair 12 1\noutputs 0x001020\ncounters -50 50 150 250 350 450\n"
-                                     "display 7 FF 02 41\nfirmware 1 0x1234ABCD\n");
+                                     "display 7 FF 02 41\nfirmware 1 0x1234ABCD\nnops 0\n");
 
     // A module set up again and again (every register, 10,000 pairs, twice over): the file
     // holds one line per register.

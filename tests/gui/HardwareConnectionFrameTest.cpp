@@ -17,6 +17,7 @@
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "GateClock.h"
 
 #include <gtest/gtest.h>
 
@@ -31,18 +32,6 @@
 #include <vector>
 
 namespace {
-
-// Paces the simulated machine at a millisecond a tick until the test opens it, then
-// lets it run without waiting: a long dwell lasts until the gate opens, while the
-// machine still takes commands between its ticks.
-class GateClock : public TickClock {
-public:
-    void Sleep(int) override
-    {
-        if (!open.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    std::atomic<bool> open{false};
-};
 
 class HardwareConnectionFrameTest : public Corvanto2FrameTest {
 protected:

@@ -161,12 +161,7 @@ TEST_F(HardwareDialogFrameTest, CancelInTheEstopTestLeavesTheFilesAsTheyWere)
     // "Disconnect module": OK.
     op.boxAnswers = {wxID_OK};
     std::deque<DialogOperator::Step>& steps = op.steps;
-    steps.push_back(SelectLine("ID_LISTBOX2", LineStarting("Tarvik")));
-    steps.push_back(ClickButton("ID_BUTTON6", [](wxDialog& d) { return Lines(d, "ID_LISTBOX2").empty(); }));
-    steps.push_back(SelectLine("ID_LISTBOX1", LineStarting("Lonvek2")));
-    steps.push_back(ClickButton("ID_BUTTON2", [](wxDialog& d) { return Lines(d, "ID_LISTBOX2").size() == 1; }));
-    steps.push_back(DialogOperator::ClosingClick(SaveButton));
-    steps.push_back(DialogOperator::ClosingClick(CancelButton));
+    AddReplaceControllerAndCancelTheTest(steps);
     OpenHardwareMenu();
 
     EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";

@@ -111,6 +111,18 @@ inline void AddNameAndConnectBoth(std::deque<DialogOperator::Step>& steps)
     steps.push_back(ClickButton("ID_BUTTON2", [](wxDialog& d) { return Lines(d, "ID_LISTBOX2").size() == 2; }));
 }
 
+// The configured Tarvik controller disconnected (its box answered by the caller), the
+// Lonvek2 controller connected in its place, "Save", and "Cancel" in the e-stop test.
+inline void AddReplaceControllerAndCancelTheTest(std::deque<DialogOperator::Step>& steps)
+{
+    steps.push_back(SelectLine("ID_LISTBOX2", LineStarting("Tarvik")));
+    steps.push_back(ClickButton("ID_BUTTON6", [](wxDialog& d) { return Lines(d, "ID_LISTBOX2").empty(); }));
+    steps.push_back(SelectLine("ID_LISTBOX1", LineStarting("Lonvek2")));
+    steps.push_back(ClickButton("ID_BUTTON2", [](wxDialog& d) { return Lines(d, "ID_LISTBOX2").size() == 1; }));
+    steps.push_back(DialogOperator::ClosingClick(SaveButton));
+    steps.push_back(DialogOperator::ClosingClick(CancelButton));
+}
+
 } // namespace hardware_steps
 
 // The main window with the hardware dialog's own fixture part; the modules and the driver

@@ -225,7 +225,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"Configuration", ID_MENU_TOOLS, "Tools...", "", true},
         {"Configuration", ID_MENU_HARDWARE, "Hardware...", "select controller hardware", false},
         {"Configuration", ID_MENU_MODBUS, "MODBUS...", "configure MODBUS devices and registers", true},
-        {"Configuration", ID_MENU_CAMERAS, "Cameras...", "Show and setup cameras", false},
+        {"Configuration", ID_MENU_CAMERAS, "Cameras...", "Show and setup cameras", true},
         {"Configuration", ID_MENU_HOTKEYS, "Hotkeys...", "", true},
         {"Configuration", ID_MENU_MACROS, "Macros...", "", true},
         {"Configuration", ID_MENU_USERS, "User...", "select User and Rights", true},
@@ -265,13 +265,13 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
     EXPECT_EQ(bar->GetMenu(0)->GetMenuItemCount(), 9u);
     EXPECT_TRUE(bar->FindItem(ID_MENU_RECENT_FILES)->IsSubMenu());
 
-    // The Calibration sub-menu: "PWM output" and "Spindle mapping" wait for their dialogs;
-    // "Axis Scale" is on (this window runs without user management, so every right is held).
+    // The Calibration sub-menu: all three are on (this window runs without user management,
+    // so every right is held).
     wxMenu* calibration = bar->FindItem(ID_MENU_CALIBRATION)->GetSubMenu();
     ASSERT_NE(calibration, nullptr);
     ASSERT_EQ(calibration->GetMenuItemCount(), 3u);
     const char* calibrationLabels[] = {"PWM output", "Axis Scale", "Spindle mapping"};
-    const bool calibrationEnabled[] = {false, true, false};
+    const bool calibrationEnabled[] = {true, true, true};
     for (size_t i = 0; i < 3; ++i) {
         EXPECT_EQ(calibration->FindItemByPosition(i)->GetItemLabel(), calibrationLabels[i]);
         EXPECT_EQ(calibration->FindItemByPosition(i)->IsEnabled(), calibrationEnabled[i]) << calibrationLabels[i];

@@ -140,19 +140,34 @@ TEST_F(RunFromDialogTest, CancelStoresNothingButTheRapidChoiceOfADetour)
     EXPECT_EQ(root_.Read("ParameterTable.txt"), fileBefore);
 }
 
-TEST_F(RunFromDialogTest, EmptyFieldsStoreZeroAndTheDefaultFeedStandsIn)
+TEST_F(RunFromDialogTest, EmptySafeZKeepsTheLevelAndSaysSoWhileAnEmptyFeedLetsTheDefaultStandIn)
 {
     RunFromDialog dialog(nullptr);
     DialogOperator op;
+    op.boxAnswers.push_back(wxID_OK);
     // Enter in a field presses OK; the texts are read as they stand.
-    op.steps = {DialogOperator::Type(SafeZ, ""), DialogOperator::Type(Feed, ""), Select(RunFromWay::CursorOnly),
+    // The safe Z field is emptied and left (its validator fills in 0 on leaving).
+    op.steps = {DialogOperator::Type(SafeZ, ""), DialogOperator::KeyMovesFocus(SafeZ, WXK_TAB, Rapid),
+                DialogOperator::Type(Feed, ""), Select(RunFromWay::CursorOnly),
                 DialogOperator::ClosingKey(Feed, WXK_RETURN)};
     EXPECT_EQ(dialog.Run(RunFromMachineMovedFlag | RunFromOtherLineFlag), RunFromCursorOnly);
+    EXPECT_EQ(dialog.GetSafeZField().GetCtrl()->GetValue(), "") << "it shows as it was left";
     EXPECT_TRUE(dialog.GetRapidXY()) << "the cursor way leaves the box alone";
-    EXPECT_EQ(TheMachineConfig.SafeZLevel, 0.0);
+    // An emptied level would retract to the work zero: the stored one stays.
+    EXPECT_EQ(TheMachineConfig.SafeZLevel, 12.5);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].message, "\"Save Z level\" holds no number. The safe Z level stays at 12.5 mm.");
+    EXPECT_NE(root_.Read("ParameterTable.txt").find("SafeZLevel=12.5\r\n"), std::string::npos);
     EXPECT_EQ(SimState->GetLetterVar('F'), 0.0);
     EXPECT_EQ(RunFromDialog::GetFeedOrDefault(), 750.0);
-    EXPECT_NE(root_.Read("ParameterTable.txt").find("SafeZLevel=0.0\r\n"), std::string::npos);
+
+    // A level of 0 typed as a number is taken as it stands, without a word.
+    RunFromDialog zero(nullptr);
+    DialogOperator typed;
+    typed.steps = {DialogOperator::Type(SafeZ, "0"), DialogOperator::ClosingKey(SafeZ, WXK_RETURN)};
+    EXPECT_EQ(zero.Run(RunFromMachineMovedFlag), RunFromRetract);
+    EXPECT_TRUE(typed.boxes.empty());
+    EXPECT_EQ(TheMachineConfig.SafeZLevel, 0.0);
 }
 
 TEST_F(RunFromDialogTest, FeedFieldTakesUpToSixtyTimesTheFastestAxis)

@@ -165,6 +165,33 @@ TEST_F(RealMachinePlasmaTest, AnArcLostDuringACutIsItsOwnStopAndLeavesTheTorchAl
     }
 }
 
+// The arc lost when the cut's whole stream has been sent and the program waits at M5 for
+// the machine to stand: the module stops by itself short of the cut's end, and the run
+// ends with the arc's error as during the stream; it never goes on as if the cut had
+// been made.
+TEST_F(RealMachinePlasmaTest, AnArcLostWhileTheProgramWaitsAtM5EndsTheRun)
+{
+    const int spindleBit = OutputBit(SafetySignal::SpindleForwardOut);
+    ASSERT_TRUE(Run("G90 G0 X0\nM5\n"));
+    machine->SetOutput(SafetySignal::SpindleForwardOut, true);
+    PollFresh();
+    runner.lastError = 0;
+    // 6 mm at 600 mm/min fit the module's buffer whole.
+    machine->RunText(Program("S500 M3\nG1 X6 F600\nM5\nG0 X30\n"));
+    ASSERT_TRUE(WaitUntil([&] {
+        const double x = machine->GetCurrentPosition()[AxisX];
+        return machine->Planner().State().inWaitLoop.load() && machine->Planner().State().lastOutPos[AxisX] > 5.999 &&
+               x > 1.0;
+    })) << "the program waits at M5 while the cut runs";
+    ASSERT_LT(machine->GetCurrentPosition()[AxisX], 4.0);
+    ASSERT_TRUE((Emulator().GetSnapshot().outputs >> spindleBit) & 1u) << "the torch burns";
+    Emulator().SetInput(ArcBit, false);
+    ASSERT_TRUE(WaitManualIdle());
+    EXPECT_EQ(runner.lastError.load(), -107);
+    EXPECT_LT(machine->GetCurrentPosition()[AxisX], 5.0) << "stopped during the cut, and no further move";
+    EXPECT_TRUE(machine->GetOutput(SafetySignal::SpindleForwardOut)) << "the torch is left to its logic";
+}
+
 // M46 switches the module's height control on with the set voltage (divided down to the
 // module's input) and the Z limits in steps; M47 switches it off. In automatic voltage mode
 // (the hold flag) the module settles on the voltage it finds, and M47 reads that back into

@@ -367,6 +367,9 @@ TEST_F(SafetyStateMachineTest, AStallClearsTheHomedStateOnceFromEitherThread)
     for (const bool onWorker : {true, false}) {
         view.SetFlag(HomedFlag);
         host_.InternalSetOutput(HomedOut, true, false);
+        // On at the module before the stall (else the check below could see the module
+        // before this change reached it).
+        ASSERT_TRUE(ModuleOutput(HomedOut));
         host_.TakeWritten();
         host_.commands.clear();
         host_.onWorker = onWorker;

@@ -248,6 +248,9 @@ protected:
     bool ModuleOutput(int signal)
     {
         const uint32_t mask = uint32_t{1} << SafetyOutputPins.at(signal).second;
+        // Everything sent so far reaches the module first: an earlier change still on its
+        // way could otherwise land after the check saw the value it waits for.
+        computer_.Driver().Flush(module_->GetModuleId(), true);
         const bool wanted = host_.GetOutput(signal);
         WaitUntilTrue([&] { return ((tarvik_.Emulator().GetSnapshot().outputs & mask) != 0) == wanted; },
                       std::chrono::milliseconds(2000));

@@ -119,3 +119,26 @@ TEST_F(RunFromChoiceTest, ApplyStoresTheSettingsWritesTheSafeZLevelAndSetsTheFee
     EXPECT_EQ(GetFeedOrDefault(), 750.0);
     EXPECT_NE(root_.Read("ParameterTable.txt").find("SafeZLevel=0.0\r\n"), std::string::npos);
 }
+
+TEST_F(RunFromChoiceTest, AFieldWithoutANumberKeepsTheSafeZLevel)
+{
+    struct Case {
+        const char* name;
+        std::optional<double> field;
+        bool taken;
+        double stored;
+    };
+    const Case cases[] = {
+        {"emptied field", std::nullopt, false, 12.5},
+        {"zero typed", 0.0, true, 0.0},
+        {"negative level", -3.5, true, -3.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RunFromChoice choice;
+        EXPECT_EQ(choice.TakeSafeZ(c.field), c.taken);
+        choice.Apply();
+        EXPECT_EQ(TheMachineConfig.SafeZLevel, c.stored);
+        TheMachineConfig.SafeZLevel = 12.5;
+    }
+}

@@ -3,12 +3,16 @@
 // namespace of its own behind a veth pair; the window's driver opens only the test's ends.
 // The operator names and connects both, and "Save" runs the e-stop test on the levels the
 // test hands the running controller program; the two files written equal the golden ones
-// of the same road on the in-memory wire. Needs root (CI runs as root); skipped, with the
+// of the same road on the in-memory wire. Identify makes the controller program blink (the
+// NOPs it counts in its state file), a cancelled e-stop test leaves both files as they were,
+// and "Update" flashes an image into the handwheel program through the window. Needs root (CI runs as root); skipped, with the
 // reason, without it. The namespaces, the pairs and the processes are removed at the end.
 #include "core/GeneralConfig.h"
 #include "driver/src/CorvaDriver.h"
 #include "hwsetup/EstopTestDialog.h"
 #include "hwsetup/HardwareDialog.h"
+#include "hwsetup/PodUpdate.h"
+#include "hwsetupmodel/FirmwareFile.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
 #include "motion/RealMachine.h"
@@ -19,11 +23,14 @@
 #include "FrameFixture.h"
 #include "HardwareDialogSteps.h"
 #include "InstalledDriver.h"
+#include "ScopedEnv.h"
 #include "TempDir.h"
 #include "VethPair.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -50,8 +57,10 @@ protected:
         ASSERT_TRUE(wheelPair_->MoveSecondToNamespace(FormatMac(WheelMac)));
         controller_ = std::make_unique<EmulatorProcess>(
             controllerPair_->Namespace(), controllerPair_->Second(), "lonvek2",
-            std::vector<std::string>{"--control-file", Control(), "--resting-inputs", "2"});
-        wheel_ = std::make_unique<EmulatorProcess>(wheelPair_->Namespace(), wheelPair_->Second(), "zemt3");
+            std::vector<std::string>{"--control-file", Control(), "--resting-inputs", "2", "--state-file",
+                                     State("controller")});
+        wheel_ = std::make_unique<EmulatorProcess>(wheelPair_->Namespace(), wheelPair_->Second(), "zemt3",
+                                                   std::vector<std::string>{"--state-file", State("wheel")});
         ASSERT_TRUE(controller_->Started() && wheel_->Started());
         port_ = std::make_unique<ChosenCardsPort>(std::set<std::string>{controllerPair_->First(), wheelPair_->First()});
         installed_ = std::make_unique<InstalledDriver>(*port_);
@@ -75,6 +84,16 @@ protected:
     }
     std::string Control() const { return (files_.Path() / "control.txt").string(); }
     void Tell(const std::string& line) const { std::ofstream(Control(), std::ios::app) << line << '\n'; }
+    std::string State(const std::string& module) const { return (files_.Path() / (module + ".state")).string(); }
+    // The rest of the line of the module's state file that begins with the word.
+    std::string StateLine(const std::string& module, const std::string& word) const
+    {
+        std::ifstream in(State(module));
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(word + " ", 0) == 0) return line.substr(word.size() + 1);
+        return {};
+    }
+    long long Nops() const { return std::atoll(StateLine("controller", "nops").c_str()); }
 
     TempDir files_;
     std::unique_ptr<VethPair> controllerPair_;
@@ -111,6 +130,114 @@ TEST_F(HardwareDialogVethTest, NameConnectAndSaveAfterTheEstopTest)
     EXPECT_EQ(Normalised("MappingTable.txt"), Golden("MappingTable.txt"));
     EXPECT_EQ(Normalised("ParameterTable.txt"), Golden("ParameterTable.txt"));
     EXPECT_EQ(ActiveBackEnd.load(), static_cast<BackEnd*>(frame->GetRealMachine()));
+}
+
+TEST_F(HardwareDialogVethTest, IdentifyMakesTheProgramBlinkWhileItsBoxStands)
+{
+    Configure(nullptr);
+    DialogOperator op;
+    long long nopsAtOpen = -1;
+    long long nopsAtClose = -1;
+    std::deque<DialogOperator::Step>& steps = op.steps;
+    steps.push_back(SelectLine("ID_LISTBOX1", LineStarting("Lonvek2")));
+    steps.push_back(ClickButton("ID_BUTTON3", [](wxDialog& d) { return d.GetTitle() == "Identify Module"; }));
+    steps.push_back(DialogOperator::Do([&](wxDialog&) { nopsAtOpen = Nops(); }));
+    // The program rewrites its state file every 100 ms: wait for five blinks in it.
+    steps.push_back({[&](wxDialog&) { return Nops() >= nopsAtOpen + 5; }});
+    steps.push_back(DialogOperator::Do([&](wxDialog&) { nopsAtClose = Nops(); }));
+    steps.push_back(DialogOperator::ClosingClick(OkButton));
+    steps.push_back(DialogOperator::ClosingClick(CancelButton));
+    OpenHardwareMenu();
+
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    EXPECT_GE(nopsAtClose - nopsAtOpen, 5);
+    // The box is gone, and with it the blinking.
+    const long long afterClose = Nops();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+    while (std::chrono::steady_clock::now() < until) wxMilliSleep(50);
+    EXPECT_LE(Nops() - afterClose, 1);
+}
+
+TEST_F(HardwareDialogVethTest, CancelInTheEstopTestLeavesTheFilesAsTheyWere)
+{
+    // The machine was configured with another controller, running in a third namespace;
+    // the operator puts the new one in its place, and cancels the safety test.
+    const MacAddress oldControllerMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x23}};
+    VethPair oldPair("ho");
+    ASSERT_TRUE(oldPair.Available()) << oldPair.SkipReason();
+    ASSERT_TRUE(oldPair.MoveSecondToNamespace(FormatMac(oldControllerMac)));
+    EmulatorProcess oldController(oldPair.Namespace(), oldPair.Second(), "tarvik");
+    ASSERT_TRUE(oldController.Started());
+    installed_.reset();
+    port_ = std::make_unique<ChosenCardsPort>(
+        std::set<std::string>{controllerPair_->First(), wheelPair_->First(), oldPair.First()});
+    installed_ = std::make_unique<InstalledDriver>(*port_);
+    bool found = false;
+    for (int attempt = 0; attempt < 50 && !found; ++attempt)
+        found = installed_->Driver().SearchModule(oldControllerMac) != 0;
+    ASSERT_TRUE(found) << "the old controller does not answer";
+    Configure(&oldControllerMac);
+    const std::string parameters = root_.Read("ParameterTable.txt");
+    const std::string mapping = root_.Read("MappingTable.txt");
+    DialogOperator op;
+    int estopPhases = 0;
+    op.onOpen = [&](wxDialog& d) {
+        if (dynamic_cast<EstopTestDialog*>(&d)) ++estopPhases;
+    };
+    // "Disconnect module": OK.
+    op.boxAnswers = {wxID_OK};
+    std::deque<DialogOperator::Step>& steps = op.steps;
+    AddReplaceControllerAndCancelTheTest(steps);
+    OpenHardwareMenu();
+
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    EXPECT_EQ(estopPhases, 1);
+    EXPECT_EQ(root_.Read("ParameterTable.txt"), parameters);
+    EXPECT_EQ(root_.Read("MappingTable.txt"), mapping);
+    EXPECT_EQ(TheGeneralConfig.DemoMode.Get(), 2);
+    EXPECT_EQ(TheGeneralConfig.ControllerAdr.Get(), oldControllerMac.ToText());
+    if (frame) CloseFrame();
+    installed_.reset();
+}
+
+TEST_F(HardwareDialogVethTest, UpdateFlashesTheImageIntoTheProgram)
+{
+    Configure(nullptr);
+    // A patterned image behind its CRC, in the update folder of the resources.
+    std::string bytes(FirmwareFileBytes, '\0');
+    for (size_t i = FirmwareImageOffset; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 29 + (i >> 8));
+    const uint32_t crc =
+        UpdateCrc32(0, reinterpret_cast<const uint8_t*>(bytes.data()) + FirmwareImageOffset, FirmwareImageBytes);
+    for (int i = 0; i < 4; ++i) bytes[i] = static_cast<char>(crc >> (8 * i));
+    TempDir resources;
+    resources.Write("update/NetZemt3 Talvesk V135.rom", bytes);
+    std::unique_ptr<ScopedEnv> env;
+
+    DialogOperator op;
+    // The warning (Yes) and the success (OK).
+    op.boxAnswers = {wxID_YES, wxID_OK};
+    std::deque<DialogOperator::Step>& steps = op.steps;
+    steps.push_back(DialogOperator::Do([&](wxDialog&) {
+        env = std::make_unique<ScopedEnv>("CORVANTO_RESOURCES", resources.Path().string());
+    }));
+    steps.push_back(SelectLine("ID_LISTBOX1", LineStarting("NetZemt3")));
+    steps.push_back(ClickButton("ID_BUTTON8", [](wxDialog& d) { return dynamic_cast<PodUpdate*>(&d) != nullptr; }));
+    steps.push_back(ClickButton("ID_BUTTON2", [&](wxDialog&) { return op.boxes.size() >= 1; }));
+    steps.push_back({[&](wxDialog&) { return op.boxes.size() >= 2; }});
+    steps.push_back({[&](wxDialog& d) { return dynamic_cast<HardwareDialog*>(&d) != nullptr; }});
+    steps.push_back(DialogOperator::Do([&](wxDialog&) { env.reset(); }));
+    steps.push_back(DialogOperator::ClosingClick(CancelButton));
+    OpenHardwareMenu();
+
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    ASSERT_EQ(op.boxes.size(), 2U);
+    EXPECT_EQ(op.boxes[1].caption, "Update successful");
+    char expected[32];
+    std::snprintf(expected, sizeof expected, "1 0x%08X", crc);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (StateLine("wheel", "firmware") != expected && std::chrono::steady_clock::now() < deadline)
+        wxMilliSleep(50);
+    EXPECT_EQ(StateLine("wheel", "firmware"), expected);
 }
 
 } // namespace

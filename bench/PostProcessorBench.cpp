@@ -1,0 +1,256 @@
+// The post-processor's collection and joining of a large drawing against reading it:
+// 100,000 entities (lines and arcs) forming 10,000 contours of ten pieces, the pieces
+// shuffled and half of the lines drawn the other way, all on one layer. Timed:
+// - the entity calls (AddLine, AddArc) and CloseAndJoin, from the drawing held in memory;
+// - the read floor: dxflib reading the same drawing from its DXF file into an adapter
+//   that does nothing.
+// The two run in turns (--rounds N, default 7) and the ratio of the medians is printed
+// (target at most 1). Then the collection alone at 1,000, 10,000 and 100,000 entities:
+// growth no faster than n log n, the 100,000 run within 15 times the 10,000 run.
+// The result is checked: the 10,000 contours come out as 10,000 valid segments.
+//   build/release/bench/PostProcessorBench [--rounds N]
+
+#include "import/PostProcessor.h"
+
+#include "BenchTiming.h"
+
+#include <dxflib/dl_creationadapter.h>
+#include <dxflib/dl_dxf.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int PiecesPerContour = 10;
+
+// One entity of the drawing as read back from its file.
+struct Entity {
+    bool arc = false;
+    PPLineData line{0, 0, 0, 0, 0, 0};
+    PPArcData arcData{0, 0, 0, 0, 0, 0};
+};
+
+// Writes a DXF file of `contours` contours: each a walk of ten pieces, one in five an arc
+// (counter-clockwise as DXF keeps them), the pieces shuffled and half of the lines reversed.
+void WriteDrawing(const fs::path& file, int contours, unsigned seed)
+{
+    std::mt19937 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<std::string> entities;
+    char buf[512];
+    for (int c = 0; c < contours; ++c) {
+        double x = std::round(unit(rng) * 2.0e9) / 1.0e6; // 0..2000 mm, micrometre steps
+        double y = std::round(unit(rng) * 2.0e9) / 1.0e6;
+        for (int p = 0; p < PiecesPerContour; ++p) {
+            // Every piece moves on in +X, so that a contour never comes back to a point.
+            if (rng() % 5 == 0) {
+                // A quarter circle starting here, either way round, that ends further in +X.
+                const double r = 2.0 + std::floor(unit(rng) * 3.0);
+                int quadrant = 0;
+                bool reversed = false;
+                do {
+                    quadrant = static_cast<int>(rng() % 4);
+                    reversed = rng() % 2;
+                } while (reversed ? quadrant > 1 : quadrant < 2);
+                const double a1 = 90.0 * quadrant;
+                const double a2 = a1 + 90.0;
+                double cx;
+                double cy;
+                double ex;
+                double ey;
+                // Ends on the axes of the centre: exact in decimal.
+                const double sx[4] = {r, 0, -r, 0};
+                const double sy[4] = {0, r, 0, -r};
+                const int s = reversed ? (quadrant + 1) % 4 : quadrant;
+                const int e = reversed ? quadrant : (quadrant + 1) % 4;
+                cx = x - sx[s];
+                cy = y - sy[s];
+                ex = cx + sx[e];
+                ey = cy + sy[e];
+                std::snprintf(buf, sizeof buf, "0\nARC\n8\n0\n10\n%.6f\n20\n%.6f\n30\n0.0\n40\n%.6f\n50\n%.6f\n51\n%.6f\n",
+                              cx, cy, r, a1, a2);
+                x = ex;
+                y = ey;
+            } else {
+                const double ex = x + std::round((0.5 + unit(rng) * 4.5) * 1.0e6) / 1.0e6;
+                const double ey = y + std::round((unit(rng) - 0.5) * 1.0e7) / 1.0e6;
+                if (rng() % 2)
+                    std::snprintf(buf, sizeof buf,
+                                  "0\nLINE\n8\n0\n10\n%.6f\n20\n%.6f\n30\n0.0\n11\n%.6f\n21\n%.6f\n31\n0.0\n", ex, ey, x, y);
+                else
+                    std::snprintf(buf, sizeof buf,
+                                  "0\nLINE\n8\n0\n10\n%.6f\n20\n%.6f\n30\n0.0\n11\n%.6f\n21\n%.6f\n31\n0.0\n", x, y, ex, ey);
+                x = ex;
+                y = ey;
+            }
+            entities.emplace_back(buf);
+        }
+    }
+    std::shuffle(entities.begin(), entities.end(), rng);
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << "0\nSECTION\n2\nENTITIES\n";
+    for (const std::string& e : entities) out << e;
+    out << "0\nENDSEC\n0\nEOF\n";
+}
+
+// Keeps what the reader delivers, to feed the post-processor the same drawing.
+class Collector : public DL_CreationAdapter {
+public:
+    std::vector<Entity> entities;
+    void addLine(const DL_LineData& d) override
+    {
+        Entity e;
+        e.line = PPLineData(d.x1, d.y1, d.z1, d.x2, d.y2, d.z2);
+        entities.push_back(e);
+    }
+    void addArc(const DL_ArcData& d) override
+    {
+        Entity e;
+        e.arc = true;
+        e.arcData = PPArcData(d.cx, d.cy, d.cz, d.radius, d.angle1, d.angle2);
+        entities.push_back(e);
+    }
+};
+
+std::vector<Entity> ReadBack(const fs::path& file)
+{
+    Collector collector;
+    DL_Dxf dxf;
+    if (!dxf.in(file.string(), &collector)) {
+        std::fprintf(stderr, "dxflib could not read %s\n", file.c_str());
+        std::exit(1);
+    }
+    return std::move(collector.entities);
+}
+
+// The entity calls and the joining into a fresh post-processor.
+void Collect(const std::vector<Entity>& drawing, PostProcessor& pp)
+{
+    for (const Entity& e : drawing) {
+        if (e.arc)
+            pp.AddArc(e.arcData, "0", false);
+        else
+            pp.AddLine(e.line, "0");
+    }
+    pp.CloseAndJoin();
+}
+
+// Seconds of the entity calls and of CloseAndJoin; the post-processor is made and
+// destroyed outside the clock.
+struct Times {
+    double entities = 0.0;
+    double join = 0.0;
+    double Total() const { return entities + join; }
+};
+
+Times TimeCollect(const std::vector<Entity>& drawing)
+{
+    auto pp = std::make_unique<PostProcessor>();
+    Times t;
+    t.entities = Seconds([&] {
+        for (const Entity& e : drawing) {
+            if (e.arc)
+                pp->AddArc(e.arcData, "0", false);
+            else
+                pp->AddLine(e.line, "0");
+        }
+    });
+    t.join = Seconds([&] { pp->CloseAndJoin(); });
+    return t;
+}
+
+int ValidSegments(const std::vector<Entity>& drawing)
+{
+    PostProcessor pp;
+    Collect(drawing, pp);
+    int valid = 0;
+    for (const PPSegment& seg : pp.Layers[0].Segments) valid += seg.Valid ? 1 : 0;
+    return valid;
+}
+
+void ReadFloor(const fs::path& file)
+{
+    DL_CreationAdapter nothing;
+    DL_Dxf dxf;
+    dxf.in(file.string(), &nothing);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    int rounds = 7;
+    for (int i = 1; i + 1 < argc; i += 2)
+        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
+
+    std::string tmpl = (fs::temp_directory_path() / "corvanto-ppbench-XXXXXX").string();
+    if (!::mkdtemp(tmpl.data())) return 1;
+    const fs::path dir = tmpl;
+
+    const int sizes[] = {100, 1000, 10000};
+    std::vector<fs::path> files;
+    std::vector<std::vector<Entity>> drawings;
+    for (int contours : sizes) {
+        files.push_back(dir / ("drawing" + std::to_string(contours) + ".dxf"));
+        WriteDrawing(files.back(), contours, 4711u + static_cast<unsigned>(contours));
+        drawings.push_back(ReadBack(files.back()));
+        const int valid = ValidSegments(drawings.back());
+        if (static_cast<int>(drawings.back().size()) != contours * PiecesPerContour || valid != contours) {
+            std::fprintf(stderr, "%d contours: read %zu entities, joined into %d segments\n", contours,
+                         drawings.back().size(), valid);
+            return 1;
+        }
+    }
+
+    // The full drawing against its read floor, in turns.
+    std::vector<double> collect;
+    std::vector<double> entityPart;
+    std::vector<double> floor;
+    for (int r = 0; r < rounds; ++r) {
+        const Times t = TimeCollect(drawings[2]);
+        collect.push_back(t.Total());
+        entityPart.push_back(t.entities);
+        floor.push_back(Seconds([&] { ReadFloor(files[2]); }));
+    }
+    const double collectMs = Median(collect) * 1e3;
+    const double floorMs = Median(floor) * 1e3;
+    std::printf("drawing: %zu entities, %d contours, %ju bytes of DXF\n", drawings[2].size(), sizes[2],
+                static_cast<std::uintmax_t>(fs::file_size(files[2])));
+    std::printf("collect_and_join_ms %.1f (entity calls %.1f)\n", collectMs, Median(entityPart) * 1e3);
+    std::printf("dxflib_read_floor_ms %.1f\n", floorMs);
+    std::printf("collect_over_read %.3f (target at most 1)\n", collectMs / floorMs);
+
+    // Growth: the smaller drawings, each median of as many rounds.
+    double ms[3] = {0, 0, 0};
+    for (int s = 0; s < 3; ++s) {
+        std::vector<double> t;
+        std::vector<double> e;
+        for (int r = 0; r < rounds; ++r) {
+            const Times times = TimeCollect(drawings[static_cast<std::size_t>(s)]);
+            t.push_back(times.Total());
+            e.push_back(times.entities);
+        }
+        ms[s] = Median(t) * 1e3;
+        std::printf("entities %d: %.3f ms (%.3f us per entity; entity calls %.3f ms)\n", sizes[s] * PiecesPerContour,
+                    ms[s], ms[s] * 1e3 / (sizes[s] * PiecesPerContour), Median(e) * 1e3);
+    }
+    std::printf("growth_10k_over_1k %.2f\n", ms[1] / ms[0]);
+    std::printf("growth_100k_over_10k %.2f (target at most 15)\n", ms[2] / ms[1]);
+
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+    return 0;
+}

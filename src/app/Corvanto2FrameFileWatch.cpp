@@ -1,0 +1,127 @@
+// The main window's watched folder: the folder watch's thread hands complete files over
+// as batches, which the GUI thread gives to the engine of the modes (FileWatch) with the
+// window's question box, program load and running check. While a program loads, the
+// batches wait for the load's end.
+#include "app/Corvanto2Frame.h"
+
+#include "app/LoadInputGuard.h"
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "core/OperatorMessage.h"
+#include "platform/FolderWatch.h"
+#include "runctl/FileWatch.h"
+
+#include <wx/app.h>
+
+#include <filesystem>
+#include <memory>
+#include <system_error>
+
+namespace {
+
+constexpr int32_t LogWatch = 19;
+
+FileWatch::Change ChangeOf(FolderWatch::Change change)
+{
+    switch (change) {
+    case FolderWatch::Change::Created: return FileWatch::Change::Created;
+    case FolderWatch::Change::Written: return FileWatch::Change::Saved;
+    case FolderWatch::Change::MovedIn: return FileWatch::Change::RenamedIn;
+    }
+    return FileWatch::Change::Saved;
+}
+
+} // namespace
+
+void Corvanto2Frame::StartFileWatcher()
+{
+    if (fileWatch_ || IsBeingDeleted()) return;
+    FileWatch::Callbacks c;
+    c.mode = [] { return TheGeneralConfig.WatchFileMode.Get(); };
+    c.running = [this] { return IsMachineRunning(); };
+    c.ask = [this](const std::string& caption, const std::string& text) {
+        SuspendInputDevices();
+        const bool yes = AskOperator({caption, text});
+        ResumeInputDevices();
+        return yes;
+    };
+    c.load = [this](const std::string& path) { LoadNcFile(path, std::string()); };
+    c.import = [this](const std::string& path) { ImportDrawing(path); };
+    c.watch = [this](const std::string& folder) {
+        std::string error;
+        if (folderWatch_->Watch(folder, &error)) return true;
+        LogMessage(LogWatch, "FileWatch: %s cannot be watched: %s", folder.c_str(), error.c_str());
+        return false;
+    };
+    c.list = &FileWatch::ListSpoolFiles;
+    c.remove = [](const std::string& path, std::string& reason) {
+        std::error_code error;
+        if (std::filesystem::remove(path, error)) return true;
+        reason = error ? error.message() : std::string("it is not there");
+        return false;
+    };
+    c.tell = [](const std::string& caption, const std::string& text) { ShowOperatorMessage({caption, text}); };
+    fileWatch_ = std::make_unique<FileWatch>(std::move(c));
+    // The watch's thread passes each batch to the GUI thread; the destructor ends the
+    // thread before the window goes.
+    folderWatch_ = std::make_unique<FolderWatch>([this](std::vector<FolderWatch::Event>&& batch) {
+        auto shared = std::make_shared<std::vector<FolderWatch::Event>>(std::move(batch));
+        CallAfter([this, shared] {
+            for (const FolderWatch::Event& e : *shared)
+                watchEvents_.emplace_back(static_cast<int>(ChangeOf(e.change)), e.path);
+            OnFolderEvents();
+        });
+    });
+    watchRetryTimer_.SetOwner(this);
+    watchRetryTimer_.Bind(wxEVT_TIMER, &Corvanto2Frame::OnWatchRetryTimer, this);
+    fileWatch_->Start(TheGeneralConfig.WatchFileDir.Get());
+}
+
+void Corvanto2Frame::OnFolderEvents()
+{
+    if (!fileWatch_ || closeState_ >= Closing) return;
+    // A program load processes events while it builds its preview: what would load or
+    // ask waits for its end.
+    if (LoadInputGuard::IsLoading()) {
+        if (!watchRetryTimer_.IsRunning()) watchRetryTimer_.StartOnce(PollMilliseconds);
+        return;
+    }
+    std::vector<std::pair<int, std::string>> events;
+    events.swap(watchEvents_);
+    for (const auto& [change, path] : events) {
+        LogMessage(LogWatch, "FileWatch: event %d %s", change, path.c_str());
+        fileWatch_->OnEvent(static_cast<FileWatch::Change>(change), path);
+    }
+}
+
+void Corvanto2Frame::OnWatchRetryTimer(wxTimerEvent&) { OnFolderEvents(); }
+
+void Corvanto2Frame::SetWatchDir(const std::string& path)
+{
+    if (fileWatch_) fileWatch_->SetWatchDir(path, true);
+}
+
+void Corvanto2Frame::WatchLoadedFile(const std::string& program, const std::string& drawing)
+{
+    if (fileWatch_) fileWatch_->WatchLoadedFile(program, drawing);
+}
+
+void Corvanto2Frame::SetTeachIn(bool on)
+{
+    if (fileWatch_) fileWatch_->SetTeachIn(on);
+}
+
+bool Corvanto2Frame::IsDropFilePending() const { return fileWatch_ && fileWatch_->IsDropFilePending(); }
+
+void Corvanto2Frame::ProcessDropFile()
+{
+    if (fileWatch_ && !LoadInputGuard::IsLoading()) fileWatch_->ProcessDropFile();
+}
+
+bool Corvanto2Frame::TakeNextDropFile(std::string& next) { return fileWatch_ && fileWatch_->TakeNextDropFile(next); }
+
+void Corvanto2Frame::ImportDrawing(const std::string& path)
+{
+    LogMessage(LogWatch, "ImportDrawing %s", path.c_str());
+    ReportUnavailable("ImportDrawing", "drawing import filters");
+}

@@ -1,0 +1,217 @@
+#include "runctl/FileWatch.h"
+
+#include "core/Language.h"
+#include "core/Logging.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+constexpr int32_t LogWatch = 19;
+
+std::string Replace(std::string text, const std::string& value)
+{
+    const size_t at = text.find("%s");
+    if (at != std::string::npos) text.replace(at, 2, value);
+    return text;
+}
+
+bool IsRegularFile(const std::string& path)
+{
+    std::error_code error;
+    return std::filesystem::is_regular_file(path, error);
+}
+
+std::string NameOf(const std::string& path)
+{
+    const size_t at = path.find_last_of("/\\");
+    return at == std::string::npos ? path : path.substr(at + 1);
+}
+
+} // namespace
+
+FileWatch::FileWatch(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
+
+std::string FileWatch::FolderOf(const std::string& path)
+{
+    const size_t at = path.find_last_of("/\\");
+    if (at == std::string::npos) return {};
+    // The root folder is "/" itself.
+    return at == 0 ? path.substr(0, 1) : path.substr(0, at);
+}
+
+std::vector<std::string> FileWatch::ListSpoolFiles(const std::string& folder)
+{
+    std::vector<std::string> names;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+        const std::string name = it->path().filename().string();
+        std::error_code typeError;
+        if (name.empty() || name[0] == '.' || !it->is_regular_file(typeError)) continue;
+        names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+void FileWatch::Start(const std::string& configuredPath)
+{
+    if (started_) return;
+    started_ = true;
+    dropFilePending_ = watchDialogOpen_ = watchingDrawing_ = ignoreNextEvent_ = false;
+    watchDir_.clear();
+    watchedFile_.clear();
+    SetWatchDir(configuredPath, true);
+}
+
+void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
+{
+    if (!started_ || path.empty()) return;
+    const std::string folder = FolderOf(path);
+    if (folder.empty() || !callbacks_.watch || !callbacks_.watch(folder)) {
+        LogMessage(LogWatch, "FileWatch: %s is not watched, %s stays", path.c_str(), watchDir_.c_str());
+        return;
+    }
+    watchDir_ = folder;
+    if (!fromSettings) return;
+    spoolStopped_ = false;
+    // A spool's files present already are taken as if just dropped.
+    if (Mode() == ModeSpool) FindFirstDropFile();
+}
+
+void FileWatch::WatchLoadedFile(const std::string& program, const std::string& drawing)
+{
+    if (!started_) return;
+    loadedProgram_ = program;
+    watchingDrawing_ = !drawing.empty();
+    watchedFile_ = watchingDrawing_ ? drawing : program;
+    // The spool keeps its folder whatever is loaded.
+    if (Mode() != ModeSpool) SetWatchDir(watchedFile_, false);
+}
+
+bool FileWatch::Ask(const std::string& caption, const std::string& text)
+{
+    if (!callbacks_.ask) return false;
+    // Events that come while the question stands are dropped, not queued.
+    watchDialogOpen_ = true;
+    const bool yes = callbacks_.ask(Translate(caption), Translate(text));
+    watchDialogOpen_ = false;
+    return yes;
+}
+
+void FileWatch::OnEvent(Change change, const std::string& path)
+{
+    const int mode = Mode();
+    if (mode == ModeNever || watchDialogOpen_ || !started_) return;
+    if (ignoreNextEvent_) {
+        ignoreNextEvent_ = false;
+        return;
+    }
+    if ((mode == ModeAskSame || mode == ModeAlways) && path == watchedFile_) {
+        OnWatchedFileSaved();
+        return;
+    }
+    // A file rewritten in place is no new file.
+    if (change == Change::Saved) return;
+    // Nor is one that went again before its event came, or a hidden one (an editor's
+    // temporary file).
+    if (NameOf(path).starts_with('.') || !IsRegularFile(path)) return;
+    OnNewFile(path);
+}
+
+void FileWatch::OnWatchedFileSaved()
+{
+    if (callbacks_.running && callbacks_.running()) return;
+    const int mode = Mode();
+    // Copied: the load registers the program again.
+    const std::string file = watchedFile_;
+    if (!watchingDrawing_) {
+        if (mode == ModeAlways ||
+            Ask("File change notification", "The currently loaded NC-File was changed.\n Do you want to reload it?")) {
+            LogMessage(LogWatch, "FileWatch: reloading %s", file.c_str());
+            if (callbacks_.load) callbacks_.load(file);
+        }
+        return;
+    }
+    if (mode == ModeAlways) return;
+    if (Ask("File change notification",
+            "The original drawing was changed. You want to start the\nimport again discarding the currently loaded "
+            "NC-File?")) {
+        LogMessage(LogWatch, "FileWatch: importing %s again", file.c_str());
+        if (callbacks_.import) callbacks_.import(file);
+    }
+}
+
+void FileWatch::OnNewFile(const std::string& path)
+{
+    if (callbacks_.running && callbacks_.running()) return;
+    const int mode = Mode();
+    if (mode == ModeSpool) {
+        // A spool file loaded and not yet run is run first; the next one follows it.
+        if (!spoolStopped_ && (spoolFile_.empty() || spoolFile_ != loadedProgram_)) FindFirstDropFile();
+        return;
+    }
+    if ((mode != ModeAskNew && mode != ModeAlways) || path == watchedFile_) return;
+    if (mode == ModeAskNew && !Ask("New NC-File received", Replace(Translate("A new file was found:\n%s\nDo you want to load it?"), path)))
+        return;
+    LogMessage(LogWatch, "FileWatch: loading the new file %s", path.c_str());
+    if (callbacks_.load) callbacks_.load(path);
+}
+
+std::string FileWatch::SpoolPath(const std::string& name) const
+{
+    return watchDir_ == "/" ? watchDir_ + name : watchDir_ + "/" + name;
+}
+
+bool FileWatch::FindFirstDropFile()
+{
+    dropFilePending_ = false;
+    if (watchDir_.empty() || spoolStopped_ || !callbacks_.list) return false;
+    const std::vector<std::string> names = callbacks_.list(watchDir_);
+    if (names.empty()) return false;
+    spoolFile_ = SpoolPath(names.front());
+    dropFilePending_ = true;
+    return true;
+}
+
+void FileWatch::ProcessDropFile()
+{
+    if (!dropFilePending_) return;
+    dropFilePending_ = false;
+    // A file that went before the idle step is skipped.
+    if (!IsRegularFile(spoolFile_)) return;
+    LogMessage(LogWatch, "FileWatch: spooling %s", spoolFile_.c_str());
+    const std::string file = spoolFile_;
+    if (callbacks_.load) callbacks_.load(file);
+}
+
+bool FileWatch::TakeNextDropFile(std::string& next)
+{
+    if (Mode() != ModeSpool || watchDir_.empty() || spoolStopped_) return false;
+    // Only what the spool loaded itself goes, and only the very file.
+    if (!spoolFile_.empty() && spoolFile_ == loadedProgram_) {
+        std::string reason;
+        if (callbacks_.remove && !callbacks_.remove(spoolFile_, reason)) {
+            LogMessage(LogWatch, "FileWatch: %s cannot be deleted (%s); the spool stops", spoolFile_.c_str(),
+                       reason.c_str());
+            spoolStopped_ = true;
+            if (callbacks_.tell)
+                callbacks_.tell(Translate("Spool mode"),
+                                Replace(Translate("The spool file %s could not be deleted"), spoolFile_) + ": " +
+                                    reason + "\n" + Translate("The spool is stopped until the watch folder is set again."));
+            spoolFile_.clear();
+            return false;
+        }
+        spoolFile_.clear();
+    }
+    const bool found = FindFirstDropFile();
+    // The caller loads it now, not the idle step.
+    dropFilePending_ = false;
+    if (found) {
+        next = spoolFile_;
+        LogMessage(LogWatch, "FileWatch: next spool file %s", next.c_str());
+    }
+    return found;
+}

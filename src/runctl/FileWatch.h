@@ -1,0 +1,118 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+// What the main window does with files written into its watched folder, by the general
+// setting "WatchFileMode" (read at every use):
+//
+//   0 never                         nothing
+//   1 ask if same file is modified  a save of the loaded program: ask, then reload it; of
+//                                   the drawing it was converted from: ask, then import
+//                                   the drawing again
+//   2 ask for any new file          a new file: ask, then load it
+//   3 always without asking         a save of the loaded program: reload it (a changed
+//                                   drawing does nothing); a new file: load it
+//   4 spool mode                    the watch folder is a spool: its first file is loaded
+//                                   (at the application's idle step), and once its run has
+//                                   completed it is deleted and the next one is loaded,
+//                                   until the folder is empty
+//
+// Events come complete from the folder watch: a file counts once its writer closed it or
+// once it was renamed into the folder, so one save acts once, also a save that renames a
+// temporary file onto the program. Every question, load, import, listing and deletion
+// goes through the callbacks the window installs; `running` asks whether the machine runs
+// (and tells the operator so when it does), which refuses the event.
+//
+// The folder watched is the configured one at start and after the machine configuration
+// was confirmed; outside spool mode it then follows the folder of each loaded program (or
+// of its drawing). In spool mode a program loaded by hand moves neither the watch nor the
+// spool, and only a file the spool loaded itself is deleted, by its exact path, once its
+// run completed. A spool file that cannot be deleted stops the spool with a message
+// naming it; the spool starts again when the watch is next set from the settings.
+//
+// GUI thread only.
+class FileWatch {
+public:
+    enum Mode { ModeNever = 0, ModeAskSame = 1, ModeAskNew = 2, ModeAlways = 3, ModeSpool = 4 };
+    enum class Change {
+        Created,   // a new file, written and closed
+        Saved,     // a file that was there, written again and closed
+        RenamedIn, // a file renamed into the folder (or over one of its files)
+    };
+
+    struct Callbacks {
+        std::function<int()> mode;
+        // True when the machine runs; it has told the operator so.
+        std::function<bool()> running;
+        // A yes/no question (caption, text, both translated); true for Yes.
+        std::function<bool(const std::string&, const std::string&)> ask;
+        std::function<void(const std::string&)> load;
+        std::function<void(const std::string&)> import;
+        // Makes the folder the one the system watches; false (previous watch kept) when
+        // it cannot be watched.
+        std::function<bool(const std::string&)> watch;
+        // The names of the folder's plain, visible files, in spool order; empty when
+        // there are none or the folder cannot be read.
+        std::function<std::vector<std::string>(const std::string&)> list;
+        // Deletes a file; false with the reason when it could not.
+        std::function<bool(const std::string&, std::string&)> remove;
+        // A message to the operator (caption, text, both translated).
+        std::function<void(const std::string&, const std::string&)> tell;
+    };
+
+    explicit FileWatch(Callbacks callbacks);
+
+    // The folder a watch path stands for: its text before the last separator ('/' or
+    // '\'), so "a/b/" and "a\b\" are folder b itself and "a/b" is folder a. Empty when
+    // the path holds no separator.
+    static std::string FolderOf(const std::string& path);
+    // The plain, visible files of a folder sorted by name (the spool order).
+    static std::vector<std::string> ListSpoolFiles(const std::string& folder);
+
+    // Begins watching, once: the folder of `configuredPath` ("WatchFileDir").
+    void Start(const std::string& configuredPath);
+    bool IsStarted() const { return started_; }
+    // Makes the folder of the path the watched one; a path whose folder cannot be
+    // watched changes nothing. From the settings (`fromSettings`) the spool starts again
+    // and, in spool mode, the folder's first file waits for the idle step.
+    void SetWatchDir(const std::string& path, bool fromSettings);
+    // A program was loaded; `drawing` is the file it was converted from (or empty).
+    void WatchLoadedFile(const std::string& program, const std::string& drawing);
+    // With true, the next event is dropped (the program's own edit is about to save it).
+    void SetTeachIn(bool on) { ignoreNextEvent_ = on; }
+    void OnEvent(Change change, const std::string& path);
+
+    // Spool mode: a file waits for the idle step, which loads it.
+    bool IsDropFilePending() const { return dropFilePending_; }
+    void ProcessDropFile();
+    // After a completed run: deletes the file the spool ran and gives the next one, which
+    // the caller loads; false when there is none (or not in spool mode).
+    bool TakeNextDropFile(std::string& next);
+
+    const std::string& GetWatchDir() const { return watchDir_; }
+    const std::string& GetWatchedFile() const { return watchedFile_; }
+    bool IsSpoolStopped() const { return spoolStopped_; }
+
+private:
+    int Mode() const { return callbacks_.mode ? callbacks_.mode() : ModeNever; }
+    bool Ask(const std::string& caption, const std::string& text);
+    void OnWatchedFileSaved();
+    void OnNewFile(const std::string& path);
+    bool FindFirstDropFile();
+    std::string SpoolPath(const std::string& name) const;
+
+    Callbacks callbacks_;
+    bool started_ = false;
+    std::string watchDir_;
+    std::string watchedFile_;
+    bool watchingDrawing_ = false;
+    bool ignoreNextEvent_ = false;
+    bool watchDialogOpen_ = false;
+    // The program loaded last, and the spool's file (exact path) that is loaded or waits.
+    std::string loadedProgram_;
+    std::string spoolFile_;
+    bool dropFilePending_ = false;
+    bool spoolStopped_ = false;
+};

@@ -1,0 +1,386 @@
+// The watched folder: what each mode does with a save of the loaded program or of its
+// drawing and with a new file, the refusals, and the spool cycle on a real folder.
+#include "runctl/FileWatch.h"
+
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Change = FileWatch::Change;
+
+// The window's side of the watch, recorded: every question, load, import and message in
+// order, one word each ("ask", "load:<name>", ...), with the folder's names relative to
+// the test folder.
+class FileWatchFixture : public ::testing::Test {
+protected:
+    FileWatchFixture() : watch_(MakeCallbacks()) {}
+
+    FileWatch::Callbacks MakeCallbacks()
+    {
+        FileWatch::Callbacks c;
+        c.mode = [this] { return mode; };
+        c.running = [this] {
+            if (running) actions.push_back("running");
+            return running;
+        };
+        c.ask = [this](const std::string& caption, const std::string& text) {
+            actions.push_back("ask");
+            questions.push_back(caption + "|" + text);
+            if (duringQuestion) duringQuestion();
+            return answer;
+        };
+        // As the window's load does: the loaded program is registered with the watch.
+        c.load = [this](const std::string& path) {
+            actions.push_back("load:" + Rel(path));
+            watch_.WatchLoadedFile(path, "");
+        };
+        c.import = [this](const std::string& path) { actions.push_back("import:" + Rel(path)); };
+        c.watch = [](const std::string& folder) { return std::filesystem::is_directory(folder); };
+        c.list = &FileWatch::ListSpoolFiles;
+        c.remove = [this](const std::string& path, std::string& reason) {
+            if (refuseDelete) {
+                reason = "Permission denied";
+                return false;
+            }
+            return std::filesystem::remove(path);
+        };
+        c.tell = [this](const std::string& caption, const std::string& text) {
+            actions.push_back("tell");
+            messages.push_back(caption + "|" + text);
+        };
+        return c;
+    }
+    std::string Rel(const std::string& path) const
+    {
+        return std::filesystem::path(path).lexically_relative(dir_.Path()).string();
+    }
+    std::string P(const std::string& relative) const { return (dir_.Path() / relative).string(); }
+    std::string Write(const std::string& relative) { return dir_.Write(relative, "G0 X1\n").string(); }
+    std::string Actions() const
+    {
+        std::string all;
+        for (const std::string& a : actions) all += (all.empty() ? "" : " ") + a;
+        return all;
+    }
+    // The watch started on the test folder, with the program (and drawing) loaded.
+    void StartWith(const std::string& program, const std::string& drawing = {})
+    {
+        watch_.Start(dir_.Path().string() + "/");
+        watch_.WatchLoadedFile(P(program), drawing.empty() ? "" : P(drawing));
+    }
+
+    int mode = FileWatch::ModeAskSame;
+    bool running = false;
+    bool answer = true;
+    bool refuseDelete = false;
+    std::function<void()> duringQuestion;
+    std::vector<std::string> actions, questions, messages;
+    TempDir dir_;
+    FileWatch watch_;
+};
+
+struct EventCase {
+    const char* name;
+    int mode;
+    Change change;
+    const char* target; // "program", "drawing" (the program converted from part.dxf) or "new"
+    bool running;
+    bool answer;
+    const char* expected;
+};
+
+std::ostream& operator<<(std::ostream& out, const EventCase& c) { return out << c.name; }
+
+class FileWatchEventTest : public FileWatchFixture, public ::testing::WithParamInterface<EventCase> {};
+
+} // namespace
+
+TEST_P(FileWatchEventTest, ActsAsTheModeSays)
+{
+    const EventCase& c = GetParam();
+    Write("prog.nc");
+    Write("part.dxf");
+    const std::string target = c.target == std::string("new") ? "new.nc" : c.target == std::string("drawing") ? "part.dxf" : "prog.nc";
+    Write(target);
+    mode = c.mode;
+    StartWith("prog.nc", c.target == std::string("drawing") ? "part.dxf" : "");
+    running = c.running;
+    answer = c.answer;
+    watch_.OnEvent(c.change, P(target));
+    EXPECT_EQ(Actions(), c.expected);
+    // (A spool's files present at start wait for the idle step: the spool's own tests.)
+    if (c.mode != FileWatch::ModeSpool) EXPECT_FALSE(watch_.IsDropFilePending());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FileWatchEventTest,
+    ::testing::Values(
+        // Mode 0 does nothing at all.
+        EventCase{"NeverSave", 0, Change::Saved, "program", false, true, ""},
+        EventCase{"NeverNewFile", 0, Change::Created, "new", false, true, ""},
+        EventCase{"NeverRunningNewFile", 0, Change::Created, "new", true, true, ""},
+        // Mode 1: a save of the program or drawing asks; a new file does nothing.
+        EventCase{"AskSameSaveReloadsOnYes", 1, Change::Saved, "program", false, true, "ask load:prog.nc"},
+        EventCase{"AskSameSaveKeepsOnNo", 1, Change::Saved, "program", false, false, "ask"},
+        EventCase{"AskSameRenamedOntoProgramIsASave", 1, Change::RenamedIn, "program", false, true, "ask load:prog.nc"},
+        EventCase{"AskSameRecreatedProgramIsASave", 1, Change::Created, "program", false, true, "ask load:prog.nc"},
+        EventCase{"AskSameDrawingImportsOnYes", 1, Change::Saved, "drawing", false, true, "ask import:part.dxf"},
+        EventCase{"AskSameDrawingRenamedIn", 1, Change::RenamedIn, "drawing", false, false, "ask"},
+        EventCase{"AskSameNewFileIgnored", 1, Change::Created, "new", false, true, ""},
+        EventCase{"AskSameNewFileRenamedInIgnored", 1, Change::RenamedIn, "new", false, true, ""},
+        EventCase{"AskSameRunningSaveRefused", 1, Change::Saved, "program", true, true, "running"},
+        EventCase{"AskSameRunningNewFileRefused", 1, Change::Created, "new", true, true, "running"},
+        // Mode 2: only new files, asked.
+        EventCase{"AskNewSaveIgnored", 2, Change::Saved, "program", false, true, ""},
+        EventCase{"AskNewCreatedLoadsOnYes", 2, Change::Created, "new", false, true, "ask load:new.nc"},
+        EventCase{"AskNewCreatedKeepsOnNo", 2, Change::Created, "new", false, false, "ask"},
+        EventCase{"AskNewRenamedInLoads", 2, Change::RenamedIn, "new", false, true, "ask load:new.nc"},
+        EventCase{"AskNewOtherFileRewrittenIgnored", 2, Change::Saved, "new", false, true, ""},
+        EventCase{"AskNewProgramRecreatedIgnored", 2, Change::Created, "program", false, true, ""},
+        EventCase{"AskNewRunningRefused", 2, Change::Created, "new", true, true, "running"},
+        // Mode 3: without asking; a changed drawing does nothing.
+        EventCase{"AlwaysSaveReloads", 3, Change::Saved, "program", false, false, "load:prog.nc"},
+        EventCase{"AlwaysRenamedOntoProgramReloads", 3, Change::RenamedIn, "program", false, false, "load:prog.nc"},
+        EventCase{"AlwaysDrawingDoesNothing", 3, Change::Saved, "drawing", false, true, ""},
+        EventCase{"AlwaysDrawingRenamedInDoesNothing", 3, Change::RenamedIn, "drawing", false, true, ""},
+        EventCase{"AlwaysCreatedLoads", 3, Change::Created, "new", false, false, "load:new.nc"},
+        EventCase{"AlwaysRenamedInLoads", 3, Change::RenamedIn, "new", false, false, "load:new.nc"},
+        EventCase{"AlwaysOtherFileRewrittenIgnored", 3, Change::Saved, "new", false, true, ""},
+        EventCase{"AlwaysRunningSaveRefused", 3, Change::Saved, "program", true, true, "running"},
+        EventCase{"AlwaysRunningNewFileRefused", 3, Change::Created, "new", true, true, "running"},
+        // Mode 4: saves do nothing; new files go through the spool (its own tests).
+        EventCase{"SpoolSaveIgnored", 4, Change::Saved, "program", false, true, ""},
+        EventCase{"SpoolRunningNewFileRefused", 4, Change::Created, "new", true, true, "running"}),
+    [](const ::testing::TestParamInfo<EventCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileWatchFixture, EachSaveActsOnceAndTheQuestionsReadAsTheWindowShowsThem)
+{
+    Write("prog.nc");
+    StartWith("prog.nc");
+    for (int save = 0; save < 3; ++save) watch_.OnEvent(Change::Saved, P("prog.nc"));
+    EXPECT_EQ(Actions(), "ask load:prog.nc ask load:prog.nc ask load:prog.nc");
+    EXPECT_EQ(questions.front(),
+              "File change notification|The currently loaded NC-File was changed.\n Do you want to reload it?");
+
+    mode = FileWatch::ModeAskNew;
+    answer = false;
+    watch_.OnEvent(Change::Created, Write("in.nc"));
+    EXPECT_EQ(questions.back(), "New NC-File received|A new file was found:\n" + P("in.nc") + "\nDo you want to load it?");
+}
+
+TEST_F(FileWatchFixture, TeachInDropsExactlyOneEventOfAnyKind)
+{
+    Write("prog.nc");
+    mode = FileWatch::ModeAlways;
+    StartWith("prog.nc");
+    watch_.SetTeachIn(true);
+    watch_.OnEvent(Change::Created, Write("other.nc"));
+    EXPECT_EQ(Actions(), "") << "the dropped event was not a save of the program";
+    watch_.OnEvent(Change::Saved, P("prog.nc"));
+    EXPECT_EQ(Actions(), "load:prog.nc");
+    watch_.SetTeachIn(true);
+    watch_.SetTeachIn(false);
+    watch_.OnEvent(Change::Saved, P("prog.nc"));
+    EXPECT_EQ(Actions(), "load:prog.nc load:prog.nc") << "switched off again, nothing is dropped";
+}
+
+TEST_F(FileWatchFixture, EventsWhileAQuestionStandsAreDroppedNotQueued)
+{
+    Write("prog.nc");
+    StartWith("prog.nc");
+    duringQuestion = [this] { watch_.OnEvent(Change::Saved, P("prog.nc")); };
+    watch_.OnEvent(Change::Saved, P("prog.nc"));
+    EXPECT_EQ(Actions(), "ask load:prog.nc");
+    duringQuestion = nullptr;
+    watch_.OnEvent(Change::Saved, P("prog.nc"));
+    EXPECT_EQ(Actions(), "ask load:prog.nc ask load:prog.nc") << "the guard is lifted after the answer";
+}
+
+TEST_F(FileWatchFixture, HiddenAndVanishedNewFilesAreNoNewPrograms)
+{
+    mode = FileWatch::ModeAlways;
+    watch_.Start(dir_.Path().string() + "/");
+    // An editor's temporary file, and a file gone before its event was handled.
+    watch_.OnEvent(Change::Created, Write(".prog.nc.tmp1"));
+    watch_.OnEvent(Change::Created, P("gone.nc"));
+    EXPECT_EQ(Actions(), "");
+}
+
+TEST(FileWatchFolderTest, TheFolderOfAPathIsTheTextBeforeItsLastSeparator)
+{
+    const struct {
+        const char* path;
+        const char* folder;
+    } cases[] = {
+        {"a/b/", "a/b"},      {"a\\b\\", "a\\b"}, {"a/b", "a"},     {"a\\b", "a"}, {"/srv/cnc/in/", "/srv/cnc/in"},
+        {"/srv/cnc/in", "/srv/cnc"}, {"C:\\cnc\\in\\", "C:\\cnc\\in"}, {"part.nc", ""}, {"", ""}, {"/x", "/"},
+        {"a\\b/c", "a\\b"},   {"a/b\\c", "a/b"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(FileWatch::FolderOf(c.path), c.folder) << c.path;
+}
+
+TEST_F(FileWatchFixture, TheWatchFollowsLoadsOutsideSpoolModeAndStaysOnAMissingFolder)
+{
+    Write("in/a.nc");
+    Write("elsewhere/b.nc");
+    watch_.Start(P("in") + "/");
+    EXPECT_EQ(watch_.GetWatchDir(), P("in"));
+    watch_.SetWatchDir(P("in"), true);
+    EXPECT_EQ(watch_.GetWatchDir(), dir_.Path().string()) << "without its separator the folder is the parent";
+    watch_.SetWatchDir(P("missing") + "/", true);
+    watch_.SetWatchDir("", true);
+    EXPECT_EQ(watch_.GetWatchDir(), dir_.Path().string());
+    watch_.WatchLoadedFile(P("elsewhere/b.nc"), "");
+    EXPECT_EQ(watch_.GetWatchDir(), P("elsewhere"));
+    EXPECT_EQ(watch_.GetWatchedFile(), P("elsewhere/b.nc"));
+    watch_.WatchLoadedFile(P("elsewhere/b.nc"), P("in/a.nc"));
+    EXPECT_EQ(watch_.GetWatchDir(), P("in")) << "a converted program is watched through its drawing";
+
+    mode = FileWatch::ModeSpool;
+    watch_.WatchLoadedFile(P("elsewhere/b.nc"), "");
+    EXPECT_EQ(watch_.GetWatchDir(), P("in")) << "a program loaded by hand does not move the spool";
+}
+
+TEST_F(FileWatchFixture, NothingHappensBeforeTheWatchStarts)
+{
+    mode = FileWatch::ModeAlways;
+    watch_.WatchLoadedFile(Write("prog.nc"), "");
+    watch_.OnEvent(Change::Saved, P("prog.nc"));
+    watch_.SetWatchDir(dir_.Path().string() + "/", true);
+    EXPECT_EQ(Actions(), "");
+    EXPECT_TRUE(watch_.GetWatchDir().empty());
+}
+
+// --- The spool ---
+
+TEST_F(FileWatchFixture, AnEmptySpoolWaitsThenRunsEachFileAndDeletesItAfterItsRun)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    EXPECT_FALSE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "") << "an empty folder waits";
+
+    for (const char* name : {"c.nc", "a.nc", "b.nc"}) watch_.OnEvent(Change::Created, Write(name));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:a.nc");
+    // Each completed run deletes its file and gives the next one, which the poll loads.
+    std::string next;
+    for (const char* expected : {"b.nc", "c.nc"}) {
+        ASSERT_TRUE(watch_.TakeNextDropFile(next));
+        EXPECT_EQ(Rel(next), expected);
+        watch_.WatchLoadedFile(next, "");
+    }
+    EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_TRUE(std::filesystem::is_empty(dir_.Path()));
+    EXPECT_FALSE(watch_.IsDropFilePending());
+}
+
+TEST_F(FileWatchFixture, ASecondFileArrivingBeforeTheFirstRanDoesNotReloadIt)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    watch_.OnEvent(Change::Created, Write("a.nc"));
+    watch_.ProcessDropFile();
+    watch_.OnEvent(Change::RenamedIn, Write("b.nc"));
+    EXPECT_FALSE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:a.nc");
+    std::string next;
+    ASSERT_TRUE(watch_.TakeNextDropFile(next));
+    EXPECT_EQ(Rel(next), "b.nc");
+    EXPECT_FALSE(std::filesystem::exists(P("a.nc")));
+}
+
+TEST_F(FileWatchFixture, FilesPresentAtStartWaitForTheIdleStep)
+{
+    Write("a.nc");
+    Write(".hidden.nc");
+    std::filesystem::create_directory(P("sub.nc"));
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    EXPECT_TRUE(watch_.IsDropFilePending());
+    EXPECT_EQ(Actions(), "") << "nothing is loaded before the idle step";
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:a.nc") << "hidden files and folders are no spool files";
+}
+
+TEST_F(FileWatchFixture, APendingFileThatWentIsSkipped)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    watch_.OnEvent(Change::Created, Write("a.nc"));
+    std::filesystem::remove(P("a.nc"));
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "");
+}
+
+TEST_F(FileWatchFixture, AProgramLoadedByHandIsNeverDeleted)
+{
+    const std::string mine = Write("hand/a.nc");
+    mode = FileWatch::ModeSpool;
+    watch_.Start(P("spool") + "/"); // missing yet: no watch
+    std::filesystem::create_directory(P("spool"));
+    watch_.SetWatchDir(P("spool") + "/", true);
+    watch_.OnEvent(Change::Created, Write("spool/a.nc"));
+    watch_.ProcessDropFile();
+    ASSERT_EQ(Actions(), "load:spool/a.nc");
+    // The operator opens a program of the same name from another folder and runs it.
+    watch_.WatchLoadedFile(mine, "");
+    std::string next;
+    ASSERT_TRUE(watch_.TakeNextDropFile(next));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    EXPECT_TRUE(std::filesystem::exists(P("spool/a.nc"))) << "the spool file did not run";
+    EXPECT_EQ(Rel(next), "spool/a.nc");
+    watch_.WatchLoadedFile(next, "");
+    ASSERT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_FALSE(std::filesystem::exists(P("spool/a.nc")));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+    // With the spool empty, a run of the hand-loaded program deletes nothing.
+    watch_.WatchLoadedFile(mine, "");
+    EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_TRUE(std::filesystem::exists(mine));
+}
+
+TEST_F(FileWatchFixture, AnUndeletableSpoolFileStopsTheSpoolWithAMessageNamingIt)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    watch_.OnEvent(Change::Created, Write("a.nc"));
+    Write("b.nc");
+    watch_.ProcessDropFile();
+    refuseDelete = true;
+    std::string next;
+    EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_TRUE(watch_.IsSpoolStopped());
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(P("a.nc")), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("Permission denied"), std::string::npos) << messages[0];
+    // Stopped: neither a new file nor another completed run takes a file.
+    watch_.OnEvent(Change::Created, Write("c.nc"));
+    EXPECT_FALSE(watch_.IsDropFilePending());
+    EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_EQ(Actions(), "load:a.nc tell");
+    // Set from the settings again, it starts with the folder's first file.
+    refuseDelete = false;
+    watch_.SetWatchDir(dir_.Path().string() + "/", true);
+    EXPECT_FALSE(watch_.IsSpoolStopped());
+    EXPECT_TRUE(watch_.IsDropFilePending());
+}
+
+TEST_F(FileWatchFixture, OutsideSpoolModeARunDeletesNothing)
+{
+    mode = FileWatch::ModeAlways;
+    watch_.Start(dir_.Path().string() + "/");
+    watch_.OnEvent(Change::Created, Write("a.nc"));
+    std::string next;
+    EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_TRUE(std::filesystem::exists(P("a.nc")));
+}
