@@ -9,6 +9,11 @@
 //
 //   build/release/bench/HardwareSetupBench [--rounds R] [--pass-us P]
 //
+// With --veth (root, under the e2e lock) it times instead the forced flush that opens each
+// poll of the e-stop test and of the handwheel and I/O extension tests (50, 50 and 100 ms
+// apart, the rest of each poll's traffic after it) to the emulator program over veth;
+// target p99 under 5 ms. `--flushes N` polls each (400 by default).
+//
 // Prints per case the median of R rounds, its floor and their ratio. Exit status 0 when
 // every target is met.
 
@@ -20,6 +25,7 @@
 #include "driver/src/NetworkBuffer.h"
 #include "hwsetupmodel/FirmwareFile.h"
 #include "hwsetupmodel/HardwareSelection.h"
+#include "hwsetupmodel/ModuleTestSteps.h"
 #include "io/IoMapping.h"
 
 #include "ChosenCardsPort.h"
@@ -33,7 +39,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,17 +204,19 @@ bool BenchTransfer(int rounds, int64_t passUs)
     return median < TransferTargetSeconds;
 }
 
-// The e-stop test's forced flush over veth, one per poll.
-bool BenchVethFlush(int flushes)
+// The forced flush of a test dialog's poll over veth, one per poll `periodMs` apart, with
+// the rest of the poll's traffic after it (`rest`).
+bool BenchVethFlush(const char* title, const char* kind, int periodMs, int flushes,
+                    const std::function<void(CorvaDriver&, ModuleId)>& rest)
 {
     const MacAddress moduleMac{{0x02, 0xC2, 0x4D, 0x0B, 0x01, 0x01}};
     VethPair pair("hb");
     if (!pair.Available()) {
-        std::printf("forced flush over veth: skipped (%s)\n", pair.SkipReason().c_str());
+        std::printf("%s: forced flush over veth skipped (%s)\n", title, pair.SkipReason().c_str());
         return true;
     }
     if (!pair.MoveSecondToNamespace(FormatMac(moduleMac))) return false;
-    EmulatorProcess emulator(pair.Namespace(), pair.Second(), "lonvek2");
+    EmulatorProcess emulator(pair.Namespace(), pair.Second(), kind);
     if (!emulator.Started()) return false;
     ChosenCardsPort port({pair.First()});
     DriverSetup setup;
@@ -217,7 +227,7 @@ bool BenchVethFlush(int flushes)
     ModuleId id = 0;
     for (int attempt = 0; attempt < 50 && id == 0; ++attempt) id = driver.SearchModule(moduleMac);
     if (id == 0 || !driver.OpenModule(id, false)) {
-        std::fprintf(stderr, "forced flush over veth: the module did not answer\n");
+        std::fprintf(stderr, "%s: the module did not answer\n", title);
         return false;
     }
     std::vector<double> times;
@@ -225,17 +235,43 @@ bool BenchVethFlush(int flushes)
         const auto start = Clock::now();
         driver.Flush(id, true);
         times.push_back(SecondsSince(start));
-        uint32_t inputs = 0;
-        driver.GetInputs(id, &inputs);
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        rest(driver, id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
     }
     driver.CloseModule(id);
     std::sort(times.begin(), times.end());
     const double p50 = times[times.size() / 2];
     const double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    std::printf("forced flush over veth, %d polls 50 ms apart: p50 %.3f ms, p99 %.3f ms, max %.3f ms (target p99 < 5 ms)\n",
-                flushes, p50 * 1e3, p99 * 1e3, times.back() * 1e3);
+    std::printf("%s: forced flush over veth, %d polls %d ms apart: p50 %.3f ms, p99 %.3f ms, max %.3f ms "
+                "(target p99 < 5 ms)\n",
+                title, flushes, periodMs, p50 * 1e3, p99 * 1e3, times.back() * 1e3);
     return p99 < 0.005;
+}
+
+// The polls of the e-stop test and of the module tests: after the flush the e-stop test
+// reads the inputs; the handwheel test reads inputs and wheel, sends its output word at
+// once and queues its display line; the I/O extension test reads the inputs.
+bool BenchVethPolls(int flushes)
+{
+    const auto readInputs = [](CorvaDriver& driver, ModuleId id) {
+        uint32_t inputs = 0;
+        driver.GetInputs(id, &inputs);
+    };
+    auto wheel = std::make_shared<HandwheelTestStep>();
+    const auto handwheelPoll = [wheel](CorvaDriver& driver, ModuleId id) {
+        uint32_t inputs = 0;
+        const bool read = driver.GetInputs(id, &inputs);
+        int32_t position = 0;
+        const bool counted = driver.GetPositions(id, &position, 1, nullptr);
+        const HandwheelTestStep::Result r = wheel->Poll(read ? std::optional<uint32_t>(inputs) : std::nullopt,
+                                                        counted ? std::optional<int32_t>(position) : std::nullopt);
+        driver.SendOutputSync(id, static_cast<uint16_t>(r.outputWord), nullptr, false);
+        driver.SetDisplayText(id, HandwheelTestStep::LineDisplayWord, r.display.data(), static_cast<int>(r.display.size()));
+    };
+    bool met = BenchVethFlush("e-stop test", "lonvek2", 50, flushes, readInputs);
+    met = BenchVethFlush("handwheel test", "zemt3", 50, flushes, handwheelPoll) && met;
+    met = BenchVethFlush("I/O extension test", "pexlo", 100, flushes, readInputs) && met;
+    return met;
 }
 
 } // namespace
@@ -253,7 +289,7 @@ int main(int argc, char** argv)
         else if (valued && std::strcmp(argv[i], "--pass-us") == 0) passUs = std::max<int64_t>(1000, std::atoll(argv[++i]));
         else if (valued && std::strcmp(argv[i], "--flushes") == 0) flushes = std::max(1, std::atoi(argv[++i]));
     }
-    if (veth) return BenchVethFlush(flushes) ? 0 : 1;
+    if (veth) return BenchVethPolls(flushes) ? 0 : 1;
     bool met = true;
     for (int modules : {1, 8, 32}) met = BenchScan(modules, rounds, passUs) && met;
     met = BenchTransfer(rounds, passUs) && met;

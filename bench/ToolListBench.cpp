@@ -10,6 +10,7 @@
 #include "tools/ToolListCtrl.h"
 #include "tools/ToolListDialog.h"
 
+#include "BenchRounds.h"
 #include "GuiPump.h"
 #include "TempDir.h"
 
@@ -29,20 +30,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int ToolCount = 10000;
-
-int Rounds()
-{
-    const std::vector<std::string> argv = testing::internal::GetArgvs();
-    for (size_t i = 0; i + 1 < argv.size(); ++i)
-        if (argv[i] == "--rounds") return std::max(1, std::atoi(argv[i + 1].c_str()));
-    return 15;
-}
-
-double Median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Tools as a shop keeps them: names of a few kinds and sizes, values with decimals.
 void FillTable()
@@ -96,7 +83,7 @@ TEST(ToolListBench, ColumnClickOnTenThousandTools)
         list.Update();
         return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     };
-    const int rounds = Rounds();
+    const int rounds = BenchRounds(15);
     for (int round = 0; round < rounds; ++round) {
         for (const int column : columns) {
             clicks.push_back(time([&] {
@@ -106,8 +93,8 @@ TEST(ToolListBench, ColumnClickOnTenThousandTools)
             floors.push_back(time([&] { list.ToolRowList::Refill(GlobalToolTable, -1, false, false, true); }));
         }
     }
-    const double click = Median(clicks);
-    const double floor = Median(floors);
+    const double click = BenchMedian(clicks);
+    const double floor = BenchMedian(floors);
     std::printf("tool list of %d tools, %d rounds of %zu columns, in turns:\n", ToolCount, rounds, std::size(columns));
     std::printf("  column click (sort and refill): median %.1f ms (target < 100 ms: %s)\n", click,
                 click < 100.0 ? "met" : "missed");

@@ -338,6 +338,8 @@ void ModuleEmulator::SendStatus(const Reply& reply)
     status.refNum = motion_.RefNum();
     status.flags = static_cast<uint8_t>(motion_.Flags() | (modbusWaiting_ ? ModuleFlagModbusReply : 0));
     status.inputs = motion_.Inputs();
+    // The I/O extension's first eight pins read back as they are switched.
+    if (config_.kind == EmulatedKind::Pexlo) status.inputs |= motion_.Outputs() & 0xFFu;
     if (reply.parameterRead) {
         code = ModuleCodeParameterReply;
         status.count = reply.count;
@@ -357,6 +359,10 @@ void ModuleEmulator::SendStatus(const Reply& reply)
         status.words[0] = wheelCount_;
         status.words[1] = static_cast<int32_t>(WheelTicks(wheelChangedUs_));
         status.words[2] = static_cast<int32_t>(WheelTicks(now));
+        if (config_.kind == EmulatedKind::Zemt4) {
+            status.count = 6;
+            std::copy(knobs_, knobs_ + 3, status.words + 3);
+        }
     } else {
         status.count = motion_.Axes();
         for (int i = 0; i < status.count; ++i) status.words[i] = motion_.Counter(i);
@@ -447,6 +453,13 @@ void ModuleEmulator::TurnHandwheel(int counts)
     std::lock_guard<std::mutex> lock(mutex_);
     wheelCount_ += counts;
     wheelChangedUs_ = clock_.NowUs();
+}
+
+void ModuleEmulator::SetHandsetKnob(int knob, int32_t counts)
+{
+    if (knob < 0 || knob >= 3) return;
+    std::lock_guard<std::mutex> lock(mutex_);
+    knobs_[knob] = counts;
 }
 
 ModuleEmulator::Snapshot ModuleEmulator::GetSnapshot() const

@@ -23,6 +23,9 @@
 //   reference number, the blocks taken and the highest block address; a complete image
 //   of 32800 bytes reports gauge 4095, which with its last block's address above 32575
 //   is the computer's sign of an accepted image);
+// - reports in its status the wheel words of a handwheel module (a handset adds its three
+//   knobs as counters 3 to 5), and on an I/O extension the first eight outputs read back
+//   as the first eight inputs;
 // - drops whole, unacknowledged, and counts what it cannot trust: frames shorter than
 //   their length field says, payloads whose records run past their end, and payloads
 //   holding a record of an unknown code or of a length that does not fit its code (none
@@ -135,6 +138,8 @@ public:
     void SetInput(int bit, bool level);
     // Turns the handwheel of a handwheel module by `counts`.
     void TurnHandwheel(int counts);
+    // Sets knob 0, 1 or 2 of a handset module (its position counters 3, 4 and 5).
+    void SetHandsetKnob(int knob, int32_t counts);
 
     // ---- Inspection -----------------------------------------------------------------------
     Snapshot GetSnapshot() const;
@@ -226,6 +231,8 @@ private:
     // Handwheel of a handwheel module.
     int32_t wheelCount_ = 0;
     int64_t wheelChangedUs_ = 0;
+    // Knobs of a handset module.
+    int32_t knobs_[3] = {};
 
     int64_t nextCycleUs_ = 0;
     int64_t cycles_ = 0;

@@ -741,6 +741,7 @@ private:
     void MenuOffset(wxCommandEvent& event);
     void OnMenuTools(wxCommandEvent& event);
     void MenuHardware(wxCommandEvent& event);
+    void MenuModbus(wxCommandEvent& event);
     void MenuCameras(wxCommandEvent& event);
     void MenuHotkeys(wxCommandEvent& event);
     void MenuMacros(wxCommandEvent& event);

@@ -106,6 +106,7 @@ void Corvanto2Frame::BuildMenuBar()
     AppendItem(config, ID_MENU_OFFSETS, _("Offsets..."), _("edit workpiece offsets G54..G59"), true);
     AppendItem(config, ID_MENU_TOOLS, _("Tools..."), wxEmptyString, true);
     AppendItem(config, ID_MENU_HARDWARE, _("Hardware..."), _("select controller hardware"), true);
+    AppendItem(config, ID_MENU_MODBUS, _("MODBUS..."), _("configure MODBUS devices and registers"), true);
     AppendItem(config, ID_MENU_CAMERAS, _("Cameras..."), _("Show and setup cameras"), false);
     AppendItem(config, ID_MENU_HOTKEYS, _("Hotkeys..."), wxEmptyString, true);
     AppendItem(config, ID_MENU_MACROS, _("Macros..."), wxEmptyString, true);

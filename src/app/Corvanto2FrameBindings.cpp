@@ -125,6 +125,7 @@ const std::vector<Corvanto2Frame::Binding>& Corvanto2Frame::GetBindings()
         FRAME_BINDING("Offsets...", ID_MENU_OFFSETS, wxEVT_MENU, MenuOffset),
         FRAME_BINDING("Tools...", ID_MENU_TOOLS, wxEVT_MENU, OnMenuTools),
         FRAME_BINDING("Hardware...", ID_MENU_HARDWARE, wxEVT_MENU, MenuHardware),
+        FRAME_BINDING("MODBUS...", ID_MENU_MODBUS, wxEVT_MENU, MenuModbus),
         FRAME_BINDING("Cameras...", ID_MENU_CAMERAS, wxEVT_MENU, MenuCameras),
         FRAME_BINDING("Hotkeys...", ID_MENU_HOTKEYS, wxEVT_MENU, MenuHotkeys),
         FRAME_BINDING("Macros...", ID_MENU_MACROS, wxEVT_MENU, MenuMacros),

@@ -206,6 +206,7 @@ const wxWindowID ID_MENU_MACHINE = wxNewId();
 const wxWindowID ID_MENU_OFFSETS = wxNewId();
 const wxWindowID ID_MENU_TOOLS = wxNewId();
 const wxWindowID ID_MENU_HARDWARE = wxNewId();
+const wxWindowID ID_MENU_MODBUS = wxNewId();
 const wxWindowID ID_MENU_CAMERAS = wxNewId();
 const wxWindowID ID_MENU_HOTKEYS = wxNewId();
 const wxWindowID ID_MENU_MACROS = wxNewId();

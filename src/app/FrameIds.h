@@ -218,6 +218,7 @@ extern const wxWindowID ID_MENU_MACHINE;
 extern const wxWindowID ID_MENU_OFFSETS;
 extern const wxWindowID ID_MENU_TOOLS;
 extern const wxWindowID ID_MENU_HARDWARE;
+extern const wxWindowID ID_MENU_MODBUS;
 extern const wxWindowID ID_MENU_CAMERAS;
 extern const wxWindowID ID_MENU_HOTKEYS;
 extern const wxWindowID ID_MENU_MACROS;

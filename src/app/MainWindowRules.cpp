@@ -33,6 +33,7 @@ const std::vector<MenuRight>& MenuRights()
         {&ID_MENU_MACROS, "Macros...", SECURITY::MenuConfigMacros},
         {&ID_MENU_USERS, "User...", SECURITY::MenuConfigUser},
         {&ID_MENU_HARDWARE, "Hardware...", SECURITY::MenuConfigHardware},
+        {&ID_MENU_MODBUS, "MODBUS...", SECURITY::MenuConfigHardware},
         {&ID_MENU_HOTKEYS, "Hotkeys...", SECURITY::MenuConfigHotKey},
         {&ID_MENU_MACHINE, "Machine...", SECURITY::MenuConfigMachine},
         {&ID_MENU_OFFSETS, "Offsets...", SECURITY::MenuConfigOffsets},

@@ -10,6 +10,9 @@
 #include "guidlg/SingleLine.h"
 #include "hwsetup/EstopTestDialog.h"
 #include "hwsetup/PodUpdate.h"
+#include "hwsetup/TestPexloDialog.h"
+#include "hwsetup/TestZemt3Dialog.h"
+#include "hwsetup/TestZemt4Dialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
 #include "io/ModuleIdentity.h"
@@ -358,9 +361,21 @@ void HardwareDialog::OnTestButton(wxCommandEvent&)
     if (index < 0) return;
     const ModuleInfoRecord record = selection_.Detected()[index];
     const int kind = GetModuleKind(record);
-    if (kind != 5 && kind != 6 && kind != 9) return;
-    // The module test dialogs come with their own change; until then the operator hears so.
-    Notify(Translate("Test"), Translate("The test of this module is not available in this version."));
+    if (kind != KindZemt3 && kind != KindZemt4 && kind != KindPexlo) return;
+    bool openedHere = false;
+    if (OpenForAWhile(record, openedHere)) {
+        if (kind == KindZemt3) {
+            TestZemt3Dialog test(this, wxID_ANY);
+            test.RunTest(record.moduleId);
+        } else if (kind == KindZemt4) {
+            TestZemt4Dialog test(this, wxID_ANY);
+            test.RunTest(record.moduleId);
+        } else {
+            TestPexloDialog test(this, wxID_ANY);
+            test.RunTest(record.moduleId);
+        }
+    }
+    if (openedHere) CloseModule(record.moduleId);
 }
 
 void HardwareDialog::OnUpdateButton(wxCommandEvent&)

@@ -271,7 +271,7 @@ void Modbus::CopyDeviceRegisters(ModbusDevice* device, int newAddress)
         if (reg->device == device) source.push_back(reg.get());
     const std::string deviceName = device->name;
     for (const ModbusRegister* reg : source)
-        AddRegister(newAddress, deviceName, reg->number, reg->name, reg->interval, reg->isWrite, false);
+        AddRegister(newAddress, deviceName, reg->number, reg->name, reg->interval, reg->isWrite, reg->wide);
 }
 
 void Modbus::RemoveAll()

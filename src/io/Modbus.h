@@ -155,8 +155,8 @@ public:
     void SortRegisters();
     // The lowest address 1..255 without a device, -1 when all are used.
     int FindFreeDeviceAddress() const;
-    // The device's registers again, as 16-bit registers of a new device at newAddress
-    // (nothing when that address has a device).
+    // The device's registers again, sizes included, on a new device at newAddress (nothing
+    // when that address has a device).
     void CopyDeviceRegisters(ModbusDevice* device, int newAddress);
     void RemoveAll();
 

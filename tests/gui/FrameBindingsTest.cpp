@@ -126,6 +126,7 @@ const std::vector<ExpectedBinding>& Expected()
         {"Offsets...", ID_MENU_OFFSETS, wxEVT_MENU, "MenuOffset"},
         {"Tools...", ID_MENU_TOOLS, wxEVT_MENU, "OnMenuTools"},
         {"Hardware...", ID_MENU_HARDWARE, wxEVT_MENU, "MenuHardware"},
+        {"MODBUS...", ID_MENU_MODBUS, wxEVT_MENU, "MenuModbus"},
         {"Cameras...", ID_MENU_CAMERAS, wxEVT_MENU, "MenuCameras"},
         {"Hotkeys...", ID_MENU_HOTKEYS, wxEVT_MENU, "MenuHotkeys"},
         {"Macros...", ID_MENU_MACROS, wxEVT_MENU, "MenuMacros"},
@@ -170,7 +171,7 @@ TEST_F(Corvanto2FrameTest, EveryBindingReachesItsHandlerExactlyOnce)
 {
     const auto& bindings = Corvanto2Frame::GetBindings();
     ASSERT_EQ(bindings.size(), Expected().size());
-    ASSERT_EQ(bindings.size(), 126u);
+    ASSERT_EQ(bindings.size(), 127u);
     for (size_t i = 0; i < bindings.size(); ++i) {
         const Corvanto2Frame::Binding& row = bindings[i];
         const ExpectedBinding& want = Expected()[i];

@@ -55,20 +55,8 @@ const MacAddress WheelMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x22}};
 const MacAddress OldControllerMac{{0x02, 0xC2, 0x38, 0x00, 0x00, 0x23}};
 constexpr int EstopBit = 1;
 
-class HardwareDialogFrameTest : public HardwareFrameTest {
+class HardwareDialogFrameTest : public HardwareWireFrameTest {
 protected:
-    void SetUp() override
-    {
-        Corvanto2FrameTest::SetUp();
-        computer_ = std::make_unique<WireDriver>();
-    }
-    void TearDown() override
-    {
-        if (frame) CloseFrame();
-        modules_.clear();
-        computer_.reset();
-        HardwareFrameTest::TearDown();
-    }
     ModuleOnWire& AddModule(EmulatedKind kind, const MacAddress& mac, bool rejectFirmware = false)
     {
         EmulatorConfig config;
@@ -77,16 +65,10 @@ protected:
         config.rejectFirmware = rejectFirmware;
         // The e-stop circuit is closed (released) until the test presses the button.
         config.restingInputs = 1U << EstopBit;
-        modules_.push_back(std::make_unique<ModuleOnWire>(computer_->wire, config));
-        modules_.back()->Emulator().SetInput(EstopBit, true);
-        bool found = false;
-        for (int attempt = 0; attempt < 5 && !found; ++attempt) found = computer_->driver->SearchModule(mac) != 0;
-        EXPECT_TRUE(found) << "the emulated module does not answer";
-        return *modules_.back();
+        ModuleOnWire& module = AddModuleOnWire(config);
+        module.Emulator().SetInput(EstopBit, true);
+        return module;
     }
-
-    std::unique_ptr<WireDriver> computer_;
-    std::vector<std::unique_ptr<ModuleOnWire>> modules_;
 };
 
 TEST_F(HardwareDialogFrameTest, IdentifyNameConnectAndSaveAfterTheEstopTest)

@@ -15,7 +15,9 @@
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "ModuleOnWire.h"
 #include "TempDir.h"
+#include "WireDriver.h"
 
 #include <gtest/gtest.h>
 
@@ -176,4 +178,35 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
+};
+
+// The same with a driver on an in-memory wire and emulated modules on it, which the test
+// adds (AddModuleOnWire); they go before the driver, the window before both.
+class HardwareWireFrameTest : public HardwareFrameTest {
+protected:
+    void SetUp() override
+    {
+        Corvanto2FrameTest::SetUp();
+        computer_ = std::make_unique<WireDriver>();
+    }
+    void TearDown() override
+    {
+        if (frame) CloseFrame();
+        modules_.clear();
+        computer_.reset();
+        HardwareFrameTest::TearDown();
+    }
+    // A module of the configuration on the wire, once the driver finds it.
+    ModuleOnWire& AddModuleOnWire(const EmulatorConfig& config)
+    {
+        modules_.push_back(std::make_unique<ModuleOnWire>(computer_->wire, config));
+        bool found = false;
+        for (int attempt = 0; attempt < 5 && !found; ++attempt)
+            found = computer_->driver->SearchModule(config.mac) != 0;
+        EXPECT_TRUE(found) << "the emulated module does not answer";
+        return *modules_.back();
+    }
+
+    std::unique_ptr<WireDriver> computer_;
+    std::vector<std::unique_ptr<ModuleOnWire>> modules_;
 };

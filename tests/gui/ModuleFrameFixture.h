@@ -1,8 +1,8 @@
 #pragma once
 
 // The main window with a module, for the GUI tests: the real driver on an in-memory card
-// and an emulated Tarvik answering on the same wire, configured as the operator leaves it
-// ("DemoMode" 2 and the module's address). Connect() connects it as the start-up does and
+// and an emulated module (a Tarvik unless ModuleKind says otherwise) answering on the same
+// wire, configured as the operator leaves it ("DemoMode" 2 and the module's address). Connect() connects it as the start-up does and
 // waits for the machine's first "ready".
 #include "app/FrameIds.h"
 #include "core/GeneralConfig.h"
@@ -42,7 +42,7 @@ protected:
         computer_ = std::make_unique<WireDriver>();
         wire_ = computer_->wire;
         driver_ = computer_->driver;
-        module_ = std::make_unique<ModuleOnWire>(wire_, ModuleMac, EmulatedKind::Tarvik);
+        module_ = std::make_unique<ModuleOnWire>(wire_, ModuleMac, ModuleKind());
         module_->Emulator().SetRecordObserver([this](const DecodedCommand& record) {
             if (record.code != LinkCmd::ConfigPair) return;
             std::lock_guard lock(pairsMutex_);
@@ -67,6 +67,8 @@ protected:
         computer_.reset();
         Corvanto2FrameTest::TearDown();
     }
+    // The kind of the machine's module (a Tarvik unless a test needs another).
+    virtual EmulatedKind ModuleKind() const { return EmulatedKind::Tarvik; }
     // Connects at start-up and waits for the machine's first "ready".
     void Connect()
     {
