@@ -103,7 +103,15 @@ const WriterGolden WriterGoldens[] = {
          pp.LaserMode = true;
          pp.LaserPower = 80;
      }},
-    {"knife.nc", [](PostProcessor& pp) { pp.SetRounding(true); }},
+    // The knife is in place from the start (tool 0: no tool change); a knife drills no holes.
+    {"knife.nc",
+     [](PostProcessor& pp) {
+         pp.SetRounding(true);
+         for (PPLayer& l : pp.Layers) {
+             l.Tool = 0;
+             l.Active = l.Points.empty();
+         }
+     }},
     {"smartwop.nc",
      [](PostProcessor& pp) {
          pp.SetSmartWop(true);
@@ -139,12 +147,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, NcWriterGoldenTest, ::testing::ValuesIn(WriterGo
 TEST(NcWriterTest, AppendModeAddsTheProgramWithoutPercent)
 {
     TempDir dir;
-    dir.Write("part.dxf.nc", "(shoe contour)\nG0 X1 Y1\n");
+    dir.Write("part.dxf.nc", "%\n(shoe contour)\nG0 X1 Y1\n");
     PostProcessor pp;
     FillWriterDrawing(pp);
     const std::string text = WriterOutput(pp, dir, true);
     ExpectGolden("writer/append.nc", text);
-    EXPECT_EQ(0u, text.find("(shoe contour)\nG0 X1 Y1\n(Corvanto2 Import Filter)\n"));
+    EXPECT_EQ(0u, text.find("%\n(shoe contour)\nG0 X1 Y1\n(Corvanto2 Import Filter)\n"));
     EXPECT_EQ(std::string::npos, text.find("\n%\n"));
 }
 
@@ -366,16 +374,23 @@ TEST(NcWriterTest, HostileTextStaysInsideItsComment)
     const std::string folder = (dir.Path() / "x)G0Z-50(\nG0Z-50").string();
     std::filesystem::create_directories(folder);
     PostProcessor pp;
-    pp.AddLine(PPLineData(0, 0, 0, 10, 0, 0), "x)G0Z-50(\nG0Z-50");
-    pp.AddLine(PPLineData(0, 10, 0, 10, 10, 0), "CLAMEX_23 x)G0Z-50(");
+    pp.AddLine(PPLineData(100, 100, 0, 110, 100, 0), "x)G0Z-50(\nG0Z-50");
+    pp.AddLine(PPLineData(100, 110, 0, 110, 110, 0), "CLAMEX_23 x)G0Z-50(");
     pp.CloseAndJoin();
     pp.Layers[1].Clamex = true;
     pp.Layers[1].ClamexValue = 23;
+    pp.SafeZ = 5;
+    pp.Layers[0].ZDepth = -2;
+    pp.Layers[0].FeedXY = 1000;
+    pp.Layers[0].FeedZ = 300;
     ASSERT_TRUE(pp.WriteNcFile(folder + "/part.dxf", false, 0));
     std::ifstream in(folder + "/part.dxf.nc");
     std::stringstream s;
     s << in.rdbuf();
-    const std::string text = s.str();
+    std::string text = s.str();
+    const std::string top = dir.Path().string();
+    text.replace(text.find(top), top.size(), "<dir>");
+    ExpectGolden("writer/hostile.nc", text);
     EXPECT_NE(std::string::npos, text.find("x]G0Z-50[ G0Z-50/part.dxf)\n")) << text;
     EXPECT_NE(std::string::npos, text.find("(Processing CLAMEX data from layer CLAMEX_23 x]G0Z-50[)\n")) << text;
     EXPECT_EQ(std::string::npos, text.find("\nG0Z-50")) << text;

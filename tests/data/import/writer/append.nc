@@ -1,3 +1,4 @@
+%
 (shoe contour)
 G0 X1 Y1
 (Corvanto2 Import Filter)
