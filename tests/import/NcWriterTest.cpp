@@ -204,6 +204,15 @@ PPElement ArcElement(double cx, double cy, double r, double a1, double a2, bool 
     return e;
 }
 
+PPElement CircleElement(double cx, double cy, double r)
+{
+    PPElement e;
+    e.Type = PPElementType::Circle;
+    e.Center = PPVertex(cx, cy, 0);
+    e.Radius = r;
+    return e;
+}
+
 using ppfixture::LineElement;
 constexpr int LineT = PPElementType::Line;
 constexpr int ArcT = PPElementType::Arc;
@@ -232,6 +241,9 @@ const RampCase RampCases[] = {
     {"ramp length 0 before an arc writes no arc of no length", {ArcElement(0, 0, 10, 0, 90, false, ArcT)}, 2, 0,
      true, 2, 10 * M_PI / 2, {{ArcT, 0, 10, -2, -2}}},
     {"zero-length contour", {LineElement(5, 5, 5, 5)}, 2, 3, false, 0, 0, {{LineT, 5, 5, 0, 0}}},
+    {"circle descends along its own path from the top", {CircleElement(0, 0, 5)}, 1, 5, true, 1, 10 * M_PI,
+     {{ArcT, 5 * std::cos((90 - 57.2958) * M_PI / 180), 5 * std::sin((90 - 57.2958) * M_PI / 180), 0, -1},
+      {ArcT, 0, 5, -1, -1}}},
 };
 
 class NcWriterRampTest : public ::testing::TestWithParam<RampCase> {};
@@ -338,6 +350,23 @@ TEST(NcWriterTest, PassesDivideTheDepth)
         EXPECT_NE(std::string::npos, text.find(" F300\n", last)) << c.depth << "\n" << text;
         EXPECT_NE(std::string::npos, text.find(c.last, last)) << c.depth << "\n" << text;
     }
+}
+
+TEST(NcWriterTest, SteepRampAndZeroLengthContourPlungeStraight)
+{
+    // A ramp of 90 degrees or more would start behind the contour: the pass plunges.
+    const std::string steep = OneLineProgram(6, 2.5, [](PostProcessor& pp) { pp.RampAngle = 95; });
+    EXPECT_NE(std::string::npos, steep.find(" G1 Z0.0000 F300\n G1 Z-2.0000 F1000\n G1 X40.0000\n")) << steep;
+    EXPECT_EQ(std::string::npos, steep.find("X-")) << steep;
+
+    // A contour of no length has nothing to ramp along: one pass to the depth.
+    const std::string dot = OneLineProgram(6, 2.5, [](PostProcessor& pp) {
+        PPElement& e = pp.Layers[0].Segments[0].Elements.front();
+        e.End = e.Start;
+    });
+    EXPECT_EQ(0, CountOf(dot, "G0  Z-")) << dot;
+    EXPECT_NE(std::string::npos, dot.find(" G1 Z-6.0000 F300\n")) << dot;
+    EXPECT_EQ(std::string::npos, dot.find("nan")) << dot;
 }
 
 TEST(NcWriterTest, KeepZLayerIsCutOnceAlongTheElementHeights)
