@@ -24,6 +24,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/RawSocketPort.h"
 #include "guidlg/AskDialogPresenter.h"
+#include "importdlg/DxfDrawPanel.h"
 #include "input/Hotkeys.h"
 #include "io/IoModule.h"
 #include "io/IoSignalInfo.h"
@@ -217,6 +218,8 @@ bool Corvanto2App::OnInit()
     SetOperatorQuestionBox(&AskOperatorQuestionBox);
     // A running program's questions and breakpoints (ASK..., M0, M1) ask the operator.
     InstallAskDialogs();
+    // The drawing import's "Change Segments" opens the segment editor.
+    InstallSegmentEditor();
     mainWindow_ = nullptr;
     splash_ = nullptr;
     // Idle time goes to the application's own handler (the 3D view, the start-up checks),
