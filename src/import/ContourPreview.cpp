@@ -23,6 +23,19 @@ struct Mapping {
     int Y(double y) const { return ToPixel((y + oy) * scale); }
 };
 
+// Draws the collected polyline and empties it; a polyline of one point (a piece within
+// one pixel) is drawn as a line of no length.
+void FlushLines(PreviewPainter& painter, std::vector<int>& xy)
+{
+    if (xy.empty()) return;
+    if (xy.size() == 2) {
+        xy.push_back(xy[0]);
+        xy.push_back(xy[1]);
+    }
+    painter.Lines(xy);
+    xy.clear();
+}
+
 } // namespace
 
 void PreviewView::Reset()
@@ -57,6 +70,7 @@ void RenderContours(PreviewPainter& painter, const PostProcessor& entities, Prev
     const double minY = ext.Min.y <= ext.Max.y ? ext.Min.y : 0.0;
     m.ox = -minX + view.OffsetX / m.scale;
     m.oy = -minY + view.OffsetY / m.scale;
+    std::vector<int> polyline;
 
     for (std::size_t li = 0; li < entities.Layers.size(); ++li) {
         const PPLayer& layer = entities.Layers[li];
@@ -71,12 +85,32 @@ void RenderContours(PreviewPainter& painter, const PostProcessor& entities, Prev
                 painter.SetPen(bright, 0, 0);
             else
                 painter.SetPen(0, bright, 0);
+            std::vector<int>& poly = polyline; // emptied by every flush
             for (const PPElement& e : seg.Elements) {
                 switch (e.Type) {
                 case PPElementType::Line:
-                case PPElementType::PolyLine:
-                    painter.Line(m.X(e.Start.X), m.Y(e.Start.Y), m.X(e.End.X), m.Y(e.End.Y));
+                case PPElementType::PolyLine: {
+                    const int x1 = m.X(e.Start.X);
+                    const int y1 = m.Y(e.Start.Y);
+                    const std::size_t n = poly.size();
+                    if (n == 0 || poly[n - 2] != x1 || poly[n - 1] != y1) {
+                        FlushLines(painter, poly);
+                        poly.push_back(x1);
+                        poly.push_back(y1);
+                    }
+                    const int x2 = m.X(e.End.X);
+                    const int y2 = m.Y(e.End.Y);
+                    if (poly.size() == 2 || poly[poly.size() - 2] != x2 || poly.back() != y2) {
+                        poly.push_back(x2);
+                        poly.push_back(y2);
+                    }
+                    continue;
+                }
+                default:
+                    FlushLines(painter, poly);
                     break;
+                }
+                switch (e.Type) {
                 case PPElementType::Arc:
                 case PPElementType::PolyArc:
                     if (e.Clockwise)
@@ -93,6 +127,7 @@ void RenderContours(PreviewPainter& painter, const PostProcessor& entities, Prev
                     break;
                 }
             }
+            FlushLines(painter, poly);
         }
     }
 }

@@ -8,6 +8,8 @@
 
 #include "import/PostProcessor.h"
 
+#include <vector>
+
 // What the preview draws with. Coordinates are logical pixels; the painter applies the
 // zoom (its user scale) itself.
 class PreviewPainter {
@@ -19,7 +21,8 @@ public:
     virtual void SetUserScale(double zoom) = 0;
     // A solid pen of width 1.
     virtual void SetPen(unsigned char red, unsigned char green, unsigned char blue) = 0;
-    virtual void Line(int x1, int y1, int x2, int y2) = 0;
+    // Straight lines through the points (x, y pairs; at least two points).
+    virtual void Lines(const std::vector<int>& xy) = 0;
     // Counter-clockwise on the screen from (x1, y1) to (x2, y2) about (xc, yc).
     virtual void Arc(int x1, int y1, int x2, int y2, int xc, int yc) = 0;
     virtual void Circle(int x, int y, int radius) = 0;
@@ -43,7 +46,9 @@ struct PreviewView {
 };
 
 // Draws the contours of the active layers: the enabled ones (or, with ShowDeleted, the
-// disabled ones) in green (red), the selected one brighter. The drawing's extents fill
+// disabled ones) in green (red), the selected one brighter. The straight pieces of a
+// contour that follow each other go out as one polyline, a point that falls on the pixel
+// before it left out, so a large drawing costs one call per contour. The drawing's extents fill
 // the pane at the smaller of the two scales; Y is not inverted. A set without layers
 // clears nothing.
 void RenderContours(PreviewPainter& painter, const PostProcessor& entities, PreviewView& view);

@@ -10,10 +10,18 @@ void DcPainter::SetUserScale(double zoom) { dc_.SetUserScale(zoom, zoom); }
 
 void DcPainter::SetPen(unsigned char red, unsigned char green, unsigned char blue)
 {
-    dc_.SetPen(wxPen(wxColour(red, green, blue), 1, wxPENSTYLE_SOLID));
+    // The pen of most contours is the one set already.
+    const wxColour colour(red, green, blue);
+    if (dc_.GetPen().IsOk() && dc_.GetPen().GetColour() == colour) return;
+    dc_.SetPen(wxPen(colour, 1, wxPENSTYLE_SOLID));
 }
 
-void DcPainter::Line(int x1, int y1, int x2, int y2) { dc_.DrawLine(x1, y1, x2, y2); }
+void DcPainter::Lines(const std::vector<int>& xy)
+{
+    points_.clear();
+    for (std::size_t i = 0; i + 1 < xy.size(); i += 2) points_.emplace_back(xy[i], xy[i + 1]);
+    dc_.DrawLines(static_cast<int>(points_.size()), points_.data());
+}
 
 void DcPainter::Arc(int x1, int y1, int x2, int y2, int xc, int yc)
 {

@@ -9,6 +9,8 @@
 
 #include <wx/panel.h>
 
+#include <vector>
+
 class wxDC;
 
 // What the pane asks of the dialog that owns it.
@@ -28,12 +30,13 @@ public:
     void Clear() override;
     void SetUserScale(double zoom) override;
     void SetPen(unsigned char red, unsigned char green, unsigned char blue) override;
-    void Line(int x1, int y1, int x2, int y2) override;
+    void Lines(const std::vector<int>& xy) override;
     void Arc(int x1, int y1, int x2, int y2, int xc, int yc) override;
     void Circle(int x, int y, int radius) override;
 
 private:
     wxDC& dc_;
+    std::vector<wxPoint> points_;
 };
 
 class BasicDrawPane : public wxPanel {

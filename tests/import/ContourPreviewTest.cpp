@@ -24,9 +24,11 @@ public:
     {
         calls.push_back("pen " + std::to_string(r) + "," + std::to_string(g) + "," + std::to_string(b));
     }
-    void Line(int x1, int y1, int x2, int y2) override
+    void Lines(const std::vector<int>& xy) override
     {
-        calls.push_back("line " + Pt(x1, y1) + " " + Pt(x2, y2));
+        std::string text = "lines";
+        for (std::size_t i = 0; i + 1 < xy.size(); i += 2) text += " " + Pt(xy[i], xy[i + 1]);
+        calls.push_back(text);
     }
     void Arc(int x1, int y1, int x2, int y2, int xc, int yc) override
     {
@@ -76,11 +78,15 @@ TEST(ContourPreviewTest, MapsTheDrawingOntoThePane)
         std::vector<PPElement> elements;
         std::vector<std::string> drawn; // after clear, scale and pen
     } cases[] = {
-        {"far corner of 100 x 50 in 201 x 101", 201, 101, {ppfixture::LineElement(0, 0, 100, 50)}, {"line 0,0 200,100"}},
-        {"100 x 10 in 101 x 101 fills eleven rows", 101, 101, {ppfixture::LineElement(0, 0, 100, 10)}, {"line 0,0 100,10"}},
-        {"zero height takes the width's scale", 201, 101, {ppfixture::LineElement(0, 5, 100, 5)}, {"line 0,0 200,0"}},
-        {"zero width takes the height's scale", 201, 101, {ppfixture::LineElement(7, 5, 7, 15)}, {"line 0,0 0,100"}},
-        {"a point drawing", 201, 101, {ppfixture::LineElement(7, 5, 7, 5)}, {"line 0,0 0,0"}},
+        {"far corner of 100 x 50 in 201 x 101", 201, 101, {ppfixture::LineElement(0, 0, 100, 50)}, {"lines 0,0 200,100"}},
+        {"100 x 10 in 101 x 101 fills eleven rows", 101, 101, {ppfixture::LineElement(0, 0, 100, 10)}, {"lines 0,0 100,10"}},
+        {"zero height takes the width's scale", 201, 101, {ppfixture::LineElement(0, 5, 100, 5)}, {"lines 0,0 200,0"}},
+        {"zero width takes the height's scale", 201, 101, {ppfixture::LineElement(7, 5, 7, 15)}, {"lines 0,0 0,100"}},
+        {"a point drawing", 201, 101, {ppfixture::LineElement(7, 5, 7, 5)}, {"lines 0,0 0,0"}},
+        {"pieces that follow each other make one polyline, a point within the pixel left out", 201, 101,
+         {ppfixture::LineElement(0, 0, 50, 0), ppfixture::LineElement(50, 0, 50, 25),
+          ppfixture::LineElement(50, 25, 50, 25.1), ppfixture::LineElement(100, 50, 0, 50)},
+         {"lines 0,0 100,0 100,50", "lines 200,100 0,100"}},
         {"counter-clockwise arc from its end", 101, 101, {PreviewArc(PPElementType::Arc, false)}, {"arc 50,0 100,50 50,50"}},
         {"clockwise arc from its start", 101, 101, {PreviewArc(PPElementType::Arc, true)}, {"arc 100,50 50,0 50,50"}},
         {"polyline arc drawn as an arc", 101, 101, {PreviewArc(PPElementType::PolyArc, true)}, {"arc 100,50 50,0 50,50"}},

@@ -341,9 +341,10 @@ TEST(NcWriterTest, PassesDivideTheDepth)
         }
         EXPECT_EQ(static_cast<int>(c.lifts.size()), CountOf(text, "G0  Z-")) << c.depth << "\n" << text;
         // The line does not end where it starts: the way back crosses at the safe height.
-        if (!c.lifts.empty())
+        if (!c.lifts.empty()) {
             EXPECT_NE(std::string::npos, text.find(std::string(c.lifts[0]) + " G0  Z5.0000\n G0  X0.0000\n"))
                 << text;
+        }
         // The last pass starts at the safe height and goes to the depth.
         const std::size_t last = text.rfind("G0  Z5.0000\n G0  X0.0000");
         EXPECT_NE(std::string::npos, last) << c.depth << "\n" << text;

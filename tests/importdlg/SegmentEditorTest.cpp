@@ -106,12 +106,25 @@ TEST(SegmentEditorTest, EditsReachTheWrittenProgram)
         EXPECT_EQ(5, dynamic_cast<dxfDrawPanel&>(d).List()->GetItemCount());
         EXPECT_FALSE(Named<wxTextCtrl>(d, "ID_TEXTCTRL2")->IsEnabled());
     };
-    // Before a row is selected "Enabled" does nothing.
-    op.steps.push_back(Toggle("ID_CHECKBOX1", true));
-    op.steps.push_back(DialogOperator::Do([&](wxDialog&) {
-        EXPECT_TRUE(pp.Layers[0].Segments[0].Valid);
-    }));
+    // Before a row is selected "Enabled", "Own Values" and "Move to end" do nothing.
     op.steps.push_back(Toggle("ID_CHECKBOX1", false));
+    op.steps.push_back(Toggle("ID_CHECKBOX2", true));
+    int moveClicks = 0;
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        wxWindow::FindWindowByName("ID_BUTTON1", &d)->Bind(wxEVT_BUTTON, [&](wxCommandEvent& e) {
+            ++moveClicks;
+            e.Skip();
+        });
+    }));
+    op.steps.push_back(ClickButton("ID_BUTTON1", [&](wxDialog&) { return moveClicks > 0; }));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_TRUE(pp.Layers[0].Segments[0].Valid);
+        EXPECT_FALSE(pp.Layers[0].Segments[0].HasOwnTool);
+        EXPECT_EQ(5u, pp.Layers[0].Segments.size());
+        EXPECT_FALSE(Named<wxTextCtrl>(d, "ID_TEXTCTRL2")->IsEnabled());
+    }));
+    op.steps.push_back(Toggle("ID_CHECKBOX2", false));
+    op.steps.push_back(Toggle("ID_CHECKBOX1", true));
     op.steps.push_back(SelectRow(1));
     op.steps.push_back(Toggle("ID_CHECKBOX2", true));
     op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
