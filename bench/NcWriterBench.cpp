@@ -13,6 +13,7 @@
 #include "import/PostProcessor.h"
 
 #include "BenchTiming.h"
+#include "DecagonDrawing.h"
 
 #include <charconv>
 #include <cmath>
@@ -39,21 +40,7 @@ std::vector<PPLayer> MakeLayers()
     layer.SafeZ = 5;
     layer.FeedXY = 1000;
     layer.FeedZ = 300;
-    for (int c = 0; c < Contours; ++c) {
-        const double cx = (c % 100) * 20.0;
-        const double cy = (c / 100) * 20.0;
-        PPSegment seg(0, true);
-        for (int p = 0; p < PiecesPerContour; ++p) {
-            const double a0 = 2 * M_PI * p / PiecesPerContour;
-            const double a1 = 2 * M_PI * (p + 1) / PiecesPerContour;
-            PPElement e;
-            e.Type = PPElementType::Line;
-            e.Start = PPVertex(cx + 5 * std::cos(a0), cy + 5 * std::sin(a0), 0);
-            e.End = PPVertex(cx + 5 * std::cos(a1), cy + 5 * std::sin(a1), 0);
-            seg.Elements.push_back(e);
-        }
-        layer.Segments.push_back(std::move(seg));
-    }
+    for (int c = 0; c < Contours; ++c) layer.Segments.push_back(DecagonContour(c));
     return {layer};
 }
 

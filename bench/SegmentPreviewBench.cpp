@@ -4,9 +4,10 @@
 // (the motion event through the pane's handler: the offset moves and the pane is drawn
 // again at once) against the floor, one DrawLines call of the same points in a pane of
 // the same size. Prints the medians, the time per element and the ratio; target: a drag
-// step within 50 ms, so the drawing follows the mouse. `--rounds N` (default 15).
+// step within 50 ms, so the drawing follows the mouse. 15 rounds.
 #include "importdlg/DxfDrawPanel.h"
 
+#include "DecagonDrawing.h"
 #include "GuiPump.h"
 
 #include <gtest/gtest.h>
@@ -29,14 +30,6 @@ using Clock = std::chrono::steady_clock;
 constexpr int Contours = 10000;
 constexpr int PiecesPerContour = 10;
 
-int Rounds()
-{
-    const std::vector<std::string> argv = testing::internal::GetArgvs();
-    for (size_t i = 0; i + 1 < argv.size(); ++i)
-        if (argv[i] == "--rounds") return std::max(1, std::atoi(argv[i + 1].c_str()));
-    return 15;
-}
-
 double MedianOf(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -49,19 +42,8 @@ void FillBenchDrawing(PostProcessor& pp, std::vector<wxPoint>& points)
     pp.GetLayer("Contours");
     PPLayer& layer = pp.Layers[0];
     for (int c = 0; c < Contours; ++c) {
-        const double cx = (c % 100) * 20.0;
-        const double cy = (c / 100) * 20.0;
-        PPSegment seg(0, true);
-        for (int p = 0; p < PiecesPerContour; ++p) {
-            const double a0 = 2 * M_PI * p / PiecesPerContour;
-            const double a1 = 2 * M_PI * (p + 1) / PiecesPerContour;
-            PPElement e;
-            e.Start = PPVertex(cx + 5 * std::cos(a0), cy + 5 * std::sin(a0), 0);
-            e.End = PPVertex(cx + 5 * std::cos(a1), cy + 5 * std::sin(a1), 0);
-            seg.Elements.push_back(e);
-            pp.ExtendLayerBounds(0, e.Start);
-        }
-        layer.Segments.push_back(std::move(seg));
+        layer.Segments.push_back(DecagonContour(c));
+        for (const PPElement& e : layer.Segments.back().Elements) pp.ExtendLayerBounds(0, e.Start);
     }
     pp.ComputeExtents();
     // The floor draws the same points, mapped as the preview maps them into 600 pixels.
@@ -115,7 +97,7 @@ TEST(SegmentPreviewBench, DragStepOverHundredThousandElements)
 
     std::vector<double> steps;
     std::vector<double> floors;
-    const int rounds = Rounds();
+    const int rounds = 15;
     for (int r = 0; r < rounds; ++r) {
         wxMouseEvent move(wxEVT_MOTION);
         move.SetPosition(wxPoint(100 + (r % 2 ? -1 : 1), 100));
