@@ -10,6 +10,7 @@
 #include "platform/AtomicFile.h"
 
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <limits>
 #include <sstream>
@@ -159,6 +160,12 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
     if (append) {
         // The program follows what the caller has written into the file already.
         std::ifstream old(fileName, std::ios::binary);
+        std::error_code exists;
+        if (!old && std::filesystem::exists(fileName, exists)) {
+            // There but unreadable: what the caller wrote must not be lost.
+            LogMessage(LogDetail, "PP:: Could not write NC File");
+            return false;
+        }
         if (old) {
             std::ostringstream s;
             s << old.rdbuf();

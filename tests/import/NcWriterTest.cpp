@@ -81,6 +81,15 @@ std::string WriterOutput(PostProcessor& pp, const TempDir& dir, bool append = fa
     return text;
 }
 
+// A case's text as a test name: letters and digits, the rest underscores.
+std::string WriterCaseName(const char* text)
+{
+    std::string name = text;
+    for (char& c : name)
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    return name;
+}
+
 struct WriterGolden {
     const char* file;
     std::function<void(PostProcessor&)> setup; // after the drawing is filled
@@ -125,6 +134,8 @@ const WriterGolden WriterGoldens[] = {
      }},
 };
 
+void PrintTo(const WriterGolden& g, std::ostream* out) { *out << g.file; }
+
 class NcWriterGoldenTest : public ::testing::TestWithParam<WriterGolden> {};
 
 TEST_P(NcWriterGoldenTest, WritesTheGoldenProgram)
@@ -137,12 +148,7 @@ TEST_P(NcWriterGoldenTest, WritesTheGoldenProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NcWriterGoldenTest, ::testing::ValuesIn(WriterGoldens),
-                         [](const auto& info) {
-                             std::string name = info.param.file;
-                             for (char& c : name)
-                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                             return name;
-                         });
+                         [](const auto& info) { return WriterCaseName(info.param.file); });
 
 TEST(NcWriterTest, AppendModeAddsTheProgramWithoutPercent)
 {
@@ -246,6 +252,8 @@ const RampCase RampCases[] = {
       {ArcT, 0, 5, -1, -1}}},
 };
 
+void PrintTo(const RampCase& c, std::ostream* out) { *out << c.name; }
+
 class NcWriterRampTest : public ::testing::TestWithParam<RampCase> {};
 
 TEST_P(NcWriterRampTest, BuildsTheRamp)
@@ -273,7 +281,8 @@ TEST_P(NcWriterRampTest, BuildsTheRamp)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, NcWriterRampTest, ::testing::ValuesIn(RampCases));
+INSTANTIATE_TEST_SUITE_P(Cases, NcWriterRampTest, ::testing::ValuesIn(RampCases),
+                         [](const auto& info) { return WriterCaseName(info.param.name); });
 
 TEST(NcWriterTest, RampSplitsTheArcSweepBySign)
 {
@@ -445,6 +454,12 @@ TEST(NcWriterTest, FailedWriteKeepsTheOldFile)
     EXPECT_FALSE(pp.WriteNcFile((dir.Path() / "missing" / "part.dxf").string(), false, 0));
 
     if (geteuid() != 0) {
+        // Appending to a file that cannot be read would lose what it holds.
+        ASSERT_EQ(0, chmod((dir.Path() / "part.dxf.nc").c_str(), 0200));
+        EXPECT_FALSE(pp.WriteNcFile((dir.Path() / "part.dxf").string(), true, 0));
+        chmod((dir.Path() / "part.dxf.nc").c_str(), 0644);
+        EXPECT_EQ("old program\n", dir.Read("part.dxf.nc"));
+
         ASSERT_EQ(0, chmod(dir.Path().c_str(), 0555));
         EXPECT_FALSE(pp.WriteNcFile((dir.Path() / "part.dxf").string(), false, 0));
         chmod(dir.Path().c_str(), 0755);
