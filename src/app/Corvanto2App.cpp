@@ -25,6 +25,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/RawSocketPort.h"
 #include "guidlg/AskDialogPresenter.h"
+#include "importdlg/DxfDrawPanel.h"
 #include "input/Hotkeys.h"
 #include "io/IoModule.h"
 #include "io/IoSignalInfo.h"
@@ -220,6 +221,8 @@ bool Corvanto2App::OnInit()
     InstallAskDialogs();
     // A long import conversion shows its progress.
     InstallImportProgressDialog();
+    // The drawing import's "Change Segments" opens the segment editor.
+    InstallSegmentEditor();
     mainWindow_ = nullptr;
     splash_ = nullptr;
     // Idle time goes to the application's own handler (the 3D view, the start-up checks),

@@ -22,9 +22,12 @@
 #include "import/SegmentEndIndex.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+class wxWindow;
 
 // The base by which the rest of the system holds a writer of drawing entities.
 class WriterEntities {
@@ -58,6 +61,10 @@ struct PPSettings {
     double Scale = 1.0;             // scale factor of the output
     std::string LeadInText;         // program start text (kept by PPClear)
     std::string LeadOutText;        // program end text (kept by PPClear)
+    // Header comment lines of a plain SmartWOP program: the joinery the output is made for
+    // and its web address; an empty one leaves its line out.
+    std::string JoineryName;
+    std::string JoineryWebAddress;
     bool SmartWopApplied = false;   // progress of the SmartWOP rules
     bool SmartWopToolOk = false;
     bool SmartWopFeedsOk = false;
@@ -249,6 +256,35 @@ public:
     // Appends the groove profile about the midpoint (mx, my), in the local frame.
     void WriteClamexGroove(std::string& text, double clamexValue, double mx, double my, double feed);
 
+    // --- The program file -------------------------------------------------------------
+
+    // Writes the program of the collected drawing to path + ".nc": header, preamble, CLAMEX
+    // grooves, drill cycles, contours in their passes and the end of program. The file is
+    // written whole to a temporary beside it and renamed over the old one; with `append`
+    // the program (without the "%" line) follows what the file holds already. The first
+    // numbered line is firstLineNumber + 10. False, with the old file left as it was, when
+    // the file cannot be written.
+    bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
+    // Multiplies the geometry, the drill points and the origin offset by Scale.
+    void ScaleEntities();
+    // Opens the segment editor for the entity set through the hook the GUI installs; true
+    // once the editor has closed, false when no editor is installed.
+    bool EditSegments(wxWindow* parent, PostProcessor& entities);
+    using SegmentEditor = std::function<void(wxWindow* parent, PostProcessor& entities)>;
+    static void SetSegmentEditor(SegmentEditor editor);
+    // Copies the values of the SmartWOP tool record with that number into the settings;
+    // false, changing nothing, when there is none.
+    bool ApplyToolRule(int tool);
+    // Builds RampElements, the approach ramp of CurrentSegment: the contour's elements with
+    // heights relative to the pass level, descending PassStep over RampLength of path, the
+    // element in which the ramp ends split in two. Sets the contour's own start heights.
+    // True when the ramp reached PassStep within the contour; `reached` is the depth it
+    // descended, `covered` the path length looked at.
+    bool MakeAnfahrt(double& reached, double& covered);
+    // Text from outside made fit for a comment: parentheses become brackets and control
+    // characters blanks, so it cannot end the comment or the line.
+    static std::string CommentText(std::string_view text);
+
     // --- Data ---------------------------------------------------------------------------
 
     std::vector<SmartWopTool> SmartWopTools;
@@ -287,6 +323,24 @@ private:
     std::string& NewLine();
     // Resets the word memory but keeps the tool and spindle speed just chosen.
     void ResetWordsKeepTool();
+
+    // The sections of the program text.
+    void WriteClamexSection(std::string& text);
+    void WriteDrillSection(std::string& text);
+    void WriteContourSection(std::string& text);
+    void WriteDrillCycle(std::string& text, const PPLayer& layer);
+    void WriteContour(std::string& text, int layer, int segment);
+    // The passes of the contour's depth into PassCount, PassStep and RampLength.
+    void PlanPasses(const PPLayer& layer);
+    // The SmartWOP tool check of a layer; a layer without a tool record is switched off and
+    // its error line appended.
+    bool PassToolRule(std::string& text, PPLayer& layer);
+    // Yields the processor, logs the segment and tells whether it is to be written (it
+    // has elements and is valid).
+    bool SegmentToWrite(std::size_t layer, std::size_t segment) const;
+    // The contour from `first` to `last` ends where it starts, in the plane.
+    bool EndsMeet(const PPElement& first, const PPElement& last) const;
+    bool HasToolHandling() const { return SmartWopMultiTool || ToolChanger; }
 
     // Ends a polyline being collected and resolves the entity's layer.
     int BeginEntity(std::string_view layerName);
