@@ -40,7 +40,6 @@ constexpr int ToolPictureSize = 48;
 // left disabled by the rights of any user.
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
-    &ID_MENU_HARDWARE,
     &ID_MENU_SUPPORT_REQUEST,
     // Built disabled; the rights would enable them.
     &ID_MENU_UPDATE,

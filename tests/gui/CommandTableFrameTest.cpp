@@ -55,6 +55,10 @@ const CommandRow CommandRows[] = {
     {"Logout...", &ID_MENU_LOGOUT, false, "UserAction: Logout", false, SECURITY::MenuUserLogout, false, true},
     {"Export settings", &ID_MENU_EXPORT_SETTINGS, false, "UserAction: MenuExport", true, SECURITY::MenuFileExportSettings, true, true},
     {"Import settings", &ID_MENU_IMPORT_SETTINGS, false, "UserAction: MenuImport", true, SECURITY::MenuFileImportSettings, true, true},
+    // Cancel puts the general settings back and writes them (the test's data folder starts
+    // with an empty ParameterTable.txt); the hardware dialog's own test checks the bytes.
+    {"Hardware...", &ID_MENU_HARDWARE, false, "UserAction: MenuHardware", true, SECURITY::MenuConfigHardware, true, true, false},
+    {"MODBUS...", &ID_MENU_MODBUS, false, "UserAction: MenuModbus", true, SECURITY::MenuConfigHardware, true, true},
     {"PWM output", &ID_MENU_CALIB_PWM, false, "UserAction: MenuCalibPwm", true, SECURITY::MenuConfigPWM, true, true},
     {"Spindle mapping", &ID_MENU_SPINDLE_MAPPING, false, nullptr, true, SECURITY::MenuConfigMapping, true, true},
     {"GUI-Settings", &ID_MENU_GUI_SETTINGS, false, nullptr, true, SECURITY::MenuConfigGUISet, true, true},

@@ -223,7 +223,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"Configuration", ID_MENU_MACHINE, "Machine...", "configure machine parameters", true},
         {"Configuration", ID_MENU_OFFSETS, "Offsets...", "edit workpiece offsets G54..G59", true},
         {"Configuration", ID_MENU_TOOLS, "Tools...", "", true},
-        {"Configuration", ID_MENU_HARDWARE, "Hardware...", "select controller hardware", false},
+        {"Configuration", ID_MENU_HARDWARE, "Hardware...", "select controller hardware", true},
         {"Configuration", ID_MENU_MODBUS, "MODBUS...", "configure MODBUS devices and registers", true},
         {"Configuration", ID_MENU_CAMERAS, "Cameras...", "Show and setup cameras", true},
         {"Configuration", ID_MENU_HOTKEYS, "Hotkeys...", "", true},
