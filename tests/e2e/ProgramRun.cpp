@@ -107,12 +107,20 @@ bool ProgramRun::PressKey(const std::string& windowId, const std::string& key)
     if (windowId.empty()) return false;
     // The key goes to the window itself first; should it stay, the window is activated
     // (through the window manager, or given the focus where none runs) and the key is
-    // typed there.
+    // typed there. A busy program may take seconds to act on the first key: the typed
+    // one must never reach the window that comes after this one (a notice it then
+    // answers unseen), so it is typed only while this window still stands and, where a
+    // window manager runs, is the active one.
     RunX({"xdotool", "key", "--window", windowId, key});
-    if (WaitGone(windowId, std::chrono::seconds(2))) return true;
+    if (WaitGone(windowId, std::chrono::seconds(10))) return true;
     Activate(windowId);
+    if (WaitGone(windowId, std::chrono::milliseconds(0))) return true;
+    if (IsWindowManagerRunning()) {
+        const std::string active = Trimmed(RunX({"xdotool", "getactivewindow"}).output);
+        if (active != windowId) return WaitGone(windowId, std::chrono::seconds(50));
+    }
     RunX({"xdotool", "key", "--clearmodifiers", key});
-    return WaitGone(windowId, std::chrono::seconds(5));
+    return WaitGone(windowId, std::chrono::seconds(50));
 }
 
 void ProgramRun::Activate(const std::string& windowId)
