@@ -25,6 +25,17 @@ std::string HttpStatusText(int status, const std::string& response)
 
 bool IsSuccess(int status) { return status >= 200 && status <= 299; }
 
+// A 2xx answer parsed as JSON; any other status fails with "HTTP %d: %s".
+bool SuccessJson(int status, const std::string& response, nlohmann::json& value, std::string& error)
+{
+    if (!IsSuccess(status))
+    {
+        error = HttpStatusText(status, response);
+        return false;
+    }
+    return ParseJsonResponse(response, value, error);
+}
+
 // A uniform number below `bound` from the operating system's generator.
 uint32_t RandomBelow(uint32_t bound)
 {
@@ -362,13 +373,8 @@ bool RemoteSupportClient::OpenSession(SupportSession& session, std::string& erro
     }
     if (!sent)
         return false;
-    if (!IsSuccess(status))
-    {
-        error = HttpStatusText(status, response);
-        return false;
-    }
     nlohmann::json value;
-    if (!ParseJsonResponse(response, value, error))
+    if (!SuccessJson(status, response, value, error))
         return false;
     if (!value.is_object() || !value.contains("session_id") || !value.contains("session_token"))
     {
@@ -393,11 +399,8 @@ bool RemoteSupportClient::OpenSession(SupportSession& session, std::string& erro
 bool RemoteSupportClient::Poll(bool& hasCommand, RemoteCommand& command, std::string& error)
 {
     hasCommand = false;
-    if (!GetSession().IsActive())
-    {
-        error = "No active session";
+    if (!HasActiveSession(error))
         return false;
-    }
     nlohmann::json body = nlohmann::json::object();
     body["status"] = ClientInfo();
     std::string response;
@@ -409,13 +412,8 @@ bool RemoteSupportClient::Poll(bool& hasCommand, RemoteCommand& command, std::st
         Stop();
         return true;
     }
-    if (!IsSuccess(status))
-    {
-        error = HttpStatusText(status, response);
-        return false;
-    }
     nlohmann::json value;
-    if (!ParseJsonResponse(response, value, error))
+    if (!SuccessJson(status, response, value, error))
         return false;
     if (!value.is_object())
     {
@@ -465,20 +463,11 @@ bool RemoteSupportClient::Poll(bool& hasCommand, RemoteCommand& command, std::st
     return true;
 }
 
-bool RemoteSupportClient::PostResult(int64_t commandId, const CommandResult& result, std::string& error)
+bool RemoteSupportClient::PostSessionRequest(const char* endpoint, const std::string& body, std::string& error)
 {
-    if (!GetSession().IsActive())
-    {
-        error = "No active session";
-        return false;
-    }
-    nlohmann::json body = nlohmann::json::object();
-    body["command_id"] = commandId;
-    body["ok"] = result.Ok;
-    body["result"] = result.Result;
     std::string response;
     int status = 0;
-    if (!PostJson("/api/client/result.php", DumpJson(body), response, status, error))
+    if (!PostJson(endpoint, body, response, status, error))
         return false;
     if (!IsSuccess(status))
     {
@@ -488,23 +477,32 @@ bool RemoteSupportClient::PostResult(int64_t commandId, const CommandResult& res
     return true;
 }
 
-bool RemoteSupportClient::Extend(std::string& error)
+bool RemoteSupportClient::HasActiveSession(std::string& error) const
 {
     if (!GetSession().IsActive())
     {
         error = "No active session";
         return false;
     }
-    std::string response;
-    int status = 0;
-    if (!PostJson("/api/client/extend.php", "{}", response, status, error))
-        return false;
-    if (!IsSuccess(status))
-    {
-        error = HttpStatusText(status, response);
-        return false;
-    }
     return true;
+}
+
+bool RemoteSupportClient::PostResult(int64_t commandId, const CommandResult& result, std::string& error)
+{
+    if (!HasActiveSession(error))
+        return false;
+    nlohmann::json body = nlohmann::json::object();
+    body["command_id"] = commandId;
+    body["ok"] = result.Ok;
+    body["result"] = result.Result;
+    return PostSessionRequest("/api/client/result.php", DumpJson(body), error);
+}
+
+bool RemoteSupportClient::Extend(std::string& error)
+{
+    if (!HasActiveSession(error))
+        return false;
+    return PostSessionRequest("/api/client/extend.php", "{}", error);
 }
 
 bool RemoteSupportClient::CloseSession(std::string& /*error*/)

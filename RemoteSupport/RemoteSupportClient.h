@@ -77,6 +77,8 @@ public:
 
 private:
     nlohmann::json ClientInfo() const;
+    bool HasActiveSession(std::string& error) const;
+    bool PostSessionRequest(const char* endpoint, const std::string& body, std::string& error);
 
     RemoteSupportClientConfig config_;
     ClientInfoProvider provider_;
