@@ -44,6 +44,18 @@ void RemoteSupportSendThread::SubmitFrame(const CaptureFrame& frame)
     {
         std::lock_guard lock(mutex_);
         frame_ = frame;
+        composite_ = RawImage();
+        pending_ = true;
+    }
+    wake_.notify_one();
+}
+
+void RemoteSupportSendThread::SubmitComposite(RawImage composite)
+{
+    {
+        std::lock_guard lock(mutex_);
+        frame_ = CaptureFrame();
+        composite_ = std::move(composite);
         pending_ = true;
     }
     wake_.notify_one();
@@ -72,6 +84,7 @@ void RemoteSupportSendThread::Entry()
     for (;;)
     {
         CaptureFrame frame;
+        RawImage composite;
         {
             std::unique_lock lock(mutex_);
             wake_.wait(lock, [this] { return stop_ || pending_; });
@@ -79,8 +92,13 @@ void RemoteSupportSendThread::Entry()
                 break;
             frame = std::move(frame_);
             frame_ = CaptureFrame();
+            composite = std::move(composite_);
+            composite_ = RawImage();
             pending_ = false;
         }
+        WindowImage encoded;
+        if (EncodeComposite(composite, encoded))
+            frame.Images.push_back(std::move(encoded));
         if (!client_->IsConnected())
         {
             start = std::chrono::steady_clock::now();

@@ -8,6 +8,7 @@
 #include <string>
 #include <thread>
 
+#include "RemoteSupport/Composite.h"
 #include "RemoteSupport/RelayClient.h"
 
 // Owns the relay connection of a session and sends the newest capture to the viewer. The
@@ -24,6 +25,8 @@ public:
 
     bool Start(std::string& error);
     void SubmitFrame(const CaptureFrame& frame);
+    // A composite not yet encoded: the thread compresses it before sending.
+    void SubmitComposite(RawImage composite);
     void Stop();
     std::shared_ptr<RelayClient> Link() const { return client_; }
     // Frames written to the relay so far (for the owner's tests and log).
@@ -41,6 +44,7 @@ private:
     std::atomic<bool> stop_{false};
     bool pending_ = false;
     CaptureFrame frame_;
+    RawImage composite_;  // replaces frame_ when it has an area
     std::shared_ptr<RelayClient> client_;
     std::thread thread_;
     std::atomic<uint32_t> sent_{0};
