@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <netdb.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -266,6 +267,7 @@ bool RelayClient::SendFrameLocked(uint16_t type, const uint8_t* payload, uint32_
 
 void RelayClient::ReceiveLoop()
 {
+    pthread_setname_np(pthread_self(), "rs-receive");
     ByteBuffer buffer;
     std::vector<uint8_t> chunk(65536);
     while (!stop_)

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include <pthread.h>
+
 #include "core/Logging.h"
 
 namespace
@@ -77,6 +79,7 @@ void RemoteSupportSendThread::Stop()
 
 void RemoteSupportSendThread::Entry()
 {
+    pthread_setname_np(pthread_self(), "rs-send");
     std::string error;
     auto start = std::chrono::steady_clock::now();
     bool ok = client_->Connect(host_, port_, token_, machineId_, error);
