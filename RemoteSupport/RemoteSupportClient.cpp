@@ -209,6 +209,9 @@ bool ParseJsonResponse(const std::string& text, nlohmann::json& value, std::stri
         if (parsed.is_object() && parsed.contains("error"))
         {
             error = parsed.at("error").get<std::string>();
+            // A failure must say something: the service gave an empty text.
+            if (error.empty())
+                error = "The service reported an error without a text";
             return false;
         }
         value = std::move(parsed);

@@ -83,6 +83,8 @@ TEST(RemoteSupportJson, ErrorMemberWinsAndBadJsonFailsWithTheParserText)
     std::string error;
     EXPECT_FALSE(ParseJsonResponse(R"({"session_id":"a","session_token":"b","error":"denied"})", value, error));
     EXPECT_EQ(error, "denied");
+    EXPECT_FALSE(ParseJsonResponse(R"({"error":""})", value, error));
+    EXPECT_EQ(error, "The service reported an error without a text");
     EXPECT_FALSE(ParseJsonResponse("<html>", value, error));
     EXPECT_EQ(error.rfind("JSON parse failed: ", 0), 0u) << error;
     EXPECT_FALSE(ParseJsonResponse(R"({"error":5})", value, error));
