@@ -96,13 +96,19 @@ bool CompressBlock(const uint8_t* source, size_t size, ByteBuffer& compressed)
     const int bound = LZ4_compressBound(static_cast<int>(size));
     if (bound <= 0)
         return false;
-    compressed.resize(static_cast<size_t>(bound));
+    // The bound is the size of the source and more; a scratch buffer kept per thread spares
+    // clearing and faulting in that much memory for every picture.
+    thread_local ByteBuffer scratch;
+    if (scratch.size() < static_cast<size_t>(bound))
+        scratch.resize(static_cast<size_t>(bound));
     const int written = LZ4_compress_default(reinterpret_cast<const char*>(source),
-                                             reinterpret_cast<char*>(compressed.data()),
+                                             reinterpret_cast<char*>(scratch.data()),
                                              static_cast<int>(size), bound);
     if (written <= 0)
         return false;
-    compressed.resize(static_cast<size_t>(written));
+    compressed.assign(scratch.begin(), scratch.begin() + written);
+    if (scratch.size() > 2 * static_cast<size_t>(MaxTransferFileSize))
+        ByteBuffer().swap(scratch);  // a one-off large block does not stay
     return true;
 }
 
