@@ -1,7 +1,9 @@
 #include "RemoteSupport/RelayClient.h"
 
 #include <chrono>
+#include <csignal>
 #include <cstring>
+#include <mutex>
 
 #include <fcntl.h>
 #include <netdb.h>
@@ -93,6 +95,10 @@ int ConnectTcp(const std::string& host, uint16_t port, std::string& error)
 RelayClient::RelayClient(std::string caFile, Handlers handlers)
     : caFile_(std::move(caFile)), handlers_(std::move(handlers))
 {
+    // TLS writes to the socket with plain write(): a relay that has gone away must give a
+    // failed send, not end the program by SIGPIPE.
+    static std::once_flag ignorePipe;
+    std::call_once(ignorePipe, [] { std::signal(SIGPIPE, SIG_IGN); });
 }
 
 RelayClient::~RelayClient()

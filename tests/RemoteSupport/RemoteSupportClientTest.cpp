@@ -37,6 +37,8 @@ const BaseUrlCase BaseUrlCases[] = {
     {"ClearTextToRemoteHost", "http://support.example.net", false, "BaseUrl: http:// is only allowed for a loopback host", false, "", 0, ""},
 };
 
+void PrintTo(const BaseUrlCase& c, std::ostream* os) { *os << c.url; }
+
 class BaseUrlTable : public testing::TestWithParam<BaseUrlCase>
 {
 };
