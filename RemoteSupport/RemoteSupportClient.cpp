@@ -228,8 +228,6 @@ RemoteSupportClient::RemoteSupportClient(RemoteSupportClientConfig config, Clien
     : config_(std::move(config)), provider_(std::move(provider))
 {
     static CurlGlobal curlGlobal;
-    if (!config_.VerifyCertificates)
-        LogMessageIfEnabled(0, "RS: certificate verification is switched off (VerifyCertificates=false)");
 }
 
 nlohmann::json RemoteSupportClient::ClientInfo() const
@@ -323,6 +321,8 @@ bool RemoteSupportClient::Start(SupportSession& session, std::string& error)
             return false;
         }
     }
+    if (!config_.VerifyCertificates)
+        LogMessageIfEnabled(LogPassAlways, "RS: certificate verification is switched off (VerifyCertificates=false)");
     SupportSession fresh;
     fresh.SupportCode = MakeSupportCode();
     fresh.Pin = MakeRandomCode(8);
