@@ -83,7 +83,7 @@ void RemoteSupportSendThread::Entry()
     std::string error;
     auto start = std::chrono::steady_clock::now();
     bool ok = client_->Connect(host_, port_, token_, machineId_, error);
-    LogMessageIfEnabled(22, "RS: Connect ok=%d ms=%ld %s", ok ? 1 : 0, MillisSince(start), error.c_str());
+    LogMessageIfEnabled(22, "RS: Connect ok=%d ms=%ld", ok ? 1 : 0, MillisSince(start));
     for (;;)
     {
         CaptureFrame frame;
@@ -106,7 +106,7 @@ void RemoteSupportSendThread::Entry()
         {
             start = std::chrono::steady_clock::now();
             ok = client_->Connect(host_, port_, token_, machineId_, error);
-            LogMessageIfEnabled(22, "RS: Reconnect ok=%d ms=%ld %s", ok ? 1 : 0, MillisSince(start), error.c_str());
+            LogMessageIfEnabled(22, "RS: Reconnect ok=%d ms=%ld", ok ? 1 : 0, MillisSince(start));
         }
         if (stop_)
             break;
