@@ -15,6 +15,8 @@ packages=(
   nlohmann-json3-dev libcurl4-openssl-dev libssl-dev libv4l-dev
   # the module emulator forwards Modbus requests to a Modbus TCP slave
   libmodbus-dev
+  # remote support: the viewer's input is injected through XTest; lz4 is the benchmark's peer
+  libxtst-dev lz4
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   # the interpreter's fuzz test: clang with libFuzzer
   clang libclang-rt-14-dev

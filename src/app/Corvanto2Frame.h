@@ -46,6 +46,7 @@
 #include <vector>
 
 class GCodeGrafic;
+class RemoteSupportDialog;
 class BackEnd;
 class CommandLines;
 class FrameCommandHost;
@@ -841,6 +842,8 @@ private:
     wxMenuBar* menuBar_ = nullptr;
     wxMenuItem* updateItem_ = nullptr;
     wxMenuItem* remoteSupportItem_ = nullptr;
+    // Made at the first remote-support command and kept; destroyed with the frame.
+    RemoteSupportDialog* remoteSupportDialog_ = nullptr;
     wxToolBar* toolBar_ = nullptr;
     wxStatusBar* statusBar_ = nullptr;
     wxMenu messagePopup_;

@@ -31,6 +31,7 @@
 #include "guidlg/RotateDialog.h"
 #include "guidlgmodel/RotationChoice.h"
 #include "hwsetup/CalibPwmDialog.h"
+#include "remotesupportgui/RemoteSupportDialog.h"
 #include "hwsetup/SpindleMapDialog.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
@@ -291,7 +292,12 @@ void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&)
     ResumeInputDevices();
 }
 
-void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
+void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&)
+{
+    if (!remoteSupportDialog_) remoteSupportDialog_ = new RemoteSupportDialog(this, wxID_ANY);
+    remoteSupportDialog_->Show();
+    remoteSupportDialog_->Raise();
+}
 void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
 void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }
 
