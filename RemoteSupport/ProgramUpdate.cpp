@@ -260,3 +260,23 @@ bool StartInstaller(const std::vector<std::string>& arguments, std::string* prob
     }
     return true;
 }
+
+namespace {
+std::vector<std::string>& PendingInstaller()
+{
+    static std::vector<std::string> arguments;
+    return arguments;
+}
+} // namespace
+
+void SetPendingInstaller(std::vector<std::string> arguments) { PendingInstaller() = std::move(arguments); }
+
+bool HasPendingInstaller() { return !PendingInstaller().empty(); }
+
+bool StartPendingInstaller(std::string* problem)
+{
+    if (PendingInstaller().empty()) return true;
+    const std::vector<std::string> arguments = std::move(PendingInstaller());
+    PendingInstaller().clear();
+    return StartInstaller(arguments, problem);
+}

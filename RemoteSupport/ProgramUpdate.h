@@ -100,3 +100,11 @@ private:
 // Starts `arguments` (the program is found on PATH when it has no slash) detached from this
 // process, by argument vector with no shell. False with the reason when it cannot start.
 bool StartInstaller(const std::vector<std::string>& arguments, std::string* problem);
+
+// The installer that the update starts once the program has closed in order: the update
+// sets it and closes the main window; the application's exit starts it last. An empty
+// vector clears it. GUI thread only.
+void SetPendingInstaller(std::vector<std::string> arguments);
+bool HasPendingInstaller();
+// Starts and clears the pending installer; true when none was pending or it started.
+bool StartPendingInstaller(std::string* problem);

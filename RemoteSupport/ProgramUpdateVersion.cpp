@@ -1,5 +1,7 @@
 #include "ProgramUpdateVersion.h"
 
+#include "core/Language.h"
+
 #include <cstdio>
 
 int ReadVersionNumber(std::string_view text, int fallback)
@@ -60,7 +62,15 @@ std::string FormatVersion(int number)
     return text;
 }
 
-std::string UpdateText(int number) { return "New Update available, Version: " + FormatVersion(number) + "."; }
+std::string UpdateText(int number)
+{
+    const std::string format = Translate("New Update available, Version: %.2f.");
+    // The catalog's text must keep the one number it is given; any other is not used.
+    const size_t at = format.find("%.2f");
+    if (at == std::string::npos || format.find('%', at + 4) != std::string::npos || format.find('%') != at)
+        return "New Update available, Version: " + FormatVersion(number) + ".";
+    return format.substr(0, at) + FormatVersion(number) + format.substr(at + 4);
+}
 
 std::vector<std::string> ParseFileListing(std::string_view listing, std::string_view extension)
 {

@@ -31,8 +31,7 @@ struct NewestPackage {
 // listed wins.
 NewestPackage FindNewestVersion(const std::vector<std::string>& names, std::string_view programName, int installed);
 
-// "New Update available, Version: 3.57." for 357 (untranslated; the caller translates
-// the format).
+// "3.57" for 357, and "New Update available, Version: 3.57." through the language catalog.
 std::string FormatVersion(int number);
 std::string UpdateText(int number);
 

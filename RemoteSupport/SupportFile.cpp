@@ -1,6 +1,9 @@
 #include "SupportFile.h"
 
+#include "core/CustomerData.h"
 #include "core/Folders.h"
+#include "core/Language.h"
+#include "core/ParaFile.h"
 #include "users/ParameterPackage.h"
 
 #include <wx/wfstream.h>
@@ -108,4 +111,24 @@ bool WriteSupportArchive(const SupportArchiveRequest& request, std::string* prob
         return Fail(problem, "cannot write " + archive);
     }
     return true;
+}
+
+std::string ReadSupportAddress(ParaFile& dealerFile)
+{
+    std::string address;
+    if (!GetParaText(dealerFile, "Support_mail", address)) address = DefaultSupportAddress;
+    return address;
+}
+
+std::string ComposeSupportRequest(const CustomerData& owner, const std::string& description)
+{
+    std::string text = Translate("\n\nUser needs support: \n");
+    text += Translate("\nUsername......: ") + owner.name;
+    text += Translate("\nAddress.......: ") + owner.address;
+    text += Translate("\nEmail.........: ") + owner.email;
+    text += Translate("\nModule address: ") + owner.moduleId;
+    text += Translate("\nModule........: ") + owner.moduleName;
+    text += "\n\n" + Translate("Internal info:") + Translate("\nBrandnames.....:") + owner.brandNames;
+    text += "\n\n" + Translate("The user describes the problem as following:\n\n") + description;
+    return text;
 }

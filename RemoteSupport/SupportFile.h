@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+struct CustomerData;
+class ParaFile;
+
 inline constexpr const char* SupportArchiveName = "supportfile.zip";
 // A source larger than this contributes its first this many bytes, unchanged.
 inline constexpr std::uintmax_t SupportEntryLimit = 1000000;
@@ -30,3 +33,12 @@ struct SupportArchiveRequest {
 // Writes the bundle. False with a reason in `problem` when any step failed; a partly
 // written archive is then removed.
 bool WriteSupportArchive(const SupportArchiveRequest& request, std::string* problem);
+
+// Where support bundles are mailed: "Support_mail" of the dealer file (an escaped line
+// break becomes a real one), else the built-in address.
+inline constexpr const char* DefaultSupportAddress = "support@corvanto2.example";
+std::string ReadSupportAddress(ParaFile& dealerFile);
+
+// The request text of "Send Request": the header with the owner's data and the operator's
+// description, its labels through the language catalog.
+std::string ComposeSupportRequest(const CustomerData& owner, const std::string& description);

@@ -33,9 +33,13 @@
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
 #include "runctl/ManualControl.h"
+#include "runctlgui/TextEditor.h"
+#include "RemoteSupport/SupportFile.h"
 #include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
+#include <wx/busyinfo.h>
+#include <wx/utils.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -269,8 +273,29 @@ void Corvanto2Frame::MenuGuiSettings(wxCommandEvent&)
 }
 
 void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&) { ReportUnavailable("MenuRemoteSupport", Support); }
-void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
-void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }
+void Corvanto2Frame::MenuUpdate(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: Update");
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuSupportUpdates, false)) return;
+    SuspendInputDevices();
+    RunUpdate();
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::MenuSupport(wxCommandEvent&)
+{
+    wxBusyCursor busy;
+    LogMessage(LogUserAction, "UserAction: Support");
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuSupportRequest, false)) return;
+    SuspendInputDevices();
+    TextEditor editor(this);
+    editor.SetTitle(_("Please describe the problem in detail:"));
+    if (editor.ShowModal() == wxID_OK)
+        CreateSupportFile(ComposeSupportRequest(ReadCustomerData(), editor.GetTextField()->GetValue().utf8_string()));
+    ResumeInputDevices();
+}
 
 void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&)
 {
