@@ -1,7 +1,6 @@
 #include "RemoteSupport/InstallerSignature.h"
 
-#include "SpawnWait.h"
-#include "TempDir.h"
+#include "SigningFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -12,66 +11,45 @@
 
 namespace {
 
-// Packages and their signatures made with the openssl program by a test CA (see
-// make-signing-fixtures.sh), shared by the tests of this file.
+// Packages and their signatures made with the openssl program by a test CA, shared by the
+// tests of this file.
 class InstallerSignatureTest : public testing::Test {
 protected:
     static void SetUpTestSuite()
     {
-        dir_ = new TempDir;
-        ASSERT_EQ(RunAndWait({"sh", CORVANTO_SIGNING_FIXTURES, Dir()}), 0);
-        expected_ = Thumbprint("signer");
+        fixtures_ = new SigningFixtures;
+        ASSERT_TRUE(fixtures_->Made());
+        expected_ = fixtures_->Thumbprint("signer");
     }
     static void TearDownTestSuite()
     {
-        delete dir_;
-        dir_ = nullptr;
+        delete fixtures_;
+        fixtures_ = nullptr;
     }
 
-    static std::string Dir() { return dir_->Path().string(); }
-    static std::string Path(const std::string& name) { return Dir() + "/" + name; }
-
-    // The SHA-1 thumbprint of a fixture certificate, by the openssl program.
-    static std::string Thumbprint(const std::string& cert)
-    {
-        const std::string out = Path(cert + ".sha1");
-        EXPECT_EQ(RunAndWait({"sh", "-c", "openssl x509 -in \"$0\" -noout -fingerprint -sha1 > \"$1\"", Path(cert + ".pem"), out}), 0);
-        std::ifstream in(out);
-        std::string line;
-        std::getline(in, line);
-        std::string hex;
-        for (char c : line.substr(line.find('=') + 1))
-            if (c != ':') hex += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        return hex;
-    }
-
-    // A package of the given content signed by `signer` (detached, DER).
+    static std::string Path(const std::string& name) { return fixtures_->Path(name); }
+    static std::string Thumbprint(const std::string& cert) { return fixtures_->Thumbprint(cert); }
     static std::string Signed(const std::string& name, const std::string& content, const std::string& signer)
     {
-        const std::string package = dir_->Write(name, content).string();
-        EXPECT_EQ(RunAndWait({"openssl", "cms", "-sign", "-binary", "-in", package, "-signer", Path(signer + ".pem"),
-                              "-inkey", Path(signer + ".key"), "-outform", "DER", "-out", SignaturePathFor(package)}),
-                  0);
-        return package;
+        return fixtures_->Signed(name, content, signer);
     }
+    static std::string Ca() { return fixtures_->Ca(); }
 
-    static std::string Ca() { return Path("test-ca.pem"); }
-
-    static inline TempDir* dir_ = nullptr;
+    static inline SigningFixtures* fixtures_ = nullptr;
     static inline std::string expected_;
 };
 
 TEST_F(InstallerSignatureTest, ResultCodesOfTheCheck)
 {
     const std::string valid = Signed("valid.deb", "package bytes", "signer");
-    const std::string unsigned_ = dir_->Write("unsigned.deb", "package bytes").string();
+    const std::string unsigned_ = fixtures_->Write("unsigned.deb", "package bytes");
     const std::string tampered = Signed("tampered.deb", "package bytes", "signer");
-    dir_->Write("tampered.deb", "package bytez");
+    fixtures_->Write("tampered.deb", "package bytez");
     const std::string expired = Signed("expired.deb", "package bytes", "expired");
     const std::string stranger = Signed("stranger.deb", "package bytes", "stranger");
     const std::string other = Signed("other.deb", "package bytes", "other");
-    const std::string garbage = dir_->Write("garbage.deb", "x").string();
-    dir_->Write("garbage.deb.p7s", "not a signature");
+    const std::string garbage = fixtures_->Write("garbage.deb", "x");
+    fixtures_->Write("garbage.deb.p7s", "not a signature");
 
     struct Case {
         const char* what;
