@@ -97,7 +97,14 @@ UpdateSettings UpdateSettings::Load(const std::string& path)
     return settings;
 }
 
-UpdateSettings UpdateSettings::LoadInstalled() { return Load(GetMachineDataDir() + "/" + UpdateSettingsName); }
+UpdateSettings UpdateSettings::LoadInstalled()
+{
+    // The machine-wide folder's copy (a local change), else the package's.
+    const std::string local = GetMachineDataDir() + "/" + UpdateSettingsName;
+    std::error_code ec;
+    if (fs::is_regular_file(local, ec)) return Load(local);
+    return Load(std::string("/etc/corvanto2/") + UpdateSettingsName);
+}
 
 ProgUpdate::ProgUpdate(UpdateSettings settings, std::string programName, std::string versionText)
     : settings_(std::move(settings)), programName_(std::move(programName)), versionText_(std::move(versionText))

@@ -8,7 +8,7 @@
 //
 // The server, its two accounts, the trusted signer certificate with its thumbprint and the
 // installer command are settings of the installation ("UpdateSettings.txt" in the
-// machine-wide folder), none built in. The accounts reach libcurl in this process only:
+// machine-wide folder, else the package's in /etc/corvanto2), none built in. The accounts reach libcurl in this process only:
 // no log line, operator message or command line carries them.
 
 #include "ProgramUpdateVersion.h"
@@ -34,7 +34,7 @@ struct UpdateSettings {
 
     // From `path` (a key file); a missing file leaves every field empty.
     static UpdateSettings Load(const std::string& path);
-    // From the machine-wide folder.
+    // From the machine-wide folder, else from /etc/corvanto2.
     static UpdateSettings LoadInstalled();
 };
 
