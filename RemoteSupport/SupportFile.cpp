@@ -3,6 +3,7 @@
 #include "core/CustomerData.h"
 #include "core/Folders.h"
 #include "core/Language.h"
+#include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "users/ParameterPackage.h"
 
@@ -47,6 +48,21 @@ private:
     std::string path_;
 };
 
+// The whole parameter set as a package. A support request is most needed when something is
+// broken: a part that cannot be exported is left out (and logged), the others still go.
+bool ExportConfiguration(const std::string& path)
+{
+    std::string problem;
+    if (ExportParameters(path, AllParameterParts, &problem)) return true;
+    LogMessage(LogPassAlways | 2, "CreateSupportFile: the configuration is incomplete: %s", problem.c_str());
+    int exported = 0;
+    for (int part = 1; part <= AllParameterParts; part <<= 1)
+        if ((AllParameterParts & part) != 0 && ExportParameters(path, part, nullptr)) exported |= part;
+    if (exported != 0) return ExportParameters(path, exported, nullptr);
+    std::ofstream empty(path, std::ios::binary | std::ios::trunc);
+    return empty.good();
+}
+
 bool Fail(std::string* problem, std::string text)
 {
     if (problem) *problem = std::move(text);
@@ -83,9 +99,7 @@ bool WriteSupportArchive(const SupportArchiveRequest& request, std::string* prob
         if (!out) return Fail(problem, "cannot write " + message);
     }
     const std::string config = work.Path() + "/config.ini";
-    std::string exportProblem;
-    if (!ExportParameters(config, AllParameterParts, &exportProblem))
-        return Fail(problem, "cannot write the configuration: " + exportProblem);
+    if (!ExportConfiguration(config)) return Fail(problem, "cannot write " + config);
 
     const std::string archive = (fs::path(request.folder) / SupportArchiveName).string();
     std::error_code ec;

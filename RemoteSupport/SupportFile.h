@@ -30,8 +30,9 @@ struct SupportArchiveRequest {
     std::string ncPath;      // the loaded NC program, or empty to leave it out
 };
 
-// Writes the bundle. False with a reason in `problem` when any step failed; a partly
-// written archive is then removed.
+// Writes the bundle. A part of the configuration that cannot be exported is left out of
+// config.ini (and logged). False with a reason in `problem` when a file could not be
+// written; a partly written archive is then removed.
 bool WriteSupportArchive(const SupportArchiveRequest& request, std::string* problem);
 
 // Where support bundles are mailed: "Support_mail" of the dealer file (an escaped line
