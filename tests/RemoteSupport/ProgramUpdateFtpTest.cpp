@@ -1,5 +1,6 @@
 #include "RemoteSupport/ProgramUpdate.h"
 
+#include "ArgvRecorder.h"
 #include "SigningFixtures.h"
 #include "SpawnWait.h"
 #include "TempDir.h"
@@ -129,6 +130,33 @@ TEST_F(ProgramUpdateFtpTest, ACheckAgainstAServerThatNeverAnswersEndsWhenCancell
     ASSERT_EQ(check.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_FALSE(check.get());
     close(listener);
+}
+
+} // namespace
+
+namespace {
+
+TEST(ProgramUpdateInstaller, StartsTheConfiguredInstallerWithThePackageAsOneArgument)
+{
+    TempDir dir;
+    const ArgvRecorder installer(dir, "installer");
+    UpdateSettings settings;
+    settings.installer = {installer.Program().string()};
+    const ProgUpdate update(settings, "Corvanto2", "V3.56");
+    // A path with blanks, quotes and a semicolon stays one argument: no shell sees it.
+    const std::string package = (dir.Path() / "it's; a \"package\" $(x).deb").string();
+    SetPendingInstaller(update.InstallerArguments(package));
+    ASSERT_TRUE(HasPendingInstaller());
+    std::string problem;
+    ASSERT_TRUE(StartPendingInstaller(&problem)) << problem;
+    EXPECT_FALSE(HasPendingInstaller());
+    ASSERT_TRUE(installer.WaitForRun());
+    EXPECT_EQ(installer.Arguments(), (std::vector<std::string>{package}));
+
+    EXPECT_FALSE(StartInstaller({(dir.Path() / "absent").string(), package}, &problem));
+    EXPECT_FALSE(problem.empty());
+    EXPECT_FALSE(StartInstaller({package}, &problem)) << "no installer configured";
+    EXPECT_TRUE(StartPendingInstaller(&problem)) << "nothing pending";
 }
 
 } // namespace

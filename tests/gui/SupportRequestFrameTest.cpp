@@ -8,8 +8,10 @@
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
 #include "runctlgui/TextEditor.h"
+#include "users/UserManagement.h"
 
 #include "DialogOperator.h"
+#include "UserFrameFixture.h"
 #include "TempDir.h"
 
 #include <wx/dirdlg.h>
@@ -112,3 +114,31 @@ TEST_F(SupportRequestFrameTest, AFolderThatCannotBeWrittenGivesAnErrorAndNoSucce
 }
 
 } // namespace
+
+namespace {
+
+class SupportRightsFrameTest : public UserFrameTest {};
+
+} // namespace
+
+TEST_F(SupportRightsFrameTest, SendRequestAndUpdateCheckTheirRights)
+{
+    LogInWith({});
+    DialogOperator op;
+    messages.clear();
+    for (wxWindowID id : {ID_MENU_SUPPORT_REQUEST, ID_MENU_UPDATE}) {
+        wxCommandEvent command(wxEVT_MENU, id);
+        frame->GetEventHandler()->ProcessEvent(command);
+    }
+    EXPECT_EQ(op.opened, 0);
+    ASSERT_EQ(messages.size(), 2u);
+    for (const auto& message : messages) EXPECT_EQ(message.text, NoRights);
+
+    // With the right, Update finds no newer release (no check ran) and does nothing visible.
+    LogInWith({SECURITY::MenuSupportUpdates});
+    messages.clear();
+    wxCommandEvent command(wxEVT_MENU, ID_MENU_UPDATE);
+    frame->GetEventHandler()->ProcessEvent(command);
+    EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(op.boxes.empty());
+}
