@@ -47,6 +47,9 @@ packages=(
   stress-ng
   # bench: cyclictest, the peer of the driver's timer jitter benchmark
   rt-tests
+  # tests: the loopback FTP server of the program update's tests; package: lintian checks
+  # the Debian package the build makes
+  python3-pyftpdlib lintian
 )
 
 missing=()

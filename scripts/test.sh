@@ -12,3 +12,8 @@ for preset in release asan tsan; do
   scripts/build.sh "$preset"
   ctest --preset "$preset" -j "$jobs"
 done
+# The Debian package: built, checked, installed, started and removed (root only, as in CI).
+if [ "$(id -u)" -eq 0 ]; then
+  echo "== package =="
+  flock /tmp/corvanto-e2e.lock scripts/test-deb.sh
+fi

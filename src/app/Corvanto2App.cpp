@@ -19,6 +19,7 @@
 #include "core/ParaFile.h"
 #include "core/Parameters.h"
 #include "core/TrimLogFile.h"
+#include "RemoteSupport/ProgramUpdate.h"
 #include "core/WxString.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/WindowPlacement.h"
@@ -413,6 +414,9 @@ int Corvanto2App::OnExit()
     TheSystemOptimizer = nullptr;
     systemOptimizer_.reset();
     StopDriver();
+    // A verified update's installer starts last, once everything is saved and closed.
+    std::string problem;
+    if (!StartPendingInstaller(&problem)) LogMessage(LogPassAlways | 2, "ProgUpdate: %s", problem.c_str());
     CloseLogFile();
     return 0;
 }

@@ -12,6 +12,7 @@
 #include "app/FrameCoords.h"
 #include "app/FrameHotkeyHost.h"
 #include "app/FrameIds.h"
+#include "RemoteSupport/ProgramUpdate.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
 #include "app/LoadInputGuard.h"
@@ -203,9 +204,10 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     wxWindow* programPage = FindWindow(ID_PANEL2);
     programPage->GetSizer()->SetSizeHints(programPage);
     FindWindow(ID_PANEL1)->Layout();
-    // No update check runs (it comes with the support subsystem), so "Update" stays off.
+    // "Update" stays off until the check, off the GUI thread, finds a newer release.
     updateCheckStarted_ = false;
     updateItem_->Enable(updateCheckStarted_);
+    StartUpdateCheck();
     wxToolTip::Enable(TheGuiParameters.Tool_Enable);
     wxToolTip::SetDelay(TheGuiParameters.Tool_Delay);
     wxToolTip::SetAutoPop(TheGuiParameters.Tool_AutoPop);
@@ -218,6 +220,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
 
 Corvanto2Frame::~Corvanto2Frame()
 {
+    // The update check's transfer is cancelled and its thread joined before anything goes.
+    StopUpdateCheck();
     // The pendant's reader thread ends first: it posts to the window and calls the machine.
     DestroyPendant();
     // So does the folder watch's thread, which posts the folder's files to the window.

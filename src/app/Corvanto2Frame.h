@@ -41,6 +41,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <utility>
 #include <vector>
@@ -74,6 +75,7 @@ class ManualControl;
 class ManualControlHost;
 class GUI_Handler;
 class PrgExecState;
+class ProgUpdate;
 class ProgramButtons;
 class RecentFiles;
 class RunControl;
@@ -522,8 +524,9 @@ public:
     void RefreshUserRights(bool forceOn);
     // The user management made another user current (login, logout, start-up).
     void OnUserChanged();
-    // False for the menu commands whose dialogs or services are not built in yet.
-    static bool IsMenuCommandAvailable(wxWindowID id);
+    // False for the menu commands whose dialogs or services are not built in yet, and for
+    // "Update" until the update check has found a newer release.
+    bool IsMenuCommandAvailable(wxWindowID id) const;
 
     // ---- Forwarded commands and small operations (Corvanto2FrameWindow.cpp) -----------------
     // The hotkeys' Rewind: as available as the rewind button.
@@ -757,6 +760,12 @@ private:
     void MenuRemoteSupport(wxCommandEvent& event);
     void MenuUpdate(wxCommandEvent& event);
     void MenuSupport(wxCommandEvent& event);
+    // The support request and the program update (Corvanto2FrameSupport.cpp).
+    void CreateSupportFile(const std::string& request);
+    void RunUpdate();
+    void StartUpdateCheck();
+    void StopUpdateCheck();
+    void OnUpdateCheckDone(bool found);
     void MenuLogfileOptions(wxCommandEvent& event);
     void MenuUserManual(wxCommandEvent& event);
     void MenuReferenceManual(wxCommandEvent& event);
@@ -904,6 +913,13 @@ private:
     bool showCam_ = false;
     int camDisplaySlot_ = -1;
     bool updateCheckStarted_ = false;
+    // The update: its object, the start-up check's thread, and whether the connect flow
+    // has run (it names a found update from then on; before, the check's end does).
+    std::unique_ptr<ProgUpdate> update_;
+    std::thread updateCheck_;
+    bool connectDone_ = false;
+    // The NC program last asked to load, for the support request.
+    std::string loadedNcFile_;
     bool postStartupDone_ = false;
     int closeState_ = CloseOpen;
     int idleWakeCount_ = 0;

@@ -40,9 +40,6 @@ constexpr int ToolPictureSize = 48;
 // left disabled by the rights of any user.
 const wxWindowID* const UnavailableCommands[] = {
     &ID_MENU_IMPORT_DRAWING,
-    &ID_MENU_SUPPORT_REQUEST,
-    // Built disabled; the rights would enable them.
-    &ID_MENU_UPDATE,
 };
 // Tools likewise: the drawing import.
 const wxWindowID* const UnavailableTools[] = {&ID_TOOL_IMPORT};
@@ -151,8 +148,10 @@ void Corvanto2Frame::BuildMenuBar()
     for (const wxWindowID* id : UnavailableCommands) menuBar_->Enable(*id, false);
 }
 
-bool Corvanto2Frame::IsMenuCommandAvailable(wxWindowID id)
+bool Corvanto2Frame::IsMenuCommandAvailable(wxWindowID id) const
 {
+    // "Update" only once the update check has found a newer release.
+    if (id == ID_MENU_UPDATE) return updateCheckStarted_;
     for (const wxWindowID* unavailable : UnavailableCommands)
         if (*unavailable == id) return false;
     return true;

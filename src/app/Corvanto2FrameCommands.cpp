@@ -37,9 +37,13 @@
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
 #include "runctl/ManualControl.h"
+#include "runctlgui/TextEditor.h"
+#include "RemoteSupport/SupportFile.h"
 #include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>
+#include <wx/busyinfo.h>
+#include <wx/utils.h>
 #include <wx/listctrl.h>
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
@@ -62,7 +66,6 @@ constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 // The axis-cross picture of the jog arrows that the rotation dialog shows.
 constexpr int RotationIconIndex = 11;
-constexpr const char* Support = "support, remote support and update subsystem";
 
 // The tool-tip settings of the GUI settings, for every tool tip of the program.
 void ApplyToolTipSettings()
@@ -298,8 +301,29 @@ void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&)
     remoteSupportDialog_->Show();
     remoteSupportDialog_->Raise();
 }
-void Corvanto2Frame::MenuUpdate(wxCommandEvent&) { ReportUnavailable("MenuUpdate", Support); }
-void Corvanto2Frame::MenuSupport(wxCommandEvent&) { ReportUnavailable("MenuSupport", Support); }
+void Corvanto2Frame::MenuUpdate(wxCommandEvent&)
+{
+    LogMessage(LogUserAction, "UserAction: Update");
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuSupportUpdates, false)) return;
+    SuspendInputDevices();
+    RunUpdate();
+    ResumeInputDevices();
+}
+
+void Corvanto2Frame::MenuSupport(wxCommandEvent&)
+{
+    wxBusyCursor busy;
+    LogMessage(LogUserAction, "UserAction: Support");
+    if (IsMachineRunning()) return;
+    if (!CheckUserRight(SECURITY::MenuSupportRequest, false)) return;
+    SuspendInputDevices();
+    TextEditor editor(this);
+    editor.SetTitle(_("Please describe the problem in detail:"));
+    if (editor.ShowModal() == wxID_OK)
+        CreateSupportFile(ComposeSupportRequest(ReadCustomerData(), editor.GetTextField()->GetValue().utf8_string()));
+    ResumeInputDevices();
+}
 
 void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&)
 {

@@ -11,6 +11,7 @@
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
+#include "RemoteSupport/ProgramUpdate.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
 #include "core/ParaFile.h"
@@ -159,6 +160,8 @@ void Corvanto2Frame::ConnectHardware(bool tryFirst)
     }
     // The input devices stay off while the active machine changes.
     SelectActiveMachine(TheGeneralConfig.GetFlag0());
+    connectDone_ = true;
+    if (updateCheckStarted_ && update_) ::Print(update_->GetUpdateText());
     ResumeInputDevices();
 }
 

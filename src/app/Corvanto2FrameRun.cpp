@@ -283,6 +283,8 @@ void Corvanto2Frame::PrintUsedOffsets(uint32_t mask)
 void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& drawing)
 {
     if (path.empty()) return;
+    // Kept for the support request, also when the load fails afterwards.
+    loadedNcFile_ = path;
     // The window takes input for looking around while the text is read and the preview
     // built; what would act is refused until the load has ended.
     const LoadInputGuard guard(*this);

@@ -236,7 +236,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"User", ID_MENU_LOGOUT, "Logout...", "Logout", true},
         {"Support", ID_MENU_REMOTE_SUPPORT, "Remote Support", "Acception of remote support", false},
         {"Support", ID_MENU_UPDATE, "Update", "Download Update", false},
-        {"Support", ID_MENU_SUPPORT_REQUEST, "Send Request", "Send a support request", false},
+        {"Support", ID_MENU_SUPPORT_REQUEST, "Send Request", "Send a support request", true},
         {"Support", ID_MENU_LOGFILE_OPTIONS, "Logfile options...", "", true},
         {"Help", ID_MENU_USER_MANUAL, "User Manual", "", true},
         {"Help", ID_MENU_REFERENCE_MANUAL, "Reference Manual", "", true},
@@ -483,12 +483,12 @@ TEST_F(Corvanto2FrameTest, QuitClosesTheWindowAndSavesWhatTheOperatorChanged)
 TEST_F(Corvanto2FrameTest, CommandsOfMissingSubsystemsSayTheyAreNotAvailable)
 {
     auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
-    for (wxWindowID id : {ID_MENU_SUPPORT_REQUEST, ID_MENU_IMPORT_DRAWING, ID_TOOL_IMPORT}) {
+    for (wxWindowID id : {ID_MENU_IMPORT_DRAWING, ID_TOOL_IMPORT}) {
         wxCommandEvent command(wxEVT_MENU, id);
         frame->ProcessWindowEvent(command);
     }
-    ASSERT_EQ(list->GetItemCount(), 3);
-    for (long row = 0; row < 3; ++row)
+    ASSERT_EQ(list->GetItemCount(), 2);
+    for (long row = 0; row < 2; ++row)
         EXPECT_EQ(list->GetLineText(row), "This command is not available in this version.");
 }
 

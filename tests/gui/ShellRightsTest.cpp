@@ -98,7 +98,8 @@ TEST_F(ShellTest, MenuItemsAndPageControlsFollowTheLoggedInUser)
     EXPECT_TRUE(frame->FindWindow(ID_CHOICE2)->IsEnabled());
     EXPECT_FALSE(MenuEnabled(ID_MENU_QUIT));
     EXPECT_TRUE(MenuEnabled(ID_MENU_ABOUT));
-    EXPECT_FALSE(MenuEnabled(ID_MENU_SUPPORT_REQUEST));
+    EXPECT_TRUE(MenuEnabled(ID_MENU_SUPPORT_REQUEST));
+    EXPECT_FALSE(MenuEnabled(ID_MENU_UPDATE)) << "no newer release was found";
     EXPECT_TRUE(MenuEnabled(ID_MENU_CAMERAS));
     EXPECT_TRUE(MenuEnabled(ID_MENU_USERS));
 }

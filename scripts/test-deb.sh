@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Checks the Debian package as CI does (as root): lintian finds no error, the package
+# installs with dpkg and grants the raw-socket right, its program starts from its installed
+# place under Xvfb to "Init() ok", and the package removes cleanly.
+#   scripts/test-deb.sh [package]   (builds it with scripts/build-deb.sh when none is given)
+# The program opens raw sockets on every card: run it under the shared lock of the
+# end-to-end tests (flock /tmp/corvanto-e2e.lock scripts/test-deb.sh).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+[ "$(id -u)" -eq 0 ] || { echo "run as root: the package is installed and removed" >&2; exit 2; }
+deb=${1:-$(scripts/build-deb.sh)}
+dpkg-deb --contents "$deb" >/dev/null
+if lintian --fail-on error "$deb"; then :; else echo "lintian reports errors" >&2; exit 1; fi
+
+data=$(mktemp -d)
+cleanup() {
+  [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null && wait "$pid" 2>/dev/null
+  dpkg --purge corvanto2 >/dev/null 2>&1 || true
+  rm -rf "$data"
+}
+trap cleanup EXIT
+dpkg -i "$deb" >/dev/null
+/usr/sbin/getcap /usr/bin/corvanto2 | grep -q cap_net_raw || { echo "no CAP_NET_RAW on the installed program" >&2; exit 1; }
+[ -f /usr/lib/udev/rules.d/70-corvanto2-pendants.rules ] || { echo "no udev rule" >&2; exit 1; }
+
+# A data folder of an earlier run that chose English, demo mode: no dialog at start.
+mkdir -p "$data/macros" "$data/backup"
+for f in VariableTable.txt ToolTable.txt MappingTable.txt Users.txt; do : > "$data/$f"; done
+printf 'doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\n' > "$data/GuiSettings.txt"
+printf 'Language=English\r\nDemoMode=1\r\n' > "$data/ParameterTable.txt"
+xvfb=$PWD/cmake/run-under-xvfb.sh
+(cd "$data" && CORVANTO_DATA="$data" exec "$xvfb" /usr/bin/corvanto2) 2>"$data/stderr" &
+pid=$!
+for _ in $(seq 1 120); do
+  grep -q "Init() ok" "$data/log.txt" 2>/dev/null && break
+  sleep 1
+done
+grep -q "Init() ok" "$data/log.txt" || { echo "the installed program did not start:"; cat "$data/stderr" "$data/log.txt"; exit 1; } >&2
+# The program first (it closes as on a session's end), then its X server.
+for child in $(pgrep -P "$pid" || true); do kill "$child" 2>/dev/null || true; done
+for _ in $(seq 1 30); do [ -z "$(pgrep -P "$pid" || true)" ] && break; sleep 1; done
+kill "$pid" 2>/dev/null || true
+wait "$pid" 2>/dev/null || true
+pid=""
+
+dpkg --purge corvanto2 >/dev/null
+[ ! -e /usr/bin/corvanto2 ] && [ ! -e /usr/share/corvanto2 ] && [ ! -e /etc/corvanto2 ] ||
+  { echo "the package left files behind" >&2; exit 1; }
+echo "package ok: $deb"
