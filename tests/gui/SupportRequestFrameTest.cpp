@@ -7,6 +7,7 @@
 
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
+#include "coregui/myTextCtrl.h"
 #include "runctlgui/TextEditor.h"
 #include "users/UserManagement.h"
 
