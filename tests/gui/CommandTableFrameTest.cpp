@@ -63,6 +63,7 @@ const CommandRow CommandRows[] = {
     {"Spindle mapping", &ID_MENU_SPINDLE_MAPPING, false, nullptr, true, SECURITY::MenuConfigMapping, true, true},
     {"GUI-Settings", &ID_MENU_GUI_SETTINGS, false, nullptr, true, SECURITY::MenuConfigGUISet, true, true},
     {"Rotation...", &ID_BUTTON1, true, "UserAction: RotateDialog", true, 0, true, true, true, false},
+    {"Send Request", &ID_MENU_SUPPORT_REQUEST, false, "UserAction: Support", true, SECURITY::MenuSupportRequest, true, true},
     {"Logfile options...", &ID_MENU_LOGFILE_OPTIONS, false, "UserAction: LogfileOptions", true, SECURITY::MenuSupportLogfile, true, true},
     {"About", &ID_MENU_ABOUT, false, "UserAction: About", false, SECURITY::MenuHelpAbout, true, true, true, false},
     {"Hotkeys...", &ID_MENU_HOTKEYS, false, "UserAction: MenuHotkeys", true, SECURITY::MenuConfigHotKey, true, true},
