@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,3 +57,13 @@ private:
     int startError_ = -1;
     bool stopped_ = false;
 };
+
+// The rest of the line of an emulator program's state file (--state-file) that begins with
+// the word ("firmware", "nops", ...); empty without one.
+inline std::string EmulatorStateLine(const std::string& stateFile, const std::string& word)
+{
+    std::ifstream in(stateFile);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(word + " ", 0) == 0) return line.substr(word.size() + 1);
+    return {};
+}

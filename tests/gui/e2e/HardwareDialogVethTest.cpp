@@ -88,10 +88,7 @@ protected:
     // The rest of the line of the module's state file that begins with the word.
     std::string StateLine(const std::string& module, const std::string& word) const
     {
-        std::ifstream in(State(module));
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(word + " ", 0) == 0) return line.substr(word.size() + 1);
-        return {};
+        return EmulatorStateLine(State(module), word);
     }
     long long Nops() const { return std::atoll(StateLine("controller", "nops").c_str()); }
 

@@ -71,13 +71,7 @@ protected:
     std::string Control() const { return (dir_.Path() / "control.txt").string(); }
     void Tell(const std::string& line) const { std::ofstream(Control(), std::ios::app) << line << '\n'; }
     // The value of the state file's line that begins with the word; empty without one.
-    std::string StateLine(const std::string& word) const
-    {
-        std::ifstream in(State());
-        for (std::string line; std::getline(in, line);)
-            if (line.rfind(word + " ", 0) == 0) return line.substr(word.size() + 1);
-        return {};
-    }
+    std::string StateLine(const std::string& word) const { return EmulatorStateLine(State(), word); }
     // The record of the module as the dialog hands it to the update.
     ModuleInfoRecord ModuleRecord()
     {
