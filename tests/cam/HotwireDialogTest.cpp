@@ -15,10 +15,13 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
 #include <wx/radiobox.h>
 #include <wx/stattext.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
 #include <filesystem>
@@ -196,6 +199,28 @@ TEST_F(HotwireDialogTest, FilesPageChoosesEachSidesFileAndLoadsNothing)
     op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
         EXPECT_EQ(LabelOf(d, "ID_STATICTEXT1"), "") << "Cancel leaves the name empty";
         EXPECT_EQ(AsHotwire(d).Cut().East.Path(), "");
+    }));
+    // The other pages: empty fields, hide switches cleared, the tooltips.
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+        auto* notebook = HotwireNamed<wxNotebook>(d, "ID_NOTEBOOK1");
+        for (int i = 1; i <= 11; ++i) {
+            auto* field = HotwireNamed<wxTextCtrl>(d, ("ID_TEXTCTRL" + std::to_string(i)).c_str());
+            ASSERT_NE(field, nullptr) << i;
+            EXPECT_EQ(field->GetValue(), "") << i;
+        }
+        EXPECT_FALSE(HotwireNamed<wxCheckBox>(d, "ID_CHECKBOX1")->GetValue());
+        EXPECT_FALSE(HotwireNamed<wxCheckBox>(d, "ID_CHECKBOX2")->GetValue());
+        EXPECT_EQ(HotwireNamed<wxRadioBox>(d, "ID_RADIOBOX2")->GetToolTipText(),
+                  "If \"none\" is selected, the same file as for East side was used for West side.");
+        EXPECT_EQ(HotwireNamed<wxTextCtrl>(d, "ID_TEXTCTRL10")->GetToolTipText(),
+                  "The offset from the origin of the machine, the north side.");
+        EXPECT_EQ(HotwireNamed<wxTextCtrl>(d, "ID_TEXTCTRL11")->GetToolTipText(),
+                  "Length beween east side and west side. The length of the finished workpiece.");
+        EXPECT_EQ(HotwireNamed<wxTextCtrl>(d, "ID_TEXTCTRL9")->GetToolTip(), nullptr);
+        notebook->SetSelection(1);
+        EXPECT_TRUE(SaveScreenshotIn(&d, HotwirePictures(), "setting-sides"));
+        notebook->SetSelection(2);
+        EXPECT_TRUE(SaveScreenshotIn(&d, HotwirePictures(), "workpiece"));
     }));
     op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
 
