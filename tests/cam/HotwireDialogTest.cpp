@@ -256,6 +256,15 @@ TEST_F(HotwireDialogTest, PreviewPansAndZoomsAndStartsAgainWithEachDialog)
         EXPECT_GE(AsHotwire(d).Preview()->GetSize().GetWidth(), 400);
     };
     op.steps.push_back(WaitDrawn());
+    // The pointer rests on the preview, where no tooltip of the controls can cover it.
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+        const wxRect r = AsHotwire(d).Preview()->GetScreenRect();
+        wxUIActionSimulator().MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    }));
+    op.steps.push_back({[](wxDialog& d) {
+        const wxRect r = AsHotwire(d).Preview()->GetScreenRect();
+        return r.Contains(wxGetMousePosition());
+    }});
     op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
         wxWindow* pane = AsHotwire(d).Preview();
         EXPECT_TRUE(SaveScreenshotIn(&d, HotwirePictures(), "preview"));
