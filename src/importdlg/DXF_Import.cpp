@@ -371,10 +371,19 @@ void DXF_Import::BuildForm()
 
 void DXF_Import::BindNumber(NumberField& field, double& value)
 {
-    field.GetCtrl()->Bind(wxEVT_TEXT, [this, &field, &value](wxCommandEvent&) {
+    const auto take = [this, &field, &value] {
         value = field.GetValue();
         if (&value == &settings_.TopMat || &value == &settings_.ZG0) UpdateRelativeSafeZ();
         AfterChange();
+    };
+    field.GetCtrl()->Bind(wxEVT_TEXT, [take](wxCommandEvent&) { take(); });
+    // Leaving the field brings its text into the range without a change notification: the
+    // record follows what the field then shows.
+    field.GetCtrl()->Bind(wxEVT_KILL_FOCUS, [this, take, &field, &value](wxFocusEvent& event) {
+        event.Skip();
+        CallAfter([take, &field, &value] {
+            if (field.GetValue() != value) take();
+        });
     });
 }
 

@@ -14,6 +14,9 @@
 #include "importdlg/ImportSetup.h"
 #include "importdlg/LayerDialog.h"
 #include "importdlg/LayerListCtrl.h"
+#include "machine/ToolTable.h"
+#include "tools/SelectToolDialog.h"
+#include "tools/ToolSelectCtrl.h"
 #include "users/UserManagement.h"
 #include "users/UserRecords.h"
 
@@ -341,4 +344,59 @@ TEST_F(DxfImportDialogTest, SetupRightsAndWays)
         EXPECT_FALSE(RunDxfImport(frame_, pp, path));
         EXPECT_EQ(op.opened, 2);
     }
+}
+
+// "Select Drill" works like "Select Tool": the chosen tool reaches the field, the record
+// and the layers; a selection cancelled leaves them. A feed typed out of range follows the
+// field into the record when the field is left.
+TEST_F(DxfImportDialogTest, SelectDrillAndLeavingAField)
+{
+    for (int number : {5, 7}) {
+        ToolRecord tool;
+        tool.numT = number;
+        tool.name = "drill " + std::to_string(number);
+        tool.type = 1;
+        GlobalToolTable.InsertOrReplace(tool);
+    }
+    PostProcessor pp;
+    FillDxfDrawing(pp, true);
+    DXF_Import dialog(frame_, pp);
+    const size_t holes = static_cast<size_t>(pp.GetLayer("Holes"));
+    DialogOperator op;
+    op.steps.push_back(DialogOperator::Click(DxfField("ID_DrillTool"),
+                                             [](wxDialog& d) { return dynamic_cast<SelectToolDialog*>(&d) != nullptr; }));
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+        ToolSelectCtrl* list = dynamic_cast<SelectToolDialog&>(d).GetList();
+        list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL22")->GetValue(), "7");
+        EXPECT_EQ(Dxf(d).Settings().DrillTool, 7);
+        EXPECT_EQ(pp.Layers[holes].DrillTool, 7);
+    }));
+    op.steps.push_back(DialogOperator::Click(DxfField("ID_DrillTool"),
+                                             [](wxDialog& d) { return dynamic_cast<SelectToolDialog*>(&d) != nullptr; }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL22")->GetValue(), "7");
+        EXPECT_EQ(Dxf(d).Settings().DrillTool, 7);
+    }));
+    // 9000 in "Z-feed" (pasted: the keys would be refused), then the focus moves on: 6000 in
+    // the field and the layers.
+    op.steps.push_back(DialogOperator::Enter(DxfField("ID_ZFeed"), "9000"));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(pp.Layers[0].FeedZ, 9000.0); }));
+    op.steps.push_back(DialogOperator::Click(DxfField("ID_DrillZ"), [](wxDialog& d) {
+        return wxWindow::FindFocus() == wxWindow::FindWindowByName("ID_DrillZ", &d);
+    }));
+    op.steps.push_back({[&](wxDialog&) { return pp.Layers[0].FeedZ == 6000.0; }});
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_ZFeed")->GetValue(), "6000.0");
+        EXPECT_EQ(Dxf(d).Settings().ZFeed, 6000.0);
+        EXPECT_EQ(Dxf(d).GetLayerList()->GetItemText(0, 7), "6000.0");
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    GlobalToolTable.Clear();
 }
