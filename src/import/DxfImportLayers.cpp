@@ -204,7 +204,8 @@ bool ApplyRanges(DxfImportParams& p, const FieldRanges& r)
     for (double* length : {&p.ZTiefe, &p.TopMat, &p.ZG0, &p.DrillDepth, &p.DrillR, &p.DrillP, &p.DrillQ})
         changed |= Clamp(*length, FieldRanges::LengthMin, FieldRanges::LengthMax);
     for (double* feed : {&p.ZFeed, &p.Feedrate, &p.DrillFeed}) changed |= Clamp(*feed, FieldRanges::FeedMin, r.feedMax);
-    changed |= Clamp(p.SpindelSpeed, r.spindleMin, r.spindleMax);
+    // Without configured spindle limits there is no range to apply.
+    if (r.spindleMax > 0.0) changed |= Clamp(p.SpindelSpeed, r.spindleMin, r.spindleMax);
     changed |= Clamp(p.ScaleValue, FieldRanges::ScaleMin, FieldRanges::ScaleMax);
     changed |= Clamp(p.LaserPower, FieldRanges::PowerMin, FieldRanges::PowerMax);
     return changed;

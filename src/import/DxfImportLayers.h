@@ -79,7 +79,8 @@ struct FieldRanges {
 };
 
 // Brings every number of the record into its field's range, as a field's losing the focus
-// does; true when a value changed.
+// does (the spindle speed only when a highest speed is configured); true when a value
+// changed.
 bool ApplyRanges(DxfImportParams& p, const FieldRanges& ranges);
 
 // --- Texts ------------------------------------------------------------------------------

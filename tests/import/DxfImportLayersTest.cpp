@@ -170,6 +170,9 @@ TEST_F(DxfImportLayersTest, RangesBringTypedValuesInAsLeavingTheFieldDoes)
     EXPECT_EQ(p_.LaserPower, 0.000001);
     EXPECT_EQ(p_.ZTiefe, -99999.9);
     EXPECT_FALSE(DxfImportLayers::ApplyRanges(p_, ranges)) << "nothing left to change";
+    p_.SpindelSpeed = 5000.0;
+    EXPECT_FALSE(DxfImportLayers::ApplyRanges(p_, DxfImportLayers::FieldRanges::From(100.0, 0.0, 0.0)));
+    EXPECT_EQ(p_.SpindelSpeed, 5000.0) << "no spindle limits configured: no range";
 }
 
 TEST_F(DxfImportLayersTest, ListAndExtremaTexts)
