@@ -400,3 +400,22 @@ TEST_F(DxfImportDialogTest, SelectDrillAndLeavingAField)
     EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
     GlobalToolTable.Clear();
 }
+
+// Stored individual values: a layer without a remembered entry gives one message when the
+// dialog opens; the remembered layer shows its own values.
+TEST_F(DxfImportDialogTest, IndividualValuesFromTheStoredSettings)
+{
+    GuiSettingsFile.SetValue("DXF_Individual", "1");
+    GuiSettingsFile.SetValue("DXF_LAYER_Name_03", "Parts");
+    GuiSettingsFile.SetValue("DXF_LAYER_XYFeed_03", "4321.5");
+    PostProcessor pp;
+    FillDxfDrawing(pp, true);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    DXF_Import dialog(frame_, pp);
+    ASSERT_EQ(op.boxes.size(), 1u) << "Engrave has no entry; Holes holds drill points only";
+    EXPECT_NE(op.boxes[0].message.find("Not all Layer could be assigned"), std::string::npos);
+    EXPECT_EQ(dialog.GetLayerList()->GetItemText(0, 8), "4321.5");
+    EXPECT_EQ(pp.Layers[static_cast<size_t>(pp.GetLayer("Engrave"))].FeedXY, 1000.0) << "the defaults of the opening";
+    EXPECT_FALSE(DxfNamed<wxWindow>(dialog, "ID_XYFeed")->IsEnabled());
+}
