@@ -303,8 +303,8 @@ void DXF_Import::BuildForm()
     BindNumber(spindle_, settings_.SpindelSpeed);
     BindNumber(xyFeed_, settings_.Feedrate);
     BindNumber(zFeed_, settings_.ZFeed);
-    BindNumber(topMat_, settings_.TopMat);
-    BindNumber(zSafe_, settings_.ZG0);
+    BindNumber(topMat_, settings_.TopMat, true);
+    BindNumber(zSafe_, settings_.ZG0, true);
     BindNumber(drillZ_, settings_.DrillDepth);
     BindNumber(drillR_, settings_.DrillR);
     BindNumber(drillP_, settings_.DrillP);
@@ -369,11 +369,11 @@ void DXF_Import::BuildForm()
     FinishLayout(top);
 }
 
-void DXF_Import::BindNumber(NumberField& field, double& value)
+void DXF_Import::BindNumber(NumberField& field, double& value, bool heightField)
 {
-    const auto take = [this, &field, &value] {
+    const auto take = [this, &field, &value, heightField] {
         value = field.GetValue();
-        if (&value == &settings_.TopMat || &value == &settings_.ZG0) UpdateRelativeSafeZ();
+        if (heightField) UpdateRelativeSafeZ();
         AfterChange();
     };
     field.GetCtrl()->Bind(wxEVT_TEXT, [take](wxCommandEvent&) { take(); });

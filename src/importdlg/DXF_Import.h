@@ -76,7 +76,9 @@ private:
     // The steps after every change: the record into the post-processor, the list, the
     // extremas.
     void AfterChange();
-    void BindNumber(NumberField& field, double& value);
+    // The field writes `value` on every change and when left; a height field (top of
+    // material, safe Z) also updates the relative safe Z.
+    void BindNumber(NumberField& field, double& value, bool heightField = false);
     void OnLayerSelected(wxListEvent& event);
     void OnLayerDeselected(wxListEvent& event);
     void OnLayerRightClick(wxListEvent& event);
