@@ -157,6 +157,14 @@ TEST_F(DxfImportDialogTest, DrillingGroupOnlyWithDrillPoints)
         EXPECT_EQ(group->IsShown(), holes);
         EXPECT_EQ(DxfNamed<wxWindow>(dialog, "ID_DrillZ")->IsShown(), holes);
         EXPECT_EQ(dialog.GetLayerList()->GetItemCount(), 2) << "the layer of drill points alone gets no row";
+        std::string name = "kept";
+        dialog.GetLayerList()->selectedRow = 2;
+        EXPECT_FALSE(dialog.GetLayerList()->GetSelectedLayerName(name)) << "a stale row";
+        EXPECT_EQ(name, "kept");
+        dialog.GetLayerList()->selectedRow = 1;
+        EXPECT_TRUE(dialog.GetLayerList()->GetSelectedLayerName(name));
+        EXPECT_EQ(name, "Engrave");
+        dialog.GetLayerList()->selectedRow = -1;
         for (const char* feed : {"ID_XYFeed", "ID_ZFeed", "ID_DrillFeed"})
             EXPECT_TRUE(FeedRangeIs(DxfNamed<wxWindow>(dialog, feed), 1.0, 6000.0)) << feed;
 
