@@ -323,6 +323,11 @@ function(corvanto_tests name)
     # and the summary, so that a failure stands near the top of its output.
     # Its pictures go to a folder of its own, apart from those of the tests run alone beside
     # it (tests/support/Screenshot.h).
+    # The engine's executables run whole in the AddressSanitizer build already; the release
+    # build runs them whole only where that build does not reach (the GUI's).
+    if(CORVANTO_SANITIZE STREQUAL "" AND NOT ARG_GUI)
+      continue()
+    endif()
     add_test(NAME ${exe} COMMAND ${exe} --gtest_brief=1)
     set(whole_env "${test_data}")
     if(ARG_GUI)
