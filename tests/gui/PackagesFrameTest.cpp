@@ -24,6 +24,8 @@
 
 #include <gtest/gtest.h>
 
+#include <utility>
+
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
@@ -216,9 +218,11 @@ TEST_F(ImportFrameTest, ToolsAndOffsetsComeIntoTheWindowWithTheToolNotice)
     };
     op.steps = {DialogOperator::ClosingClick(OkButton),
                 // The notice of the new tool list.
-                {[](wxDialog& d) {
+                // The picture once: the step runs again at every tick until the click has
+                // closed the notice, and a notice on its way off the screen draws no more.
+                {[pictured = false](wxDialog& d) mutable {
                      if (!dynamic_cast<DontAnoyMsgBox*>(&d)) return false;
-                     EXPECT_TRUE(SaveScreenshot(&d, "notice"));
+                     if (!std::exchange(pictured, true)) EXPECT_TRUE(SaveScreenshot(&d, "notice"));
                      DialogOperator::ClickOn(d.FindWindow(wxID_OK));
                      return false;
                  },
