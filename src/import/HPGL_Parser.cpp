@@ -5,12 +5,14 @@
 
 #include "core/Coordinates.h"
 #include "core/Logging.h"
+#include "import/ImportFilterOutput.h"
 
 #include <charconv>
 #include <cmath>
-#include <fstream>
+#include <cerrno>
 #include <limits>
-#include <sstream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -74,12 +76,24 @@ void HPGL_Parser::Initialize()
 void HPGL_Parser::Parse(const std::string& path)
 {
     Reset();
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) return;
-    ParseText(text.view());
+    // Only a regular file: a FIFO named as a plot does not hang the import.
+    const int fd = OpenRegularFile(path);
+    if (fd < 0) return;
+    std::string text;
+    struct stat info {};
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) text.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t length = 0;
+    for (;;) {
+        if (length == text.size()) text.resize(text.size() + 65536);
+        const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) length = 0; // a read error: nothing of the file counts
+        if (n <= 0) break;
+        length += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    text.resize(length);
+    ParseText(text);
 }
 
 void HPGL_Parser::ParseText(std::string_view text)
@@ -235,6 +249,8 @@ void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
     if (strokeElementCount == 0) {
         stroke.pen = currentPen;
         stroke.penUp = penUp;
+        // Most strokes are short: one allocation serves them.
+        stroke.elements.reserve(4);
     }
     const auto added = [this] {
         ++elementCount;

@@ -21,6 +21,9 @@
 #include <string_view>
 #include <vector>
 
+class ConvertedFile;
+struct HpglLine;
+
 // One pen met in the file, with the tool and path values the import dialog gives it.
 struct HPGL_Pen {
     bool active = true;        // strokes of this pen are written
@@ -39,12 +42,12 @@ struct HPGL_Pen {
 // (endX, endY), sweeping `sweep` degrees (absolute value), clockwise when the angle given
 // was negative. Plotter units.
 struct HPGL_Element {
-    int kind = 0;
     double x = 0.0;
     double y = 0.0;
     double sweep = 0.0;
     double endX = 0.0;
     double endY = 0.0;
+    int kind = 0;
     bool clockwise = false;
 };
 
@@ -124,12 +127,12 @@ private:
     HPGL_Pen& PenRecord(int number);
 
     // The writer's words.
-    void LinePrefix(std::string& out);
-    void FeedWord(std::string& out, double f);
-    void XWord(std::string& out, double x, bool force);
-    void YWord(std::string& out, double y, bool force);
-    void ArcBlock(std::string& out, const HPGL_Element& arc, double feed);
-    void SafeZLine(std::string& out, const char* words);
+    void LinePrefix(HpglLine& line);
+    void FeedWord(HpglLine& line, double f);
+    void XWord(HpglLine& line, double x, bool force);
+    void YWord(HpglLine& line, double y, bool force);
+    void ArcBlock(HpglLine& line, const HPGL_Element& arc, double feed);
+    void SafeZLine(HpglLine& line);
 
     // The writer's state.
     double lastFeed_ = 0.0;
@@ -143,4 +146,5 @@ private:
     int lineNumber_ = 0;
     bool atSafeZ_ = false;
     bool firstMove_ = true;
+    ConvertedFile* file_ = nullptr; // where WriteProgram sends the finished pieces
 };
