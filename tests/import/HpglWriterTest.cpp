@@ -10,7 +10,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -66,6 +68,10 @@ const HpglGolden HpglGoldens[] = {
          p.constVelocity = true;
      }},
     {"centre.nc", HpglPenZero, [](HPGL_Parser& p) { p.offsetSelection = 2; }},
+    // The fixture plots, in plotter units of 0.025 mm: also drawn beside hp2xx's rendering.
+    {"shapes.nc", nullptr, {}},
+    {"scaled.nc", nullptr, {}},
+    {"no-in.nc", nullptr, {}},
 };
 
 void PrintTo(const HpglGolden& g, std::ostream* out) { *out << g.file; }
@@ -86,7 +92,14 @@ TEST_P(HpglWriterGoldenTest, WritesTheGoldenProgram)
 {
     const HpglGolden& g = GetParam();
     const std::string file = g.file;
-    ExpectGolden("hpgl/" + file, HpglProgram(g.plot, file.substr(0, file.rfind('.')) + ".plt", g.setup));
+    const std::string plot = file.substr(0, file.rfind('.')) + ".plt";
+    std::string text = g.plot ? g.plot : "";
+    if (!g.plot) {
+        std::ifstream in(TestDataPath("import/hpgl-plots/" + plot), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(text.empty()) << plot;
+    }
+    ExpectGolden("hpgl/" + file, HpglProgram(text, plot, g.setup));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, HpglWriterGoldenTest, ::testing::ValuesIn(HpglGoldens), [](const auto& info) {
