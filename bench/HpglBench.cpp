@@ -5,8 +5,8 @@
 //   program renamed in place;
 // - the floor: the file read into memory and every number in it converted with
 //   std::from_chars.
-// The two run in turns (--rounds N, default 7); the ratio of the medians is printed
-// (target at most 3), with the plot's size and the program's.
+// The two run in turns (--rounds N, default 7), with Parse alone beside them; the ratio of
+// the medians is printed (target at most 3), with the plot's size and the program's.
 //   build/release/bench/HpglBench [--rounds N] [--megabytes M]
 
 #include "import/HPGL_Parser.h"
@@ -87,6 +87,7 @@ int main(int argc, char** argv)
 
     std::vector<double> import;
     std::vector<double> floor;
+    std::vector<double> parse;
     double checksum = 0.0;
     long elements = 0;
     for (int r = 0; r < rounds; ++r) {
@@ -111,6 +112,10 @@ int main(int argc, char** argv)
             return 1;
         }
         floor.push_back(Seconds([&] { checksum += ReadFloor(plot); }));
+        parse.push_back(Seconds([&] {
+            HPGL_Parser parser;
+            parser.Parse(plot.string());
+        }));
     }
     const double importMs = Median(import) * 1e3;
     const double floorMs = Median(floor) * 1e3;
@@ -118,6 +123,7 @@ int main(int argc, char** argv)
     std::printf("plot: %.1f MB, %ld elements; program %.1f MB\n", static_cast<double>(fs::file_size(plot, ec)) / 1048576.0,
                 elements, static_cast<double>(fs::file_size(dir / "large.plt.nc", ec)) / 1048576.0);
     std::printf("import (parse and write): %.1f ms\n", importMs);
+    std::printf("  of which the parse alone (and freeing its lists): %.1f ms\n", Median(parse) * 1e3);
     std::printf("floor (read and from_chars): %.1f ms (checksum %.0f)\n", floorMs, checksum);
     std::printf("ratio: %.2f (target at most 3)\n", importMs / floorMs);
     fs::remove_all(dir, ec);

@@ -69,6 +69,7 @@ void HPGL_Parser::Initialize()
     scaleType = 0;
     p1x = p1y = p2x = p2y = 0.0;
     strokes.clear();
+    elements.clear();
     stroke = HPGL_Stroke();
     strokeElementCount = 0;
 }
@@ -99,6 +100,8 @@ void HPGL_Parser::Parse(const std::string& path)
 void HPGL_Parser::ParseText(std::string_view text)
 {
     Reset();
+    // A point takes ten characters or more ("1234,5678;"): room for as many at once.
+    elements.reserve(text.size() / 10);
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p != end) {
@@ -167,6 +170,7 @@ void HPGL_Parser::Execute(std::string_view command)
         Initialize();
     } else if (command == "DF") {
         strokes.clear();
+        elements.clear();
         stroke = HPGL_Stroke();
         strokeElementCount = 0;
         penUp = true;
@@ -241,16 +245,15 @@ void HPGL_Parser::Execute(std::string_view command)
 void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
 {
     if (newStroke && strokeElementCount > 0) {
-        strokes.push_back(std::move(stroke));
+        strokes.push_back(stroke);
         stroke = HPGL_Stroke();
+        stroke.first = elements.size();
         newStroke = false;
         strokeElementCount = 0;
     }
     if (strokeElementCount == 0) {
         stroke.pen = currentPen;
         stroke.penUp = penUp;
-        // Most strokes are short: one allocation serves them.
-        stroke.elements.reserve(4);
     }
     const auto added = [this] {
         ++elementCount;
@@ -278,7 +281,8 @@ void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
         PolarToXY(e.clockwise ? start - e.sweep : start + e.sweep, radius, dx, dy);
         e.endX = e.x + dx;
         e.endY = e.y + dy;
-        stroke.elements.push_back(e);
+        elements.push_back(e);
+        ++stroke.count;
         curX = e.endX;
         curY = e.endY;
         added();
@@ -288,7 +292,8 @@ void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
         HPGL_Element e;
         e.x = absolute ? numbers[i] : curX + numbers[i];
         e.y = absolute ? numbers[i + 1] : curY + numbers[i + 1];
-        stroke.elements.push_back(e);
+        elements.push_back(e);
+        ++stroke.count;
         curX = e.x;
         curY = e.y;
         added();

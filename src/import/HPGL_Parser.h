@@ -51,8 +51,12 @@ struct HPGL_Element {
     bool clockwise = false;
 };
 
+// A run of elements drawn with one pen: `count` elements of the parser's element list from
+// `first` on (HPGL_Parser::ElementsOf). One list for all strokes keeps a plot of millions
+// of short strokes from costing an allocation each.
 struct HPGL_Stroke {
-    std::vector<HPGL_Element> elements;
+    std::size_t first = 0;
+    std::size_t count = 0;
     bool penUp = true; // the pen state when the stroke began
     int pen = 0;       // the pen number when the stroke began
 };
@@ -74,6 +78,11 @@ public:
     int FindPen(int n) const;
     // Appends pen 0 (tool 1, selected) when there is no pen yet.
     void EnsureDefaultPen();
+    // The elements of a stroke of `strokes`.
+    std::span<const HPGL_Element> ElementsOf(const HPGL_Stroke& s) const
+    {
+        return std::span<const HPGL_Element>(elements).subspan(s.first, s.count);
+    }
 
     // Writes the program for the plot read from `path` to `path` + ".nc" (a complete file
     // replaces the old one, or the old one stays). False when the file could not be
@@ -116,6 +125,7 @@ public:
     HPGL_Stroke stroke;       // the stroke being built
     int strokeElementCount = 0;
     std::vector<HPGL_Stroke> strokes;
+    std::vector<HPGL_Element> elements; // the strokes' elements, stroke after stroke
     long elementCount = 0;    // elements made since Parse began, also those IN or DF dropped
 
 private:

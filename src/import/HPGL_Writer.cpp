@@ -278,7 +278,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             atSafeZ_ = false;
         }
         strokeFeed_ = pen.feed;
-        for (const HPGL_Element& e : s.elements) {
+        for (const HPGL_Element& e : ElementsOf(s)) {
             if (e.kind == 1) {
                 firstMove_ = false;
                 ArcBlock(line, e, strokeFeed_);

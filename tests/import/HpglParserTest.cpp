@@ -17,10 +17,10 @@ namespace {
 constexpr double HpglTol = 1e-9;
 
 // The points of a stroke's straight moves, "x,y x,y".
-std::string HpglPoints(const HPGL_Stroke& stroke)
+std::string HpglPoints(const HPGL_Parser& parser, const HPGL_Stroke& stroke)
 {
     std::string text;
-    for (const HPGL_Element& e : stroke.elements) {
+    for (const HPGL_Element& e : parser.ElementsOf(stroke)) {
         if (!text.empty()) text += ' ';
         text += std::to_string(static_cast<int>(e.x)) + "," + std::to_string(static_cast<int>(e.y));
     }
@@ -33,7 +33,7 @@ std::string HpglStrokes(const HPGL_Parser& parser)
     std::string text;
     for (const HPGL_Stroke& s : parser.strokes) {
         if (!text.empty()) text += "; ";
-        text += (s.penUp ? "up " : "down ") + std::to_string(s.pen) + ": " + HpglPoints(s);
+        text += (s.penUp ? "up " : "down ") + std::to_string(s.pen) + ": " + HpglPoints(parser, s);
     }
     return text;
 }
@@ -96,7 +96,7 @@ TEST(HpglParser, ArcFromItsCentreAndAngle)
     HPGL_Parser parser;
     parser.ParseText("IN;PU200,100;PD;AA100,100,-90;PD100,0;AR0,100,360,5;");
     ASSERT_EQ(parser.strokes.size(), 2u);
-    const auto& elements = parser.strokes[1].elements;
+    const auto elements = parser.ElementsOf(parser.strokes[1]);
     ASSERT_EQ(elements.size(), 3u);
     const HPGL_Element& quarter = elements[0];
     EXPECT_EQ(quarter.kind, 1);

@@ -33,10 +33,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     parser.ParseText(std::string_view(reinterpret_cast<const char*>(data), size));
     long kept = 0;
     for (const HPGL_Stroke& s : parser.strokes) {
-        Check(!s.elements.empty(), "an empty stroke");
-        kept += static_cast<long>(s.elements.size());
+        Check(s.count > 0, "an empty stroke");
+        Check(s.first == static_cast<std::size_t>(kept), "a stroke's elements do not follow the last stroke's");
+        kept += static_cast<long>(s.count);
         if (s.penUp) continue;
-        for (const HPGL_Element& e : s.elements) {
+        for (const HPGL_Element& e : parser.ElementsOf(s)) {
             const double x = e.kind == 1 ? e.endX : e.x;
             const double y = e.kind == 1 ? e.endY : e.y;
             if (x != x || y != y) continue; // NaN compares with nothing
@@ -45,6 +46,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     Check(kept <= parser.elementCount, "more elements kept than counted");
+    Check(static_cast<std::size_t>(kept) <= parser.elements.size(), "a stroke beyond the element list");
 
     for (HPGL_Pen& pen : parser.pens) {
         pen.tool = pen.number;
