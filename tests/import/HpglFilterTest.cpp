@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <sys/stat.h>
 #include <utility>
 
 namespace {
@@ -49,6 +50,11 @@ TEST(HpglFilter, DetectNeedsTwoElements)
         EXPECT_EQ(filter.Detect(), c.score) << c.name;
         EXPECT_EQ(filter.detected, c.score == 100) << c.name;
     }
+    // A FIFO named as a plot is no file to read: Detect does not wait for a writer.
+    const auto fifo = dir.Path() / "fifo.plt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    importhpgl pipe(fifo.string());
+    EXPECT_EQ(pipe.Detect(), 0);
     importhpgl missing((dir.Path() / "missing.plt").string());
     EXPECT_EQ(missing.Detect(), 0);
     EXPECT_FALSE(missing.Convert(nullptr));

@@ -133,6 +133,7 @@ TEST(HpglParser, ScalingState)
         {"type 0 the same", "IN;IP0,0,4000,2000;SC0,100,0,100;", 0, 1.0, 0.5, 0, 0},
         {"type 2 factors", "IN;IP0,0,4000,2000;SC0,10,0,10,2;", 2, 0, 0, 0.25, 0.25},
         {"an empty X range is left out", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5,1;", 2, 0, 0, 0.25, 0.25},
+        {"an empty Y range of type 0 too", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5;", 2, 0, 0, 0.25, 0.25},
         {"type 0 with an empty range", "IN;IP0,0,4000,2000;SC3,3,0,10;", 0, 0, 0, 0, 0},
         {"fewer than four numbers", "IN;SC0,10,2;", 0, 0, 0, 0, 0},
         {"another type is only stored", "IN;SC0,10,0,10,7;", 7, 0, 0, 0, 0},
@@ -170,6 +171,12 @@ TEST(HpglParser, PenRecords)
     EXPECT_EQ(parser.FindPen(3), 1);
     ASSERT_EQ(parser.strokes.size(), 2u);
     EXPECT_EQ(parser.strokes[1].pen, 0);
+
+    HPGL_Parser restarted;
+    restarted.ParseText("IN;SP2;PW0.5,2;PD10,10;PU;IN;PU1,1;");
+    ASSERT_EQ(restarted.pens.size(), 1u) << "IN keeps the pens";
+    EXPECT_EQ(restarted.pens[0].width, 0.5);
+    EXPECT_TRUE(restarted.strokes.empty());
 
     HPGL_Parser plain;
     plain.ParseText("PD5,5;");
