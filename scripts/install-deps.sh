@@ -40,6 +40,8 @@ packages=(
   # tests: the reference RS274 interpreter the dry run is compared with, and the script
   # that compares them
   linuxcnc-uspace python3
+  # tests: hp2xx renders the plots whose imported programs are compared with its pictures
+  hp2xx
   # tests: public STL models and a second STL reader that the 3D view's readers are
   # compared with
   assimp-testmodels admesh

@@ -1,0 +1,160 @@
+#pragma once
+
+// HPGL_Parser reads a plotter file (HP-GL, HP-GL/2 command names) into a list of pens and
+// a list of strokes, runs of straight moves and arcs drawn with one pen, pen up or pen
+// down, and keeps the plotter's scaling state (IN, IP, SC) that converts plotter units
+// into millimetres. WriteProgram then turns the strokes into a DIN/ISO program: one tool
+// per pen, pen-up strokes as rapids at the safety height, pen-down strokes as cuts at the
+// pen's depth, arcs as G2/G3.
+//
+// The parser is the base of the HPGL import filter (importhpgl, HPGL_ImportFilter.h),
+// which fills the settings and, through the HPGL import dialog, the pen records between
+// Parse and WriteProgram. The dialog reads and edits the public fields directly.
+//
+// Commands outside those the parser knows, and strokes the writer leaves out, are
+// reported in the log (0x404), never thrown. One object per import, GUI thread (or any
+// one thread: it touches no shared state but the log and the general settings' circle
+// mode).
+
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class ConvertedFile;
+struct HpglLine;
+
+// One pen met in the file, with the tool and path values the import dialog gives it.
+struct HPGL_Pen {
+    bool active = true;        // strokes of this pen are written
+    double penVelocity = 0.0;  // the pen list's "VS (mm/min)" column; the parser never sets it
+    int number = 0;            // pen number
+    double width = 0.0;        // mm: PW width times the width unit factor
+    double feed = 0.0;         // mm/min XY feed (VS stores its velocity here unconverted)
+    double spindleSpeed = 0.0; // 1/min
+    int tool = 0;              // tool number
+    double depth = 0.0;        // mm: cutting depth (Z)
+    bool selected = false;     // chosen by SP (or the default pen)
+    double zFeed = 0.0;        // mm/min plunge feed
+};
+
+// A straight move (kind 0) to (x, y), or an arc (kind 1) about the centre (x, y) to
+// (endX, endY), sweeping `sweep` degrees (absolute value), clockwise when the angle given
+// was negative. Plotter units.
+struct HPGL_Element {
+    double x = 0.0;
+    double y = 0.0;
+    double sweep = 0.0;
+    double endX = 0.0;
+    double endY = 0.0;
+    int kind = 0;
+    bool clockwise = false;
+};
+
+// A run of elements drawn with one pen: `count` elements of the parser's element list from
+// `first` on (HPGL_Parser::ElementsOf). One list for all strokes keeps a plot of millions
+// of short strokes from costing an allocation each.
+struct HPGL_Stroke {
+    std::size_t first = 0;
+    std::size_t count = 0;
+    bool penUp = true; // the pen state when the stroke began
+    int pen = 0;       // the pen number when the stroke began
+};
+
+class HPGL_Parser {
+public:
+    HPGL_Parser();
+    virtual ~HPGL_Parser();
+    HPGL_Parser(const HPGL_Parser&) = delete;
+    HPGL_Parser& operator=(const HPGL_Parser&) = delete;
+
+    // Reads the file at `path` into the pens and strokes. A file that cannot be read
+    // leaves both lists empty and elementCount 0.
+    void Parse(const std::string& path);
+    // The same for the text of a plot already in memory.
+    void ParseText(std::string_view text);
+
+    // The index in `pens` of the first record of pen number n, or -1.
+    int FindPen(int n) const;
+    // Appends pen 0 (tool 1, selected) when there is no pen yet.
+    void EnsureDefaultPen();
+    // The elements of a stroke of `strokes`.
+    std::span<const HPGL_Element> ElementsOf(const HPGL_Stroke& s) const
+    {
+        return std::span<const HPGL_Element>(elements).subspan(s.first, s.count);
+    }
+
+    // Writes the program for the plot read from `path` to `path` + ".nc" (a complete file
+    // replaces the old one, or the old one stays). False when the file could not be
+    // written, or when the plot has no strokes (the file then holds the header and the
+    // mode lines only). Reads the settings below and the pen records.
+    bool WriteProgram(const std::string& path);
+    // The program WriteProgram writes, into `program`; the result as WriteProgram's but
+    // for the file itself.
+    bool WriteProgramText(const std::string& path, std::string& program);
+
+    std::vector<HPGL_Pen> pens;
+
+    // Settings, filled by the import filter from its dialog.
+    int offsetSelection = 0;   // 0 as in the file, 1 lower left corner, 2 middle of workpiece
+    bool corelMode = false;    // SC user scaling is not applied
+    bool constVelocity = false; // G64 instead of G61
+    bool metricUnits = false;  // 0.025 mm per plotter unit, else 0.0254 mm
+    bool ijAbsolute = false;   // arc centres absolute (set from the general settings by the writer)
+    bool lineNumbers = false;  // N10, N20, ... in front of the lines
+    double safeZ = 0.0;        // mm
+
+    // Bounding box of the pen-down points (plotter units); empty (minimums above the
+    // maximums) when no point was drawn.
+    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
+    // Scaling points P1 and P2 of IP.
+    double p1x = 0.0, p1y = 0.0, p2x = 0.0, p2y = 0.0;
+    int scaleType = 0;                  // type of the last SC with four or more numbers
+    double scaleX = 0.0, scaleY = 0.0;  // mm per plotter unit
+    double scScaleX = 0.0, scScaleY = 0.0;   // mm per user unit of SC types 0 and 1
+    double scFactorX = 0.0, scFactorY = 0.0; // mm per user unit of SC type 2
+    std::string version = "V1.0";
+
+    std::vector<double> args; // numbers of the command being executed
+    bool penUp = true;
+    bool newStroke = false;   // a stroke break is pending
+    double wuFactor = 0.0;    // width unit factor of WU (1 = millimetres)
+    int currentPen = 0;       // pen selected by SP
+    double curX = 0.0, curY = 0.0;
+    bool absolute = false;
+    HPGL_Stroke stroke;       // the stroke being built
+    int strokeElementCount = 0;
+    std::vector<HPGL_Stroke> strokes;
+    std::vector<HPGL_Element> elements; // the strokes' elements, stroke after stroke
+    long elementCount = 0;    // elements made since Parse began, also those IN or DF dropped
+
+private:
+    void Reset();
+    // The plotter's state after IN (the pens stay).
+    void Initialize();
+    void Execute(std::string_view command);
+    void AddPoints(std::span<const double> numbers, bool arc);
+    HPGL_Pen& PenRecord(int number);
+
+    // The writer's words.
+    void LinePrefix(HpglLine& line);
+    void FeedWord(HpglLine& line, double f);
+    void XWord(HpglLine& line, double x, bool force);
+    void YWord(HpglLine& line, double y, bool force);
+    void ArcBlock(HpglLine& line, const HPGL_Element& arc, double feed);
+    void SafeZLine(HpglLine& line);
+
+    // The writer's state.
+    double lastFeed_ = 0.0;
+    double spindleSpeed_ = 0.0;
+    double lastX_ = 0.0, lastY_ = 0.0;
+    int toolNumber_ = -1;
+    int writerPen_ = 0;
+    double strokeFeed_ = 0.0;
+    double offsetX_ = 0.0, offsetY_ = 0.0;
+    double outScaleX_ = 0.0, outScaleY_ = 0.0; // mm per plotter unit in the program
+    int lineNumber_ = 0;
+    bool atSafeZ_ = false;
+    bool firstMove_ = true;
+    ConvertedFile* file_ = nullptr; // where WriteProgram sends the finished pieces
+};

@@ -1,0 +1,328 @@
+// The program of a plot: header and mode lines, then per stroke the tool change of its
+// pen, the move to the safety height or the plunge, and its moves; arcs as G2/G3. Numbers
+// are written with std::to_chars, so they never depend on the locale, and always with a
+// decimal point.
+
+#include "import/HPGL_Parser.h"
+
+#include "core/GeneralConfig.h"
+#include "core/Logging.h"
+#include "import/PostProcessor.h"
+#include "import/ImportFilterOutput.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int32_t LogSummary = 0x404;
+constexpr int32_t LogDetail = 0x406;
+constexpr int Decimals = 6;
+// A program written to its file goes there in pieces of about this size.
+constexpr std::size_t PieceBytes = std::size_t{1} << 20;
+
+// The value in fixed notation with up to six decimals, trailing zeros cut but one digit
+// kept after the point ("25.4", "0.0", "12345.68"); never an exponent, never "-0.0".
+// Values of ordinary size go through an integer count of millionths, the rest through
+// std::to_chars (at most 320 characters).
+char* PutNumber(char* p, double value)
+{
+    constexpr double Scale = 1e6;
+    constexpr double Largest = 9e12; // millionths stay well inside 64 bits
+    if (value > -Largest && value < Largest) {
+        const long long units = std::llround(value * Scale);
+        unsigned long long magnitude = units < 0 ? 0ull - static_cast<unsigned long long>(units)
+                                                 : static_cast<unsigned long long>(units);
+        if (units < 0) *p++ = '-';
+        p = std::to_chars(p, p + 24, magnitude / 1000000).ptr;
+        *p++ = '.';
+        unsigned fraction = static_cast<unsigned>(magnitude % 1000000);
+        if (fraction == 0) {
+            *p++ = '0';
+            return p;
+        }
+        int digits = Decimals;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
+        }
+        for (int i = digits - 1; i >= 0; --i) {
+            p[i] = static_cast<char>('0' + fraction % 10);
+            fraction /= 10;
+        }
+        return p + digits;
+    }
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, Decimals);
+    if (r.ec != std::errc()) return p;
+    char* last = r.ptr;
+    if (std::isfinite(value))
+        while (last[-1] == '0' && last[-2] != '.') --last;
+    std::memcpy(p, buf, static_cast<std::size_t>(last - buf));
+    return p + (last - buf);
+}
+
+// "%.<decimals>f" as the C locale writes it (at most 320 characters).
+char* PutFixed(char* p, double value, int decimals)
+{
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, decimals);
+    if (r.ec != std::errc()) return p;
+    std::memcpy(p, buf, static_cast<std::size_t>(r.ptr - buf));
+    return p + (r.ptr - buf);
+}
+
+} // namespace
+
+// One line of the program: its words go into the buffer, the line into the program at
+// once. The longest line, an arc's of four numbers at their longest, fits.
+struct HpglLine {
+    char text[2048];
+    char* end = text;
+
+    void Put(std::string_view words)
+    {
+        std::memcpy(end, words.data(), words.size());
+        end += words.size();
+    }
+    void Number(double value) { end = PutNumber(end, value); }
+    void Fixed(double value, int decimals) { end = PutFixed(end, value, decimals); }
+    void Int(int value) { end = std::to_chars(end, end + 12, value).ptr; }
+    // Ends the line and moves it into the program.
+    void EndInto(std::string& out)
+    {
+        *end++ = '\n';
+        out.append(text, static_cast<std::size_t>(end - text));
+        end = text;
+    }
+};
+
+void HPGL_Parser::LinePrefix(HpglLine& line)
+{
+    if (!lineNumbers) return;
+    lineNumber_ += 10;
+    line.Put("N");
+    line.Int(lineNumber_);
+    line.Put(" ");
+}
+
+void HPGL_Parser::FeedWord(HpglLine& line, double f)
+{
+    if (f == lastFeed_) return;
+    lastFeed_ = f;
+    line.Put(" F");
+    line.Number(f);
+}
+
+void HPGL_Parser::XWord(HpglLine& line, double x, bool force)
+{
+    if (x == lastX_ && !force) return;
+    lastX_ = x;
+    line.Put(" X");
+    line.Number((x + offsetX_) * outScaleX_);
+}
+
+void HPGL_Parser::YWord(HpglLine& line, double y, bool force)
+{
+    if (y == lastY_ && !force) return;
+    lastY_ = y;
+    line.Put(" Y");
+    line.Number((y + offsetY_) * outScaleY_);
+}
+
+void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Element& arc, double feed)
+{
+    const double i = ijAbsolute ? arc.x + offsetX_ : arc.x - lastX_;
+    const double j = ijAbsolute ? arc.y + offsetY_ : arc.y - lastY_;
+    lastX_ = arc.endX;
+    lastY_ = arc.endY;
+    LinePrefix(line);
+    line.Put(arc.clockwise ? "G2 X" : "G3 X");
+    line.Fixed((arc.endX + offsetX_) * outScaleX_, 3);
+    line.Put(" Y");
+    line.Fixed((arc.endY + offsetY_) * outScaleY_, 3);
+    line.Put(" I");
+    line.Fixed(outScaleX_ * i, 3);
+    line.Put(" J");
+    line.Fixed(outScaleY_ * j, 3);
+    FeedWord(line, feed);
+}
+
+void HPGL_Parser::SafeZLine(HpglLine& line)
+{
+    LinePrefix(line);
+    line.Put("G0 Z");
+    line.Number(safeZ);
+}
+
+bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
+{
+    atSafeZ_ = false;
+    lineNumber_ = 0;
+    out.clear();
+    // About 40 bytes a line, a line for every element.
+    out.reserve(file_ ? PieceBytes + 4096 : static_cast<std::size_t>(elementCount) * 40 + 4096);
+    out += "(";
+    out += ProgramName;
+    out += " HPGL Import Filter)\n(Filter Version: ";
+    out += version;
+    out += ")\n(converted from: ";
+    out += PostProcessor::CommentText(path);
+    out += " )\n";
+    ijAbsolute = TheGeneralConfig.CenterAbs.Get();
+    out += ijAbsolute ? "(circle mode JK absolute)\n" : "(circle mode JK relative)\n";
+    out += "%\n\n";
+    HpglLine line;
+    LinePrefix(line);
+    line.Put(constVelocity ? "G64 (constant velocity mode)" : "G61 (exact stop mode)");
+    line.EndInto(out);
+    LinePrefix(line);
+    line.Put("G21 (Metrisch)");
+    line.EndInto(out);
+    LinePrefix(line);
+    line.Put("G90");
+    line.EndInto(out);
+    if (strokes.empty()) {
+        LogMessage(LogDetail, "HPGL_Parser:: No NC Data in HPGL File");
+        return false;
+    }
+    SafeZLine(line);
+    line.Put(" (move to secure Z-hight)\n");
+    line.EndInto(out);
+    atSafeZ_ = true;
+    lastFeed_ = 0.0;
+    spindleSpeed_ = 0.0;
+    toolNumber_ = -1;
+    writerPen_ = 0;
+    lastX_ = lastY_ = 0.0;
+
+    // The scale of the program; the fields keep the plot's own, so a second program of
+    // the same plot comes out the same.
+    outScaleX_ = scaleX;
+    outScaleY_ = scaleY;
+    if (!corelMode && scaleType == 1) {
+        outScaleX_ = scScaleX;
+        outScaleY_ = scScaleY;
+    } else if (!corelMode && scaleType == 2) {
+        outScaleX_ = scFactorX;
+        outScaleY_ = scFactorY;
+    }
+    if (!metricUnits) {
+        outScaleX_ *= 1.016;
+        outScaleY_ *= 1.016;
+    }
+
+    // A plot without a drawn point has no box to place.
+    const bool haveBox = minX <= maxX && minY <= maxY;
+    if (offsetSelection == 0 || ((offsetSelection == 1 || offsetSelection == 2) && !haveBox)) {
+        offsetX_ = offsetY_ = 0.0;
+    } else if (offsetSelection == 1) {
+        offsetX_ = -minX;
+        offsetY_ = -minY;
+    } else if (offsetSelection == 2) {
+        offsetX_ = -(minX + (maxX - minX) / 2);
+        offsetY_ = -(minY + (maxY - minY) / 2);
+    }
+
+    firstMove_ = true;
+    for (const HPGL_Stroke& s : strokes) {
+        const int index = FindPen(s.pen);
+        if (index < 0) {
+            // SP0 after other pens: "no pen", nothing to draw with.
+            LogMessage(LogSummary, "HPGL_Parser:: stroke of pen %d skipped: the pen has no settings", s.pen);
+            continue;
+        }
+        const HPGL_Pen& pen = pens[static_cast<std::size_t>(index)];
+        if (!pen.active) continue;
+        if (s.pen != writerPen_) {
+            toolNumber_ = pen.tool;
+            spindleSpeed_ = pen.spindleSpeed;
+            writerPen_ = s.pen;
+            out += "\n(Tool Change)\n";
+            if (!atSafeZ_) {
+                SafeZLine(line);
+                line.EndInto(out);
+                atSafeZ_ = true;
+            }
+            LinePrefix(line);
+            line.Put("M6 T");
+            line.Int(toolNumber_);
+            line.EndInto(out);
+            LinePrefix(line);
+            line.Put("M3 S");
+            line.Fixed(spindleSpeed_, 0);
+            line.EndInto(out);
+            SafeZLine(line);
+            line.EndInto(out);
+            if (!firstMove_) {
+                // Back above the last point, at the safety height.
+                LinePrefix(line);
+                XWord(line, lastX_, true);
+                YWord(line, lastY_, true);
+                line.EndInto(out);
+            }
+        }
+        if (s.penUp) {
+            if (!atSafeZ_) {
+                SafeZLine(line);
+                line.EndInto(out);
+                atSafeZ_ = true;
+            }
+        } else {
+            LinePrefix(line);
+            line.Put("G1 Z");
+            line.Number(pen.depth);
+            FeedWord(line, pen.zFeed);
+            line.EndInto(out);
+            atSafeZ_ = false;
+        }
+        strokeFeed_ = pen.feed;
+        for (const HPGL_Element& e : ElementsOf(s)) {
+            if (e.kind == 1) {
+                firstMove_ = false;
+                ArcBlock(line, e, strokeFeed_);
+                line.EndInto(out);
+                continue;
+            }
+            LinePrefix(line);
+            line.Put(s.penUp ? "G0" : "G1");
+            XWord(line, e.x, firstMove_);
+            YWord(line, e.y, firstMove_);
+            if (!s.penUp) FeedWord(line, strokeFeed_);
+            line.EndInto(out);
+            firstMove_ = false;
+        }
+        if (file_ && out.size() >= PieceBytes) {
+            file_->Write(out);
+            out.clear();
+        }
+    }
+    SafeZLine(line);
+    line.EndInto(out);
+    for (const char* words : {"M5", "M30", "%"}) {
+        LinePrefix(line);
+        line.Put(words);
+        line.EndInto(out);
+    }
+    return true;
+}
+
+bool HPGL_Parser::WriteProgram(const std::string& path)
+{
+    // The program takes the name only when it is complete: until then the old one stays.
+    ConvertedFile file;
+    std::string error;
+    bool complete = false;
+    if (file.Create(path + ".nc", error)) {
+        std::string program;
+        file_ = &file;
+        complete = WriteProgramText(path, program);
+        file_ = nullptr;
+        file.Write(program);
+        if (file.Commit(error)) return complete;
+    }
+    LogMessage(LogDetail, "HPGL_Parser:: Could not write NC File");
+    LogMessage(LogSummary, "HPGL_Parser:: %s.nc: %s", path.c_str(), error.c_str());
+    return false;
+}

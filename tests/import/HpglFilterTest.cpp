@@ -1,0 +1,131 @@
+// The HPGL import filter: recognising a plot, the dialog's settings reaching the program,
+// and a cancelled dialog writing nothing. The dialog is scripted.
+#include "import/HPGL_ImportFilter.h"
+
+#include "TempDir.h"
+
+#include "core/GeneralConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <sys/stat.h>
+#include <utility>
+
+namespace {
+
+// Installs a scripted dialog while it lives; the previous one comes back afterwards.
+class ScriptedHpglDialog {
+public:
+    explicit ScriptedHpglDialog(HPGL_ImportDialog dialog) : previous_(SetHpglImportDialog(std::move(dialog))) {}
+    ~ScriptedHpglDialog() { SetHpglImportDialog(std::move(previous_)); }
+    ScriptedHpglDialog(const ScriptedHpglDialog&) = delete;
+    ScriptedHpglDialog& operator=(const ScriptedHpglDialog&) = delete;
+
+private:
+    HPGL_ImportDialog previous_;
+};
+
+} // namespace
+
+TEST(HpglFilter, DetectNeedsTwoElements)
+{
+    TempDir dir;
+    struct Case {
+        const char* name;
+        const char* plot;
+        int score;
+    };
+    const Case cases[] = {
+        {"one coordinate pair", "IN;SP1;PU10,10;", 0},
+        {"two pairs", "IN;SP1;PU10,10;PD20,20;", 100},
+        {"two pairs in one command", "PA10,10,20,20;", 100},
+        {"a pen-up move and an arc", "PU10,10;AA0,0,90;", 100},
+        {"text only", "Dear operator,\nthis is no plot.\n", 0},
+        {"empty", "", 0},
+    };
+    for (const Case& c : cases) {
+        importhpgl filter(dir.Write("x.plt", c.plot).string());
+        EXPECT_EQ(filter.Detect(), c.score) << c.name;
+        EXPECT_EQ(filter.detected, c.score == 100) << c.name;
+    }
+    // A FIFO named as a plot is no file to read: Detect does not wait for a writer.
+    const auto fifo = dir.Path() / "fifo.plt";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    importhpgl pipe(fifo.string());
+    EXPECT_EQ(pipe.Detect(), 0);
+    importhpgl missing((dir.Path() / "missing.plt").string());
+    EXPECT_EQ(missing.Detect(), 0);
+    EXPECT_FALSE(missing.Convert(nullptr));
+}
+
+TEST(HpglFilter, ConvertWritesTheProgramOfTheDialogsSettings)
+{
+    TheGeneralConfig.CenterAbs.Set(false);
+    TempDir dir;
+    const std::string plot = dir.Write("x.plt", "IN;SP1;PU0,0;PD400,0,400,400;SP2;PD0,0;").string();
+    int shown = 0;
+    const ScriptedHpglDialog script([&](wxWindow* parent, HPGL_Parser& parser, HPGL_ImportSettings& settings) {
+        ++shown;
+        EXPECT_EQ(parent, nullptr);
+        EXPECT_EQ(parser.pens.size(), 2u) << "the dialog gets the parsed pens";
+        for (HPGL_Pen& pen : parser.pens) {
+            pen.tool = pen.number + 4;
+            pen.depth = -1;
+            pen.feed = 900;
+        }
+        settings.lineNumbers = true;
+        settings.metricUnits = true;
+        settings.offsetSelection = 1;
+        settings.safeZText = "2.5";
+        return true;
+    });
+    importhpgl filter(plot);
+    ASSERT_EQ(filter.Detect(), 100);
+    ASSERT_TRUE(filter.Convert(nullptr));
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(filter.GetOutputFile(), plot + ".nc");
+    EXPECT_EQ(filter.GetInputFile(), plot);
+    const std::string program = dir.Read("x.plt.nc");
+    for (const char* line : {"N10 G61 (exact stop mode)\n", "N40 G0 Z2.5 (move to secure Z-hight)\n", "M6 T5\n",
+                             "M6 T6\n", "G1 X10.0 F900.0\n", "G1 X0.0 Y0.0 F900.0\n"})
+        EXPECT_NE(program.find(line), std::string::npos) << line << "\n" << program;
+}
+
+TEST(HpglFilter, SafetyHeightThatIsNoNumberIsZero)
+{
+    TempDir dir;
+    const std::string plot = dir.Write("x.plt", "PD1,1,2,2;").string();
+    for (const char* text : {"abc", "", "nan", "1e999"}) {
+        const ScriptedHpglDialog script([&](wxWindow*, HPGL_Parser&, HPGL_ImportSettings& settings) {
+            settings.safeZText = text;
+            return true;
+        });
+        importhpgl filter(plot);
+        ASSERT_EQ(filter.Detect(), 100);
+        ASSERT_TRUE(filter.Convert(nullptr));
+        EXPECT_EQ(filter.safeZ, 0.0) << text;
+    }
+}
+
+TEST(HpglFilter, CancelledOrMissingDialogWritesNothing)
+{
+    TempDir dir;
+    const std::string plot = dir.Write("x.plt", "IN;SP1;PU0,0;PD400,0,400,400;").string();
+    {
+        const ScriptedHpglDialog script([](wxWindow*, HPGL_Parser&, HPGL_ImportSettings&) { return false; });
+        importhpgl filter(plot);
+        ASSERT_EQ(filter.Detect(), 100);
+        EXPECT_FALSE(filter.Convert(nullptr));
+        EXPECT_FALSE(filter.detected);
+        EXPECT_EQ(filter.GetOutputFile(), plot);
+    }
+    {
+        const ScriptedHpglDialog none(nullptr);
+        importhpgl filter(plot);
+        ASSERT_EQ(filter.Detect(), 100);
+        EXPECT_FALSE(filter.Convert(nullptr));
+    }
+    EXPECT_FALSE(std::filesystem::exists(plot + ".nc"));
+}

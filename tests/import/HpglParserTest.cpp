@@ -1,0 +1,218 @@
+// The plotter-file parser: pens, strokes, arcs, the scaling state and the commands it
+// leaves alone.
+#include "import/HPGL_Parser.h"
+
+#include "ScopedLogFile.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr double HpglTol = 1e-9;
+
+// The points of a stroke's straight moves, "x,y x,y".
+std::string HpglPoints(const HPGL_Parser& parser, const HPGL_Stroke& stroke)
+{
+    std::string text;
+    for (const HPGL_Element& e : parser.ElementsOf(stroke)) {
+        if (!text.empty()) text += ' ';
+        text += std::to_string(static_cast<int>(e.x)) + "," + std::to_string(static_cast<int>(e.y));
+    }
+    return text;
+}
+
+// The strokes as "up|down pen: points; ...".
+std::string HpglStrokes(const HPGL_Parser& parser)
+{
+    std::string text;
+    for (const HPGL_Stroke& s : parser.strokes) {
+        if (!text.empty()) text += "; ";
+        text += (s.penUp ? "up " : "down ") + std::to_string(s.pen) + ": " + HpglPoints(parser, s);
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(HpglParser, CommandsMakePensAndStrokes)
+{
+    struct Case {
+        const char* name;
+        const char* plot;
+        const char* strokes;
+        long elements;
+    };
+    const Case cases[] = {
+        {"pen up, then two points drawn", "IN;SP1;PU0,0;PD400,0,400,400;", "up 1: 0,0; down 1: 400,0 400,400", 3},
+        {"an unpaired number is left out", "IN;PA10,20,30;PD10,20;", "up 0: 10,20; down 0: 10,20", 2},
+        {"a closing pen-up move is dropped", "IN;PD1,1;PU5,5;", "down 0: 1,1", 2},
+        {"relative moves add up", "IN;PU100,100;PR;PD10,0,0,10;", "up 0: 100,100; down 0: 110,100 110,110", 3},
+        {"AR switches PD to relative", "IN;PU100,0;AR-100,0,0;PD10,10;", "up 0: 100,0 0,0; down 0: 110,10", 3},
+        {"AA switches PD back to absolute", "IN;PR;PU5,5;AA0,0,0;PD10,10;", "up 0: 5,5 0,0; down 0: 10,10", 3},
+        {"IN drops the strokes before it", "IN;SP2;PD10,10;PU;IN;PU1,1;PD2,2;", "up 2: 1,1; down 2: 2,2", 3},
+        {"DF drops them as well", "SP1;PD10,10;PU;DF;PD3,3;", "down 1: 3,3", 2},
+        {"a new pen starts a stroke", "IN;SP1;PD1,1;SP2;PD2,2;", "down 1: 1,1; down 2: 2,2", 2},
+        {"signs and points as numbers", "IN;PD+1.5.7,-2-3;", "down 0: 1,-2", 1},
+        {"a sign alone is 0", "IN;PD-,7;", "down 0: 0,7", 1},
+        {"a command split by a line end is none", "IN;P\nD10,10;PD20,20;", "down 0: 20,20", 1},
+        {"numbers end with the line", "IN;PD10,\n20,30;", "", 0},
+        {"no IN: absolute plotter units", "SP1;PU100,200;PD300,200;", "up 1: 100,200; down 1: 300,200", 2},
+        {"a label's text is no command", "IN;PU;LB\"DRAWING IN PD\"\x03;PA5,5;PD6,6;", "up 0: 5,5; down 0: 6,6", 2},
+        {"a label up to the file's end", "IN;PD1,1;PU;LBPD9,9", "down 0: 1,1", 1},
+        {"lower case is not a command", "IN;pd100,100;", "", 0},
+    };
+    for (const Case& c : cases) {
+        HPGL_Parser parser;
+        parser.ParseText(c.plot);
+        EXPECT_EQ(HpglStrokes(parser), c.strokes) << c.name;
+        EXPECT_EQ(parser.elementCount, c.elements) << c.name;
+    }
+}
+
+TEST(HpglParser, FirstCaseInDetail)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;SP1;PU0,0;PD400,0,400,400;");
+    ASSERT_EQ(parser.pens.size(), 1u);
+    EXPECT_EQ(parser.pens[0].number, 1);
+    EXPECT_TRUE(parser.pens[0].selected);
+    EXPECT_TRUE(parser.pens[0].active);
+    EXPECT_EQ(parser.elementCount, 3);
+    // Pen-up points are not part of the box.
+    EXPECT_EQ(parser.minX, 400);
+    EXPECT_EQ(parser.maxX, 400);
+    EXPECT_EQ(parser.minY, 0);
+    EXPECT_EQ(parser.maxY, 400);
+}
+
+TEST(HpglParser, ArcFromItsCentreAndAngle)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;PU200,100;PD;AA100,100,-90;PD100,0;AR0,100,360,5;");
+    ASSERT_EQ(parser.strokes.size(), 2u);
+    const auto elements = parser.ElementsOf(parser.strokes[1]);
+    ASSERT_EQ(elements.size(), 3u);
+    const HPGL_Element& quarter = elements[0];
+    EXPECT_EQ(quarter.kind, 1);
+    EXPECT_EQ(quarter.x, 100);
+    EXPECT_EQ(quarter.y, 100);
+    EXPECT_EQ(quarter.sweep, 90);
+    EXPECT_TRUE(quarter.clockwise);
+    EXPECT_NEAR(quarter.endX, 100, HpglTol);
+    EXPECT_NEAR(quarter.endY, 0, HpglTol);
+    // A full turn about a relative centre ends where it began; the tolerance is left out.
+    const HPGL_Element& full = elements[2];
+    EXPECT_EQ(full.x, 100);
+    EXPECT_EQ(full.y, 100);
+    EXPECT_EQ(full.sweep, 360);
+    EXPECT_FALSE(full.clockwise);
+    EXPECT_NEAR(full.endX, 100, HpglTol);
+    EXPECT_NEAR(full.endY, 0, HpglTol);
+    EXPECT_EQ(parser.elementCount, 4);
+    // Only an arc's end point enters the box.
+    EXPECT_NEAR(parser.minY, 0, HpglTol);
+    EXPECT_NEAR(parser.maxY, 0, HpglTol);
+}
+
+TEST(HpglParser, ScalingState)
+{
+    struct Case {
+        const char* name;
+        const char* plot;
+        int type;
+        double scScaleX, scScaleY, scFactorX, scFactorY;
+    };
+    const Case cases[] = {
+        {"type 1 from P1 and P2", "IN;IP0,0,4000,2000;SC0,100,0,100,1;", 1, 1.0, 0.5, 0, 0},
+        {"type 0 the same", "IN;IP0,0,4000,2000;SC0,100,0,100;", 0, 1.0, 0.5, 0, 0},
+        {"type 2 factors", "IN;IP0,0,4000,2000;SC0,10,0,10,2;", 2, 0, 0, 0.25, 0.25},
+        {"an empty X range is left out", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5,1;", 2, 0, 0, 0.25, 0.25},
+        {"an empty Y range of type 0 too", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5;", 2, 0, 0, 0.25, 0.25},
+        {"type 0 with an empty range", "IN;IP0,0,4000,2000;SC3,3,0,10;", 0, 0, 0, 0, 0},
+        {"fewer than four numbers", "IN;SC0,10,2;", 0, 0, 0, 0, 0},
+        {"another type is only stored", "IN;SC0,10,0,10,7;", 7, 0, 0, 0, 0},
+        {"IN resets the type", "SC0,10,0,10,2;IN;", 0, 0, 0, 0.25, 0.25},
+    };
+    for (const Case& c : cases) {
+        HPGL_Parser parser;
+        parser.ParseText(c.plot);
+        EXPECT_EQ(parser.scaleType, c.type) << c.name;
+        EXPECT_DOUBLE_EQ(parser.scScaleX, c.scScaleX) << c.name;
+        EXPECT_DOUBLE_EQ(parser.scScaleY, c.scScaleY) << c.name;
+        EXPECT_DOUBLE_EQ(parser.scFactorX, c.scFactorX) << c.name;
+        EXPECT_DOUBLE_EQ(parser.scFactorY, c.scFactorY) << c.name;
+        EXPECT_EQ(parser.scaleX, 0.025) << c.name;
+    }
+    HPGL_Parser noIn;
+    noIn.ParseText("PD10,10;");
+    EXPECT_EQ(noIn.scaleX, 0.025) << "a plot without IN is in plotter units";
+    EXPECT_EQ(noIn.scaleY, 0.025);
+    EXPECT_TRUE(noIn.absolute);
+}
+
+TEST(HpglParser, PenRecords)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;VS30,2;PW0.5,3;SP3;PD1,1;SP0;PD2,2;SP2;PU;");
+    ASSERT_EQ(parser.pens.size(), 2u);
+    EXPECT_EQ(parser.pens[0].number, 2);
+    EXPECT_EQ(parser.pens[0].feed, 30) << "VS keeps its velocity unconverted";
+    EXPECT_TRUE(parser.pens[0].selected);
+    EXPECT_EQ(parser.pens[1].number, 3);
+    EXPECT_EQ(parser.pens[1].width, 0.5);
+    EXPECT_TRUE(parser.pens[1].selected);
+    EXPECT_EQ(parser.FindPen(0), -1) << "SP0 selects no pen";
+    EXPECT_EQ(parser.FindPen(3), 1);
+    ASSERT_EQ(parser.strokes.size(), 2u);
+    EXPECT_EQ(parser.strokes[1].pen, 0);
+
+    HPGL_Parser restarted;
+    restarted.ParseText("IN;SP2;PW0.5,2;PD10,10;PU;IN;PU1,1;");
+    ASSERT_EQ(restarted.pens.size(), 1u) << "IN keeps the pens";
+    EXPECT_EQ(restarted.pens[0].width, 0.5);
+    EXPECT_TRUE(restarted.strokes.empty());
+
+    HPGL_Parser plain;
+    plain.ParseText("PD5,5;");
+    ASSERT_EQ(plain.pens.size(), 1u) << "drawing without SP gives the default pen";
+    EXPECT_EQ(plain.pens[0].number, 0);
+    EXPECT_EQ(plain.pens[0].tool, 1);
+    EXPECT_TRUE(plain.pens[0].selected);
+}
+
+TEST(HpglParser, UnknownCommandsGoToTheLog)
+{
+    TempDir dir;
+    {
+        const ScopedLogFile log(dir.Path(), 9, -1);
+        ASSERT_TRUE(log.IsOpen());
+        HPGL_Parser parser;
+        parser.ParseText("IN;pd100,100;CI5;LT2;");
+    }
+    const std::string log = dir.Read("log.txt");
+    EXPECT_NE(log.find("Command not supported: pd"), std::string::npos) << log;
+    EXPECT_NE(log.find("Command not supported: CI"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Command not supported: LT"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Command not supported: IN"), std::string::npos) << log;
+}
+
+TEST(HpglParser, FileThatCannotBeReadLeavesNothing)
+{
+    TempDir dir;
+    HPGL_Parser parser;
+    parser.ParseText("IN;SP1;PD1,1,2,2;");
+    parser.Parse((dir.Path() / "missing.plt").string());
+    EXPECT_TRUE(parser.pens.empty());
+    EXPECT_TRUE(parser.strokes.empty());
+    EXPECT_EQ(parser.elementCount, 0);
+
+    const auto path = dir.Write("x.plt", "IN;SP1;\r\nPU0,0;\r\nPD400,0,400,400;\r\n");
+    parser.Parse(path.string());
+    EXPECT_EQ(HpglStrokes(parser), "up 1: 0,0; down 1: 400,0 400,400");
+}

@@ -1,0 +1,238 @@
+// The program of a plot: golden programs (tests/data/import/hpgl/, also run through
+// nc-dryrun and rs274 -g by CheckHpglGoldens.py) and the rules they show.
+#include "import/HPGL_Parser.h"
+
+#include "GoldenFile.h"
+#include "ScopedLogFile.h"
+#include "TempDir.h"
+
+#include "core/GeneralConfig.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace {
+
+// Every pen cuts 0.5 deep with a tool of its number, 600 mm/min along and 100 down.
+void HpglCuttingPens(HPGL_Parser& parser)
+{
+    for (HPGL_Pen& pen : parser.pens) {
+        pen.tool = pen.number == 0 ? 1 : pen.number;
+        pen.depth = -0.5;
+        pen.feed = 600;
+        pen.zFeed = 100;
+        pen.spindleSpeed = 12000;
+    }
+}
+
+// The program of the plot with the settings of a new installation (metric plotter units,
+// no offset, safety height 0.4) changed by `setup`, written for "/plots/<name>".
+std::string HpglProgram(const std::string& plot, const std::string& name,
+                        const std::function<void(HPGL_Parser&)>& setup = {})
+{
+    TheGeneralConfig.CenterAbs.Set(false);
+    HPGL_Parser parser;
+    parser.ParseText(plot);
+    HpglCuttingPens(parser);
+    parser.metricUnits = true;
+    parser.safeZ = 0.4;
+    if (setup) setup(parser);
+    std::string program;
+    EXPECT_TRUE(parser.WriteProgramText("/plots/" + name, program)) << name;
+    return program;
+}
+
+struct HpglGolden {
+    const char* file;
+    const char* plot;
+    std::function<void(HPGL_Parser&)> setup;
+};
+
+// Two pens with a return after the tool change, two cuts in a row, a full circle, a
+// stroke of "no pen" (SP0) left out; line numbers.
+const char* const HpglTwoPens = "IN;SP1;PU0,0;PD400,0,400,400;PU800,0;PD800,400;PD;PU;PD800,800;"
+                                "SP2;PU0,800;PD400,800;AA400,1000,360;SP0;PD0,0,40,40;SP1;PU1200,0;PD1200,400;";
+// Pen 0 only (no SP), plotter units of 0.0254 mm, the lowest drawn point at 0.
+const char* const HpglPenZero = "IN;PU0,0;PD1000,200,1000,1000;PU;PD2000,300,2000,2000;AR0,-500,-90;";
+
+const HpglGolden HpglGoldens[] = {
+    {"two-pens.nc", HpglTwoPens, [](HPGL_Parser& p) { p.lineNumbers = true; }},
+    {"pen-zero-inch.nc", HpglPenZero,
+     [](HPGL_Parser& p) {
+         p.metricUnits = false;
+         p.offsetSelection = 1;
+         p.constVelocity = true;
+     }},
+    {"centre.nc", HpglPenZero, [](HPGL_Parser& p) { p.offsetSelection = 2; }},
+    // The fixture plots, in plotter units of 0.025 mm: also drawn beside hp2xx's rendering.
+    {"shapes.nc", nullptr, {}},
+    {"scaled.nc", nullptr, {}},
+    {"no-in.nc", nullptr, {}},
+};
+
+void PrintTo(const HpglGolden& g, std::ostream* out) { *out << g.file; }
+
+class HpglWriterGoldenTest : public ::testing::TestWithParam<HpglGolden> {};
+
+// Count of the lines that hold `text`.
+int HpglLinesWith(const std::string& program, const std::string& text)
+{
+    int count = 0;
+    for (std::size_t at = program.find(text); at != std::string::npos; at = program.find(text, at + 1)) ++count;
+    return count;
+}
+
+} // namespace
+
+TEST_P(HpglWriterGoldenTest, WritesTheGoldenProgram)
+{
+    const HpglGolden& g = GetParam();
+    const std::string file = g.file;
+    const std::string plot = file.substr(0, file.rfind('.')) + ".plt";
+    std::string text = g.plot ? g.plot : "";
+    if (!g.plot) {
+        std::ifstream in(TestDataPath("import/hpgl-plots/" + plot), std::ios::binary);
+        text.assign(std::istreambuf_iterator<char>(in), {});
+        ASSERT_FALSE(text.empty()) << plot;
+    }
+    ExpectGolden("hpgl/" + file, HpglProgram(text, plot, g.setup));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, HpglWriterGoldenTest, ::testing::ValuesIn(HpglGoldens), [](const auto& info) {
+    std::string name;
+    for (const char* c = info.param.file; *c && *c != '.'; ++c)
+        if (std::isalnum(static_cast<unsigned char>(*c))) name += *c;
+    return name;
+});
+
+TEST(HpglWriter, LineNumbersToolChangesAndPlunges)
+{
+    const std::string program = HpglProgram(HpglTwoPens, "two-pens.plt", [](HPGL_Parser& p) { p.lineNumbers = true; });
+    // The header's comments and its percent line carry no number; the mode lines begin.
+    EXPECT_EQ(program.find("(converted from: /plots/two-pens.plt )\n(circle mode JK relative)\n%\n\n"
+                           "N10 G61 (exact stop mode)\nN20 G21 (Metrisch)\nN30 G90\nN40 G0 Z0.4 (move to secure Z-hight)\n"),
+              program.find("(converted from"));
+    int expected = 10;
+    for (std::size_t at = program.find("\nN"); at != std::string::npos; at = program.find("\nN", at + 1)) {
+        EXPECT_EQ(program.substr(at + 2, program.find(' ', at) - at - 2), std::to_string(expected));
+        expected += 10;
+    }
+    EXPECT_NE(program.find("M30\nN" + std::to_string(expected - 10) + " %\n"), std::string::npos);
+    // Pen 1, pen 2 and pen 1 again; the SP0 stroke is not written.
+    EXPECT_EQ(HpglLinesWith(program, "(Tool Change)"), 3);
+    EXPECT_EQ(HpglLinesWith(program, "G1 Z-0.5"), 5) << "every drawn stroke plunges";
+    // The safety height keeps its decimals in every line.
+    EXPECT_EQ(HpglLinesWith(program, "G0 Z0.4"), HpglLinesWith(program, "G0 Z"));
+    EXPECT_EQ(HpglLinesWith(program, "G0 Z"), 8) << program;
+}
+
+TEST(HpglWriter, PenZeroGetsNoToolChange)
+{
+    const std::string program = HpglProgram("PD10,10;PU;PD20,20;", "a.plt");
+    EXPECT_EQ(program.find("M6"), std::string::npos);
+    EXPECT_EQ(program.find("M3 "), std::string::npos);
+    // The second stroke plunges again, though the tool is down.
+    EXPECT_NE(program.find("G1 Z-0.5 F100.0\nG1 X0.25 Y0.25 F600.0\nG1 Z-0.5 F100.0\nG1 X0.5 Y0.5 F600.0\n"),
+              std::string::npos)
+        << program;
+}
+
+TEST(HpglWriter, Numbers)
+{
+    struct Case {
+        const char* name;
+        const char* plot;
+        std::function<void(HPGL_Parser&)> setup;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"1000 units of 0.0254 mm", "PU0,0;PD1000,0;", [](HPGL_Parser& p) { p.metricUnits = false; }, "G1 X25.4 F"},
+        {"the first move writes both", "PU0,0;PD1,0;", nullptr, "G0 X0.0 Y0.0\n"},
+        {"a repeated point", "PU0,0;PD0,0;", nullptr, "G1 Z-0.5 F100.0\nG1 F600.0\n"},
+        {"no digits lost", "PD493872.7,0;", nullptr, "G1 X12346.8175 Y0.0"},
+        {"no exponent", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 1e-7; }, "Y0.0 F"},
+        {"small values in fixed form", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 2.5e-5; }, "Y0.000025 F"},
+        {"a feed of many digits", "PD1,1;", [](HPGL_Parser& p) { p.pens[0].feed = 1234567.5; }, " F1234567.5\n"},
+        {"the user scale of SC type 1", "IP0,0,4000,2000;SC0,100,0,100,1;PD10,10;", nullptr, "G1 X10.0 Y5.0"},
+        {"SC type 2", "SC0,10,0,10,2;PD10,10;", nullptr, "G1 X2.5 Y2.5"},
+        {"Corel mode keeps plotter units", "SC0,10,0,10,2;PD100,100;", [](HPGL_Parser& p) { p.corelMode = true; },
+         "G1 X2.5 Y2.5"},
+        {"a clockwise arc, centre relative", "PU100,0;PD;AA0,0,-90;", nullptr, "G2 X0.000 Y-2.500 I-2.500 J0.000 F600.0"},
+        {"absolute centres", "PU100,0;PD;AA20,0,90;", [](HPGL_Parser&) { TheGeneralConfig.CenterAbs.Set(true); },
+         "G3 X0.500 Y2.000 I0.500 J0.000"},
+        {"a safety height of 0.4 everywhere", "SP1;PD1,1;", nullptr, "M3 S12000\nG0 Z0.4\n"},
+        {"the path cleaned", "PD1,1;", nullptr, "(converted from: /plots/a[b] c )\n"},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.name) == "the path cleaned" ? "a(b)\nc" : "a.plt";
+        const std::string program = HpglProgram(c.plot, name, c.setup);
+        EXPECT_NE(program.find(c.line), std::string::npos) << c.name << "\n" << program;
+        EXPECT_EQ(program.find("e-"), std::string::npos) << c.name;
+        EXPECT_EQ(program.find("e+"), std::string::npos) << c.name;
+    }
+    TheGeneralConfig.CenterAbs.Set(false);
+}
+
+TEST(HpglWriter, OffsetModes)
+{
+    const char* plot = "PU0,0;PD1000,200,3000,1000;";
+    struct Case {
+        int mode;
+        const char* first;
+    };
+    const Case cases[] = {
+        {0, "G1 X25.0 Y5.0"},
+        {1, "G1 X0.0 Y0.0"},
+        {2, "G1 X-25.0 Y-10.0"},
+    };
+    for (const Case& c : cases) {
+        const std::string program = HpglProgram(plot, "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = c.mode; });
+        EXPECT_NE(program.find(c.first), std::string::npos) << c.mode << "\n" << program;
+    }
+    // Nothing drawn: no box, no offset.
+    for (int mode : {1, 2}) {
+        const std::string program = HpglProgram("PU40,80;PD;PU;PD;PU;", "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = mode; });
+        EXPECT_NE(program.find("G0 X1.0 Y2.0\n"), std::string::npos) << mode << "\n" << program;
+    }
+}
+
+TEST(HpglWriter, InactivePensAndPensWithoutRecord)
+{
+    TempDir dir;
+    std::string program;
+    {
+        const ScopedLogFile log(dir.Path(), 9, -1);
+        program = HpglProgram("SP1;PD1,1;SP2;PD2,2;SP0;PD3,3;SP1;PD4,4;", "a.plt",
+                              [](HPGL_Parser& p) { p.pens[p.FindPen(2)].active = false; });
+    }
+    EXPECT_EQ(HpglLinesWith(program, "M6 T"), 1) << "pen 2 is left out, so pen 1 stays in" << program;
+    EXPECT_EQ(HpglLinesWith(program, "G1 Z-0.5"), 2);
+    EXPECT_NE(program.find("G1 X0.1 Y0.1"), std::string::npos) << program;
+    EXPECT_NE(dir.Read("log.txt").find("stroke of pen 0 skipped"), std::string::npos);
+}
+
+TEST(HpglWriter, WritesTheFileOrSaysWhy)
+{
+    TempDir dir;
+    const std::string plot = (dir.Path() / "x.plt").string();
+    HPGL_Parser parser;
+    parser.ParseText("SP1;PD1,1;");
+    HpglCuttingPens(parser);
+    std::string expected;
+    ASSERT_TRUE(parser.WriteProgramText(plot, expected));
+    dir.Write("x.plt.nc", "old program");
+    ASSERT_TRUE(parser.WriteProgram(plot));
+    EXPECT_EQ(dir.Read("x.plt.nc"), expected) << "replaced whole, and the same program a second time";
+
+    HPGL_Parser empty;
+    empty.ParseText("IN;SP1;");
+    EXPECT_FALSE(empty.WriteProgram(plot));
+    EXPECT_EQ(dir.Read("x.plt.nc").substr(dir.Read("x.plt.nc").size() - 4), "G90\n")
+        << "the header and the mode lines only";
+
+    EXPECT_FALSE(parser.WriteProgram((dir.Path() / "missing" / "x.plt").string()));
+}
