@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -246,6 +247,34 @@ TEST(BitmapEngraver, ScanMoveAdvance)
 
 // --- Drawn back -----------------------------------------------------------------------
 
+// A file under tests/data/cammodel/bitmap compared with the text (written from it with
+// CORVANTO_WRITE_GOLDEN set). The programs and their pixel lists are what the outside
+// check (CheckBitmapGoldens.py) runs through nc-dryrun and rs274 and draws back.
+void ExpectBitmapGolden(const std::string& name, const std::string& text)
+{
+    const auto path = TestDataPath("cammodel/bitmap/" + name);
+    if (std::getenv("CORVANTO_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
+    std::ifstream file(path, std::ios::binary);
+    std::stringstream stored;
+    stored << file.rdbuf();
+    EXPECT_EQ(text, stored.str()) << name;
+}
+
+// The pixel list of a program: "x y S" per pixel, its centre on the workpiece and the
+// power the writer gives it (0 when not burnt).
+std::string PixelList(const BitmapEngraver& e, const BitmapWriterInput& in, const GreyImage& g, double pitch)
+{
+    std::string out;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            double s = e.PixelPower(g, x, y);
+            if (s <= in.settings.pwrSkip * in.maxS / 100) s = 0;
+            out += DoubleToString((x + 0.5) * pitch, 4, true) + " " + DoubleToString((y + 0.5) * pitch, 4, true) + " " +
+                   DoubleToString(s, 1, true) + "\n";
+        }
+    return out;
+}
+
 struct EngraverStroke {
     double x0, y0, x1, y1, s;
 };
@@ -326,15 +355,33 @@ TEST(BitmapEngraver, EveryScanDrawsThePictureBack)
                             << program;
                     }
                 // The goldens for the outside checks (nc-dryrun, rs274, the drawing back).
-                const std::string name = "cammodel/bitmap/" + std::to_string(g.width) + "x" +
-                                         std::to_string(g.height) + "-" + "hvd"[scan] + (both ? "-both" : "-one") + ".nc";
-                const auto path = TestDataPath(name);
-                if (std::getenv("CORVANTO_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << program;
-                std::ifstream file(path, std::ios::binary);
-                std::stringstream text;
-                text << file.rdbuf();
-                EXPECT_EQ(program, text.str()) << name;
+                const std::string name = std::to_string(g.width) + "x" + std::to_string(g.height) + "-" +
+                                         "hvd"[scan] + (both ? "-both" : "-one");
+                ExpectBitmapGolden(name + ".nc", program);
+                ExpectBitmapGolden(name + ".pixels", PixelList(e, in, g, 1.0));
             }
+}
+
+// A picture of 64 x 48 pixels with smooth shades and grain, engraved with the default noise
+// reduction: the outside check draws it back and measures its PSNR.
+TEST(BitmapEngraver, PhotoGolden)
+{
+    GreyImage g;
+    g.width = 64;
+    g.height = 48;
+    unsigned seed = 12345;
+    for (int y = 0; y < g.height; ++y)
+        for (int x = 0; x < g.width; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            const double grain = static_cast<double>((seed >> 16) % 41) - 20.0;
+            const double v = 128 + 100 * std::sin(x / 7.0) * std::cos(y / 5.0) + grain;
+            g.pixels.push_back(static_cast<unsigned char>(std::clamp(v, 0.0, 255.0)));
+        }
+    const BitmapWriterInput in = EngraverInput(g);
+    BitmapEngraver e(in);
+    const std::string program = e.Write(EngraverScaler(g));
+    ExpectBitmapGolden("photo.nc", program);
+    ExpectBitmapGolden("photo.pixels", PixelList(e, in, g, 1.0));
 }
 
 TEST(BitmapEngraver, ProgramReplacesTheOldFileOnlyWhenComplete)
