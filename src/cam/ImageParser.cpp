@@ -3,8 +3,11 @@
 #include "cam/BMP_Import.h"
 #include "core/ParaFile.h"
 #include "core/WxString.h"
+#include "import/ImportFilterOutput.h"
 
 #include <wx/log.h>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,6 +32,14 @@ int ImageParser::Detect()
 {
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxInitAllImageHandlers();
     wxLogNull quiet;
+    // Like the other filters, only a regular file is read (a FIFO would hang the reader).
+    const int fd = OpenRegularFile(inputFile_);
+    if (fd < 0) {
+        loaded_ = false;
+        image_ = wxImage();
+        return 0;
+    }
+    ::close(fd);
     const wxString path = ToWxString(inputFile_);
     loaded_ = wxImage::CanRead(path) && image_.LoadFile(path, wxBITMAP_TYPE_ANY, -1) && image_.IsOk();
     if (!loaded_) image_ = wxImage();

@@ -51,10 +51,11 @@ TEST_F(BitmapDialogTest, DetectsEveryKindOfPictureAndRefusesBrokenOnes)
     EXPECT_EQ(1, gifParser.GetImage().GetWidth());
     EXPECT_EQ(255, gifParser.GetImage().GetRed(0, 0));
 
-    // A PNG signature with broken content, a text, a missing file.
+    // A PNG signature with broken content, a text, a missing file, a folder.
     std::ofstream((Folder() / "broken.png").string(), std::ios::binary) << "\x89PNG\r\n\x1a\nthis is no picture";
     std::ofstream((Folder() / "text.png").string(), std::ios::binary) << "G0 X1\n";
-    for (const char* name : {"broken.png", "text.png", "missing.png"}) {
+    std::filesystem::create_directory(Folder() / "folder.png");
+    for (const char* name : {"broken.png", "text.png", "missing.png", "folder.png"}) {
         ImageParser parser((Folder() / name).string());
         EXPECT_EQ(0, parser.Detect()) << name;
         EXPECT_FALSE(parser.IsLoaded());
