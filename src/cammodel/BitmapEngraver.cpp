@@ -14,10 +14,11 @@ namespace {
 
 constexpr double Sqrt2 = 1.4142135623730951;
 
-// A count from a quotient: cut to an integer, 0 for what is no count.
+// A count from a quotient: cut to an integer, 0 for what is no count (a division by a
+// line distance or step of 0 included).
 int CountOf(double quotient)
 {
-    if (!(quotient >= 0.0)) return 0;
+    if (!(quotient >= 0.0) || !std::isfinite(quotient)) return 0;
     return quotient >= 1e9 ? 1000000000 : static_cast<int>(quotient);
 }
 

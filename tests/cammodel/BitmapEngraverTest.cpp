@@ -201,7 +201,8 @@ TEST(BitmapEngraver, WorkpieceWithoutAPixelIsRefused)
                          Case{0, 2, 0.5, 1, 1},   // narrower than one line distance
                          Case{1, 2, 0.5, 1, 1}, Case{1, 0.5, 2, 1, 1},
                          Case{2, 1, 2, 1, 1},     // shorter than one diagonal pitch
-                         Case{0, 2, 2, 1, 0}}) {  // no resolution step
+                         Case{0, 2, 2, 1, 0},     // no resolution step
+                         Case{0, 2, 2, 0, 1}, Case{2, 2, 2, 0, 1}}) { // no line distance
         BitmapWriterInput in = EngraverInput(g);
         in.settings.scanDir = c.scan;
         in.settings.workpieceX = c.x;
