@@ -1,0 +1,21 @@
+(Corvanto2 Bitmap Import Filter)
+(converted from: /tmp/logo.png)
+%
+G61 G21 G90 G49
+M3 S0.0
+G0 X-1.0 Y0.5 F2500.0
+G1 X0.0
+G1 X1.0 S384.9
+G1 X2.0 S1000.0
+G1 X3.0 S986.2
+G1 X5.0 S0.0
+G3 Y1.5 I0.0 J0.5
+G1 X4.0
+G1 X3.0 S937.0
+G1 X2.0 S0.0
+G1 X1.0 S748.0
+G1 X0.0 S1000.0
+G1 X-1.0 S0.0
+M5
+G28
+M30

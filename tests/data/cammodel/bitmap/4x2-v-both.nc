@@ -1,0 +1,26 @@
+(Corvanto2 Bitmap Import Filter)
+(converted from: /tmp/logo.png)
+%
+G61 G21 G90 G49
+M3 S0.0
+G0 X0.5 Y-1.0 F2500.0
+G1 Y0.0
+G1 Y1.0 S384.9
+G1 Y2.0 S1000.0
+G1 Y3.0 S0.0
+G2 X1.5 I0.5 J0.0
+G1 Y2.0
+G1 Y1.0 S748.0
+G1 Y0.0 S1000.0
+G1 Y-1.0 S0.0
+G3 X2.5 I0.5 J0.0
+G1 Y0.0
+G1 Y1.0 S986.2
+G1 Y3.0 S0.0
+G2 X3.5 I0.5 J0.0
+G1 Y2.0
+G1 Y1.0 S937.0
+G1 Y0.0 S0.0
+M5
+G28
+M30
