@@ -333,7 +333,9 @@ TEST_F(DxfImportDialogTest, SetupRightsAndWays)
     {
         DialogOperator op;
         op.onOpen = [&](wxDialog& d) {
-            if (auto* setup = dynamic_cast<ImportSetup*>(&d)) EXPECT_TRUE(setup->setupButton->IsEnabled());
+            if (auto* setup = dynamic_cast<ImportSetup*>(&d)) {
+                EXPECT_TRUE(setup->setupButton->IsEnabled());
+            }
         };
         op.steps = {DialogOperator::Do([&](wxDialog& d) { EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "administrator")); }),
                     DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
