@@ -174,14 +174,21 @@ TEST_F(CommandTableFrameTest, EveryCommandLogsRefusesAsItMustAndCancelChangesNoF
         messages.clear();
         DialogOperator op;
         const int depthInDialog = RunCancelled(row, op);
-        if (row.logLine) EXPECT_EQ(LogCount(row.logLine), logged + 1);
+        if (row.logLine) {
+            EXPECT_EQ(LogCount(row.logLine), logged + 1);
+        }
         EXPECT_TRUE(messages.empty()) << messages.front().text;
         EXPECT_EQ(frame->GetModalDepth(), 0) << "input devices resumed";
         if (!row.dialog) continue;
         EXPECT_EQ(op.opened, 1);
-        if (row.suspendsInput) EXPECT_GE(depthInDialog, 1) << "input devices suspended while the dialog stands";
-        else EXPECT_EQ(depthInDialog, 0) << "input devices stay on";
-        if (row.cancelKeepsFiles) EXPECT_EQ(Changed(before, ParameterFiles()), "") << "Cancel writes no parameter file";
+        if (row.suspendsInput) {
+            EXPECT_GE(depthInDialog, 1) << "input devices suspended while the dialog stands";
+        } else {
+            EXPECT_EQ(depthInDialog, 0) << "input devices stay on";
+        }
+        if (row.cancelKeepsFiles) {
+            EXPECT_EQ(Changed(before, ParameterFiles()), "") << "Cancel writes no parameter file";
+        }
     }
 
     // While the machine runs: refused with the running message, or the dialog opens.
@@ -194,7 +201,9 @@ TEST_F(CommandTableFrameTest, EveryCommandLogsRefusesAsItMustAndCancelChangesNoF
         DialogOperator op;
         RunCancelled(row, op);
         PumpPending();
-        if (row.logLine) EXPECT_EQ(LogCount(row.logLine), logged + 1) << "logged before the refusal";
+        if (row.logLine) {
+            EXPECT_EQ(LogCount(row.logLine), logged + 1) << "logged before the refusal";
+        }
         EXPECT_EQ(frame->GetModalDepth(), 0);
         EXPECT_FALSE(frame->IsBeingDeleted());
         if (row.refusedWhileRunning) {

@@ -26,6 +26,7 @@
 
 #include "ControlEvents.h"
 #include "DialogOperator.h"
+#include "NoticeSteps.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -91,20 +92,7 @@ protected:
         return DialogOperator::ClosingClick([](wxDialog& d) -> wxWindow* { return C(d).save; });
     }
     // OK in the backup advice, after ticking its "Don't display this message again".
-    static DialogOperator::Step AnswerAdvice(bool tick)
-    {
-        return {[=](wxDialog& d) {
-                    auto* box = dynamic_cast<DontAnoyMsgBox*>(&d);
-                    if (!box) return false;
-                    if (tick && !box->IsDontShowAgainChecked()) {
-                        DialogOperator::ClickOn(box->GetDontShowAgainBox());
-                        return false;
-                    }
-                    DialogOperator::ClickOn(d.FindWindow(wxID_OK));
-                    return false;
-                },
-                true};
-    }
+    static DialogOperator::Step AnswerAdvice(bool tick) { return AnswerNotice(tick); }
     wxString ToolsLabel() const { return frame->GetKeptMenuBar()->GetLabel(ID_MENU_TOOLS); }
 
     // Shows a page of the configuration dialog, as a click on its tab does.

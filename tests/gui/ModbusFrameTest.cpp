@@ -40,7 +40,6 @@ using Step = DialogOperator::Step;
 
 wxWindow* ModbusNamed(wxDialog& d, const char* name) { return d.FindWindow(name); }
 
-bool IsModbusDialog(wxDialog& d) { return dynamic_cast<ModbusDialog*>(&d) != nullptr; }
 bool IsRegisterDialog(wxDialog& d) { return dynamic_cast<RegisterDialog*>(&d) != nullptr; }
 bool IsDeviceDialog(wxDialog& d) { return dynamic_cast<DeviceDialog*>(&d) != nullptr; }
 

@@ -124,7 +124,9 @@ TEST_F(ModuleTestsFrameTest, HandwheelButtonsLightLedsWheelTurnsDialAndDisplayFo
     op_.steps.push_back(press(Panic, true));
     op_.steps.push_back(WaitFor([&](wxDialog& d) {
         const bool greyed = !test(d)->GetLamp(Enable)->IsThisEnabled();
-        if (greyed) EXPECT_TRUE(SaveScreenshotIn(&d, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts"));
+        if (greyed) {
+            EXPECT_TRUE(SaveScreenshotIn(&d, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts"));
+        }
         return greyed;
     }));
     CloseTest(false);

@@ -18,13 +18,12 @@
 #include "view3d/ToolPathBuilder.h"
 
 #include "DialogOperator.h"
+#include "NoticeSteps.h"
 #include "FrameFixture.h"
 #include "ModuleFrameFixture.h"
 #include "UserFrameFixture.h"
 
 #include <gtest/gtest.h>
-
-#include <utility>
 
 #include <wx/button.h>
 #include <wx/checkbox.h>
@@ -81,19 +80,6 @@ DialogOperator::Step SaveConfiguration()
     return DialogOperator::ClosingClick(
         [](wxDialog& d) -> wxWindow* { return dynamic_cast<ConfigDialog&>(d).GetControls().save; });
 }
-DialogOperator::Step SwitchAdviceOff()
-{
-    return {[](wxDialog& d) {
-                auto* box = dynamic_cast<DontAnoyMsgBox*>(&d);
-                if (!box) return false;
-                if (!box->IsDontShowAgainChecked())
-                    DialogOperator::ClickOn(box->GetDontShowAgainBox());
-                else
-                    DialogOperator::ClickOn(d.FindWindow(wxID_OK));
-                return false;
-            },
-            true};
-}
 
 // With the hotkey table, which the application makes before the window and the window
 // takes over: a full export carries it.
@@ -146,7 +132,7 @@ TEST_F(PackagesModuleFrameTest, ExportingEveryPartSetsTheFullBackupFlagAndTheAdv
     // The first Save after it advises the backup; switched off there, it stays off.
     {
         DialogOperator op;
-        op.steps = {SaveConfiguration(), SwitchAdviceOff()};
+        op.steps = {SaveConfiguration(), AnswerNotice(true)};
         Command(frame, ID_MENU_MACHINE);
         EXPECT_TRUE(op.steps.empty());
         EXPECT_EQ(op.opened, 2);
@@ -218,15 +204,7 @@ TEST_F(ImportFrameTest, ToolsAndOffsetsComeIntoTheWindowWithTheToolNotice)
     };
     op.steps = {DialogOperator::ClosingClick(OkButton),
                 // The notice of the new tool list.
-                // The picture once: the step runs again at every tick until the click has
-                // closed the notice, and a notice on its way off the screen draws no more.
-                {[pictured = false](wxDialog& d) mutable {
-                     if (!dynamic_cast<DontAnoyMsgBox*>(&d)) return false;
-                     if (!std::exchange(pictured, true)) EXPECT_TRUE(SaveScreenshot(&d, "notice"));
-                     DialogOperator::ClickOn(d.FindWindow(wxID_OK));
-                     return false;
-                 },
-                 true}};
+                AnswerNotice(false, [](DontAnoyMsgBox& box) { EXPECT_TRUE(SaveScreenshot(&box, "notice")); })};
     std::string notice;
     op.onOpen = [&, check = op.onOpen](wxDialog& d) {
         check(d);

@@ -157,6 +157,12 @@ public:
                 },
                 closesDialog};
     }
+    // Clicks the window when a click is due (see Due): for a step that clicks several
+    // windows in turn, each with its own `last`.
+    static void ClickWhenDue(Clock::time_point& last, wxWindow* window)
+    {
+        if (window && Due(last, window)) ClickOn(window);
+    }
     static void ClickOn(wxWindow* window)
     {
         if (!window) return;

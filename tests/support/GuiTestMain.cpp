@@ -25,9 +25,13 @@
 
 #include <glib.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+
+#include <unistd.h>
 
 namespace {
 
@@ -68,6 +72,25 @@ protected:
     wxAppTraits* CreateTraits() override { return new StderrLogTraits; }
 };
 
+// The toolkit's clean-up after the tests must end: a process hanging there would wait for
+// CTest's time limit with every test passed and say nothing of where. After a minute the
+// stacks of its threads are printed (through gdb, where it is installed) and the process
+// ends with a failure.
+void WatchCleanUp()
+{
+    std::thread([] {
+        std::this_thread::sleep_for(std::chrono::seconds(60));
+        std::fprintf(stderr, "the toolkit's clean-up after the tests did not end within 60 s; its threads:\n");
+        std::fflush(stderr);
+        char command[160];
+        std::snprintf(command, sizeof command,
+                      "gdb -p %d -batch -nx -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null",
+                      static_cast<int>(getpid()));
+        (void)!std::system(command);
+        std::_Exit(EXIT_FAILURE);
+    }).detach();
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -84,6 +107,7 @@ int main(int argc, char** argv)
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
     const int rc = RUN_ALL_TESTS();
+    WatchCleanUp();
     wxTheApp->OnExit();
     wxEntryCleanup();
     return rc;
