@@ -45,8 +45,9 @@ TEST(ColourContrast, AColourThatVanishesIsMadeReadableKeepingItsHue)
         const RgbColour shown = ReadableOn(c.colour, c.background);
         EXPECT_GE(ContrastRatio(shown, c.background), ReadableContrast);
         EXPECT_EQ(!(shown == c.colour), c.changed);
-        if (c.colour.blue > c.colour.red && c.colour.blue > c.colour.green)
+        if (c.colour.blue > c.colour.red && c.colour.blue > c.colour.green) {
             EXPECT_GT(shown.blue, shown.red) << "still blue";
+        }
     }
 }
 

@@ -173,7 +173,9 @@ TEST(ModbusFields, ParseInRangeTakesOnlyWholeNumbersOfTheForm)
         SCOPED_TRACE(c.text);
         int value = 0;
         EXPECT_EQ(modbus_fields::ParseInRange(c.text, c.hex, c.minimum, c.maximum, value), c.ok);
-        if (c.ok) EXPECT_EQ(value, c.value);
+        if (c.ok) {
+            EXPECT_EQ(value, c.value);
+        }
     }
 }
 

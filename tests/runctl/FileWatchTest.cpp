@@ -115,7 +115,9 @@ TEST_P(FileWatchEventTest, ActsAsTheModeSays)
     watch_.OnEvent(c.change, P(target));
     EXPECT_EQ(Actions(), c.expected);
     // (A spool's files present at start wait for the idle step: the spool's own tests.)
-    if (c.mode != FileWatch::ModeSpool) EXPECT_FALSE(watch_.IsDropFilePending());
+    if (c.mode != FileWatch::ModeSpool) {
+        EXPECT_FALSE(watch_.IsDropFilePending());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
