@@ -2,6 +2,7 @@
 
 #include "import/DxfImportDialogs.h"
 
+#include "DxfTestSettings.h"
 #include "GoldenFile.h"
 #include "ScopedLogFile.h"
 #include "TempDir.h"
@@ -21,30 +22,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The settings a confirmed "Start conversation" gives the drawings of these tests: every
-// layer cut 1 deep from the top at 0 in one pass, 5 above it in rapid moves, with their
-// feeds; the part drawing has its lower left corner moved to the zero point.
-void ApplyConversionSettings(PostProcessor& pp, const std::string& drawingPath)
-{
-    pp.OriginMode = fs::path(drawingPath).filename() == "part.dxf" ? 1 : 0;
-    pp.SafeZ = 5;
-    pp.MaxPassDepth = 1;
-    for (PPLayer& layer : pp.Layers) {
-        layer.SafeZ = 5;
-        layer.TopMaterial = 0;
-        layer.ZDepth = -1;
-        layer.FeedXY = 800;
-        layer.FeedZ = 200;
-        layer.SpindleSpeed = 18000;
-        layer.Tool = 1;
-        layer.DrillTool = 1;
-        layer.DrillDepth = -1;
-        layer.DrillRetract = 2;
-        layer.DrillFeed = 200;
-        layer.DrillCycle = 81;
-    }
-}
-
 // The import dialogs answered by a script: confirmed with the settings above, or cancelled.
 class DxfParserTest : public ::testing::Test {
 protected:
@@ -53,7 +30,8 @@ protected:
         previous_ = SetDxfImportDialogs([this](wxWindow*, PostProcessor& pp, const std::string& path) {
             ++dialogRuns_;
             if (!confirm_) return false;
-            ApplyConversionSettings(pp, path);
+            // The part drawing has its lower left corner moved to the zero point.
+            ApplyDxfTestSettings(pp, fs::path(path).filename() == "part.dxf" ? 1 : 0);
             return true;
         });
     }
