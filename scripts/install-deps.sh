@@ -40,6 +40,9 @@ packages=(
   # tests: the reference RS274 interpreter the dry run is compared with, and the script
   # that compares them
   linuxcnc-uspace python3
+  # tests: a DXF reader and writer of its own makes the DXF filter's drawings and reads
+  # them back beside the programs converted from them
+  python3-ezdxf
   # tests: public STL models and a second STL reader that the 3D view's readers are
   # compared with
   assimp-testmodels admesh

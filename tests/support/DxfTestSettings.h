@@ -18,7 +18,9 @@ inline void ApplyDxfTestSettings(PostProcessor& pp, int originMode)
         layer.FeedXY = 800;
         layer.FeedZ = 200;
         layer.SpindleSpeed = 18000;
-        layer.Tool = 1;
+        // A knife cutter works with its one knife: no tool change in tangential-knife
+        // output.
+        layer.Tool = pp.GetRounding() ? 0 : 1;
         layer.DrillTool = 1;
         layer.DrillDepth = -1;
         layer.DrillRetract = 2;
