@@ -26,6 +26,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/RawSocketPort.h"
 #include "guidlg/AskDialogPresenter.h"
+#include "importdlg/DXF_Import.h"
 #include "importdlg/DxfDrawPanel.h"
 #include "input/Hotkeys.h"
 #include "io/IoModule.h"
@@ -224,6 +225,8 @@ bool Corvanto2App::OnInit()
     InstallImportProgressDialog();
     // The drawing import's "Change Segments" opens the segment editor.
     InstallSegmentEditor();
+    // A DXF conversion asks the operator through the filter setup and the DXF import dialog.
+    InstallDxfImportDialogs();
     mainWindow_ = nullptr;
     splash_ = nullptr;
     // Idle time goes to the application's own handler (the 3D view, the start-up checks),

@@ -77,7 +77,12 @@ public:
     void Int(const char* key, int& v) { GetParaInt(file_, key, v); }
     void Double(const char* key, double& v) { GetParaDouble(file_, key, v); }
     void Text(const char* key, std::string& v) { GetParaText(file_, key, v); }
-    void StringAt(const char* key, int i, std::string& v) { GetParaStringAt(file_, key, i, v); }
+    // A layer name goes into its line with its line breaks escaped (as every value does)
+    // and comes back with them, so that the name finds its entry again.
+    void StringAt(const char* key, int i, std::string& v)
+    {
+        if (GetParaStringAt(file_, key, i, v)) v = UnescapeNewlines(v);
+    }
     void FlagAt(const char* key, int i, bool& v)
     {
         int value = 0;
@@ -196,7 +201,8 @@ bool DxfImportParams::SaveConfig(ParaFile& file) const
     KeyWriter writer(file);
     VisitGlobalKeys(writer, *this);
     for (int i = 0; i < NumLayerEntries; ++i) VisitLayerKeys(writer, i, Layers[static_cast<size_t>(i)]);
+    // A failed write is logged by the file itself.
     const bool written = file.Write();
-    LogMessage(0x8006, "DXF_Import::Config saved");
+    if (written) LogMessage(0x8006, "DXF_Import::Config saved");
     return written;
 }

@@ -64,8 +64,12 @@ public:
     // default (an absent entry key keeps the global value just loaded).
     void LoadConfig(ParaFile& file);
     // Writes every key into the file (replaced in a key file, appended in a package),
-    // then writes the file to disk; the result is that of the write.
+    // then writes the file to disk; the result is that of the write, and only a written
+    // file is logged as saved. A layer name's line breaks are escaped like every text's.
     bool SaveConfig(ParaFile& file) const;
+
+    // The record's clock: the stamp an entry gets when it is assigned or filled now.
+    int Now() const { return clock_(); }
 
     int withLN = 0;          // line numbers in the program
     int Individual = 0;      // 0 every layer takes the globals, 1 each its own entry

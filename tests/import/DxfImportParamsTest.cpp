@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -121,6 +122,8 @@ TEST_F(DxfImportParamsTest, SavedValuesLoadBackInTheirOrder)
     entry.DrillP = 0.25;
     entry.Cycle = 82;
     entry.TimeStamp = -5;
+    saved.Layers[3].Name = "Outer\nRing";
+    saved.Layers[5].Name = "Pocket (left))";
 
     {
         ScopedLogFile log(GetParameterDir(), 6, 0x10);
@@ -166,6 +169,9 @@ TEST_F(DxfImportParamsTest, SavedValuesLoadBackInTheirOrder)
     EXPECT_EQ(back.TimeStamp, -5);
     EXPECT_EQ(loaded.Layers[0].TimeStamp, now_ - 1000) << "stamps come from the file, not the load";
     EXPECT_EQ(loaded.FindOldestLayerEntry(), 19) << "stamps compare signed";
+    EXPECT_EQ(loaded.FindLayerEntry("Outer\nRing"), 3) << "a name keeps its line break";
+    EXPECT_EQ(loaded.FindLayerEntry("Pocket (left))"), 5);
+    EXPECT_EQ(loaded.FindLayerEntry("Contour = outer"), 19);
 
     // Saved again, the file stays as it is.
     ASSERT_TRUE(loaded.SaveConfig(file_));
@@ -202,4 +208,24 @@ TEST_F(DxfImportParamsTest, LayerEntriesAreFoundByTheirExactNameAndReusedOldestF
     EXPECT_EQ(p.Layers[7].TimeStamp, now_);
     ExpectGlobalsInEntry(p, p.Layers[7]);
     EXPECT_EQ(p.FindOldestLayerEntry(), 12);
+}
+
+// A file that cannot be written is reported by the file; the record does not claim it saved.
+TEST_F(DxfImportParamsTest, AFailedWriteIsNotLoggedAsSaved)
+{
+    DxfImportParams p = Record();
+    p.SetDefaults();
+    ParaFile& file = Open("Other=1\n");
+    // A folder in the file's place: the rename over it fails, whoever runs the test.
+    const std::filesystem::path path = file.GetName();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    {
+        ScopedLogFile log(GetParameterDir(), 6, 0x10);
+        EXPECT_FALSE(p.SaveConfig(file));
+    }
+    const std::string log = ReadParameterFile("log.txt");
+    EXPECT_EQ(log.find("DXF_Import::Config saved"), std::string::npos) << log;
+    EXPECT_NE(log.find("write failed"), std::string::npos) << log;
+    std::filesystem::remove(path);
 }

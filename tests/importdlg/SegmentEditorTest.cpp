@@ -6,14 +6,13 @@
 
 #include "DialogOperator.h"
 #include "GuiPump.h"
+#include "ScreenImage.h"
 #include "Screenshot.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
 
 #include <wx/checkbox.h>
-#include <wx/dcmemory.h>
-#include <wx/dcscreen.h>
 #include <wx/frame.h>
 #include <wx/textctrl.h>
 
@@ -52,14 +51,7 @@ T* Named(wxDialog& d, const char* name)
 // The pixels of the preview pane as the screen shows them, counted by colour.
 int CountColour(wxWindow* pane, unsigned char r, unsigned char g, unsigned char b)
 {
-    const wxRect rect = pane->GetScreenRect();
-    wxBitmap bitmap(rect.width, rect.height);
-    {
-        wxScreenDC screen;
-        wxMemoryDC memory(bitmap);
-        memory.Blit(0, 0, rect.width, rect.height, &screen, rect.x, rect.y);
-    }
-    const wxImage image = bitmap.ConvertToImage();
+    const wxImage image = ScreenImageOf(pane);
     int n = 0;
     for (int y = 0; y < image.GetHeight(); ++y)
         for (int x = 0; x < image.GetWidth(); ++x)

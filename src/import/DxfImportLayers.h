@@ -1,0 +1,106 @@
+#pragma once
+
+// What the DXF import dialog does with its settings record and the post-processor, kept
+// apart from the dialog so that it runs headless: handing the record's global values to
+// the post-processor, giving every layer the global values or the ones remembered under
+// its name, remembering an edited layer's values, the rules between the options (inch and
+// scale, laser and knife), the ranges of the number fields, the layer list's texts and the
+// program's extremas. Every operation works per layer, never per drawing element.
+//
+// GUI thread (the thread of the conversion); nothing is locked.
+
+#include "import/DxfImportParams.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+class PostProcessor;
+struct LayerParams;
+
+namespace DxfImportLayers {
+
+// --- The record and the post-processor --------------------------------------------------
+
+// The global output settings into the post-processor: line numbers, zero offset, feeds,
+// spindle speed, constant velocity, top of material, safe Z, laser mode and power (percent
+// cut to a whole number), the start and end texts and the scale factor. The knife switches
+// rounding on; once on it stays on for this post-processor.
+void TransferGlobals(const DxfImportParams& p, PostProcessor& pp);
+// TransferGlobals, then every layer assigned (global mode: the globals; individual mode:
+// its remembered entry). False when in individual mode a layer with contours has no entry
+// under its name; those layers keep what they hold.
+bool TransferToPostProcessor(DxfImportParams& p, PostProcessor& pp);
+// Layer i's values from the globals (its active flag and name stay) or, in individual mode,
+// from the entry of its name, whose stamp is then refreshed; the depth-from-drawing flag is
+// cleared. A layer without contours is left alone in individual mode (true). False for an
+// index out of range or, in individual mode, a name without an entry (layer unchanged).
+bool AssignLayerParams(DxfImportParams& p, PostProcessor& pp, int layer, bool useGlobals);
+// Layer i's values into the entry of its name; without one the oldest entry is renamed to
+// it. The entry is stamped now. An index out of range does nothing.
+void StoreLayerParams(DxfImportParams& p, const PostProcessor& pp, int layer);
+
+// --- The option rules -------------------------------------------------------------------
+
+// "File in in inch": the scale 25.4 when ticked, 1.0 when not; "Scale" is unticked.
+void SetInch(DxfImportParams& p, bool on);
+// "Scale": only recorded; ticking it unticks "File in in inch".
+void SetScale(DxfImportParams& p, bool on);
+// "Lasermodus:" and "Tangential knife" exclude each other: ticking one unticks the other.
+void SetLaser(DxfImportParams& p, bool on);
+void SetKnife(DxfImportParams& p, bool on);
+
+// The drill cycle of a radio choice (0..3: 81, 82, 83, none) and back; -1 for a cycle no
+// choice shows.
+int CycleOfChoice(int choice);
+int ChoiceOfCycle(int cycle);
+
+// --- Ranges -----------------------------------------------------------------------------
+
+// The ranges of the dialogs' number fields. The feeds take 1 up to 60 times the machine's
+// largest axis velocity (per second), the spindle speeds the configured MinS to MaxS.
+struct FieldRanges {
+    static constexpr double LengthMin = -99999.9;
+    static constexpr double LengthMax = 99999.9;
+    static constexpr double FeedMin = 1.0;
+    static constexpr double ScaleMin = 0.000001;
+    static constexpr double ScaleMax = 99999.9;
+    static constexpr double PowerMin = 0.000001;
+    static constexpr double PowerMax = 100.0;
+    static constexpr int ToolMin = 1;
+    static constexpr int ToolMax = 999;
+
+    double feedMax = 0.0;
+    double spindleMin = 0.0;
+    double spindleMax = 0.0;
+
+    // From the machine's largest axis velocity (per second) and the spindle limits.
+    static FieldRanges From(double maxAxisVelocityPerSec, double minS, double maxS);
+};
+
+// Brings every number of the record into its field's range, as a field's losing the focus
+// does (the spindle speed only when a highest speed is configured); true when a value
+// changed.
+bool ApplyRanges(DxfImportParams& p, const FieldRanges& ranges);
+
+// --- Texts ------------------------------------------------------------------------------
+
+constexpr int ListColumns = 16;
+
+// The layer list's headings (English, the catalog's keys).
+const std::array<const char*, ListColumns>& ListHeadings();
+// The layers that get a row (those with contours), in layer order.
+std::vector<int> ListedLayers(const PostProcessor& pp);
+// The text of one cell of a layer's row.
+std::string CellText(const LayerParams& layer, int column);
+
+// The nine extrema texts: X-, X+, Y-, Y+, Z-, Z+ and the sizes X, Y, Z of the active
+// layers, scaled; empty when nothing is active. Computes the post-processor's extents.
+std::array<std::string, 9> ExtentTexts(PostProcessor& pp);
+// Safe Z minus top of material with three decimals ("10.000").
+std::string RelativeSafeZText(double safeZ, double topMaterial);
+
+// A number as the dialogs show it: nine decimals, trailing zeros trimmed to one.
+std::string NumberText(double value);
+
+} // namespace DxfImportLayers
