@@ -1,20 +1,23 @@
 // The drawing import as the operator meets it in the main window: File > Import Drawing
-// opens the file chooser with the drawing filter, the chosen DXF drawing is converted
-// (the import dialogs answered by a script here) and its program part.dxf.nc is loaded
-// into the code list and the 3D view like an opened program; the file watcher's path
-// takes the same road. A file no filter knows gives "No matching import filter found."
-// once; input that is no drawing leaves the previous program loaded.
+// opens the file chooser with the drawing filter, the chosen DXF drawing comes into
+// "DXF-Import Settings" with its path and layer count, "Start conversation" converts it
+// with the stored settings, and its program part.dxf.nc is loaded into the code list and
+// the 3D view like an opened program; the file watcher's path takes the same road. Only
+// the administrator may open the filter setup, whose Cancel loads nothing. A file no
+// filter knows gives "No matching import filter found." once; input that is no drawing
+// leaves the previous program loaded.
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
 #include "core/MachineTypes.h"
 #include "import/DxfImportDialogs.h"
-#include "import/PostProcessor.h"
+#include "importdlg/DXF_Import.h"
+#include "importdlg/ImportSetup.h"
+#include "users/UserManagement.h"
 #include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
-#include "DxfTestSettings.h"
 
 #include <wx/filedlg.h>
 #include <wx/menu.h>
@@ -24,6 +27,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <tuple>
 #include <utility>
 
@@ -36,17 +40,14 @@ class DrawingImportFrameTest : public MillFrameTest {
 protected:
     void SetUp() override
     {
+        // As the application: the user management before the window, the import dialogs
+        // installed.
+        users_ = std::make_unique<UserManagement>();
+        TheUserManagement = users_.get();
+        previousDialogs_ = SetDxfImportDialogs({});
+        InstallDxfImportDialogs();
         MillFrameTest::SetUp();
         if (HasFatalFailure()) return;
-        // The import dialogs: "Start conversation" with the settings below, or cancelled.
-        previousDialogs_ = SetDxfImportDialogs([this](wxWindow* parent, PostProcessor& pp, const std::string& path) {
-            dialogParents_.push_back(parent);
-            dialogPaths_.push_back(path);
-            layerCounts_.push_back(static_cast<int>(pp.Layers.size()));
-            if (cancel_) return false;
-            ApplyDxfTestSettings(pp, 1); // the lower left corner to the zero point
-            return true;
-        });
         // The workpiece's top (Z 0 of the programs) 90 below the machine's top: the
         // programs' safe heights lie within the travel.
         TheMachineConfig.WorkOffsets[0] = Axes({0, 0, -90});
@@ -67,12 +68,30 @@ protected:
     }
     void TearDown() override
     {
-        SetDxfImportDialogs(previousDialogs_);
         MillFrameTest::TearDown();
+        SetDxfImportDialogs(previousDialogs_);
+        TheUserManagement = nullptr;
+        users_.reset();
     }
 
-    // File > Import Drawing with the path typed into the chooser; what the chooser showed
-    // first is kept.
+    // The steps of "DXF-Import Settings": what it shows is kept, its picture saved, then
+    // "Start conversation".
+    void StartConversation(DialogOperator& op, const std::string& picture)
+    {
+        op.onOpen = [this, inner = op.onOpen](wxDialog& d) {
+            if (inner) inner(d);
+            if (auto* setup = dynamic_cast<ImportSetup*>(&d)) {
+                setupShown_.push_back(setup->fileName->GetValue().utf8_string());
+                layerCount_ = setup->layerCount->GetLabel().utf8_string();
+                setupEnabled_ = setup->setupButton->IsEnabled();
+            }
+        };
+        op.steps.push_back(DialogOperator::Do([picture](wxDialog& d) { SaveScreenshot(&d, picture); }));
+        op.steps.push_back(
+            DialogOperator::ClosingClick([](wxDialog& d) { return dynamic_cast<ImportSetup&>(d).startButton; }));
+    }
+    // File > Import Drawing with the path typed into the chooser, then "Start
+    // conversation"; what the chooser showed first is kept.
     void ImportThroughMenu(const std::string& path)
     {
         DialogOperator op;
@@ -85,13 +104,14 @@ protected:
             wxUIActionSimulator().Text(path.c_str());
         }));
         op.steps.push_back(DialogOperator::ClosingKey(nullptr, WXK_RETURN));
+        StartConversation(op, "import-settings");
         wxCommandEvent command(wxEVT_MENU, ID_MENU_IMPORT_DRAWING);
         frame->ProcessWindowEvent(command);
-        EXPECT_TRUE(PumpUntil([&] { return op.opened > 0 && op.steps.empty(); }, std::chrono::seconds(20)))
-            << "the file chooser opened and took the path";
+        EXPECT_TRUE(PumpUntil([&] { return op.steps.empty(); }, std::chrono::seconds(20)))
+            << "the file chooser took the path and the conversion was started";
     }
     std::string Loaded() { return frame->GetParser().GetFileName(); }
-    // The extents of the cut in the 3D view, relative to the program's zero point.
+    // The extents of the cut in the 3D view.
     std::pair<Point3D, Point3D> PathExtents() const
     {
         Point3D min, max;
@@ -105,11 +125,11 @@ protected:
         return n;
     }
 
+    std::unique_ptr<UserManagement> users_;
     DxfImportDialogs previousDialogs_;
-    std::vector<wxWindow*> dialogParents_;
-    std::vector<std::string> dialogPaths_;
-    std::vector<int> layerCounts_;
-    bool cancel_ = false;
+    std::vector<std::string> setupShown_;
+    std::string layerCount_;
+    bool setupEnabled_ = true;
     std::string previous_;
     Point3D origin_;
     fs::path drawing_;
@@ -127,9 +147,11 @@ TEST_F(DrawingImportFrameTest, ADxfDrawingChosenInTheFileDialogIsLoadedAsItsProg
     const std::string program = drawing_.string() + ".nc";
     ASSERT_TRUE(PumpUntil([&] { return Loaded() == program; }, std::chrono::seconds(20))) << Loaded();
     EXPECT_TRUE(messages.empty()) << messages.front().text;
-    ASSERT_EQ(dialogPaths_, std::vector<std::string>{drawing_.string()});
-    EXPECT_EQ(dialogParents_.front(), frame);
-    EXPECT_EQ(layerCounts_.front(), 3) << "0, Kontur and Bohren";
+    // "DXF-Import Settings" named the drawing and its three layers (0, Kontur, Bohren);
+    // the default user may not open the filter setup.
+    ASSERT_EQ(setupShown_, std::vector<std::string>{drawing_.string()});
+    EXPECT_EQ(layerCount_, "3");
+    EXPECT_FALSE(setupEnabled_);
     EXPECT_EQ(fs::path(TheGuiParameters.NcFilePath), drawing_.parent_path());
 
     // The code list shows the program, the title names it.
@@ -138,7 +160,7 @@ TEST_F(DrawingImportFrameTest, ADxfDrawingChosenInTheFileDialogIsLoadedAsItsProg
     EXPECT_EQ(list->GetItemText(0).utf8_string(), "(Corvanto2 Import Filter)");
     EXPECT_NE(frame->GetTitle().utf8_string().find("part.dxf.nc"), std::string::npos) << frame->GetTitle();
     // The cut in the 3D view: the drawing's extents (20, 10) to (120, 80) moved by the
-    // zero offset of the lower left corner, (-20, -10).
+    // zero offset of the stored settings, the lower left corner: (-20, -10).
     Point3D min, max;
     EXPECT_TRUE(PumpUntil([&] {
         std::tie(min, max) = PathExtents();
@@ -155,19 +177,41 @@ TEST_F(DrawingImportFrameTest, ADxfDrawingChosenInTheFileDialogIsLoadedAsItsProg
 // The file watcher hands the drawing's path: no file dialog, the same conversion.
 TEST_F(DrawingImportFrameTest, APathFromTheFileWatcherTakesTheSameRoad)
 {
+    DialogOperator op;
+    StartConversation(op, "watcher-settings");
     frame->ImportDrawing(drawing_.string());
     ASSERT_TRUE(PumpUntil([&] { return Loaded() == drawing_.string() + ".nc"; })) << Loaded();
-    EXPECT_EQ(dialogPaths_.size(), 1u);
+    EXPECT_EQ(op.opened, 1);
+    EXPECT_EQ(setupShown_, std::vector<std::string>{drawing_.string()});
     EXPECT_TRUE(messages.empty());
 }
 
-// Cancelled import dialogs: nothing written, nothing loaded, no message.
-TEST_F(DrawingImportFrameTest, CancelKeepsThePreviousProgram)
+// The administrator opens the filter setup; its Cancel loads nothing, writes nothing and
+// keeps the previous program, without a message. The setup's close box does the same.
+TEST_F(DrawingImportFrameTest, CancelInTheFilterSetupKeepsThePreviousProgram)
 {
-    cancel_ = true;
-    frame->ImportDrawing(drawing_.string());
+    users_->SetCurrentUser(kUserAdministrator);
+    {
+        DialogOperator op;
+        op.onOpen = [&](wxDialog& d) {
+            if (auto* setup = dynamic_cast<ImportSetup*>(&d)) setupEnabled_ = setup->setupButton->IsEnabled();
+        };
+        op.steps = {DialogOperator::ClosingClick([](wxDialog& d) { return dynamic_cast<ImportSetup&>(d).setupButton; }),
+                    DialogOperator::Do([](wxDialog& d) { SaveScreenshot(&d, "filter-setup"); }),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+        frame->ImportDrawing(drawing_.string());
+        EXPECT_TRUE(PumpUntil([&] { return op.steps.empty(); }));
+        EXPECT_EQ(op.opened, 2) << "the setup, then the DXF import dialog";
+        EXPECT_TRUE(setupEnabled_);
+    }
+    {
+        DialogOperator op;
+        op.steps = {DialogOperator::Do([](wxDialog& d) { d.Close(); }, true)};
+        frame->ImportDrawing(drawing_.string());
+        EXPECT_TRUE(PumpUntil([&] { return op.steps.empty(); }));
+        EXPECT_EQ(op.opened, 1);
+    }
     PumpPending();
-    EXPECT_EQ(dialogPaths_.size(), 1u);
     EXPECT_EQ(Loaded(), previous_);
     EXPECT_FALSE(fs::exists(drawing_.string() + ".nc"));
     EXPECT_TRUE(messages.empty());
@@ -186,6 +230,7 @@ TEST_F(DrawingImportFrameTest, WhatNoFilterTakesGivesTheMessageOnce)
     root_.Write("drawings/binary.dxf", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16));
     fs::create_directory(folder / "folder.dxf");
     ASSERT_EQ(::mkfifo((folder / "fifo.dxf").c_str(), 0600), 0);
+    DialogOperator op; // a dialog that opened would fail the test
     for (const char* name : {"notes.txt", "empty.dxf", "truncated.dxf", "binary.dxf", "folder.dxf", "fifo.dxf"}) {
         SCOPED_TRACE(name);
         messages.clear();
@@ -198,7 +243,7 @@ TEST_F(DrawingImportFrameTest, WhatNoFilterTakesGivesTheMessageOnce)
         EXPECT_FALSE(fs::exists(path.string() + ".nc"));
         EXPECT_EQ(Loaded(), previous_);
     }
-    EXPECT_TRUE(dialogPaths_.empty());
+    EXPECT_EQ(op.opened, 0);
     EXPECT_EQ(frame->GetModalDepth(), 0);
 }
 
@@ -210,7 +255,6 @@ TEST_F(DrawingImportFrameTest, OnAFoamCutterTheHotwireBranchTakesTheCommand)
     frame->ImportDrawing(drawing_.string());
     PumpPending();
     EXPECT_TRUE(Messages("This command is not available in this version."));
-    EXPECT_TRUE(dialogPaths_.empty());
     EXPECT_EQ(Loaded(), previous_);
     EXPECT_EQ(frame->GetModalDepth(), 0);
 }
