@@ -56,7 +56,7 @@ bool EndsWithEof(const std::string& path)
 
 } // namespace
 
-DXF_Parser::DXF_Parser(std::string path) : ImportFilter(path), Path(std::move(path)) {}
+DXF_Parser::DXF_Parser(std::string path) : ImportFilter(path), path_(std::move(path)) {}
 
 DXF_Parser::~DXF_Parser() = default;
 
@@ -99,21 +99,21 @@ void DXF_Parser::FinishRead()
 
 int DXF_Parser::Detect()
 {
-    Detected = false;
-    if (!ReadFile(Path) || pp_.IsEmpty()) return 0;
-    Detected = true;
+    detected_ = false;
+    if (!ReadFile(path_) || pp_.IsEmpty()) return 0;
+    detected_ = true;
     return 100;
 }
 
 bool DXF_Parser::Convert(wxWindow* parent)
 {
-    if (!Detected) return false;
-    if (!RunDxfImportDialogs(parent, pp_, Path)) {
-        Detected = false;
+    if (!detected_) return false;
+    if (!RunDxfImportDialogs(parent, pp_, path_)) {
+        detected_ = false;
         return false;
     }
-    if (!pp_.WriteNcFile(Path, false, 0)) return false;
-    Path += ".nc";
+    if (!pp_.WriteNcFile(path_, false, 0)) return false;
+    path_ += ".nc";
     return true;
 }
 

@@ -36,12 +36,13 @@ public:
 
     // 100 when the drawing was read and holds at least one layer, else 0.
     int Detect() override;
-    // After a recognising Detect: the import dialogs, then the program written. False
-    // when the operator cancelled (Detected is then cleared), the file could not be
-    // written, or nothing was recognised; nothing is written then.
+    // After a recognising Detect: the import dialogs, then the program written. False,
+    // with nothing written, when the operator cancelled (the drawing then counts as not
+    // recognised: a second Convert returns false at once), when the file could not be
+    // written, or without a recognising Detect.
     bool Convert(wxWindow* parent) override;
     // The drawing's path, with ".nc" appended after a successful Convert.
-    std::string GetOutputFile() const override { return Path; }
+    std::string GetOutputFile() const override { return path_; }
 
     // Runs the reader over the file with this object as the callback target; false when
     // the file is not a readable regular file (nothing is logged then). A path is bytes:
@@ -50,7 +51,7 @@ public:
     // The same over a stream (the fuzz target reads from memory).
     bool ReadStream(std::istream& stream);
 
-    bool IsDetected() const { return Detected; }
+    bool IsDetected() const { return detected_; }
     PostProcessor& GetPostProcessor() { return pp_; }
     const PostProcessor& GetPostProcessor() const { return pp_; }
 
@@ -72,6 +73,6 @@ private:
     void FinishRead();
 
     PostProcessor pp_;
-    std::string Path;
-    bool Detected = false;
+    std::string path_;
+    bool detected_ = false;
 };
