@@ -42,6 +42,9 @@ packages=(
   linuxcnc-uspace python3
   # tests: hp2xx renders the plots whose imported programs are compared with its pictures
   hp2xx
+  # tests: a DXF reader and writer of its own makes the DXF filter's drawings and reads
+  # them back beside the programs converted from them
+  python3-ezdxf
   # tests: public STL models and a second STL reader that the 3D view's readers are
   # compared with
   assimp-testmodels admesh

@@ -635,6 +635,7 @@ private:
     // The back end's part of the poll.
     friend class FrameRunHost;
     friend class FrameCommandHost;
+    friend class FrameDrawingImportHost;
     friend class FrameHandWheelHost;
     // Builds the run-control objects (the code list in the program list's slot, the
     // program state, the poll logic).

@@ -27,6 +27,7 @@
 #include <wx/sizer.h>
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
+#include <vector>
 
 using namespace FrameIds;
 
@@ -38,11 +39,9 @@ constexpr int ToolPictureSize = 48;
 // Menu items whose dialogs or services come with subsystems that are not built into the
 // program yet: present and disabled until then (their handlers say so if reached), and
 // left disabled by the rights of any user.
-const wxWindowID* const UnavailableCommands[] = {
-    &ID_MENU_IMPORT_DRAWING,
-};
-// Tools likewise: the drawing import.
-const wxWindowID* const UnavailableTools[] = {&ID_TOOL_IMPORT};
+const std::vector<const wxWindowID*> UnavailableCommands = {};
+// Tools likewise.
+const std::vector<const wxWindowID*> UnavailableTools = {};
 
 // A tool picture: "images_cr/normal/<name>.png" or "images_cr/pressed/<name>.png",
 // relative to the working folder (the resources folder). A file that cannot be loaded

@@ -62,7 +62,6 @@ constexpr int PwmOutputSignal = 5;
 constexpr int BacklashBySpindleMapping = 3;
 
 // What the refused commands wait for.
-constexpr const char* DrawingImport = "drawing import filters";
 constexpr const char* HardwareDialogs = "hardware setup and test dialogs";
 // The axis-cross picture of the jog arrows that the rotation dialog shows.
 constexpr int RotationIconIndex = 11;
@@ -175,7 +174,13 @@ void Corvanto2Frame::OnOffsetButton(wxCommandEvent& event) { SelectOffset(event.
 
 // --- Menus ---
 
-void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
+void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&)
+{
+    // The menu item and the tool follow the right; a command that comes another way is
+    // checked here.
+    if (!CheckUserRight(SECURITY::MenuFileOpenDrawing, false)) return;
+    ImportDrawing(std::string());
+}
 
 void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 {
@@ -403,7 +408,7 @@ void Corvanto2Frame::OnToolGrafic(wxCommandEvent&)
     LayoutViews();
 }
 
-void Corvanto2Frame::OnToolImport(wxCommandEvent&) { ReportUnavailable("MenuImportDrawing", DrawingImport); }
+void Corvanto2Frame::OnToolImport(wxCommandEvent& event) { MenuImportDrawing(event); }
 void Corvanto2Frame::OnToolShowMenu(wxCommandEvent&) { ShowToolbar(false); }
 
 // --- The frame ---

@@ -3,11 +3,13 @@
 // window's question box, program load and running check. While a program loads, the
 // batches wait for the load's end.
 #include "app/Corvanto2Frame.h"
+#include "app/FrameDrawingImportHost.h"
 
 #include "app/LoadInputGuard.h"
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
+#include "core/ParaFile.h"
 #include "platform/FolderWatch.h"
 #include "runctl/FileWatch.h"
 
@@ -123,5 +125,6 @@ bool Corvanto2Frame::TakeNextDropFile(std::string& next) { return fileWatch_ && 
 void Corvanto2Frame::ImportDrawing(const std::string& path)
 {
     LogMessage(LogWatch, "ImportDrawing %s", path.c_str());
-    ReportUnavailable("ImportDrawing", "drawing import filters");
+    FrameDrawingImportHost host(*this);
+    RunDrawingImport(path, host, DrawingFilters(), UsersFile);
 }

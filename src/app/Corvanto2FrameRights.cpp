@@ -96,6 +96,8 @@ void Corvanto2Frame::ApplyMenuRights()
         const bool granted = IsMenuItemGranted(row, TheGuiParameters.PowerButtonShow, UserRightCheck);
         menuBar_->Enable(*row.id, granted && IsMenuCommandAvailable(*row.id));
     }
+    // The toolbar's "Import" goes with the menu item "Import Drawing".
+    if (toolBar_) toolBar_->EnableTool(ID_TOOL_IMPORT, CheckUserRight(SECURITY::MenuFileOpenDrawing, true));
     for (int element = OffsetElementsFirst; element <= OffsetElementsLast; ++element)
         guiHandler_->SetEnabled(element, true);
     if (camera_) guiHandler_->SetEnabled(CameraElement, true);

@@ -1,16 +1,20 @@
 #pragma once
 
-// The base of the two pre-filters that every opened NC program passes (the ConstruCAM
-// DIN/ISO rewriting, ImportDinIso, and the ISEL NCP check, NCP_Filter). A filter serves one
-// file and one run: it is built on the path, asked Detect, at most once Convert, then
-// GetOutputFile, and destroyed. The loader's steps around them are in ImportFilterLoad.h.
+// The one interface of every import filter: the two pre-filters that every opened NC
+// program passes (the ConstruCAM DIN/ISO rewriting, ImportDinIso, and the ISEL NCP check,
+// NCP_Filter) and the drawing filters that the drawing import tries in turn (DXF_Parser
+// and the others of DrawingImport.h, which holds them as a list of factories). A filter
+// serves one file and one run: it is built on the path, asked Detect, at most once
+// Convert, then GetOutputFile, and destroyed through this base. The loader's steps around
+// the pre-filters are in ImportFilterLoad.h.
 //
 // Also the small interface through which a filter shows the progress of a long
 // conversion without a GUI header (ImportProgress, installed by the GUI; without one
 // nothing is shown). The ConstruCAM filter's options dialog comes the same way
 // (ImportDinIso.h).
 //
-// GUI thread (the program load); a filter is never shared between threads.
+// GUI thread (the program load, the drawing import); a filter is never shared between
+// threads.
 
 #include <functional>
 #include <memory>
@@ -28,8 +32,9 @@ public:
 
     // Non-zero when the filter recognises the file (0 also for a file it cannot read).
     virtual int Detect() = 0;
-    // Called only after a recognising Detect; true when the output file is ready. `parent`
-    // is the window its dialog belongs to, or none.
+    // Called only after a recognising Detect; true when the output file is ready, false
+    // when the operator cancelled its dialog or the file could not be written. `parent` is
+    // the window its dialog belongs to, or none.
     virtual bool Convert(wxWindow* parent) = 0;
     // The file to load after a successful Convert; this one: the input itself.
     virtual std::string GetOutputFile() const;

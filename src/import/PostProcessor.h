@@ -153,6 +153,13 @@ public:
     void AddVertex(const PPVertexData& vertex);
     void GCendSequence();
     void ClosePolyline();
+    // Registers a layer of the drawing (its record, the colour number the drawing gives it
+    // and, for a text-defined layer, the text): ends the polyline being collected, finds or
+    // adds the layer and stores the colour. In an ordinary drawing (neither SmartWOP mode)
+    // the layer then takes tool 0 and the global spindle speed and feeds; its Active flag
+    // stays as it was. The two SmartWOP modes read their rules from the name or the text
+    // (the SmartWOP filter's part).
+    void PP_SmartWOP(const PPLayerData& layer, int color, std::string_view text);
     // Turns the collected polyline into segment pieces (or a drill point when it has one
     // vertex); nothing when no polyline is being collected.
     void PPclose();

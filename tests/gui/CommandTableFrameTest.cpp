@@ -41,6 +41,7 @@ struct CommandRow {
     bool runsIdle;            // false for Quit: idle, it would end the window
     bool cancelKeepsFiles = true;
     bool suspendsInput = true; // while its dialog stands
+    int opens = 1;             // the toolkit's file chooser reports its opening twice
 };
 
 const CommandRow CommandRows[] = {
@@ -54,6 +55,8 @@ const CommandRow CommandRows[] = {
     {"Login...", &ID_MENU_LOGIN, false, "UserAction: Login", false, SECURITY::MenuUserLogin, true, true, false},
     {"Logout...", &ID_MENU_LOGOUT, false, "UserAction: Logout", false, SECURITY::MenuUserLogout, false, true},
     {"Export settings", &ID_MENU_EXPORT_SETTINGS, false, "UserAction: MenuExport", true, SECURITY::MenuFileExportSettings, true, true},
+    // It writes no user-action line; its file chooser's close box cancels it.
+    {"Import Drawing", &ID_MENU_IMPORT_DRAWING, false, nullptr, true, SECURITY::MenuFileOpenDrawing, true, true, true, true, 2},
     {"Import settings", &ID_MENU_IMPORT_SETTINGS, false, "UserAction: MenuImport", true, SECURITY::MenuFileImportSettings, true, true},
     // Cancel puts the general settings back and writes them (the test's data folder starts
     // with an empty ParameterTable.txt); the hardware dialog's own test checks the bytes.
@@ -180,7 +183,7 @@ TEST_F(CommandTableFrameTest, EveryCommandLogsRefusesAsItMustAndCancelChangesNoF
         EXPECT_TRUE(messages.empty()) << messages.front().text;
         EXPECT_EQ(frame->GetModalDepth(), 0) << "input devices resumed";
         if (!row.dialog) continue;
-        EXPECT_EQ(op.opened, 1);
+        EXPECT_EQ(op.opened, row.opens);
         if (row.suspendsInput) {
             EXPECT_GE(depthInDialog, 1) << "input devices suspended while the dialog stands";
         } else {
@@ -212,7 +215,7 @@ TEST_F(CommandTableFrameTest, EveryCommandLogsRefusesAsItMustAndCancelChangesNoF
             EXPECT_EQ(messages[0].caption, "Machine running");
             EXPECT_EQ(messages[0].text, "Please stop the machine, first.");
         } else {
-            EXPECT_EQ(op.opened, row.dialog ? 1 : 0);
+            EXPECT_EQ(op.opened, row.dialog ? row.opens : 0);
             EXPECT_TRUE(messages.empty());
         }
         LogInWithAllRights(); // after a logout

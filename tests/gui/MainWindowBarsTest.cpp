@@ -180,7 +180,7 @@ TEST_F(Corvanto2FrameTest, ToolbarHoldsTheTenToolsInTheirGroups)
         {ID_TOOL_GCODE, "GCode", wxITEM_CHECK, "Shows/Hide the G-Code programm", "", 6, true},
         {ID_TOOL_CAM, "Cam", wxITEM_CHECK, "Enables or disabled the cam view window", "Shows/Hides the camera window", 7, true},
         {ID_TOOL_GRAFIC, "Grafic", wxITEM_CHECK, "Shows/Hides the grafic window", "", 8, true},
-        {ID_TOOL_IMPORT, "Import", wxITEM_NORMAL, "Import a drawing and convert to NC-Code", "", 11, false},
+        {ID_TOOL_IMPORT, "Import", wxITEM_NORMAL, "Import a drawing and convert to NC-Code", "", 11, true},
         {ID_TOOL_KEYB, "Keyb", wxITEM_NORMAL, "Calls a virtual keyboard", "", 12, true},
         {ID_TOOL_SHOWMENU, "ShowMenu", wxITEM_NORMAL, "Hide the toolbar and shows the menu", "", 15, true},
     };
@@ -214,7 +214,7 @@ TEST_F(Corvanto2FrameTest, MenusHoldTheirItemsInTheirStates)
         {"&File", ID_MENU_OPEN_NC, "Open NC-File...", "open program file", true},
         {"&File", ID_MENU_RECENT_FILES, "Recent files", "", true},
         {"&File", ID_MENU_CREATE_NC, "Create NC-File", "Create a empty NC-file", true},
-        {"&File", ID_MENU_IMPORT_DRAWING, "Import Drawing", "Import plt,dxf,ai,eps,ps files", false},
+        {"&File", ID_MENU_IMPORT_DRAWING, "Import Drawing", "Import plt,dxf,ai,eps,ps files", true},
         {"&File", ID_MENU_OPEN_JOB, "Open Job", "load job file", false},
         {"&File", ID_MENU_SAVE_JOB, "Save Job", "save job file", false},
         {"&File", ID_MENU_IMPORT_SETTINGS, "Import settings", "load parameter settings", true},
@@ -478,18 +478,6 @@ TEST_F(Corvanto2FrameTest, QuitClosesTheWindowAndSavesWhatTheOperatorChanged)
     EXPECT_EQ(TheGuiParameters.GetWindowGeometry(0).width, 1234);
     EXPECT_NE(root_.Read("GuiSettings.txt").find("1234"), std::string::npos);
     EXPECT_TRUE(messages.empty());
-}
-
-TEST_F(Corvanto2FrameTest, CommandsOfMissingSubsystemsSayTheyAreNotAvailable)
-{
-    auto* list = dynamic_cast<MessageList*>(TheMessageList.load());
-    for (wxWindowID id : {ID_MENU_IMPORT_DRAWING, ID_TOOL_IMPORT}) {
-        wxCommandEvent command(wxEVT_MENU, id);
-        frame->ProcessWindowEvent(command);
-    }
-    ASSERT_EQ(list->GetItemCount(), 2);
-    for (long row = 0; row < 2; ++row)
-        EXPECT_EQ(list->GetLineText(row), "This command is not available in this version.");
 }
 
 TEST_F(Corvanto2FrameTest, LanguageMenuStoresTheChosenLanguage)

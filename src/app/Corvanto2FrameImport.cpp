@@ -1,0 +1,68 @@
+// The main window's side of the drawing import (FrameDrawingImportHost.h); the command
+// itself is Corvanto2Frame::ImportDrawing, reached from File > Import Drawing, the
+// toolbar's "Import" and the file watcher.
+#include "app/FrameDrawingImportHost.h"
+
+#include "app/Corvanto2Frame.h"
+#include "app/GUI_Handler.h"
+#include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
+#include "core/Language.h"
+#include "core/MachineTypes.h"
+#include "core/OperatorMessage.h"
+#include "coregui/WindowPlacement.h"
+
+#include <wx/filedlg.h>
+#include <wx/filename.h>
+#include <wx/utils.h>
+
+namespace {
+
+// The main window's entry in the stored window placements.
+constexpr int MainWindowPlacement = 0;
+
+} // namespace
+
+bool FrameDrawingImportHost::IsMachineRunning() { return f_.IsMachineRunning(); }
+
+void FrameDrawingImportHost::SuspendInputDevices() { f_.SuspendInputDevices(); }
+
+void FrameDrawingImportHost::ResumeInputDevices() { f_.ResumeInputDevices(); }
+
+bool FrameDrawingImportHost::AskDrawingPath(std::string& path)
+{
+    wxFileDialog& dialog = f_.GetOpenFileDialog();
+    dialog.SetWildcard(_(DrawingFileWildcard));
+    dialog.SetDirectory(Corvanto2Frame::FileDialogFolder(TheGuiParameters.NcFilePath));
+    if (dialog.ShowModal() != wxID_OK) return false;
+    path = dialog.GetPath().utf8_string();
+    // The folder of the drawing chosen, in memory (the GUI settings are saved later).
+    TheGuiParameters.NcFilePath = wxFileName(dialog.GetPath()).GetPath().utf8_string();
+    return true;
+}
+
+bool FrameDrawingImportHost::IsFoamCutter() { return TheGeneralConfig.MachineType.Get() == MachineTypeFoamCutter; }
+
+void FrameDrawingImportHost::RunHotwireDialog() { f_.ReportUnavailable("HotwireDialog", "hot-wire cutting dialog"); }
+
+void FrameDrawingImportHost::BeginBusy() { wxBeginBusyCursor(); }
+
+void FrameDrawingImportHost::EndBusy() { wxEndBusyCursor(); }
+
+wxWindow* FrameDrawingImportHost::DialogParent() { return &f_; }
+
+void FrameDrawingImportHost::LoadProgram(const std::string& program, const std::string& drawing)
+{
+    f_.LoadNcFile(program, drawing);
+}
+
+void FrameDrawingImportHost::ReportNoFilter()
+{
+    ShowOperatorMessage({Translate("Import file"), Translate("No matching import filter found.")});
+}
+
+int FrameDrawingImportHost::GetGuiMode() { return f_.GetGuiHandler().GetGuiMode(); }
+
+void FrameDrawingImportHost::SetGuiMode(int mode) { f_.GetGuiHandler().SetGuiMode(mode); }
+
+void FrameDrawingImportHost::RestoreWindowPlacement() { LoadWindowPosAndSize(&f_, MainWindowPlacement); }

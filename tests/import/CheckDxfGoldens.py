@@ -1,0 +1,175 @@
+#!/usr/bin/python3
+"""Checks the DXF filter's golden programs against their drawings, read on their own.
+
+Each tests/data/import/dxf/<name>.dxf.nc runs through nc-dryrun on the shipped set it is
+made for (the 3-axis mill; the tangential-knife output on the knife cutter), without an
+error. Its cut (the feed moves in the plane, arcs sampled) is compared with the geometry
+python3-ezdxf reads from <name>.dxf, moved by the zero offset of the conversion (the
+lower left corner for part.dxf, none for the others): every sampled point of either lies
+within 0.001 mm of the other. The filter's rules are applied from outside: a LINE whose
+own line type is "AXES" is not cut, arcs and circles are taken in their own coordinates
+(as seen from +Z, whatever their extrusion), only lines, arcs, circles and polylines cut.
+
+    CheckDxfGoldens.py --dryrun nc-dryrun --packages build/<preset>/resources/defaults
+                       --golden tests/data/import/dxf
+"""
+
+import argparse
+import math
+import os
+import sys
+import tempfile
+
+import ezdxf
+from ezdxf import bbox
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from CheckWriterGoldens import make_package, run_dryrun, samples  # noqa: E402
+
+TOL = 0.001
+# Drawings converted with the lower left corner moved to the zero point.
+LOWER_LEFT = {"part.dxf"}
+# Drawings whose program is tangential-knife output.
+KNIFE = {"rohmaterial0.dxf"}
+
+
+def segment_distance(p, a, b):
+    ax, ay = a
+    bx, by = b
+    dx, dy = bx - ax, by - ay
+    n = dx * dx + dy * dy
+    t = 0.0 if n == 0 else max(0.0, min(1.0, ((p[0] - ax) * dx + (p[1] - ay) * dy) / n))
+    return math.hypot(p[0] - (ax + t * dx), p[1] - (ay + t * dy))
+
+
+def arc_points(cx, cy, r, a0, a1, step=0.02):
+    """Points of a counter-clockwise arc from a0 to a1 (degrees), about every `step` mm."""
+    sweep = (a1 - a0) % 360.0
+    if sweep <= 1e-12:
+        sweep = 360.0
+    n = max(8, int(math.radians(sweep) * r / step))
+    return [(cx + r * math.cos(math.radians(a0 + sweep * k / n)), cy + r * math.sin(math.radians(a0 + sweep * k / n)))
+            for k in range(n + 1)]
+
+
+def drawing_pieces(path):
+    """The drawing's cut geometry as polylines of points, in the drawing's coordinates."""
+    doc = ezdxf.readfile(path)
+    pieces = []
+    kept = []
+    for e in doc.modelspace():
+        kind = e.dxftype()
+        if kind == "LINE":
+            if e.dxf.hasattr("linetype") and e.dxf.linetype == "AXES":
+                continue
+            pieces.append([(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)])
+        elif kind == "ARC":
+            pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle))
+        elif kind == "CIRCLE":
+            pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, 0.0, 360.0))
+        elif kind in ("LWPOLYLINE", "POLYLINE"):
+            for v in e.virtual_entities():
+                if v.dxftype() == "LINE":
+                    pieces.append([(v.dxf.start.x, v.dxf.start.y), (v.dxf.end.x, v.dxf.end.y)])
+                else:
+                    pieces.append(arc_points(v.dxf.center.x, v.dxf.center.y, v.dxf.radius, v.dxf.start_angle,
+                                             v.dxf.end_angle))
+        else:
+            continue
+        kept.append(e)
+    return pieces, kept
+
+
+def cut_pieces(moves, offset):
+    """The feed moves that change the position in the plane, as polylines, in program
+    coordinates."""
+    pieces = []
+    position = None
+    for move in moves:
+        kind, end, _ = move
+        end_program = [end[0] - offset[0], end[1] - offset[1], end[2] - offset[2]]
+        if position is not None and kind != "rapid":
+            shifted = (kind, end_program, None if move[2] is None else
+                       (move[2][0] - offset[0], move[2][1] - offset[1], move[2][2]))
+            pts = [position] + samples(position, shifted)
+            if kind == "arc":
+                # Finer than the writer's checker: every 0.02 mm along the arc.
+                cx, cy, cw = shifted[2]
+                r = math.hypot(position[0] - cx, position[1] - cy)
+                a0 = math.degrees(math.atan2(position[1] - cy, position[0] - cx))
+                a1 = math.degrees(math.atan2(end_program[1] - cy, end_program[0] - cx))
+                pts = arc_points(cx, cy, r, a1, a0) if cw else arc_points(cx, cy, r, a0, a1)
+                pts = [(p[0], p[1]) for p in pts]
+            else:
+                pts = [(p[0], p[1]) for p in pts]
+            if any(math.hypot(p[0] - pts[0][0], p[1] - pts[0][1]) > 1e-9 for p in pts):
+                pieces.append(pts)
+        position = end_program
+    return pieces
+
+
+def farthest(from_pieces, to_pieces):
+    """The largest distance of a point of from_pieces to the polylines of to_pieces."""
+    worst = 0.0
+    where = None
+    for piece in from_pieces:
+        points = list(piece)
+        # Straight pieces: their inner points too.
+        if len(points) == 2:
+            a, b = points
+            points = [(a[0] + (b[0] - a[0]) * k / 20.0, a[1] + (b[1] - a[1]) * k / 20.0) for k in range(21)]
+        for p in points:
+            d = min(segment_distance(p, q[i], q[i + 1]) for q in to_pieces for i in range(len(q) - 1))
+            if d > worst:
+                worst, where = d, p
+    return worst, where
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--dryrun", required=True)
+    parser.add_argument("--packages", required=True)
+    parser.add_argument("--golden", required=True)
+    args = parser.parse_args()
+    failures = 0
+    with tempfile.TemporaryDirectory() as folder:
+        made = {}
+        drawings = sorted(f for f in os.listdir(args.golden) if f.endswith(".dxf"))
+        for name in drawings:
+            machine = "Knife cutter" if name in KNIFE else "3-axis mill"
+            if machine not in made:
+                made[machine] = make_package(os.path.join(args.packages, machine + ".ini"), folder)
+            package, offset = made[machine]
+            program = os.path.join(args.golden, name + ".nc")
+            moves, errors = run_dryrun(args.dryrun, package, program)
+            if errors:
+                print(f"{name}: " + "; ".join(errors))
+                failures += 1
+                continue
+            drawing, kept = drawing_pieces(os.path.join(args.golden, name))
+            shift = (0.0, 0.0)
+            if name in LOWER_LEFT and kept:
+                box = bbox.extents(kept)
+                shift = (-box.extmin.x, -box.extmin.y)
+            drawing = [[(p[0] + shift[0], p[1] + shift[1]) for p in piece] for piece in drawing]
+            cut = cut_pieces(moves, offset)
+            if not drawing and not cut:
+                print(f"{name}: no geometry, no cut")
+                continue
+            if not drawing or not cut:
+                print(f"{name}: {len(drawing)} drawn pieces against {len(cut)} cut")
+                failures += 1
+                continue
+            d1, p1 = farthest(drawing, cut)
+            d2, p2 = farthest(cut, drawing)
+            if d1 > TOL or d2 > TOL:
+                print(f"{name}: the cut differs from the drawing: drawing point {p1} is {d1:.4f} from the cut, "
+                      f"cut point {p2} is {d2:.4f} from the drawing")
+                failures += 1
+            else:
+                print(f"{name}: the cut is the drawing's moved by {shift} (within {max(d1, d2):.5f} mm)")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

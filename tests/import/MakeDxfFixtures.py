@@ -1,0 +1,141 @@
+#!/usr/bin/python3
+"""Writes the DXF drawings the DXF filter's tests read (tests/data/import/dxf/).
+
+Made with python3-ezdxf (Debian 0.18.1), a DXF writer of its own, so that the filter is
+tested on files it did not make itself. Change this script, run it and commit its output:
+    /usr/bin/python3 tests/import/MakeDxfFixtures.py tests/data/import/dxf
+"""
+
+import math
+import os
+import sys
+
+import ezdxf
+
+
+def new_drawing():
+    # Without the layer "Defpoints" the writer adds: the LAYER table lists "0" alone.
+    doc = ezdxf.new("R2000", setup=False)
+    doc.layers.remove("Defpoints")
+    return doc
+
+
+def layer0_only(path):
+    # Entities on layer "0" and no other layer; a rectangle of lines, an arc and a circle.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    pts = [(10, 10), (60, 10), (60, 40), (10, 40)]
+    for a, b in zip(pts, pts[1:] + pts[:1]):
+        msp.add_line(a, b, dxfattribs={"layer": "0"})
+    msp.add_arc((80, 25), 10, 270, 90, dxfattribs={"layer": "0"})
+    msp.add_circle((35, 70), 8, dxfattribs={"layer": "0"})
+    doc.saveas(path)
+
+
+def layer_table_only(path):
+    # A LAYER table of three layers and no entity.
+    doc = new_drawing()
+    doc.layers.add("Kontur")
+    doc.layers.add("Bohren")
+    doc.saveas(path)
+
+
+def rounding(path, name):
+    # One layer of the given name in the table, a square and a circle on it.
+    doc = new_drawing()
+    doc.layers.add(name)
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (20, 0), (20, 20), (0, 20)], close=True, dxfattribs={"layer": name})
+    msp.add_circle((50, 10), 5.5, dxfattribs={"layer": name})
+    doc.saveas(path)
+
+
+def axes(path):
+    # A line of line type "AXES" (dropped), one of "axes" and one BYLAYER on a layer whose
+    # line type is AXES (both kept), beside a kept line on layer "0".
+    doc = new_drawing()
+    doc.linetypes.add("AXES", pattern=[0.5, 0.25, -0.25], description="axes")
+    doc.linetypes.add("axes", pattern=[0.5, 0.25, -0.25], description="axes lower")
+    doc.layers.add("Achsen", linetype="AXES")
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (30, 0), dxfattribs={"layer": "0"})
+    msp.add_line((0, 50), (100, 50), dxfattribs={"layer": "0", "linetype": "AXES"})
+    msp.add_line((0, 10), (30, 10), dxfattribs={"layer": "0", "linetype": "axes"})
+    msp.add_line((0, 20), (30, 20), dxfattribs={"layer": "Achsen"})
+    doc.saveas(path)
+
+
+def ignored(path):
+    # One line to keep, and every kind of entity the filter drops.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (40, 0))
+    msp.add_ellipse((100, 100), major_axis=(20, 0), ratio=0.5)
+    msp.add_spline([(200, 0), (210, 20), (230, 5), (250, 30)])
+    msp.add_text("Hallo", dxfattribs={"insert": (300, 0), "height": 5})
+    msp.add_mtext("Zwei\\PZeilen", dxfattribs={"insert": (300, 50), "char_height": 5})
+    # The block holds a text only: its definition's entities would be collected like any
+    # others, the reference to it is not expanded.
+    block = doc.blocks.new("TEIL")
+    block.add_text("Teil", dxfattribs={"insert": (0, 0), "height": 2})
+    msp.add_blockref("TEIL", (400, 400))
+    hatch = msp.add_hatch(color=2)
+    hatch.paths.add_polyline_path([(500, 0), (520, 0), (520, 20), (500, 20)], is_closed=True)
+    # The dimension without its rendered block: the entity alone.
+    msp.add_linear_dim(base=(600, 20), p1=(600, 0), p2=(650, 0))
+    doc.saveas(path)
+
+
+def extrusion(path):
+    # An arc with extrusion (0, 0, -1), taken as seen from +Z: centre (30, 20), radius 10,
+    # from 0 to 90 degrees in its own coordinates.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_arc((30, 20), 10, 0, 90, dxfattribs={"extrusion": (0, 0, -1)})
+    doc.saveas(path)
+
+
+def polylines(path):
+    # An LWPOLYLINE with bulges (a slot: two straight sides, two half circles) and an
+    # old-style POLYLINE (VERTEX entities and SEQEND), open, on its own layer.
+    doc = new_drawing()
+    doc.layers.add("Nut")
+    doc.layers.add("Zug")
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(10, 10, 0, 0, 0), (50, 10, 0, 0, 1), (50, 30, 0, 0, 0), (10, 30, 0, 0, 1)],
+                       format="xyseb", close=True, dxfattribs={"layer": "Nut"})
+    msp.add_polyline2d([(70, 0), (90, 0), (90, 25), (110, 25)], dxfattribs={"layer": "Zug"})
+    doc.saveas(path)
+
+
+def part(path):
+    # The drawing of the window test: an outline with a rounded corner, a hole and a
+    # drill point, on two layers.
+    doc = new_drawing()
+    doc.layers.add("Kontur")
+    doc.layers.add("Bohren")
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(20, 10, 0, 0, 0), (120, 10, 0, 0, 0), (120, 60, 0, 0, math.tan(math.radians(90) / 4)),
+                        (100, 80, 0, 0, 0), (20, 80, 0, 0, 0)], format="xyseb", close=True,
+                       dxfattribs={"layer": "Kontur"})
+    msp.add_circle((50, 45), 12, dxfattribs={"layer": "Kontur"})
+    msp.add_point((90, 40), dxfattribs={"layer": "Bohren"})
+    doc.saveas(path)
+
+
+def main():
+    out = sys.argv[1] if len(sys.argv) > 1 else "."
+    os.makedirs(out, exist_ok=True)
+    layer0_only(os.path.join(out, "layer0.dxf"))
+    layer_table_only(os.path.join(out, "layertable.dxf"))
+    rounding(os.path.join(out, "rohmaterial0.dxf"), "0_Rohmaterial")
+    rounding(os.path.join(out, "rohmaterial.dxf"), "Rohmaterial")
+    axes(os.path.join(out, "axes.dxf"))
+    ignored(os.path.join(out, "ignored.dxf"))
+    extrusion(os.path.join(out, "extrusion.dxf"))
+    polylines(os.path.join(out, "polylines.dxf"))
+    part(os.path.join(out, "part.dxf"))
+
+
+if __name__ == "__main__":
+    main()
