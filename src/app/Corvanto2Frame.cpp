@@ -452,13 +452,6 @@ bool Corvanto2Frame::IsMachineRunning()
     return true;
 }
 
-void Corvanto2Frame::ReportUnavailable(const char* command, const char* what)
-{
-    LogMessage(LogUserAction, "UserAction: %s", command);
-    LogMessage(LogFailure, "%s is not available: it needs the %s", command, what);
-    Print(Translate("This command is not available in this version."));
-}
-
 bool Corvanto2Frame::PreviewProgram(const std::string& path)
 {
     // The interpreter is the machine's while it runs a program.

@@ -23,10 +23,6 @@
 // with the window's GUI_Handler, which switches every copy of a number together; the
 // program list and the coordinate grids are slots that run control fills
 // (InstallProgramList, GetCoordGrid).
-//
-// Commands whose dialogs or services belong to subsystems that are not built into the
-// program yet are present and disabled (the menu items and tools), and their handlers
-// refuse with an operator message (ReportUnavailable) should anything reach them.
 
 #include "core/Coordinates.h"
 #include "input/USB_HandWheel.h"
@@ -515,8 +511,8 @@ public:
     void ShutDownHandWheel();
 
     // ---- Rights of the logged-in user (Corvanto2FrameRights.cpp) ----------------------------
-    // Enables the menu items and page controls by the user's rights (silent checks); a
-    // command that is not available in this version stays disabled whatever the rights.
+    // Enables the menu items and page controls by the user's rights (silent checks); "Update"
+    // stays disabled until the update check has found a newer release.
     void ApplyMenuRights();
     // The soft-limit switch: locked on when the configuration enforces the limits or the
     // user may not switch them off; on when forceOn or locked. Sets the boxes, the
@@ -623,9 +619,6 @@ private:
     // Sets the tool's picture from "images_cr/normal/" or "images_cr/pressed/".
     void SetToolPicture(wxToolBarToolBase* tool, const char* picture, bool pressed);
     void SelectPageByTool(int page);
-    // Logs the refused command and tells the operator that it is not available yet; what
-    // names the subsystem it waits for.
-    void ReportUnavailable(const char* command, const char* what);
 
     // Coordinate blocks: made on the pages' grids, chosen by the page in view.
     void BuildCoordDisplays();

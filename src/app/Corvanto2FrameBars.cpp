@@ -36,12 +36,6 @@ namespace {
 // The tools' pictures are this big.
 constexpr int ToolPictureSize = 48;
 
-// Menu items whose dialogs or services come with subsystems that are not built into the
-// program yet: present and disabled until then (their handlers say so if reached), and
-// left disabled by the rights of any user.
-const std::vector<const wxWindowID*> UnavailableCommands = {};
-// Tools likewise.
-const std::vector<const wxWindowID*> UnavailableTools = {};
 
 // A tool picture: "images_cr/normal/<name>.png" or "images_cr/pressed/<name>.png",
 // relative to the working folder (the resources folder). A file that cannot be loaded
@@ -144,15 +138,12 @@ void Corvanto2Frame::BuildMenuBar()
     recentFiles_->SetCallback([this](const std::string& path, const std::string& drawing) { LoadNcFile(path, drawing); });
     file->Insert(1, new wxMenuItem(file, ID_MENU_RECENT_FILES, _("Recent files"), wxEmptyString, wxITEM_NORMAL,
                                    recentFiles_));
-    for (const wxWindowID* id : UnavailableCommands) menuBar_->Enable(*id, false);
 }
 
 bool Corvanto2Frame::IsMenuCommandAvailable(wxWindowID id) const
 {
     // "Update" only once the update check has found a newer release.
     if (id == ID_MENU_UPDATE) return updateCheckStarted_;
-    for (const wxWindowID* unavailable : UnavailableCommands)
-        if (*unavailable == id) return false;
     return true;
 }
 
@@ -232,7 +223,6 @@ void Corvanto2Frame::BuildToolBar()
     }
     toolBar_->Realize();
     SetToolBar(toolBar_);
-    for (const wxWindowID* id : UnavailableTools) toolBar_->EnableTool(*id, false);
 }
 
 void Corvanto2Frame::SetToolPicture(wxToolBarToolBase* tool, const char* picture, bool pressed)

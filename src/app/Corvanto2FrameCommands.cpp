@@ -1,9 +1,7 @@
 // The handlers of the main window's binding table. Those of the window's own commands
 // (quit, language, page and view switching, the bars, clearing the messages, the size)
 // are carried out here (the rights, the manuals and the keyboard in
-// Corvanto2FrameRights.cpp and Corvanto2FrameWindow.cpp); those whose controls, dialogs
-// or services belong to subsystems not built into the program yet refuse through
-// ReportUnavailable, naming what they wait for. Their menu items and tools are disabled meanwhile (Corvanto2FrameBars.cpp).
+// Corvanto2FrameRights.cpp and Corvanto2FrameWindow.cpp).
 #include "app/Corvanto2Frame.h"
 
 #include "app/FrameIds.h"

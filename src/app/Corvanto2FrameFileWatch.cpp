@@ -126,5 +126,5 @@ void Corvanto2Frame::ImportDrawing(const std::string& path)
 {
     LogMessage(LogWatch, "ImportDrawing %s", path.c_str());
     FrameDrawingImportHost host(*this);
-    RunDrawingImport(path, host, DrawingFilters(), UsersFile);
+    RunDrawingImport(path, host, ProgramDrawingFilters(), UsersFile);
 }

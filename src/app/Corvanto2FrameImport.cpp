@@ -5,12 +5,16 @@
 
 #include "app/Corvanto2Frame.h"
 #include "app/GUI_Handler.h"
+#include "cam/HotwireDialog.h"
+#include "cam/ImageParser.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/MachineTypes.h"
 #include "core/OperatorMessage.h"
 #include "coregui/WindowPlacement.h"
+#include "import/DXF_Parser.h"
+#include "import/HPGL_ImportFilter.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -22,6 +26,18 @@ namespace {
 constexpr int MainWindowPlacement = 0;
 
 } // namespace
+
+const std::vector<DrawingFilterEntry>& ProgramDrawingFilters()
+{
+    // One line per filter, in the order they are tried.
+    static const std::vector<DrawingFilterEntry> filters = {
+        {"ImageParser", [](const std::string& path) { return std::make_unique<ImageParser>(path); }},
+        {"importhpgl", [](const std::string& path) { return std::make_unique<importhpgl>(path); }},
+        {"DXF_Parser", [](const std::string& path) { return std::make_unique<DXF_Parser>(path); },
+         DrawingFilterKind::Dxf},
+    };
+    return filters;
+}
 
 bool FrameDrawingImportHost::IsMachineRunning() { return f_.IsMachineRunning(); }
 
@@ -43,7 +59,7 @@ bool FrameDrawingImportHost::AskDrawingPath(std::string& path)
 
 bool FrameDrawingImportHost::IsFoamCutter() { return TheGeneralConfig.MachineType.Get() == MachineTypeFoamCutter; }
 
-void FrameDrawingImportHost::RunHotwireDialog() { f_.ReportUnavailable("HotwireDialog", "hot-wire cutting dialog"); }
+void FrameDrawingImportHost::RunHotwireDialog() { ShowHotwireDialog(&f_); }
 
 void FrameDrawingImportHost::BeginBusy() { wxBeginBusyCursor(); }
 

@@ -2,7 +2,6 @@
 
 #include "core/Logging.h"
 #include "core/ParaFile.h"
-#include "import/DXF_Parser.h"
 
 #include <filesystem>
 
@@ -43,16 +42,6 @@ void EnterHorseshoeMode(DrawingImportHost& host, ParaFile& usersFile)
 }
 
 } // namespace
-
-const std::vector<DrawingFilterEntry>& DrawingFilters()
-{
-    // One line per filter, in the order they are tried.
-    static const std::vector<DrawingFilterEntry> filters = {
-        {"DXF_Parser", [](const std::string& path) { return std::make_unique<DXF_Parser>(path); },
-         DrawingFilterKind::Dxf},
-    };
-    return filters;
-}
 
 DrawingImportResult RunDrawingImport(const std::string& requested, DrawingImportHost& host,
                                      const std::vector<DrawingFilterEntry>& filters, ParaFile& usersFile)

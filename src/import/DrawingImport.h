@@ -6,7 +6,7 @@
 // program it wrote like any opened program (through the pre-filters of the loader).
 //
 // Every drawing filter is an ImportFilter built on the drawing's path; the dispatch holds
-// them as a list of factories, DrawingFilters() in the program and fakes in the tests.
+// them as a list of factories, the program's own in the main window and fakes in the tests.
 // The main window gives what the command needs of it through DrawingImportHost: its
 // machine guard, the input devices, the file dialog, the hot-wire dialog, the busy cursor,
 // the loader, the message and the GUI mode.
@@ -38,9 +38,9 @@ struct DrawingFilterEntry {
     DrawingFilterKind kind = DrawingFilterKind::Plain;
 };
 
-// The drawing filters of the program in their fixed order: images, HPGL, SmartWOP DXF,
-// DXF, horseshoe jobs. A filter not built into the program is not in the list.
-const std::vector<DrawingFilterEntry>& DrawingFilters();
+// The program's own list, in its fixed order (images, HPGL, SmartWOP DXF, DXF, horseshoe
+// jobs), is the main window's (ProgramDrawingFilters): the image filter reads with the
+// toolkit and sits in a GUI library.
 
 // The GUI mode of the horseshoe jobs, and its key in "Users.txt".
 inline constexpr int HorseshoeGuiMode = 2;

@@ -20,6 +20,7 @@
 #include "DialogOperator.h"
 
 #include <wx/filedlg.h>
+#include <wx/image.h>
 #include <wx/menu.h>
 #include <wx/toolbar.h>
 
@@ -247,14 +248,46 @@ TEST_F(DrawingImportFrameTest, WhatNoFilterTakesGivesTheMessageOnce)
     EXPECT_EQ(frame->GetModalDepth(), 0);
 }
 
-// On a foam cutter the hot-wire dialog takes the command, also with the watcher's path;
-// until it is built into the program the command says it is not available.
-TEST_F(DrawingImportFrameTest, OnAFoamCutterTheHotwireBranchTakesTheCommand)
+// On a foam cutter the hot-wire dialog takes the command in place of the filters, also with
+// the watcher's path: nothing is converted and the previous program stays.
+TEST_F(DrawingImportFrameTest, OnAFoamCutterTheHotwireDialogTakesTheCommand)
 {
     TheGeneralConfig.MachineType.Set(MachineTypeFoamCutter);
+    std::string title;
+    DialogOperator op;
+    op.onOpen = [&](wxDialog& d) { title = d.GetTitle().utf8_string(); };
+    op.steps = {DialogOperator::Do([](wxDialog& d) { SaveScreenshot(&d, "hotwire"); }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
     frame->ImportDrawing(drawing_.string());
     PumpPending();
-    EXPECT_TRUE(Messages("This command is not available in this version."));
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(op.opened, 1);
+    EXPECT_EQ(title, "Hotwire cutting cam");
+    EXPECT_FALSE(fs::exists(drawing_.string() + ".nc"));
     EXPECT_EQ(Loaded(), previous_);
+    EXPECT_EQ(frame->GetModalDepth(), 0);
+}
+
+// A picture goes to the image filter first: the bitmap engraving dialog opens, and after
+// "Start Conversion" the program logo.nc beside logo.png is loaded.
+TEST_F(DrawingImportFrameTest, APictureOpensTheBitmapDialogAndItsProgramIsLoaded)
+{
+    const fs::path image = root_.Path() / "drawings" / "logo.png";
+    wxImage picture(60, 40);
+    picture.SetRGB(wxRect(0, 0, 60, 40), 255, 255, 255);
+    picture.SetRGB(wxRect(10, 10, 40, 20), 0, 0, 0);
+    ASSERT_TRUE(picture.SaveFile(image.string(), wxBITMAP_TYPE_PNG));
+    std::string title;
+    DialogOperator op;
+    op.onOpen = [&](wxDialog& d) { title = d.GetTitle().utf8_string(); };
+    op.steps = {DialogOperator::Do([](wxDialog& d) { SaveScreenshot(&d, "bitmap"); }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+    frame->ImportDrawing(image.string());
+    const std::string program = (root_.Path() / "drawings" / "logo.nc").string();
+    EXPECT_TRUE(PumpUntil([&] { return Loaded() == program; }));
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(op.opened, 1);
+    EXPECT_NE(title.find("Bitmap Import Filter"), std::string::npos) << title;
+    EXPECT_TRUE(fs::exists(program));
     EXPECT_EQ(frame->GetModalDepth(), 0);
 }

@@ -275,17 +275,3 @@ TEST_F(DrawingImportTest, WhatIsNoRegularFileGetsTheMessageAtOnce)
         EXPECT_EQ(journal_, Journal{"message"});
     }
 }
-
-// The program's own list at the DXF place: a drawing it converts (with the dialogs
-// confirmed) is loaded as part.dxf.nc.
-TEST_F(DrawingImportTest, TheProgramsListHoldsTheDxfFilter)
-{
-    bool found = false;
-    for (const DrawingFilterEntry& entry : DrawingFilters()) {
-        if (entry.kind != DrawingFilterKind::Dxf) continue;
-        found = true;
-        const std::unique_ptr<ImportFilter> filter = entry.create(drawing_);
-        EXPECT_NE(dynamic_cast<DXF_Parser*>(filter.get()), nullptr);
-    }
-    EXPECT_TRUE(found);
-}
