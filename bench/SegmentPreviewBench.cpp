@@ -3,14 +3,19 @@
 // contours of ten lines (100,000 elements) in the editor's pane; one step of a left drag
 // (the motion event through the pane's handler: the offset moves and the pane is drawn
 // again at once) against the floor, one DrawLines call of the same points in a pane of
-// the same size. Prints the medians, the time per element and the ratio; target: a drag
-// step within 50 ms, so the drawing follows the mouse. 15 rounds.
+// the same size, and the pane drawn whole (its picture at rest, as the release of a drag
+// draws it). Every timed part lasts until the X server has done its requests, so no part
+// pays for the drawing of the one before. In turns; prints the medians, the time per
+// element and the ratio of the step to the floor; target: a drag step within 50 ms, so the
+// drawing follows the mouse. 15 rounds.
 #include "importdlg/DxfDrawPanel.h"
 
 #include "DecagonDrawing.h"
 #include "GuiPump.h"
 
 #include <gtest/gtest.h>
+
+#include <gdk/gdk.h>
 
 #include <wx/dcclient.h>
 #include <wx/frame.h>
@@ -29,6 +34,9 @@ using Clock = std::chrono::steady_clock;
 
 constexpr int Contours = 10000;
 constexpr int PiecesPerContour = 10;
+
+// Waits until the X server has done every request sent so far.
+void ServerDone() { gdk_display_sync(gdk_display_get_default()); }
 
 double MedianOf(std::vector<double> values)
 {
@@ -97,30 +105,46 @@ TEST(SegmentPreviewBench, DragStepOverHundredThousandElements)
 
     std::vector<double> steps;
     std::vector<double> floors;
+    std::vector<double> wholes;
     const int rounds = 15;
     for (int r = 0; r < rounds; ++r) {
         wxMouseEvent move(wxEVT_MOTION);
         move.SetPosition(wxPoint(100 + (r % 2 ? -1 : 1), 100));
         move.SetLeftDown(true);
+        ServerDone();
         const auto t0 = Clock::now();
         pane->ProcessWindowEvent(move);
+        ServerDone();
         steps.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
+        PumpPending();
 
+        ServerDone();
         const auto t1 = Clock::now();
         floor->Refresh(false);
         floor->Update();
+        ServerDone();
         floors.push_back(std::chrono::duration<double>(Clock::now() - t1).count());
+        PumpPending();
+
+        ServerDone();
+        const auto t2 = Clock::now();
+        pane->PaintNow();
+        ServerDone();
+        wholes.push_back(std::chrono::duration<double>(Clock::now() - t2).count());
         PumpPending();
     }
     const double step = MedianOf(steps);
     const double lines = MedianOf(floors);
+    const double whole = MedianOf(wholes);
     const int elements = Contours * PiecesPerContour;
-    std::printf("drawing: %d contours, %d elements; pane %dx%d\n", Contours, elements, pane->GetSize().x,
-                pane->GetSize().y);
+    std::printf("drawing: %d contours, %d elements; pane %dx%d; %d rounds\n", Contours, elements, pane->GetSize().x,
+                pane->GetSize().y, rounds);
     std::printf("drag_step_ms %.1f (%.3f us per element; target <= 50 ms: %s)\n", step * 1e3,
                 step * 1e6 / elements, step <= 0.050 ? "met" : "missed");
     std::printf("drawlines_floor_ms %.1f (%.3f us per element)\n", lines * 1e3, lines * 1e6 / elements);
     std::printf("ratio %.2f\n", step / lines);
+    std::printf("whole_picture_ms %.1f (%.3f us per element; at rest and at the release)\n", whole * 1e3,
+                whole * 1e6 / elements);
 
     editor->Destroy();
     frame->Destroy();
