@@ -76,20 +76,30 @@ void BasicDrawPane::OnPaint(wxPaintEvent&)
     wxPaintDC dc(this);
     const bool move = movePicture_;
     movePicture_ = false;
+    if (!owner_) return;
     const wxSize size = GetClientSize();
-    if (!owner_ || size.x <= 0 || size.y <= 0) return;
-    if (!move || !MovePicture(size)) DrawPictureWhole(size);
-    dc.DrawBitmap(picture_, 0, 0);
+    if (move && MovePicture(size)) {
+        dc.DrawBitmap(picture_, 0, 0);
+        pictureMoved_ = true;
+        return;
+    }
+    // Whatever else asked for this drawing (a changed contour, a new size, a step the
+    // picture cannot follow) may have left the picture behind: the rest of the drag draws
+    // whole.
+    picture_ = wxNullBitmap;
+    owner_->Render(dc);
 }
 
 void BasicDrawPane::DrawPictureWhole(const wxSize& size)
 {
-    if (!picture_.IsOk() || picture_.GetSize() != size) picture_ = wxBitmap(size);
+    picture_ = wxNullBitmap;
+    pictureMoved_ = false;
+    if (size.x <= 0 || size.y <= 0) return;
+    picture_ = wxBitmap(size);
     const PreviewView& view = owner_->View();
     pictureOffsetX_ = view.OffsetX;
     pictureOffsetY_ = view.OffsetY;
     pictureZoom_ = view.Zoom;
-    pictureMoved_ = false;
     wxMemoryDC dc(picture_);
     dc.SetBackground(wxBrush(GetBackgroundColour()));
     dc.Clear();
@@ -130,19 +140,24 @@ bool BasicDrawPane::MovePicture(const wxSize& size)
     picture_ = moved;
     pictureOffsetX_ += dx / view.Zoom;
     pictureOffsetY_ += dy / view.Zoom;
-    pictureMoved_ = true;
     return true;
 }
 
 void BasicDrawPane::OnMouseDown(wxMouseEvent& event)
 {
     drag_.Down(event.LeftDown(), event.GetX(), event.GetY());
+    // A pan that redraws at once moves a picture of the view at the press.
+    if (owner_ && drag_.Panning() && !owner_->View().RedrawOnRelease) DrawPictureWhole(GetClientSize());
 }
 
 void BasicDrawPane::OnMouseUp(wxMouseEvent&)
 {
-    // A picture moved by the drag is drawn whole again.
-    if (owner_ && (drag_.Up(owner_->View()) || pictureMoved_)) PaintNow();
+    // The pane at rest is drawn by the owner on the window itself: a picture moved by the
+    // drag gives way to that drawing.
+    const bool moved = pictureMoved_;
+    picture_ = wxNullBitmap;
+    pictureMoved_ = false;
+    if (owner_ && (drag_.Up(owner_->View()) || moved)) PaintNow();
 }
 
 void BasicDrawPane::OnMouseMove(wxMouseEvent& event)

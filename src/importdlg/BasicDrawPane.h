@@ -3,10 +3,11 @@
 // The contour preview pane of the segment editor and the hot-wire dialog: a plain panel
 // that hands every drawing to its owner and turns left drags into pans and right drags
 // into zooms of the owner's view (ContourPreview.h holds the mapping and the drag rules).
-// The owner draws into a picture the pane keeps and puts on the window. A step of a left
-// drag moves that picture by the step and has the owner draw only the strips it uncovers,
-// so a large drawing follows the mouse; the release draws the picture whole again, the
-// very picture the pane shows at rest. GUI thread only.
+// The owner draws on the window itself. A left drag that redraws at once has it draw a
+// picture of the view at the press; each step moves that picture by the step and has the
+// owner draw only the strips it uncovers, so a large drawing follows the mouse, and the
+// release has the owner draw on the window again: the very picture of that view at rest.
+// GUI thread only.
 
 #include "import/ContourPreview.h"
 
@@ -55,19 +56,19 @@ private:
     void OnMouseDown(wxMouseEvent& event);
     void OnMouseUp(wxMouseEvent& event);
     void OnMouseMove(wxMouseEvent& event);
-    // Has the owner draw the picture whole, at the pane's size.
+    // Has the owner draw the picture of the view whole, at the pane's size.
     void DrawPictureWhole(const wxSize& size);
-    // Moves the picture to the view's offsets; false when it cannot (no picture of this
-    // size and zoom).
+    // Moves the picture to the view's offsets; false when it cannot (no picture, or one of
+    // another size or zoom, or a step of the pane's size or more).
     bool MovePicture(const wxSize& size);
 
     PreviewOwner* owner_;
     PreviewDrag drag_;
-    wxBitmap picture_;
+    wxBitmap picture_; // while a left drag redraws at once
     // The view the picture shows: its offsets and zoom.
     double pictureOffsetX_ = 0.0;
     double pictureOffsetY_ = 0.0;
     double pictureZoom_ = 0.0;
     bool movePicture_ = false; // the next paint is a pan step: move the picture
-    bool pictureMoved_ = false; // the picture was moved since it was last drawn whole
+    bool pictureMoved_ = false; // the window shows the picture, not the owner's drawing
 };
