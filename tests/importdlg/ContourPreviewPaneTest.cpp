@@ -162,9 +162,6 @@ TEST_F(ContourPreviewPaneTest, DragFollowsTheMouseAndEndsOnThePictureAtRest)
     EXPECT_EQ(-25.0, editor_->View().OffsetX);
     EXPECT_EQ(15.0, editor_->View().OffsetY);
     const wxImage moving = OnScreen();
-    printf("moved %d moving-end %d col %d/%d row %d/%d\n", DifferingPixels(start, end, whole), DifferingPixels(moving, end, whole),
-      DifferingPixels(moving, end, wxRect(0, 0, 15, whole.height)), DrawnPixels(end, wxRect(0, 0, 15, whole.height)),
-      DifferingPixels(moving, end, wxRect(0, whole.height - 5, whole.width, 5)), DrawnPixels(end, wxRect(0, whole.height - 5, whole.width, 5)));
 
     // While the button is down the pane shows the moved picture, the uncovered left column
     // and bottom row drawn as well. It is drawn by other means than the pane at rest: the
@@ -183,14 +180,18 @@ TEST_F(ContourPreviewPaneTest, DragFollowsTheMouseAndEndsOnThePictureAtRest)
     EXPECT_EQ(0, DifferingPixels(OnScreen(), end, whole)) << "the release draws the picture at rest";
     EXPECT_TRUE(SaveScreenshotIn(editor_, pictures_, "released"));
 
-    // Back to where it started, now at a zoom whose steps fall between pixels.
+    // A drag at a zoom whose steps fall between pixels: the uncovered right column and top
+    // row are drawn in the pane's pixels, so the clip holds at any zoom.
     const wxImage zoomedStart = AtRest(-25, 15, 1.5);
     const wxImage zoomedEnd = AtRest(-36, 22, 1.5);
     AtRest(-25, 15, 1.5);
     DragBy(-11, 7, 3);
+    const wxImage zoomedMoving = OnScreen();
+    EXPECT_GT(DifferingPixels(zoomedStart, zoomedEnd, whole), 200);
+    EXPECT_EQ(0, MissedPixels(zoomedEnd, zoomedMoving, whole));
+    EXPECT_EQ(0, MissedPixels(zoomedMoving, zoomedEnd, whole));
     Mouse(wxEVT_LEFT_UP, 89, 107);
     PumpPending();
-    EXPECT_GT(DifferingPixels(zoomedStart, zoomedEnd, whole), 200);
     EXPECT_EQ(0, DifferingPixels(OnScreen(), zoomedEnd, whole));
 }
 
