@@ -1,6 +1,9 @@
 // The segment editor's preview pane in a real window: a left drag that redraws at once
 // moves the drawing with the mouse, the strips it uncovers drawn as well, and once the
-// button is released the pane shows exactly the picture of that view drawn at rest.
+// button is released the pane shows exactly the picture of that view drawn at rest. The
+// pane is read from the screen through GDK once the server has done every request: a
+// paint made at once (the pane's own Update) showed there, while the toolkit's screen
+// context (ScreenImage.h) still gave the picture before it.
 
 #include "importdlg/DxfDrawPanel.h"
 
