@@ -36,6 +36,72 @@ void FlushLines(PreviewPainter& painter, std::vector<int>& xy)
     xy.clear();
 }
 
+// What part of the pane the painter draws, in the mapping's logical pixels, widened by what
+// a stroke of width 1 reaches beyond its points (its round ends, the smoothing of its edge,
+// the cut of the mapped coordinates).
+struct VisibleArea {
+    bool all = true;
+    double x0 = 0.0;
+    double y0 = 0.0;
+    double x1 = 0.0;
+    double y1 = 0.0;
+
+    VisibleArea(const PreviewPainter& painter, double zoom)
+    {
+        int x = 0;
+        int y = 0;
+        int w = 0;
+        int h = 0;
+        if (!painter.GetVisible(x, y, w, h)) return;
+        all = false;
+        const double margin = 3.0 + 2.0 / zoom;
+        x0 = x / zoom - margin;
+        y0 = y / zoom - margin;
+        x1 = (x + w) / zoom + margin;
+        y1 = (y + h) / zoom + margin;
+    }
+
+    // Whether the segment's strokes can reach the area: the box of its points, of its arcs'
+    // and circles' whole circles.
+    bool Reaches(const PPSegment& seg, const Mapping& m) const
+    {
+        if (all) return true;
+        double minX = std::numeric_limits<double>::infinity();
+        double minY = minX;
+        double maxX = -minX;
+        double maxY = -minX;
+        const auto add = [&](double px, double py, double r) {
+            minX = std::min(minX, px - r);
+            maxX = std::max(maxX, px + r);
+            minY = std::min(minY, py - r);
+            maxY = std::max(maxY, py + r);
+        };
+        for (const PPElement& e : seg.Elements) {
+            switch (e.Type) {
+            case PPElementType::Circle:
+                add(e.Center.X, e.Center.Y, std::abs(e.Radius));
+                break;
+            case PPElementType::Arc:
+            case PPElementType::PolyArc: {
+                // The pane draws an arc about its centre through its start point.
+                const double r = std::max({std::abs(e.Radius), std::hypot(e.Start.X - e.Center.X, e.Start.Y - e.Center.Y),
+                                           std::hypot(e.End.X - e.Center.X, e.End.Y - e.Center.Y)});
+                add(e.Center.X, e.Center.Y, r);
+                break;
+            }
+            default:
+                add(e.Start.X, e.Start.Y, 0.0);
+                add(e.End.X, e.End.Y, 0.0);
+                break;
+            }
+        }
+        // A coordinate that is no number is drawn somewhere: such a contour counts as seen.
+        if (!(minX <= maxX) || !(minY <= maxY)) return true;
+        return (maxX + m.ox) * m.scale >= x0 && (minX + m.ox) * m.scale <= x1 && (maxY + m.oy) * m.scale >= y0 &&
+               (minY + m.oy) * m.scale <= y1;
+    }
+};
+
 } // namespace
 
 void PreviewView::Reset()
@@ -70,6 +136,7 @@ void RenderContours(PreviewPainter& painter, const PostProcessor& entities, Prev
     const double minY = ext.Min.y <= ext.Max.y ? ext.Min.y : 0.0;
     m.ox = -minX + view.OffsetX / m.scale;
     m.oy = -minY + view.OffsetY / m.scale;
+    const VisibleArea visible(painter, view.Zoom);
     std::vector<int> polyline;
 
     for (std::size_t li = 0; li < entities.Layers.size(); ++li) {
@@ -77,7 +144,7 @@ void RenderContours(PreviewPainter& painter, const PostProcessor& entities, Prev
         if (!layer.Active || layer.Segments.empty()) continue;
         for (std::size_t si = 0; si < layer.Segments.size(); ++si) {
             const PPSegment& seg = layer.Segments[si];
-            if (seg.Elements.empty() || seg.Valid == view.ShowDeleted) continue;
+            if (seg.Elements.empty() || seg.Valid == view.ShowDeleted || !visible.Reaches(seg, m)) continue;
             const bool selected =
                 static_cast<int>(li) == view.SelectedLayer && static_cast<int>(si) == view.SelectedSegment;
             const unsigned char bright = selected ? 255 : 128;

@@ -26,6 +26,9 @@ public:
     // Counter-clockwise on the screen from (x1, y1) to (x2, y2) about (xc, yc).
     virtual void Arc(int x1, int y1, int x2, int y2, int xc, int yc) = 0;
     virtual void Circle(int x, int y, int radius) = 0;
+    // The part of the pane that is drawn (its clip) in pixels of the pane, without the user
+    // scale; false when the whole pane is drawn.
+    virtual bool GetVisible(int& /*x*/, int& /*y*/, int& /*width*/, int& /*height*/) const { return false; }
 };
 
 // The view of one preview, kept by the dialog that owns the pane.
@@ -50,7 +53,8 @@ struct PreviewView {
 // contour that follow each other go out as one polyline, a point that falls on the pixel
 // before it left out, so a large drawing costs one call per contour. The drawing's extents fill
 // the pane at the smaller of the two scales; Y is not inverted. A set without layers
-// clears nothing.
+// clears nothing. When the painter draws only a part of the pane, a contour whose strokes
+// reach no pixel of it is not drawn at all.
 void RenderContours(PreviewPainter& painter, const PostProcessor& entities, PreviewView& view);
 
 // The drag of a preview: the left button pans, the right one zooms (down enlarges, one

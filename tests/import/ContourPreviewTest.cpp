@@ -35,8 +35,18 @@ public:
         calls.push_back("arc " + Pt(x1, y1) + " " + Pt(x2, y2) + " " + Pt(xc, yc));
     }
     void Circle(int x, int y, int r) override { calls.push_back("circle " + Pt(x, y) + " " + std::to_string(r)); }
+    bool GetVisible(int& x, int& y, int& w, int& h) const override
+    {
+        if (visible.empty()) return false;
+        x = visible[0];
+        y = visible[1];
+        w = visible[2];
+        h = visible[3];
+        return true;
+    }
 
     std::vector<std::string> calls;
+    std::vector<int> visible; // x, y, width, height of a clip in pane pixels; empty: none
 
 private:
     static std::string Pt(int x, int y) { return std::to_string(x) + "," + std::to_string(y); }
@@ -139,6 +149,61 @@ TEST(ContourPreviewTest, ColoursFollowSelectionAndViewDeleted)
     RenderContours(painter, empty, fresh);
     EXPECT_TRUE(painter.calls.empty());
     EXPECT_TRUE(fresh.Drawn);
+}
+
+TEST(ContourPreviewTest, DrawsOnlyTheContoursThatReachTheDrawnPart)
+{
+    // In 201 x 101 at two pixels per unit: a line at the left, one at the right, a circle
+    // whose centre lies left of the clip and whose rim reaches into it, an arc likewise
+    // from above, and a circle that ends short of it.
+    PostProcessor pp;
+    PPElement circle;
+    circle.Type = PPElementType::Circle;
+    circle.Center = PPVertex(60, 25, 0);
+    circle.Radius = 12;
+    PPElement farCircle = circle;
+    farCircle.Center = PPVertex(30, 25, 0);
+    PPElement arc = PreviewArc(PPElementType::Arc, false); // about (50, 50), radius 50
+    arc.Center = PPVertex(65, -40, 0);
+    arc.Start = PPVertex(115, -40, 0);
+    arc.End = PPVertex(65, 10, 0);
+    FillPreviewSet(pp, {{ppfixture::LineElement(0, 0, 10, 50)},
+                        {ppfixture::LineElement(90, 0, 100, 50)},
+                        {circle},
+                        {farCircle},
+                        {arc}});
+    pp.Extents.Min = Point3D(0, 0, 0);
+    pp.Extents.Size = Point3D(100, 50, 0);
+    const auto drawn = [&](std::vector<int> visible, double zoom, double offsetX) {
+        RecordingPainter painter(201, 101);
+        painter.visible = std::move(visible);
+        PreviewView view;
+        view.SelectedSegment = -1;
+        view.Zoom = zoom;
+        view.OffsetX = offsetX;
+        RenderContours(painter, pp, view);
+        std::vector<std::string> out;
+        for (const std::string& c : painter.calls)
+            if (c.rfind("lines", 0) == 0 || c.rfind("circle", 0) == 0 || c.rfind("arc", 0) == 0) out.push_back(c);
+        return out;
+    };
+    const std::vector<std::string> all = {"lines 0,0 20,100", "lines 180,0 200,100", "circle 120,50 24",
+                                          "circle 60,50 24", "arc 130,20 230,-80 130,-80"};
+    EXPECT_EQ(all, drawn({}, 1.0, 0.0)) << "no clip";
+    EXPECT_EQ(all, drawn({0, 0, 201, 101}, 1.0, 0.0)) << "the whole pane";
+    EXPECT_EQ((std::vector<std::string>{"lines 180,0 200,100", "circle 120,50 24", "arc 130,20 230,-80 130,-80"}),
+              drawn({140, 0, 61, 101}, 1.0, 0.0))
+        << "the right column";
+    // The clip is in pane pixels: at zoom 2 the column 280..401 is 140..200 of the drawing.
+    EXPECT_EQ((std::vector<std::string>{"lines 180,0 200,100", "circle 120,50 24", "arc 130,20 230,-80 130,-80"}),
+              drawn({280, 0, 122, 202}, 2.0, 0.0))
+        << "the right column at zoom 2";
+    // Panned 100 pixels to the left: the near circle and the arc reach the left column, the
+    // right line (now 80..100) does not. An arc counts with its whole circle.
+    EXPECT_EQ((std::vector<std::string>{"circle 20,50 24", "arc 30,20 130,-80 30,-80"}),
+              drawn({0, 0, 30, 101}, 1.0, -100.0))
+        << "panned";
+    EXPECT_TRUE(drawn({0, 200, 201, 10}, 1.0, 0.0).empty()) << "below the drawing";
 }
 
 TEST(ContourPreviewTest, DragsPanAndZoom)
