@@ -27,6 +27,7 @@
 #include "driver/src/RawSocketPort.h"
 #include "guidlg/AskDialogPresenter.h"
 #include "importdlg/DXF_Import.h"
+#include "importdlg/HPGL_Import.h"
 #include "importdlg/DxfDrawPanel.h"
 #include "input/Hotkeys.h"
 #include "io/IoModule.h"
@@ -227,6 +228,8 @@ bool Corvanto2App::OnInit()
     InstallSegmentEditor();
     // A DXF conversion asks the operator through the filter setup and the DXF import dialog.
     InstallDxfImportDialogs();
+    // A plot's conversion asks through the HPGL import dialog.
+    InstallHpglImportDialog();
     mainWindow_ = nullptr;
     splash_ = nullptr;
     // Idle time goes to the application's own handler (the 3D view, the start-up checks),
