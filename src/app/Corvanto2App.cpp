@@ -28,6 +28,7 @@
 #include "guidlg/AskDialogPresenter.h"
 #include "importdlg/DXF_Import.h"
 #include "importdlg/HPGL_Import.h"
+#include "importdlg/ImportConstruCam.h"
 #include "importdlg/DxfDrawPanel.h"
 #include "input/Hotkeys.h"
 #include "io/IoModule.h"
@@ -230,6 +231,8 @@ bool Corvanto2App::OnInit()
     InstallDxfImportDialogs();
     // A plot's conversion asks through the HPGL import dialog.
     InstallHpglImportDialog();
+    // Loading a ConstruCAM program asks how to take its feeds and speeds.
+    InstallConstruCamOptionsDialog();
     mainWindow_ = nullptr;
     splash_ = nullptr;
     // Idle time goes to the application's own handler (the 3D view, the start-up checks),
