@@ -14,9 +14,9 @@
 
 namespace {
 
-std::string GerberFixture(const std::string& name)
+std::string GerberFixture(const std::string& name, const std::string& folder = "gerber")
 {
-    std::ifstream in(TestDataPath("import/gerber/" + name), std::ios::binary);
+    std::ifstream in(TestDataPath("import/" + folder + "/" + name), std::ios::binary);
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -50,6 +50,25 @@ TEST(GerberReaderTest, AperturesFlashesAndPadSizes)
 
     EXPECT_TRUE(ReadGerber("%FSLAX24Y24*%\n%ADD10C,0.5*%\nX0Y0D02*\nX100D01*\nM02*\n").flashes.empty());
     EXPECT_TRUE(ReadGerber("X100Y100D03*\n").flashes.empty()) << "no aperture defined";
+}
+
+// gerbv's export of each fixture (kept beside them; import.gerber-gerbv checks that gerbv
+// still writes it) holds the same apertures and the same flashes at the same places.
+TEST(GerberReaderTest, AgreesWithGerbvsReading)
+{
+    for (const char* name : {"two-pads.gbr", "inch-pads.gbr"}) {
+        const GerberBoard ours = ReadGerber(GerberFixture(name));
+        const GerberBoard gerbv = ReadGerber(GerberFixture(name, "gerber-gerbv"));
+        ASSERT_EQ(ours.apertures.size(), gerbv.apertures.size()) << name;
+        ASSERT_EQ(ours.flashes.size(), gerbv.flashes.size()) << name;
+        for (size_t i = 0; i < ours.flashes.size(); ++i) {
+            // gerbv writes inches with six decimals, its apertures with four.
+            EXPECT_NEAR(ours.flashes[i].x, gerbv.flashes[i].x, 1e-4) << name << " " << i;
+            EXPECT_NEAR(ours.flashes[i].y, gerbv.flashes[i].y, 1e-4) << name << " " << i;
+            EXPECT_NEAR(ours.flashes[i].sizeX, gerbv.flashes[i].sizeX, 3e-3) << name << " " << i;
+            EXPECT_NEAR(ours.flashes[i].sizeY, gerbv.flashes[i].sizeY, 3e-3) << name << " " << i;
+        }
+    }
 }
 
 TEST(GerberValuesTest, PresetsFieldsAndBoardThickness)
