@@ -8,6 +8,7 @@
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "import/HPGL_ImportFilter.h"
+#include "import/HPGL_Parser.h"
 #include "importdlg/PenListCtrl.h"
 #include "importdlg/StiftDialog.h"
 
@@ -229,4 +230,30 @@ TEST_F(HpglImportDialogTest, ResetUnsavedAndGlobalModes)
     dialog.metric->SetValue(true);
     dialog.UpdateExtents();
     EXPECT_EQ(dialog.sizeX->GetValue(), "20.0") << "pen-down points from X 400 to 1200";
+}
+
+// Without a parser the list has neither columns nor rows; a row left over from a longer
+// list is no selection.
+TEST_F(HpglImportDialogTest, PenListWithoutParserAndStaleSelection)
+{
+    HPGL_Import dialog(frame_);
+    EXPECT_EQ(dialog.penList->GetColumnCount(), 0);
+    EXPECT_EQ(dialog.penList->GetItemCount(), 0);
+    HPGL_Parser parser;
+    parser.ParseText(ThreePenPlot);
+    dialog.SetParser(&parser);
+    EXPECT_EQ(dialog.penList->GetColumnCount(), HpglPenColumns);
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(dialog.penList->GetColumn(PenFeedCol, heading));
+    EXPECT_EQ(heading.GetText(), "Feed (mm/min)");
+    int pen = -1;
+    EXPECT_FALSE(dialog.penList->GetSelectedPen(pen));
+    dialog.penList->selectedRow = 2;
+    EXPECT_TRUE(dialog.penList->GetSelectedPen(pen));
+    EXPECT_EQ(pen, 2);
+    dialog.penList->selectedRow = 3;
+    pen = -1;
+    EXPECT_FALSE(dialog.penList->GetSelectedPen(pen));
+    EXPECT_EQ(pen, -1);
 }
