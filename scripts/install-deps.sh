@@ -42,6 +42,8 @@ packages=(
   linuxcnc-uspace python3
   # tests: hp2xx renders the plots whose imported programs are compared with its pictures
   hp2xx
+  # tests: gerbv reads the Gerber fixtures whose pads the dispensing filter is compared with
+  gerbv
   # tests: public STL models and a second STL reader that the 3D view's readers are
   # compared with
   assimp-testmodels admesh
