@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
+#include "import/ImportFilterOutput.h"
 
 #include <algorithm>
 #include <cmath>
@@ -306,13 +307,17 @@ bool Gerber_RS274X::Convert(wxWindow* parent)
     values = ReadGerberFields(fields);
     const std::string program = WriteDispenseProgram(board, values);
     const std::string output = path_ + ".nc";
-    {
-        std::ofstream out(output, std::ios::binary | std::ios::trunc);
-        out << program;
-        if (!out.flush()) {
-            LogMessage(LogSummary, "Gerber: %s could not be written", output.c_str());
-            return false;
-        }
+    // A complete program replaces the old one, or the old one stays.
+    ConvertedFile file;
+    std::string error;
+    bool written = file.Create(output, error);
+    if (written) {
+        file.Write(program); // a failed write is reported by the commit
+        written = file.Commit(error);
+    }
+    if (!written) {
+        LogMessage(LogSummary, "Gerber: %s could not be written: %s", output.c_str(), error.c_str());
+        return false;
     }
     output_ = output;
     return true;
