@@ -45,6 +45,8 @@ packages=(
   # tests: a DXF reader and writer of its own makes the DXF filter's drawings and reads
   # them back beside the programs converted from them
   python3-ezdxf
+  # tests: gerbv reads the Gerber fixtures whose pads the dispensing filter is compared with
+  gerbv
   # tests: public STL models and a second STL reader that the 3D view's readers are
   # compared with
   assimp-testmodels admesh

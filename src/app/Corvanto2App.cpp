@@ -27,6 +27,8 @@
 #include "driver/src/RawSocketPort.h"
 #include "guidlg/AskDialogPresenter.h"
 #include "importdlg/DXF_Import.h"
+#include "importdlg/HPGL_Import.h"
+#include "importdlg/ImportConstruCam.h"
 #include "importdlg/DxfDrawPanel.h"
 #include "input/Hotkeys.h"
 #include "io/IoModule.h"
@@ -227,6 +229,10 @@ bool Corvanto2App::OnInit()
     InstallSegmentEditor();
     // A DXF conversion asks the operator through the filter setup and the DXF import dialog.
     InstallDxfImportDialogs();
+    // A plot's conversion asks through the HPGL import dialog.
+    InstallHpglImportDialog();
+    // Loading a ConstruCAM program asks how to take its feeds and speeds.
+    InstallConstruCamOptionsDialog();
     mainWindow_ = nullptr;
     splash_ = nullptr;
     // Idle time goes to the application's own handler (the 3D view, the start-up checks),

@@ -1,0 +1,218 @@
+// The HPGL import dialog's work on the pens, headless: completing them for the conversion,
+// the pen list's texts, the stored per-pen values and the extents.
+#include "import/HpglImportSettings.h"
+
+#include "core/ParaFile.h"
+#include "import/HPGL_Parser.h"
+
+#include "ParaFileFixture.h"
+#include "ScopedLogFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace {
+
+HPGL_Pen ListedPen(int number, double width = 0.5, double velocity = 1200.0)
+{
+    HPGL_Pen p;
+    p.number = number;
+    p.width = width;
+    p.penVelocity = velocity;
+    p.selected = true;
+    p.feed = 800.0;
+    p.zFeed = 300.0;
+    p.tool = 2;
+    p.spindleSpeed = 12000.0;
+    p.depth = -0.5;
+    return p;
+}
+
+class HpglSettingsFileTest : public ParameterFolderTest {
+protected:
+    ParaFile& OpenGuiSettings(const std::string& bytes)
+    {
+        WriteParameterFile("GuiSettings.txt", bytes);
+        file_.Close();
+        EXPECT_TRUE(file_.Open("GuiSettings.txt"));
+        return file_;
+    }
+    ParaFile file_{ParaFile::KeyFile};
+};
+
+} // namespace
+
+TEST(HpglCheckPensTest, VelocityZeroInVsModeTakesTheGlobalFeedForBothFeeds)
+{
+    HpglImportSettings s;
+    s.feedSel = 0;
+    s.feed = "700.0";
+    s.zFeed = "200.0";
+    std::vector<HPGL_Pen> pens = {ListedPen(4, 0.5, 0.0)};
+    std::string report;
+    EXPECT_FALSE(CheckPens(pens, s, report));
+    EXPECT_EQ(pens[0].feed, 700.0);
+    EXPECT_EQ(pens[0].zFeed, 700.0);
+    EXPECT_EQ(report, "Pen velocity is 0, changed to global value. Pen= 4\n");
+}
+
+TEST(HpglCheckPensTest, ModesFillThePensAndReplacementsAreReportedInStepOrder)
+{
+    HpglImportSettings s;
+    s.zSel = 0;   // pen width
+    s.feedSel = 2; // per pen
+    s.toolSel = 0; // per pen
+    s.zDepth = "-3.0";
+    s.feed = "900.0";
+    s.zFeed = "250.0";
+    s.tool = "5";
+    s.spindleSpeed = "8000";
+
+    HPGL_Pen first = ListedPen(1, 0.35);
+    HPGL_Pen inactive = ListedPen(2);
+    inactive.active = false;
+    inactive.feed = 0.0;
+    HPGL_Pen needy = ListedPen(3, 0.7);
+    needy.zFeed = 0.0;
+    needy.tool = 0;
+    HPGL_Pen unlisted = ListedPen(6);
+    unlisted.selected = false;
+    unlisted.feed = 0.0;
+    std::vector<HPGL_Pen> pens = {first, inactive, needy, unlisted};
+    std::string report;
+    EXPECT_FALSE(CheckPens(pens, s, report));
+    EXPECT_EQ(pens[0].depth, 0.35);
+    EXPECT_EQ(pens[0].feed, 800.0);
+    EXPECT_EQ(pens[1].feed, 0.0) << "an inactive pen is skipped";
+    EXPECT_EQ(pens[2].depth, 0.7);
+    EXPECT_EQ(pens[2].zFeed, 250.0);
+    EXPECT_EQ(pens[2].tool, 5);
+    EXPECT_EQ(pens[3].feed, 0.0) << "an unlisted pen is not checked";
+    EXPECT_EQ(report, "ZFeedrate is 0, changed to global value. Pen= 3\n"
+                      "Tool is not assigned, changed to global value. Pen= 3\n");
+
+    // Global modes: every value from the fields, a tool below 1 still replaced.
+    HpglImportSettings global;
+    global.tool = "0";
+    std::vector<HPGL_Pen> more = {ListedPen(1)};
+    report.clear();
+    EXPECT_FALSE(CheckPens(more, global, report));
+    EXPECT_FALSE(global.UsesPenValues()) << "no Import Error box when all modes are global";
+    EXPECT_EQ(more[0].depth, -1.0);
+    EXPECT_EQ(more[0].feed, 500.0);
+    EXPECT_EQ(more[0].zFeed, 500.0);
+    EXPECT_EQ(more[0].spindleSpeed, 10000.0);
+    EXPECT_EQ(report, "Tool is not assigned, changed to global value. Pen= 1\n");
+
+    std::vector<HPGL_Pen> none;
+    report.clear();
+    EXPECT_TRUE(CheckPens(none, s, report));
+    EXPECT_TRUE(report.empty());
+}
+
+TEST(HpglPenListTextTest, RowTextsAndOrder)
+{
+    HPGL_Pen p = ListedPen(7, 0.35);
+    p.feed = 1234.9;
+    p.depth = -1.0;
+    HpglPenRow row = HpglPenRowTexts(p);
+    EXPECT_EQ(row[PenNumberCol], "7");
+    EXPECT_EQ(row[PenWidthCol], "0.35");
+    EXPECT_EQ(row[PenVelocityCol], "1200.0");
+    EXPECT_EQ(row[PenDepthCol], "-1.0");
+    EXPECT_EQ(row[PenToolCol], "2");
+    EXPECT_EQ(row[PenFeedCol], "1234");
+    EXPECT_EQ(row[PenActiveCol], "1");
+    p.feed = -0.5;
+    EXPECT_EQ(HpglPenRowTexts(p)[PenFeedCol], "0");
+
+    HPGL_Parser parser;
+    parser.ParseText("IN;SP3;PD0,0,100,100;SP1;PD200,0;SP2;PD0,200;");
+    std::vector<int> numbers;
+    for (size_t i : HpglListedPens(parser.pens)) numbers.push_back(parser.pens[i].number);
+    EXPECT_EQ(numbers, (std::vector<int>{3, 1, 2}));
+}
+
+TEST_F(HpglSettingsFileTest, PenValuesFallBackToTheGlobalsAndTheFilesVelocity)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;VS20,1;VS5,2;SP1;PD0,0,100,100;SP2;PD0,200;");
+    ParaFile& file = OpenGuiSettings("HPGL_Speed_02=333.0\nHPGL_PenActive_02=0\nHPGL_VS_02=42.0\nHPGL_ZFeed=150.0\n");
+    HpglImportSettings s;
+    s.LoadGlobals(file);
+    EXPECT_EQ(s.zFeed, "150.0");
+    EXPECT_EQ(s.feed, "500.0") << "an absent key keeps its default";
+    LoadHpglPenValues(file, parser.pens, s);
+    const HPGL_Pen& one = parser.pens[static_cast<size_t>(parser.FindPen(1))];
+    const HPGL_Pen& two = parser.pens[static_cast<size_t>(parser.FindPen(2))];
+    EXPECT_TRUE(one.active);
+    EXPECT_EQ(one.feed, 500.0);
+    EXPECT_EQ(one.zFeed, 150.0);
+    EXPECT_EQ(one.depth, -1.0);
+    EXPECT_EQ(one.tool, 1);
+    EXPECT_EQ(one.penVelocity, 12000.0) << "VS 20 cm/s";
+    EXPECT_FALSE(two.active);
+    EXPECT_EQ(two.feed, 333.0);
+    EXPECT_EQ(two.penVelocity, 42.0) << "a stored velocity wins over the file's";
+
+    // In velocity mode the file's VS is the feed.
+    HpglImportSettings vs = s;
+    vs.feedSel = 0;
+    std::string report;
+    EXPECT_TRUE(CheckPens(parser.pens, vs, report)) << report;
+    EXPECT_EQ(parser.pens[static_cast<size_t>(parser.FindPen(1))].feed, 12000.0);
+}
+
+TEST_F(HpglSettingsFileTest, SaveWritesTheRowsAndLogsOnlyAWrittenFile)
+{
+    HPGL_Pen p = ListedPen(3);
+    p.feed = 500.7;
+    ParaFile& file = OpenGuiSettings("Other=1\n");
+    HpglImportSettings s;
+    s.feedSel = 2;
+    {
+        ScopedLogFile log(GetParameterDir(), 6, 0x10);
+        EXPECT_TRUE(SaveHpglConfig(file, s, {HpglPenRowTexts(p)}));
+    }
+    const std::string text = ReadParameterFile("GuiSettings.txt");
+    EXPECT_NE(text.find("HPGL_FeedSel=2"), std::string::npos) << text;
+    EXPECT_NE(text.find("HPGL_Speed_03=500.0"), std::string::npos) << text;
+    EXPECT_NE(text.find("HPGL_PenActive_03=1"), std::string::npos) << text;
+    EXPECT_NE(ReadParameterFile("log.txt").find("HPGL_Import::Config saved"), std::string::npos);
+
+    // A folder in the file's place: the write fails and nothing claims it saved.
+    const std::filesystem::path path = file.GetName();
+    std::filesystem::remove(path);
+    std::filesystem::create_directory(path);
+    std::filesystem::remove(GetParameterDir() + std::string("/log.txt"));
+    {
+        ScopedLogFile log(GetParameterDir(), 6, 0x10);
+        EXPECT_FALSE(SaveHpglConfig(file, s, {HpglPenRowTexts(p)}));
+    }
+    EXPECT_EQ(ReadParameterFile("log.txt").find("HPGL_Import::Config saved"), std::string::npos);
+    std::filesystem::remove(path);
+}
+
+TEST(HpglExtentsTest, MetricAndCorelChooseTheScale)
+{
+    HPGL_Parser parser;
+    parser.minX = 0.0;
+    parser.maxX = 4000.0;
+    parser.minY = -400.0;
+    parser.maxY = 400.0;
+    parser.scaleX = parser.scaleY = 0.025;
+    parser.scFactorX = parser.scFactorY = 0.5;
+    parser.scaleType = 2;
+    const HpglExtents metric = UpdateExtents(parser, true, true);
+    EXPECT_DOUBLE_EQ(metric.maxX, 100.0);
+    EXPECT_DOUBLE_EQ(metric.minY, -10.0);
+    EXPECT_DOUBLE_EQ(metric.sizeY, 20.0);
+    const HpglExtents imperial = UpdateExtents(parser, true, false);
+    EXPECT_DOUBLE_EQ(imperial.sizeX, 101.6);
+    EXPECT_DOUBLE_EQ(imperial.maxY, 10.16);
+    const HpglExtents scaled = UpdateExtents(parser, false, true);
+    EXPECT_DOUBLE_EQ(scaled.maxX, 2000.0) << "without Corel the file's type-2 scale";
+}
