@@ -354,6 +354,11 @@ private:
         SegmentEndIndex index;
         std::vector<char> filed;     // the segment is open and filed
         int seenSegments = 0;        // segments of the layer looked at so far
+        // The end that the last FindJoinSegment picked, as filed: PutPiece takes it out of
+        // the index without reading the element list.
+        int foundSegment = -1;
+        bool foundLast = false;
+        PPVertex foundEnd;
     };
     // The ends of the layer, brought up to the layer's segments.
     LayerEnds& JoinIndex(int layer);

@@ -115,6 +115,13 @@ public:
             while (i < n && open_[static_cast<std::size_t>(i)] != Open) ++i;
             if (i >= n) return joined;
             LogMessage(LogDetail, "PP: Try to optimize Segment: %d on Layer: %d", i, layer_);
+            // The next segments' ends are looked up soon (unless this one takes them): ask
+            // for their part of the index now.
+            if (i + static_cast<int>(PrefetchAhead) < n) {
+                const SegmentEnds& ahead = ends_[static_cast<std::size_t>(i) + PrefetchAhead];
+                index_.Prefetch(ahead.first);
+                index_.Prefetch(ahead.last);
+            }
             int j = i + 1;
             while (JoinNext(i, j)) joined = true;
             ++i;
@@ -204,6 +211,7 @@ private:
             if (k < j || k > best || (k == best && test >= bestTest) || open_[static_cast<std::size_t>(k)] != Open)
                 return;
             if (!pp_.PointsIdentical(point, end)) return;
+            __builtin_prefetch(&ends_[static_cast<std::size_t>(k)]);
             best = k;
             bestTest = test;
         };
