@@ -349,16 +349,11 @@ private:
     // A new empty segment, open or closed, appended to the layer.
     PPSegment& AddSegment(int layer, bool closed);
     // The ends of a layer's open segments as the entity calls left them, filed in the
-    // index with their points (so that a join test reads no element list).
+    // index.
     struct LayerEnds {
         SegmentEndIndex index;
         std::vector<char> filed;     // the segment is open and filed
         int seenSegments = 0;        // segments of the layer looked at so far
-        // The end that the last FindJoinSegment picked, as filed: PutPiece takes it out of
-        // the index without reading the element list.
-        int foundSegment = -1;
-        bool foundLast = false;
-        PPVertex foundEnd;
     };
     // The ends of the layer, brought up to the layer's segments.
     LayerEnds& JoinIndex(int layer);

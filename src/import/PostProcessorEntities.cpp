@@ -49,7 +49,6 @@ PostProcessor::LayerEnds& PostProcessor::JoinIndex(int layer)
         ends.index.Reset(Tolerance);
         ends.filed.clear();
         ends.seenSegments = 0;
-        ends.foundSegment = -1;
     }
     const auto n = segments.size();
     ends.filed.resize(n, 0);
@@ -73,29 +72,22 @@ bool PostProcessor::FindJoinSegment(int layer, bool& atBegin, bool& reverse, int
     // The lowest segment index with a hit wins; within it the first of the four tests
     // (first point = newEnd, first = newStart, last = newStart, last = newEnd). Every end
     // that passes a test lies near newStart or newEnd, so the two queries see them all.
-    LayerEnds& ends = JoinIndex(layer);
+    const LayerEnds& ends = JoinIndex(layer);
     ends.index.Prefetch(newStart);
     ends.index.Prefetch(newEnd);
     const std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
     int best = INT_MAX;
     int bestTest = 0;
-    const auto consider = [&](int s, int test, const PPVertex& end, const PPVertex& point) {
+    // The index holds the segments' current ends (their lists are not empty).
+    const auto consider = [&](int s, bool last, int test, const PPVertex& point) {
         if (s > best || (s == best && test >= bestTest)) return;
-        if (!PointsIdentical(end, point)) return;
-        // The segment is about to be extended: ask for it now.
-        __builtin_prefetch(&segments[static_cast<std::size_t>(s)]);
+        const std::list<PPElement>& elements = segments[static_cast<std::size_t>(s)].Elements;
+        if (elements.empty() || !PointsIdentical(last ? elements.back().End : elements.front().Start, point)) return;
         best = s;
         bestTest = test;
-        ends.foundEnd = end;
     };
-    ends.index.ForEachNear(newStart, [&](int s, bool last, const PPVertex& end) {
-        consider(s, last ? 3 : 2, end, newStart);
-    });
-    ends.index.ForEachNear(newEnd, [&](int s, bool last, const PPVertex& end) {
-        consider(s, last ? 4 : 1, end, newEnd);
-    });
-    ends.foundSegment = bestTest == 0 ? -1 : best;
-    ends.foundLast = bestTest >= 3;
+    ends.index.ForEachNear(newStart, [&](int s, bool last) { consider(s, last, last ? 3 : 2, newStart); });
+    ends.index.ForEachNear(newEnd, [&](int s, bool last) { consider(s, last, last ? 4 : 1, newEnd); });
     if (bestTest == 0) return false;
     index = best;
     atBegin = bestTest <= 2;
@@ -111,16 +103,8 @@ void PostProcessor::PutPiece(int layer, int segment, const PPElement& piece, boo
         LayerEnds& e = joinIndex_[static_cast<std::size_t>(layer)];
         if (segment < e.seenSegments && e.filed[static_cast<std::size_t>(segment)]) ends = &e;
     }
-    if (ends) {
-        // The end filed so far is the one the piece covers: the one the join search picked,
-        // or else the list's (which holds at least it).
-        const bool last = !atBegin;
-        if (ends->foundSegment == segment && ends->foundLast == last)
-            ends->index.Remove(segment, last, ends->foundEnd);
-        else
-            ends->index.Remove(segment, last, atBegin ? seg.Elements.front().Start : seg.Elements.back().End);
-        ends->foundSegment = -1;
-    }
+    // The end filed so far is the one the piece covers (the list holds at least it).
+    if (ends) ends->index.Remove(segment, !atBegin, atBegin ? seg.Elements.front().Start : seg.Elements.back().End);
     if (atBegin)
         seg.Elements.push_front(piece);
     else

@@ -207,16 +207,16 @@ private:
         // Within a candidate the tests run: a = last, b = first, a = first, b = last.
         int best = INT_MAX;
         int bestTest = 0;
-        const auto consider = [&](int k, int test, const PPVertex& end, const PPVertex& point) {
+        const auto consider = [&](int k, bool last, int test, const PPVertex& point) {
             if (k < j || k > best || (k == best && test >= bestTest) || open_[static_cast<std::size_t>(k)] != Open)
                 return;
-            if (!pp_.PointsIdentical(point, end)) return;
-            __builtin_prefetch(&ends_[static_cast<std::size_t>(k)]);
+            const SegmentEnds& candidate = ends_[static_cast<std::size_t>(k)];
+            if (!pp_.PointsIdentical(point, last ? candidate.last : candidate.first)) return;
             best = k;
             bestTest = test;
         };
-        index_.ForEachNear(a, [&](int k, bool last, const PPVertex& end) { consider(k, last ? 1 : 3, end, a); });
-        index_.ForEachNear(b, [&](int k, bool last, const PPVertex& end) { consider(k, last ? 4 : 2, end, b); });
+        index_.ForEachNear(a, [&](int k, bool last) { consider(k, last, last ? 1 : 3, a); });
+        index_.ForEachNear(b, [&](int k, bool last) { consider(k, last, last ? 4 : 2, b); });
         if (bestTest == 0) return false;
 
         const auto k = static_cast<std::size_t>(best);

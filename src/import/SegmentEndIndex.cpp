@@ -13,8 +13,6 @@ constexpr double CellTolerances = 32.0;
 constexpr double BorderMargin = 0.01;
 constexpr std::size_t FirstSlots = 1024;
 
-bool SameCoordinate(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
 } // namespace
 
 void SegmentEndIndex::Reset(double tolerance)
@@ -73,7 +71,7 @@ void SegmentEndIndex::Grow(std::size_t slots)
     std::size_t size = slots_.empty() ? FirstSlots : slots_.size();
     while (size < slots) size *= 2;
     if (size == slots_.size()) return;
-    const Entry free{0.0, 0.0, 0.0, -1, 0};
+    const Entry free{-1, 0};
     if (usedSlots_ == 0) {
         // Nothing to file again: the memory the table has is used as it is.
         slots_.assign(size, free);
@@ -95,7 +93,7 @@ void SegmentEndIndex::Reserve(std::size_t ends) { Grow((usedSlots_ + ends) * 4 /
 
 void SegmentEndIndex::Insert(int segment, bool last, const PPVertex& end)
 {
-    Entry entry{end.X, end.Y, end.Z, static_cast<std::int32_t>(2 * segment + (last ? 1 : 0)), 0};
+    Entry entry{static_cast<std::int32_t>(2 * segment + (last ? 1 : 0)), 0};
     std::int32_t cx = 0;
     std::int32_t cy = 0;
     if (!Cell(end, cx, cy)) {
@@ -114,14 +112,11 @@ void SegmentEndIndex::Insert(int segment, bool last, const PPVertex& end)
 void SegmentEndIndex::Remove(int segment, bool last, const PPVertex& end)
 {
     const auto tag = static_cast<std::int32_t>(2 * segment + (last ? 1 : 0));
-    const auto matches = [&](const Entry& e) {
-        return e.tag == tag && SameCoordinate(e.x, end.X) && SameCoordinate(e.y, end.Y);
-    };
     std::int32_t cx = 0;
     std::int32_t cy = 0;
     if (!Cell(end, cx, cy)) {
         for (std::size_t i = 0; i < wide_.size(); ++i)
-            if (matches(wide_[i])) {
+            if (wide_[i].tag == tag) {
                 wide_[i] = wide_.back();
                 wide_.pop_back();
                 return;
@@ -130,8 +125,8 @@ void SegmentEndIndex::Remove(int segment, bool last, const PPVertex& end)
     }
     if (slots_.empty()) return;
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Home(cx, cy); slots_[i].tag >= 0; i = (i + 1) & mask)
-        if (matches(slots_[i])) {
+    for (std::size_t i = Hash(cx, cy) & mask; slots_[i].tag >= 0; i = (i + 1) & mask)
+        if (slots_[i].tag == tag) {
             EraseSlot(i);
             return;
         }
