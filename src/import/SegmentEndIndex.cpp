@@ -22,7 +22,7 @@ void SegmentEndIndex::Reset(double tolerance)
     // one matches nothing. One too large for cells (infinite at the most) puts every end
     // into the wide list.
     allWide_ = tolerance > 0.0 && !std::isfinite(CellTolerances * tolerance);
-    cellSize_ = (tolerance > 0.0 && !allWide_) ? CellTolerances * tolerance : 1.0;
+    perCell_ = 1.0 / ((tolerance > 0.0 && !allWide_) ? CellTolerances * tolerance : 1.0);
     slots_.clear();
     usedSlots_ = 0;
     wide_.clear();
@@ -31,8 +31,8 @@ void SegmentEndIndex::Reset(double tolerance)
 bool SegmentEndIndex::Cell(const PPVertex& p, std::int32_t& cx, std::int32_t& cy) const
 {
     if (allWide_) return false;
-    const double x = std::floor(p.X / cellSize_);
-    const double y = std::floor(p.Y / cellSize_);
+    const double x = std::floor(p.X * perCell_);
+    const double y = std::floor(p.Y * perCell_);
     if (!(std::fabs(x) < GridReach && std::fabs(y) < GridReach)) return false;
     cx = static_cast<std::int32_t>(x);
     cy = static_cast<std::int32_t>(y);
@@ -41,13 +41,13 @@ bool SegmentEndIndex::Cell(const PPVertex& p, std::int32_t& cx, std::int32_t& cy
 
 int SegmentEndIndex::NearCells(double v, std::int32_t* cells) const
 {
-    const double scaled = v / cellSize_;
+    const double scaled = v * perCell_;
     const double c = std::floor(scaled);
     if (allWide_ || !(std::fabs(c) < GridReach)) return 0;
     const auto cell = static_cast<std::int32_t>(c);
     const double frac = scaled - c;
     // The reach of the tolerance in cells, with the margin.
-    const double reach = (tolerance_ > 0.0 ? tolerance_ / cellSize_ : 0.0) + BorderMargin;
+    const double reach = (tolerance_ > 0.0 ? tolerance_ * perCell_ : 0.0) + BorderMargin;
     int n = 0;
     if (frac < reach) cells[n++] = cell - 1;
     cells[n++] = cell;

@@ -90,7 +90,7 @@ private:
     void EraseSlot(std::size_t i);
 
     double tolerance_ = 0.0;
-    double cellSize_ = 1.0;
+    double perCell_ = 1.0; // cells per unit of length: a point's cell is its coordinates times this
     bool allWide_ = false;
     std::vector<Entry> slots_; // a power of two long, at most three quarters used
     std::size_t usedSlots_ = 0;
