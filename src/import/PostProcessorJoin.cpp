@@ -73,7 +73,7 @@ public:
     {
         const std::size_t n = segments_.size();
         ends_.resize(n);
-        open_.assign(n, Closed);
+        open_.assign(n, NotOpen);
         runs_.resize(n);
         std::size_t open = 0;
         for (std::size_t s = 0; s < n; ++s) {
@@ -172,7 +172,7 @@ public:
 
 private:
     // What a segment is to the passes.
-    enum : char { Closed = 0, Open = 1, Merged = 2 };
+    enum : char { NotOpen = 0, Open = 1, Merged = 2 };
     // A segment's run, and for a contour still open the chain of its runs.
     struct Run {
         int head;    // the contour's first run
