@@ -8,6 +8,7 @@
 #include "core/Logging.h"
 #include "machine/PathGeometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -18,6 +19,27 @@ constexpr int32_t LogSummary = 0x404;
 constexpr int32_t LogDetail = 0x406;
 // The plane code of the XY plane (its normal axis, Z).
 constexpr int PlaneXY = 2;
+
+// Segments whose end elements are asked for ahead of their move.
+constexpr std::size_t MoveAhead = 8;
+
+// Moves the segments into a table twice as long. Moving a segment relinks the end elements
+// of its list, which lie anywhere in memory: they are asked for a little ahead, so that the
+// waits for them overlap.
+void GrowSegments(std::vector<PPSegment>& segments)
+{
+    std::vector<PPSegment> bigger;
+    bigger.reserve(std::max<std::size_t>(16, 2 * segments.size()));
+    const std::size_t n = segments.size();
+    for (std::size_t s = 0; s < n; ++s) {
+        if (s + MoveAhead < n && !segments[s + MoveAhead].Elements.empty()) {
+            __builtin_prefetch(&segments[s + MoveAhead].Elements.front(), 1);
+            __builtin_prefetch(&segments[s + MoveAhead].Elements.back(), 1);
+        }
+        bigger.push_back(std::move(segments[s]));
+    }
+    segments.swap(bigger);
+}
 
 // Reverses a piece of a polyline: its ends change places, an arc piece its direction.
 void ReversePiece(PPElement& piece)
@@ -115,6 +137,7 @@ void PostProcessor::PutPiece(int layer, int segment, const PPElement& piece, boo
 PPSegment& PostProcessor::AddSegment(int layer, bool closed)
 {
     std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
+    if (segments.size() == segments.capacity()) GrowSegments(segments);
     segments.emplace_back(layer, closed);
     ++SegmentCount;
     return segments.back();
