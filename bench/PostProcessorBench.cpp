@@ -5,8 +5,9 @@
 // - the read floor: dxflib reading the same drawing from its DXF file into an adapter
 //   that does nothing.
 // The two run in turns (--rounds N, default 7) and the ratio of the medians is printed
-// (target at most 1). Then the collection alone at 1,000, 10,000 and 100,000 entities:
-// growth no faster than n log n, the 100,000 run within 15 times the 10,000 run.
+// (target at most 1). Then the collection alone at 1,000, 10,000 and 100,000 entities, the
+// three in turns: growth no faster than n log n, the 100,000 run within 15 times the
+// 10,000 run. Last the machine's load average, to read the figures by.
 // The result is checked: the 10,000 contours come out as 10,000 valid segments.
 //   build/release/bench/PostProcessorBench [--rounds N]
 
@@ -169,22 +170,29 @@ int main(int argc, char** argv)
     std::printf("dxflib_read_floor_ms %.1f\n", floorMs);
     std::printf("collect_over_read %.3f (target at most 1)\n", collectMs / floorMs);
 
-    // Growth: the smaller drawings, each median of as many rounds.
+    // Growth: the three drawings in turns, so that a change of the machine's load meets
+    // every size alike; each the median of as many rounds.
+    std::vector<double> t[3];
+    std::vector<double> e[3];
+    for (int r = 0; r < rounds; ++r)
+        for (int s = 0; s < 3; ++s) {
+            const Times times = TimeCollect(drawings[static_cast<std::size_t>(s)]);
+            t[s].push_back(times.Total());
+            e[s].push_back(times.entities);
+        }
     double ms[3] = {0, 0, 0};
     for (int s = 0; s < 3; ++s) {
-        std::vector<double> t;
-        std::vector<double> e;
-        for (int r = 0; r < rounds; ++r) {
-            const Times times = TimeCollect(drawings[static_cast<std::size_t>(s)]);
-            t.push_back(times.Total());
-            e.push_back(times.entities);
-        }
-        ms[s] = Median(t) * 1e3;
+        ms[s] = Median(t[s]) * 1e3;
         std::printf("entities %d: %.3f ms (%.3f us per entity; entity calls %.3f ms)\n", sizes[s] * PiecesPerContour,
-                    ms[s], ms[s] * 1e3 / (sizes[s] * PiecesPerContour), Median(e) * 1e3);
+                    ms[s], ms[s] * 1e3 / (sizes[s] * PiecesPerContour), Median(e[s]) * 1e3);
     }
     std::printf("growth_10k_over_1k %.2f\n", ms[1] / ms[0]);
     std::printf("growth_100k_over_10k %.2f (target at most 15)\n", ms[2] / ms[1]);
+
+    // The machine's load while the figures were taken (other work slows the memory).
+    std::ifstream load("/proc/loadavg");
+    std::string loadavg;
+    if (std::getline(load, loadavg)) std::printf("loadavg %s\n", loadavg.c_str());
 
     std::error_code ec;
     fs::remove_all(dir, ec);

@@ -355,11 +355,10 @@ private:
     void PutPiece(int layer, int segment, const PPElement& piece, bool atBegin);
     // A new empty segment, open or closed, appended to the layer.
     PPSegment& AddSegment(int layer, bool closed);
-    // The ends of a layer's open segments as the entity calls left them: filed in the
-    // index, and kept per segment beside it (so that a join test reads no element list).
+    // The ends of a layer's open segments as the entity calls left them, filed in the
+    // index.
     struct LayerEnds {
         SegmentEndIndex index;
-        std::vector<SegmentEnds> bySegment; // meaningful where filed
         std::vector<char> filed;     // the segment is open and filed
         int seenSegments = 0;        // segments of the layer looked at so far
     };

@@ -8,6 +8,7 @@
 #include "core/Logging.h"
 #include "machine/PathGeometry.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <limits>
@@ -18,6 +19,27 @@ constexpr int32_t LogSummary = 0x404;
 constexpr int32_t LogDetail = 0x406;
 // The plane code of the XY plane (its normal axis, Z).
 constexpr int PlaneXY = 2;
+
+// Segments whose end elements are asked for ahead of their move.
+constexpr std::size_t MoveAhead = 8;
+
+// Moves the segments into a table twice as long. Moving a segment relinks the end elements
+// of its list, which lie anywhere in memory: they are asked for a little ahead, so that the
+// waits for them overlap.
+void GrowSegments(std::vector<PPSegment>& segments)
+{
+    std::vector<PPSegment> bigger;
+    bigger.reserve(std::max<std::size_t>(16, 2 * segments.size()));
+    const std::size_t n = segments.size();
+    for (std::size_t s = 0; s < n; ++s) {
+        if (s + MoveAhead < n && !segments[s + MoveAhead].Elements.empty()) {
+            __builtin_prefetch(&segments[s + MoveAhead].Elements.front(), 1);
+            __builtin_prefetch(&segments[s + MoveAhead].Elements.back(), 1);
+        }
+        bigger.push_back(std::move(segments[s]));
+    }
+    segments.swap(bigger);
+}
 
 // Reverses a piece of a polyline: its ends change places, an arc piece its direction.
 void ReversePiece(PPElement& piece)
@@ -47,21 +69,17 @@ PostProcessor::LayerEnds& PostProcessor::JoinIndex(int layer)
     const bool sameTolerance = tol == Tolerance || (std::isnan(tol) && std::isnan(Tolerance));
     if (!sameTolerance || ends.seenSegments > static_cast<int>(segments.size()) || ends.seenSegments == 0) {
         ends.index.Reset(Tolerance);
-        ends.bySegment.clear();
         ends.filed.clear();
         ends.seenSegments = 0;
     }
     const auto n = segments.size();
-    ends.bySegment.resize(n);
     ends.filed.resize(n, 0);
     for (auto s = static_cast<std::size_t>(ends.seenSegments); s < n; ++s) {
         const PPSegment& seg = segments[s];
         if (seg.Closed || seg.Elements.empty()) continue;
-        ends.bySegment[s].first = seg.Elements.front().Start;
-        ends.bySegment[s].last = seg.Elements.back().End;
         ends.filed[s] = 1;
-        ends.index.Insert(static_cast<int>(s), ends.bySegment[s].first);
-        ends.index.Insert(static_cast<int>(s), ends.bySegment[s].last);
+        ends.index.Insert(static_cast<int>(s), false, seg.Elements.front().Start);
+        ends.index.Insert(static_cast<int>(s), true, seg.Elements.back().End);
     }
     ends.seenSegments = static_cast<int>(n);
     return ends;
@@ -73,29 +91,25 @@ bool PostProcessor::FindJoinSegment(int layer, bool& atBegin, bool& reverse, int
     if (layer < 0 || layer >= static_cast<int>(Layers.size())) return false;
     if (Layers[static_cast<std::size_t>(layer)].Segments.empty()) return false;
 
-    // The lowest segment index with a hit wins; within it the first of the four tests.
+    // The lowest segment index with a hit wins; within it the first of the four tests
+    // (first point = newEnd, first = newStart, last = newStart, last = newEnd). Every end
+    // that passes a test lies near newStart or newEnd, so the two queries see them all.
     const LayerEnds& ends = JoinIndex(layer);
+    ends.index.Prefetch(newStart);
+    ends.index.Prefetch(newEnd);
+    const std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
     int best = INT_MAX;
     int bestTest = 0;
-    const auto consider = [&](int s) {
-        if (s >= best) return;
-        const PPVertex& first = ends.bySegment[static_cast<std::size_t>(s)].first;
-        const PPVertex& last = ends.bySegment[static_cast<std::size_t>(s)].last;
-        int test = 0;
-        if (PointsIdentical(first, newEnd))
-            test = 1;
-        else if (PointsIdentical(first, newStart))
-            test = 2;
-        else if (PointsIdentical(last, newStart))
-            test = 3;
-        else if (PointsIdentical(last, newEnd))
-            test = 4;
-        if (test == 0) return;
+    // The index holds the segments' current ends (their lists are not empty).
+    const auto consider = [&](int s, bool last, int test, const PPVertex& point) {
+        if (s > best || (s == best && test >= bestTest)) return;
+        const std::list<PPElement>& elements = segments[static_cast<std::size_t>(s)].Elements;
+        if (elements.empty() || !PointsIdentical(last ? elements.back().End : elements.front().Start, point)) return;
         best = s;
         bestTest = test;
     };
-    ends.index.ForEachNear(newStart, consider);
-    ends.index.ForEachNear(newEnd, consider);
+    ends.index.ForEachNear(newStart, [&](int s, bool last) { consider(s, last, last ? 3 : 2, newStart); });
+    ends.index.ForEachNear(newEnd, [&](int s, bool last) { consider(s, last, last ? 4 : 1, newEnd); });
     if (bestTest == 0) return false;
     index = best;
     atBegin = bestTest <= 2;
@@ -111,20 +125,19 @@ void PostProcessor::PutPiece(int layer, int segment, const PPElement& piece, boo
         LayerEnds& e = joinIndex_[static_cast<std::size_t>(layer)];
         if (segment < e.seenSegments && e.filed[static_cast<std::size_t>(segment)]) ends = &e;
     }
+    // The end filed so far is the one the piece covers (the list holds at least it).
+    if (ends) ends->index.Remove(segment, !atBegin, atBegin ? seg.Elements.front().Start : seg.Elements.back().End);
     if (atBegin)
         seg.Elements.push_front(piece);
     else
         seg.Elements.push_back(piece);
-    if (!ends) return;
-    PPVertex& end = atBegin ? ends->bySegment[static_cast<std::size_t>(segment)].first : ends->bySegment[static_cast<std::size_t>(segment)].last;
-    ends->index.Remove(segment, end);
-    end = atBegin ? piece.Start : piece.End;
-    ends->index.Insert(segment, end);
+    if (ends) ends->index.Insert(segment, !atBegin, atBegin ? piece.Start : piece.End);
 }
 
 PPSegment& PostProcessor::AddSegment(int layer, bool closed)
 {
     std::vector<PPSegment>& segments = Layers[static_cast<std::size_t>(layer)].Segments;
+    if (segments.size() == segments.capacity()) GrowSegments(segments);
     segments.emplace_back(layer, closed);
     ++SegmentCount;
     return segments.back();

@@ -56,15 +56,26 @@ namespace {
 // through the passes meanwhile), so a pass reads each segment's ends from a flat array and
 // finds its candidates through the index; which candidate joins, and how, is decided in
 // segment order exactly as a pass over all candidates decides it.
+//
+// The passes do not touch the element lists: a contour is kept as a chain of runs, each run
+// the list a segment had when the passes began, read forwards or backwards. Reversing a
+// contour reverses its chain and turns each run round; a merge links two chains. Finish
+// then moves the lists into their contours once, each run reversed where it ends up turned
+// round (reversing twice gives the elements back exactly), which gives the contours and
+// element order that merging the lists at every join gives.
 class LayerJoiner {
 public:
-    LayerJoiner(PostProcessor& pp, int layer)
-        : pp_(pp), layer_(layer), segments_(pp.Layers[static_cast<std::size_t>(layer)].Segments)
+    // `spare` lends its memory to the index (the entity calls' index of the layer, no
+    // longer needed).
+    LayerJoiner(PostProcessor& pp, int layer, SegmentEndIndex spare = {})
+        : pp_(pp), layer_(layer), segments_(pp.Layers[static_cast<std::size_t>(layer)].Segments),
+          index_(std::move(spare))
     {
         const std::size_t n = segments_.size();
         ends_.resize(n);
-        open_.assign(n, 0);
-        index_.Reset(pp.Tolerance);
+        open_.assign(n, NotOpen);
+        runs_.resize(n);
+        std::size_t open = 0;
         for (std::size_t s = 0; s < n; ++s) {
             // The element lists lie anywhere in memory: ask for the ends of a segment a
             // little ahead, so that the waits for them overlap.
@@ -72,12 +83,23 @@ public:
                 __builtin_prefetch(&segments_[s + PrefetchAhead].Elements.front());
                 __builtin_prefetch(&segments_[s + PrefetchAhead].Elements.back());
             }
+            runs_[s] = Run{static_cast<int>(s), static_cast<int>(s), -1, false};
             if (!IsOpen(segments_[s])) continue;
-            open_[s] = 1;
+            open_[s] = Open;
             ends_[s].first = segments_[s].Elements.front().Start;
             ends_[s].last = segments_[s].Elements.back().End;
-            index_.Insert(static_cast<int>(s), ends_[s].first);
-            index_.Insert(static_cast<int>(s), ends_[s].last);
+            ++open;
+        }
+        index_.Reset(pp.Tolerance);
+        index_.Reserve(2 * open);
+        for (std::size_t s = 0; s < n; ++s) {
+            if (s + PrefetchAhead < n && open_[s + PrefetchAhead] == Open) {
+                index_.Prefetch(ends_[s + PrefetchAhead].first);
+                index_.Prefetch(ends_[s + PrefetchAhead].last);
+            }
+            if (open_[s] != Open) continue;
+            index_.Insert(static_cast<int>(s), false, ends_[s].first);
+            index_.Insert(static_cast<int>(s), true, ends_[s].last);
         }
     }
 
@@ -90,9 +112,16 @@ public:
         bool joined = false;
         int i = 0;
         while (i < n - 1) {
-            while (i < n && !open_[static_cast<std::size_t>(i)]) ++i;
+            while (i < n && open_[static_cast<std::size_t>(i)] != Open) ++i;
             if (i >= n) return joined;
             LogMessage(LogDetail, "PP: Try to optimize Segment: %d on Layer: %d", i, layer_);
+            // The next segments' ends are looked up soon (unless this one takes them): ask
+            // for their part of the index now.
+            if (i + static_cast<int>(PrefetchAhead) < n) {
+                const SegmentEnds& ahead = ends_[static_cast<std::size_t>(i) + PrefetchAhead];
+                index_.Prefetch(ahead.first);
+                index_.Prefetch(ahead.last);
+            }
             int j = i + 1;
             while (JoinNext(i, j)) joined = true;
             ++i;
@@ -101,59 +130,123 @@ public:
         return joined;
     }
 
+    // Gives every contour that took others its elements in their joined order; the merged
+    // segments are left invalid and empty.
+    void Finish()
+    {
+        // The runs of the contours that took others, in order, each contour's closed by
+        // -1 - its index: the lists are moved in one sweep that asks for the segments and
+        // their end elements ahead of the one it moves.
+        std::vector<int> order;
+        for (std::size_t i = 0; i < segments_.size(); ++i) {
+            const Run& own = runs_[i];
+            if (open_[i] != Open || (own.head == static_cast<int>(i) && own.next < 0 && !own.turned)) continue;
+            for (int r = own.head; r >= 0; r = runs_[static_cast<std::size_t>(r)].next) order.push_back(r);
+            order.push_back(-1 - static_cast<int>(i));
+        }
+        std::list<PPElement> joined;
+        for (std::size_t t = 0; t < order.size(); ++t) {
+            if (t + 2 * PrefetchAhead < order.size() && order[t + 2 * PrefetchAhead] >= 0)
+                __builtin_prefetch(&segments_[static_cast<std::size_t>(order[t + 2 * PrefetchAhead])]);
+            if (t + PrefetchAhead < order.size() && order[t + PrefetchAhead] >= 0) {
+                const std::list<PPElement>& ahead = segments_[static_cast<std::size_t>(order[t + PrefetchAhead])].Elements;
+                if (!ahead.empty()) {
+                    __builtin_prefetch(&ahead.front());
+                    __builtin_prefetch(&ahead.back());
+                }
+            }
+            const int r = order[t];
+            if (r < 0) {
+                // The contour's own list went into `joined` with its run: empty now.
+                segments_[static_cast<std::size_t>(-1 - r)].Elements.swap(joined);
+                continue;
+            }
+            PPSegment& run = segments_[static_cast<std::size_t>(r)];
+            if (open_[static_cast<std::size_t>(r)] == Merged) run.Valid = false;
+            PPVertex first;
+            PPVertex last;
+            if (runs_[static_cast<std::size_t>(r)].turned) pp_.ReverseSegment(layer_, r, first, last);
+            joined.splice(joined.end(), run.Elements);
+        }
+    }
+
 private:
+    // What a segment is to the passes.
+    enum : char { NotOpen = 0, Open = 1, Merged = 2 };
+    // A segment's run, and for a contour still open the chain of its runs.
+    struct Run {
+        int head;    // the contour's first run
+        int tail;    // the contour's last run
+        int next;    // the run after this one in its contour, -1 at the end
+        bool turned; // the run is read backwards
+    };
+
+    // Turns the contour's chain round.
+    void ReverseChain(int contour)
+    {
+        Run& c = runs_[static_cast<std::size_t>(contour)];
+        int previous = -1;
+        for (int r = c.head; r >= 0;) {
+            Run& run = runs_[static_cast<std::size_t>(r)];
+            const int next = run.next;
+            run.next = previous;
+            run.turned = !run.turned;
+            previous = r;
+            r = next;
+        }
+        std::swap(c.head, c.tail);
+    }
+
     // Merges the lowest open candidate from j on that meets segment i; j moves past it.
     bool JoinNext(int i, int& j)
     {
         PPVertex& a = ends_[static_cast<std::size_t>(i)].first;
         PPVertex& b = ends_[static_cast<std::size_t>(i)].last;
+        index_.Prefetch(a);
+        index_.Prefetch(b);
+        // Within a candidate the tests run: a = last, b = first, a = first, b = last.
         int best = INT_MAX;
         int bestTest = 0;
-        const auto consider = [&](int k) {
-            if (k < j || k >= best || !open_[static_cast<std::size_t>(k)]) return;
-            const PPVertex& c = ends_[static_cast<std::size_t>(k)].first;
-            const PPVertex& d = ends_[static_cast<std::size_t>(k)].last;
-            int test = 0;
-            if (pp_.PointsIdentical(a, d))
-                test = 1;
-            else if (pp_.PointsIdentical(b, c))
-                test = 2;
-            else if (pp_.PointsIdentical(a, c))
-                test = 3;
-            else if (pp_.PointsIdentical(b, d))
-                test = 4;
-            if (test == 0) return;
+        const auto consider = [&](int k, bool last, int test, const PPVertex& point) {
+            if (k < j || k > best || (k == best && test >= bestTest) || open_[static_cast<std::size_t>(k)] != Open)
+                return;
+            const SegmentEnds& candidate = ends_[static_cast<std::size_t>(k)];
+            if (!pp_.PointsIdentical(point, last ? candidate.last : candidate.first)) return;
             best = k;
             bestTest = test;
         };
-        index_.ForEachNear(a, consider);
-        index_.ForEachNear(b, consider);
+        index_.ForEachNear(a, [&](int k, bool last) { consider(k, last, last ? 1 : 3, a); });
+        index_.ForEachNear(b, [&](int k, bool last) { consider(k, last, last ? 4 : 2, b); });
         if (bestTest == 0) return false;
 
         const auto k = static_cast<std::size_t>(best);
-        index_.Remove(best, ends_[k].first);
-        index_.Remove(best, ends_[k].last);
         PPVertex c = ends_[k].first;
         PPVertex d = ends_[k].last;
-        if (bestTest >= 3) pp_.ReverseSegment(layer_, best, c, d);
-        // The elements move over: the merged segment is left empty, so nothing can attach
-        // to a contour that is no longer written.
-        std::list<PPElement>& target = segments_[static_cast<std::size_t>(i)].Elements;
+        index_.Remove(best, false, c);
+        index_.Remove(best, true, d);
+        if (bestTest >= 3) {
+            ReverseChain(best);
+            std::swap(c, d);
+        }
+        Run& target = runs_[static_cast<std::size_t>(i)];
+        const Run& taken = runs_[k];
         if (bestTest == 1 || bestTest == 3) {
-            target.splice(target.begin(), segments_[k].Elements);
-            index_.Remove(i, a);
+            runs_[static_cast<std::size_t>(taken.tail)].next = target.head;
+            target.head = taken.head;
+            index_.Remove(i, false, a);
             a = c;
-            index_.Insert(i, a);
+            index_.Insert(i, false, a);
             LogMessage(LogDetail, "Optimze: Segment %d added to begin", best);
         } else {
-            target.splice(target.end(), segments_[k].Elements);
-            index_.Remove(i, b);
+            runs_[static_cast<std::size_t>(target.tail)].next = taken.head;
+            target.tail = taken.tail;
+            index_.Remove(i, true, b);
             b = d;
-            index_.Insert(i, b);
+            index_.Insert(i, true, b);
             LogMessage(LogDetail, "Optimze: Segment %d added at end", best);
         }
-        segments_[k].Valid = false;
-        open_[k] = 0;
+        open_[k] = Merged; // left invalid by Finish
+
         j = best + 1;
         return true;
     }
@@ -163,6 +256,7 @@ private:
     std::vector<PPSegment>& segments_;
     std::vector<SegmentEnds> ends_;
     std::vector<char> open_;
+    std::vector<Run> runs_;
     SegmentEndIndex index_;
 };
 
@@ -172,6 +266,7 @@ bool PostProcessor::OptimizeSegments(int layer)
 {
     LayerJoiner joiner(*this, layer);
     const bool joined = joiner.Pass();
+    joiner.Finish();
     // The segment table changed: the entity calls' index starts over.
     ForgetJoinIndex();
     return joined;
@@ -183,9 +278,12 @@ void PostProcessor::CloseAndJoin()
     for (int layer = 0; layer < static_cast<int>(Layers.size()); ++layer) {
         PPLayer& l = Layers[static_cast<std::size_t>(layer)];
         if (!l.Segments.empty()) {
-            LayerJoiner joiner(*this, layer);
+            SegmentEndIndex spare;
+            if (static_cast<std::size_t>(layer) < joinIndex_.size()) spare = std::move(joinIndex_[static_cast<std::size_t>(layer)].index);
+            LayerJoiner joiner(*this, layer, std::move(spare));
             while (joiner.Pass()) {
             }
+            joiner.Finish();
         }
         if (l.Segments.empty() && l.Points.empty()) l.Active = false;
     }

@@ -13,8 +13,6 @@ constexpr double CellTolerances = 32.0;
 constexpr double BorderMargin = 0.01;
 constexpr std::size_t FirstSlots = 1024;
 
-bool SameCoordinate(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
-
 } // namespace
 
 void SegmentEndIndex::Reset(double tolerance)
@@ -24,20 +22,17 @@ void SegmentEndIndex::Reset(double tolerance)
     // one matches nothing. One too large for cells (infinite at the most) puts every end
     // into the wide list.
     allWide_ = tolerance > 0.0 && !std::isfinite(CellTolerances * tolerance);
-    cellSize_ = (tolerance > 0.0 && !allWide_) ? CellTolerances * tolerance : 1.0;
+    perCell_ = 1.0 / ((tolerance > 0.0 && !allWide_) ? CellTolerances * tolerance : 1.0);
     slots_.clear();
     usedSlots_ = 0;
-    entries_.clear();
-    freeHead_ = -1;
-    wideHead_ = -1;
-    occupied_.clear();
+    wide_.clear();
 }
 
 bool SegmentEndIndex::Cell(const PPVertex& p, std::int32_t& cx, std::int32_t& cy) const
 {
     if (allWide_) return false;
-    const double x = std::floor(p.X / cellSize_);
-    const double y = std::floor(p.Y / cellSize_);
+    const double x = std::floor(p.X * perCell_);
+    const double y = std::floor(p.Y * perCell_);
     if (!(std::fabs(x) < GridReach && std::fabs(y) < GridReach)) return false;
     cx = static_cast<std::int32_t>(x);
     cy = static_cast<std::int32_t>(y);
@@ -46,13 +41,13 @@ bool SegmentEndIndex::Cell(const PPVertex& p, std::int32_t& cx, std::int32_t& cy
 
 int SegmentEndIndex::NearCells(double v, std::int32_t* cells) const
 {
-    const double scaled = v / cellSize_;
+    const double scaled = v * perCell_;
     const double c = std::floor(scaled);
     if (allWide_ || !(std::fabs(c) < GridReach)) return 0;
     const auto cell = static_cast<std::int32_t>(c);
     const double frac = scaled - c;
     // The reach of the tolerance in cells, with the margin.
-    const double reach = (tolerance_ > 0.0 ? tolerance_ / cellSize_ : 0.0) + BorderMargin;
+    const double reach = (tolerance_ > 0.0 ? tolerance_ * perCell_ : 0.0) + BorderMargin;
     int n = 0;
     if (frac < reach) cells[n++] = cell - 1;
     cells[n++] = cell;
@@ -60,122 +55,95 @@ int SegmentEndIndex::NearCells(double v, std::int32_t* cells) const
     return n;
 }
 
-std::size_t SegmentEndIndex::Hash(std::uint64_t key)
+std::uint32_t SegmentEndIndex::Hash(std::int32_t cx, std::int32_t cy)
 {
-    // A 64-bit finaliser: neighbouring cells land far apart.
+    // A 64-bit finaliser over the cell's two numbers: neighbouring cells land far apart.
+    std::uint64_t key = static_cast<std::uint64_t>(static_cast<std::uint32_t>(cx)) << 32 | static_cast<std::uint32_t>(cy);
     key ^= key >> 33;
     key *= 0xFF51AFD7ED558CCDull;
     key ^= key >> 33;
     key *= 0xC4CEB9FE1A85EC53ull;
-    return static_cast<std::size_t>(key ^ (key >> 33));
+    return static_cast<std::uint32_t>(key ^ (key >> 33));
 }
 
-int SegmentEndIndex::FindSlot(std::int32_t cx, std::int32_t cy) const
+void SegmentEndIndex::Grow(std::size_t slots)
 {
-    const std::uint64_t key = Key(cx, cy);
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = Hash(key) & mask;; i = (i + 1) & mask) {
-        const Slot& s = slots_[i];
-        if (!s.used) return -1;
-        if (s.key == key) return static_cast<int>(i);
-    }
-}
-
-int SegmentEndIndex::MakeSlot(std::int32_t cx, std::int32_t cy)
-{
-    if (slots_.empty() || 2 * (usedSlots_ + 1) > slots_.size()) {
-        std::vector<Slot> old;
-        old.swap(slots_);
-        slots_.assign(old.empty() ? FirstSlots : 2 * old.size(), Slot{0, -1, false});
-        occupied_.assign(slots_.size() / 8, 0);
-        const std::size_t mask = slots_.size() - 1;
-        for (const Slot& s : old) {
-            if (!s.used) continue;
-            std::size_t i = Hash(s.key) & mask;
-            while (slots_[i].used) i = (i + 1) & mask;
-            slots_[i] = s;
-            MarkOccupied(s.key);
-        }
-    }
-    const std::uint64_t key = Key(cx, cy);
-    const std::size_t mask = slots_.size() - 1;
-    std::size_t i = Hash(key) & mask;
-    for (; slots_[i].used; i = (i + 1) & mask)
-        if (slots_[i].key == key) return static_cast<int>(i);
-    slots_[i] = Slot{key, -1, true};
-    MarkOccupied(key);
-    ++usedSlots_;
-    return static_cast<int>(i);
-}
-
-int SegmentEndIndex::NewEntry(int segment, const PPVertex& end, int next)
-{
-    const Entry entry{end.X, end.Y, segment, next};
-    if (freeHead_ >= 0) {
-        const int e = freeHead_;
-        freeHead_ = entries_[static_cast<std::size_t>(e)].next;
-        entries_[static_cast<std::size_t>(e)] = entry;
-        return e;
-    }
-    entries_.push_back(entry);
-    return static_cast<int>(entries_.size()) - 1;
-}
-
-void SegmentEndIndex::Insert(int segment, const PPVertex& end)
-{
-    std::int32_t cx = 0;
-    std::int32_t cy = 0;
-    if (!Cell(end, cx, cy)) {
-        wideHead_ = NewEntry(segment, end, wideHead_);
+    std::size_t size = slots_.empty() ? FirstSlots : slots_.size();
+    while (size < slots) size *= 2;
+    if (size == slots_.size()) return;
+    const Entry free{-1, 0};
+    if (usedSlots_ == 0) {
+        // Nothing to file again: the memory the table has is used as it is.
+        slots_.assign(size, free);
         return;
     }
-    const auto slot = static_cast<std::size_t>(MakeSlot(cx, cy));
-    slots_[slot].head = NewEntry(segment, end, slots_[slot].head);
-}
-
-bool SegmentEndIndex::Unlink(int& head, int segment, const PPVertex& end)
-{
-    for (int* link = &head; *link >= 0; link = &entries_[static_cast<std::size_t>(*link)].next) {
-        Entry& entry = entries_[static_cast<std::size_t>(*link)];
-        if (entry.segment != segment || !SameCoordinate(entry.x, end.X) || !SameCoordinate(entry.y, end.Y))
-            continue;
-        const int e = *link;
-        *link = entry.next;
-        entry.next = freeHead_;
-        freeHead_ = e;
-        return true;
+    std::vector<Entry> old;
+    old.swap(slots_);
+    slots_.assign(size, free);
+    const std::size_t mask = size - 1;
+    for (const Entry& e : old) {
+        if (e.tag < 0) continue;
+        std::size_t i = HomeOf(e);
+        while (slots_[i].tag >= 0) i = (i + 1) & mask;
+        slots_[i] = e;
     }
-    return false;
 }
 
-void SegmentEndIndex::Remove(int segment, const PPVertex& end)
+void SegmentEndIndex::Reserve(std::size_t ends) { Grow((usedSlots_ + ends) * 4 / 3 + 1); }
+
+void SegmentEndIndex::Insert(int segment, bool last, const PPVertex& end)
 {
+    Entry entry{static_cast<std::int32_t>(2 * segment + (last ? 1 : 0)), 0};
     std::int32_t cx = 0;
     std::int32_t cy = 0;
     if (!Cell(end, cx, cy)) {
-        Unlink(wideHead_, segment, end);
+        wide_.push_back(entry);
+        return;
+    }
+    if (4 * (usedSlots_ + 1) > 3 * slots_.size()) Grow(2 * slots_.size());
+    entry.hash = Hash(cx, cy);
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t i = HomeOf(entry);
+    while (slots_[i].tag >= 0) i = (i + 1) & mask;
+    slots_[i] = entry;
+    ++usedSlots_;
+}
+
+void SegmentEndIndex::Remove(int segment, bool last, const PPVertex& end)
+{
+    const auto tag = static_cast<std::int32_t>(2 * segment + (last ? 1 : 0));
+    std::int32_t cx = 0;
+    std::int32_t cy = 0;
+    if (!Cell(end, cx, cy)) {
+        for (std::size_t i = 0; i < wide_.size(); ++i)
+            if (wide_[i].tag == tag) {
+                wide_[i] = wide_.back();
+                wide_.pop_back();
+                return;
+            }
         return;
     }
     if (slots_.empty()) return;
-    const int slot = FindSlot(cx, cy);
-    if (slot < 0) return;
-    Slot& s = slots_[static_cast<std::size_t>(slot)];
-    if (Unlink(s.head, segment, end) && s.head < 0) EraseSlot(static_cast<std::size_t>(slot));
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = Hash(cx, cy) & mask; slots_[i].tag >= 0; i = (i + 1) & mask)
+        if (slots_[i].tag == tag) {
+            EraseSlot(i);
+            return;
+        }
 }
 
 void SegmentEndIndex::EraseSlot(std::size_t i)
 {
-    // Backward shift: every later slot of the run that may sit at i moves up, so the table
-    // holds only cells with ends and no search runs past a hole.
+    // Backward shift: every later entry of the run that may sit at i moves up, so no
+    // search runs past a hole.
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t j = (i + 1) & mask; slots_[j].used; j = (j + 1) & mask) {
-        const std::size_t home = Hash(slots_[j].key) & mask;
+    for (std::size_t j = (i + 1) & mask; slots_[j].tag >= 0; j = (j + 1) & mask) {
+        const std::size_t home = HomeOf(slots_[j]);
         const bool staysPut = i <= j ? (i < home && home <= j) : (i < home || home <= j);
         if (staysPut) continue;
         slots_[i] = slots_[j];
         i = j;
     }
-    slots_[i].used = false;
-    slots_[i].head = -1;
+    slots_[i].tag = -1;
     --usedSlots_;
 }

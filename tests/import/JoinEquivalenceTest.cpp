@@ -171,17 +171,18 @@ using Entity = std::variant<LineEntity, ArcEntity, CircleEntity, PolylineEntity>
 
 // A random drawing: contours of lines, arcs and polylines whose pieces meet, miss by a hair
 // or miss, shuffled, about half of the pieces drawn the other way.
-std::vector<Entity> RandomDrawing(std::mt19937& rng, bool dense)
+// `contours` 0 draws one to twelve contours; `origin` moves the drawing along both axes.
+std::vector<Entity> RandomDrawing(std::mt19937& rng, bool dense, int contourCount = 0, double origin = 0.0)
 {
     std::uniform_real_distribution<double> unit(0.0, 1.0);
     const auto coord = [&] {
-        return dense ? 5.0 * std::floor(unit(rng) * 6.0) : std::round(unit(rng) * 200000.0) / 1000.0;
+        return origin + (dense ? 5.0 * std::floor(unit(rng) * 6.0) : std::round(unit(rng) * 200000.0) / 1000.0);
     };
     const double gaps[] = {0.0, 0.0, 0.0099, -0.0099, 0.0101, -0.0101, 0.005};
     const auto gap = [&] { return gaps[rng() % std::size(gaps)]; };
 
     std::vector<Entity> out;
-    const int contours = 1 + static_cast<int>(rng() % 12);
+    const int contours = contourCount > 0 ? contourCount : 1 + static_cast<int>(rng() % 12);
     for (int c = 0; c < contours; ++c) {
         double x = coord();
         double y = coord();
@@ -341,6 +342,38 @@ std::string Compare(const PostProcessor& pp, const std::string& name, const Line
     return {};
 }
 
+// Feeds the drawing to a post-processor and to the plain model (the entities spread over two
+// layers as the seed says) and compares them after the entity calls and after CloseAndJoin;
+// counts the joins of the model's passes. False, with the failure reported, at a difference.
+bool JoinsAsTheLinearSearch(const std::vector<Entity>& entities, unsigned layerSeed, const std::string& what,
+                            int& joinedSomewhere)
+{
+    PostProcessor pp;
+    pp.GetLayer("A");
+    pp.GetLayer("B");
+    LinearJoin ref[2];
+    std::mt19937 layers(layerSeed);
+    Feed(entities, pp, ref, layers);
+    for (int l = 0; l < 2; ++l) {
+        const std::string diff = Compare(pp, l ? "B" : "A", ref[l]);
+        if (!diff.empty()) {
+            ADD_FAILURE() << what << " after the entity calls: " << diff;
+            return false;
+        }
+    }
+
+    pp.CloseAndJoin();
+    for (int l = 0; l < 2; ++l) {
+        while (ref[l].Pass()) ++joinedSomewhere;
+        const std::string diff = Compare(pp, l ? "B" : "A", ref[l]);
+        if (!diff.empty()) {
+            ADD_FAILURE() << what << " after CloseAndJoin: " << diff;
+            return false;
+        }
+    }
+    return true;
+}
+
 TEST(JoinEquivalenceTest, IndexedJoiningGivesTheLinearSearchesContours)
 {
     std::mt19937 rng(20261215);
@@ -349,25 +382,33 @@ TEST(JoinEquivalenceTest, IndexedJoiningGivesTheLinearSearchesContours)
         const bool dense = drawing % 2 == 0;
         const std::vector<Entity> entities = RandomDrawing(rng, dense);
         const unsigned layerSeed = static_cast<unsigned>(rng());
-        PostProcessor pp;
-        pp.GetLayer("A");
-        pp.GetLayer("B");
-        LinearJoin ref[2];
-        std::mt19937 layers(layerSeed);
-        Feed(entities, pp, ref, layers);
-        for (int l = 0; l < 2; ++l) {
-            const std::string diff = Compare(pp, l ? "B" : "A", ref[l]);
-            ASSERT_TRUE(diff.empty()) << "drawing " << drawing << " after the entity calls: " << diff;
-        }
-
-        pp.CloseAndJoin();
-        for (int l = 0; l < 2; ++l) {
-            while (ref[l].Pass()) ++joinedSomewhere;
-            const std::string diff = Compare(pp, l ? "B" : "A", ref[l]);
-            ASSERT_TRUE(diff.empty()) << "drawing " << drawing << " after CloseAndJoin: " << diff;
-        }
+        if (!JoinsAsTheLinearSearch(entities, layerSeed, "drawing " + std::to_string(drawing), joinedSomewhere)) return;
     }
     EXPECT_GT(joinedSomewhere, 100) << "the drawings leave segments for the optimisation to join";
+}
+
+// Drawings with thousands of ends, so that the index grows several times and closes many
+// gaps as ends leave it, and one so far out that its ends lie beyond the index's grid.
+TEST(JoinEquivalenceTest, LargeAndFarDrawingsGiveTheLinearSearchesContours)
+{
+    struct Case {
+        const char* name;
+        bool dense;
+        int contours;
+        double origin;
+    };
+    const Case cases[] = {
+        {"large", false, 800, 0.0},
+        {"large and dense", true, 300, 0.0},
+        {"far out", false, 30, 1.0e11},
+    };
+    std::mt19937 rng(4711);
+    for (const Case& c : cases) {
+        const std::vector<Entity> entities = RandomDrawing(rng, c.dense, c.contours, c.origin);
+        int joined = 0;
+        EXPECT_TRUE(JoinsAsTheLinearSearch(entities, static_cast<unsigned>(rng()), c.name, joined));
+        EXPECT_GT(joined, 0) << c.name << ": segments are left for the optimisation to join";
+    }
 }
 
 } // namespace
