@@ -14,7 +14,6 @@
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,23 +69,14 @@ double ReadDecimal(const char* begin, const char* end)
     }
     if (!any) return 0.0;
     if (significant <= 19 && digits <= (std::uint64_t{1} << 53) && decimals <= 22) {
-        const double value = static_cast<double>(digits) / ExactPowersOfTen[decimals];
+        double value = static_cast<double>(digits);
+        if (decimals > 0) value /= ExactPowersOfTen[decimals];
         return negative ? -value : value;
     }
     double value = 0.0;
     const auto r = std::from_chars(begin, end, value, std::chars_format::fixed);
     if (r.ec != std::errc()) return 0.0;
     return value;
-}
-
-// Asks for large pages under a big buffer that is about to be filled: a plot of millions
-// of points otherwise spends much of its time faulting in small pages.
-void AdviseLargePages(const void* data, std::size_t bytes)
-{
-    constexpr std::uintptr_t Large = std::uintptr_t{2} << 20;
-    const auto first = (reinterpret_cast<std::uintptr_t>(data) + Large - 1) & ~(Large - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(data) + bytes) & ~(Large - 1);
-    if (last > first) ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 }
 
 } // namespace
@@ -131,7 +121,6 @@ void HPGL_Parser::Parse(const std::string& path)
     struct stat info {};
     std::size_t capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 65536;
     auto text = std::make_unique_for_overwrite<char[]>(capacity);
-    AdviseLargePages(text.get(), capacity);
     std::size_t length = 0;
     for (;;) {
         if (length == capacity) {
@@ -156,7 +145,6 @@ void HPGL_Parser::ParseText(std::string_view text)
     Reset();
     // A point takes ten characters or more ("1234,5678;"): room for as many at once.
     elements.reserve(text.size() / 10);
-    AdviseLargePages(elements.data(), elements.capacity() * sizeof(HPGL_Element));
     const char* p = text.data();
     const char* const end = p + text.size();
     while (p != end) {
