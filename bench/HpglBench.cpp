@@ -6,7 +6,9 @@
 // - the floor: the file read into memory and every number in it converted with
 //   std::from_chars.
 // The two run in turns (--rounds N, default 7), with Parse alone beside them; the ratio of
-// the medians is printed (target at most 3), with the plot's size and the program's.
+// the medians is printed (target at most 3), with the plot's size and the program's. The
+// processor time of each (user and system, this process) is printed beside the wall time:
+// on a machine other work keeps busy it shows the work itself.
 //   build/release/bench/HpglBench [--rounds N] [--megabytes M]
 
 #include "import/HPGL_Parser.h"
@@ -17,6 +19,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -69,6 +72,27 @@ double ReadFloor(const fs::path& file)
     return sum;
 }
 
+// Seconds of processor time (user and system) that the work takes.
+template <typename Work>
+double CpuSeconds(Work work)
+{
+    timespec start {};
+    timespec end {};
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    work();
+    ::clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &end);
+    return static_cast<double>(end.tv_sec - start.tv_sec) + static_cast<double>(end.tv_nsec - start.tv_nsec) * 1e-9;
+}
+
+// The wall time of the work, its processor time added to `cpu`.
+template <typename Work>
+double Timed(std::vector<double>& cpu, Work work)
+{
+    double wall = 0.0;
+    cpu.push_back(CpuSeconds([&] { wall = Seconds(work); }));
+    return wall;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -88,11 +112,14 @@ int main(int argc, char** argv)
     std::vector<double> import;
     std::vector<double> floor;
     std::vector<double> parse;
+    std::vector<double> importCpu;
+    std::vector<double> floorCpu;
+    std::vector<double> parseCpu;
     double checksum = 0.0;
     long elements = 0;
     for (int r = 0; r < rounds; ++r) {
         bool ok = false;
-        import.push_back(Seconds([&] {
+        import.push_back(Timed(importCpu, [&] {
             HPGL_Parser parser;
             parser.Parse(plot.string());
             for (HPGL_Pen& pen : parser.pens) {
@@ -111,8 +138,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the program could not be written\n");
             return 1;
         }
-        floor.push_back(Seconds([&] { checksum += ReadFloor(plot); }));
-        parse.push_back(Seconds([&] {
+        floor.push_back(Timed(floorCpu, [&] { checksum += ReadFloor(plot); }));
+        parse.push_back(Timed(parseCpu, [&] {
             HPGL_Parser parser;
             parser.Parse(plot.string());
         }));
@@ -122,10 +149,13 @@ int main(int argc, char** argv)
     std::error_code ec;
     std::printf("plot: %.1f MB, %ld elements; program %.1f MB\n", static_cast<double>(fs::file_size(plot, ec)) / 1048576.0,
                 elements, static_cast<double>(fs::file_size(dir / "large.plt.nc", ec)) / 1048576.0);
-    std::printf("import (parse and write): %.1f ms\n", importMs);
-    std::printf("  of which the parse alone (and freeing its lists): %.1f ms\n", Median(parse) * 1e3);
-    std::printf("floor (read and from_chars): %.1f ms (checksum %.0f)\n", floorMs, checksum);
-    std::printf("ratio: %.2f (target at most 3)\n", importMs / floorMs);
+    std::printf("import (parse and write): %.1f ms (processor %.1f ms)\n", importMs, Median(importCpu) * 1e3);
+    std::printf("  of which the parse alone (and freeing its lists): %.1f ms (processor %.1f ms)\n", Median(parse) * 1e3,
+                Median(parseCpu) * 1e3);
+    std::printf("floor (read and from_chars): %.1f ms (processor %.1f ms; checksum %.0f)\n", floorMs,
+                Median(floorCpu) * 1e3, checksum);
+    std::printf("ratio: %.2f (target at most 3); of the processor times %.2f\n", importMs / floorMs,
+                Median(importCpu) / Median(floorCpu));
     fs::remove_all(dir, ec);
     return importMs <= 3 * floorMs ? 0 : 2;
 }

@@ -7,10 +7,13 @@
 #include "core/Logging.h"
 #include "import/ImportFilterOutput.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cmath>
-#include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <limits>
+#include <memory>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -31,11 +34,45 @@ int TruncateToInt(double value, int fallback)
     return static_cast<int>(value);
 }
 
+// The powers of ten a double holds exactly.
+constexpr double ExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                       1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
 // A run of a sign, digits and points as a decimal number: what a leading sign and digits
 // with a point make of it, 0 for a sign alone (or a number beyond the double range).
+// The numbers of a plot are short: up to 2^53 as digits and at most 22 decimals, the value
+// is the digits as an integer divided by an exact power of ten, which rounds once and so
+// gives the same double as std::from_chars; longer ones go to std::from_chars.
 double ReadDecimal(const char* begin, const char* end)
 {
     if (begin != end && *begin == '+') ++begin;
+    const char* p = begin;
+    const bool negative = p != end && *p == '-';
+    if (negative) ++p;
+    std::uint64_t digits = 0;
+    int significant = 0; // digits after the leading zeros
+    int decimals = 0;
+    bool point = false;
+    bool any = false;
+    for (; p != end; ++p) {
+        if (*p == '.') {
+            if (point) break;
+            point = true;
+            continue;
+        }
+        if (!IsDigit(*p)) break;
+        any = true;
+        if (digits != 0 || *p != '0') ++significant;
+        if (significant > 19) break;
+        digits = digits * 10 + static_cast<unsigned>(*p - '0');
+        if (point) ++decimals;
+    }
+    if (!any) return 0.0;
+    if (significant <= 19 && digits <= (std::uint64_t{1} << 53) && decimals <= 22) {
+        double value = static_cast<double>(digits);
+        if (decimals > 0) value /= ExactPowersOfTen[decimals];
+        return negative ? -value : value;
+    }
     double value = 0.0;
     const auto r = std::from_chars(begin, end, value, std::chars_format::fixed);
     if (r.ec != std::errc()) return 0.0;
@@ -80,21 +117,27 @@ void HPGL_Parser::Parse(const std::string& path)
     // Only a regular file: a FIFO named as a plot does not hang the import.
     const int fd = OpenRegularFile(path);
     if (fd < 0) return;
-    std::string text;
+    // The whole file in one buffer, which the scanner reads without a copy.
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) text.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 65536;
+    auto text = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t length = 0;
     for (;;) {
-        if (length == text.size()) text.resize(text.size() + 65536);
-        const ssize_t n = ::read(fd, text.data() + length, text.size() - length);
+        if (length == capacity) {
+            // The file grew since: a larger buffer.
+            auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
+            std::memcpy(larger.get(), text.get(), length);
+            text = std::move(larger);
+            capacity *= 2;
+        }
+        const ssize_t n = ::read(fd, text.get() + length, capacity - length);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) length = 0; // a read error: nothing of the file counts
         if (n <= 0) break;
         length += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    text.resize(length);
-    ParseText(text);
+    ParseText(std::string_view(text.get(), length));
 }
 
 void HPGL_Parser::ParseText(std::string_view text)

@@ -10,9 +10,11 @@
 #include "import/PostProcessor.h"
 #include "import/ImportFilterOutput.h"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace {
 
@@ -22,6 +24,27 @@ constexpr int Decimals = 6;
 // A program written to its file goes there in pieces of about this size.
 constexpr std::size_t PieceBytes = std::size_t{1} << 20;
 
+// "00" to "99".
+constexpr auto DigitPairs = [] {
+    std::array<char, 200> pairs{};
+    for (int i = 0; i < 100; ++i) {
+        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
+        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
+    }
+    return pairs;
+}();
+
+// std::llround of a value below 2^63: the integer part, one more away from zero from a
+// half on. The value less its integer part is exact, so this rounds as llround does.
+long long RoundHalfAway(double value)
+{
+    const auto whole = static_cast<long long>(value);
+    const double rest = value - static_cast<double>(whole);
+    if (rest >= 0.5) return whole + 1;
+    if (rest <= -0.5) return whole - 1;
+    return whole;
+}
+
 // The value in fixed notation with up to six decimals, trailing zeros cut but one digit
 // kept after the point ("25.4", "0.0", "12345.68"); never an exponent, never "-0.0".
 // Values of ordinary size go through an integer count of millionths, the rest through
@@ -30,28 +53,25 @@ char* PutNumber(char* p, double value)
 {
     constexpr double Scale = 1e6;
     constexpr double Largest = 9e12; // millionths stay well inside 64 bits
+    static_assert(Decimals == 6);
     if (value > -Largest && value < Largest) {
-        const long long units = std::llround(value * Scale);
+        const long long units = RoundHalfAway(value * Scale);
         unsigned long long magnitude = units < 0 ? 0ull - static_cast<unsigned long long>(units)
                                                  : static_cast<unsigned long long>(units);
         if (units < 0) *p++ = '-';
         p = std::to_chars(p, p + 24, magnitude / 1000000).ptr;
         *p++ = '.';
-        unsigned fraction = static_cast<unsigned>(magnitude % 1000000);
+        const auto fraction = static_cast<unsigned>(magnitude % 1000000);
         if (fraction == 0) {
             *p++ = '0';
             return p;
         }
-        int digits = Decimals;
-        while (fraction % 10 == 0) {
-            fraction /= 10;
-            --digits;
-        }
-        for (int i = digits - 1; i >= 0; --i) {
-            p[i] = static_cast<char>('0' + fraction % 10);
-            fraction /= 10;
-        }
-        return p + digits;
+        std::memcpy(p, &DigitPairs[2 * (fraction / 10000)], 2);
+        std::memcpy(p + 2, &DigitPairs[2 * (fraction / 100 % 100)], 2);
+        std::memcpy(p + 4, &DigitPairs[2 * (fraction % 100)], 2);
+        p += 6;
+        while (p[-1] == '0') --p; // a digit other than 0 is among the six
+        return p;
     }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, Decimals);
@@ -75,26 +95,100 @@ char* PutFixed(char* p, double value, int decimals)
 
 } // namespace
 
-// One line of the program: its words go into the buffer, the line into the program at
-// once. The longest line, an arc's of four numbers at their longest, fits.
+// The program being written: its words go into one large buffer, which goes to the file
+// (or into the program's string) whenever it is nearly full, so the program is formatted
+// in place and written in big blocks. Every write makes room for the longest word first.
 struct HpglLine {
-    char text[2048];
-    char* end = text;
+    static constexpr std::size_t Capacity = PieceBytes;
+    static constexpr std::size_t WordRoom = 512; // a number at its longest, or a command
 
+    std::unique_ptr<char[]> storage = std::make_unique_for_overwrite<char[]>(Capacity);
+    char* end = storage.get();
+    char* const limit = storage.get() + Capacity;
+    ConvertedFile* file = nullptr; // the program's file, or
+    std::string* program = nullptr; // the program's text
+
+    void Send(std::string_view bytes)
+    {
+        if (file) {
+            file->Write(bytes);
+        } else {
+            program->append(bytes);
+        }
+    }
+    // Moves what the buffer holds to the file or the text.
+    void Drain()
+    {
+        Send(std::string_view(storage.get(), static_cast<std::size_t>(end - storage.get())));
+        end = storage.get();
+    }
+    void Room()
+    {
+        if (static_cast<std::size_t>(limit - end) < WordRoom) Drain();
+    }
     void Put(std::string_view words)
     {
+        if (static_cast<std::size_t>(limit - end) < words.size() + WordRoom) {
+            Drain();
+            if (words.size() + WordRoom > Capacity) {
+                // Longer than the buffer (a very long file name): past it.
+                Send(words);
+                return;
+            }
+        }
         std::memcpy(end, words.data(), words.size());
         end += words.size();
     }
-    void Number(double value) { end = PutNumber(end, value); }
-    void Fixed(double value, int decimals) { end = PutFixed(end, value, decimals); }
-    void Int(int value) { end = std::to_chars(end, end + 12, value).ptr; }
-    // Ends the line and moves it into the program.
-    void EndInto(std::string& out)
+    void Number(double value)
     {
+        Room();
+        end = PutNumber(end, value);
+    }
+    void Fixed(double value, int decimals)
+    {
+        Room();
+        end = PutFixed(end, value, decimals);
+    }
+    // The next line's number, "N10 " on, as text: ten more than the last one.
+    void NextLineNumber()
+    {
+        Room();
+        std::size_t i = tens_.size() - 1;
+        while (tens_[i] == '9') tens_[i--] = '0';
+        if (i < first_) {
+            first_ = i;
+            tens_[i] = '1';
+        } else {
+            ++tens_[i];
+        }
+        *end++ = 'N';
+        std::memcpy(end, &tens_[first_], tens_.size() - first_);
+        end += tens_.size() - first_;
+        std::memcpy(end, "0 ", 2);
+        end += 2;
+    }
+    void Int(int value)
+    {
+        Room();
+        end = std::to_chars(end, end + 12, value).ptr;
+    }
+    // Ends the line.
+    void End()
+    {
+        Room();
         *end++ = '\n';
-        out.append(text, static_cast<std::size_t>(end - text));
-        end = text;
+    }
+
+private:
+    // The last line number divided by ten, right-aligned from `first_` on.
+    std::array<char, 20> tens_ = MakeTens();
+    std::size_t first_ = tens_.size() - 1;
+
+    static std::array<char, 20> MakeTens()
+    {
+        std::array<char, 20> tens{};
+        tens.fill('0');
+        return tens;
     }
 };
 
@@ -102,9 +196,7 @@ void HPGL_Parser::LinePrefix(HpglLine& line)
 {
     if (!lineNumbers) return;
     lineNumber_ += 10;
-    line.Put("N");
-    line.Int(lineNumber_);
-    line.Put(" ");
+    line.NextLineNumber();
 }
 
 void HPGL_Parser::FeedWord(HpglLine& line, double f)
@@ -162,34 +254,37 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     lineNumber_ = 0;
     out.clear();
     // About 40 bytes a line, a line for every element.
-    out.reserve(file_ ? PieceBytes + 4096 : static_cast<std::size_t>(elementCount) * 40 + 4096);
-    out += "(";
-    out += ProgramName;
-    out += " HPGL Import Filter)\n(Filter Version: ";
-    out += version;
-    out += ")\n(converted from: ";
-    out += PostProcessor::CommentText(path);
-    out += " )\n";
-    ijAbsolute = TheGeneralConfig.CenterAbs.Get();
-    out += ijAbsolute ? "(circle mode JK absolute)\n" : "(circle mode JK relative)\n";
-    out += "%\n\n";
+    if (!file_) out.reserve(static_cast<std::size_t>(elementCount) * 40 + 4096);
     HpglLine line;
+    line.file = file_;
+    line.program = &out;
+    line.Put("(");
+    line.Put(ProgramName);
+    line.Put(" HPGL Import Filter)\n(Filter Version: ");
+    line.Put(version);
+    line.Put(")\n(converted from: ");
+    line.Put(PostProcessor::CommentText(path));
+    line.Put(" )\n");
+    ijAbsolute = TheGeneralConfig.CenterAbs.Get();
+    line.Put(ijAbsolute ? "(circle mode JK absolute)\n" : "(circle mode JK relative)\n");
+    line.Put("%\n\n");
     LinePrefix(line);
     line.Put(constVelocity ? "G64 (constant velocity mode)" : "G61 (exact stop mode)");
-    line.EndInto(out);
+    line.End();
     LinePrefix(line);
     line.Put("G21 (Metrisch)");
-    line.EndInto(out);
+    line.End();
     LinePrefix(line);
     line.Put("G90");
-    line.EndInto(out);
+    line.End();
     if (strokes.empty()) {
         LogMessage(LogDetail, "HPGL_Parser:: No NC Data in HPGL File");
+        line.Drain();
         return false;
     }
     SafeZLine(line);
     line.Put(" (move to secure Z-hight)\n");
-    line.EndInto(out);
+    line.End();
     atSafeZ_ = true;
     lastFeed_ = 0.0;
     spindleSpeed_ = 0.0;
@@ -239,34 +334,34 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             toolNumber_ = pen.tool;
             spindleSpeed_ = pen.spindleSpeed;
             writerPen_ = s.pen;
-            out += "\n(Tool Change)\n";
+            line.Put("\n(Tool Change)\n");
             if (!atSafeZ_) {
                 SafeZLine(line);
-                line.EndInto(out);
+                line.End();
                 atSafeZ_ = true;
             }
             LinePrefix(line);
             line.Put("M6 T");
             line.Int(toolNumber_);
-            line.EndInto(out);
+            line.End();
             LinePrefix(line);
             line.Put("M3 S");
             line.Fixed(spindleSpeed_, 0);
-            line.EndInto(out);
+            line.End();
             SafeZLine(line);
-            line.EndInto(out);
+            line.End();
             if (!firstMove_) {
                 // Back above the last point, at the safety height.
                 LinePrefix(line);
                 XWord(line, lastX_, true);
                 YWord(line, lastY_, true);
-                line.EndInto(out);
+                line.End();
             }
         }
         if (s.penUp) {
             if (!atSafeZ_) {
                 SafeZLine(line);
-                line.EndInto(out);
+                line.End();
                 atSafeZ_ = true;
             }
         } else {
@@ -274,7 +369,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             line.Put("G1 Z");
             line.Number(pen.depth);
             FeedWord(line, pen.zFeed);
-            line.EndInto(out);
+            line.End();
             atSafeZ_ = false;
         }
         strokeFeed_ = pen.feed;
@@ -282,7 +377,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             if (e.kind == 1) {
                 firstMove_ = false;
                 ArcBlock(line, e, strokeFeed_);
-                line.EndInto(out);
+                line.End();
                 continue;
             }
             LinePrefix(line);
@@ -290,21 +385,18 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             XWord(line, e.x, firstMove_);
             YWord(line, e.y, firstMove_);
             if (!s.penUp) FeedWord(line, strokeFeed_);
-            line.EndInto(out);
+            line.End();
             firstMove_ = false;
-        }
-        if (file_ && out.size() >= PieceBytes) {
-            file_->Write(out);
-            out.clear();
         }
     }
     SafeZLine(line);
-    line.EndInto(out);
+    line.End();
     for (const char* words : {"M5", "M30", "%"}) {
         LinePrefix(line);
         line.Put(words);
-        line.EndInto(out);
+        line.End();
     }
+    line.Drain();
     return true;
 }
 

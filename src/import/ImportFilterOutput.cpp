@@ -18,6 +18,21 @@ std::string Reason(const std::string& what, const std::string& path, int err)
     return what + " " + path + ": " + std::strerror(err);
 }
 
+// Writes all of `bytes` to `fd`; false, with the reason, when a write failed.
+bool WriteAll(int fd, std::string_view bytes, const std::string& name, std::string& error)
+{
+    while (!bytes.empty()) {
+        const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            error = Reason("cannot write", name, errno);
+            return false;
+        }
+        bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+}
+
 } // namespace
 
 std::string FileNameExtension(const std::string& path)
@@ -104,16 +119,7 @@ bool ConvertedFile::Create(const std::string& path, std::string& error)
 
 bool ConvertedFile::Flush()
 {
-    std::string_view bytes = buffer_;
-    while (!bytes.empty()) {
-        const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
-        if (n < 0) {
-            if (errno == EINTR) continue;
-            error_ = Reason("cannot write", name_, errno);
-            break;
-        }
-        bytes.remove_prefix(static_cast<size_t>(n));
-    }
+    WriteAll(fd_, buffer_, name_, error_);
     buffer_.clear();
     return error_.empty();
 }
@@ -123,10 +129,8 @@ bool ConvertedFile::Write(std::string_view bytes)
     if (fd_ < 0 || !error_.empty()) return false;
     if (buffer_.size() + bytes.size() > BufferBytes) {
         if (!Flush()) return false;
-        if (bytes.size() > BufferBytes) {
-            buffer_.assign(bytes);
-            return Flush();
-        }
+        // A block larger than the buffer goes to the file as it is.
+        if (bytes.size() > BufferBytes) return WriteAll(fd_, bytes, name_, error_);
     }
     buffer_.append(bytes);
     return true;
