@@ -96,7 +96,9 @@ TEST_F(RunDisplaysFrameTest, UnderAnOverrideFAndSShowTheEffectiveValuesAndTheOve
     EXPECT_TRUE(PumpUntil([&] { return display->GetSpindleField()->GetValue() == "11500.0"; }))
         << "the speed in effect: " << display->GetSpindleField()->GetValue();
     SaveScreenshot(frame);
-    ASSERT_TRUE(Click(ID_BITMAPBUTTON7)) << "Stop";
+    // Stop, unless the cut has ended meanwhile (a busy computer takes its time over the
+    // clicks and the picture): the Stop button is then disabled.
+    Click(ID_BITMAPBUTTON7);
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30)));
 }
 
