@@ -166,6 +166,8 @@ bool Horseshoe_Import::WriteSettings(ParaFile& file)
     return file.Write();
 }
 
+void Horseshoe_Import::ResetSettings() { Values() = MakeDefaults(); }
+
 double Horseshoe_Import::GetSetting(std::string_view key)
 {
     for (size_t i = 0; i < HorseSettings.size(); ++i)

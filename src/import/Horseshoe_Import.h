@@ -75,6 +75,8 @@ public:
     // saves the file and answers whether that succeeded.
     static void ReadSettings(ParaFile& file);
     static bool WriteSettings(ParaFile& file);
+    // Every parameter back to its default, in memory.
+    static void ResetSettings();
     // The parameter's value in memory (a horse_ key); 0 for an unknown key.
     static double GetSetting(std::string_view key);
     // The number of parameters and the key of each, in file order.
