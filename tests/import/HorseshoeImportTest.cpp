@@ -97,6 +97,7 @@ protected:
         return out;
     }
 
+    TempDataRoot root_; // a fresh "GuiSettings.txt" for every test
     TempDir dir_;
     HorseshoeFakeView view_;
     HorseshoeModelView* previous_ = nullptr;
