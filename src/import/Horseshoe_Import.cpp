@@ -434,12 +434,13 @@ void Horseshoe_Import::MillStudHole(int type, double x, double y)
     const auto arc = [&](double acx, double acy, double radius, double from, double to) {
         if (radius > 0.0) pp_.AddArc(PPArcData(acx, acy, 0.0, radius, from, to), StudLayer, false);
     };
+    BeginHole(StudLayer, x, y, 0.0);
     double r = step - t;
     if (r >= 0.0)
         arc(cx, cy, r, 45, 360);
     else
         r = 0.0;
-    while (r < outer) {
+    while (r < outer && CountSide()) {
         const double s = std::min(step, outer - r);
         pp_.AddLine(PPLineData(cx + r, cy, 0.0, cx + r, cy + s, 0.0), StudLayer);
         arc(cx, cy + s, r, 0, 90);
