@@ -162,8 +162,17 @@ void Horseshoe_Import::ReadSettings(ParaFile& file)
 
 bool Horseshoe_Import::WriteSettings(ParaFile& file)
 {
-    for (size_t i = 0; i < HorseSettings.size(); ++i) SetParaDouble(file, HorseSettings[i].key, Values()[i]);
-    return file.Write();
+    // Only a key that is missing or differs is set, and the file is saved only then: a
+    // save waits for the disk, and most conversions find every key in place.
+    bool changed = false;
+    for (size_t i = 0; i < HorseSettings.size(); ++i) {
+        double stored = 0.0;
+        if (GetParaDouble(file, HorseSettings[i].key, stored) && DoubleToFullString(stored) == DoubleToFullString(Values()[i]))
+            continue;
+        SetParaDouble(file, HorseSettings[i].key, Values()[i]);
+        changed = true;
+    }
+    return !changed || file.Write();
 }
 
 void Horseshoe_Import::ResetSettings() { Values() = MakeDefaults(); }

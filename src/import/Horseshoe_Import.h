@@ -72,7 +72,8 @@ public:
     std::string GetFileName() const { return OutputPath; }
 
     // The 56 parameters from / into the file (absent keys keep their values); WriteSettings
-    // saves the file and answers whether that succeeded.
+    // saves the file when a key was missing or differed, and answers false when that save
+    // failed.
     static void ReadSettings(ParaFile& file);
     static bool WriteSettings(ParaFile& file);
     // Every parameter back to its default, in memory.
