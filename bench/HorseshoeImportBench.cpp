@@ -59,14 +59,12 @@ std::vector<std::string> HoleLines()
 
 int main(int argc, char** argv)
 {
-    int rounds = 7;
-    for (int i = 1; i + 1 < argc; i += 2)
-        if (std::strcmp(argv[i], "--rounds") == 0) rounds = std::max(1, std::atoi(argv[i + 1]));
-
-    std::string tmpl = (fs::temp_directory_path() / "corvanto-horseshoebench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) return 1;
-    const fs::path dir = tmpl;
-    setenv("CORVANTO_DATA", tmpl.c_str(), 1);
+    const int rounds = argc == 3 && std::strcmp(argv[1], "--rounds") == 0 ? std::max(1, std::atoi(argv[2])) : 7;
+    // The job and the settings in a folder of their own.
+    std::string folder = (fs::temp_directory_path() / "corvanto-horseshoebench-XXXXXX").string();
+    if (!::mkdtemp(folder.data())) return 1;
+    setenv("CORVANTO_DATA", folder.c_str(), 1);
+    const fs::path dir = folder;
     GuiSettingsFile.Open("GuiSettings.txt");
     BenchView view;
     SetHorseshoeModelView(&view);
