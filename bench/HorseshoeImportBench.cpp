@@ -102,7 +102,8 @@ int main(int argc, char** argv)
             same.SetUpPostProcessor();
             same.GenerateHoles(holes);
         }));
-        writer.push_back(Seconds([&] { ok = same.GetPostProcessor().WriteNcFile((dir / "writer").string(), false, 0); }));
+        const std::string writerBase = (dir / "writer").string();
+        writer.push_back(Seconds([&] { ok = same.GetPostProcessor().WriteNcFile(writerBase, false, 0); }));
         if (!ok) {
             std::fprintf(stderr, "the writer failed\n");
             return 1;

@@ -145,11 +145,11 @@ Horseshoe_Import::Horseshoe_Import(std::string holeList) : ImportFilter(std::mov
 {
     std::filesystem::path base(inputFile_);
     if (base.has_extension() && base.filename() != base.extension()) base.replace_extension();
-    BasePath = base.string();
-    OutputPath = PathWithExtension(BasePath, "nc");
-    ModelPath = PathWithExtension(BasePath, "stl");
-    ContourPath = PathWithExtension(BasePath, "din");
-    ContourOpen = ReadLines(ContourPath, ContourLines);
+    basePath_ = base.string();
+    outputPath_ = PathWithExtension(basePath_, "nc");
+    modelPath_ = PathWithExtension(basePath_, "stl");
+    contourPath_ = PathWithExtension(basePath_, "din");
+    contourOpen_ = ReadLines(contourPath_, contourLines_);
     ReadSettings(GuiSettingsFile);
 }
 
@@ -167,8 +167,9 @@ bool Horseshoe_Import::WriteSettings(ParaFile& file)
     bool changed = false;
     for (size_t i = 0; i < HorseSettings.size(); ++i) {
         double stored = 0.0;
-        if (GetParaDouble(file, HorseSettings[i].key, stored) && DoubleToFullString(stored) == DoubleToFullString(Values()[i]))
-            continue;
+        const bool same = GetParaDouble(file, HorseSettings[i].key, stored) &&
+                          DoubleToFullString(stored) == DoubleToFullString(Values()[i]);
+        if (same) continue;
         SetParaDouble(file, HorseSettings[i].key, Values()[i]);
         changed = true;
     }
@@ -198,22 +199,22 @@ int Horseshoe_Import::Detect()
     // one: its folder must take files. An existing output that is no regular file would
     // not be replaced.
     std::error_code error;
-    std::filesystem::path output(OutputPath);
+    std::filesystem::path output(outputPath_);
     const std::filesystem::path folder = output.has_parent_path() ? output.parent_path() : ".";
     if (access(folder.c_str(), W_OK | X_OK) != 0) return 0;
     if (std::filesystem::exists(output, error) && !std::filesystem::is_regular_file(output, error)) return 0;
 
-    if (!ReadLines(inputFile_, HoleLines)) return 0;
-    if (std::none_of(HoleLines.begin(), HoleLines.end(), HasMarker)) return 0;
-    if (!ContourOpen) return 0;
+    if (!ReadLines(inputFile_, holeLines_)) return 0;
+    if (std::none_of(holeLines_.begin(), holeLines_.end(), HasMarker)) return 0;
+    if (!contourOpen_) return 0;
     // The model: only a readable file is handed to the view, which replaces the model it
     // shows by what it loads.
-    if (!std::filesystem::is_regular_file(std::filesystem::path(ModelPath), error)) return 0;
-    if (!std::ifstream(ModelPath, std::ios::binary)) return 0;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(modelPath_), error)) return 0;
+    if (!std::ifstream(modelPath_, std::ios::binary)) return 0;
     if (InstalledView == nullptr) return 0;
-    ModelLoaded = InstalledView->LoadModel(ModelPath);
-    if (!ModelLoaded) {
-        LogMessage(LogHorseshoe, "Horseshoe: the model %s could not be loaded", ModelPath.c_str());
+    modelLoaded_ = InstalledView->LoadModel(modelPath_);
+    if (!modelLoaded_) {
+        LogMessage(LogHorseshoe, "Horseshoe: the model %s could not be loaded", modelPath_.c_str());
         return 0;
     }
     detected_ = true;
@@ -241,22 +242,22 @@ bool Horseshoe_Import::Convert(wxWindow* /*parent*/)
     InstalledView->SetModelOffset(ShoeOffsetX, ShoeOffsetY, 0.0);
 
     SetUpPostProcessor();
-    GenerateHoles(HoleLines);
+    GenerateHoles(holeLines_);
     return WriteOutput(contour);
 }
 
 std::string Horseshoe_Import::CopyContour()
 {
     std::string out;
-    for (const std::string& original : ContourLines) {
+    for (const std::string& original : contourLines_) {
         std::string line = original;
         std::replace(line.begin(), line.end(), 'Z', 'W');
         if (line.find("M05") != std::string::npos) {
             // The spindle stop is left out; the second rapid move from the end gives the
             // shoe's position on the machine.
             int found = 0;
-            for (size_t i = ContourLines.size(); i-- > 1;) {
-                const std::string& g0 = ContourLines[i];
+            for (size_t i = contourLines_.size(); i-- > 1;) {
+                const std::string& g0 = contourLines_[i];
                 if (g0.find("G00") == std::string::npos || ++found < 2) continue;
                 const size_t x = g0.find('X');
                 const size_t y = g0.find('Y');
@@ -289,15 +290,15 @@ bool Horseshoe_Import::WriteOutput(const std::string& contour)
     // under a second name, and it comes back when either step fails.
     namespace fs = std::filesystem;
     std::error_code error;
-    const std::string backup = OutputPath + ".horseshoe-old";
-    const std::string temporary = OutputPath + ".horseshoe-tmp";
+    const std::string backup = outputPath_ + ".horseshoe-old";
+    const std::string temporary = outputPath_ + ".horseshoe-tmp";
     fs::remove(backup, error);
-    bool hadOutput = fs::exists(OutputPath, error);
+    bool hadOutput = fs::exists(outputPath_, error);
     if (hadOutput) {
-        fs::create_hard_link(OutputPath, backup, error);
-        if (error) fs::copy_file(OutputPath, backup, fs::copy_options::overwrite_existing, error);
+        fs::create_hard_link(outputPath_, backup, error);
+        if (error) fs::copy_file(outputPath_, backup, fs::copy_options::overwrite_existing, error);
         if (error) {
-            LogMessage(LogHorseshoe, "Horseshoe: %s could not be kept aside", OutputPath.c_str());
+            LogMessage(LogHorseshoe, "Horseshoe: %s could not be kept aside", outputPath_.c_str());
             return false;
         }
     }
@@ -305,9 +306,9 @@ bool Horseshoe_Import::WriteOutput(const std::string& contour)
         std::error_code ignored;
         fs::remove(temporary, ignored);
         if (hadOutput)
-            fs::rename(backup, OutputPath, ignored);
+            fs::rename(backup, outputPath_, ignored);
         else
-            fs::remove(OutputPath, ignored);
+            fs::remove(outputPath_, ignored);
     };
 
     {
@@ -320,9 +321,9 @@ bool Horseshoe_Import::WriteOutput(const std::string& contour)
             return false;
         }
     }
-    fs::rename(temporary, OutputPath, error);
-    if (error || !pp_.WriteNcFile(BasePath, true, 0)) {
-        LogMessage(LogHorseshoe, "Horseshoe: %s could not be written", OutputPath.c_str());
+    fs::rename(temporary, outputPath_, error);
+    if (error || !pp_.WriteNcFile(basePath_, true, 0)) {
+        LogMessage(LogHorseshoe, "Horseshoe: %s could not be written", outputPath_.c_str());
         restore();
         return false;
     }
@@ -534,10 +535,10 @@ void Horseshoe_Import::MillRectangleHole(int set, const char* layer, double x, d
 
 void Horseshoe_Import::BeginHole(const char* layer, double x, double y, double rotation)
 {
-    CurrentLayer = layer;
-    HoleX = x + ShoeOffsetX;
-    HoleY = y + ShoeOffsetY;
-    HoleRotation = rotation;
+    currentLayer_ = layer;
+    holeX_ = x + ShoeOffsetX;
+    holeY_ = y + ShoeOffsetY;
+    holeRotation_ = rotation;
     sides_ = 0;
 }
 
@@ -546,12 +547,12 @@ void Horseshoe_Import::MillTaperedPocket(double wi, double vi, double wo, double
     const double stepZ = P(StepZ);
     if (!(depth > 0.0)) {
         LogMessage(LogHorseshoe, "Horseshoe: a tapered pocket of depth %g at %g, %g has no taper and is left out",
-                   depth, HoleX, HoleY);
+                   depth, holeX_, holeY_);
         return;
     }
     if (!(stepZ > 0.0)) {
         LogMessage(LogHorseshoe, "Horseshoe: horse_step_Z %g is no step, the pocket at %g, %g is left out", stepZ,
-                   HoleX, HoleY);
+                   holeX_, holeY_);
         return;
     }
     if (!(wo + vo > 0.0)) return;
@@ -590,8 +591,8 @@ void Horseshoe_Import::MillTaperedPocket(double wi, double vi, double wo, double
 bool Horseshoe_Import::CountSide()
 {
     if (++sides_ <= MaxSidesPerHole) return true;
-    LogMessage(LogHorseshoe, "Horseshoe: the hole at %g, %g needs more than %ld sides and is cut off there", HoleX,
-               HoleY, MaxSidesPerHole);
+    LogMessage(LogHorseshoe, "Horseshoe: the hole at %g, %g needs more than %ld sides and is cut off there", holeX_,
+               holeY_, MaxSidesPerHole);
     return false;
 }
 
@@ -600,23 +601,23 @@ void Horseshoe_Import::Place(double u, double v, double& x, double& y) const
     double angle = 0.0;
     double radius = 0.0;
     XYToPolar(u, v, angle, radius);
-    PolarToXY(angle + HoleRotation, radius, x, y);
-    x += HoleX;
-    y += HoleY;
+    PolarToXY(angle + holeRotation_, radius, x, y);
+    x += holeX_;
+    y += holeY_;
 }
 
 void Horseshoe_Import::MoveTo(double u, double v, double z)
 {
-    Place(u, v, CurrentLine.X1, CurrentLine.Y1);
-    CurrentLine.Z1 = z;
+    Place(u, v, currentLine_.X1, currentLine_.Y1);
+    currentLine_.Z1 = z;
 }
 
 void Horseshoe_Import::LineTo(double u, double v, double z)
 {
-    Place(u, v, CurrentLine.X2, CurrentLine.Y2);
-    CurrentLine.Z2 = z;
-    pp_.AddLine(CurrentLine, CurrentLayer);
-    CurrentLine.X1 = CurrentLine.X2;
-    CurrentLine.Y1 = CurrentLine.Y2;
-    CurrentLine.Z1 = CurrentLine.Z2;
+    Place(u, v, currentLine_.X2, currentLine_.Y2);
+    currentLine_.Z2 = z;
+    pp_.AddLine(currentLine_, currentLayer_);
+    currentLine_.X1 = currentLine_.X2;
+    currentLine_.Y1 = currentLine_.Y2;
+    currentLine_.Z1 = currentLine_.Z2;
 }

@@ -68,8 +68,8 @@ public:
     // used.
     bool Convert(wxWindow* parent) override;
     // "<base>.nc".
-    std::string GetOutputFile() const override { return OutputPath; }
-    std::string GetFileName() const { return OutputPath; }
+    std::string GetOutputFile() const override { return outputPath_; }
+    std::string GetFileName() const { return outputPath_; }
 
     // The 56 parameters from / into the file (absent keys keep their values); WriteSettings
     // saves the file when a key was missing or differed, and answers false when that save
@@ -128,21 +128,21 @@ private:
     // Counts a generated side of a ramp; false once a hole has had too many.
     bool CountSide();
 
-    std::string BasePath;
-    std::string OutputPath;
-    std::string ModelPath;
-    std::string ContourPath;
+    std::string basePath_;
+    std::string outputPath_;
+    std::string modelPath_;
+    std::string contourPath_;
     PostProcessor pp_;
-    std::vector<std::string> HoleLines;
-    std::vector<std::string> ContourLines;
-    bool ContourOpen = false;
-    bool ModelLoaded = false;
+    std::vector<std::string> holeLines_;
+    std::vector<std::string> contourLines_;
+    bool contourOpen_ = false;
+    bool modelLoaded_ = false;
     bool detected_ = false;
     bool converted_ = false;
-    PPLineData CurrentLine{0, 0, 0, 0, 0, 0};
-    std::string CurrentLayer;
-    double HoleX = 0.0; // centre of the current hole on the machine
-    double HoleY = 0.0;
-    double HoleRotation = 0.0;
+    PPLineData currentLine_{0, 0, 0, 0, 0, 0};
+    std::string currentLayer_;
+    double holeX_ = 0.0; // centre of the current hole on the machine
+    double holeY_ = 0.0;
+    double holeRotation_ = 0.0;
     long sides_ = 0;    // sides generated for the current hole
 };

@@ -43,7 +43,8 @@ protected:
         folder_ = root_.Path() / "shoes";
         fs::create_directories(folder_);
         for (const char* ext : {"txt", "stl", "din"})
-            fs::copy_file(TestDataPath(std::string("import/horseshoe/shoe.") + ext), folder_ / ("shoe." + std::string(ext)));
+            fs::copy_file(TestDataPath(std::string("import/horseshoe/shoe.") + ext),
+                          folder_ / ("shoe." + std::string(ext)));
     }
 
     // File > Import Drawing with the path typed into the chooser.

@@ -79,8 +79,8 @@ protected:
     {
         for (const char* ext : {"txt", "stl", "din"}) {
             if ((!model && std::string(ext) == "stl") || (!contour && std::string(ext) == "din")) continue;
-            fs::copy_file(TestDataPath(std::string("import/horseshoe/shoe.") + ext), dir_.Path() / ("shoe." + std::string(ext)),
-                          fs::copy_options::overwrite_existing);
+            fs::copy_file(TestDataPath(std::string("import/horseshoe/shoe.") + ext),
+                          dir_.Path() / ("shoe." + std::string(ext)), fs::copy_options::overwrite_existing);
         }
         if (holes) dir_.Write("shoe.txt", holes);
         return (dir_.Path() / "shoe.txt").string();
@@ -152,7 +152,8 @@ TEST_F(HorseshoeImportTest, DetectRecognisesOnlyWholeJobs)
         int score;
     };
     const Case cases[] = {
-        {"marker on the last line", "first\nsecond\n*** SliderHole *** Type: 0, X: 1, Y: 2, Height: 3", true, true, 100},
+        {"marker on the last line", "first\nsecond\n*** SliderHole *** Type: 0, X: 1, Y: 2, Height: 3", true, true,
+         100},
         {"no marker", "*** StudHole\nStudHole ***\n", true, true, 0},
         {"no model", "*** StudHole *** Type: 0, X: 1, Y: 2, Height: 3\n", false, true, 0},
         {"no contour program", "*** StudHole *** Type: 0, X: 1, Y: 2, Height: 3\n", true, false, 0},
@@ -169,7 +170,9 @@ TEST_F(HorseshoeImportTest, DetectRecognisesOnlyWholeJobs)
         EXPECT_EQ(filter.Detect(), c.score) << c.name;
         EXPECT_EQ(HorseshoeReadFile(dir_.Path() / "shoe.nc"), older) << c.name;
         EXPECT_EQ(view_.loaded.size(), c.score > 0 ? 1u : 0u) << c.name;
-        if (c.score == 0) EXPECT_FALSE(filter.Convert(nullptr)) << c.name;
+        if (c.score == 0) {
+            EXPECT_FALSE(filter.Convert(nullptr)) << c.name;
+        }
     }
     // Without a view installed no job is taken.
     SetHorseshoeModelView(nullptr);

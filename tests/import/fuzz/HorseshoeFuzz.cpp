@@ -43,8 +43,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // The parameters: the defaults, then the input's changes.
     Horseshoe_Import::ResetSettings();
-    for (int i = 0; i < Horseshoe_Import::SettingCount(); ++i)
-        SetParaDouble(GuiSettingsFile, Horseshoe_Import::SettingKey(i), Horseshoe_Import::GetSetting(Horseshoe_Import::SettingKey(i)));
+    for (int i = 0; i < Horseshoe_Import::SettingCount(); ++i) {
+        const char* key = Horseshoe_Import::SettingKey(i);
+        SetParaDouble(GuiSettingsFile, key, Horseshoe_Import::GetSetting(key));
+    }
     static constexpr double EdgeValues[] = {0, -1, -0.5, 1e-3, 0.5, 7, 50, 1e5};
     size_t at = 0;
     const int changes = size > 0 ? data[at++] % 8 : 0;
