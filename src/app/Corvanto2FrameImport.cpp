@@ -15,6 +15,8 @@
 #include "coregui/WindowPlacement.h"
 #include "import/DXF_Parser.h"
 #include "import/HPGL_ImportFilter.h"
+#include "import/Horseshoe_Import.h"
+#include "view3d/GCodeGrafic.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -24,6 +26,38 @@ namespace {
 
 // The main window's entry in the stored window placements.
 constexpr int MainWindowPlacement = 0;
+
+// The 3D view of the program page as the horseshoe import reaches it.
+class FrameHorseshoeView : public HorseshoeModelView {
+public:
+    bool LoadModel(const std::string& path) override { return TheGCodeGrafic && TheGCodeGrafic->LoadModel(path, true); }
+    void GetModelBounds(double min[3], double max[3]) override
+    {
+        if (!TheGCodeGrafic) return;
+        Point3D low;
+        Point3D high;
+        TheGCodeGrafic->GetModelBounds(low, high);
+        for (int i = 0; i < 3; ++i) {
+            min[i] = low[i];
+            max[i] = high[i];
+        }
+    }
+    void SetModelOffset(double x, double y, double z) override
+    {
+        if (TheGCodeGrafic) TheGCodeGrafic->SetModelOffset(Point3D(x, y, z));
+    }
+    void MarkTool(int tool) override
+    {
+        if (TheGCodeGrafic) TheGCodeGrafic->MarkTool(tool);
+    }
+};
+
+std::unique_ptr<ImportFilter> MakeHorseshoeImport(const std::string& path)
+{
+    static FrameHorseshoeView view;
+    SetHorseshoeModelView(&view);
+    return std::make_unique<Horseshoe_Import>(path);
+}
 
 } // namespace
 
@@ -35,6 +69,7 @@ const std::vector<DrawingFilterEntry>& ProgramDrawingFilters()
         {"importhpgl", [](const std::string& path) { return std::make_unique<importhpgl>(path); }},
         {"DXF_Parser", [](const std::string& path) { return std::make_unique<DXF_Parser>(path); },
          DrawingFilterKind::Dxf},
+        {"Horseshoe_Import", MakeHorseshoeImport, DrawingFilterKind::Horseshoe},
     };
     return filters;
 }

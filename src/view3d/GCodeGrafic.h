@@ -314,6 +314,7 @@ public:
     const std::vector<ToolShape>& GetToolShapes() const { return toolShapes_; }
     GLuint GetLogoList() const { return logoList_; }
     GLuint GetModelList() const { return modelList_; }
+    const std::array<float, 3>& GetModelOffset() const { return modelOffset_; }
     // The machine lists: [0] the travel box wireframe, [1] the table tiles.
     GLuint GetMachineList(int i) const { return machineLists_ ? machineLists_ + static_cast<GLuint>(i) : 0; }
     GLuint GetKeepOutList() const { return keepOutList_; }
