@@ -12,6 +12,7 @@
 #include "guidlg/GUISettings.h"
 #include "guidlg/LogDialog.h"
 #include "runctlgui/CoordDisplay.h"
+#include "runctlgui/TextDisplay.h"
 
 #include "ArgvRecorder.h"
 #include "DialogOperator.h"
