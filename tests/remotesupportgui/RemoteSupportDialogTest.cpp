@@ -14,6 +14,9 @@
 #include "remotesupportgui/RemoteSupportDialog.h"
 #include "widgets/wxLed.h"
 
+#include <openssl/ssl.h>
+#include <poll.h>
+
 namespace
 {
 using namespace std::chrono_literals;
@@ -194,6 +197,91 @@ TEST_F(RemoteSupportDialogTest, SessionStreamsTakesInputAndEndsWhenTheServiceEnd
     const auto requests = service_->Requests();
     EXPECT_EQ(requests.back().Path, "/support/api/client/close.php");
     EXPECT_TRUE(dialog->IsShown());
+
+    frame->Destroy();
+    PumpToolkitPending();
+}
+
+// Whether the relay's side of the link has had nothing to read for `quiet`. With `drain`,
+// each frame that comes meanwhile is read and dropped and the wait starts again, until the
+// link has been quiet that long (false when it ended); without, it only tells.
+bool RelayQuietFor(tlsstub::RelayPeer& peer, std::chrono::milliseconds quiet, bool drain = true)
+{
+    for (;;)
+    {
+        pollfd ready{peer.Link.Fd, POLLIN, 0};
+        if (SSL_pending(peer.Link.Ssl) == 0 && ::poll(&ready, 1, static_cast<int>(quiet.count())) == 0)
+            return true;
+        if (!drain)
+            return false;
+        tlsstub::Frame f;
+        if (!peer.Read(f))
+            return false;
+    }
+}
+
+TEST_F(RemoteSupportDialogTest, InputMoreThanTwoSecondsAfterTheLastImageIsRefused)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "target", wxPoint(40, 40), wxSize(220, 140));
+    auto* target = new InputTarget(frame);
+    std::vector<wxPoint> clicks;
+    target->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) { clicks.push_back(e.GetPosition()); e.Skip(); });
+    frame->Show();
+    std::atomic<int> phase{0};  // 1: the images stop, 2: the stale press went, 3: the fresh one went
+    wxRect targetRect;
+    tlsstub::RelayServer relay(pki_, [&](tlsstub::RelayPeer& peer) {
+        tlsstub::Frame f;
+        if (!peer.Read(f) || f.Header.Type != MsgHello)
+            return;
+        peer.Write(MsgViewerReady, {});
+        WindowImage image;
+        auto press = [&](int at) {
+            const int x = targetRect.x + at - image.X, y = targetRect.y + at - image.Y;
+            peer.Write(MsgInputEvent, Event(2, x, y, 1));
+            peer.Write(MsgInputEvent, Event(3, x, y, 1));
+        };
+        for (;;)
+        {
+            if (phase == 1)
+            {
+                // No image for well over two seconds: this press is stale when it arrives.
+                if (!RelayQuietFor(peer, 2300ms))
+                    return;
+                press(30);
+                phase = 2;
+            }
+            // Waits for a frame a little at a time, so that phase 1 is seen while none comes.
+            if (RelayQuietFor(peer, 20ms, false))
+                continue;
+            if (!peer.Read(f))
+                return;
+            if (f.Header.Type != MsgWindowBlob || !DecodeWindowImage(f.Payload.data(), f.Payload.size(), image))
+                continue;
+            if (phase == 2)
+            {
+                // Images go out again: a press now is fresh.
+                press(80);
+                phase = 3;
+            }
+        }
+    });
+    UseRelay(relay.Port());
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    auto* dialog = new RemoteSupportDialog(frame);
+    dialog->Move(300, 40);
+    dialog->Show();
+    Click(*dialog, "ID_BUTTON1");
+    ASSERT_NE(dialog->SendThread(), nullptr);
+    targetRect = target->GetScreenRect();
+    // A few image sets go out, then the GUI thread, which captures them, is held for 5 s.
+    PumpToolkitUntil([] { return false; }, 500ms);
+    phase = 1;
+    std::this_thread::sleep_for(5000ms);
+    ASSERT_TRUE(PumpToolkitUntil([&] { return phase == 3 && !clicks.empty(); }, 15s)) << "phase " << phase.load();
+    PumpToolkitUntil([] { return false; }, 500ms);
+    ASSERT_EQ(clicks.size(), 1u) << "the stale press was played";
+    EXPECT_EQ(clicks[0], wxPoint(80, 80));
 
     frame->Destroy();
     PumpToolkitPending();
