@@ -8,11 +8,12 @@
 
 #include <atomic>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 class FtpStub {
 public:
@@ -62,9 +63,13 @@ private:
     {
         std::error_code ec;
         for (const auto& entry : std::filesystem::directory_iterator("/proc", ec)) {
-            std::ifstream in(entry.path() / "cmdline", std::ios::binary);
-            if (!in) continue;
-            const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            // Plain reads: a process may end while it is read.
+            const int fd = ::open((entry.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+            if (fd < 0) continue;
+            std::string bytes;
+            char buffer[4096];
+            for (ssize_t n; (n = ::read(fd, buffer, sizeof buffer)) > 0;) bytes.append(buffer, static_cast<size_t>(n));
+            ::close(fd);
             if (bytes.find(secret_) != std::string::npos) seen_ = true;
         }
         ++scans_;
