@@ -4,6 +4,7 @@
 #include "FrameFixture.h"
 #include "HttpsStub.h"
 #include "RelayStub.h"
+#include "StubSettings.h"
 #include "UserFrameFixture.h"
 
 #include "DialogOperator.h"
@@ -86,10 +87,7 @@ TEST_F(RemoteInputRightsFrameTest, AZJogPlayedByTheViewerIsRefusedWithoutTheRigh
     service.Answer("/api/client/close.php", 200, "{}");
     ViewerPresses viewer;
     tlsstub::RelayServer relay(pki, [&](tlsstub::RelayPeer& peer) { viewer.Play(peer); });
-    GuiSettingsFile.SetValue("RemoteSupportBaseUrl", service.BaseUrl("/support"));
-    GuiSettingsFile.SetValue("RemoteSupportRelayHost", "localhost");
-    GuiSettingsFile.SetValue("RemoteSupportRelayPort", std::to_string(relay.Port()));
-    GuiSettingsFile.SetValue("RemoteSupportCaFile", pki.CaFile);
+    UseRemoteSupportStubs(service.BaseUrl("/support"), relay.Port(), pki.CaFile);
 
     // The Jog/Setup page and X jogs, no Z jog.
     LogInWith({SECURITY::ScreenSetup, SECURITY::ActionJogX});

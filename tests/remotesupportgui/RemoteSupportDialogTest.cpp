@@ -8,6 +8,7 @@
 #include "DialogOperator.h"
 #include "HttpsStub.h"
 #include "RelayStub.h"
+#include "StubSettings.h"
 #include "TempDir.h"
 #include "ToolkitPump.h"
 #include "core/ParaFile.h"
@@ -78,10 +79,7 @@ protected:
 
     void UseRelay(uint16_t port)
     {
-        GuiSettingsFile.SetValue("RemoteSupportBaseUrl", service_->BaseUrl("/support"));
-        GuiSettingsFile.SetValue("RemoteSupportRelayHost", "localhost");
-        GuiSettingsFile.SetValue("RemoteSupportRelayPort", std::to_string(port));
-        GuiSettingsFile.SetValue("RemoteSupportCaFile", pki_.CaFile);
+        UseRemoteSupportStubs(service_->BaseUrl("/support"), port, pki_.CaFile);
     }
     static void Click(wxDialog& dialog, const char* name)
     {
