@@ -271,9 +271,17 @@ TEST_F(RemoteSupportDialogTest, InputMoreThanTwoSecondsAfterTheLastImageIsRefuse
     dialog->Show();
     Click(*dialog, "ID_BUTTON1");
     ASSERT_NE(dialog->SendThread(), nullptr);
-    targetRect = target->GetScreenRect();
-    // A few image sets go out, then the GUI thread, which captures them, is held for 5 s.
-    PumpToolkitUntil([] { return false; }, 500ms);
+    // A few image sets go out while the target settles where a window manager puts it;
+    // then the GUI thread, which captures them, is held for 5 s.
+    wxRect settled;
+    ASSERT_TRUE(PumpToolkitUntil([&] {
+        const wxRect now = target->IsShownOnScreen() ? target->GetScreenRect() : wxRect();
+        const bool same = now == settled && !now.IsEmpty();
+        settled = now;
+        PumpToolkitUntil([] { return false; }, 200ms);
+        return same;
+    }, 15s));
+    targetRect = settled;
     phase = 1;
     std::this_thread::sleep_for(5000ms);
     ASSERT_TRUE(PumpToolkitUntil([&] { return phase == 3 && !clicks.empty(); }, 15s)) << "phase " << phase.load();
