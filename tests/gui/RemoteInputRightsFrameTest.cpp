@@ -26,14 +26,19 @@ using namespace FrameIds;
 
 namespace {
 
-// The viewer's side: plays the queued presses, at screen positions, once the next image
-// set has arrived (the composite's origin turns them into record positions).
+// The viewer's side: plays the queued moves and presses, at screen positions, once the next
+// image set has arrived (the composite's origin turns them into record positions).
 class ViewerPresses {
 public:
     void Press(wxPoint at, bool down)
     {
         std::lock_guard lock(mutex_);
-        queue_.push_back({at, down});
+        queue_.push_back({at, down ? 2 : 3});
+    }
+    void Move(wxPoint at)
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back({at, 1});
     }
     bool Empty()
     {
@@ -50,10 +55,10 @@ public:
             WindowImage image;
             if (!DecodeWindowImage(f.Payload.data(), f.Payload.size(), image)) continue;
             std::lock_guard lock(mutex_);
-            for (const auto& [at, down] : queue_) {
+            for (const auto& [at, action] : queue_) {
                 InputRecord record;
-                record.Action = down ? 2 : 3;
-                record.Button = 1;
+                record.Action = static_cast<uint8_t>(action);
+                record.Button = action == 1 ? 0 : 1;
                 record.X = at.x - image.X;
                 record.Y = at.y - image.Y;
                 peer.Write(MsgInputEvent, EncodeInputRecord(record));
@@ -64,7 +69,7 @@ public:
 
 private:
     std::mutex mutex_;
-    std::deque<std::pair<wxPoint, bool>> queue_;
+    std::deque<std::pair<wxPoint, int>> queue_;
 };
 
 class RemoteInputRightsFrameTest : public UserFrameTest {};
@@ -138,5 +143,17 @@ TEST_F(RemoteInputRightsFrameTest, AZJogPlayedByTheViewerIsRefusedWithoutTheRigh
     EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualNone);
     EXPECT_EQ(LogCount("Hotkey_JogStart"), jogsBefore);
 
+    // After the refused press, the viewer's pointer comes to X+ and presses it: X jogs.
+    {
+        const double x2 = machine.GetCurrentPosition()[0];
+        viewer.Move(CentreOf(xUp));
+        ASSERT_TRUE(PumpUntil([&] { return viewer.Empty(); }, std::chrono::seconds(15)));
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        viewer.Press(CentreOf(xUp), true);
+        EXPECT_TRUE(PumpUntil([&] { return machine.GetCurrentPosition()[0] > x2 + 0.01; }, std::chrono::seconds(15)))
+            << "X jogs after the refused Z press";
+        viewer.Press(CentreOf(xUp), false);
+        EXPECT_TRUE(PumpUntil([&] { return viewer.Empty() && !machine.IsBusy(); }, std::chrono::seconds(15)));
+    }
     CloseFrame();
 }
