@@ -124,23 +124,31 @@ TEST(UpdateInstallTest, UpdateInstallsAfterTheProgramHasClosedInOrder)
     ASSERT_TRUE(run.Started());
     ASSERT_TRUE(WaitForText(log, "Init() ok", WindowWait)) << run.StandardError() << ReadWhole(log);
     ASSERT_TRUE(WaitForText(log, "ProgUpdate::GetFTPList: 2 files found.", WindowWait)) << ReadWhole(log);
-    const std::string window = run.WaitForOwnWindow(WindowWait);
-    ASSERT_FALSE(window.empty());
+    ASSERT_FALSE(run.WaitForOwnWindow(WindowWait).empty());
 
     // The window opens with its toolbar; its last tool shows the menu bar instead. Then
     // Support > Update from the keyboard: the File menu by its mnemonic, three menus on,
     // the first item that can be chosen there (Remote Support stays greyed).
-    ProgramRun::Activate(window);
-    // Once the window has drawn its toolbar.
+    // The main window is the program's largest (the splash may still stand a while), once
+    // it has drawn its toolbar and its place is the same twice in a row (settled).
+    std::string window;
     wxPoint tool(-1, -1);
     const auto until = std::chrono::steady_clock::now() + WindowWait;
-    // The same place twice in a row: the window's layout has settled.
     for (wxPoint last(-2, -2); (tool.x < 0 || tool != last) && std::chrono::steady_clock::now() < until;) {
         last = tool;
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        tool = LastToolOnScreen(UpdateWindowGeometry(window));
+        wxRect largest;
+        for (const std::string& id : run.OwnWindows()) {
+            const wxRect r = UpdateWindowGeometry(id);
+            if (r.width * r.height > largest.width * largest.height) {
+                largest = r;
+                window = id;
+            }
+        }
+        tool = LastToolOnScreen(largest);
     }
     ASSERT_GE(tool.x, 0) << "no toolbar on the screen";
+    ProgramRun::Activate(window);
     ASSERT_EQ(RunX({"xdotool", "mousemove", std::to_string(tool.x), std::to_string(tool.y), "click", "1"}).exitCode, 0);
     // The menu bar comes with the next layout: until the command has arrived, the menu is
     // closed and asked for again.
