@@ -20,6 +20,7 @@
 #include <wx/bitmap.h>
 #include <wx/dcmemory.h>
 #include <wx/dcscreen.h>
+#include <wx/display.h>
 #include <wx/image.h>
 
 #include <cstdlib>
@@ -145,9 +146,22 @@ TEST(UpdateInstallTest, UpdateInstallsAfterTheProgramHasClosedInOrder)
                 window = id;
             }
         }
+        // Raised above whatever else stands on the screen.
+        if (!window.empty()) ProgramRun::Activate(window);
         tool = LastToolOnScreen(largest);
     }
-    ASSERT_GE(tool.x, 0) << "no toolbar on the screen";
+    if (tool.x < 0) {
+        std::string windows;
+        for (const std::string& id : run.OwnWindows()) {
+            const wxRect r = UpdateWindowGeometry(id);
+            windows += id + ": " + std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) +
+                       "x" + std::to_string(r.height) + "\n";
+        }
+        const wxRect screen = wxDisplay(0u).GetGeometry();
+        SaveScreenAreaIn(0, 0, screen.width, screen.height,
+                         fs::path(CORVANTO2_EXE).parent_path().parent_path() / "artefacts", "toolbar");
+        FAIL() << "no toolbar on the screen; the program's windows:\n" << windows << ReadWhole(log);
+    }
     ProgramRun::Activate(window);
     ASSERT_EQ(RunX({"xdotool", "mousemove", std::to_string(tool.x), std::to_string(tool.y), "click", "1"}).exitCode, 0);
     // The menu bar comes with the next layout: until the command has arrived, the menu is
