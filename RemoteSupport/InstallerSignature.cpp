@@ -83,6 +83,20 @@ bool SameThumbprint(const std::string& a, const std::string& b)
     return true;
 }
 
+// Adds the CRLs of a PEM file to the store; the number added.
+int LoadRevocationLists(X509_STORE* store, const std::string& path)
+{
+    BioPtr in(BIO_new_file(path.c_str(), "r"));
+    if (!in) return 0;
+    int added = 0;
+    while (X509_CRL* crl = PEM_read_bio_X509_CRL(in.get(), nullptr, nullptr, nullptr)) {
+        if (X509_STORE_add_crl(store, crl) == 1) ++added;
+        X509_CRL_free(crl);
+    }
+    ERR_clear_error();
+    return added;
+}
+
 int MapChainError(int error)
 {
     switch (error) {
@@ -105,14 +119,18 @@ int MapChainError(int error)
 
 std::string SignaturePathFor(const std::string& packagePath) { return packagePath + ".p7s"; }
 
+int VerifySignature(const std::string& packagePath, const SignerTrust& trust)
+{
+    return VerifySignature(packagePath, SignaturePathFor(packagePath), trust);
+}
+
 int VerifySignature(const std::string& packagePath, const std::string& trustedCertificates,
                     const std::string& expectedThumbprint)
 {
-    return VerifySignature(packagePath, SignaturePathFor(packagePath), trustedCertificates, expectedThumbprint);
+    return VerifySignature(packagePath, SignerTrust{trustedCertificates, expectedThumbprint, {}});
 }
 
-int VerifySignature(const std::string& packagePath, const std::string& signaturePath,
-                    const std::string& trustedCertificates, const std::string& expectedThumbprint)
+int VerifySignature(const std::string& packagePath, const std::string& signaturePath, const SignerTrust& trust)
 {
     if (!IsRegularFile(packagePath)) return SignatureFileMissing;
     if (!IsRegularFile(signaturePath)) return SignatureMissing;
@@ -134,10 +152,17 @@ int VerifySignature(const std::string& packagePath, const std::string& signature
     if (!signer) return SignatureInternalError;
 
     StorePtr store(X509_STORE_new());
-    if (!store || trustedCertificates.empty() ||
-        X509_STORE_load_file(store.get(), trustedCertificates.c_str()) != 1) {
+    if (!store || trust.certificates.empty() || X509_STORE_load_file(store.get(), trust.certificates.c_str()) != 1) {
         ERR_clear_error();
         return SignatureUntrustedRoot;
+    }
+    if (!trust.revocationLists.empty()) {
+        // Configured but unreadable: revocation cannot be checked, so nothing is trusted.
+        if (LoadRevocationLists(store.get(), trust.revocationLists) < 1) {
+            ERR_clear_error();
+            return SignatureInternalError;
+        }
+        X509_STORE_set_flags(store.get(), X509_V_FLAG_CRL_CHECK | X509_V_FLAG_CRL_CHECK_ALL);
     }
     StoreCtxPtr ctx(X509_STORE_CTX_new());
     CertStackPtr chain(CMS_get1_certs(cms.get()));
@@ -155,7 +180,7 @@ int VerifySignature(const std::string& packagePath, const std::string& signature
 
     const std::string thumbprint = Thumbprint(signer);
     if (thumbprint.empty()) return SignatureInternalError;
-    return SameThumbprint(thumbprint, expectedThumbprint) ? SignatureValid : SignatureOtherSigner;
+    return SameThumbprint(thumbprint, trust.thumbprint) ? SignatureValid : SignatureOtherSigner;
 }
 
 std::string GetSignerThumbprint(const std::string& signaturePath)

@@ -19,19 +19,31 @@ enum SignatureResult : int {
     SignatureInternalError = 8,  // anything else
 };
 
+// What a signature is checked against: the trusted certificates (a PEM file), the expected
+// signer's SHA-1 thumbprint (40 hexadecimal digits, letter case ignored; empty accepts no
+// signer, result 7 at best: it is a setting of the installation, none is built in) and the
+// revocation lists of the chain (a PEM file of CRLs). With revocation lists every
+// certificate of the chain below the trusted one must be covered by a current list of its
+// issuer: a revoked one gives 6, a missing or outdated list 8. Without them revocation is
+// not checked.
+struct SignerTrust {
+    std::string certificates;
+    std::string thumbprint;
+    std::string revocationLists;
+};
+
 // The signature file that belongs to a package.
 std::string SignaturePathFor(const std::string& packagePath);
 
-// Checks `packagePath` with its signature against the certificates of `trustedCertificates`
-// (a PEM file) and the expected thumbprint (40 hexadecimal digits, letter case ignored). An
-// empty expected thumbprint accepts no signer (result 7 at best): the thumbprint is a
-// setting of the installation, there is none built in.
+// Checks `packagePath` with the signature beside it.
+int VerifySignature(const std::string& packagePath, const SignerTrust& trust);
+
+// The same without revocation lists.
 int VerifySignature(const std::string& packagePath, const std::string& trustedCertificates,
                     const std::string& expectedThumbprint);
 
 // The same over a signature file at a path of the caller's choice.
-int VerifySignature(const std::string& packagePath, const std::string& signaturePath,
-                    const std::string& trustedCertificates, const std::string& expectedThumbprint);
+int VerifySignature(const std::string& packagePath, const std::string& signaturePath, const SignerTrust& trust);
 
 // The SHA-1 thumbprint of the first signer of a signature file, 40 lower-case hexadecimal
 // digits; empty when it cannot be read.

@@ -82,18 +82,39 @@ UpdateSettings UpdateSettings::Load(const std::string& path)
 {
     UpdateSettings settings;
     ParaFile file(ParaFile::KeyFile);
-    if (!file.OpenPath(path)) return settings;
-    auto read = [&file](const char* key, std::string& value) { file.GetValue(key, value); };
-    read("UpdateServerHost", settings.host);
-    read("ReleaseUser", settings.releaseUser);
-    read("ReleasePassword", settings.releasePassword);
-    read("BetaUser", settings.betaUser);
-    read("BetaPassword", settings.betaPassword);
-    read("SignerCertificate", settings.trustedCertificates);
-    read("SignerThumbprint", settings.signerThumbprint);
-    std::string installer;
-    read("InstallerCommand", installer);
-    settings.installer = SplitWords(installer);
+    if (file.OpenPath(path)) {
+        file.GetValue("UpdateServerHost", settings.host);
+        file.GetValue("SignerCertificate", settings.signer.certificates);
+        file.GetValue("SignerThumbprint", settings.signer.thumbprint);
+        file.GetValue("SignerRevocationList", settings.signer.revocationLists);
+        std::string installer;
+        file.GetValue("InstallerCommand", installer);
+        settings.installer = SplitWords(installer);
+        std::string password;
+        if (file.GetValue("ReleasePassword", password) || file.GetValue("BetaPassword", password))
+            LogMessage(LogUpdate, "ProgUpdate: the passwords in %s are not used; the accounts belong in %s.",
+                       path.c_str(), UpdateAccountsName);
+    }
+
+    // The accounts only from a file that not every user can read.
+    const std::string accounts = (fs::path(path).parent_path() / UpdateAccountsName).string();
+    struct stat status {};
+    if (::stat(accounts.c_str(), &status) != 0) return settings;
+    if (status.st_mode & S_IRWXO) {
+        LogMessage(LogUpdate, "ProgUpdate: %s is open to every user and is not used; it must be readable by its "
+                              "owner and group only (chmod 0640).",
+                   accounts.c_str());
+        return settings;
+    }
+    ParaFile secrets(ParaFile::KeyFile);
+    if (!secrets.OpenPath(accounts)) {
+        LogMessage(LogUpdate, "ProgUpdate: %s cannot be read; updates need the \"corvanto2\" group.", accounts.c_str());
+        return settings;
+    }
+    secrets.GetValue("ReleaseUser", settings.releaseUser);
+    secrets.GetValue("ReleasePassword", settings.releasePassword);
+    secrets.GetValue("BetaUser", settings.betaUser);
+    secrets.GetValue("BetaPassword", settings.betaPassword);
     return settings;
 }
 
@@ -161,8 +182,17 @@ std::string ProgUpdate::Download(const std::string& name, const TransferProgress
     }
     const std::string package = folder + "/" + name;
     out = Transfer("ftp://" + settings_.host + "/" + name, nullptr, package, &progress);
-    if (out.code == 0) out = Transfer("ftp://" + settings_.host + "/" + name + ".p7s", nullptr, SignaturePathFor(package), nullptr);
     std::error_code ec;
+    if (out.code == 0) {
+        // A package published without its signature still arrives: the check refuses it as
+        // unsigned and the operator reads why.
+        const std::string signature = SignaturePathFor(package);
+        out = Transfer("ftp://" + settings_.host + "/" + name + ".p7s", nullptr, signature, nullptr);
+        if (out.code == CURLE_REMOTE_FILE_NOT_FOUND) {
+            fs::remove(signature, ec);
+            out = {};
+        }
+    }
     if (out.code == 0 && !fs::is_regular_file(package, ec)) out.reason = "the server sent no file";
     if (out.code != 0 || !out.reason.empty()) {
         LogMessage(LogUpdate, "ProgUpdate::FTPDownload failed: %s", out.reason.c_str());
@@ -174,7 +204,7 @@ std::string ProgUpdate::Download(const std::string& name, const TransferProgress
 
 int ProgUpdate::Verify(const std::string& packagePath) const
 {
-    return VerifySignature(packagePath, settings_.trustedCertificates, settings_.signerThumbprint);
+    return VerifySignature(packagePath, settings_.signer);
 }
 
 void ProgUpdate::DeleteDownload(const std::string& packagePath)

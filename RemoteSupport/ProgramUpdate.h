@@ -6,11 +6,15 @@
 // configured installer with the package path as its one added argument (an argument
 // vector, no shell).
 //
-// The server, its two accounts, the trusted signer certificate with its thumbprint and the
-// installer command are settings of the installation ("UpdateSettings.txt" in the
-// machine-wide folder, else the package's in /etc/corvanto2), none built in. The accounts reach libcurl in this process only:
-// no log line, operator message or command line carries them.
+// The server, the trusted signer certificate with its thumbprint and revocation lists, and
+// the installer command are settings of the installation ("UpdateSettings.txt" in the
+// machine-wide folder, else the package's in /etc/corvanto2), none built in. The two FTP
+// accounts lie apart in "UpdateAccounts.txt" of the same folder, which only its owner and
+// group may read (the package makes it root's and the "corvanto2" group's, whose members are
+// the operators); a copy that every user can read is refused. The accounts reach libcurl in
+// this process only: no log line, operator message or command line carries them.
 
+#include "InstallerSignature.h"
 #include "ProgramUpdateVersion.h"
 
 #include <atomic>
@@ -20,19 +24,22 @@
 #include <vector>
 
 inline constexpr const char* UpdateSettingsName = "UpdateSettings.txt";
+inline constexpr const char* UpdateAccountsName = "UpdateAccounts.txt";
 inline constexpr const char* UpdatePackageExtension = ".deb";
 
 struct UpdateSettings {
     std::string host;            // "UpdateServerHost": host[:port] of the FTP service
-    std::string releaseUser;     // "ReleaseUser" / "ReleasePassword": official releases
+    std::string releaseUser;     // accounts file: "ReleaseUser" / "ReleasePassword": official releases
     std::string releasePassword;
-    std::string betaUser;        // "BetaUser" / "BetaPassword": beta versions
+    std::string betaUser;        // accounts file: "BetaUser" / "BetaPassword": beta versions
     std::string betaPassword;
-    std::string trustedCertificates; // "SignerCertificate": PEM file of the trusted signer chain
-    std::string signerThumbprint;    // "SignerThumbprint": SHA-1, 40 hex digits
+    // "SignerCertificate": PEM file of the trusted signer chain; "SignerThumbprint": SHA-1,
+    // 40 hex digits; "SignerRevocationList": PEM file of the chain's CRLs.
+    SignerTrust signer;
     std::vector<std::string> installer; // "InstallerCommand": program and its fixed arguments
 
-    // From `path` (a key file); a missing file leaves every field empty.
+    // From `path` (a key file) and the accounts file beside it; a missing file leaves its
+    // fields empty, and so does an accounts file that every user may read (logged).
     static UpdateSettings Load(const std::string& path);
     // From the machine-wide folder, else from /etc/corvanto2.
     static UpdateSettings LoadInstalled();
@@ -70,7 +77,8 @@ public:
     // The package names on the server (empty when the listing failed, with the reason logged).
     std::vector<std::string> GetFTPList();
 
-    // Downloads `name` and its signature into a fresh private folder (mode 0700). The local
+    // Downloads `name` and its signature (when the server has one) into a fresh private
+    // folder (mode 0700). The local
     // path of the package on success; empty with `result` telling why otherwise (code 0
     // with a reason: the server reported success but left no file).
     std::string Download(const std::string& name, const TransferProgress& progress, TransferResult* result);

@@ -8,6 +8,9 @@
 //   is answered) is the operator's and is left out.
 // - LaterStart: a data folder of an earlier run (English chosen, the notices switched
 //   off): no dialog.
+// - LaterStartUpdateCheck: later starts with "UpdateType" 1 and an update server that
+//   takes the connection and never answers, in turns with later starts with updates off
+//   ("never"); it prints the medians of both and their difference, target within 100 ms.
 // Each run also reports "ctor_ms", the main window's construction (from
 // "Corvanto2App::OnInit()" to "InitMachine()" in the log).
 //
@@ -19,12 +22,19 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -66,13 +76,19 @@ public:
         fs::remove_all(path_, ec);
     }
     const fs::path& Path() const { return path_; }
-    // The files of an earlier run that chose English.
-    void Prepare() const
+    // The files of an earlier run that chose English; with an update server (host:port),
+    // updates of "official releases" from it, whose settings lie in the machine-wide
+    // folder "machine" of the data folder (CORVANTO_MACHINE_DATA).
+    void Prepare(const std::string& updateServer = {}) const
     {
         for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
             std::ofstream(path_ / file);
-        std::ofstream(path_ / "ParameterTable.txt") << "Language=English\r\n";
+        std::ofstream(path_ / "ParameterTable.txt")
+            << "Language=English\r\nUpdateType=" << (updateServer.empty() ? 0 : 1) << "\r\n";
         std::ofstream(path_ / "GuiSettings.txt") << StartupNoticesOff;
+        fs::create_directories(path_ / "machine");
+        if (!updateServer.empty())
+            std::ofstream(path_ / "machine" / "UpdateSettings.txt") << "UpdateServerHost=" << updateServer << "\r\n";
     }
 
 private:
@@ -99,10 +115,13 @@ int64_t DialogTimeMs(const std::string& log)
 }
 
 // One start; false (with the reason in the state) when the program did not come up.
-bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, double& ctorMs)
+bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, double& ctorMs,
+                  const std::string& updateServer = {})
 {
     DataFolder data;
-    if (!firstStart) data.Prepare();
+    if (!firstStart) data.Prepare(updateServer);
+    const std::string machine = (data.Path() / "machine").string();
+    setenv("CORVANTO_MACHINE_DATA", machine.c_str(), 1);
     const int64_t started = NowOfDayMs();
     ProgramRun run({{}, data.Path().string(), {}, {}});
     const fs::path log = data.Path() / "log.txt";
@@ -124,6 +143,11 @@ bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, d
     startupMs = static_cast<double>(StampOf(text, "Init() ok") - started - DialogTimeMs(text));
     ctorMs = static_cast<double>(StampOf(text, "InitMachine()") - StampOf(text, "Corvanto2App::OnInit()"));
     run.Terminate(std::chrono::seconds(30));
+    // With a server, the check was waiting for it until the close cancelled it.
+    if (!updateServer.empty() && ReadWhole(log).find("ProgUpdate::GetFTPList failed") == std::string::npos) {
+        state.SkipWithError("the update check did not run");
+        return false;
+    }
     return true;
 }
 
@@ -146,10 +170,69 @@ void Startup(benchmark::State& state, bool firstStart)
     state.counters["ctor_ms"] = runs ? ctorSum / runs : 0;
 }
 
+// A server that takes connections (the kernel's backlog) and never says a word.
+class SilentServer {
+public:
+    SilentServer()
+    {
+        socket_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (socket_ < 0 || ::bind(socket_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            ::listen(socket_, 64) != 0 || ::getsockname(socket_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+            return;
+        host_ = "127.0.0.1:" + std::to_string(ntohs(address.sin_port));
+    }
+    ~SilentServer()
+    {
+        if (socket_ >= 0) ::close(socket_);
+    }
+    const std::string& Host() const { return host_; }
+
+private:
+    int socket_ = -1;
+    std::string host_;
+};
+
+double MedianMs(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+void LaterStartUpdateCheck(benchmark::State& state)
+{
+    const std::string why = WhyTheProgramCannotRun();
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    const SilentServer server;
+    if (server.Host().empty()) {
+        state.SkipWithError("no loopback listener");
+        return;
+    }
+    std::vector<double> checking, off;
+    for (auto _ : state) {
+        double withCheck = 0, withoutCheck = 0, ctorMs = 0;
+        if (!TimeOneStart(state, false, withCheck, ctorMs, server.Host())) return;
+        if (!TimeOneStart(state, false, withoutCheck, ctorMs)) return;
+        checking.push_back(withCheck);
+        off.push_back(withoutCheck);
+        state.SetIterationTime(withCheck / 1000.0);
+    }
+    state.counters["check_ms"] = MedianMs(checking);
+    state.counters["off_ms"] = MedianMs(off);
+    state.counters["diff_ms"] = MedianMs(checking) - MedianMs(off);
+}
+
 void FirstStart(benchmark::State& state) { Startup(state, true); }
 void LaterStart(benchmark::State& state) { Startup(state, false); }
 
 BENCHMARK(FirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(LaterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(LaterStartUpdateCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace

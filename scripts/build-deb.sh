@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of Corvanto2 from the release build: the program, its resources,
 # a desktop entry and icon, the USB pendants' udev rule and the update settings; installing
-# it grants the program the raw-socket right (CAP_NET_RAW). The package is named as the
+# it grants the program the raw-socket right (CAP_NET_RAW) and makes the update server's
+# accounts readable by root and the "corvanto2" group only. The package is named as the
 # update server publishes it, Corvanto2_V<version>_S.deb, and written to build/package (or
 # the folder given as the first argument).
 #   scripts/build-deb.sh [output folder]
@@ -31,12 +32,14 @@ install -m 0644 scripts/package/corvanto2.desktop "$pkg/usr/share/applications/c
 install -m 0644 scripts/package/corvanto2.svg "$pkg/usr/share/icons/hicolor/scalable/apps/corvanto2.svg"
 install -m 0644 scripts/70-corvanto2-pendants.rules "$pkg/usr/lib/udev/rules.d/70-corvanto2-pendants.rules"
 install -m 0644 scripts/package/UpdateSettings.txt "$pkg/etc/corvanto2/UpdateSettings.txt"
+# Root's alone until the installation hands it to the group.
+install -m 0600 scripts/package/UpdateAccounts.txt "$pkg/etc/corvanto2/UpdateAccounts.txt"
 install -m 0644 scripts/package/copyright "$pkg/usr/share/doc/corvanto2/copyright"
 printf 'corvanto2 (%s) unstable; urgency=medium\n\n  * Release %s.\n\n -- Corvanto2 developers <support@corvanto2.example>  %s\n' \
   "$version" "$version" "$(date -R)" | gzip -9n > "$pkg/usr/share/doc/corvanto2/changelog.gz"
 chmod 0644 "$pkg/usr/share/doc/corvanto2/changelog.gz"
 install -m 0755 scripts/package/postinst "$pkg/DEBIAN/postinst"
-echo /etc/corvanto2/UpdateSettings.txt > "$pkg/DEBIAN/conffiles"
+printf '/etc/corvanto2/UpdateSettings.txt\n/etc/corvanto2/UpdateAccounts.txt\n' > "$pkg/DEBIAN/conffiles"
 
 # The libraries the program links, as Debian packages.
 mkdir -p "$stage/debian"
@@ -51,7 +54,7 @@ Version: $version
 Architecture: $(dpkg --print-architecture)
 Maintainer: Corvanto2 developers <support@corvanto2.example>
 Installed-Size: $size
-Depends: $depends, libcap2-bin
+Depends: $depends, libcap2-bin, adduser
 Recommends: pkexec
 Section: misc
 Priority: optional

@@ -22,6 +22,14 @@ trap cleanup EXIT
 dpkg -i "$deb" >/dev/null
 /usr/sbin/getcap /usr/bin/corvanto2 | grep -q cap_net_raw || { echo "no CAP_NET_RAW on the installed program" >&2; exit 1; }
 [ -f /usr/lib/udev/rules.d/70-corvanto2-pendants.rules ] || { echo "no udev rule" >&2; exit 1; }
+# The update accounts: root's and the group's alone; the open settings hold no password.
+accounts=/etc/corvanto2/UpdateAccounts.txt
+[ "$(stat -c '%a %U %G' "$accounts")" = "640 root corvanto2" ] ||
+  { echo "update accounts: $(stat -c '%a %U %G' "$accounts"), not 640 root corvanto2" >&2; exit 1; }
+if runuser -u nobody -- cat "$accounts" >/dev/null 2>&1; then echo "a user outside the group reads the accounts" >&2; exit 1; fi
+runuser -u nobody -g corvanto2 -- grep -q '^ReleasePassword=.' "$accounts" ||
+  { echo "the group cannot read the accounts" >&2; exit 1; }
+if grep -qi 'password' /etc/corvanto2/UpdateSettings.txt; then echo "a password in UpdateSettings.txt" >&2; exit 1; fi
 
 # A data folder of an earlier run that chose English, demo mode: no dialog at start.
 mkdir -p "$data/macros" "$data/backup"

@@ -75,6 +75,32 @@ TEST_F(InstallerSignatureTest, ResultCodesOfTheCheck)
     for (const Case& c : cases) EXPECT_EQ(VerifySignature(c.package, Ca(), c.thumbprint), c.result) << c.what;
 }
 
+TEST_F(InstallerSignatureTest, RevocationListsOfTheChain)
+{
+    const std::string valid = Signed("crl-valid.deb", "package bytes", "signer");
+    const std::string revoked = Signed("crl-revoked.deb", "package bytes", "revoked");
+    const std::string expected = Thumbprint("signer");
+    const std::string revokedThumbprint = Thumbprint("revoked");
+    const std::string notAList = fixtures_->Write("not-a-list.crl", "garbage");
+    struct Case {
+        const char* what;
+        std::string package;
+        std::string thumbprint;
+        std::string lists;
+        int result;
+    } const cases[] = {
+        {"revoked signer", revoked, revokedThumbprint, Path("revoked.crl"), 6},
+        {"revoked signer, no lists configured", revoked, revokedThumbprint, "", 0},
+        {"revoked signer, list of before the revocation", revoked, revokedThumbprint, Path("clean.crl"), 0},
+        {"valid signer beside a revoked one", valid, expected, Path("revoked.crl"), 0},
+        {"list long outdated", valid, expected, Path("outdated.crl"), 8},
+        {"list missing", valid, expected, Path("absent.crl"), 8},
+        {"not a list", valid, expected, notAList, 8},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(VerifySignature(c.package, SignerTrust{Ca(), c.thumbprint, c.lists}), c.result) << c.what;
+}
+
 TEST_F(InstallerSignatureTest, AnUnreadableTrustStoreTrustsNothing)
 {
     const std::string valid = Signed("valid2.deb", "abc", "signer");

@@ -1,6 +1,7 @@
 #include "RemoteSupport/ProgramUpdate.h"
 
 #include "ArgvRecorder.h"
+#include "FtpStub.h"
 #include "SigningFixtures.h"
 #include "SpawnWait.h"
 #include "TempDir.h"
@@ -31,24 +32,20 @@ protected:
         published_.Write("readme.txt", "not a package");
         const std::string package = published_.Write("Corvanto2_V3.57_S.deb", std::string(300000, 'p')).string();
         SigningFixtures::Sign(package, "signer", signing_);
-        server_ = std::make_unique<SpawnedProcess>(std::vector<std::string>{
-            // The system Python, which the Debian package of pyftpdlib serves.
-            "/usr/bin/python3", CORVANTO_FTP_SERVER, published_.Path().string(), FtpTestUser, FtpTestPassword});
-        const std::string port = server_->ReadLine();
-        ASSERT_FALSE(port.empty()) << "the FTP server did not start";
-        settings_.host = "127.0.0.1:" + port;
+        server_ = std::make_unique<FtpStub>(published_.Path(), FtpTestUser, FtpTestPassword);
+        ASSERT_TRUE(server_->Started()) << "the FTP server did not start";
+        settings_.host = server_->Host();
         settings_.releaseUser = FtpTestUser;
         settings_.releasePassword = FtpTestPassword;
         settings_.betaUser = "betatester";
         settings_.betaPassword = "wrong";
-        settings_.trustedCertificates = signing_.Ca();
-        settings_.signerThumbprint = signing_.Thumbprint("signer");
+        settings_.signer = {signing_.Ca(), signing_.Thumbprint("signer"), {}};
         settings_.installer = {"/usr/bin/true", "--fixed"};
     }
 
     SigningFixtures signing_;
     TempDir published_;
-    std::unique_ptr<SpawnedProcess> server_;
+    std::unique_ptr<FtpStub> server_;
     UpdateSettings settings_;
 };
 
@@ -100,6 +97,13 @@ TEST_F(ProgramUpdateFtpTest, ARefusedLoginOrAMissingFileIsNoUpdateAndNamesNoPass
     EXPECT_NE(result.code, 0);
     EXPECT_EQ(result.reason.find(FtpTestPassword), std::string::npos) << result.reason;
     EXPECT_EQ(update.Download("../etc/passwd", {}, &result), "") << "a listed name is never a path";
+
+    // Published without a signature: it arrives, and the check calls it unsigned.
+    const std::string unsigned_ = update.Download("Corvanto2_V3.56_S.deb", {}, &result);
+    ASSERT_FALSE(unsigned_.empty()) << result.reason;
+    EXPECT_FALSE(std::filesystem::exists(SignaturePathFor(unsigned_)));
+    EXPECT_EQ(update.Verify(unsigned_), SignatureMissing);
+    ProgUpdate::DeleteDownload(unsigned_);
 
     settings_.releasePassword = "refused";
     ProgUpdate refused(settings_, "Corvanto2", "V3.56 04-Sep-2026");

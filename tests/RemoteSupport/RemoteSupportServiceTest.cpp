@@ -171,6 +171,40 @@ TEST_F(RemoteSupportService, ResponseSplitInsideACharacterDecodesIntact)
     EXPECT_EQ(error, "HTTP 500: " + body);
 }
 
+TEST_F(RemoteSupportService, PostResultSendsTheAnswerWithTheSessionHeaders)
+{
+    const char* const ResultPath = "/api/client/result.php";
+    auto client = MakeClient();
+    std::string error;
+    // Before a session nothing is sent.
+    EXPECT_FALSE(client->PostResult(7, {true, nlohmann::json::object()}, error));
+    EXPECT_EQ(error, "No active session");
+    EXPECT_TRUE(service_.Requests().empty());
+
+    AnswerOpen();
+    SupportSession session;
+    ASSERT_TRUE(client->Start(session, error)) << error;
+    service_.Answer(ResultPath, 200, "{}");
+    CommandResult result;
+    result.Ok = true;
+    result.Result = nlohmann::json{{"text", "Gr\xC3\xBC\xC3\x9F"}, {"lines", 3}};
+    ASSERT_TRUE(client->PostResult(-9007199254740993LL, result, error)) << error;
+    auto requests = service_.Requests();
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].Path, std::string("/support") + ResultPath);
+    EXPECT_EQ(requests[1].Headers.at("X-Session-Id"), "s-1");
+    EXPECT_EQ(requests[1].Headers.at("X-Session-Token"), "tok-1");
+    EXPECT_EQ(requests[1].Body,
+              "{\"command_id\":-9007199254740993,\"ok\":true,\"result\":{\"lines\":3,\"text\":\"Gr\xC3\xBC\xC3\x9F\"}}");
+
+    // A refusal of the service is a failure with its status and text.
+    service_.Answer(ResultPath, 409, "stale command");
+    EXPECT_FALSE(client->PostResult(8, {false, nullptr}, error));
+    EXPECT_EQ(error, "HTTP 409: stale command");
+    EXPECT_EQ(service_.Requests().back().Body, "{\"command_id\":8,\"ok\":false,\"result\":null}");
+    EXPECT_TRUE(client->IsRunning());
+}
+
 TEST_F(RemoteSupportService, CertificateOfAnotherAuthorityIsRefused)
 {
     AnswerOpen();

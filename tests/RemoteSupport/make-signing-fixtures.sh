@@ -38,3 +38,11 @@ commonName = supplied
 CNF
 openssl ca -batch -config ca.cnf -cert test-ca.pem -keyfile test-ca.key -in expired.csr -out expired.pem \
   -startdate 20200101000000Z -enddate 20210101000000Z -notext 2>/dev/null
+# Revocation lists of the test CA: one that revokes the signer "revoked" (a certificate of
+# the test CA like the expected one), one that revokes nothing, and one long outdated.
+signer revoked test-ca
+openssl ca -config ca.cnf -cert test-ca.pem -keyfile test-ca.key -gencrl -crldays 30 -out clean.crl 2>/dev/null
+openssl ca -config ca.cnf -cert test-ca.pem -keyfile test-ca.key -revoke revoked.pem 2>/dev/null
+openssl ca -config ca.cnf -cert test-ca.pem -keyfile test-ca.key -gencrl -crldays 30 -out revoked.crl 2>/dev/null
+openssl ca -config ca.cnf -cert test-ca.pem -keyfile test-ca.key -gencrl -crl_lastupdate 20200101000000Z \
+  -crl_nextupdate 20210101000000Z -out outdated.crl 2>/dev/null

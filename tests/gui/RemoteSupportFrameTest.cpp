@@ -7,6 +7,7 @@
 #include "FrameFixture.h"
 #include "HttpsStub.h"
 #include "RelayStub.h"
+#include "StubSettings.h"
 #include "app/FrameIds.h"
 #include "remotesupportgui/RemoteSupportDialog.h"
 
@@ -52,10 +53,7 @@ TEST_F(Corvanto2FrameTest, RemoteSupportCommandOpensTheWindowAndClosingTheProgra
             if (f.Header.Type == MsgWindowBlob) ++blobs;
         relayClosed = true;
     });
-    GuiSettingsFile.SetValue("RemoteSupportBaseUrl", service.BaseUrl("/support"));
-    GuiSettingsFile.SetValue("RemoteSupportRelayHost", "localhost");
-    GuiSettingsFile.SetValue("RemoteSupportRelayPort", std::to_string(relay.Port()));
-    GuiSettingsFile.SetValue("RemoteSupportCaFile", pki.CaFile);
+    UseRemoteSupportStubs(service.BaseUrl("/support"), relay.Port(), pki.CaFile);
 
     DialogOperator op;
     op.boxAnswers = {wxID_OK};

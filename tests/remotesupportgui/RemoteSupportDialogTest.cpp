@@ -8,11 +8,15 @@
 #include "DialogOperator.h"
 #include "HttpsStub.h"
 #include "RelayStub.h"
+#include "StubSettings.h"
 #include "TempDir.h"
 #include "ToolkitPump.h"
 #include "core/ParaFile.h"
 #include "remotesupportgui/RemoteSupportDialog.h"
 #include "widgets/wxLed.h"
+
+#include <openssl/ssl.h>
+#include <poll.h>
 
 namespace
 {
@@ -75,10 +79,7 @@ protected:
 
     void UseRelay(uint16_t port)
     {
-        GuiSettingsFile.SetValue("RemoteSupportBaseUrl", service_->BaseUrl("/support"));
-        GuiSettingsFile.SetValue("RemoteSupportRelayHost", "localhost");
-        GuiSettingsFile.SetValue("RemoteSupportRelayPort", std::to_string(port));
-        GuiSettingsFile.SetValue("RemoteSupportCaFile", pki_.CaFile);
+        UseRemoteSupportStubs(service_->BaseUrl("/support"), port, pki_.CaFile);
     }
     static void Click(wxDialog& dialog, const char* name)
     {
@@ -194,6 +195,99 @@ TEST_F(RemoteSupportDialogTest, SessionStreamsTakesInputAndEndsWhenTheServiceEnd
     const auto requests = service_->Requests();
     EXPECT_EQ(requests.back().Path, "/support/api/client/close.php");
     EXPECT_TRUE(dialog->IsShown());
+
+    frame->Destroy();
+    PumpToolkitPending();
+}
+
+// Whether the relay's side of the link has had nothing to read for `quiet`. With `drain`,
+// each frame that comes meanwhile is read and dropped and the wait starts again, until the
+// link has been quiet that long (false when it ended); without, it only tells.
+bool RelayQuietFor(tlsstub::RelayPeer& peer, std::chrono::milliseconds quiet, bool drain = true)
+{
+    for (;;)
+    {
+        pollfd ready{peer.Link.Fd, POLLIN, 0};
+        if (SSL_pending(peer.Link.Ssl) == 0 && ::poll(&ready, 1, static_cast<int>(quiet.count())) == 0)
+            return true;
+        if (!drain)
+            return false;
+        tlsstub::Frame f;
+        if (!peer.Read(f))
+            return false;
+    }
+}
+
+TEST_F(RemoteSupportDialogTest, InputMoreThanTwoSecondsAfterTheLastImageIsRefused)
+{
+    auto* frame = new wxFrame(nullptr, wxID_ANY, "target", wxPoint(40, 40), wxSize(220, 140));
+    auto* target = new InputTarget(frame);
+    std::vector<wxPoint> clicks;
+    target->Bind(wxEVT_LEFT_DOWN, [&](wxMouseEvent& e) { clicks.push_back(e.GetPosition()); e.Skip(); });
+    frame->Show();
+    std::atomic<int> phase{0};  // 1: the images stop, 2: the stale press went, 3: the fresh one went
+    wxRect targetRect;
+    tlsstub::RelayServer relay(pki_, [&](tlsstub::RelayPeer& peer) {
+        tlsstub::Frame f;
+        if (!peer.Read(f) || f.Header.Type != MsgHello)
+            return;
+        peer.Write(MsgViewerReady, {});
+        WindowImage image;
+        auto press = [&](int at) {
+            const int x = targetRect.x + at - image.X, y = targetRect.y + at - image.Y;
+            peer.Write(MsgInputEvent, Event(2, x, y, 1));
+            peer.Write(MsgInputEvent, Event(3, x, y, 1));
+        };
+        for (;;)
+        {
+            if (phase == 1)
+            {
+                // No image for well over two seconds: this press is stale when it arrives.
+                if (!RelayQuietFor(peer, 2300ms))
+                    return;
+                press(30);
+                phase = 2;
+            }
+            // Waits for a frame a little at a time, so that phase 1 is seen while none comes.
+            if (RelayQuietFor(peer, 20ms, false))
+                continue;
+            if (!peer.Read(f))
+                return;
+            if (f.Header.Type != MsgWindowBlob || !DecodeWindowImage(f.Payload.data(), f.Payload.size(), image))
+                continue;
+            if (phase == 2)
+            {
+                // Images go out again: a press now is fresh.
+                press(80);
+                phase = 3;
+            }
+        }
+    });
+    UseRelay(relay.Port());
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    auto* dialog = new RemoteSupportDialog(frame);
+    dialog->Move(300, 40);
+    dialog->Show();
+    Click(*dialog, "ID_BUTTON1");
+    ASSERT_NE(dialog->SendThread(), nullptr);
+    // A few image sets go out while the target settles where a window manager puts it;
+    // then the GUI thread, which captures them, is held for 5 s.
+    wxRect settled;
+    ASSERT_TRUE(PumpToolkitUntil([&] {
+        const wxRect now = target->IsShownOnScreen() ? target->GetScreenRect() : wxRect();
+        const bool same = now == settled && !now.IsEmpty();
+        settled = now;
+        PumpToolkitUntil([] { return false; }, 200ms);
+        return same;
+    }, 15s));
+    targetRect = settled;
+    phase = 1;
+    std::this_thread::sleep_for(5000ms);
+    ASSERT_TRUE(PumpToolkitUntil([&] { return phase == 3 && !clicks.empty(); }, 15s)) << "phase " << phase.load();
+    PumpToolkitUntil([] { return false; }, 500ms);
+    ASSERT_EQ(clicks.size(), 1u) << "the stale press was played";
+    EXPECT_EQ(clicks[0], wxPoint(80, 80));
 
     frame->Destroy();
     PumpToolkitPending();
