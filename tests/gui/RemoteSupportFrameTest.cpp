@@ -4,6 +4,7 @@
 #include <wx/button.h>
 #include <wx/stattext.h>
 
+#include "DialogOperator.h"
 #include "FrameFixture.h"
 #include "HttpsStub.h"
 #include "RelayStub.h"
@@ -57,7 +58,7 @@ TEST_F(Corvanto2FrameTest, RemoteSupportCommandOpensTheWindowAndClosingTheProgra
 
     DialogOperator op;
     op.boxAnswers = {wxID_OK};
-    wxCommandEvent command(wxEVT_MENU, ID_MENU_REMOTE_SUPPORT);
+    wxCommandEvent command(wxEVT_MENU, FrameIds::ID_MENU_REMOTE_SUPPORT);
     frame->ProcessWindowEvent(command);
     wxDialog* dialog = RemoteSupportWindow();
     ASSERT_NE(dialog, nullptr);
