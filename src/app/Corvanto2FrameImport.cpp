@@ -15,6 +15,7 @@
 #include "coregui/WindowPlacement.h"
 #include "import/DXF_Parser.h"
 #include "import/HPGL_ImportFilter.h"
+#include "import/SmartWOP_Parser.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -33,6 +34,8 @@ const std::vector<DrawingFilterEntry>& ProgramDrawingFilters()
     static const std::vector<DrawingFilterEntry> filters = {
         {"ImageParser", [](const std::string& path) { return std::make_unique<ImageParser>(path); }},
         {"importhpgl", [](const std::string& path) { return std::make_unique<importhpgl>(path); }},
+        {"SmartWOP_Parser", [](const std::string& path) { return std::make_unique<SmartWOP_Parser>(path); },
+         DrawingFilterKind::SmartWop},
         {"DXF_Parser", [](const std::string& path) { return std::make_unique<DXF_Parser>(path); },
          DrawingFilterKind::Dxf},
     };
