@@ -14,6 +14,7 @@
 #include "import/DxfImportDialogs.h"
 #include "import/DxfImportLayers.h"
 #include "import/DxfImportParams.h"
+#include "import/SmartWOP_Parser.h"
 
 #include "BenchTiming.h"
 #include "ShuffledDxfDrawing.h"
@@ -100,7 +101,13 @@ int main(int argc, char** argv)
     std::vector<double> floor;
     std::vector<double> detect;
     std::vector<double> conversion;
+    std::vector<double> scan;
     for (int r = 0; r < rounds; ++r) {
+        scan.push_back(Seconds([&] {
+            SmartWOP_Parser smartWop(drawing.string());
+            // The drawing holds no marker: the scan reads it to its end.
+            if (smartWop.FileContains(drawing.string(), SmartWOP_Parser::PlainMarkerText)) std::abort();
+        }));
         floor.push_back(Seconds([&] { ReadFloor(drawing); }));
         detect.push_back(Seconds([&] {
             DXF_Parser parser(drawing.string());
@@ -119,6 +126,9 @@ int main(int argc, char** argv)
     std::printf("conversion_ms %.1f\n", conversionMs);
     std::printf("detect_over_read %.3f (target at most 2)\n", detectMs / floorMs);
     std::printf("conversion_over_read %.3f (target at most 2.5)\n", conversionMs / floorMs);
+    const double scanMs = Median(scan) * 1e3;
+    std::printf("marker_scan_ms %.1f\n", scanMs);
+    std::printf("marker_scan_over_read %.3f (target at most 0.2)\n", scanMs / floorMs);
     SetDxfImportDialogs({});
     fs::remove_all(dir);
     return 0;

@@ -17,6 +17,7 @@
 #include "import/HPGL_ImportFilter.h"
 #include "import/Horseshoe_Import.h"
 #include "view3d/GCodeGrafic.h"
+#include "import/SmartWOP_Parser.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -67,6 +68,8 @@ const std::vector<DrawingFilterEntry>& ProgramDrawingFilters()
     static const std::vector<DrawingFilterEntry> filters = {
         {"ImageParser", [](const std::string& path) { return std::make_unique<ImageParser>(path); }},
         {"importhpgl", [](const std::string& path) { return std::make_unique<importhpgl>(path); }},
+        {"SmartWOP_Parser", [](const std::string& path) { return std::make_unique<SmartWOP_Parser>(path); },
+         DrawingFilterKind::SmartWop},
         {"DXF_Parser", [](const std::string& path) { return std::make_unique<DXF_Parser>(path); },
          DrawingFilterKind::Dxf},
         {"Horseshoe_Import", MakeHorseshoeImport, DrawingFilterKind::Horseshoe},

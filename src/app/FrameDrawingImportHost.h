@@ -9,8 +9,8 @@
 
 class Corvanto2Frame;
 
-// The drawing filters of the program in the order they are tried: images, HPGL, DXF,
-// horseshoe jobs. (The SmartWOP drawings have no filter in the program yet.)
+// The drawing filters of the program in the order they are tried: images, HPGL, SmartWOP
+// drawings, DXF, horseshoe jobs.
 const std::vector<DrawingFilterEntry>& ProgramDrawingFilters();
 
 class FrameDrawingImportHost : public DrawingImportHost {

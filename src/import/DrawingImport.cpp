@@ -78,6 +78,9 @@ DrawingImportResult RunDrawingImport(const std::string& requested, DrawingImport
         bool converted = false;
         {
             const auto busy = BusyIf(host, entry.kind == DrawingFilterKind::SmartWop);
+            // The SmartWOP filter looks for its marker once more right before converting:
+            // the file may have changed since (the marker then decides the mode anew).
+            if (entry.kind == DrawingFilterKind::SmartWop && filter->Detect() <= 0) return DrawingImportResult::Cancelled;
             converted = filter->Convert(host.DialogParent());
         }
         if (!converted) {

@@ -28,6 +28,7 @@
 #include <vector>
 
 class wxWindow;
+struct ToolRecord;
 
 // The base by which the rest of the system holds a writer of drawing entities.
 class WriterEntities {
@@ -160,6 +161,22 @@ public:
     // stays as it was. The two SmartWOP modes read their rules from the name or the text
     // (the SmartWOP filter's part).
     void PP_SmartWOP(const PPLayerData& layer, int color, std::string_view text);
+    // A text of a SmartWOP drawing with the program's marker: it defines the layer it lies
+    // on through PP_SmartWOP. Ignored on the layer "TEXT" and in every other kind of drawing.
+    void AddLayerText(std::string_view text, std::string_view layerName);
+    // The number after the first occurrence of `key` in `text` (case-sensitive), over the
+    // characters "0123456789-_", '_' read as the decimal point; what is no number reads 0.
+    // False, the value 0, when the key does not occur.
+    static bool ParseLayerValue(std::string_view text, std::string_view key, double& value);
+    // The first record of that number in the machine's tool table.
+    static bool IsToolInMachine(int number, ToolRecord& tool);
+    // After a SmartWOP drawing is read, before it is written: every active machining layer
+    // takes the values of its tool (a tool-changer or text-mode drawing) or of the single
+    // tool. False, the reason appended to `message`, when a layer's tool is faulty or not
+    // defined, or when the drawing defines no workpiece (then without a text).
+    bool AssignLayerTools(std::string& message);
+    // The values of a single-tool SmartWOP drawing given to one of its machining layers.
+    void ApplySingleTool(PPLayer& layer) const;
     // Turns the collected polyline into segment pieces (or a drill point when it has one
     // vertex); nothing when no polyline is being collected.
     void PPclose();

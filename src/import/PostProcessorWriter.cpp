@@ -233,6 +233,9 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
             AppendLine(file, "M5");
             if (SmartWop) {
                 AppendLine(file, GWord("G53") + RapidZ(0.0, false));
+                // Machine coordinates: the program's last X and Y say nothing of them, and
+                // a G53 line without its words is refused.
+                LastX = LastY = std::numeric_limits<double>::max();
                 AppendLine(file, GWord("G53") + RapidXY(0.0, 0.0));
             } else {
                 AppendLine(file, GWord("G28"));

@@ -170,14 +170,16 @@ TEST_F(DrawingImportTest, TheFirstRecognisingFilterTakesTheFile)
     EXPECT_EQ(journal_, (Journal{"create image", "detect image", "convert image", Loaded("image")}));
 }
 
-// A SmartWOP drawing is converted under the busy cursor and never reaches the DXF filter.
+// A SmartWOP drawing is looked at once more and converted under the busy cursor, and never
+// reaches the DXF filter.
 TEST_F(DrawingImportTest, ASmartWopDrawingNeverReachesTheDxfFilter)
 {
     answers_["smartwop"].score = 100;
     answers_["dxf"].score = 100;
     EXPECT_EQ(Run(drawing_), DrawingImportResult::Loaded);
-    EXPECT_EQ(journal_, (Journal{"create image", "detect image", "create hpgl", "detect hpgl", "create smartwop",
-                                 "detect smartwop", "busy on", "convert smartwop", "busy off", Loaded("smartwop")}));
+    EXPECT_EQ(journal_,
+              (Journal{"create image", "detect image", "create hpgl", "detect hpgl", "create smartwop", "detect smartwop",
+                       "busy on", "detect smartwop", "convert smartwop", "busy off", Loaded("smartwop")}));
 }
 
 // A recognising filter whose Convert does not succeed (its dialog cancelled) ends the

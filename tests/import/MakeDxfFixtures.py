@@ -1,9 +1,10 @@
 #!/usr/bin/python3
-"""Writes the DXF drawings the DXF filter's tests read (tests/data/import/dxf/).
+"""Writes the DXF drawings the DXF filter's tests read (tests/data/import/dxf/), and the
+SmartWOP drawings of the SmartWOP filter's tests (tests/data/import/smartwop/).
 
 Made with python3-ezdxf (Debian 0.18.1), a DXF writer of its own, so that the filter is
 tested on files it did not make itself. Change this script, run it and commit its output:
-    /usr/bin/python3 tests/import/MakeDxfFixtures.py tests/data/import/dxf
+    /usr/bin/python3 tests/import/MakeDxfFixtures.py tests/data/import/dxf tests/data/import/smartwop
 """
 
 import math
@@ -123,6 +124,73 @@ def part(path):
     doc.saveas(path)
 
 
+def save_marked(doc, path, marker):
+    # The marker as the CAM program writes it: a comment (group 999) in front of the file.
+    doc.saveas(path)
+    with open(path, encoding="utf-8") as f:
+        text = f.read()
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("999\n" + marker + "\n" + text)
+
+
+def smartwop_single(path):
+    # A single-tool name-mode drawing: feeds, the tool and the workpiece in layer names, a
+    # contour layer and a drill layer; the last entity is an LWPOLYLINE.
+    doc = new_drawing()
+    for name in ("W_FM6000FZ2000S18000ZW20", "W_D6ZP5ZF4AB10", "WERKSTK_19_5", "Z6F3000FZ1000", "Z12_5F1500"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    msp.add_point((80, 20), dxfattribs={"layer": "Z12_5F1500"})
+    msp.add_circle((30, 30), 8, dxfattribs={"layer": "Z6F3000FZ1000"})
+    # SmartWOP drawings repeat the first vertex of a closed polyline at its end.
+    msp.add_lwpolyline([(0, 0), (100, 0), (100, 60), (0, 60), (0, 0)], close=True,
+                       dxfattribs={"layer": "Z6F3000FZ1000"})
+    save_marked(doc, path, "SMARTWOP")
+
+
+def smartwop_definitions_only(path):
+    # A single-tool name-mode drawing whose layers are all definition layers.
+    doc = new_drawing()
+    for name in ("W_FM6000FZ2000S18000", "W_D6ZP5", "WERKSTK_19"):
+        doc.layers.add(name)
+    save_marked(doc, path, "SMARTWOP")
+
+
+def smartwop_changer(path, tool3="D8"):
+    # A tool-changer name-mode drawing: tools 1 and 3 defined, a contour with tool 3, drill
+    # holes with tool 1 and a CLAMEX groove. `tool3` is the diameter of tool 3's definition.
+    doc = new_drawing()
+    for name in ("WERKSTK_18", "W1D5FM3000FZ1000S12000ZP4", "W3" + tool3 + "FM4000FZ1200S16000ZF6",
+                 "Z8W3F4000", "Z15W1F2000FZ800", "CLAMEX_8_5W1"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0), (200, 0), (200, 120), (0, 120), (0, 0)], close=True,
+                       dxfattribs={"layer": "Z8W3F4000"})
+    for x in (40, 160):
+        msp.add_point((x, 60), dxfattribs={"layer": "Z15W1F2000FZ800"})
+    msp.add_line((60, 0), (140, 0), dxfattribs={"layer": "CLAMEX_8_5W1"})
+    save_marked(doc, path, "SMARTWOP")
+
+
+def smartwop_text(path):
+    # A text-mode multi-tool drawing: the definitions and each layer's values in texts, a
+    # drill layer (BOHR), a contour, and a text on layer "TEXT" that is ignored. Each layer's
+    # text follows its geometry: every entity on a layer switches it off until its text.
+    doc = new_drawing()
+    for name in ("Definitionen", "Kontur", "Bohrungen", "TEXT"):
+        doc.layers.add(name)
+    msp = doc.modelspace()
+    msp.add_text("WERKSTK_20", dxfattribs={"layer": "Definitionen", "insert": (0, -30)})
+    msp.add_text("W1D5FM3000FZ1000S12000ZF3", dxfattribs={"layer": "Definitionen", "insert": (0, -40)})
+    msp.add_text("W3D8FM2000FZ600S9000ZP5", dxfattribs={"layer": "Definitionen", "insert": (0, -50)})
+    msp.add_lwpolyline([(10, 10, 0, 0, 0), (90, 10, 0, 0, 1), (90, 50, 0, 0, 0), (10, 50, 0, 0, 1), (10, 10, 0, 0, 0)],
+                       format="xyseb", close=True, dxfattribs={"layer": "Kontur"})
+    msp.add_text("Z6W1F3000FZ900", dxfattribs={"layer": "Kontur", "insert": (0, -10)})
+    msp.add_point((50, 30), dxfattribs={"layer": "Bohrungen"})
+    msp.add_text("Z10W3F1000FZ500BOHR", dxfattribs={"layer": "Bohrungen", "insert": (0, -20)})
+    msp.add_text("Z99W9", dxfattribs={"layer": "TEXT", "insert": (0, -60)})
+    save_marked(doc, path, "CORVANTO-SMARTWOP")
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
@@ -135,6 +203,14 @@ def main():
     extrusion(os.path.join(out, "extrusion.dxf"))
     polylines(os.path.join(out, "polylines.dxf"))
     part(os.path.join(out, "part.dxf"))
+    if len(sys.argv) > 2:
+        sw = sys.argv[2]
+        os.makedirs(sw, exist_ok=True)
+        smartwop_single(os.path.join(sw, "single.dxf"))
+        smartwop_definitions_only(os.path.join(sw, "definitions.dxf"))
+        smartwop_changer(os.path.join(sw, "changer.dxf"))
+        smartwop_changer(os.path.join(sw, "wrong-diameter.dxf"), tool3="D6")
+        smartwop_text(os.path.join(sw, "text.dxf"))
 
 
 if __name__ == "__main__":

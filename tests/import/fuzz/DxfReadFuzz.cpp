@@ -6,15 +6,23 @@
 // - a drawing that Detect recognises converts: the program is written whole, ends with the
 //   end of program, and no text of the drawing (layer names, the path) opens or ends a
 //   comment across a line.
+// A first byte of 1 or 2 puts a comment holding the SmartWOP marker (2: the program's own
+// marker) in front of the rest, which the SmartWOP filter then reads in name or text mode
+// against a small tool table; its conversion may fail on the drawing's tools, and then
+// writes nothing.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
 //   build/release/tests/import/dxfread_fuzz -max_total_time=600 CORPUS_DIR tests/data/import/dxf-fuzz-seeds
 
 #include "import/DXF_Parser.h"
 #include "import/DxfImportDialogs.h"
+#include "import/SmartWOP_Parser.h"
+#include "core/OperatorMessage.h"
+#include "machine/ToolTable.h"
 
 #include "FuzzFolder.h"
 
 #include <cstdint>
+#include <filesystem>
 #include <sstream>
 #include <string>
 
@@ -43,6 +51,53 @@ bool CommentsClosed(const std::string& program)
     return true;
 }
 
+void CheckProgram(const std::string& program)
+{
+    Check(program.find("(converted from: ") != std::string::npos, "the program has no header");
+    Check(program.size() >= 4 && program.compare(program.size() - 4, 4, "M30\n") == 0,
+          "the program does not end with its end of program");
+    Check(CommentsClosed(program), "a text of the drawing leaves a comment open");
+}
+
+// The SmartWOP road: the marker in front, the rules and the tool assignment on the rest.
+int SmartWopInput(bool productMarker, const uint8_t* data, size_t size, const std::string& drawing)
+{
+    static const bool prepared = [] {
+        SetOperatorMessageBox([](const OperatorMessage&) {});
+        GlobalToolTable.Clear();
+        for (int number = 1; number <= 3; ++number) {
+            ToolRecord tool;
+            tool.numT = number;
+            tool.numP = 1;
+            tool.dia1 = 2.0 * number;
+            tool.maxRpm = 18000;
+            GlobalToolTable.InsertOrReplace(tool);
+        }
+        return true;
+    }();
+    (void)prepared;
+    const std::string marker = productMarker ? "999\nCORVANTO-SMARTWOP\n" : "999\nSMARTWOP\n";
+    const std::string bytes = marker + std::string(reinterpret_cast<const char*>(data), size);
+    {
+        SmartWOP_Parser parser(drawing);
+        std::istringstream stream(bytes);
+        parser.ReadStream(stream, !productMarker, productMarker);
+        std::string message;
+        parser.GetPostProcessor().AssignLayerTools(message);
+    }
+    std::filesystem::remove(drawing + ".nc");
+    WriteFuzzFile(drawing, bytes, Target);
+    SmartWOP_Parser file(drawing);
+    Check(file.Detect() == 100, "a marked drawing was not recognised");
+    Check(file.HasProductMarker() == productMarker, "the marker chose the wrong mode");
+    if (!file.Convert(nullptr)) {
+        Check(!std::filesystem::exists(drawing + ".nc"), "a failed conversion wrote a program");
+        return 0;
+    }
+    CheckProgram(ReadFuzzFile(drawing + ".nc"));
+    return 0;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
@@ -63,8 +118,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }();
     (void)installed;
 
-    const std::string bytes(reinterpret_cast<const char*>(data), size);
     const std::string drawing = (folder / "drawing.dxf").string();
+    if (size > 0 && (data[0] == 1 || data[0] == 2)) return SmartWopInput(data[0] == 2, data + 1, size - 1, drawing);
+    const std::string bytes(reinterpret_cast<const char*>(data), size);
     {
         // The stream reader, which the file reader shares its parsing with.
         DXF_Parser parser(drawing);
@@ -77,10 +133,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (file.Detect() == 0) return 0;
     Check(file.Convert(nullptr), "a recognised drawing was not converted");
     Check(file.GetOutputFile() == drawing + ".nc", "the program is not named after the drawing");
-    const std::string program = ReadFuzzFile(drawing + ".nc");
-    Check(program.find("(converted from: ") != std::string::npos, "the program has no header");
-    Check(program.size() >= 4 && program.compare(program.size() - 4, 4, "M30\n") == 0,
-          "the program does not end with its end of program");
-    Check(CommentsClosed(program), "a text of the drawing leaves a comment open");
+    CheckProgram(ReadFuzzFile(drawing + ".nc"));
     return 0;
 }
