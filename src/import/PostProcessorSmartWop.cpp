@@ -58,10 +58,11 @@ double ConventionNumber(std::string_view text)
     return StringToDouble(number);
 }
 
-std::string Printed(const char* format, double value)
+// The value with `decimals` places, as "%.Nf" prints it.
+std::string Printed(int decimals, double value)
 {
     char buffer[64];
-    std::snprintf(buffer, sizeof buffer, format, value);
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     return buffer;
 }
 
@@ -290,7 +291,7 @@ void LayerRules::ToolDefinition(bool nameMode)
     if (!PostProcessor::IsToolInMachine(tool.Number, machine)) {
         tool.Faulty = true;
         if (nameMode)
-            AppendMessage(FillFirst(Translate("Tool %.0f nicht in Maschine vorhanden.\n"), "%.0f", Printed("%.0f", number)));
+            AppendMessage(FillFirst(Translate("Tool %.0f nicht in Maschine vorhanden.\n"), "%.0f", Printed(0, number)));
         finish();
         return;
     }
@@ -311,8 +312,8 @@ void LayerRules::ToolDefinition(bool nameMode)
         std::string text = Translate(nameMode ? "Tool %d: erwartet %.3f mm - vorhanden: %.3f mm\n"
                                               : "Tool %d: erwartet %.3f mm Durchmesser\nin Wechsler: %.3f mm vorhanden.\n");
         text = FillFirst(text, "%d", Printed(tool.Number));
-        text = FillFirst(text, "%.3f", Printed("%.3f", tool.Diameter));
-        text = FillFirst(text, "%.3f", Printed("%.3f", machine.dia1));
+        text = FillFirst(text, "%.3f", Printed(3, tool.Diameter));
+        text = FillFirst(text, "%.3f", Printed(3, machine.dia1));
         AppendMessage(text);
     }
     finish();
