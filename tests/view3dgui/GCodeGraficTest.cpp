@@ -1020,6 +1020,14 @@ TEST_F(GCodeGraficTest, APathOfManyIndexWindowsDrawsEveryPieceInPlace)
             pieces.insert({p.vertices[0][0], p.vertices[0][1], p.vertices[0][2], p.vertices[1][0], p.vertices[1][1],
                            p.vertices[1][2]});
     EXPECT_EQ(pieces.size(), 1u + 2u * 36u);
+    // And in the path's order: each piece starts where the one before it ended, across
+    // the windows too (a window drawn from the wrong vertex would jump).
+    size_t jumps = 0;
+    for (size_t i = 1; i < drawn[0].size(); ++i)
+        if (drawn[0][i].vertices.size() == 2 && drawn[0][i - 1].vertices.size() == 2 &&
+            drawn[0][i].vertices[0] != drawn[0][i - 1].vertices[1])
+            ++jumps;
+    EXPECT_EQ(jumps, 0u);
     EXPECT_TRUE(SameLines(drawn[0], drawn[1])) << "kept and copied lists draw the same lines";
     EXPECT_TRUE(pictures[0] == pictures[1]) << "and the same picture";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
