@@ -114,8 +114,9 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
     DataFolder data;
     const fs::path set = data.Path() / "mill.set";
     std::ofstream(set, std::ios::binary) << MachineSet();
+    // Demo mode: a start without a module to use asks for one otherwise.
     std::ofstream(data.Path() / "ParameterTable.txt")
-        << "Language=English\r\n" << (program.empty() ? "" : "LoadLastJob=1\r\n");
+        << "Language=English\r\nDemoMode=1\r\n" << (program.empty() ? "" : "LoadLastJob=1\r\n");
     std::ofstream(data.Path() / "GuiSettings.txt")
         << StartupNoticesOff << (program.empty() ? "" : "recentFiles_00=" + program + "\r\n");
     for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
