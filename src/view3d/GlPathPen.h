@@ -10,8 +10,8 @@
 // the arc's points for an arc), every piece of a solid run gets two indices per segment
 // as it ends, and the list's steps are written down: runs of pieces, drawn with one call,
 // between the saves and restores of attributes. CallList draws each solid run as lines
-// with indexed draws (one per window, see below), and each dotted run as strips with one multi-draw (so that the
-// dots run on along a piece), the steps in their order. Compiling a display list of the
+// with indexed draws (one per window, see below), and each dotted run as strips with one
+// multi-draw (so that the dots run on along a piece), the steps in their order. Compiling a display list of the
 // same vertices costs the software renderer several times as much as the build itself,
 // and one draw of a run's segments costs it less than a draw per piece.
 //
@@ -154,8 +154,6 @@ private:
     // gathered when it is the same.
     void Append(const GlPoint& vertex, const GlPoint* normal);
     void EndPiece();
-    // Draws the indices [first, first + count) window by window.
-    void DrawIndexed(const List& list, size_t first, size_t count, size_t indexOffset) const;
     // The run being gathered is drawn solid (no save with a stipple is open).
     bool SolidRun() const { return stipples_.empty() || stipples_.back() == 0; }
     List* Find(unsigned id);
