@@ -26,12 +26,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -96,15 +98,20 @@ struct IdleFigures {
     double resident = 0.0; // bytes
 };
 
-// The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm.
+// The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm, in demo
+// mode (a start without a module to use stops at the hardware dialog otherwise).
 std::string MachineSet()
 {
     std::ifstream in(CORVANTO_MILL_SET);
     std::string set((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string top = "\nMaxPosition_02=0\n";
-    const size_t at = set.find(top);
-    if (at == std::string::npos) throw std::runtime_error("the shipped set " CORVANTO_MILL_SET " has no Z top of 0");
-    return set.replace(at, top.size(), "\nMaxPosition_02=100\n");
+    for (const auto& [from, to] : {std::pair{"\nMaxPosition_02=0\n", "\nMaxPosition_02=100\n"},
+                                   std::pair{"\nDemoMode=0\n", "\nDemoMode=1\n"}}) {
+        const size_t at = set.find(from);
+        if (at == std::string::npos)
+            throw std::runtime_error(std::string("the shipped set " CORVANTO_MILL_SET " has no line ") + (from + 1));
+        set.replace(at, std::strlen(from), to);
+    }
+    return set;
 }
 
 // One run: the program started on a fresh data folder (with `program` as the last job
@@ -114,9 +121,8 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
     DataFolder data;
     const fs::path set = data.Path() / "mill.set";
     std::ofstream(set, std::ios::binary) << MachineSet();
-    // Demo mode: a start without a module to use asks for one otherwise.
     std::ofstream(data.Path() / "ParameterTable.txt")
-        << "Language=English\r\nDemoMode=1\r\n" << (program.empty() ? "" : "LoadLastJob=1\r\n");
+        << "Language=English\r\n" << (program.empty() ? "" : "LoadLastJob=1\r\n");
     std::ofstream(data.Path() / "GuiSettings.txt")
         << StartupNoticesOff << (program.empty() ? "" : "recentFiles_00=" + program + "\r\n");
     for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
