@@ -26,12 +26,14 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -96,15 +98,20 @@ struct IdleFigures {
     double resident = 0.0; // bytes
 };
 
-// The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm.
+// The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm, in demo
+// mode (a start without a module to use stops at the hardware dialog otherwise).
 std::string MachineSet()
 {
     std::ifstream in(CORVANTO_MILL_SET);
     std::string set((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const std::string top = "\nMaxPosition_02=0\n";
-    const size_t at = set.find(top);
-    if (at == std::string::npos) throw std::runtime_error("the shipped set " CORVANTO_MILL_SET " has no Z top of 0");
-    return set.replace(at, top.size(), "\nMaxPosition_02=100\n");
+    for (const auto& [from, to] : {std::pair{"\nMaxPosition_02=0\n", "\nMaxPosition_02=100\n"},
+                                   std::pair{"\nDemoMode=0\n", "\nDemoMode=1\n"}}) {
+        const size_t at = set.find(from);
+        if (at == std::string::npos)
+            throw std::runtime_error(std::string("the shipped set " CORVANTO_MILL_SET " has no line ") + (from + 1));
+        set.replace(at, std::strlen(from), to);
+    }
+    return set;
 }
 
 // One run: the program started on a fresh data folder (with `program` as the last job

@@ -11,6 +11,8 @@ namespace {
 
 // The interleaved array: a position and a normal per vertex.
 constexpr GLsizei VertexStride = sizeof(GlPoint) * 2;
+// The vertices one window of two-byte indices reaches.
+constexpr size_t WindowVertices = 65536;
 const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
 
 } // namespace
@@ -127,6 +129,7 @@ void GlPathPen::OpenList(unsigned id)
     }
     stipples_.clear();
     runStart_ = 0;
+    runPieces_ = 0;
     runIndexStart_ = 0;
     pieceStart_ = 0;
     normal_ = {0.0f, 0.0f, 1.0f};
@@ -166,7 +169,7 @@ bool GlPathPen::Pin(List& list)
         glBindBuffer(GL_EXTERNAL_VIRTUAL_MEMORY_BUFFER_AMD, 0);
     };
     pin(list.id, data_.data(), data_.size() * sizeof(Vertex));
-    if (indexId != 0) pin(indexId, indices_.data(), indices_.size() * sizeof(GLuint));
+    if (indexId != 0) pin(indexId, indices_.data(), indices_.size() * sizeof(GLushort));
     if (glGetError() != GL_NO_ERROR) {
         // Refused: the lists are copied from now on, into stores made anew.
         if (indexId != 0) glDeleteBuffers(1, &indexId);
@@ -201,7 +204,7 @@ void GlPathPen::CloseList()
         return;
     }
     const size_t vertexBytes = data_.size() * sizeof(Vertex);
-    const size_t indexBytes = indices_.size() * sizeof(GLuint);
+    const size_t indexBytes = indices_.size() * sizeof(GLushort);
     const size_t bytes = vertexBytes + indexBytes;
     glBindBuffer(GL_ARRAY_BUFFER, id);
     // A store that holds the list and is not more than four times too large is written
@@ -255,7 +258,7 @@ void GlPathPen::EndRun()
     if (open_ < 0) return;
     List& list = lists_[static_cast<size_t>(open_)];
     const size_t pieces = list.counts.size();
-    if (pieces > runStart_) {
+    if (runPieces_ > 0) {
         Step step{Step::Draw, {}, 0, runStart_, pieces - runStart_};
         if (SolidRun()) {
             step.indexed = true;
@@ -265,6 +268,7 @@ void GlPathPen::EndRun()
         list.steps.push_back(step);
     }
     runStart_ = pieces;
+    runPieces_ = 0;
     runIndexStart_ = indices_.size();
 }
 
@@ -292,7 +296,15 @@ void GlPathPen::Pop()
 void GlPathPen::Append(const GlPoint& vertex, const GlPoint* normal)
 {
     if (normal) normal_ = *normal;
-    data_.push_back({vertex, normal_});
+    const Vertex next{vertex, normal_};
+    // Lit alike and at the same place, the last vertex serves as this piece's first (a
+    // dotted piece is a strip of its own vertices).
+    if (data_.size() == pieceStart_ && pieceStart_ > 0 && open_ >= 0 && SolidRun() &&
+        std::memcmp(&data_.data()[pieceStart_ - 1], &next, sizeof(Vertex)) == 0) {
+        --pieceStart_;
+        return;
+    }
+    data_.push_back(next);
 }
 
 void GlPathPen::EndPiece()
@@ -300,15 +312,22 @@ void GlPathPen::EndPiece()
     if (open_ < 0) return;
     List& list = lists_[static_cast<size_t>(open_)];
     const size_t vertices = data_.size();
-    list.firsts.push_back(static_cast<GLint>(pieceStart_));
-    list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
-    // A solid piece's segments as lines: two indices each. Dotted runs stay strips, so
-    // that the dots run on along a piece.
-    if (SolidRun() && vertices > pieceStart_ + 1) {
-        GLuint* out = indices_.Append(2 * (vertices - pieceStart_ - 1));
-        for (auto vertex = static_cast<GLuint>(pieceStart_); vertex + 1 < vertices; ++vertex) {
-            *out++ = vertex;
-            *out++ = vertex + 1;
+    ++runPieces_;
+    if (!SolidRun()) {
+        // Dotted runs stay strips, so that the dots run on along a piece.
+        list.firsts.push_back(static_cast<GLint>(pieceStart_));
+        list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
+    } else if (vertices > pieceStart_ + 1) {
+        // A solid piece's segments as lines: two indices each, in the window that holds
+        // both ends.
+        GLushort* out = indices_.Append(2 * (vertices - pieceStart_ - 1));
+        std::vector<Window>& windows = list.windows;
+        for (size_t vertex = pieceStart_; vertex + 1 < vertices; ++vertex) {
+            if (windows.empty() || vertex + 1 - windows.back().firstVertex >= WindowVertices)
+                windows.push_back({vertex, static_cast<size_t>(out - indices_.data())});
+            const size_t base = windows.back().firstVertex;
+            *out++ = static_cast<GLushort>(vertex - base);
+            *out++ = static_cast<GLushort>(vertex + 1 - base);
         }
     }
     pieceStart_ = vertices;
@@ -369,22 +388,38 @@ void GlPathPen::CallList(unsigned id) const
     // The indices of a pinned list are a buffer object of their own; a copied list's
     // follow its vertices.
     const size_t indexOffset = list->pinned ? 0 : list->vertices * VertexStride;
+    // The arrays start at this vertex.
+    size_t pointed = 0;
+    const auto pointAt = [&pointed](size_t vertex) {
+        glVertexPointer(3, GL_FLOAT, VertexStride, BufferOffset(vertex * VertexStride));
+        glNormalPointer(GL_FLOAT, VertexStride, BufferOffset(vertex * VertexStride + sizeof(GlPoint)));
+        pointed = vertex;
+    };
     if (list->vertices > 0) {
         glBindBuffer(GL_ARRAY_BUFFER, list->id);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, list->pinned ? list->indexId : list->id);
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, VertexStride, nullptr);
-        glNormalPointer(GL_FLOAT, VertexStride, BufferOffset(sizeof(GlPoint)));
+        pointAt(0);
     }
     for (const Step& step : list->steps) {
         switch (step.kind) {
         case Step::Draw:
             if (step.indexed) {
-                if (step.indices > 0)
-                    glDrawElements(GL_LINES, static_cast<GLsizei>(step.indices), GL_UNSIGNED_INT,
-                                   BufferOffset(indexOffset + step.firstIndex * sizeof(GLuint)));
+                // Window by window, from the one that holds the run's first index.
+                const std::vector<Window>& windows = list->windows;
+                auto next = std::upper_bound(windows.begin(), windows.end(), step.firstIndex,
+                                             [](size_t index, const Window& w) { return index < w.firstIndex; });
+                for (size_t first = step.firstIndex, end = first + step.indices; first < end; ++next) {
+                    const size_t count = std::min(end, next != windows.end() ? next->firstIndex : end) - first;
+                    const size_t base = (next - 1)->firstVertex;
+                    if (base != pointed) pointAt(base);
+                    glDrawElements(GL_LINES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                                   BufferOffset(indexOffset + first * sizeof(GLushort)));
+                    first += count;
+                }
             } else {
+                if (pointed != 0) pointAt(0);
                 glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
                                   list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
             }

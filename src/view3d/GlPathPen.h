@@ -10,10 +10,17 @@
 // the arc's points for an arc), every piece of a solid run gets two indices per segment
 // as it ends, and the list's steps are written down: runs of pieces, drawn with one call,
 // between the saves and restores of attributes. CallList draws each solid run as lines
-// with one indexed draw, and each dotted run as strips with one multi-draw (so that the
-// dots run on along a piece), the steps in their order. Compiling a display list of the
+// with indexed draws (one per window, see below), and each dotted run as strips with one
+// multi-draw (so that the dots run on along a piece), the steps in their order. Compiling a display list of the
 // same vertices costs the software renderer several times as much as the build itself,
 // and one draw of a run's segments costs it less than a draw per piece.
+//
+// What the path costs: a solid piece that starts where the last vertex is, with its
+// normal (an arc after the move that leads to it), starts at that vertex instead of a
+// copy, which draws the same. Indices are of two bytes, counted from the first vertex of
+// a window of at most 65,536 vertices (a new window starts wherever a segment reaches
+// beyond it); a run is drawn window by window, the arrays pointed at the window's first
+// vertex. Only the pieces of dotted runs keep their first vertex and count.
 //
 // Closing a list hands both arrays to OpenGL as buffer objects. Where the driver takes
 // memory of the program's own as a buffer object's store (GL_AMD_pinned_memory, which
@@ -96,7 +103,7 @@ private:
         enum Kind { Draw, Push, Restore } kind = Draw;
         GlColour colour{};
         int stipple = 0;
-        size_t firstPiece = 0; // Draw: the run's pieces in firsts/counts
+        size_t firstPiece = 0; // Draw: the run's pieces in firsts/counts (a dotted run's)
         size_t pieces = 0;
         bool indexed = false;  // Draw: drawn as lines from the indices
         size_t firstIndex = 0; // the run's indices
@@ -113,6 +120,11 @@ private:
         GlPoint normal;
     };
     static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for the buffer object");
+    // Where a window of vertices starts: its first vertex and its first index.
+    struct Window {
+        size_t firstVertex = 0;
+        size_t firstIndex = 0;
+    };
     struct List {
         unsigned id = 0;
         size_t bytes = 0; // of the buffer object's store (a copied list's)
@@ -124,7 +136,8 @@ private:
         bool pinned = false;
         unsigned indexId = 0;
         PodArray<Vertex> vertexStore;
-        PodArray<GLuint> indexStore;
+        PodArray<GLushort> indexStore;
+        std::vector<Window> windows;
         std::vector<GLint> firsts;
         std::vector<GLsizei> counts;
         std::vector<Step> steps;
@@ -132,11 +145,13 @@ private:
     // The arrays of a pinned list that was deleted, for the next list to gather into.
     struct SpareArrays {
         PodArray<Vertex> vertices;
-        PodArray<GLuint> indices;
+        PodArray<GLushort> indices;
     };
 
     // Ends the run of pieces gathered since the last step.
     void EndRun();
+    // A vertex of the piece being gathered; the first of a solid piece is the last one
+    // gathered when it is the same.
     void Append(const GlPoint& vertex, const GlPoint* normal);
     void EndPiece();
     // The run being gathered is drawn solid (no save with a stipple is open).
@@ -170,11 +185,12 @@ private:
     int open_ = -1;
     // The open list's vertices and the indices of its solid runs.
     PodArray<Vertex> data_;
-    PodArray<GLuint> indices_;
+    PodArray<GLushort> indices_;
     // The stipple factors of the saves open in the open list, the innermost last.
     std::vector<int> stipples_;
-    // The first piece and the first index of the run being gathered.
+    // The first piece and the first index of the run being gathered, and its pieces.
     size_t runStart_ = 0;
+    size_t runPieces_ = 0;
     size_t runIndexStart_ = 0;
     // The first vertex of the piece being gathered.
     size_t pieceStart_ = 0;

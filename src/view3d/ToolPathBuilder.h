@@ -55,7 +55,7 @@ struct ListRecord {
 
 // Where the motion of each program line starts (machine X, Y, Z, kept in single
 // precision, as the view draws them), indexed by the line; a line without motion of its
-// own carries the start before it and is not set. Thirteen bytes a line.
+// own carries the start before it and is not set. Twelve bytes and a bit a line.
 class LineStarts {
 public:
     size_t size() const { return set_.size(); }
@@ -64,7 +64,7 @@ public:
         const std::array<float, 3>& p = positions_[line];
         return {p[0], p[1], p[2]};
     }
-    bool IsSet(size_t line) const { return set_[line] != 0; }
+    bool IsSet(size_t line) const { return set_[line]; }
 
     void Clear()
     {
@@ -84,19 +84,19 @@ public:
     void Push(const Point3D& position, bool set)
     {
         positions_.push_back(Single(position));
-        set_.push_back(set ? 1 : 0);
+        set_.push_back(set);
     }
     // Lines up to (not including) `line` that carry the last start.
     void FillTo(size_t line)
     {
         if (line <= size() || positions_.empty()) return;
         positions_.resize(line, positions_.back());
-        set_.resize(line, 0);
+        set_.resize(line, false);
     }
     void Set(size_t line, const Point3D& position)
     {
         positions_[line] = Single(position);
-        set_[line] = 1;
+        set_[line] = true;
     }
 
 private:
@@ -105,7 +105,7 @@ private:
         return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
     }
     std::vector<std::array<float, 3>> positions_;
-    std::vector<std::uint8_t> set_;
+    std::vector<bool> set_; // a bit a line
 };
 
 class ToolPathBuilder : public FrontEnd {

@@ -111,6 +111,28 @@ protected:
         view_->SetMachineState(SimState);
     }
 
+    // The picture of a frame (the back buffer it was drawn into), after a second frame:
+    // the first after a build lights the path with the matrix the frame before left.
+    std::vector<unsigned char> NextPicture()
+    {
+        view_->Render();
+        view_->Render();
+        EXPECT_TRUE(view_->MakeCurrent());
+        const wxSize size = view_->GetClientSize();
+        std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
+        glPixelStorei(GL_PACK_ALIGNMENT, 1);
+        glReadBuffer(GL_BACK);
+        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    }
+    // The same primitives with the same vertices, in the same order.
+    static bool SameLines(const std::vector<Primitive>& a, const std::vector<Primitive>& b)
+    {
+        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Primitive& p, const Primitive& q) {
+                   return p.token == q.token && p.vertices == q.vertices;
+               });
+    }
+
     // A cut to (x, y) at Z-10 and `circles` circles through it of radius |r|, each two
     // half circles, the first to x + 2r.
     static std::string CirclesProgram(double x, double y, double r, int circles)
@@ -856,24 +878,6 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
     // A cut and two half circles of radius 10 (36 pieces each); then the cut and one.
     const std::string circle = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nG2 X100 Y100 I-10 J0\nM30\n";
     const std::string half = "%\nG1 X100 Y100 Z-10 F1200\nG2 X120 Y100 I10 J0\nM30\n";
-    // The picture of a frame (the back buffer it was drawn into), after a second frame:
-    // the first after a build lights the path with the matrix the frame before left.
-    const auto picture = [&] {
-        view_->Render();
-        view_->Render();
-        EXPECT_TRUE(view_->MakeCurrent());
-        const wxSize size = view_->GetClientSize();
-        std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
-        glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadBuffer(GL_BACK);
-        glReadPixels(0, 0, size.x, size.y, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        return pixels;
-    };
-    const auto sameLines = [](const std::vector<Primitive>& a, const std::vector<Primitive>& b) {
-        return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](const Primitive& p, const Primitive& q) {
-                   return p.token == q.token && p.vertices == q.vertices;
-               });
-    };
     std::vector<std::vector<Primitive>> circles;
     std::vector<std::vector<unsigned char>> pictures;
     for (const bool pinned : {true, false}) {
@@ -890,10 +894,10 @@ TEST_F(GCodeGraficTest, RebuiltPreviewDrawsOnlyItsOwnPieces)
         const std::vector<Primitive> again = preview("circle-again.nc", circle).second;
         EXPECT_EQ(CountOf(again, true), 1u + 36u + 36u);
         circles.push_back(again);
-        pictures.push_back(picture());
+        pictures.push_back(NextPicture());
     }
     view_->GetPathPen().AllowPinnedStores(true);
-    EXPECT_TRUE(sameLines(circles[0], circles[1])) << "kept and copied lists draw the same lines";
+    EXPECT_TRUE(SameLines(circles[0], circles[1])) << "kept and copied lists draw the same lines";
     EXPECT_TRUE(pictures[0] == pictures[1]) << "and the same picture";
     GLint depth = -1;
     glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &depth);
@@ -970,6 +974,62 @@ TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween
             pieces.insert({p.vertices[0][0], p.vertices[0][1], p.vertices[0][2], p.vertices[1][0], p.vertices[1][1],
                            p.vertices[1][2]});
     EXPECT_EQ(pieces.size(), 1u + 2u * 36u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A path of more vertices than one window of two-byte indices reaches (ten thousand half
+// circles of 36 pieces, 360,002 vertices): every piece is drawn in its place, with the
+// build's arrays kept as the list's stores and copied alike; each half circle starts at
+// the vertex the piece before it ended with (it has the same place and normal).
+TEST_F(GCodeGraficTest, APathOfManyIndexWindowsDrawsEveryPieceInPlace)
+{
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    ShowLogo();
+    const std::string text = CirclesProgram(100, 100, 10, 5000);
+    // Once before, so that both pictures follow a frame of the same path.
+    {
+        GCodeParser parser;
+        BuildPreview(parser, root_.Write("first.nc", text).string());
+        NextPicture();
+    }
+    std::vector<std::vector<Primitive>> drawn;
+    std::vector<std::vector<unsigned char>> pictures;
+    for (const bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned ? "the build's arrays kept" : "copied");
+        view_->GetPathPen().AllowPinnedStores(pinned);
+        GCodeParser parser;
+        BuildPreview(parser, root_.Write(pinned ? "kept.nc" : "copied.nc", text).string());
+        ASSERT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+        view_->Render();
+        ASSERT_TRUE(view_->MakeCurrent());
+        const std::vector<ListRecord>& lists = view_->GetPathLists();
+        ASSERT_EQ(lists.size(), 1u);
+        EXPECT_EQ(view_->GetPathPen().LastListPinned(), pinned);
+        EXPECT_EQ(view_->GetPathPen().VertexCount(lists[0].id), 2u + 10000u * 36u);
+        drawn.push_back(Feedback([&] { view_->CallPathList(lists[0].id); }));
+        pictures.push_back(NextPicture());
+    }
+    view_->GetPathPen().AllowPinnedStores(true);
+    EXPECT_EQ(CountOf(drawn[0], true), 1u + 10000u * 36u) << "every piece drawn";
+    // The half circles are all alike: a piece drawn from a wrong window would be none of
+    // the cut's and the two half circles' pieces.
+    std::set<std::array<GLfloat, 6>> pieces;
+    for (const Primitive& p : drawn[0])
+        if (p.vertices.size() == 2)
+            pieces.insert({p.vertices[0][0], p.vertices[0][1], p.vertices[0][2], p.vertices[1][0], p.vertices[1][1],
+                           p.vertices[1][2]});
+    EXPECT_EQ(pieces.size(), 1u + 2u * 36u);
+    // And in the path's order: each piece starts where the one before it ended, across
+    // the windows too (a window drawn from the wrong vertex would jump).
+    size_t jumps = 0;
+    for (size_t i = 1; i < drawn[0].size(); ++i)
+        if (drawn[0][i].vertices.size() == 2 && drawn[0][i - 1].vertices.size() == 2 &&
+            drawn[0][i].vertices[0] != drawn[0][i - 1].vertices[1])
+            ++jumps;
+    EXPECT_EQ(jumps, 0u);
+    EXPECT_TRUE(SameLines(drawn[0], drawn[1])) << "kept and copied lists draw the same lines";
+    EXPECT_TRUE(pictures[0] == pictures[1]) << "and the same picture";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
