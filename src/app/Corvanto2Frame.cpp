@@ -22,6 +22,7 @@
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
+#include "core/GuiThread.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
@@ -119,6 +120,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     SetIcon(wxArtProvider::GetIcon(wxART_EXECUTABLE_FILE, wxART_FRAME_ICON));
     auto* top = new wxBoxSizer(wxVERTICAL);
     guiHandler_ = std::make_unique<GUI_Handler>(this);
+    // Parameter-file work a machine's worker asks for (the work offsets saved at the end of
+    // a run) runs on this thread, through the application's event queue.
+    SetGuiThreadPoster([](std::function<void()> work) { wxTheApp->CallAfter(std::move(work)); });
 
     // The widget tree, then the bars, the file dialogs, the picture lists and the timers,
     // then the bindings.
@@ -220,6 +224,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
 
 Corvanto2Frame::~Corvanto2Frame()
 {
+    SetGuiThreadPoster({});
     // The update check's transfer is cancelled and its thread joined before anything goes.
     StopUpdateCheck();
     // The pendant's reader thread ends first: it posts to the window and calls the machine.

@@ -3,6 +3,7 @@
 #include "machine/CommandWord.h"
 
 #include "core/Assert.h"
+#include "core/GuiThread.h"
 #include "core/AxisAssignment.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
@@ -368,7 +369,9 @@ bool MachineState::PutCurrOffsetToFile()
     return SaveWorkOffsets() && saved;
 }
 
-bool SaveWorkOffsets()
+namespace {
+
+bool SaveWorkOffsetsNow()
 {
     TheMachineConfig.SaveOffsets(ParameterTableFile);
     if (ParameterTableFile.Write()) return true;
@@ -376,6 +379,17 @@ bool SaveWorkOffsets()
     ShowOperatorMessage({wxGetTranslation("System error!").ToStdString(wxConvUTF8), FailedWriteText(ParameterTableFile),
                          false});
     return false;
+}
+
+} // namespace
+
+bool SaveWorkOffsets()
+{
+    // The parameter file is the GUI thread's: a machine's worker (the end of a run, L53)
+    // hands the save over.
+    if (MayRunGuiWorkHere()) return SaveWorkOffsetsNow();
+    RunOnGuiThread([] { SaveWorkOffsetsNow(); });
+    return true;
 }
 
 // ---- Tool -----------------------------------------------------------------------------

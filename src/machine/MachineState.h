@@ -300,7 +300,9 @@ void ShutDownMachineStates();
 
 // Saves the configuration's work offsets into "ParameterTable.txt". True when saved; a
 // failure is logged and told to the operator (a box on the GUI thread, the message list
-// elsewhere), and the file stays marked for the next save.
+// elsewhere), and the file stays marked for the next save. Called on another thread (a
+// machine's worker), it hands the save to the GUI thread (RunOnGuiThread) and answers true;
+// a failure is told there.
 bool SaveWorkOffsets();
 
 // A tangential-knife tool is selected (set by the interpreter's tool selection, read by

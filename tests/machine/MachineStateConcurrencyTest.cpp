@@ -1,3 +1,4 @@
+#include "core/GuiThread.h"
 #include "machine/MachineState.h"
 #include "machine/RunTimeCounter.h"
 
@@ -6,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -91,4 +95,44 @@ TEST_F(MachineStateTest, TheRunTimeReadByOtherThreadsOnlyGrows)
 
     EXPECT_EQ(decreases.load(), 0);
     EXPECT_EQ(GetRunTime(), 5000.0);
+}
+
+// The work offsets saved at the end of a run on a machine's worker go into the GUI
+// thread's parameter file on the GUI thread: the worker hands the save over, the file is
+// untouched until the GUI thread runs it, and then holds the offsets. Without a hand-over
+// (engine tools) the save is made at once, on any thread.
+TEST_F(MachineStateTest, AWorkersOffsetSaveRunsOnTheGuiThread)
+{
+    std::vector<std::function<void()>> queued;
+    std::mutex queueLock;
+    SetGuiThreadPoster([&](std::function<void()> work) {
+        const std::lock_guard guard(queueLock);
+        queued.push_back(std::move(work));
+    });
+    const std::string before = root_.Read("ParameterTable.txt");
+    TheMachineConfig.WorkOffsets[0] = Axes({12.5, 0, -90});
+    bool answered = false;
+    std::thread worker([&] { answered = SaveWorkOffsets(); });
+    worker.join();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(root_.Read("ParameterTable.txt"), before) << "nothing written on the worker";
+    std::vector<std::function<void()>> work;
+    {
+        const std::lock_guard guard(queueLock);
+        work.swap(queued);
+    }
+    ASSERT_EQ(work.size(), 1u);
+    work.front()();
+    EXPECT_NE(root_.Read("ParameterTable.txt").find("OffsetG54_00=12.5"), std::string::npos);
+
+    // On the GUI thread itself, and with no hand-over, at once.
+    TheMachineConfig.WorkOffsets[0] = Axes({7, 0, -90});
+    EXPECT_TRUE(SaveWorkOffsets());
+    EXPECT_NE(root_.Read("ParameterTable.txt").find("OffsetG54_00=7.0"), std::string::npos);
+    SetGuiThreadPoster({});
+    TheMachineConfig.WorkOffsets[0] = Axes({3, 0, -90});
+    std::thread alone([] { SaveWorkOffsets(); });
+    alone.join();
+    EXPECT_NE(root_.Read("ParameterTable.txt").find("OffsetG54_00=3.0"), std::string::npos);
+    EXPECT_TRUE(queued.empty());
 }
