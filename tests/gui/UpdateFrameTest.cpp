@@ -15,6 +15,7 @@
 #include "ArgvRecorder.h"
 #include "DialogOperator.h"
 #include "FtpStub.h"
+#include "ScopedEnv.h"
 #include "SigningFixtures.h"
 #include "TempDir.h"
 
@@ -113,6 +114,10 @@ protected:
         frame->GetEventHandler()->ProcessEvent(command);
     }
 
+    // Downloads go to a temporary folder of this test's own: other tests download beside
+    // it (the same test in the whole executable's run, for one), and it counts what is left.
+    TempDir temp_;
+    ScopedEnv tmpdir_{"TMPDIR", temp_.Path().string()};
     SigningFixtures signing_;
     TempDir published_;
     TempDir installerDir_;
