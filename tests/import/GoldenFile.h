@@ -12,6 +12,17 @@
 #include <sstream>
 #include <string>
 
+// The file `name` of the test's folder `dir`, with that folder's path written "<dir>" (the
+// written programs name the drawing they come from).
+inline std::string ReadWithDirNamed(const TempDir& dir, const std::string& name)
+{
+    std::string text = dir.Read(name);
+    const std::string folder = dir.Path().string();
+    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
+        text.replace(at, folder.size(), "<dir>");
+    return text;
+}
+
 inline void ExpectGolden(const std::string& relative, const std::string& text)
 {
     const auto path = TestDataPath("import/" + relative);

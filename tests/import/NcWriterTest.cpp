@@ -74,11 +74,7 @@ std::string WriterOutput(PostProcessor& pp, const TempDir& dir, bool append = fa
 {
     const std::string base = (dir.Path() / "part.dxf").string();
     EXPECT_TRUE(pp.WriteNcFile(base, append, 0));
-    std::string text = dir.Read("part.dxf.nc");
-    const std::string folder = dir.Path().string();
-    for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
-        text.replace(at, folder.size(), "<dir>");
-    return text;
+    return ReadWithDirNamed(dir, "part.dxf.nc");
 }
 
 // A case's text as a test name: letters and digits, the rest underscores.

@@ -44,11 +44,7 @@ protected:
     // The program written for the drawing, the test's folder named "<dir>" in it.
     std::string Program(const std::string& name) const
     {
-        std::string text = dir_.Read(name + ".nc");
-        const std::string folder = dir_.Path().string();
-        for (std::size_t at = text.find(folder); at != std::string::npos; at = text.find(folder, at))
-            text.replace(at, folder.size(), "<dir>");
-        return text;
+        return ReadWithDirNamed(dir_, name + ".nc");
     }
 
     ScopedSmartWopTools tools_;
