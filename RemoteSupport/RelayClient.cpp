@@ -401,6 +401,9 @@ bool RelayClient::SendWindowsBlob(const CaptureFrame& frame, std::string& error)
         const auto& first = frame.Images.front();
         origin_ = {first.X, first.Y, first.Width, first.Height};
     }
+    // Stamped before the images go out: a viewer may answer the first of them at once, and
+    // its input can reach the reading thread before this one is scheduled again.
+    lastImage_ = NowMicros();
     for (const auto& image : frame.Images)
     {
         const ByteBuffer record = EncodeWindowImage(image);
@@ -410,7 +413,6 @@ bool RelayClient::SendWindowsBlob(const CaptureFrame& frame, std::string& error)
             return false;
         }
     }
-    lastImage_ = NowMicros();
     return true;
 }
 

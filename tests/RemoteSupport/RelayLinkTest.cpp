@@ -182,8 +182,6 @@ TEST_F(RelayLink, InputAndFilesReachTheHandlersOnlyWhenSound)
         r.Y = y;
         return EncodeInputRecord(r);
     };
-    std::promise<void> imageSent;
-    auto imageSentFuture = imageSent.get_future().share();
     tlsstub::RelayServer relay(pki_, [&](RelayPeer& peer) {
         Frame f;
         peer.Read(f);                            // hello
@@ -191,7 +189,7 @@ TEST_F(RelayLink, InputAndFilesReachTheHandlersOnlyWhenSound)
         peer.Write(MsgViewerReady, {});
         peer.Read(f);                            // client ready
         peer.Read(f);                            // the image
-        imageSentFuture.wait();
+        // Answered at once, as a viewer may: the client has not yet returned from sending it.
         peer.Write(MsgInputEvent, input(2, 1, 0));   // inside: taken
         peer.Write(MsgInputEvent, input(1, 2, 0));   // right of the image: dropped
         peer.Write(MsgInputEvent, input(1, 0, -1));  // above it: dropped
@@ -220,7 +218,6 @@ TEST_F(RelayLink, InputAndFilesReachTheHandlersOnlyWhenSound)
     CaptureFrame frame;
     frame.Images.push_back(TwoPixelImage(10, 20));
     ASSERT_TRUE(client->SendWindowsBlob(frame, error));
-    imageSent.set_value();
     ASSERT_TRUE(WaitFor([&] {
         std::lock_guard lock(got);
         return requestedLink != nullptr;
