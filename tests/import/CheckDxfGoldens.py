@@ -108,8 +108,54 @@ def cut_pieces(moves, offset):
     return pieces
 
 
+class SegmentGrid:
+    """The segments of polylines filed in square cells, for the distance of a point to the
+    nearest of them without measuring every segment."""
+
+    def __init__(self, pieces, cell=2.0):
+        self.cell = cell
+        self.cells = {}
+        for q in pieces:
+            for i in range(len(q) - 1):
+                a, b = q[i], q[i + 1]
+                x0, x1 = sorted((a[0], b[0]))
+                y0, y1 = sorted((a[1], b[1]))
+                for cx in range(self.index(x0), self.index(x1) + 1):
+                    for cy in range(self.index(y0), self.index(y1) + 1):
+                        self.cells.setdefault((cx, cy), []).append((a, b))
+        if self.cells:
+            xs = [c[0] for c in self.cells]
+            ys = [c[1] for c in self.cells]
+            self.bounds = (min(xs), max(xs), min(ys), max(ys))
+
+    def index(self, v):
+        return math.floor(v / self.cell)
+
+    def distance(self, p):
+        """The distance of p to the nearest segment: rings of cells around p's cell are
+        searched until no unsearched cell can hold a nearer one."""
+        if not self.cells:
+            return math.inf
+        px, py = self.index(p[0]), self.index(p[1])
+        x0, x1, y0, y1 = self.bounds
+        reach = max(abs(px - x0), abs(px - x1), abs(py - y0), abs(py - y1))
+        best = math.inf
+        for ring in range(reach + 1):
+            # Every cell outside the rings searched so far lies at least this far from p.
+            if best <= (ring - 1) * self.cell:
+                break
+            for cx in range(px - ring, px + ring + 1):
+                for cy in range(py - ring, py + ring + 1):
+                    if max(abs(cx - px), abs(cy - py)) != ring:
+                        continue
+                    for a, b in self.cells.get((cx, cy), ()):
+                        best = min(best, segment_distance(p, a, b))
+        return best
+
+
 def farthest(from_pieces, to_pieces):
     """The largest distance of a point of from_pieces to the polylines of to_pieces."""
+    grid = SegmentGrid(to_pieces)
     worst = 0.0
     where = None
     for piece in from_pieces:
@@ -119,7 +165,7 @@ def farthest(from_pieces, to_pieces):
             a, b = points
             points = [(a[0] + (b[0] - a[0]) * k / 20.0, a[1] + (b[1] - a[1]) * k / 20.0) for k in range(21)]
         for p in points:
-            d = min(segment_distance(p, q[i], q[i + 1]) for q in to_pieces for i in range(len(q) - 1))
+            d = grid.distance(p)
             if d > worst:
                 worst, where = d, p
     return worst, where
