@@ -21,6 +21,7 @@
 #include "users/UserRecords.h"
 
 #include "DialogOperator.h"
+#include "ImportDialogFixture.h"
 #include "Screenshot.h"
 #include "TempDir.h"
 
@@ -79,27 +80,9 @@ DialogOperator::Step DxfToggle(const char* name, bool to)
                                  [name, to](wxDialog& d) { return DxfNamed<wxCheckBox>(d, name)->GetValue() == to; });
 }
 
-// Selects the list's row, then reports a right click on it as the list does; done once the
-// layer dialog is up. (A line of a list is no place a test can click reliably.)
 DialogOperator::Step DxfRightClickRow(long row)
 {
-    auto sent = std::make_shared<bool>(false);
-    return {[=](wxDialog& d) {
-        if (dynamic_cast<LayerDialog*>(&d)) return true;
-        if (*sent) return false;
-        *sent = true;
-        LayerListCtrl* list = Dxf(d).GetLayerList();
-        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        EXPECT_EQ(list->selectedRow, row);
-        d.CallAfter([list, row] {
-            wxListEvent event(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
-            event.SetEventObject(list);
-            event.m_itemIndex = row;
-            list->GetEventHandler()->ProcessEvent(event);
-        });
-        return false;
-    }};
+    return RightClickListRow<LayerDialog>(row, [](wxDialog& d) { return Dxf(d).GetLayerList(); });
 }
 
 bool FeedRangeIs(wxWindow* field, double minimum, double maximum)
@@ -108,37 +91,13 @@ bool FeedRangeIs(wxWindow* field, double minimum, double maximum)
     return v && v->GetMin() == minimum && v->GetMax() == maximum;
 }
 
-class DxfImportDialogTest : public ::testing::Test {
+class DxfImportDialogTest : public ImportDialogFixture {
 protected:
-    void SetUp() override
-    {
-        fs::create_directories(GetParameterDir());
-        std::ofstream(fs::path(GetParameterDir()) / "GuiSettings.txt").put('\n');
-        ASSERT_TRUE(GuiSettingsFile.Open("GuiSettings.txt"));
-        savedVelocity_ = TheMachineConfig.MaxAxisVelocity.Get();
-        TheMachineConfig.MaxAxisVelocity = 100.0;
-        TheGeneralConfig.MinS = 100.0;
-        TheGeneralConfig.MaxS = 24000.0;
-        frame_ = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(300, 200));
-        frame_->Show();
-    }
     void TearDown() override
     {
         TheUserManagement = nullptr;
-        GuiSettingsFile.Close();
-        TheMachineConfig.MaxAxisVelocity = savedVelocity_;
-        frame_->Destroy();
+        ImportDialogFixture::TearDown();
     }
-    std::string GuiSettingsText() const
-    {
-        std::ifstream in(fs::path(GetParameterDir()) / "GuiSettings.txt", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    }
-
-    TempDataRoot root_;
-    wxFrame* frame_ = nullptr;
-    double savedVelocity_ = 0.0;
-    const fs::path pictures_ = fs::path(CORVANTO_BUILD_DIR) / "artefacts";
 };
 
 } // namespace

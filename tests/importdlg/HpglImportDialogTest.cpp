@@ -13,6 +13,7 @@
 #include "importdlg/StiftDialog.h"
 
 #include "DialogOperator.h"
+#include "ImportDialogFixture.h"
 #include "Screenshot.h"
 #include "TempDir.h"
 
@@ -43,27 +44,9 @@ std::string PenCell(wxDialog& d, long row, int column)
     return Hpgl(d).penList->GetItemText(row, column).utf8_string();
 }
 
-// Selects the row, then reports a right click on it as the list does; done once the pen
-// editor is up. (A line of a list is no place a test can click reliably.)
 DialogOperator::Step HpglRightClickRow(long row)
 {
-    auto sent = std::make_shared<bool>(false);
-    return {[=](wxDialog& d) {
-        if (dynamic_cast<StiftDialog*>(&d)) return true;
-        if (*sent) return false;
-        *sent = true;
-        PenListCtrl* list = Hpgl(d).penList;
-        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED,
-                           wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
-        EXPECT_EQ(list->selectedRow, row);
-        d.CallAfter([list, row] {
-            wxListEvent event(wxEVT_LIST_ITEM_RIGHT_CLICK, list->GetId());
-            event.SetEventObject(list);
-            event.m_itemIndex = row;
-            list->GetEventHandler()->ProcessEvent(event);
-        });
-        return false;
-    }};
+    return RightClickListRow<StiftDialog>(row, [](wxDialog& d) { return Hpgl(d).penList; });
 }
 
 DialogOperator::Step HpglClose(int id)
@@ -71,43 +54,24 @@ DialogOperator::Step HpglClose(int id)
     return DialogOperator::ClosingClick([id](wxDialog& d) { return d.FindWindow(id); });
 }
 
-class HpglImportDialogTest : public ::testing::Test {
+class HpglImportDialogTest : public ImportDialogFixture {
 protected:
     void SetUp() override
     {
-        fs::create_directories(GetParameterDir());
-        std::ofstream(fs::path(GetParameterDir()) / "GuiSettings.txt").put('\n');
-        ASSERT_TRUE(GuiSettingsFile.Open("GuiSettings.txt"));
-        savedVelocity_ = TheMachineConfig.MaxAxisVelocity.Get();
-        TheMachineConfig.MaxAxisVelocity = 100.0;
-        TheGeneralConfig.MinS = 100.0;
-        TheGeneralConfig.MaxS = 24000.0;
+        ImportDialogFixture::SetUp();
         previous_ = SetHpglImportDialog({});
         InstallHpglImportDialog();
-        frame_ = new wxFrame(nullptr, wxID_ANY, "main", wxDefaultPosition, wxSize(300, 200));
-        frame_->Show();
         plot_ = fs::path(GetParameterDir()) / "x.plt";
         std::ofstream(plot_) << ThreePenPlot;
     }
     void TearDown() override
     {
         SetHpglImportDialog(previous_);
-        GuiSettingsFile.Close();
-        TheMachineConfig.MaxAxisVelocity = savedVelocity_;
-        frame_->Destroy();
-    }
-    std::string GuiSettingsText() const
-    {
-        std::ifstream in(fs::path(GetParameterDir()) / "GuiSettings.txt", std::ios::binary);
-        return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ImportDialogFixture::TearDown();
     }
 
-    TempDataRoot root_;
-    wxFrame* frame_ = nullptr;
-    double savedVelocity_ = 0.0;
     HPGL_ImportDialog previous_;
     fs::path plot_;
-    const fs::path pictures_ = fs::path(CORVANTO_BUILD_DIR) / "artefacts";
 };
 
 } // namespace
