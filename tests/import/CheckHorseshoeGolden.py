@@ -12,9 +12,11 @@ Exit status 0 when the program runs to its end without an error, 1 otherwise.
 import argparse
 import os
 import re
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from CheckWriterGoldens import run_dryrun  # noqa: E402
 
 
 def main():
@@ -38,18 +40,13 @@ def main():
         package = os.path.join(folder, "w-mill.ini")
         with open(package, "w", encoding="utf-8", newline="") as f:
             f.write(text)
-        env = dict(os.environ, CORVANTO_DATA=folder)
-        out = subprocess.run([args.dryrun, "--package", package, args.golden], capture_output=True, text=True,
-                             timeout=300, env=env)
-    errors = [line for line in out.stdout.splitlines() if line.startswith("E ")]
-    errors += [line for line in out.stderr.splitlines() if "Warning" in line or "refused" in line]
-    moves = sum(1 for line in out.stdout.splitlines() if line[:2] in ("L ", "A "))
-    if out.returncode != 0 or errors or moves < 100:
-        print("nc-dryrun exit %d, %d moves" % (out.returncode, moves))
-        for line in errors + out.stdout.splitlines()[-5:]:
+        moves, errors = run_dryrun(args.dryrun, package, args.golden)
+    if errors or len(moves) < 100:
+        print("%d moves" % len(moves))
+        for line in errors:
             print(line)
         return 1
-    print("%s: %d moves without an error" % (args.golden, moves))
+    print("%s: %d moves without an error" % (args.golden, len(moves)))
     return 0
 
 

@@ -130,6 +130,8 @@ def run_dryrun(dryrun, package, program):
     for text in out.stderr.splitlines():
         if "Warning" in text or "refused" in text:
             errors.append(text)
+    if out.returncode != 0 and not errors:
+        errors.append("nc-dryrun exit %d" % out.returncode)
     return moves, errors
 
 
