@@ -38,6 +38,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
+#include "runctl/PrgExecState.h"
 #include "machine/ToolOffsetLookup.h"
 #include "machine/ToolTable.h"
 #include "platform/CpuLoad.h"
@@ -142,7 +143,12 @@ void CloseOnSignal(int)
         if (!TheCloseRetry->IsRunning()) TheCloseRetry->StartOnce(CloseRetryMs);
     };
     if (TheOpenModalDialogs.Count() > 0) return tryAgain();
-    if (BackEnd* machine = ActiveBackEnd.load(); machine && machine->IsBusy()) {
+    // A run has ended only once the window's poll has seen the machine idle and finished it
+    // (its end printed, the part counted, the offsets shown): the machine alone may already
+    // be idle.
+    auto* frame = dynamic_cast<Corvanto2Frame*>(wxTheApp ? wxTheApp->GetTopWindow() : nullptr);
+    BackEnd* machine = ActiveBackEnd.load();
+    if ((machine && machine->IsBusy()) || (frame && frame->GetExecState().IsRunning())) {
         if (!waitingForTheMachine) {
             waitingForTheMachine = true;
             LogMessage(LogStartup, "the program was asked to end while the machine runs: the window closes once the "
