@@ -38,9 +38,28 @@ struct HPGL_Pen {
     double zFeed = 0.0;        // mm/min plunge feed
 };
 
-// A straight move (kind 0) to (x, y), or an arc (kind 1) about the centre (x, y) to
-// (endX, endY), sweeping `sweep` degrees (absolute value), clockwise when the angle given
-// was negative. Plotter units.
+// Where an element of a stroke ends: the point a straight move goes to, or the end point of
+// an arc (plotter units). A stroke's point is all the writer needs of a straight move; an
+// arc's centre and angle are kept in the parser's arc list, so a plot of millions of short
+// moves takes 16 bytes a move.
+struct HPGL_Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The rest of an arc element: which element of the point list it is (its end point), its
+// centre, the angle it sweeps (degrees, absolute value) and its direction.
+struct HPGL_Arc {
+    std::size_t element = 0; // index in HPGL_Parser::points
+    double x = 0.0;          // centre, plotter units
+    double y = 0.0;
+    double sweep = 0.0;
+    bool clockwise = false;  // the angle given was negative
+};
+
+// One element read whole (HPGL_Parser::Element): a straight move (kind 0) to (x, y), or an
+// arc (kind 1) about the centre (x, y) to (endX, endY), sweeping `sweep` degrees (absolute
+// value), clockwise when the angle given was negative. Plotter units.
 struct HPGL_Element {
     double x = 0.0;
     double y = 0.0;
@@ -51,7 +70,7 @@ struct HPGL_Element {
     bool clockwise = false;
 };
 
-// A run of elements drawn with one pen: `count` elements of the parser's element list from
+// A run of elements drawn with one pen: `count` elements of the parser's point list from
 // `first` on (HPGL_Parser::ElementsOf). One list for all strokes keeps a plot of millions
 // of short strokes from costing an allocation each.
 struct HPGL_Stroke {
@@ -78,11 +97,10 @@ public:
     int FindPen(int n) const;
     // Appends pen 0 (tool 1, selected) when there is no pen yet.
     void EnsureDefaultPen();
-    // The elements of a stroke of `strokes`.
-    std::span<const HPGL_Element> ElementsOf(const HPGL_Stroke& s) const
-    {
-        return std::span<const HPGL_Element>(elements).subspan(s.first, s.count);
-    }
+    // Element `index` of the point list, with its arc data when it is an arc.
+    HPGL_Element Element(std::size_t index) const;
+    // The elements of a stroke of `strokes`, read whole.
+    std::vector<HPGL_Element> ElementsOf(const HPGL_Stroke& s) const;
 
     // Writes the program for the plot read from `path` to `path` + ".nc" (a complete file
     // replaces the old one, or the old one stays). False when the file could not be
@@ -125,14 +143,16 @@ public:
     HPGL_Stroke stroke;       // the stroke being built
     int strokeElementCount = 0;
     std::vector<HPGL_Stroke> strokes;
-    std::vector<HPGL_Element> elements; // the strokes' elements, stroke after stroke
+    std::vector<HPGL_Point> points; // where the strokes' elements end, stroke after stroke
+    std::vector<HPGL_Arc> arcs;     // the arcs among them, in the order of the points
     long elementCount = 0;    // elements made since Parse began, also those IN or DF dropped
 
 private:
     void Reset();
     // The plotter's state after IN (the pens stay).
     void Initialize();
-    void Execute(std::string_view command);
+    // `code` is the command's two letters, the first in the high byte.
+    void Execute(unsigned code, std::string_view command);
     void AddPoints(std::span<const double> numbers, bool arc);
     HPGL_Pen& PenRecord(int number);
 
@@ -141,7 +161,7 @@ private:
     void FeedWord(HpglLine& line, double f);
     void XWord(HpglLine& line, double x, bool force);
     void YWord(HpglLine& line, double y, bool force);
-    void ArcBlock(HpglLine& line, const HPGL_Element& arc, double feed);
+    void ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed);
     void SafeZLine(HpglLine& line);
 
     // The writer's state.

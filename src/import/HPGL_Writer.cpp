@@ -223,17 +223,17 @@ void HPGL_Parser::YWord(HpglLine& line, double y, bool force)
     line.Number((y + offsetY_) * outScaleY_);
 }
 
-void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Element& arc, double feed)
+void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed)
 {
     const double i = ijAbsolute ? arc.x + offsetX_ : arc.x - lastX_;
     const double j = ijAbsolute ? arc.y + offsetY_ : arc.y - lastY_;
-    lastX_ = arc.endX;
-    lastY_ = arc.endY;
+    lastX_ = end.x;
+    lastY_ = end.y;
     LinePrefix(line);
     line.Put(arc.clockwise ? "G2 X" : "G3 X");
-    line.Fixed((arc.endX + offsetX_) * outScaleX_, 3);
+    line.Fixed((end.x + offsetX_) * outScaleX_, 3);
     line.Put(" Y");
-    line.Fixed((arc.endY + offsetY_) * outScaleY_, 3);
+    line.Fixed((end.y + offsetY_) * outScaleY_, 3);
     line.Put(" I");
     line.Fixed(outScaleX_ * i, 3);
     line.Put(" J");
@@ -321,6 +321,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     }
 
     firstMove_ = true;
+    std::size_t nextArc = 0; // the first arc not yet passed
     for (const HPGL_Stroke& s : strokes) {
         const int index = FindPen(s.pen);
         if (index < 0) {
@@ -373,10 +374,12 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             atSafeZ_ = false;
         }
         strokeFeed_ = pen.feed;
-        for (const HPGL_Element& e : ElementsOf(s)) {
-            if (e.kind == 1) {
+        while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
+        for (std::size_t i = s.first; i < s.first + s.count; ++i) {
+            const HPGL_Point& e = points[i];
+            if (nextArc < arcs.size() && arcs[nextArc].element == i) {
                 firstMove_ = false;
-                ArcBlock(line, e, strokeFeed_);
+                ArcBlock(line, arcs[nextArc++], e, strokeFeed_);
                 line.End();
                 continue;
             }
