@@ -181,42 +181,74 @@ void HPGL_Parser::Parse(const std::string& path)
     // Only a regular file: a FIFO named as a plot does not hang the import.
     const int fd = OpenRegularFile(path);
     if (fd < 0) return;
-    // The whole file in one buffer, which the scanner reads without a copy.
     struct stat info {};
-    std::size_t capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 65536;
-    auto text = std::make_unique_for_overwrite<char[]>(capacity);
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) ReservePoints(static_cast<std::size_t>(info.st_size));
+    // The file is read in blocks into one buffer that stays in the cache; a command that
+    // may go on in the next block is read again with it. A command longer than half the
+    // buffer (a long label) makes the buffer larger.
+    std::size_t capacity = std::size_t{1} << 18;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t length = 0;
     for (;;) {
-        if (length == capacity) {
-            // The file grew since: a larger buffer.
+        const ssize_t n = ::read(fd, buffer.get() + length, capacity - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A read error: nothing of the file counts.
+            ::close(fd);
+            Reset();
+            return;
+        }
+        if (n == 0) break;
+        length += static_cast<std::size_t>(n);
+        const std::size_t used = Scan(std::string_view(buffer.get(), length), true);
+        length -= used;
+        std::memmove(buffer.get(), buffer.get() + used, length);
+        if (length > capacity / 2) {
             auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), text.get(), length);
-            text = std::move(larger);
+            std::memcpy(larger.get(), buffer.get(), length);
+            buffer = std::move(larger);
             capacity *= 2;
         }
-        const ssize_t n = ::read(fd, text.get() + length, capacity - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) length = 0; // a read error: nothing of the file counts
-        if (n <= 0) break;
-        length += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    ParseText(std::string_view(text.get(), length));
+    Scan(std::string_view(buffer.get(), length), false);
+    Finish();
 }
 
 void HPGL_Parser::ParseText(std::string_view text)
 {
     Reset();
+    ReservePoints(text.size());
+    Scan(text, false);
+    Finish();
+}
+
+void HPGL_Parser::ReservePoints(std::size_t plotBytes)
+{
     // A point takes ten characters or more ("1234,5678;"): room for as many at once.
-    points.reserve(text.size() / 10);
-    const char* p = text.data();
-    const char* const end = p + text.size();
+    points.reserve(plotBytes / 10);
+}
+
+std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
     while (p != end) {
         // The command: the next two letters in a row on this line.
-        if (KindOf(*p) != Letter || p + 1 == end || KindOf(p[1]) != Letter) {
+        if (KindOf(*p) != Letter) {
             ++p;
             continue;
         }
+        if (p + 1 == end) {
+            if (more) return static_cast<std::size_t>(p - begin); // its second letter may follow
+            break;
+        }
+        if (KindOf(p[1]) != Letter) {
+            ++p;
+            continue;
+        }
+        const char* const start = p;
         const std::string_view command(p, 2);
         const unsigned code = CommandCode(p[0], p[1]);
         p += 2;
@@ -239,8 +271,15 @@ void HPGL_Parser::ParseText(std::string_view text)
                 break;
             }
         }
+        // A command that reaches the end of the piece may have more numbers in the next.
+        if (p == end && more) return static_cast<std::size_t>(start - begin);
         Execute(code, command);
     }
+    return text.size();
+}
+
+void HPGL_Parser::Finish()
+{
     // The end of the plot lifts the pen, which finishes a stroke drawn with it down.
     args.clear();
     Execute(CommandCode("PU"), "PU");

@@ -149,6 +149,13 @@ public:
 
 private:
     void Reset();
+    void ReservePoints(std::size_t plotBytes);
+    // Reads the commands of `text` and executes them. With `more`, the text is a piece of
+    // the plot that goes on: a command that reaches its end is left for the next piece, and
+    // the result is where it begins (otherwise the text's size).
+    std::size_t Scan(std::string_view text, bool more);
+    // The end of the plot.
+    void Finish();
     // The plotter's state after IN (the pens stay).
     void Initialize();
     // `code` is the command's two letters, the first in the high byte.

@@ -216,3 +216,48 @@ TEST(HpglParser, FileThatCannotBeReadLeavesNothing)
     parser.Parse(path.string());
     EXPECT_EQ(HpglStrokes(parser), "up 1: 0,0; down 1: 400,0 400,400");
 }
+
+TEST(HpglParser, FileReadInPiecesGivesWhatItsTextGives)
+{
+    // Commands of every length cross the ends of the pieces the file is read in; a label
+    // and a number longer than a piece make the reader take more at once.
+    std::string plot = "IN;SC;";
+    for (int i = 0; plot.size() < 1500000; ++i) {
+        plot += "SP" + std::to_string(1 + i % 3) + ";PU" + std::to_string(i % 997) + "," + std::to_string(i % 13) +
+                ";PD" + std::to_string(i % 89) + ".5," + std::string(static_cast<std::size_t>(i % 7), '1') + "2;PR;PD-3,4;PA;AA" +
+                std::to_string(i % 50) + ",0," + (i % 2 ? "-90" : "45") + ";\n";
+        if (i == 9000) plot += "PU;LB" + std::string(400000, 'P') + "\x03;";
+        if (i == 20000) plot += "PD" + std::string(300000, '7') + ",1;";
+    }
+    TempDir dir;
+    const auto path = dir.Write("pieces.plt", plot);
+    HPGL_Parser file;
+    file.Parse(path.string());
+    HPGL_Parser text;
+    text.ParseText(plot);
+
+    EXPECT_GT(text.arcs.size(), 10000u);
+    EXPECT_EQ(file.elementCount, text.elementCount);
+    EXPECT_EQ(file.pens.size(), text.pens.size());
+    ASSERT_EQ(file.points.size(), text.points.size());
+    for (std::size_t i = 0; i < text.points.size(); ++i) {
+        ASSERT_EQ(file.points[i].x, text.points[i].x) << i;
+        ASSERT_EQ(file.points[i].y, text.points[i].y) << i;
+    }
+    ASSERT_EQ(file.arcs.size(), text.arcs.size());
+    for (std::size_t i = 0; i < text.arcs.size(); ++i) {
+        ASSERT_EQ(file.arcs[i].element, text.arcs[i].element) << i;
+        ASSERT_EQ(file.arcs[i].x, text.arcs[i].x) << i;
+        ASSERT_EQ(file.arcs[i].sweep, text.arcs[i].sweep) << i;
+        ASSERT_EQ(file.arcs[i].clockwise, text.arcs[i].clockwise) << i;
+    }
+    ASSERT_EQ(file.strokes.size(), text.strokes.size());
+    for (std::size_t i = 0; i < text.strokes.size(); ++i) {
+        ASSERT_EQ(file.strokes[i].first, text.strokes[i].first) << i;
+        ASSERT_EQ(file.strokes[i].count, text.strokes[i].count) << i;
+        ASSERT_EQ(file.strokes[i].pen, text.strokes[i].pen) << i;
+        ASSERT_EQ(file.strokes[i].penUp, text.strokes[i].penUp) << i;
+    }
+    EXPECT_EQ(file.minX, text.minX);
+    EXPECT_EQ(file.maxY, text.maxY);
+}
