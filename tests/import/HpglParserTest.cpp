@@ -7,9 +7,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -36,6 +38,29 @@ std::string HpglStrokes(const HPGL_Parser& parser)
         text += (s.penUp ? "up " : "down ") + std::to_string(s.pen) + ": " + HpglPoints(parser, s);
     }
     return text;
+}
+
+// Every point, arc and stroke of both parses alike, to the last bit; the first difference
+// otherwise.
+::testing::AssertionResult HpglReadTheSame(const HPGL_Parser& a, const HPGL_Parser& b)
+{
+    const auto text = [](const HPGL_Parser& parser) {
+        std::ostringstream out;
+        out << std::hexfloat;
+        for (const HPGL_Point& p : parser.points) out << p.x << ' ' << p.y << '\n';
+        for (const HPGL_Arc& arc : parser.arcs)
+            out << arc.element << ' ' << arc.x << ' ' << arc.y << ' ' << arc.sweep << ' ' << arc.clockwise << '\n';
+        for (const HPGL_Stroke& s : parser.strokes) out << s.first << ' ' << s.count << ' ' << s.pen << ' ' << s.penUp << '\n';
+        return out.str();
+    };
+    const std::string first = text(a);
+    const std::string second = text(b);
+    if (first == second) return ::testing::AssertionSuccess();
+    const auto diff = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+    const auto lineStart = [](const std::string& s, std::string::const_iterator at) {
+        return s.substr(s.rfind('\n', static_cast<std::size_t>(at - s.begin())) + 1, 80);
+    };
+    return ::testing::AssertionFailure() << lineStart(first, diff.first) << " against " << lineStart(second, diff.second);
 }
 
 } // namespace
@@ -239,25 +264,7 @@ TEST(HpglParser, FileReadInPiecesGivesWhatItsTextGives)
     EXPECT_GT(text.arcs.size(), 10000u);
     EXPECT_EQ(file.elementCount, text.elementCount);
     EXPECT_EQ(file.pens.size(), text.pens.size());
-    ASSERT_EQ(file.points.size(), text.points.size());
-    for (std::size_t i = 0; i < text.points.size(); ++i) {
-        ASSERT_EQ(file.points[i].x, text.points[i].x) << i;
-        ASSERT_EQ(file.points[i].y, text.points[i].y) << i;
-    }
-    ASSERT_EQ(file.arcs.size(), text.arcs.size());
-    for (std::size_t i = 0; i < text.arcs.size(); ++i) {
-        ASSERT_EQ(file.arcs[i].element, text.arcs[i].element) << i;
-        ASSERT_EQ(file.arcs[i].x, text.arcs[i].x) << i;
-        ASSERT_EQ(file.arcs[i].sweep, text.arcs[i].sweep) << i;
-        ASSERT_EQ(file.arcs[i].clockwise, text.arcs[i].clockwise) << i;
-    }
-    ASSERT_EQ(file.strokes.size(), text.strokes.size());
-    for (std::size_t i = 0; i < text.strokes.size(); ++i) {
-        ASSERT_EQ(file.strokes[i].first, text.strokes[i].first) << i;
-        ASSERT_EQ(file.strokes[i].count, text.strokes[i].count) << i;
-        ASSERT_EQ(file.strokes[i].pen, text.strokes[i].pen) << i;
-        ASSERT_EQ(file.strokes[i].penUp, text.strokes[i].penUp) << i;
-    }
+    EXPECT_TRUE(HpglReadTheSame(file, text));
     EXPECT_EQ(file.minX, text.minX);
     EXPECT_EQ(file.maxY, text.maxY);
 }
