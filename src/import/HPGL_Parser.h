@@ -23,6 +23,7 @@
 
 class ConvertedFile;
 struct HpglLine;
+struct HpglWords;
 
 // One pen met in the file, with the tool and path values the import dialog gives it.
 struct HPGL_Pen {
@@ -165,11 +166,11 @@ private:
 
     // The writer's words.
     void LinePrefix(HpglLine& line);
-    void FeedWord(HpglLine& line, double f);
+    void FeedWord(HpglLine& line, double f, const HpglWords& words);
     void XWord(HpglLine& line, double x, bool force);
     void YWord(HpglLine& line, double y, bool force);
-    void ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed);
-    void SafeZLine(HpglLine& line);
+    void ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed, const HpglWords& feedWords);
+    void SafeZLine(HpglLine& line, const HpglWords& safeZWords);
 
     // The writer's state.
     double lastFeed_ = 0.0;
@@ -180,7 +181,7 @@ private:
     double strokeFeed_ = 0.0;
     double offsetX_ = 0.0, offsetY_ = 0.0;
     double outScaleX_ = 0.0, outScaleY_ = 0.0; // mm per plotter unit in the program
-    int lineNumber_ = 0;
+    long long lineNumber_ = 0;
     bool atSafeZ_ = false;
     bool firstMove_ = true;
     ConvertedFile* file_ = nullptr; // where WriteProgram sends the finished pieces

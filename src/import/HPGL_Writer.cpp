@@ -11,10 +11,14 @@
 #include "import/ImportFilterOutput.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,15 +28,26 @@ constexpr int Decimals = 6;
 // A program written to its file goes there in pieces of about this size.
 constexpr std::size_t PieceBytes = std::size_t{1} << 20;
 
-// "00" to "99".
+// The digits are put together in a 64-bit word whose first byte in memory is the first
+// digit, and stored in one go.
+static_assert(std::endian::native == std::endian::little);
+
+// "00" to "99", each as the two bytes of a word.
 constexpr auto DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
+    std::array<std::uint16_t, 100> pairs{};
+    for (int i = 0; i < 100; ++i)
+        pairs[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
     return pairs;
 }();
+
+// Eight digits of `value` (below 10^8), leading zeros included, as a word.
+std::uint64_t EightDigits(std::uint32_t value)
+{
+    const std::uint32_t high = value / 10000;
+    const std::uint32_t low = value % 10000;
+    return std::uint64_t{DigitPairs[high / 100]} | std::uint64_t{DigitPairs[high % 100]} << 16 |
+           std::uint64_t{DigitPairs[low / 100]} << 32 | std::uint64_t{DigitPairs[low % 100]} << 48;
+}
 
 // std::llround of a value below 2^63: the integer part, one more away from zero from a
 // half on. The value less its integer part is exact, so this rounds as llround does.
@@ -45,10 +60,35 @@ long long RoundHalfAway(double value)
     return whole;
 }
 
+// The decimal digits of `value` (at most 20). Below 10^8 without a branch: the eight
+// digits with the leading zeros shifted out, stored as one word.
+char* PutUnsigned(char* p, unsigned long long value)
+{
+    if (value >= 100000000) return std::to_chars(p, p + 20, value).ptr;
+    const int count = 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
+                      (value >= 1000000) + (value >= 10000000);
+    const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(value)) >> (8 * (8 - count));
+    std::memcpy(p, &digits, 8);
+    return p + count;
+}
+
+// Six digits of `fraction` (below a million, not 0) with the zeros at its end left out.
+// Writes eight bytes.
+char* PutFraction(char* p, std::uint32_t fraction)
+{
+    // The eight digits of the fraction's millionths less the two leading zeros.
+    const std::uint64_t digits = EightDigits(fraction) >> 16;
+    std::memcpy(p, &digits, 8);
+    // The last digit that is not 0 ends the fraction: its byte is the highest one that the
+    // '0's cancelled in the other bytes leave (the two bytes above are 0 anyway).
+    const std::uint64_t nonZero = digits ^ 0x303030303030ull;
+    return p + (63 - std::countl_zero(nonZero)) / 8 + 1;
+}
+
 // The value in fixed notation with up to six decimals, trailing zeros cut but one digit
 // kept after the point ("25.4", "0.0", "12345.68"); never an exponent, never "-0.0".
 // Values of ordinary size go through an integer count of millionths, the rest through
-// std::to_chars (at most 320 characters).
+// std::to_chars. Writes at most 330 bytes.
 char* PutNumber(char* p, double value)
 {
     constexpr double Scale = 1e6;
@@ -58,20 +98,16 @@ char* PutNumber(char* p, double value)
         const long long units = RoundHalfAway(value * Scale);
         unsigned long long magnitude = units < 0 ? 0ull - static_cast<unsigned long long>(units)
                                                  : static_cast<unsigned long long>(units);
-        if (units < 0) *p++ = '-';
-        p = std::to_chars(p, p + 24, magnitude / 1000000).ptr;
+        *p = '-';
+        p += units < 0 ? 1 : 0;
+        p = PutUnsigned(p, magnitude / 1000000);
         *p++ = '.';
-        const auto fraction = static_cast<unsigned>(magnitude % 1000000);
+        const auto fraction = static_cast<std::uint32_t>(magnitude % 1000000);
         if (fraction == 0) {
-            *p++ = '0';
-            return p;
+            *p = '0';
+            return p + 1;
         }
-        std::memcpy(p, &DigitPairs[2 * (fraction / 10000)], 2);
-        std::memcpy(p + 2, &DigitPairs[2 * (fraction / 100 % 100)], 2);
-        std::memcpy(p + 4, &DigitPairs[2 * (fraction % 100)], 2);
-        p += 6;
-        while (p[-1] == '0') --p; // a digit other than 0 is among the six
-        return p;
+        return PutFraction(p, fraction);
     }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, Decimals);
@@ -93,7 +129,67 @@ char* PutFixed(char* p, double value, int decimals)
     return p + (r.ptr - buf);
 }
 
+// PutFixed with three decimals. A value of ordinary size is rounded as a count of
+// thousandths: its product with 1000 is off the exact one by at most a part in 2^53, so
+// when the product is not that close to a half, its nearest integer is the exact one's.
+// Halves and values near them (and large ones) go to std::to_chars, which rounds the
+// exact value.
+char* PutFixed3(char* p, double value)
+{
+    constexpr double Largest = 1e12;
+    if (!(value > -Largest && value < Largest)) return PutFixed(p, value, 3);
+    const double scaled = value * 1000.0;
+    const double below = std::floor(scaled);
+    const double rest = scaled - below; // exact
+    if (std::fabs(rest - 0.5) <= std::fabs(scaled) * 0x1p-51 + 0x1p-60) return PutFixed(p, value, 3);
+    const auto count = static_cast<long long>(below) + (rest > 0.5 ? 1 : 0);
+    const unsigned long long magnitude = count < 0 ? 0ull - static_cast<unsigned long long>(count)
+                                                   : static_cast<unsigned long long>(count);
+    // The sign as printf writes it: also for a negative value that rounds to 0.
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    p = PutUnsigned(p, magnitude / 1000);
+    // ".ddd": the last three of eight digits, the point over the fifth.
+    const std::uint64_t digits = (EightDigits(static_cast<std::uint32_t>(magnitude % 1000)) >> 32 & ~0xffull) | '.';
+    std::memcpy(p, &digits, 4);
+    return p + 4;
+}
+
 } // namespace
+
+// A piece of a line that the writer puts again and again, formatted once: the safety
+// height's line, and a pen's plunge, feeds and tool change. A short one goes into the line
+// in one move of fixed size.
+struct HpglWords {
+    static constexpr std::size_t Short = 48;
+    std::array<char, Short> text{};
+    std::size_t length = 0;
+    std::string longText; // the words when they are longer than Short
+
+    // `head` followed by `value` as PutNumber (or, with `decimals` 0 or more, PutFixed)
+    // writes it.
+    HpglWords(std::string_view head, double value, int decimals = -1)
+    {
+        char buffer[512];
+        std::memcpy(buffer, head.data(), head.size());
+        char* end = buffer + head.size();
+        end = decimals < 0 ? PutNumber(end, value) : PutFixed(end, value, decimals);
+        length = static_cast<std::size_t>(end - buffer);
+        if (length <= Short) {
+            std::memcpy(text.data(), buffer, length);
+        } else {
+            longText.assign(buffer, length);
+        }
+    }
+};
+
+// The words of a pen.
+struct HpglPenWords {
+    HpglWords plunge; // "G1 Z" and the depth
+    HpglWords zFeed;  // " F" and the plunge feed
+    HpglWords feed;   // " F" and the feed
+    HpglWords spindle; // "M3 S" and the spindle speed
+};
 
 // The program being written: its words go into one large buffer, which goes to the file
 // (or into the program's string) whenever it is nearly full, so the program is formatted
@@ -139,6 +235,23 @@ struct HpglLine {
         std::memcpy(end, words.data(), words.size());
         end += words.size();
     }
+    void Put(const HpglWords& words)
+    {
+        if (!words.longText.empty()) {
+            Put(std::string_view(words.longText));
+            return;
+        }
+        Room();
+        std::memcpy(end, words.text.data(), HpglWords::Short);
+        end += words.length;
+    }
+    // A word of two letters ("G0").
+    void Put2(const char* word)
+    {
+        Room();
+        std::memcpy(end, word, 2);
+        end += 2;
+    }
     void Number(double value)
     {
         Room();
@@ -149,23 +262,18 @@ struct HpglLine {
         Room();
         end = PutFixed(end, value, decimals);
     }
-    // The next line's number, "N10 " on, as text: ten more than the last one.
-    void NextLineNumber()
+    void Fixed3(double value)
     {
         Room();
-        std::size_t i = tens_.size() - 1;
-        while (tens_[i] == '9') tens_[i--] = '0';
-        if (i < first_) {
-            first_ = i;
-            tens_[i] = '1';
-        } else {
-            ++tens_[i];
-        }
+        end = PutFixed3(end, value);
+    }
+    // "N", the line number and a blank.
+    void LineNumber(long long number)
+    {
+        Room();
         *end++ = 'N';
-        std::memcpy(end, &tens_[first_], tens_.size() - first_);
-        end += tens_.size() - first_;
-        std::memcpy(end, "0 ", 2);
-        end += 2;
+        end = PutUnsigned(end, static_cast<unsigned long long>(number));
+        *end++ = ' ';
     }
     void Int(int value)
     {
@@ -178,52 +286,41 @@ struct HpglLine {
         Room();
         *end++ = '\n';
     }
-
-private:
-    // The last line number divided by ten, right-aligned from `first_` on.
-    std::array<char, 20> tens_ = MakeTens();
-    std::size_t first_ = tens_.size() - 1;
-
-    static std::array<char, 20> MakeTens()
-    {
-        std::array<char, 20> tens{};
-        tens.fill('0');
-        return tens;
-    }
 };
 
-void HPGL_Parser::LinePrefix(HpglLine& line)
+inline void HPGL_Parser::LinePrefix(HpglLine& line)
 {
     if (!lineNumbers) return;
     lineNumber_ += 10;
-    line.NextLineNumber();
+    line.LineNumber(lineNumber_);
 }
 
-void HPGL_Parser::FeedWord(HpglLine& line, double f)
+// `words` is " F" and f.
+inline void HPGL_Parser::FeedWord(HpglLine& line, double f, const HpglWords& words)
 {
     if (f == lastFeed_) return;
     lastFeed_ = f;
-    line.Put(" F");
-    line.Number(f);
+    line.Put(words);
 }
 
-void HPGL_Parser::XWord(HpglLine& line, double x, bool force)
+inline void HPGL_Parser::XWord(HpglLine& line, double x, bool force)
 {
     if (x == lastX_ && !force) return;
     lastX_ = x;
-    line.Put(" X");
+    line.Put2(" X");
     line.Number((x + offsetX_) * outScaleX_);
 }
 
-void HPGL_Parser::YWord(HpglLine& line, double y, bool force)
+inline void HPGL_Parser::YWord(HpglLine& line, double y, bool force)
 {
     if (y == lastY_ && !force) return;
     lastY_ = y;
-    line.Put(" Y");
+    line.Put2(" Y");
     line.Number((y + offsetY_) * outScaleY_);
 }
 
-void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed)
+void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed,
+                           const HpglWords& feedWords)
 {
     const double i = ijAbsolute ? arc.x + offsetX_ : arc.x - lastX_;
     const double j = ijAbsolute ? arc.y + offsetY_ : arc.y - lastY_;
@@ -231,21 +328,20 @@ void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point
     lastY_ = end.y;
     LinePrefix(line);
     line.Put(arc.clockwise ? "G2 X" : "G3 X");
-    line.Fixed((end.x + offsetX_) * outScaleX_, 3);
-    line.Put(" Y");
-    line.Fixed((end.y + offsetY_) * outScaleY_, 3);
-    line.Put(" I");
-    line.Fixed(outScaleX_ * i, 3);
-    line.Put(" J");
-    line.Fixed(outScaleY_ * j, 3);
-    FeedWord(line, feed);
+    line.Fixed3((end.x + offsetX_) * outScaleX_);
+    line.Put2(" Y");
+    line.Fixed3((end.y + offsetY_) * outScaleY_);
+    line.Put2(" I");
+    line.Fixed3(outScaleX_ * i);
+    line.Put2(" J");
+    line.Fixed3(outScaleY_ * j);
+    FeedWord(line, feed, feedWords);
 }
 
-void HPGL_Parser::SafeZLine(HpglLine& line)
+inline void HPGL_Parser::SafeZLine(HpglLine& line, const HpglWords& safeZWords)
 {
     LinePrefix(line);
-    line.Put("G0 Z");
-    line.Number(safeZ);
+    line.Put(safeZWords);
 }
 
 bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
@@ -282,7 +378,8 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         line.Drain();
         return false;
     }
-    SafeZLine(line);
+    const HpglWords safeZWords("G0 Z", safeZ);
+    SafeZLine(line, safeZWords);
     line.Put(" (move to secure Z-hight)\n");
     line.End();
     atSafeZ_ = true;
@@ -320,6 +417,13 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         offsetY_ = -(minY + (maxY - minY) / 2);
     }
 
+    // The words of each pen, in the order of `pens`.
+    std::vector<HpglPenWords> penWords;
+    penWords.reserve(pens.size());
+    for (const HPGL_Pen& pen : pens)
+        penWords.push_back({HpglWords("G1 Z", pen.depth), HpglWords(" F", pen.zFeed), HpglWords(" F", pen.feed),
+                            HpglWords("M3 S", pen.spindleSpeed, 0)});
+
     firstMove_ = true;
     std::size_t nextArc = 0; // the first arc not yet passed
     for (const HPGL_Stroke& s : strokes) {
@@ -330,6 +434,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             continue;
         }
         const HPGL_Pen& pen = pens[static_cast<std::size_t>(index)];
+        const HpglPenWords& words = penWords[static_cast<std::size_t>(index)];
         if (!pen.active) continue;
         if (s.pen != writerPen_) {
             toolNumber_ = pen.tool;
@@ -337,7 +442,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             writerPen_ = s.pen;
             line.Put("\n(Tool Change)\n");
             if (!atSafeZ_) {
-                SafeZLine(line);
+                SafeZLine(line, safeZWords);
                 line.End();
                 atSafeZ_ = true;
             }
@@ -346,10 +451,9 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             line.Int(toolNumber_);
             line.End();
             LinePrefix(line);
-            line.Put("M3 S");
-            line.Fixed(spindleSpeed_, 0);
+            line.Put(words.spindle);
             line.End();
-            SafeZLine(line);
+            SafeZLine(line, safeZWords);
             line.End();
             if (!firstMove_) {
                 // Back above the last point, at the safety height.
@@ -361,15 +465,14 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         }
         if (s.penUp) {
             if (!atSafeZ_) {
-                SafeZLine(line);
+                SafeZLine(line, safeZWords);
                 line.End();
                 atSafeZ_ = true;
             }
         } else {
             LinePrefix(line);
-            line.Put("G1 Z");
-            line.Number(pen.depth);
-            FeedWord(line, pen.zFeed);
+            line.Put(words.plunge);
+            FeedWord(line, pen.zFeed, words.zFeed);
             line.End();
             atSafeZ_ = false;
         }
@@ -379,20 +482,20 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             const HPGL_Point& e = points[i];
             if (nextArc < arcs.size() && arcs[nextArc].element == i) {
                 firstMove_ = false;
-                ArcBlock(line, arcs[nextArc++], e, strokeFeed_);
+                ArcBlock(line, arcs[nextArc++], e, strokeFeed_, words.feed);
                 line.End();
                 continue;
             }
             LinePrefix(line);
-            line.Put(s.penUp ? "G0" : "G1");
+            line.Put2(s.penUp ? "G0" : "G1");
             XWord(line, e.x, firstMove_);
             YWord(line, e.y, firstMove_);
-            if (!s.penUp) FeedWord(line, strokeFeed_);
+            if (!s.penUp) FeedWord(line, strokeFeed_, words.feed);
             line.End();
             firstMove_ = false;
         }
     }
-    SafeZLine(line);
+    SafeZLine(line, safeZWords);
     line.End();
     for (const char* words : {"M5", "M30", "%"}) {
         LinePrefix(line);
