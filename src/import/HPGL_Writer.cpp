@@ -40,13 +40,23 @@ constexpr auto DigitPairs = [] {
     return pairs;
 }();
 
+// Four digits of `value` (below 10^4), leading zeros included, as a word.
+std::uint32_t FourDigits(std::uint32_t value)
+{
+    return std::uint32_t{DigitPairs[value / 100]} | std::uint32_t{DigitPairs[value % 100]} << 16;
+}
+
 // Eight digits of `value` (below 10^8), leading zeros included, as a word.
 std::uint64_t EightDigits(std::uint32_t value)
 {
-    const std::uint32_t high = value / 10000;
-    const std::uint32_t low = value % 10000;
-    return std::uint64_t{DigitPairs[high / 100]} | std::uint64_t{DigitPairs[high % 100]} << 16 |
-           std::uint64_t{DigitPairs[low / 100]} << 32 | std::uint64_t{DigitPairs[low % 100]} << 48;
+    return FourDigits(value / 10000) | std::uint64_t{FourDigits(value % 10000)} << 32;
+}
+
+// Six digits of `value` (below 10^6), leading zeros included, as a word.
+std::uint64_t SixDigits(std::uint32_t value)
+{
+    return std::uint64_t{DigitPairs[value / 10000]} | std::uint64_t{DigitPairs[value / 100 % 100]} << 16 |
+           std::uint64_t{DigitPairs[value % 100]} << 32;
 }
 
 // std::llround of a value below 2^63: the integer part, one more away from zero from a
@@ -64,6 +74,12 @@ long long RoundHalfAway(double value)
 // digits with the leading zeros shifted out, stored as one word.
 char* PutUnsigned(char* p, unsigned long long value)
 {
+    if (value < 10000) {
+        const int count = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+        const std::uint32_t digits = FourDigits(static_cast<std::uint32_t>(value)) >> (8 * (4 - count));
+        std::memcpy(p, &digits, 4);
+        return p + count;
+    }
     if (value >= 100000000) return std::to_chars(p, p + 20, value).ptr;
     const int count = 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
                       (value >= 1000000) + (value >= 10000000);
@@ -76,8 +92,7 @@ char* PutUnsigned(char* p, unsigned long long value)
 // Writes eight bytes.
 char* PutFraction(char* p, std::uint32_t fraction)
 {
-    // The eight digits of the fraction's millionths less the two leading zeros.
-    const std::uint64_t digits = EightDigits(fraction) >> 16;
+    const std::uint64_t digits = SixDigits(fraction);
     std::memcpy(p, &digits, 8);
     // The last digit that is not 0 ends the fraction: its byte is the highest one that the
     // '0's cancelled in the other bytes leave (the two bytes above are 0 anyway).
@@ -149,8 +164,8 @@ char* PutFixed3(char* p, double value)
     *p = '-';
     p += std::signbit(value) ? 1 : 0;
     p = PutUnsigned(p, magnitude / 1000);
-    // ".ddd": the last three of eight digits, the point over the fifth.
-    const std::uint64_t digits = (EightDigits(static_cast<std::uint32_t>(magnitude % 1000)) >> 32 & ~0xffull) | '.';
+    // ".ddd": four digits, the point over the first (a 0).
+    const std::uint32_t digits = (FourDigits(static_cast<std::uint32_t>(magnitude % 1000)) & ~0xffu) | '.';
     std::memcpy(p, &digits, 4);
     return p + 4;
 }
@@ -267,12 +282,30 @@ struct HpglLine {
         Room();
         end = PutFixed3(end, value);
     }
-    // "N", the line number and a blank.
-    void LineNumber(long long number)
+    // "N", the next line number (ten more than the last, "N10 " first) and a blank.
+    void NextLineNumber()
     {
         Room();
         *end++ = 'N';
-        end = PutUnsigned(end, static_cast<unsigned long long>(number));
+        ++tens_;
+        if (tens_ >= 100000000) {
+            end = PutUnsigned(end, tens_ * 10);
+        } else {
+            // The tens' digits counted up in their word: in reversed order, as values, each
+            // digit plus 0xF6 (the last one plus 0xF7) carries exactly when it passes 9, and
+            // leaves 0 behind; the others take their 0xF6 back.
+            std::uint64_t digits = __builtin_bswap64(tensDigits_) - 0x3030303030303030ull + 0xF6F6F6F6F6F6F6F7ull;
+            digits -= (digits >> 7 & 0x0101010101010101ull) * 0xF6;
+            tensDigits_ = __builtin_bswap64(digits + 0x3030303030303030ull);
+            if (tens_ == nextWider_) {
+                ++tensCount_;
+                nextWider_ *= 10;
+            }
+            const std::uint64_t shown = tensDigits_ >> (8 * (8 - tensCount_));
+            std::memcpy(end, &shown, 8);
+            end += tensCount_;
+            *end++ = '0';
+        }
         *end++ = ' ';
     }
     void Int(int value)
@@ -286,13 +319,19 @@ struct HpglLine {
         Room();
         *end++ = '\n';
     }
+
+private:
+    unsigned long long tens_ = 0;                     // the last line number divided by ten
+    std::uint64_t tensDigits_ = 0x3030303030303030ull; // its last eight digits, the first in the lowest byte
+    int tensCount_ = 1;                               // how many of them are shown
+    unsigned long long nextWider_ = 10;               // the tens that take one digit more
 };
 
 inline void HPGL_Parser::LinePrefix(HpglLine& line)
 {
     if (!lineNumbers) return;
     lineNumber_ += 10;
-    line.LineNumber(lineNumber_);
+    line.NextLineNumber();
 }
 
 // `words` is " F" and f.
