@@ -164,13 +164,16 @@ private:
     void AddPoints(std::span<const double> numbers, bool arc);
     HPGL_Pen& PenRecord(int number);
 
-    // The writer's words.
-    void LinePrefix(HpglLine& line);
-    void FeedWord(HpglLine& line, double f, const HpglWords& words);
-    void XWord(HpglLine& line, double x, bool force);
-    void YWord(HpglLine& line, double y, bool force);
-    void ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed, const HpglWords& feedWords);
-    void SafeZLine(HpglLine& line, const HpglWords& safeZWords);
+    // The writer's words: each writes at `p` and returns the end of what it wrote.
+    char* LinePrefix(HpglLine& line, char* p);
+    char* FeedWord(char* p, double f, const HpglWords& words);
+    char* XWord(char* p, double x, bool force);
+    char* YWord(char* p, double y, bool force);
+    // The arc's line after its line number.
+    char* ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end, double feed, const HpglWords& feedWords);
+    // A whole line of the words.
+    void WordsLine(HpglLine& line, std::string_view words);
+    void WordsLine(HpglLine& line, const HpglWords& words);
 
     // The writer's state.
     double lastFeed_ = 0.0;

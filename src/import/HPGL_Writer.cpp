@@ -65,9 +65,8 @@ long long RoundHalfAway(double value)
 {
     const auto whole = static_cast<long long>(value);
     const double rest = value - static_cast<double>(whole);
-    if (rest >= 0.5) return whole + 1;
-    if (rest <= -0.5) return whole - 1;
-    return whole;
+    // Without branches: the rests of a drawing's numbers fall either way.
+    return whole + static_cast<long long>(rest >= 0.5) - static_cast<long long>(rest <= -0.5);
 }
 
 // The decimal digits of `value` (at most 20). Below 10^8 without a branch: the eight
@@ -88,14 +87,15 @@ char* PutUnsigned(char* p, unsigned long long value)
     return p + count;
 }
 
-// Six digits of `fraction` (below a million, not 0) with the zeros at its end left out.
-// Writes eight bytes.
+// Six digits of `fraction` (below a million) with the zeros at its end left out, but one
+// digit kept: "0" for 0. Writes eight bytes.
 char* PutFraction(char* p, std::uint32_t fraction)
 {
     const std::uint64_t digits = SixDigits(fraction);
     std::memcpy(p, &digits, 8);
     // The last digit that is not 0 ends the fraction: its byte is the highest one that the
-    // '0's cancelled in the other bytes leave (the two bytes above are 0 anyway).
+    // '0's cancelled in the other bytes leave (the two bytes above are 0 anyway). Without
+    // one, (63 - 64) / 8 is 0: the first digit stays.
     const std::uint64_t nonZero = digits ^ 0x303030303030ull;
     return p + (63 - std::countl_zero(nonZero)) / 8 + 1;
 }
@@ -117,12 +117,7 @@ char* PutNumber(char* p, double value)
         p += units < 0 ? 1 : 0;
         p = PutUnsigned(p, magnitude / 1000000);
         *p++ = '.';
-        const auto fraction = static_cast<std::uint32_t>(magnitude % 1000000);
-        if (fraction == 0) {
-            *p = '0';
-            return p + 1;
-        }
-        return PutFraction(p, fraction);
+        return PutFraction(p, static_cast<std::uint32_t>(magnitude % 1000000));
     }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, Decimals);
@@ -179,7 +174,7 @@ struct HpglWords {
     static constexpr std::size_t Short = 48;
     std::array<char, Short> text{};
     std::size_t length = 0;
-    std::string longText; // the words when they are longer than Short
+    std::string longText; // the words when they are longer than Short (at most 340 bytes)
 
     // `head` followed by `value` as PutNumber (or, with `decimals` 0 or more, PutFixed)
     // writes it.
@@ -198,20 +193,44 @@ struct HpglWords {
     }
 };
 
+namespace {
+
+char* PutWords(char* p, const HpglWords& words)
+{
+    if (!words.longText.empty()) {
+        std::memcpy(p, words.longText.data(), words.length);
+    } else {
+        std::memcpy(p, words.text.data(), HpglWords::Short);
+    }
+    return p + words.length;
+}
+
+// A word of two letters ("G0").
+char* Put2(char* p, const char* word)
+{
+    std::memcpy(p, word, 2);
+    return p + 2;
+}
+
+} // namespace
+
 // The words of a pen.
 struct HpglPenWords {
-    HpglWords plunge; // "G1 Z" and the depth
-    HpglWords zFeed;  // " F" and the plunge feed
-    HpglWords feed;   // " F" and the feed
+    HpglWords plunge;  // "G1 Z" and the depth
+    HpglWords zFeed;   // " F" and the plunge feed
+    HpglWords feed;    // " F" and the feed
     HpglWords spindle; // "M3 S" and the spindle speed
 };
 
-// The program being written: its words go into one large buffer, which goes to the file
+// The program being written: its lines go into one large buffer, which goes to the file
 // (or into the program's string) whenever it is nearly full, so the program is formatted
-// in place and written in big blocks. Every write makes room for the longest word first.
+// in place and written in big blocks. A line is formatted through a pointer of its own
+// (Begin, then Finish): the room for the longest line is made before it starts.
 struct HpglLine {
     static constexpr std::size_t Capacity = PieceBytes;
-    static constexpr std::size_t WordRoom = 512; // a number at its longest, or a command
+    // The longest line: a line number, four numbers at their longest (330 bytes each, far
+    // beyond a drawing's) with their letters, and a feed.
+    static constexpr std::size_t LineRoom = 4096;
 
     std::unique_ptr<char[]> storage = std::make_unique_for_overwrite<char[]>(Capacity);
     char* end = storage.get();
@@ -233,15 +252,20 @@ struct HpglLine {
         Send(std::string_view(storage.get(), static_cast<std::size_t>(end - storage.get())));
         end = storage.get();
     }
-    void Room()
+    // Where the next line goes, with room for the longest.
+    char* Begin()
     {
-        if (static_cast<std::size_t>(limit - end) < WordRoom) Drain();
+        if (static_cast<std::size_t>(limit - end) < LineRoom) Drain();
+        return end;
     }
+    // The line ends at `p` (its line feed written).
+    void Finish(char* p) { end = p; }
+    // Text of any length, such as the header's file name.
     void Put(std::string_view words)
     {
-        if (static_cast<std::size_t>(limit - end) < words.size() + WordRoom) {
+        if (static_cast<std::size_t>(limit - end) < words.size() + LineRoom) {
             Drain();
-            if (words.size() + WordRoom > Capacity) {
+            if (words.size() + LineRoom > Capacity) {
                 // Longer than the buffer (a very long file name): past it.
                 Send(words);
                 return;
@@ -250,46 +274,14 @@ struct HpglLine {
         std::memcpy(end, words.data(), words.size());
         end += words.size();
     }
-    void Put(const HpglWords& words)
-    {
-        if (!words.longText.empty()) {
-            Put(std::string_view(words.longText));
-            return;
-        }
-        Room();
-        std::memcpy(end, words.text.data(), HpglWords::Short);
-        end += words.length;
-    }
-    // A word of two letters ("G0").
-    void Put2(const char* word)
-    {
-        Room();
-        std::memcpy(end, word, 2);
-        end += 2;
-    }
-    void Number(double value)
-    {
-        Room();
-        end = PutNumber(end, value);
-    }
-    void Fixed(double value, int decimals)
-    {
-        Room();
-        end = PutFixed(end, value, decimals);
-    }
-    void Fixed3(double value)
-    {
-        Room();
-        end = PutFixed3(end, value);
-    }
+
     // "N", the next line number (ten more than the last, "N10 " first) and a blank.
-    void NextLineNumber()
+    char* NextLineNumber(char* p)
     {
-        Room();
-        *end++ = 'N';
+        *p++ = 'N';
         ++tens_;
         if (tens_ >= 100000000) {
-            end = PutUnsigned(end, tens_ * 10);
+            p = PutUnsigned(p, tens_ * 10);
         } else {
             // The tens' digits counted up in their word: in reversed order, as values, each
             // digit plus 0xF6 (the last one plus 0xF7) carries exactly when it passes 9, and
@@ -302,22 +294,12 @@ struct HpglLine {
                 nextWider_ *= 10;
             }
             const std::uint64_t shown = tensDigits_ >> (8 * (8 - tensCount_));
-            std::memcpy(end, &shown, 8);
-            end += tensCount_;
-            *end++ = '0';
+            std::memcpy(p, &shown, 8);
+            p += tensCount_;
+            *p++ = '0';
         }
-        *end++ = ' ';
-    }
-    void Int(int value)
-    {
-        Room();
-        end = std::to_chars(end, end + 12, value).ptr;
-    }
-    // Ends the line.
-    void End()
-    {
-        Room();
-        *end++ = '\n';
+        *p++ = ' ';
+        return p;
     }
 
 private:
@@ -327,60 +309,65 @@ private:
     unsigned long long nextWider_ = 10;               // the tens that take one digit more
 };
 
-inline void HPGL_Parser::LinePrefix(HpglLine& line)
+inline char* HPGL_Parser::LinePrefix(HpglLine& line, char* p)
 {
-    if (!lineNumbers) return;
+    if (!lineNumbers) return p;
     lineNumber_ += 10;
-    line.NextLineNumber();
+    return line.NextLineNumber(p);
 }
 
 // `words` is " F" and f.
-inline void HPGL_Parser::FeedWord(HpglLine& line, double f, const HpglWords& words)
+inline char* HPGL_Parser::FeedWord(char* p, double f, const HpglWords& words)
 {
-    if (f == lastFeed_) return;
+    if (f == lastFeed_) return p;
     lastFeed_ = f;
-    line.Put(words);
+    return PutWords(p, words);
 }
 
-inline void HPGL_Parser::XWord(HpglLine& line, double x, bool force)
+inline char* HPGL_Parser::XWord(char* p, double x, bool force)
 {
-    if (x == lastX_ && !force) return;
+    if (x == lastX_ && !force) return p;
     lastX_ = x;
-    line.Put2(" X");
-    line.Number((x + offsetX_) * outScaleX_);
+    return PutNumber(Put2(p, " X"), (x + offsetX_) * outScaleX_);
 }
 
-inline void HPGL_Parser::YWord(HpglLine& line, double y, bool force)
+inline char* HPGL_Parser::YWord(char* p, double y, bool force)
 {
-    if (y == lastY_ && !force) return;
+    if (y == lastY_ && !force) return p;
     lastY_ = y;
-    line.Put2(" Y");
-    line.Number((y + offsetY_) * outScaleY_);
+    return PutNumber(Put2(p, " Y"), (y + offsetY_) * outScaleY_);
 }
 
-void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Arc& arc, const HPGL_Point& end, double feed,
-                           const HpglWords& feedWords)
+char* HPGL_Parser::ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end, double feed,
+                            const HpglWords& feedWords)
 {
     const double i = ijAbsolute ? arc.x + offsetX_ : arc.x - lastX_;
     const double j = ijAbsolute ? arc.y + offsetY_ : arc.y - lastY_;
     lastX_ = end.x;
     lastY_ = end.y;
-    LinePrefix(line);
-    line.Put(arc.clockwise ? "G2 X" : "G3 X");
-    line.Fixed3((end.x + offsetX_) * outScaleX_);
-    line.Put2(" Y");
-    line.Fixed3((end.y + offsetY_) * outScaleY_);
-    line.Put2(" I");
-    line.Fixed3(outScaleX_ * i);
-    line.Put2(" J");
-    line.Fixed3(outScaleY_ * j);
-    FeedWord(line, feed, feedWords);
+    std::memcpy(p, arc.clockwise ? "G2 X" : "G3 X", 4);
+    p = PutFixed3(p + 4, (end.x + offsetX_) * outScaleX_);
+    p = PutFixed3(Put2(p, " Y"), (end.y + offsetY_) * outScaleY_);
+    p = PutFixed3(Put2(p, " I"), outScaleX_ * i);
+    p = PutFixed3(Put2(p, " J"), outScaleY_ * j);
+    return FeedWord(p, feed, feedWords);
 }
 
-inline void HPGL_Parser::SafeZLine(HpglLine& line, const HpglWords& safeZWords)
+// A line of its own: the line number, `words` and the line feed.
+inline void HPGL_Parser::WordsLine(HpglLine& line, std::string_view words)
 {
-    LinePrefix(line);
-    line.Put(safeZWords);
+    char* p = LinePrefix(line, line.Begin());
+    std::memcpy(p, words.data(), words.size());
+    p += words.size();
+    *p++ = '\n';
+    line.Finish(p);
+}
+
+inline void HPGL_Parser::WordsLine(HpglLine& line, const HpglWords& words)
+{
+    char* p = PutWords(LinePrefix(line, line.Begin()), words);
+    *p++ = '\n';
+    line.Finish(p);
 }
 
 bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
@@ -403,24 +390,21 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     ijAbsolute = TheGeneralConfig.CenterAbs.Get();
     line.Put(ijAbsolute ? "(circle mode JK absolute)\n" : "(circle mode JK relative)\n");
     line.Put("%\n\n");
-    LinePrefix(line);
-    line.Put(constVelocity ? "G64 (constant velocity mode)" : "G61 (exact stop mode)");
-    line.End();
-    LinePrefix(line);
-    line.Put("G21 (Metrisch)");
-    line.End();
-    LinePrefix(line);
-    line.Put("G90");
-    line.End();
+    WordsLine(line, constVelocity ? "G64 (constant velocity mode)" : "G61 (exact stop mode)");
+    WordsLine(line, "G21 (Metrisch)");
+    WordsLine(line, "G90");
     if (strokes.empty()) {
         LogMessage(LogDetail, "HPGL_Parser:: No NC Data in HPGL File");
         line.Drain();
         return false;
     }
     const HpglWords safeZWords("G0 Z", safeZ);
-    SafeZLine(line, safeZWords);
-    line.Put(" (move to secure Z-hight)\n");
-    line.End();
+    {
+        char* p = PutWords(LinePrefix(line, line.Begin()), safeZWords);
+        constexpr std::string_view comment = " (move to secure Z-hight)\n\n";
+        std::memcpy(p, comment.data(), comment.size());
+        line.Finish(p + comment.size());
+    }
     atSafeZ_ = true;
     lastFeed_ = 0.0;
     spindleSpeed_ = 0.0;
@@ -481,66 +465,61 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             writerPen_ = s.pen;
             line.Put("\n(Tool Change)\n");
             if (!atSafeZ_) {
-                SafeZLine(line, safeZWords);
-                line.End();
+                WordsLine(line, safeZWords);
                 atSafeZ_ = true;
             }
-            LinePrefix(line);
-            line.Put("M6 T");
-            line.Int(toolNumber_);
-            line.End();
-            LinePrefix(line);
-            line.Put(words.spindle);
-            line.End();
-            SafeZLine(line, safeZWords);
-            line.End();
+            char* p = LinePrefix(line, line.Begin());
+            std::memcpy(p, "M6 T", 4);
+            p = std::to_chars(p + 4, p + 20, toolNumber_).ptr;
+            *p++ = '\n';
+            line.Finish(p);
+            WordsLine(line, words.spindle);
+            WordsLine(line, safeZWords);
             if (!firstMove_) {
                 // Back above the last point, at the safety height.
-                LinePrefix(line);
-                XWord(line, lastX_, true);
-                YWord(line, lastY_, true);
-                line.End();
+                p = LinePrefix(line, line.Begin());
+                p = XWord(p, lastX_, true);
+                p = YWord(p, lastY_, true);
+                *p++ = '\n';
+                line.Finish(p);
             }
         }
         if (s.penUp) {
             if (!atSafeZ_) {
-                SafeZLine(line, safeZWords);
-                line.End();
+                WordsLine(line, safeZWords);
                 atSafeZ_ = true;
             }
         } else {
-            LinePrefix(line);
-            line.Put(words.plunge);
-            FeedWord(line, pen.zFeed, words.zFeed);
-            line.End();
+            char* p = PutWords(LinePrefix(line, line.Begin()), words.plunge);
+            p = FeedWord(p, pen.zFeed, words.zFeed);
+            *p++ = '\n';
+            line.Finish(p);
             atSafeZ_ = false;
         }
         strokeFeed_ = pen.feed;
         while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
+        const char* const motion = s.penUp ? "G0" : "G1";
         for (std::size_t i = s.first; i < s.first + s.count; ++i) {
             const HPGL_Point& e = points[i];
+            char* p = LinePrefix(line, line.Begin());
             if (nextArc < arcs.size() && arcs[nextArc].element == i) {
                 firstMove_ = false;
-                ArcBlock(line, arcs[nextArc++], e, strokeFeed_, words.feed);
-                line.End();
-                continue;
+                p = ArcBlock(p, arcs[nextArc++], e, strokeFeed_, words.feed);
+            } else {
+                p = Put2(p, motion);
+                p = XWord(p, e.x, firstMove_);
+                p = YWord(p, e.y, firstMove_);
+                if (!s.penUp) p = FeedWord(p, strokeFeed_, words.feed);
+                firstMove_ = false;
             }
-            LinePrefix(line);
-            line.Put2(s.penUp ? "G0" : "G1");
-            XWord(line, e.x, firstMove_);
-            YWord(line, e.y, firstMove_);
-            if (!s.penUp) FeedWord(line, strokeFeed_, words.feed);
-            line.End();
-            firstMove_ = false;
+            *p++ = '\n';
+            line.Finish(p);
         }
     }
-    SafeZLine(line, safeZWords);
-    line.End();
-    for (const char* words : {"M5", "M30", "%"}) {
-        LinePrefix(line);
-        line.Put(words);
-        line.End();
-    }
+    WordsLine(line, safeZWords);
+    WordsLine(line, "M5");
+    WordsLine(line, "M30");
+    WordsLine(line, "%");
     line.Drain();
     return true;
 }
