@@ -16,6 +16,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -143,6 +145,45 @@ constexpr auto CharKinds = [] {
 CharKind KindOf(char c) { return CharKinds[static_cast<unsigned char>(c)]; }
 
 } // namespace
+
+namespace {
+
+constexpr std::size_t LargePage = std::size_t{2} << 20;
+constexpr std::size_t MappedFrom = std::size_t{4} << 20; // smaller blocks come from the heap
+
+std::uintptr_t RoundUpToLargePage(std::uintptr_t value)
+{
+    return (value + LargePage - 1) & ~(std::uintptr_t{LargePage} - 1);
+}
+
+} // namespace
+
+void* HpglAllocateList(std::size_t bytes)
+{
+    if (bytes < MappedFrom) return ::operator new(bytes);
+    if (bytes > std::numeric_limits<std::size_t>::max() - 2 * LargePage) throw std::bad_alloc();
+    const std::size_t length = RoundUpToLargePage(bytes);
+    // A large page more than needed, and what lies before the boundary and after the end
+    // given back.
+    void* const mapped = ::mmap(nullptr, length + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t block = RoundUpToLargePage(start);
+    if (block > start) ::munmap(mapped, block - start);
+    const std::uintptr_t after = start + length + LargePage - (block + length);
+    if (after > 0) ::munmap(reinterpret_cast<void*>(block + length), after);
+    ::madvise(reinterpret_cast<void*>(block), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(block);
+}
+
+void HpglFreeList(void* block, std::size_t bytes) noexcept
+{
+    if (bytes < MappedFrom) {
+        ::operator delete(block);
+        return;
+    }
+    ::munmap(block, RoundUpToLargePage(bytes));
+}
 
 HPGL_Parser::HPGL_Parser() = default;
 HPGL_Parser::~HPGL_Parser() = default;

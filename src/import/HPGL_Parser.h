@@ -16,6 +16,7 @@
 // one thread: it touches no shared state but the log and the general settings' circle
 // mode).
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,6 +38,26 @@ struct HPGL_Pen {
     double depth = 0.0;        // mm: cutting depth (Z)
     bool selected = false;     // chosen by SP (or the default pen)
     double zFeed = 0.0;        // mm/min plunge feed
+};
+
+// Memory of the parser's long lists (points, strokes). A block of 4 MB or more is mapped on
+// its own at a 2 MB boundary and offered to the kernel for large pages, so the lists of a
+// plot of millions of moves fault in a few dozen large pages, not tens of thousands of
+// small ones; smaller blocks come from the heap. Allocation throws std::bad_alloc.
+void* HpglAllocateList(std::size_t bytes);
+void HpglFreeList(void* block, std::size_t bytes) noexcept;
+
+template <typename T>
+struct HpglListAllocator {
+    using value_type = T;
+    HpglListAllocator() = default;
+    template <typename U>
+    HpglListAllocator(const HpglListAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(HpglAllocateList(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { HpglFreeList(block, n * sizeof(T)); }
+    friend bool operator==(const HpglListAllocator&, const HpglListAllocator&) { return true; }
 };
 
 // Where an element of a stroke ends: the point a straight move goes to, or the end point of
@@ -143,8 +164,8 @@ public:
     bool absolute = false;
     HPGL_Stroke stroke;       // the stroke being built
     int strokeElementCount = 0;
-    std::vector<HPGL_Stroke> strokes;
-    std::vector<HPGL_Point> points; // where the strokes' elements end, stroke after stroke
+    std::vector<HPGL_Stroke, HpglListAllocator<HPGL_Stroke>> strokes;
+    std::vector<HPGL_Point, HpglListAllocator<HPGL_Point>> points; // where the strokes' elements end, stroke after stroke
     std::vector<HPGL_Arc> arcs;     // the arcs among them, in the order of the points
     long elementCount = 0;    // elements made since Parse began, also those IN or DF dropped
 
