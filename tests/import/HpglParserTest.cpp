@@ -8,6 +8,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -267,4 +269,24 @@ TEST(HpglParser, FileReadInPiecesGivesWhatItsTextGives)
     EXPECT_TRUE(HpglReadTheSame(file, text));
     EXPECT_EQ(file.minX, text.minX);
     EXPECT_EQ(file.maxY, text.maxY);
+}
+
+TEST(HpglParser, LongListsOnLargePages)
+{
+    // A list that grows past 4 MB moves to a block of its own at a 2 MB boundary, and keeps
+    // what it held on the way.
+    std::vector<HPGL_Point, HpglListAllocator<HPGL_Point>> points;
+    for (int i = 0; i < 1000000; ++i) points.push_back({static_cast<double>(i), -static_cast<double>(i)});
+    ASSERT_GE(points.capacity() * sizeof(HPGL_Point), std::size_t{4} << 20);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(points.data()) % (std::size_t{2} << 20), 0u);
+    for (int i = 0; i < 1000000; i += 9973) {
+        EXPECT_EQ(points[static_cast<std::size_t>(i)].x, i);
+        EXPECT_EQ(points[static_cast<std::size_t>(i)].y, -i);
+    }
+    // Blocks of any size are given back whole (the sanitizer builds check the heap ones).
+    for (std::size_t bytes : {std::size_t{16}, (std::size_t{4} << 20) - 1, std::size_t{4} << 20, (std::size_t{5} << 20) + 3}) {
+        auto* block = static_cast<char*>(HpglAllocateList(bytes));
+        std::memset(block, 0x5a, bytes);
+        HpglFreeList(block, bytes);
+    }
 }
