@@ -223,7 +223,7 @@ void HPGL_Parser::Parse(const std::string& path)
     const int fd = OpenRegularFile(path);
     if (fd < 0) return;
     struct stat info {};
-    if (::fstat(fd, &info) == 0 && info.st_size > 0) ReservePoints(static_cast<std::size_t>(info.st_size));
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) ReserveLists(static_cast<std::size_t>(info.st_size));
     // The file is read in blocks into one buffer that stays in the cache; a command that
     // may go on in the next block is read again with it. A command longer than half the
     // buffer (a long label) makes the buffer larger.
@@ -259,15 +259,18 @@ void HPGL_Parser::Parse(const std::string& path)
 void HPGL_Parser::ParseText(std::string_view text)
 {
     Reset();
-    ReservePoints(text.size());
+    ReserveLists(text.size());
     Scan(text, false);
     Finish();
 }
 
-void HPGL_Parser::ReservePoints(std::size_t plotBytes)
+void HPGL_Parser::ReserveLists(std::size_t plotBytes)
 {
-    // A point takes ten characters or more ("1234,5678;"): room for as many at once.
+    // A point takes ten characters or more ("1234,5678;"): room for as many at once; and
+    // for a stroke every 24 characters (a move with the pen up and a few points drawn), a
+    // plot of more strokes makes the list grow. Room never filled costs no memory.
     points.reserve(plotBytes / 10);
+    strokes.reserve(plotBytes / 24);
 }
 
 std::size_t HPGL_Parser::Scan(std::string_view text, bool more)

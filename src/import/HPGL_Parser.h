@@ -171,7 +171,7 @@ public:
 
 private:
     void Reset();
-    void ReservePoints(std::size_t plotBytes);
+    void ReserveLists(std::size_t plotBytes);
     // Reads the commands of `text` and executes them. With `more`, the text is a piece of
     // the plot that goes on: a command that reaches its end is left for the next piece, and
     // the result is where it begins (otherwise the text's size).
