@@ -47,6 +47,7 @@ struct HPGL_Pen {
 void* HpglAllocateList(std::size_t bytes);
 void HpglFreeList(void* block, std::size_t bytes) noexcept;
 
+// The allocator of those lists.
 template <typename T>
 struct HpglListAllocator {
     using value_type = T;
