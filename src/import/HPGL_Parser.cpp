@@ -7,6 +7,8 @@
 #include "core/Logging.h"
 #include "import/ImportFilterOutput.h"
 
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <new>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -22,8 +26,8 @@ namespace {
 constexpr int32_t LogSummary = 0x404;
 constexpr char LabelTerminator = '\x03'; // ETX, the default end of a label's text
 
-bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The number's integer part, or `fallback` for a value outside the int range (or NaN).
 int TruncateToInt(double value, int fallback)
@@ -79,7 +83,107 @@ double ReadDecimal(const char* begin, const char* end)
     return value;
 }
 
+// The number whose run (a sign, digit or point, then digits and points) begins at `p`, as
+// ReadDecimal reads it: the common short ones converted while the run is scanned, the
+// others by ReadDecimal. Returns the end of the run.
+const char* ReadNumber(const char* p, const char* end, double& value)
+{
+    const char* const start = p;
+    const bool negative = *p == '-';
+    if (*p == '+' || *p == '-') ++p;
+    std::uint64_t digits = 0;
+    int count = 0;
+    int decimals = 0;
+    bool point = false;
+    bool plain = true; // at most one point
+    for (; p != end; ++p) {
+        const char c = *p;
+        if (IsDigit(c)) {
+            if (count < 19) digits = digits * 10 + static_cast<unsigned>(c - '0');
+            ++count;
+            if (point) ++decimals;
+        } else if (c == '.') {
+            if (point) plain = false;
+            point = true;
+        } else {
+            break;
+        }
+    }
+    if (count == 0) {
+        value = 0.0;
+    } else if (plain && count <= 19 && digits <= (std::uint64_t{1} << 53) && decimals <= 22) {
+        value = static_cast<double>(digits);
+        if (decimals > 0) value /= ExactPowersOfTen[decimals];
+        if (negative) value = -value;
+    } else {
+        value = ReadDecimal(start, p);
+    }
+    return p;
+}
+
+// A command's two letters as one number, the first in the high byte.
+constexpr unsigned CommandCode(char first, char second)
+{
+    return (static_cast<unsigned>(static_cast<unsigned char>(first)) << 8) | static_cast<unsigned char>(second);
+}
+constexpr unsigned CommandCode(const char (&name)[3]) { return CommandCode(name[0], name[1]); }
+
+// What the scanner makes of a character: a letter (a command, or the end of the numbers),
+// the start of a number, the end of a line, or a separator.
+enum CharKind : unsigned char { Separator, Letter, NumberStart, LineEnd };
+constexpr auto CharKinds = [] {
+    std::array<CharKind, 256> kinds{};
+    for (int c = 0; c < 256; ++c) {
+        const char ch = static_cast<char>(c);
+        kinds[static_cast<std::size_t>(c)] = IsLetter(ch)                                 ? Letter
+                                             : IsDigit(ch) || ch == '+' || ch == '-' ? NumberStart
+                                             : ch == '\n'                            ? LineEnd
+                                                                                      : Separator;
+    }
+    return kinds;
+}();
+CharKind KindOf(char c) { return CharKinds[static_cast<unsigned char>(c)]; }
+
 } // namespace
+
+namespace {
+
+constexpr std::size_t LargePage = std::size_t{2} << 20;
+constexpr std::size_t MappedFrom = std::size_t{4} << 20; // smaller blocks come from the heap
+
+std::uintptr_t RoundUpToLargePage(std::uintptr_t value)
+{
+    return (value + LargePage - 1) & ~(std::uintptr_t{LargePage} - 1);
+}
+
+} // namespace
+
+void* HpglAllocateList(std::size_t bytes)
+{
+    if (bytes < MappedFrom) return ::operator new(bytes);
+    if (bytes > std::numeric_limits<std::size_t>::max() - 2 * LargePage) throw std::bad_alloc();
+    const std::size_t length = RoundUpToLargePage(bytes);
+    // A large page more than needed, and what lies before the boundary and after the end
+    // given back.
+    void* const mapped = ::mmap(nullptr, length + LargePage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (mapped == MAP_FAILED) throw std::bad_alloc();
+    const auto start = reinterpret_cast<std::uintptr_t>(mapped);
+    const std::uintptr_t block = RoundUpToLargePage(start);
+    if (block > start) ::munmap(mapped, block - start);
+    const std::uintptr_t after = start + length + LargePage - (block + length);
+    if (after > 0) ::munmap(reinterpret_cast<void*>(block + length), after);
+    ::madvise(reinterpret_cast<void*>(block), length, MADV_HUGEPAGE);
+    return reinterpret_cast<void*>(block);
+}
+
+void HpglFreeList(void* block, std::size_t bytes) noexcept
+{
+    if (bytes < MappedFrom) {
+        ::operator delete(block);
+        return;
+    }
+    ::munmap(block, RoundUpToLargePage(bytes));
+}
 
 HPGL_Parser::HPGL_Parser() = default;
 HPGL_Parser::~HPGL_Parser() = default;
@@ -106,7 +210,8 @@ void HPGL_Parser::Initialize()
     scaleType = 0;
     p1x = p1y = p2x = p2y = 0.0;
     strokes.clear();
-    elements.clear();
+    points.clear();
+    arcs.clear();
     stroke = HPGL_Stroke();
     strokeElementCount = 0;
 }
@@ -117,65 +222,111 @@ void HPGL_Parser::Parse(const std::string& path)
     // Only a regular file: a FIFO named as a plot does not hang the import.
     const int fd = OpenRegularFile(path);
     if (fd < 0) return;
-    // The whole file in one buffer, which the scanner reads without a copy.
     struct stat info {};
-    std::size_t capacity = ::fstat(fd, &info) == 0 && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 65536;
-    auto text = std::make_unique_for_overwrite<char[]>(capacity);
+    if (::fstat(fd, &info) == 0 && info.st_size > 0) ReserveLists(static_cast<std::size_t>(info.st_size));
+    // The file is read in blocks into one buffer that stays in the cache; a command that
+    // may go on in the next block is read again with it. A command longer than half the
+    // buffer (a long label) makes the buffer larger.
+    std::size_t capacity = std::size_t{1} << 18;
+    auto buffer = std::make_unique_for_overwrite<char[]>(capacity);
     std::size_t length = 0;
     for (;;) {
-        if (length == capacity) {
-            // The file grew since: a larger buffer.
+        const ssize_t n = ::read(fd, buffer.get() + length, capacity - length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            // A read error: nothing of the file counts.
+            ::close(fd);
+            Reset();
+            return;
+        }
+        if (n == 0) break;
+        length += static_cast<std::size_t>(n);
+        const std::size_t used = Scan(std::string_view(buffer.get(), length), true);
+        length -= used;
+        std::memmove(buffer.get(), buffer.get() + used, length);
+        if (length > capacity / 2) {
             auto larger = std::make_unique_for_overwrite<char[]>(capacity * 2);
-            std::memcpy(larger.get(), text.get(), length);
-            text = std::move(larger);
+            std::memcpy(larger.get(), buffer.get(), length);
+            buffer = std::move(larger);
             capacity *= 2;
         }
-        const ssize_t n = ::read(fd, text.get() + length, capacity - length);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) length = 0; // a read error: nothing of the file counts
-        if (n <= 0) break;
-        length += static_cast<std::size_t>(n);
     }
     ::close(fd);
-    ParseText(std::string_view(text.get(), length));
+    Scan(std::string_view(buffer.get(), length), false);
+    Finish();
 }
 
 void HPGL_Parser::ParseText(std::string_view text)
 {
     Reset();
-    // A point takes ten characters or more ("1234,5678;"): room for as many at once.
-    elements.reserve(text.size() / 10);
-    const char* p = text.data();
-    const char* const end = p + text.size();
+    ReserveLists(text.size());
+    Scan(text, false);
+    Finish();
+}
+
+void HPGL_Parser::ReserveLists(std::size_t plotBytes)
+{
+    // A point takes ten characters or more ("1234,5678;"): room for as many at once; and
+    // for a stroke every 24 characters (a move with the pen up and a few points drawn), a
+    // plot of more strokes makes the list grow. Room never filled costs no memory.
+    points.reserve(plotBytes / 10);
+    strokes.reserve(plotBytes / 24);
+}
+
+std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
     while (p != end) {
         // The command: the next two letters in a row on this line.
-        if (!IsLetter(*p) || p + 1 == end || !IsLetter(p[1])) {
+        if (KindOf(*p) != Letter) {
             ++p;
             continue;
         }
+        if (p + 1 == end) {
+            if (more) return static_cast<std::size_t>(p - begin); // its second letter may follow
+            break;
+        }
+        if (KindOf(p[1]) != Letter) {
+            ++p;
+            continue;
+        }
+        const char* const start = p;
         const std::string_view command(p, 2);
+        const unsigned code = CommandCode(p[0], p[1]);
         p += 2;
-        if (command == "LB") {
+        if (code == CommandCode("LB")) {
             // The label's text is drawn by the plotter, not read as commands.
-            while (p != end && *p != LabelTerminator) ++p;
+            p = std::find(p, end, LabelTerminator);
             if (p != end) ++p;
         }
         // Its numbers, up to the next letter or the line's end.
         args.clear();
-        while (p != end && *p != '\n' && !IsLetter(*p)) {
-            if (IsDigit(*p) || *p == '+' || *p == '-') {
-                const char* start = p++;
-                while (p != end && (IsDigit(*p) || *p == '.')) ++p;
-                args.push_back(ReadDecimal(start, p));
-            } else {
+        while (p != end) {
+            const CharKind kind = KindOf(*p);
+            if (kind == NumberStart) {
+                double value = 0.0;
+                p = ReadNumber(p, end, value);
+                args.push_back(value);
+            } else if (kind == Separator) {
                 ++p;
+            } else {
+                break;
             }
         }
-        Execute(command);
+        // A command that reaches the end of the piece may have more numbers in the next.
+        if (p == end && more) return static_cast<std::size_t>(start - begin);
+        Execute(code, command);
     }
+    return text.size();
+}
+
+void HPGL_Parser::Finish()
+{
     // The end of the plot lifts the pen, which finishes a stroke drawn with it down.
     args.clear();
-    Execute("PU");
+    Execute(CommandCode("PU"), "PU");
 }
 
 int HPGL_Parser::FindPen(int n) const
@@ -205,21 +356,25 @@ HPGL_Pen& HPGL_Parser::PenRecord(int number)
     return pens.back();
 }
 
-void HPGL_Parser::Execute(std::string_view command)
+void HPGL_Parser::Execute(unsigned code, std::string_view command)
 {
     const std::size_t n = args.size();
     const auto a = [this](std::size_t i) { return args[i]; };
-    if (command == "IN") {
+    switch (code) {
+    case CommandCode("IN"):
         Initialize();
-    } else if (command == "DF") {
+        break;
+    case CommandCode("DF"):
         strokes.clear();
-        elements.clear();
+        points.clear();
+        arcs.clear();
         stroke = HPGL_Stroke();
         strokeElementCount = 0;
         penUp = true;
         newStroke = false;
         absolute = true;
-    } else if (command == "IP") {
+        break;
+    case CommandCode("IP"):
         if (n == 0) {
             p1x = p1y = p2x = p2y = 0.0;
         } else if (n == 4) {
@@ -228,7 +383,8 @@ void HPGL_Parser::Execute(std::string_view command)
             p2x = a(2);
             p2y = a(3);
         }
-    } else if (command == "SC") {
+        break;
+    case CommandCode("SC"):
         if (n == 0) {
             scaleX = scaleY = 0.025;
         } else if (n >= 4) {
@@ -244,44 +400,57 @@ void HPGL_Parser::Execute(std::string_view command)
             }
             scaleType = type;
         }
-    } else if (command == "VS") {
+        break;
+    case CommandCode("VS"):
         if (n == 2) PenRecord(TruncateToInt(a(1), 0)).feed = a(0);
-    } else if (command == "WU") {
+        break;
+    case CommandCode("WU"):
         if (n == 1 && a(0) == 0.0) wuFactor = 1.0;
-    } else if (command == "PW") {
+        break;
+    case CommandCode("PW"):
         if (n == 2) PenRecord(TruncateToInt(a(1), 0)).width = a(0) * wuFactor;
-    } else if (command == "SP") {
+        break;
+    case CommandCode("SP"):
         if (n == 1) {
             newStroke = true;
             currentPen = TruncateToInt(a(0), 0);
             if (currentPen != 0) PenRecord(currentPen).selected = true;
         }
-    } else if (command == "PU") {
+        break;
+    case CommandCode("PU"):
         if (!penUp) {
             newStroke = true;
             penUp = true;
             AddPoints({}, false);
         }
         if (n > 0) AddPoints(args, false);
-    } else if (command == "PD") {
+        break;
+    case CommandCode("PD"):
         EnsureDefaultPen();
         if (penUp) {
             newStroke = true;
             penUp = false;
         }
         if (n > 0) AddPoints(args, false);
-    } else if (command == "PA" || command == "PR") {
-        absolute = command == "PA";
+        break;
+    case CommandCode("PA"):
+    case CommandCode("PR"):
+        absolute = code == CommandCode("PA");
         EnsureDefaultPen();
         if (n > 0) AddPoints(args, false);
-    } else if (command == "AA" || command == "AR") {
-        absolute = command == "AA";
+        break;
+    case CommandCode("AA"):
+    case CommandCode("AR"):
+        absolute = code == CommandCode("AA");
         EnsureDefaultPen();
         if (n > 2) AddPoints(args, true);
-    } else if (command == "LT") {
+        break;
+    case CommandCode("LT"):
         // Line types are the plotter's; a cut has none.
-    } else {
+        break;
+    default:
         LogMessage(LogSummary, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
+        break;
     }
 }
 
@@ -290,7 +459,7 @@ void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
     if (newStroke && strokeElementCount > 0) {
         strokes.push_back(stroke);
         stroke = HPGL_Stroke();
-        stroke.first = elements.size();
+        stroke.first = points.size();
         newStroke = false;
         strokeElementCount = 0;
     }
@@ -298,7 +467,9 @@ void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
         stroke.pen = currentPen;
         stroke.penUp = penUp;
     }
+    // Counts the element that ends at the current position.
     const auto added = [this] {
+        ++stroke.count;
         ++elementCount;
         ++strokeElementCount;
         if (!penUp) {
@@ -309,36 +480,59 @@ void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
         }
     };
     if (arc) {
-        HPGL_Element e;
-        e.kind = 1;
-        e.x = absolute ? numbers[0] : curX + numbers[0];
-        e.y = absolute ? numbers[1] : curY + numbers[1];
+        HPGL_Arc a;
+        a.element = points.size();
+        a.x = absolute ? numbers[0] : curX + numbers[0];
+        a.y = absolute ? numbers[1] : curY + numbers[1];
         const double angle = numbers[2];
         double start = 0.0;
         double radius = 0.0;
-        XYToPolar(curX - e.x, curY - e.y, start, radius);
-        e.sweep = std::fabs(angle);
-        e.clockwise = angle < 0.0;
+        XYToPolar(curX - a.x, curY - a.y, start, radius);
+        a.sweep = std::fabs(angle);
+        a.clockwise = angle < 0.0;
         double dx = 0.0;
         double dy = 0.0;
-        PolarToXY(e.clockwise ? start - e.sweep : start + e.sweep, radius, dx, dy);
-        e.endX = e.x + dx;
-        e.endY = e.y + dy;
-        elements.push_back(e);
-        ++stroke.count;
-        curX = e.endX;
-        curY = e.endY;
+        PolarToXY(a.clockwise ? start - a.sweep : start + a.sweep, radius, dx, dy);
+        curX = a.x + dx;
+        curY = a.y + dy;
+        arcs.push_back(a);
+        points.push_back({curX, curY});
         added();
         return;
     }
     for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
-        HPGL_Element e;
-        e.x = absolute ? numbers[i] : curX + numbers[i];
-        e.y = absolute ? numbers[i + 1] : curY + numbers[i + 1];
-        elements.push_back(e);
-        ++stroke.count;
-        curX = e.x;
-        curY = e.y;
+        curX = absolute ? numbers[i] : curX + numbers[i];
+        curY = absolute ? numbers[i + 1] : curY + numbers[i + 1];
+        points.push_back({curX, curY});
         added();
     }
+}
+
+HPGL_Element HPGL_Parser::Element(std::size_t index) const
+{
+    HPGL_Element e;
+    const HPGL_Point& point = points[index];
+    const auto arc = std::lower_bound(arcs.begin(), arcs.end(), index,
+                                      [](const HPGL_Arc& a, std::size_t i) { return a.element < i; });
+    if (arc == arcs.end() || arc->element != index) {
+        e.x = point.x;
+        e.y = point.y;
+        return e;
+    }
+    e.kind = 1;
+    e.x = arc->x;
+    e.y = arc->y;
+    e.sweep = arc->sweep;
+    e.endX = point.x;
+    e.endY = point.y;
+    e.clockwise = arc->clockwise;
+    return e;
+}
+
+std::vector<HPGL_Element> HPGL_Parser::ElementsOf(const HPGL_Stroke& s) const
+{
+    std::vector<HPGL_Element> elements;
+    elements.reserve(s.count);
+    for (std::size_t i = s.first; i < s.first + s.count; ++i) elements.push_back(Element(i));
+    return elements;
 }

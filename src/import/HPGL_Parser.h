@@ -16,6 +16,7 @@
 // one thread: it touches no shared state but the log and the general settings' circle
 // mode).
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
@@ -23,6 +24,7 @@
 
 class ConvertedFile;
 struct HpglLine;
+struct HpglWords;
 
 // One pen met in the file, with the tool and path values the import dialog gives it.
 struct HPGL_Pen {
@@ -38,9 +40,49 @@ struct HPGL_Pen {
     double zFeed = 0.0;        // mm/min plunge feed
 };
 
-// A straight move (kind 0) to (x, y), or an arc (kind 1) about the centre (x, y) to
-// (endX, endY), sweeping `sweep` degrees (absolute value), clockwise when the angle given
-// was negative. Plotter units.
+// Memory of the parser's long lists (points, strokes). A block of 4 MB or more is mapped on
+// its own at a 2 MB boundary and offered to the kernel for large pages, so the lists of a
+// plot of millions of moves fault in a few dozen large pages, not tens of thousands of
+// small ones; smaller blocks come from the heap. Allocation throws std::bad_alloc.
+void* HpglAllocateList(std::size_t bytes);
+void HpglFreeList(void* block, std::size_t bytes) noexcept;
+
+// The allocator of those lists.
+template <typename T>
+struct HpglListAllocator {
+    using value_type = T;
+    HpglListAllocator() = default;
+    template <typename U>
+    HpglListAllocator(const HpglListAllocator<U>&) noexcept
+    {
+    }
+    T* allocate(std::size_t n) { return static_cast<T*>(HpglAllocateList(n * sizeof(T))); }
+    void deallocate(T* block, std::size_t n) noexcept { HpglFreeList(block, n * sizeof(T)); }
+    friend bool operator==(const HpglListAllocator&, const HpglListAllocator&) { return true; }
+};
+
+// Where an element of a stroke ends: the point a straight move goes to, or the end point of
+// an arc (plotter units). A stroke's point is all the writer needs of a straight move; an
+// arc's centre and angle are kept in the parser's arc list, so a plot of millions of short
+// moves takes 16 bytes a move.
+struct HPGL_Point {
+    double x = 0.0;
+    double y = 0.0;
+};
+
+// The rest of an arc element: which element of the point list it is (its end point), its
+// centre, the angle it sweeps (degrees, absolute value) and its direction.
+struct HPGL_Arc {
+    std::size_t element = 0; // index in HPGL_Parser::points
+    double x = 0.0;          // centre, plotter units
+    double y = 0.0;
+    double sweep = 0.0;
+    bool clockwise = false;  // the angle given was negative
+};
+
+// One element read whole (HPGL_Parser::Element): a straight move (kind 0) to (x, y), or an
+// arc (kind 1) about the centre (x, y) to (endX, endY), sweeping `sweep` degrees (absolute
+// value), clockwise when the angle given was negative. Plotter units.
 struct HPGL_Element {
     double x = 0.0;
     double y = 0.0;
@@ -51,7 +93,7 @@ struct HPGL_Element {
     bool clockwise = false;
 };
 
-// A run of elements drawn with one pen: `count` elements of the parser's element list from
+// A run of elements drawn with one pen: `count` elements of the parser's point list from
 // `first` on (HPGL_Parser::ElementsOf). One list for all strokes keeps a plot of millions
 // of short strokes from costing an allocation each.
 struct HPGL_Stroke {
@@ -78,11 +120,10 @@ public:
     int FindPen(int n) const;
     // Appends pen 0 (tool 1, selected) when there is no pen yet.
     void EnsureDefaultPen();
-    // The elements of a stroke of `strokes`.
-    std::span<const HPGL_Element> ElementsOf(const HPGL_Stroke& s) const
-    {
-        return std::span<const HPGL_Element>(elements).subspan(s.first, s.count);
-    }
+    // Element `index` of the point list, with its arc data when it is an arc.
+    HPGL_Element Element(std::size_t index) const;
+    // The elements of a stroke of `strokes`, read whole.
+    std::vector<HPGL_Element> ElementsOf(const HPGL_Stroke& s) const;
 
     // Writes the program for the plot read from `path` to `path` + ".nc" (a complete file
     // replaces the old one, or the old one stays). False when the file could not be
@@ -124,25 +165,37 @@ public:
     bool absolute = false;
     HPGL_Stroke stroke;       // the stroke being built
     int strokeElementCount = 0;
-    std::vector<HPGL_Stroke> strokes;
-    std::vector<HPGL_Element> elements; // the strokes' elements, stroke after stroke
+    std::vector<HPGL_Stroke, HpglListAllocator<HPGL_Stroke>> strokes;
+    std::vector<HPGL_Point, HpglListAllocator<HPGL_Point>> points; // where the strokes' elements end, stroke after stroke
+    std::vector<HPGL_Arc> arcs;     // the arcs among them, in the order of the points
     long elementCount = 0;    // elements made since Parse began, also those IN or DF dropped
 
 private:
     void Reset();
+    void ReserveLists(std::size_t plotBytes);
+    // Reads the commands of `text` and executes them. With `more`, the text is a piece of
+    // the plot that goes on: a command that reaches its end is left for the next piece, and
+    // the result is where it begins (otherwise the text's size).
+    std::size_t Scan(std::string_view text, bool more);
+    // The end of the plot.
+    void Finish();
     // The plotter's state after IN (the pens stay).
     void Initialize();
-    void Execute(std::string_view command);
+    // `code` is the command's two letters, the first in the high byte.
+    void Execute(unsigned code, std::string_view command);
     void AddPoints(std::span<const double> numbers, bool arc);
     HPGL_Pen& PenRecord(int number);
 
-    // The writer's words.
-    void LinePrefix(HpglLine& line);
-    void FeedWord(HpglLine& line, double f);
-    void XWord(HpglLine& line, double x, bool force);
-    void YWord(HpglLine& line, double y, bool force);
-    void ArcBlock(HpglLine& line, const HPGL_Element& arc, double feed);
-    void SafeZLine(HpglLine& line);
+    // The writer's words: each writes at `p` and returns the end of what it wrote.
+    char* LinePrefix(HpglLine& line, char* p);
+    char* FeedWord(char* p, double f, const HpglWords& words);
+    char* XWord(char* p, double x, bool force);
+    char* YWord(char* p, double y, bool force);
+    // The arc's line after its line number.
+    char* ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end, double feed, const HpglWords& feedWords);
+    // A whole line of the words.
+    void WordsLine(HpglLine& line, std::string_view words);
+    void WordsLine(HpglLine& line, const HpglWords& words);
 
     // The writer's state.
     double lastFeed_ = 0.0;
@@ -153,7 +206,7 @@ private:
     double strokeFeed_ = 0.0;
     double offsetX_ = 0.0, offsetY_ = 0.0;
     double outScaleX_ = 0.0, outScaleY_ = 0.0; // mm per plotter unit in the program
-    int lineNumber_ = 0;
+    long long lineNumber_ = 0;
     bool atSafeZ_ = false;
     bool firstMove_ = true;
     ConvertedFile* file_ = nullptr; // where WriteProgram sends the finished pieces

@@ -11,10 +11,14 @@
 #include "import/ImportFilterOutput.h"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -24,15 +28,36 @@ constexpr int Decimals = 6;
 // A program written to its file goes there in pieces of about this size.
 constexpr std::size_t PieceBytes = std::size_t{1} << 20;
 
-// "00" to "99".
+// The digits are put together in a 64-bit word whose first byte in memory is the first
+// digit, and stored in one go.
+static_assert(std::endian::native == std::endian::little);
+
+// "00" to "99", each as the two bytes of a word.
 constexpr auto DigitPairs = [] {
-    std::array<char, 200> pairs{};
-    for (int i = 0; i < 100; ++i) {
-        pairs[static_cast<std::size_t>(2 * i)] = static_cast<char>('0' + i / 10);
-        pairs[static_cast<std::size_t>(2 * i + 1)] = static_cast<char>('0' + i % 10);
-    }
+    std::array<std::uint16_t, 100> pairs{};
+    for (int i = 0; i < 100; ++i)
+        pairs[static_cast<std::size_t>(i)] = static_cast<std::uint16_t>(('0' + i / 10) | ('0' + i % 10) << 8);
     return pairs;
 }();
+
+// Four digits of `value` (below 10^4), leading zeros included, as a word.
+std::uint32_t FourDigits(std::uint32_t value)
+{
+    return std::uint32_t{DigitPairs[value / 100]} | std::uint32_t{DigitPairs[value % 100]} << 16;
+}
+
+// Eight digits of `value` (below 10^8), leading zeros included, as a word.
+std::uint64_t EightDigits(std::uint32_t value)
+{
+    return FourDigits(value / 10000) | std::uint64_t{FourDigits(value % 10000)} << 32;
+}
+
+// Six digits of `value` (below 10^6), leading zeros included, as a word.
+std::uint64_t SixDigits(std::uint32_t value)
+{
+    return std::uint64_t{DigitPairs[value / 10000]} | std::uint64_t{DigitPairs[value / 100 % 100]} << 16 |
+           std::uint64_t{DigitPairs[value % 100]} << 32;
+}
 
 // std::llround of a value below 2^63: the integer part, one more away from zero from a
 // half on. The value less its integer part is exact, so this rounds as llround does.
@@ -40,15 +65,45 @@ long long RoundHalfAway(double value)
 {
     const auto whole = static_cast<long long>(value);
     const double rest = value - static_cast<double>(whole);
-    if (rest >= 0.5) return whole + 1;
-    if (rest <= -0.5) return whole - 1;
-    return whole;
+    // Without branches: the rests of a drawing's numbers fall either way.
+    return whole + static_cast<long long>(rest >= 0.5) - static_cast<long long>(rest <= -0.5);
+}
+
+// The decimal digits of `value` (at most 20). Below 10^8 without a branch: the eight
+// digits with the leading zeros shifted out, stored as one word.
+char* PutUnsigned(char* p, unsigned long long value)
+{
+    if (value < 10000) {
+        const int count = 1 + (value >= 10) + (value >= 100) + (value >= 1000);
+        const std::uint32_t digits = FourDigits(static_cast<std::uint32_t>(value)) >> (8 * (4 - count));
+        std::memcpy(p, &digits, 4);
+        return p + count;
+    }
+    if (value >= 100000000) return std::to_chars(p, p + 20, value).ptr;
+    const int count = 1 + (value >= 10) + (value >= 100) + (value >= 1000) + (value >= 10000) + (value >= 100000) +
+                      (value >= 1000000) + (value >= 10000000);
+    const std::uint64_t digits = EightDigits(static_cast<std::uint32_t>(value)) >> (8 * (8 - count));
+    std::memcpy(p, &digits, 8);
+    return p + count;
+}
+
+// Six digits of `fraction` (below a million) with the zeros at its end left out, but one
+// digit kept: "0" for 0. Writes eight bytes.
+char* PutFraction(char* p, std::uint32_t fraction)
+{
+    const std::uint64_t digits = SixDigits(fraction);
+    std::memcpy(p, &digits, 8);
+    // The last digit that is not 0 ends the fraction: its byte is the highest one that the
+    // '0's cancelled in the other bytes leave (the two bytes above are 0 anyway). Without
+    // one, (63 - 64) / 8 is 0: the first digit stays.
+    const std::uint64_t nonZero = digits ^ 0x303030303030ull;
+    return p + (63 - std::countl_zero(nonZero)) / 8 + 1;
 }
 
 // The value in fixed notation with up to six decimals, trailing zeros cut but one digit
 // kept after the point ("25.4", "0.0", "12345.68"); never an exponent, never "-0.0".
 // Values of ordinary size go through an integer count of millionths, the rest through
-// std::to_chars (at most 320 characters).
+// std::to_chars. Writes at most 330 bytes.
 char* PutNumber(char* p, double value)
 {
     constexpr double Scale = 1e6;
@@ -58,20 +113,11 @@ char* PutNumber(char* p, double value)
         const long long units = RoundHalfAway(value * Scale);
         unsigned long long magnitude = units < 0 ? 0ull - static_cast<unsigned long long>(units)
                                                  : static_cast<unsigned long long>(units);
-        if (units < 0) *p++ = '-';
-        p = std::to_chars(p, p + 24, magnitude / 1000000).ptr;
+        *p = '-';
+        p += units < 0 ? 1 : 0;
+        p = PutUnsigned(p, magnitude / 1000000);
         *p++ = '.';
-        const auto fraction = static_cast<unsigned>(magnitude % 1000000);
-        if (fraction == 0) {
-            *p++ = '0';
-            return p;
-        }
-        std::memcpy(p, &DigitPairs[2 * (fraction / 10000)], 2);
-        std::memcpy(p + 2, &DigitPairs[2 * (fraction / 100 % 100)], 2);
-        std::memcpy(p + 4, &DigitPairs[2 * (fraction % 100)], 2);
-        p += 6;
-        while (p[-1] == '0') --p; // a digit other than 0 is among the six
-        return p;
+        return PutFraction(p, static_cast<std::uint32_t>(magnitude % 1000000));
     }
     char buf[400];
     const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, Decimals);
@@ -93,14 +139,98 @@ char* PutFixed(char* p, double value, int decimals)
     return p + (r.ptr - buf);
 }
 
+// PutFixed with three decimals. A value of ordinary size is rounded as a count of
+// thousandths: its product with 1000 is off the exact one by at most a part in 2^53, so
+// when the product is not that close to a half, its nearest integer is the exact one's.
+// Halves and values near them (and large ones) go to std::to_chars, which rounds the
+// exact value.
+char* PutFixed3(char* p, double value)
+{
+    constexpr double Largest = 1e12;
+    if (!(value > -Largest && value < Largest)) return PutFixed(p, value, 3);
+    const double scaled = value * 1000.0;
+    const double below = std::floor(scaled);
+    const double rest = scaled - below; // exact
+    if (std::fabs(rest - 0.5) <= std::fabs(scaled) * 0x1p-51 + 0x1p-60) return PutFixed(p, value, 3);
+    const auto count = static_cast<long long>(below) + (rest > 0.5 ? 1 : 0);
+    const unsigned long long magnitude = count < 0 ? 0ull - static_cast<unsigned long long>(count)
+                                                   : static_cast<unsigned long long>(count);
+    // The sign as printf writes it: also for a negative value that rounds to 0.
+    *p = '-';
+    p += std::signbit(value) ? 1 : 0;
+    p = PutUnsigned(p, magnitude / 1000);
+    // ".ddd": four digits, the point over the first (a 0).
+    const std::uint32_t digits = (FourDigits(static_cast<std::uint32_t>(magnitude % 1000)) & ~0xffu) | '.';
+    std::memcpy(p, &digits, 4);
+    return p + 4;
+}
+
 } // namespace
 
-// The program being written: its words go into one large buffer, which goes to the file
+// A piece of a line that the writer puts again and again, formatted once: the safety
+// height's line, and a pen's plunge, feeds and tool change. A short one goes into the line
+// in one move of fixed size.
+struct HpglWords {
+    static constexpr std::size_t Short = 48;
+    std::array<char, Short> text{};
+    std::size_t length = 0;
+    std::string longText; // the words when they are longer than Short (at most 340 bytes)
+
+    // `head` followed by `value` as PutNumber (or, with `decimals` 0 or more, PutFixed)
+    // writes it.
+    HpglWords(std::string_view head, double value, int decimals = -1)
+    {
+        char buffer[512];
+        std::memcpy(buffer, head.data(), head.size());
+        char* end = buffer + head.size();
+        end = decimals < 0 ? PutNumber(end, value) : PutFixed(end, value, decimals);
+        length = static_cast<std::size_t>(end - buffer);
+        if (length <= Short) {
+            std::memcpy(text.data(), buffer, length);
+        } else {
+            longText.assign(buffer, length);
+        }
+    }
+};
+
+namespace {
+
+char* PutWords(char* p, const HpglWords& words)
+{
+    if (!words.longText.empty()) {
+        std::memcpy(p, words.longText.data(), words.length);
+    } else {
+        std::memcpy(p, words.text.data(), HpglWords::Short);
+    }
+    return p + words.length;
+}
+
+// A word of two letters ("G0").
+char* Put2(char* p, const char* word)
+{
+    std::memcpy(p, word, 2);
+    return p + 2;
+}
+
+} // namespace
+
+// The words of a pen.
+struct HpglPenWords {
+    HpglWords plunge;  // "G1 Z" and the depth
+    HpglWords zFeed;   // " F" and the plunge feed
+    HpglWords feed;    // " F" and the feed
+    HpglWords spindle; // "M3 S" and the spindle speed
+};
+
+// The program being written: its lines go into one large buffer, which goes to the file
 // (or into the program's string) whenever it is nearly full, so the program is formatted
-// in place and written in big blocks. Every write makes room for the longest word first.
+// in place and written in big blocks. A line is formatted through a pointer of its own
+// (Begin, then Finish): the room for the longest line is made before it starts.
 struct HpglLine {
     static constexpr std::size_t Capacity = PieceBytes;
-    static constexpr std::size_t WordRoom = 512; // a number at its longest, or a command
+    // The longest line: a line number, four numbers at their longest (330 bytes each, far
+    // beyond a drawing's) with their letters, and a feed.
+    static constexpr std::size_t LineRoom = 4096;
 
     std::unique_ptr<char[]> storage = std::make_unique_for_overwrite<char[]>(Capacity);
     char* end = storage.get();
@@ -122,15 +252,20 @@ struct HpglLine {
         Send(std::string_view(storage.get(), static_cast<std::size_t>(end - storage.get())));
         end = storage.get();
     }
-    void Room()
+    // Where the next line goes, with room for the longest.
+    char* Begin()
     {
-        if (static_cast<std::size_t>(limit - end) < WordRoom) Drain();
+        if (static_cast<std::size_t>(limit - end) < LineRoom) Drain();
+        return end;
     }
+    // The line ends at `p` (its line feed written).
+    void Finish(char* p) { end = p; }
+    // Text of any length, such as the header's file name.
     void Put(std::string_view words)
     {
-        if (static_cast<std::size_t>(limit - end) < words.size() + WordRoom) {
+        if (static_cast<std::size_t>(limit - end) < words.size() + LineRoom) {
             Drain();
-            if (words.size() + WordRoom > Capacity) {
+            if (words.size() + LineRoom > Capacity) {
                 // Longer than the buffer (a very long file name): past it.
                 Send(words);
                 return;
@@ -139,113 +274,100 @@ struct HpglLine {
         std::memcpy(end, words.data(), words.size());
         end += words.size();
     }
-    void Number(double value)
+
+    // "N", the next line number (ten more than the last, "N10 " first) and a blank.
+    char* NextLineNumber(char* p)
     {
-        Room();
-        end = PutNumber(end, value);
-    }
-    void Fixed(double value, int decimals)
-    {
-        Room();
-        end = PutFixed(end, value, decimals);
-    }
-    // The next line's number, "N10 " on, as text: ten more than the last one.
-    void NextLineNumber()
-    {
-        Room();
-        std::size_t i = tens_.size() - 1;
-        while (tens_[i] == '9') tens_[i--] = '0';
-        if (i < first_) {
-            first_ = i;
-            tens_[i] = '1';
+        *p++ = 'N';
+        ++tens_;
+        if (tens_ >= 100000000) {
+            p = PutUnsigned(p, tens_ * 10);
         } else {
-            ++tens_[i];
+            // The tens' digits counted up in their word: in reversed order, as values, each
+            // digit plus 0xF6 (the last one plus 0xF7) carries exactly when it passes 9, and
+            // leaves 0 behind; the others take their 0xF6 back.
+            std::uint64_t digits = __builtin_bswap64(tensDigits_) - 0x3030303030303030ull + 0xF6F6F6F6F6F6F6F7ull;
+            digits -= (digits >> 7 & 0x0101010101010101ull) * 0xF6;
+            tensDigits_ = __builtin_bswap64(digits + 0x3030303030303030ull);
+            if (tens_ == nextWider_) {
+                ++tensCount_;
+                nextWider_ *= 10;
+            }
+            const std::uint64_t shown = tensDigits_ >> (8 * (8 - tensCount_));
+            std::memcpy(p, &shown, 8);
+            p += tensCount_;
+            *p++ = '0';
         }
-        *end++ = 'N';
-        std::memcpy(end, &tens_[first_], tens_.size() - first_);
-        end += tens_.size() - first_;
-        std::memcpy(end, "0 ", 2);
-        end += 2;
-    }
-    void Int(int value)
-    {
-        Room();
-        end = std::to_chars(end, end + 12, value).ptr;
-    }
-    // Ends the line.
-    void End()
-    {
-        Room();
-        *end++ = '\n';
+        *p++ = ' ';
+        return p;
     }
 
 private:
-    // The last line number divided by ten, right-aligned from `first_` on.
-    std::array<char, 20> tens_ = MakeTens();
-    std::size_t first_ = tens_.size() - 1;
-
-    static std::array<char, 20> MakeTens()
-    {
-        std::array<char, 20> tens{};
-        tens.fill('0');
-        return tens;
-    }
+    unsigned long long tens_ = 0;                     // the last line number divided by ten
+    std::uint64_t tensDigits_ = 0x3030303030303030ull; // its last eight digits, the first in the lowest byte
+    int tensCount_ = 1;                               // how many of them are shown
+    unsigned long long nextWider_ = 10;               // the tens that take one digit more
 };
 
-void HPGL_Parser::LinePrefix(HpglLine& line)
+inline char* HPGL_Parser::LinePrefix(HpglLine& line, char* p)
 {
-    if (!lineNumbers) return;
+    if (!lineNumbers) return p;
     lineNumber_ += 10;
-    line.NextLineNumber();
+    return line.NextLineNumber(p);
 }
 
-void HPGL_Parser::FeedWord(HpglLine& line, double f)
+// `words` is " F" and f.
+inline char* HPGL_Parser::FeedWord(char* p, double f, const HpglWords& words)
 {
-    if (f == lastFeed_) return;
+    if (f == lastFeed_) return p;
     lastFeed_ = f;
-    line.Put(" F");
-    line.Number(f);
+    return PutWords(p, words);
 }
 
-void HPGL_Parser::XWord(HpglLine& line, double x, bool force)
+inline char* HPGL_Parser::XWord(char* p, double x, bool force)
 {
-    if (x == lastX_ && !force) return;
+    if (x == lastX_ && !force) return p;
     lastX_ = x;
-    line.Put(" X");
-    line.Number((x + offsetX_) * outScaleX_);
+    return PutNumber(Put2(p, " X"), (x + offsetX_) * outScaleX_);
 }
 
-void HPGL_Parser::YWord(HpglLine& line, double y, bool force)
+inline char* HPGL_Parser::YWord(char* p, double y, bool force)
 {
-    if (y == lastY_ && !force) return;
+    if (y == lastY_ && !force) return p;
     lastY_ = y;
-    line.Put(" Y");
-    line.Number((y + offsetY_) * outScaleY_);
+    return PutNumber(Put2(p, " Y"), (y + offsetY_) * outScaleY_);
 }
 
-void HPGL_Parser::ArcBlock(HpglLine& line, const HPGL_Element& arc, double feed)
+char* HPGL_Parser::ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end, double feed,
+                            const HpglWords& feedWords)
 {
     const double i = ijAbsolute ? arc.x + offsetX_ : arc.x - lastX_;
     const double j = ijAbsolute ? arc.y + offsetY_ : arc.y - lastY_;
-    lastX_ = arc.endX;
-    lastY_ = arc.endY;
-    LinePrefix(line);
-    line.Put(arc.clockwise ? "G2 X" : "G3 X");
-    line.Fixed((arc.endX + offsetX_) * outScaleX_, 3);
-    line.Put(" Y");
-    line.Fixed((arc.endY + offsetY_) * outScaleY_, 3);
-    line.Put(" I");
-    line.Fixed(outScaleX_ * i, 3);
-    line.Put(" J");
-    line.Fixed(outScaleY_ * j, 3);
-    FeedWord(line, feed);
+    lastX_ = end.x;
+    lastY_ = end.y;
+    std::memcpy(p, arc.clockwise ? "G2 X" : "G3 X", 4);
+    p = PutFixed3(p + 4, (end.x + offsetX_) * outScaleX_);
+    p = PutFixed3(Put2(p, " Y"), (end.y + offsetY_) * outScaleY_);
+    p = PutFixed3(Put2(p, " I"), outScaleX_ * i);
+    p = PutFixed3(Put2(p, " J"), outScaleY_ * j);
+    return FeedWord(p, feed, feedWords);
 }
 
-void HPGL_Parser::SafeZLine(HpglLine& line)
+// A line of its own: the line number, `words` and the line feed.
+inline void HPGL_Parser::WordsLine(HpglLine& line, std::string_view words)
 {
-    LinePrefix(line);
-    line.Put("G0 Z");
-    line.Number(safeZ);
+    char* p = LinePrefix(line, line.Begin());
+    std::memcpy(p, words.data(), words.size());
+    p += words.size();
+    *p++ = '\n';
+    line.Finish(p);
+}
+
+inline void HPGL_Parser::WordsLine(HpglLine& line, const HpglWords& words)
+{
+    char* p = PutWords(LinePrefix(line, line.Begin()), words);
+    *p++ = '\n';
+    line.Finish(p);
 }
 
 bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
@@ -268,23 +390,21 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     ijAbsolute = TheGeneralConfig.CenterAbs.Get();
     line.Put(ijAbsolute ? "(circle mode JK absolute)\n" : "(circle mode JK relative)\n");
     line.Put("%\n\n");
-    LinePrefix(line);
-    line.Put(constVelocity ? "G64 (constant velocity mode)" : "G61 (exact stop mode)");
-    line.End();
-    LinePrefix(line);
-    line.Put("G21 (Metrisch)");
-    line.End();
-    LinePrefix(line);
-    line.Put("G90");
-    line.End();
+    WordsLine(line, constVelocity ? "G64 (constant velocity mode)" : "G61 (exact stop mode)");
+    WordsLine(line, "G21 (Metrisch)");
+    WordsLine(line, "G90");
     if (strokes.empty()) {
         LogMessage(LogDetail, "HPGL_Parser:: No NC Data in HPGL File");
         line.Drain();
         return false;
     }
-    SafeZLine(line);
-    line.Put(" (move to secure Z-hight)\n");
-    line.End();
+    const HpglWords safeZWords("G0 Z", safeZ);
+    {
+        char* p = PutWords(LinePrefix(line, line.Begin()), safeZWords);
+        constexpr std::string_view comment = " (move to secure Z-hight)\n\n";
+        std::memcpy(p, comment.data(), comment.size());
+        line.Finish(p + comment.size());
+    }
     atSafeZ_ = true;
     lastFeed_ = 0.0;
     spindleSpeed_ = 0.0;
@@ -320,7 +440,15 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         offsetY_ = -(minY + (maxY - minY) / 2);
     }
 
+    // The words of each pen, in the order of `pens`.
+    std::vector<HpglPenWords> penWords;
+    penWords.reserve(pens.size());
+    for (const HPGL_Pen& pen : pens)
+        penWords.push_back({HpglWords("G1 Z", pen.depth), HpglWords(" F", pen.zFeed), HpglWords(" F", pen.feed),
+                            HpglWords("M3 S", pen.spindleSpeed, 0)});
+
     firstMove_ = true;
+    std::size_t nextArc = 0; // the first arc not yet passed
     for (const HPGL_Stroke& s : strokes) {
         const int index = FindPen(s.pen);
         if (index < 0) {
@@ -329,6 +457,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             continue;
         }
         const HPGL_Pen& pen = pens[static_cast<std::size_t>(index)];
+        const HpglPenWords& words = penWords[static_cast<std::size_t>(index)];
         if (!pen.active) continue;
         if (s.pen != writerPen_) {
             toolNumber_ = pen.tool;
@@ -336,66 +465,61 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
             writerPen_ = s.pen;
             line.Put("\n(Tool Change)\n");
             if (!atSafeZ_) {
-                SafeZLine(line);
-                line.End();
+                WordsLine(line, safeZWords);
                 atSafeZ_ = true;
             }
-            LinePrefix(line);
-            line.Put("M6 T");
-            line.Int(toolNumber_);
-            line.End();
-            LinePrefix(line);
-            line.Put("M3 S");
-            line.Fixed(spindleSpeed_, 0);
-            line.End();
-            SafeZLine(line);
-            line.End();
+            char* p = LinePrefix(line, line.Begin());
+            std::memcpy(p, "M6 T", 4);
+            p = std::to_chars(p + 4, p + 20, toolNumber_).ptr;
+            *p++ = '\n';
+            line.Finish(p);
+            WordsLine(line, words.spindle);
+            WordsLine(line, safeZWords);
             if (!firstMove_) {
                 // Back above the last point, at the safety height.
-                LinePrefix(line);
-                XWord(line, lastX_, true);
-                YWord(line, lastY_, true);
-                line.End();
+                p = LinePrefix(line, line.Begin());
+                p = XWord(p, lastX_, true);
+                p = YWord(p, lastY_, true);
+                *p++ = '\n';
+                line.Finish(p);
             }
         }
         if (s.penUp) {
             if (!atSafeZ_) {
-                SafeZLine(line);
-                line.End();
+                WordsLine(line, safeZWords);
                 atSafeZ_ = true;
             }
         } else {
-            LinePrefix(line);
-            line.Put("G1 Z");
-            line.Number(pen.depth);
-            FeedWord(line, pen.zFeed);
-            line.End();
+            char* p = PutWords(LinePrefix(line, line.Begin()), words.plunge);
+            p = FeedWord(p, pen.zFeed, words.zFeed);
+            *p++ = '\n';
+            line.Finish(p);
             atSafeZ_ = false;
         }
         strokeFeed_ = pen.feed;
-        for (const HPGL_Element& e : ElementsOf(s)) {
-            if (e.kind == 1) {
+        while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
+        const char* const motion = s.penUp ? "G0" : "G1";
+        for (std::size_t i = s.first; i < s.first + s.count; ++i) {
+            const HPGL_Point& e = points[i];
+            char* p = LinePrefix(line, line.Begin());
+            if (nextArc < arcs.size() && arcs[nextArc].element == i) {
                 firstMove_ = false;
-                ArcBlock(line, e, strokeFeed_);
-                line.End();
-                continue;
+                p = ArcBlock(p, arcs[nextArc++], e, strokeFeed_, words.feed);
+            } else {
+                p = Put2(p, motion);
+                p = XWord(p, e.x, firstMove_);
+                p = YWord(p, e.y, firstMove_);
+                if (!s.penUp) p = FeedWord(p, strokeFeed_, words.feed);
+                firstMove_ = false;
             }
-            LinePrefix(line);
-            line.Put(s.penUp ? "G0" : "G1");
-            XWord(line, e.x, firstMove_);
-            YWord(line, e.y, firstMove_);
-            if (!s.penUp) FeedWord(line, strokeFeed_);
-            line.End();
-            firstMove_ = false;
+            *p++ = '\n';
+            line.Finish(p);
         }
     }
-    SafeZLine(line);
-    line.End();
-    for (const char* words : {"M5", "M30", "%"}) {
-        LinePrefix(line);
-        line.Put(words);
-        line.End();
-    }
+    WordsLine(line, safeZWords);
+    WordsLine(line, "M5");
+    WordsLine(line, "M30");
+    WordsLine(line, "%");
     line.Drain();
     return true;
 }

@@ -7,9 +7,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <sstream>
 #include <string>
 
 namespace {
@@ -36,6 +40,29 @@ std::string HpglStrokes(const HPGL_Parser& parser)
         text += (s.penUp ? "up " : "down ") + std::to_string(s.pen) + ": " + HpglPoints(parser, s);
     }
     return text;
+}
+
+// Every point, arc and stroke of both parses alike, to the last bit; the first difference
+// otherwise.
+::testing::AssertionResult HpglReadTheSame(const HPGL_Parser& a, const HPGL_Parser& b)
+{
+    const auto text = [](const HPGL_Parser& parser) {
+        std::ostringstream out;
+        out << std::hexfloat;
+        for (const HPGL_Point& p : parser.points) out << p.x << ' ' << p.y << '\n';
+        for (const HPGL_Arc& arc : parser.arcs)
+            out << arc.element << ' ' << arc.x << ' ' << arc.y << ' ' << arc.sweep << ' ' << arc.clockwise << '\n';
+        for (const HPGL_Stroke& s : parser.strokes) out << s.first << ' ' << s.count << ' ' << s.pen << ' ' << s.penUp << '\n';
+        return out.str();
+    };
+    const std::string first = text(a);
+    const std::string second = text(b);
+    if (first == second) return ::testing::AssertionSuccess();
+    const auto diff = std::mismatch(first.begin(), first.end(), second.begin(), second.end());
+    const auto lineStart = [](const std::string& s, std::string::const_iterator at) {
+        return s.substr(s.rfind('\n', static_cast<std::size_t>(at - s.begin())) + 1, 80);
+    };
+    return ::testing::AssertionFailure() << lineStart(first, diff.first) << " against " << lineStart(second, diff.second);
 }
 
 } // namespace
@@ -215,4 +242,51 @@ TEST(HpglParser, FileThatCannotBeReadLeavesNothing)
     const auto path = dir.Write("x.plt", "IN;SP1;\r\nPU0,0;\r\nPD400,0,400,400;\r\n");
     parser.Parse(path.string());
     EXPECT_EQ(HpglStrokes(parser), "up 1: 0,0; down 1: 400,0 400,400");
+}
+
+TEST(HpglParser, FileReadInPiecesGivesWhatItsTextGives)
+{
+    // Commands of every length cross the ends of the pieces the file is read in; a label
+    // and a number longer than a piece make the reader take more at once.
+    std::string plot = "IN;SC;";
+    for (int i = 0; plot.size() < 1500000; ++i) {
+        plot += "SP" + std::to_string(1 + i % 3) + ";PU" + std::to_string(i % 997) + "," + std::to_string(i % 13) +
+                ";PD" + std::to_string(i % 89) + ".5," + std::string(static_cast<std::size_t>(i % 7), '1') + "2;PR;PD-3,4;PA;AA" +
+                std::to_string(i % 50) + ",0," + (i % 2 ? "-90" : "45") + ";\n";
+        if (i == 9000) plot += "PU;LB" + std::string(400000, 'P') + "\x03;";
+        if (i == 20000) plot += "PD" + std::string(300000, '7') + ",1;";
+    }
+    TempDir dir;
+    const auto path = dir.Write("pieces.plt", plot);
+    HPGL_Parser file;
+    file.Parse(path.string());
+    HPGL_Parser text;
+    text.ParseText(plot);
+
+    EXPECT_GT(text.arcs.size(), 10000u);
+    EXPECT_EQ(file.elementCount, text.elementCount);
+    EXPECT_EQ(file.pens.size(), text.pens.size());
+    EXPECT_TRUE(HpglReadTheSame(file, text));
+    EXPECT_EQ(file.minX, text.minX);
+    EXPECT_EQ(file.maxY, text.maxY);
+}
+
+TEST(HpglParser, LongListsOnLargePages)
+{
+    // A list that grows past 4 MB moves to a block of its own at a 2 MB boundary, and keeps
+    // what it held on the way.
+    std::vector<HPGL_Point, HpglListAllocator<HPGL_Point>> points;
+    for (int i = 0; i < 1000000; ++i) points.push_back({static_cast<double>(i), -static_cast<double>(i)});
+    ASSERT_GE(points.capacity() * sizeof(HPGL_Point), std::size_t{4} << 20);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(points.data()) % (std::size_t{2} << 20), 0u);
+    for (int i = 0; i < 1000000; i += 9973) {
+        EXPECT_EQ(points[static_cast<std::size_t>(i)].x, i);
+        EXPECT_EQ(points[static_cast<std::size_t>(i)].y, -i);
+    }
+    // Blocks of any size are given back whole (the sanitizer builds check the heap ones).
+    for (std::size_t bytes : {std::size_t{16}, (std::size_t{4} << 20) - 1, std::size_t{4} << 20, (std::size_t{5} << 20) + 3}) {
+        auto* block = static_cast<char*>(HpglAllocateList(bytes));
+        std::memset(block, 0x5a, bytes);
+        HpglFreeList(block, bytes);
+    }
 }

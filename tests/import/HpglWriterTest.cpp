@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -141,6 +142,31 @@ TEST(HpglWriter, PenZeroGetsNoToolChange)
         << program;
 }
 
+TEST(HpglWriter, ArcNumbersAsPrintfWritesThem)
+{
+    // The centres of arcs in absolute circle mode are the plot's numbers times the scale,
+    // with three decimals as "%.3f" writes them: halves, values near them, tiny negative
+    // ones and large ones.
+    const double centres[] = {2.5, -2.5, 0.02, 0.06, 1e-9, -1e-9, 39999.98, 123456789.02, 4e13, 2.6, 0.0, -0.02};
+    TheGeneralConfig.CenterAbs.Set(true);
+    for (double x : centres) {
+        char plot[128];
+        std::snprintf(plot, sizeof plot, "PU1,1;PD;AA%.10f,0,90;", x);
+        HPGL_Parser parser;
+        parser.ParseText(plot);
+        ASSERT_EQ(parser.arcs.size(), 1u) << plot;
+        const double centre = parser.arcs[0].x;
+        HpglCuttingPens(parser);
+        parser.metricUnits = true;
+        std::string program;
+        ASSERT_TRUE(parser.WriteProgramText("/plots/arc.plt", program));
+        char expected[400];
+        std::snprintf(expected, sizeof expected, " I%.3f J", (centre + 0.0) * 0.025);
+        EXPECT_NE(program.find(expected), std::string::npos) << plot << "\n" << program;
+    }
+    TheGeneralConfig.CenterAbs.Set(false);
+}
+
 TEST(HpglWriter, Numbers)
 {
     struct Case {
@@ -154,6 +180,8 @@ TEST(HpglWriter, Numbers)
         {"the first move writes both", "PU0,0;PD1,0;", nullptr, "G0 X0.0 Y0.0\n"},
         {"a repeated point", "PU0,0;PD0,0;", nullptr, "G1 Z-0.5 F100.0\nG1 F600.0\n"},
         {"no digits lost", "PD493872.7,0;", nullptr, "G1 X12346.8175 Y0.0"},
+        {"eight digits before the point", "PD493827156,4000000000;", nullptr, "G1 X12345678.9 Y100000000.0"},
+        {"negative values", "PD-4,-0.04;", nullptr, "G1 X-0.1 Y-0.001 F"},
         {"no exponent", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 1e-7; }, "Y0.0 F"},
         {"small values in fixed form", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 2.5e-5; }, "Y0.000025 F"},
         {"a feed of many digits", "PD1,1;", [](HPGL_Parser& p) { p.pens[0].feed = 1234567.5; }, " F1234567.5\n"},

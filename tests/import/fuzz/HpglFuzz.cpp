@@ -1,6 +1,7 @@
 // libFuzzer target over the plotter-file import: any bytes as a plot, parsed and written
 // as a program into memory. Properties:
-// - every stroke holds elements, and the parser counted at least the elements it kept;
+// - every stroke holds elements, and the parser counted at least the elements it kept; the
+//   arcs name points of the list, in its order;
 // - a pen-down point lies in the bounding box;
 // - a plot with strokes gives a whole program (its closing percent line at the end), one
 //   without gives the header and the mode lines only; numbers are never written with an
@@ -46,7 +47,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
     Check(kept <= parser.elementCount, "more elements kept than counted");
-    Check(static_cast<std::size_t>(kept) <= parser.elements.size(), "a stroke beyond the element list");
+    Check(static_cast<std::size_t>(kept) <= parser.points.size(), "a stroke beyond the point list");
+    for (std::size_t i = 0; i < parser.arcs.size(); ++i) {
+        Check(parser.arcs[i].element < parser.points.size(), "an arc beyond the point list");
+        Check(i == 0 || parser.arcs[i - 1].element < parser.arcs[i].element, "the arcs out of the points' order");
+    }
 
     for (HPGL_Pen& pen : parser.pens) {
         pen.tool = pen.number;
