@@ -78,8 +78,17 @@ public:
     {
         Register();
         wxEvtHandler::AddFilter(this);
-        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { Tick(); });
-        timer_.Start(kTickMs);
+        // A one-shot timer, started again before each tick: a step whose click opens a
+        // dialog runs that dialog's loop inside the tick, and the toolkit never runs a timer
+        // inside its own callback; the next one-shot is a new timer, which does. Started
+        // once more after the tick, so that the next step comes a whole tick after this one
+        // (the events of its click or keys have arrived).
+        timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+            timer_.StartOnce(kTickMs);
+            Tick();
+            timer_.StartOnce(kTickMs);
+        });
+        timer_.StartOnce(kTickMs);
     }
     ~DialogOperator() override
     {
