@@ -19,20 +19,21 @@ struct IndexInner : IndexPage {
     IndexPage* children[kEntries] = {};
 };
 
-// A leaf keeps each entry as four bytes: its distance from the leaf's first entry (a
-// line's distance in its file's buffer, so lines of one file all fit), plus one, 0 for a
-// null entry. An entry that does not fit (a file's buffer elsewhere in memory) is kept
-// whole in a side table made for it. Half the size of a leaf of pointers.
+// A leaf keeps each entry as two bytes: its distance from the leaf's first entry (the
+// hundred lines of a leaf in one file's buffer are rarely farther apart), plus one, 0 for
+// a null entry. An entry that does not fit (after long lines, or in a file's buffer
+// elsewhere in memory) is kept whole in a side table made for it. A quarter of the size
+// of a leaf of pointers.
 struct IndexLeaf : IndexPage {
-    static constexpr std::uint32_t kWide = UINT32_MAX;
+    static constexpr std::uint16_t kWide = UINT16_MAX;
 
     char* base = nullptr;   // the first entry stored, set once
     char** wide = nullptr;  // the entries marked kWide, made for the first of them
-    std::uint32_t offsets[kEntries] = {};
+    std::uint16_t offsets[kEntries] = {};
 
     char* Entry(int i) const
     {
-        const std::uint32_t offset = offsets[i];
+        const std::uint16_t offset = offsets[i];
         if (offset == 0) return nullptr;
         return offset != kWide ? base + (offset - 1) : wide[i];
     }
@@ -46,7 +47,7 @@ struct IndexLeaf : IndexPage {
         // Below the base the difference wraps around to a large value: kept whole.
         const auto distance = std::uintptr_t(entry) - std::uintptr_t(base);
         if (distance < kWide - 1)
-            offsets[i] = std::uint32_t(distance + 1);
+            offsets[i] = std::uint16_t(distance + 1);
         else
             StoreWide(i, entry);
     }

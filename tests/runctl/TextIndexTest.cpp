@@ -82,12 +82,13 @@ TEST(TextIndex, AppendedEntriesStayHiddenUntilPublishedAndCanBeDropped)
     EXPECT_EQ(wrong, 0);
 }
 
-// A leaf keeps its entries as distances from its first one: entries from buffers far
-// apart in memory (the heap and the stack), below the first one and null are all found
-// as stored, through a lookup from the root and stepping on from the last leaf alike.
+// A leaf keeps its entries as short distances from its first one: entries from buffers
+// far apart in memory (the heap and the stack), below the first one, beyond the reach of
+// two bytes and null are all found as stored, through a lookup from the root and
+// stepping on from the last leaf alike.
 TEST(TextIndex, EntriesOfBuffersFarApartInOneLeafAreAllFound)
 {
-    std::vector<char> heap(1000);
+    std::vector<char> heap(250000);
     char stack[64] = {};
     TextIndex index;
     std::vector<char*> stored;
@@ -98,7 +99,7 @@ TEST(TextIndex, EntriesOfBuffersFarApartInOneLeafAreAllFound)
         case 1: entry = &heap[size_t(key)]; break; // below the leaf's first entry
         case 2: entry = &stack[key % 64]; break;
         case 3: entry = nullptr; break;
-        default: entry = &heap[999]; break;
+        default: entry = &heap[size_t(1000 * key)]; break; // up to 249 kB on
         }
         stored.push_back(entry);
         index.AddEntry(entry);
