@@ -188,6 +188,8 @@ void GCodeGrafic::ReleaseFrameMemory()
     // one depth clear (which the next frame clears anyway), each sent off while the one
     // before is still being cleared, take the scenes one after the other, and what they
     // held goes back to the system (a few milliseconds, once the picture has stood a while).
+    // Which scenes they reach is a matter of timing: the first is always taken, the others
+    // only while the clear before is still running (nearly always, but not guaranteed).
     glPushAttrib(GL_SCISSOR_BIT);
     glDisable(GL_SCISSOR_TEST);
     for (int i = 0; i < FrameMemoryReleaseRounds; ++i) {
