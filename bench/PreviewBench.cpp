@@ -24,13 +24,11 @@
 // list compilation). --one-thread builds on the interpreter's thread alone, as on a
 // machine with one processor. --copied-lists copies every path list into a buffer object
 // of the driver's, as on a driver that does not take the build's own arrays as the
-// lists' stores. --line-pairs draws the solid runs as lines of two indices a segment, as
-// without OpenGL 3.1, instead of strips with restart indices.
+// lists' stores.
 //
 //   cmake/run-under-xvfb.sh build/release/bench/PreviewBench [--lines N] [--drawn N] [--rounds N]
 //                                                            [--cold-rounds N] [--dryrun PATH]
 //                                                            [--one-thread] [--copied-lists]
-//                                                            [--line-pairs]
 //
 // Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
 // a bad argument or no display. The program is made in a temporary folder and removed.
@@ -75,9 +73,6 @@ constexpr double FrameTargetMs = 100.0; // one frame of the path, below
 constexpr double MemoryTarget = 3.0;    // the preview's resident size over the file's, at most
 constexpr int DefaultRounds = 5;        // of the build and the interpreter, in turns
 constexpr int Frames = 5;
-// --line-pairs (the same in the fresh processes it starts).
-bool LinePairs = false;
-
 constexpr int CanvasWidth = 1024;
 constexpr int CanvasHeight = 768;
 
@@ -148,7 +143,6 @@ struct BenchWindow {
         view->SetMinSize(wxSize(CanvasWidth, CanvasHeight));
         if (oneThread) view->SetTwoThreadBuild(false);
         if (copiedLists) view->GetPathPen().AllowPinnedStores(false);
-        if (LinePairs) view->GetPathPen().AllowStrips(false);
         auto* sizer = new wxBoxSizer(wxVERTICAL);
         sizer->Add(view, 1, wxEXPAND);
         frame->SetSizerAndFit(sizer);
@@ -346,7 +340,6 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
         std::vector<std::string> args{"--cold", "", "--program", program, "--drawn", std::to_string(drawn)};
         if (oneThread) args.push_back("--one-thread");
         if (copiedLists) args.push_back("--copied-lists");
-        if (LinePairs) args.push_back("--line-pairs");
         const std::string output = (folder / "cold.txt").string();
         const auto child = [&](const char* kind) {
             args[1] = kind;
@@ -374,7 +367,6 @@ int Run(long lines, int drawn, int rounds, int coldRounds, const std::string& dr
                 TheGuiParameters.Opt_Dist, TheGuiParameters.PreviewMaxLines,
                 oneThread || !PreviewFeed::IsWorthwhile() ? "one thread" : "two threads",
                 copiedLists ? "copied" : "kept in the build's arrays where the driver takes them");
-    if (LinePairs) std::printf("solid runs drawn as lines of two indices a segment\n\n");
 
     GCodeParser parser;
     parser.NewMainText(program);
@@ -471,11 +463,9 @@ int main(int argc, char** argv)
             oneThread = true;
         } else if (arg == "--copied-lists") {
             copiedLists = true;
-        } else if (arg == "--line-pairs") {
-            LinePairs = true;
         } else {
             std::fprintf(stderr, "usage: PreviewBench [--lines N] [--drawn N] [--rounds N] [--cold-rounds N] "
-                                 "[--dryrun PATH] [--one-thread] [--copied-lists] [--line-pairs]\n");
+                                 "[--dryrun PATH] [--one-thread] [--copied-lists]\n");
             return 2;
         }
     }

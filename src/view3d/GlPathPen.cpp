@@ -5,16 +5,14 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
 
 namespace {
 
 // The interleaved array: a position and a normal per vertex.
 constexpr GLsizei VertexStride = sizeof(GlPoint) * 2;
-// The vertices one window of two-byte indices reaches (the largest index ends a strip).
-constexpr size_t WindowVertices = 65535;
-constexpr GLushort RestartIndex = 0xFFFF;
+// The vertices one window of two-byte indices reaches.
+constexpr size_t WindowVertices = 65536;
 const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
 
 } // namespace
@@ -134,9 +132,6 @@ void GlPathPen::OpenList(unsigned id)
     runPieces_ = 0;
     runIndexStart_ = 0;
     pieceStart_ = 0;
-    stripEnd_ = NoVertex;
-    strips_ = CanRestart();
-    list->strips = strips_;
     normal_ = {0.0f, 0.0f, 1.0f};
     savedNormals_.clear();
 }
@@ -156,22 +151,6 @@ bool GlPathPen::CanPin()
             }
     }
     return pinning_ == Pinning::Offered;
-}
-
-bool GlPathPen::CanRestart()
-{
-    if (!allowStrips_) return false;
-    if (restart_ == Restart::Unknown) {
-        // Restart indices came with OpenGL 3.1 ("major.minor" leads the version string).
-        const auto* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
-        int major = 0;
-        int minor = 0;
-        restart_ = version != nullptr && std::sscanf(version, "%d.%d", &major, &minor) == 2 &&
-                           (major > 3 || (major == 3 && minor >= 1))
-                       ? Restart::Offered
-                       : Restart::Refused;
-    }
-    return restart_ == Restart::Offered;
 }
 
 bool GlPathPen::Pin(List& list)
@@ -291,7 +270,6 @@ void GlPathPen::EndRun()
     runStart_ = pieces;
     runPieces_ = 0;
     runIndexStart_ = indices_.size();
-    stripEnd_ = NoVertex;
 }
 
 void GlPathPen::PushUnlit(const GlColour& colour, int stippleFactor)
@@ -339,29 +317,9 @@ void GlPathPen::EndPiece()
         // Dotted runs stay strips, so that the dots run on along a piece.
         list.firsts.push_back(static_cast<GLint>(pieceStart_));
         list.counts.push_back(static_cast<GLsizei>(vertices - pieceStart_));
-    } else if (vertices > pieceStart_ + 1 && strips_) {
-        // A solid piece's vertices as a line strip, in the window that holds both ends of
-        // each segment: the strip that ends at its first vertex goes on, else a new one
-        // starts (after a restart where the run's draw in the window has indices before).
-        std::vector<Window>& windows = list.windows;
-        bool joined = stripEnd_ == pieceStart_;
-        for (size_t vertex = pieceStart_; vertex + 1 < vertices; ++vertex) {
-            if (windows.empty() || vertex + 1 - windows.back().firstVertex >= WindowVertices) {
-                windows.push_back({vertex, indices_.size()});
-                joined = false;
-            }
-            const size_t base = windows.back().firstVertex;
-            if (!joined) {
-                if (indices_.size() > std::max(runIndexStart_, windows.back().firstIndex))
-                    indices_.push_back(RestartIndex);
-                indices_.push_back(static_cast<GLushort>(vertex - base));
-                joined = true;
-            }
-            indices_.push_back(static_cast<GLushort>(vertex + 1 - base));
-        }
-        stripEnd_ = vertices - 1;
     } else if (vertices > pieceStart_ + 1) {
-        // Without restarts: the segments as lines, two indices each.
+        // A solid piece's segments as lines: two indices each, in the window that holds
+        // both ends.
         GLushort* out = indices_.Append(2 * (vertices - pieceStart_ - 1));
         std::vector<Window>& windows = list.windows;
         for (size_t vertex = pieceStart_; vertex + 1 < vertices; ++vertex) {
@@ -443,10 +401,6 @@ void GlPathPen::CallList(unsigned id) const
         glEnableClientState(GL_VERTEX_ARRAY);
         glEnableClientState(GL_NORMAL_ARRAY);
         pointAt(0);
-        if (list->strips) {
-            glEnable(GL_PRIMITIVE_RESTART);
-            glPrimitiveRestartIndex(RestartIndex);
-        }
     }
     for (const Step& step : list->steps) {
         switch (step.kind) {
@@ -460,7 +414,7 @@ void GlPathPen::CallList(unsigned id) const
                     const size_t count = std::min(end, next != windows.end() ? next->firstIndex : end) - first;
                     const size_t base = (next - 1)->firstVertex;
                     if (base != pointed) pointAt(base);
-                    glDrawElements(list->strips ? GL_LINE_STRIP : GL_LINES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
+                    glDrawElements(GL_LINES, static_cast<GLsizei>(count), GL_UNSIGNED_SHORT,
                                    BufferOffset(indexOffset + first * sizeof(GLushort)));
                     first += count;
                 }
@@ -486,7 +440,6 @@ void GlPathPen::CallList(unsigned id) const
         }
     }
     if (list->vertices > 0) {
-        if (list->strips) glDisable(GL_PRIMITIVE_RESTART);
         glDisableClientState(GL_NORMAL_ARRAY);
         glDisableClientState(GL_VERTEX_ARRAY);
         glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);

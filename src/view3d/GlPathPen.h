@@ -7,25 +7,20 @@
 //
 // While a list is open its pieces are gathered into one array (position and normal of
 // each vertex, interleaved; each piece a line strip of its own: two vertices for a line,
-// the arc's points for an arc), every piece of a solid run gets its indices as it ends,
-// and the list's steps are written down: runs of pieces, drawn with one call, between the
-// saves and restores of attributes. CallList draws each solid run with indexed draws (one
-// per window, see below), and each dotted run as strips with one multi-draw (so that the
-// dots run on along a piece), the steps in their order. Compiling a display list of the
+// the arc's points for an arc), every piece of a solid run gets two indices per segment
+// as it ends, and the list's steps are written down: runs of pieces, drawn with one call,
+// between the saves and restores of attributes. CallList draws each solid run as lines
+// with indexed draws (one per window, see below), and each dotted run as strips with one
+// multi-draw (so that the dots run on along a piece), the steps in their order. Compiling a display list of the
 // same vertices costs the software renderer several times as much as the build itself,
 // and one draw of a run's segments costs it less than a draw per piece.
 //
 // What the path costs: a solid piece that starts where the last vertex is, with its
 // normal (an arc after the move that leads to it), starts at that vertex instead of a
-// copy, which draws the same. A solid run's indices are line strips: a piece that starts
-// at the vertex the last one ended at adds an index per vertex, another starts a new
-// strip after a restart index (OpenGL 3.1; without it, as lines of two indices a
-// segment): the same segments in the same order, about half the indices, for a frame
-// about a tenth longer on the software renderer. Indices are of two bytes, counted from
-// the first vertex of a window of at most 65,535 vertices (a new window starts wherever a
-// segment reaches beyond it, and 65,535 is the restart); a run is drawn window by window,
-// the arrays pointed at the window's first vertex. Only the pieces of dotted runs keep
-// their first vertex and count.
+// copy, which draws the same. Indices are of two bytes, counted from the first vertex of
+// a window of at most 65,536 vertices (a new window starts wherever a segment reaches
+// beyond it); a run is drawn window by window, the arrays pointed at the window's first
+// vertex. Only the pieces of dotted runs keep their first vertex and count.
 //
 // Closing a list hands both arrays to OpenGL as buffer objects. Where the driver takes
 // memory of the program's own as a buffer object's store (GL_AMD_pinned_memory, which
@@ -50,7 +45,6 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -75,9 +69,6 @@ public:
     void AllowPinnedStores(bool allow) { allowPinned_ = allow; }
     // The last list closed kept the gathering arrays as its stores.
     bool LastListPinned() const { return lastPinned_; }
-    // Whether lists opened from now on draw solid runs as strips with restart indices
-    // (where OpenGL has them; on by default). Off, as lines with two indices a segment.
-    void AllowStrips(bool allow) { allowStrips_ = allow; }
     // Runs between the steps of copying a list into its buffer object (each slice), so
     // that a GUI thread keeps processing its events while a large list closes; none by
     // default. The view's GL context must be current again when it returns.
@@ -114,7 +105,7 @@ private:
         int stipple = 0;
         size_t firstPiece = 0; // Draw: the run's pieces in firsts/counts (a dotted run's)
         size_t pieces = 0;
-        bool indexed = false;  // Draw: drawn from the indices
+        bool indexed = false;  // Draw: drawn as lines from the indices
         size_t firstIndex = 0; // the run's indices
         size_t indices = 0;
     };
@@ -144,8 +135,6 @@ private:
         // vertices in `id`.
         bool pinned = false;
         unsigned indexId = 0;
-        // The indices are line strips with restarts, else lines.
-        bool strips = false;
         PodArray<Vertex> vertexStore;
         PodArray<GLushort> indexStore;
         std::vector<Window> windows;
@@ -178,8 +167,6 @@ private:
     bool CopyInSlices(size_t offset, size_t bytes, const void* from, GLuint buffer);
     // The driver takes memory of the program's own as a buffer object's store.
     bool CanPin();
-    // OpenGL draws strips with restart indices (and strips are allowed).
-    bool CanRestart();
     // Makes the gathering arrays the open list's stores; false (nothing changed) when the
     // driver refuses them.
     bool Pin(List& list);
@@ -194,11 +181,6 @@ private:
     Pinning pinning_ = Pinning::Unknown;
     bool allowPinned_ = true;
     bool lastPinned_ = false;
-    enum class Restart { Unknown, Offered, Refused };
-    Restart restart_ = Restart::Unknown;
-    bool allowStrips_ = true;
-    // The open list's solid runs are gathered as strips.
-    bool strips_ = false;
     // The open list (an index into lists_), -1 when none is.
     int open_ = -1;
     // The open list's vertices and the indices of its solid runs.
@@ -212,9 +194,6 @@ private:
     size_t runIndexStart_ = 0;
     // The first vertex of the piece being gathered.
     size_t pieceStart_ = 0;
-    // The vertex the last strip of the run being gathered ends at (NoVertex: none).
-    static constexpr size_t NoVertex = SIZE_MAX;
-    size_t stripEnd_ = NoVertex;
     // The normal the next vertex takes when it brings none (OpenGL's current normal), and
     // the ones the saves took with them (a restore brings the current normal back).
     GlPoint normal_{0.0f, 0.0f, 1.0f};

@@ -995,11 +995,9 @@ TEST_F(GCodeGraficTest, APathOfManyIndexWindowsDrawsEveryPieceInPlace)
     }
     std::vector<std::vector<Primitive>> drawn;
     std::vector<std::vector<unsigned char>> pictures;
-    // Kept and copied, the solid runs as strips with restarts; kept, as pairs of indices.
-    for (const auto& [pinned, strips] : {std::pair{true, true}, std::pair{false, true}, std::pair{true, false}}) {
-        SCOPED_TRACE(std::string(pinned ? "the build's arrays kept" : "copied") + (strips ? ", strips" : ", lines"));
+    for (const bool pinned : {true, false}) {
+        SCOPED_TRACE(pinned ? "the build's arrays kept" : "copied");
         view_->GetPathPen().AllowPinnedStores(pinned);
-        view_->GetPathPen().AllowStrips(strips);
         GCodeParser parser;
         BuildPreview(parser, root_.Write(pinned ? "kept.nc" : "copied.nc", text).string());
         ASSERT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
@@ -1013,7 +1011,6 @@ TEST_F(GCodeGraficTest, APathOfManyIndexWindowsDrawsEveryPieceInPlace)
         pictures.push_back(NextPicture());
     }
     view_->GetPathPen().AllowPinnedStores(true);
-    view_->GetPathPen().AllowStrips(true);
     EXPECT_EQ(CountOf(drawn[0], true), 1u + 10000u * 36u) << "every piece drawn";
     // The half circles are all alike: a piece drawn from a wrong window would be none of
     // the cut's and the two half circles' pieces.
@@ -1033,12 +1030,6 @@ TEST_F(GCodeGraficTest, APathOfManyIndexWindowsDrawsEveryPieceInPlace)
     EXPECT_EQ(jumps, 0u);
     EXPECT_TRUE(SameLines(drawn[0], drawn[1])) << "kept and copied lists draw the same lines";
     EXPECT_TRUE(pictures[0] == pictures[1]) << "and the same picture";
-    // (A strip's segments after its first come as continued lines.)
-    EXPECT_TRUE(drawn[0].size() == drawn[2].size() &&
-                std::equal(drawn[0].begin(), drawn[0].end(), drawn[2].begin(),
-                           [](const Primitive& p, const Primitive& q) { return p.vertices == q.vertices; }))
-        << "strips and pairs of indices draw the same lines";
-    EXPECT_TRUE(pictures[0] == pictures[2]) << "and the same picture";
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
