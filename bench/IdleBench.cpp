@@ -11,10 +11,13 @@
 //
 // Targets: with the program loaded, under 2 % of a core; its resident size at most 3
 // times the file's size above the resident size with no program. The runs alternate
-// (--runs N each, 1 by default), the figures are the medians.
+// (--runs N each, 1 by default), the figures are the medians. Where the resident bytes
+// lie is printed for each run from /proc/PID/smaps: the malloc heap, anonymous mappings
+// (large allocations, the heaps of other threads, the path arrays) and files;
+// --smaps PREFIX keeps each run's smaps as PREFIX-empty-N and PREFIX-loaded-N.
 //
 //   flock /tmp/corvanto-e2e.lock cmake/run-under-xvfb.sh build/release/bench/IdleBench
-//         [--seconds N] [--runs N] [--lines N]
+//         [--seconds N] [--runs N] [--lines N] [--smaps PREFIX]
 //
 // Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
 // a bad argument or when the program cannot run here.
@@ -23,6 +26,7 @@
 
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -93,9 +97,45 @@ double ResidentBytes(pid_t pid)
     throw std::runtime_error("cannot read the program's resident size");
 }
 
+// Resident bytes of a process by kind of mapping.
+struct ResidentParts {
+    double heap = 0.0;      // the main malloc heap
+    double anonymous = 0.0; // other anonymous mappings
+    double files = 0.0;     // mapped files (libraries, fonts)
+    double other = 0.0;     // stacks, shared memory and the rest
+};
+
+ResidentParts ResidentByKind(const std::string& smaps)
+{
+    ResidentParts parts;
+    std::istringstream in(smaps);
+    double* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        // A mapping's line: address range, permissions, offset, device, inode, name.
+        if (!line.empty() && std::isxdigit(static_cast<unsigned char>(line[0])) && line.find('-') < line.find(' ')) {
+            std::istringstream fields(line);
+            std::string range, perms, offset, device, inode, name;
+            fields >> range >> perms >> offset >> device >> inode;
+            std::getline(fields >> std::ws, name);
+            if (name == "[heap]")
+                current = &parts.heap;
+            else if (name.empty())
+                current = &parts.anonymous;
+            else if (name[0] == '/' && inode != "0")
+                current = &parts.files;
+            else
+                current = &parts.other;
+        } else if (current != nullptr && line.rfind("Rss:", 0) == 0) {
+            *current += 1024.0 * std::strtod(line.c_str() + 4, nullptr);
+        }
+    }
+    return parts;
+}
+
 struct IdleFigures {
     double cpuShare = 0.0; // of a core
     double resident = 0.0; // bytes
+    ResidentParts parts;
 };
 
 // The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm, in demo
@@ -116,7 +156,7 @@ std::string MachineSet()
 
 // One run: the program started on a fresh data folder (with `program` as the last job
 // to load, when not empty), measured once idle.
-IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds)
+IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds, const std::string& smapsCopy)
 {
     DataFolder data;
     const fs::path set = data.Path() / "mill.set";
@@ -144,11 +184,20 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
     IdleFigures figures;
     figures.cpuShare = cpu / elapsed;
     figures.resident = ResidentBytes(run.Pid());
+    const std::string smaps = ReadWhole("/proc/" + std::to_string(run.Pid()) + "/smaps");
+    figures.parts = ResidentByKind(smaps);
+    if (!smapsCopy.empty()) std::ofstream(smapsCopy, std::ios::binary) << smaps;
     if (!run.Terminate(std::chrono::seconds(60))) throw std::runtime_error("the program did not end");
     return figures;
 }
 
-int Run(long lines, int runs, std::chrono::seconds seconds)
+void PrintParts(const char* what, const ResidentParts& parts)
+{
+    std::printf("    %s: heap %.1f MB, anonymous %.1f MB, files %.1f MB, other %.1f MB\n", what, parts.heap / 1e6,
+                parts.anonymous / 1e6, parts.files / 1e6, parts.other / 1e6);
+}
+
+int Run(long lines, int runs, std::chrono::seconds seconds, const std::string& smaps)
 {
     DataFolder files;
     const std::string program = (files.Path() / "million.nc").string();
@@ -158,11 +207,16 @@ int Run(long lines, int runs, std::chrono::seconds seconds)
                 static_cast<long long>(seconds.count()));
     Times emptyCpu, loadedCpu, emptyResident, loadedResident;
     for (int i = 0; i < runs; ++i) {
-        const IdleFigures empty = MeasureOnce("", seconds);
-        const IdleFigures loaded = MeasureOnce(program, seconds);
+        const auto copyFor = [&smaps, i](const char* kind) {
+            return smaps.empty() ? smaps : smaps + "-" + kind + "-" + std::to_string(i + 1);
+        };
+        const IdleFigures empty = MeasureOnce("", seconds, copyFor("empty"));
+        const IdleFigures loaded = MeasureOnce(program, seconds, copyFor("loaded"));
         std::printf("  run %d: no program %.2f %% of a core, %.1f MB; program loaded %.2f %% of a core, %.1f MB\n",
                     i + 1, 100.0 * empty.cpuShare, empty.resident / 1e6, 100.0 * loaded.cpuShare,
                     loaded.resident / 1e6);
+        PrintParts("no program", empty.parts);
+        PrintParts("program loaded", loaded.parts);
         emptyCpu.Add(empty.cpuShare);
         loadedCpu.Add(loaded.cpuShare);
         emptyResident.Add(empty.resident);
@@ -187,16 +241,19 @@ int main(int argc, char** argv)
     long lines = 1'000'000;
     long runs = 1;
     long seconds = 60;
+    std::string smaps;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--lines" && i + 1 < argc) {
             lines = std::strtol(argv[++i], nullptr, 10);
         } else if (arg == "--runs" && i + 1 < argc) {
             runs = std::strtol(argv[++i], nullptr, 10);
+        } else if (arg == "--smaps" && i + 1 < argc) {
+            smaps = argv[++i];
         } else if (arg == "--seconds" && i + 1 < argc) {
             seconds = std::strtol(argv[++i], nullptr, 10);
         } else {
-            std::fprintf(stderr, "usage: IdleBench [--seconds N] [--runs N] [--lines N]\n");
+            std::fprintf(stderr, "usage: IdleBench [--seconds N] [--runs N] [--lines N] [--smaps PREFIX]\n");
             return 2;
         }
     }
@@ -211,7 +268,7 @@ int main(int argc, char** argv)
     }
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     try {
-        return Run(lines, static_cast<int>(runs), std::chrono::seconds(seconds));
+        return Run(lines, static_cast<int>(runs), std::chrono::seconds(seconds), smaps);
     } catch (const std::exception& error) {
         std::fprintf(stderr, "IdleBench: %s\n", error.what());
         return 1;

@@ -120,6 +120,6 @@ private:
     char* cursorText_ = nullptr;
     int cursorLine_ = 0;
     // The index leaf of the cursor's last lookup, so stepping on needs no descent.
-    const IndexPage* cursorLeaf_ = nullptr;
+    const IndexLeaf* cursorLeaf_ = nullptr;
     int errorCode_ = kOk;
 };

@@ -4,24 +4,33 @@
 
 #include <cstdint>
 
-void IndexPage::DestroyChildren()
+void IndexLeaf::StoreWide(int i, char* entry)
 {
-    CORVA_ASSERT_MSG(level>=0 && level<= 100 && keyDist>0, "corrupt index page");
-    if (level > 0) {
-        for (int i = 0; i < childCount && i < kEntries; ++i) {
-            auto* child = static_cast<IndexPage*>(entries[i]);
-            if (child) child->DestroyChildren();
-            delete child;
-            entries[i] = nullptr;
-        }
+    // Made before the count that publishes the entry, and never changed after: a reader
+    // that finds an entry marked kWide finds the table.
+    if (wide == nullptr) wide = new char*[kEntries]();
+    wide[i] = entry;
+    offsets[i] = kWide;
+}
+
+void DestroyIndexPage(IndexPage* page)
+{
+    if (page == nullptr) return;
+    CORVA_ASSERT_MSG(page->level >= 0 && page->level <= 100 && page->keyDist > 0, "corrupt index page");
+    if (page->level == 0) {
+        auto* leaf = static_cast<IndexLeaf*>(page);
+        delete[] leaf->wide;
+        delete leaf;
+        return;
     }
-    childCount = 0;
-    keyDist = 0;
+    auto* inner = static_cast<IndexInner*>(page);
+    for (int i = 0; i < inner->childCount && i < IndexPage::kEntries; ++i) DestroyIndexPage(inner->children[i]);
+    delete inner;
 }
 
 TextIndex::TextIndex()
 {
-    root.store(new IndexPage, std::memory_order_release);
+    root.store(new IndexLeaf, std::memory_order_release);
 }
 
 TextIndex::~TextIndex()
@@ -31,9 +40,7 @@ TextIndex::~TextIndex()
 
 void TextIndex::DestroyTree()
 {
-    IndexPage* page = root.exchange(nullptr, std::memory_order_acq_rel);
-    if (page) page->DestroyChildren();
-    delete page;
+    DestroyIndexPage(root.exchange(nullptr, std::memory_order_acq_rel));
     tail_ = nullptr;
 }
 
@@ -42,7 +49,7 @@ void TextIndex::Clear()
     DestroyTree();
     appended_ = 0;
     count_.store(0, std::memory_order_release);
-    root.store(new IndexPage, std::memory_order_release);
+    root.store(new IndexLeaf, std::memory_order_release);
 }
 
 void TextIndex::AddEntry(char* entry)
@@ -64,17 +71,17 @@ void TextIndex::DropUnpublished()
     tail_ = nullptr;
 }
 
-void TextIndex::StoreSlow(int key, void* entry)
+void TextIndex::StoreSlow(int key, char* entry)
 {
     IndexPage* top = root.load(std::memory_order_relaxed);
     // Grow by one level when the root is full. 64-bit so that the level-4 root, whose
     // reach is beyond every int key, cannot overflow the test.
     if (int64_t(key) >= int64_t(top->keyDist) * IndexPage::kEntries) {
-        auto* grown = new IndexPage;
+        auto* grown = new IndexInner;
         grown->level = top->level + 1;
         grown->keyDist = top->keyDist * IndexPage::kEntries;
         grown->firstKey = 0;
-        grown->entries[0] = top;
+        grown->children[0] = top;
         grown->childCount = 1;
         // Published before the count that first needs it: a reader that sees a key in
         // the new reach also sees this root.
@@ -83,34 +90,38 @@ void TextIndex::StoreSlow(int key, void* entry)
     }
     IndexPage* page = top;
     while (page->level > 0) {
-        const int slot = (key - page->firstKey) / page->keyDist;
-        auto* child = static_cast<IndexPage*>(page->entries[slot]);
+        auto* inner = static_cast<IndexInner*>(page);
+        const int slot = (key - inner->firstKey) / inner->keyDist;
+        IndexPage* child = inner->children[slot];
         if (!child) {
-            child = new IndexPage;
-            child->level = page->level - 1;
-            child->keyDist = page->keyDist / IndexPage::kEntries;
+            child = inner->level == 1 ? static_cast<IndexPage*>(new IndexLeaf) : new IndexInner;
+            child->level = inner->level - 1;
+            child->keyDist = inner->keyDist / IndexPage::kEntries;
             child->firstKey = key;
-            page->entries[slot] = child;
-            ++page->childCount;
+            inner->children[slot] = child;
+            ++inner->childCount;
         }
         page = child;
     }
-    page->entries[key - page->firstKey] = entry;
-    tail_ = page;
+    auto* leaf = static_cast<IndexLeaf*>(page);
+    leaf->Store(key - leaf->firstKey, entry);
+    tail_ = leaf;
     CORVA_ASSERT_MSG(root!=0, "index without root");
 }
 
 char* TextIndex::Find(int key) const
 {
-    const IndexPage* leaf = nullptr;
+    const IndexLeaf* leaf = nullptr;
     return Find(key, leaf);
 }
 
-char* TextIndex::Descend(int key, const IndexPage*& leaf) const
+char* TextIndex::Descend(int key, const IndexLeaf*& leaf) const
 {
     const IndexPage* page = root.load(std::memory_order_acquire);
-    while (page->level > 0)
-        page = static_cast<const IndexPage*>(page->entries[(key - page->firstKey) / page->keyDist]);
-    leaf = page;
-    return static_cast<char*>(page->entries[key - page->firstKey]);
+    while (page->level > 0) {
+        const auto* inner = static_cast<const IndexInner*>(page);
+        page = inner->children[(key - inner->firstKey) / inner->keyDist];
+    }
+    leaf = static_cast<const IndexLeaf*>(page);
+    return leaf->Entry(key - leaf->firstKey);
 }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <climits>
+#include <cstdint>
 
-// One page of the index: a hundred entries, either the stored pointers (a leaf, level 0)
-// or the child pages of the level below.
+// A page of the index: a leaf (level 0) holds the entries of a hundred keys, a page
+// above it the hundred child pages of the level below.
 struct IndexPage {
     static constexpr int kEntries = 100;
 
@@ -11,11 +13,49 @@ struct IndexPage {
     int keyDist = 1;  // keys covered by one entry: 100 to the power of the level
     int firstKey = 0; // key of entry 0
     int childCount = 0;
-    void* entries[kEntries] = {};
-
-    // Destroys the child pages (recursively) and leaves the page empty.
-    void DestroyChildren();
 };
+
+struct IndexInner : IndexPage {
+    IndexPage* children[kEntries] = {};
+};
+
+// A leaf keeps each entry as two bytes: its distance from the leaf's first entry (the
+// hundred lines of a leaf in one file's buffer are rarely farther apart), plus one, 0 for
+// a null entry. An entry that does not fit (after long lines, or in a file's buffer
+// elsewhere in memory) is kept whole in a side table made for it. A quarter of the size
+// of a leaf of pointers.
+struct IndexLeaf : IndexPage {
+    static constexpr std::uint16_t kWide = UINT16_MAX;
+
+    char* base = nullptr;   // the first entry stored, set once
+    char** wide = nullptr;  // the entries marked kWide, made for the first of them
+    std::uint16_t offsets[kEntries] = {};
+
+    char* Entry(int i) const
+    {
+        const std::uint16_t offset = offsets[i];
+        if (offset == 0) return nullptr;
+        return offset != kWide ? base + (offset - 1) : wide[i];
+    }
+    void Store(int i, char* entry)
+    {
+        if (entry == nullptr) {
+            offsets[i] = 0;
+            return;
+        }
+        if (base == nullptr) base = entry;
+        // Below the base the difference wraps around to a large value: kept whole.
+        const auto distance = std::uintptr_t(entry) - std::uintptr_t(base);
+        if (distance < kWide - 1)
+            offsets[i] = std::uint16_t(distance + 1);
+        else
+            StoreWide(i, entry);
+    }
+    void StoreWide(int i, char* entry);
+};
+
+// Destroys a page and the pages below it.
+void DestroyIndexPage(IndexPage* page);
 
 // Maps the keys 0..count-1, given out in the order entries are added, to pointers (null
 // is a valid entry). A tree of pages of a hundred entries: a lookup takes level + 1 page
@@ -42,7 +82,7 @@ public:
     {
         const int key = appended_;
         if (tail_ && key - tail_->firstKey < IndexPage::kEntries)
-            tail_->entries[key - tail_->firstKey] = entry;
+            tail_->Store(key - tail_->firstKey, entry);
         else
             StoreSlow(key, entry);
         appended_ = key + 1;
@@ -57,12 +97,12 @@ public:
     // The same, for a reader stepping through neighbouring keys: `leaf` remembers the
     // leaf of the last lookup (null at first) and a key in it skips the descent. The
     // caller drops its leaf when the index is cleared.
-    char* Find(int key, const IndexPage*& leaf) const
+    char* Find(int key, const IndexLeaf*& leaf) const
     {
         // The count first: the root and pages it leads to were published before it.
         if (key < 0 || key >= count_.load(std::memory_order_acquire)) return nullptr;
         if (leaf && key >= leaf->firstKey && key - leaf->firstKey < IndexPage::kEntries)
-            return static_cast<char*>(leaf->entries[key - leaf->firstKey]);
+            return leaf->Entry(key - leaf->firstKey);
         return Descend(key, leaf);
     }
     // Published entries.
@@ -76,14 +116,14 @@ public:
     void Clear();
 
 private:
-    void StoreSlow(int key, void* entry);
+    void StoreSlow(int key, char* entry);
     // Find's way from the root for a published key; the leaf reached goes to `leaf`.
-    char* Descend(int key, const IndexPage*& leaf) const;
+    char* Descend(int key, const IndexLeaf*& leaf) const;
     void DestroyTree();
 
     std::atomic<IndexPage*> root{nullptr};
     std::atomic<int> count_{0};
     int appended_ = 0;
     // The leaf that takes the next keys, so adding a run of entries skips the descent.
-    IndexPage* tail_ = nullptr;
+    IndexLeaf* tail_ = nullptr;
 };

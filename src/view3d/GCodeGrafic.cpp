@@ -181,15 +181,21 @@ void GCodeGrafic::ReleaseFrameMemory()
 {
     rendererHoldsFrame_ = false;
     if (!MakeCurrent()) return;
-    // The software renderer keeps the primitives of a frame, binned for its threads, until
-    // it starts on the next one: for a large path tens of megabytes, which an unchanged
-    // picture would hold for as long as it stands. A frame of one depth value (which the
-    // next frame clears anyway) takes their place, and what they held goes back to the
-    // system (a few milliseconds, once the picture has stood a while).
+    // The software renderer bins the primitives of a frame for its threads into scenes of
+    // a bounded size (a large path fills several) and keeps a scene's bins until it takes
+    // that scene for new work, always the first one that is free: for a large path tens of
+    // megabytes, which an unchanged picture would hold for as long as it stands. Frames of
+    // one depth clear (which the next frame clears anyway), each sent off while the one
+    // before is still being cleared, take the scenes one after the other, and what they
+    // held goes back to the system (a few milliseconds, once the picture has stood a while).
+    // Which scenes they reach is a matter of timing: the first is always taken, the others
+    // only while the clear before is still running (nearly always, but not guaranteed).
     glPushAttrib(GL_SCISSOR_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 1, 1);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    for (int i = 0; i < FrameMemoryReleaseRounds; ++i) {
+        glClear(GL_DEPTH_BUFFER_BIT);
+        glFlush();
+    }
     glPopAttrib();
     glFinish();
     malloc_trim(0);

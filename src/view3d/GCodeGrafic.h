@@ -422,6 +422,8 @@ private:
     std::int64_t standingSince_ = -1;
     // How long a picture stands unchanged before the renderer lets its memory go, ms.
     static constexpr std::int64_t FrameMemoryReleaseMs = 1000;
+    // Frames of one depth clear that let the renderer's scenes go (more than it keeps).
+    static constexpr int FrameMemoryReleaseRounds = 8;
     std::uint64_t sceneRevision_ = 0;
     std::uint64_t framesPresented_ = 0;
     // What the last presented frame was drawn with; none before the first.

@@ -28,6 +28,7 @@
 #include "machine/PathGeometry.h"
 #include "view3d/AxisBox.h"
 #include "view3d/DrumWrap.h"
+#include "view3d/LineStarts.h"
 #include "view3d/PathPen.h"
 #include "view3d/ViewToolList.h"
 
@@ -51,61 +52,6 @@ struct ListRecord {
     int tool = 0;        // tool number of the section
     int material = 1;    // material the list is drawn with (1-based)
     bool visible = true; // drawn; ShowToolPaths switches it per tool
-};
-
-// Where the motion of each program line starts (machine X, Y, Z, kept in single
-// precision, as the view draws them), indexed by the line; a line without motion of its
-// own carries the start before it and is not set. Twelve bytes and a bit a line.
-class LineStarts {
-public:
-    size_t size() const { return set_.size(); }
-    Point3D Position(size_t line) const
-    {
-        const std::array<float, 3>& p = positions_[line];
-        return {p[0], p[1], p[2]};
-    }
-    bool IsSet(size_t line) const { return set_[line]; }
-
-    void Clear()
-    {
-        positions_.clear();
-        set_.clear();
-    }
-    // Room for `lines` (a store far larger than that is given back first).
-    void Reserve(size_t lines)
-    {
-        if (positions_.capacity() > 2 * lines) {
-            positions_ = {};
-            set_ = {};
-        }
-        positions_.reserve(lines);
-        set_.reserve(lines);
-    }
-    void Push(const Point3D& position, bool set)
-    {
-        positions_.push_back(Single(position));
-        set_.push_back(set);
-    }
-    // Lines up to (not including) `line` that carry the last start.
-    void FillTo(size_t line)
-    {
-        if (line <= size() || positions_.empty()) return;
-        positions_.resize(line, positions_.back());
-        set_.resize(line, false);
-    }
-    void Set(size_t line, const Point3D& position)
-    {
-        positions_[line] = Single(position);
-        set_[line] = true;
-    }
-
-private:
-    static std::array<float, 3> Single(const Point3D& p)
-    {
-        return {static_cast<float>(p.x), static_cast<float>(p.y), static_cast<float>(p.z)};
-    }
-    std::vector<std::array<float, 3>> positions_;
-    std::vector<bool> set_; // a bit a line
 };
 
 class ToolPathBuilder : public FrontEnd {

@@ -81,3 +81,35 @@ TEST(TextIndex, AppendedEntriesStayHiddenUntilPublishedAndCanBeDropped)
     for (int key = 0; key < 300; ++key) wrong += index.Find(key) != entries.For(key);
     EXPECT_EQ(wrong, 0);
 }
+
+// A leaf keeps its entries as short distances from its first one: entries from buffers
+// far apart in memory (the heap and the stack), below the first one, beyond the reach of
+// two bytes and null are all found as stored, through a lookup from the root and
+// stepping on from the last leaf alike.
+TEST(TextIndex, EntriesOfBuffersFarApartInOneLeafAreAllFound)
+{
+    std::vector<char> heap(250000);
+    char stack[64] = {};
+    TextIndex index;
+    std::vector<char*> stored;
+    for (int key = 0; key < 250; ++key) {
+        char* entry = nullptr;
+        switch (key % 5) {
+        case 0: entry = &heap[size_t(500 + key)]; break;
+        case 1: entry = &heap[size_t(key)]; break; // below the leaf's first entry
+        case 2: entry = &stack[key % 64]; break;
+        case 3: entry = nullptr; break;
+        default: entry = &heap[size_t(1000 * key)]; break; // up to 249 kB on
+        }
+        stored.push_back(entry);
+        index.AddEntry(entry);
+    }
+    const IndexLeaf* leaf = nullptr;
+    for (int key = 0; key < 250; ++key) {
+        EXPECT_EQ(index.Find(key), stored[size_t(key)]) << key;
+        EXPECT_EQ(index.Find(key, leaf), stored[size_t(key)]) << key;
+    }
+    index.Clear();
+    index.AddEntry(&stack[1]);
+    EXPECT_EQ(index.Find(0), &stack[1]);
+}
