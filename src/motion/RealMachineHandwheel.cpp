@@ -27,9 +27,6 @@ constexpr std::int32_t LogWheelTrace = 0x46;
 // The module's ramp and filter times of the handwheel command.
 constexpr double WheelRampSeconds = 0.025;
 constexpr double WheelFilterSeconds = 0.02;
-// The position loop: gain on the distance, share of the wheel speed fed forward.
-constexpr double PositionGain = 6.0;
-constexpr double FeedForwardShare = 0.7;
 // The step vector is 1.28 times the jog speed; the head word's unity.
 constexpr double WheelVectorScale = 1.28;
 constexpr double HeadUnity = 1073741824.0; // 2^30
@@ -184,7 +181,7 @@ void RealMachine::ExecuteHandwheelJog()
             const AxisVector destPos = trans.ToMachine(target);
             const AxisVector actual = actPos_;
             const AxisVector diffPos = destPos - actual;
-            const AxisVector velCmd = diffPos * PositionGain + wheelDir_ * (FeedForwardShare * ff);
+            const AxisVector velCmd = WheelVelocityRequest(diffPos, wheelDir_, ff);
             LogMessage(LogWheelDetail, "intDist=%d destPos=%f actPos=%f diffPos=%f ff=%f", wheelTracker_.IntDist(),
                        destPos[wheelAxis_], actual[wheelAxis_], diffPos[wheelAxis_], ff);
             vel = ShapeWheelVelocity(velCmd, vel, actual, limits);
