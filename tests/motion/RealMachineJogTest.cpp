@@ -315,20 +315,19 @@ TEST_F(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAnd
 
     // Twenty counts more would reach 2.1: the target is held inside the limit at 1.05
     // (at whole counts while the wheel pushes past it, the spread counts still arriving
-    // after that stay below the next count), and X stops there.
-    double highest = 0.0;
+    // after that stay below the next count), and X stops there. The module's X is watched
+    // on every cycle it runs, however late the loop's cycles come on a busy computer.
+    std::atomic<std::int32_t> highest{0};
+    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t* counters) {
+        if (counters[0] > highest.load()) highest = counters[0];
+    });
     turn(20);
-    const auto sample = [&] {
-        highest = std::max(highest, machine->GetCurrentPosition()[AxisX]);
-        return machine->GetCurrentPosition()[AxisX] >= 1.0 - 0.003;
-    };
-    EXPECT_TRUE(WaitUntil(sample, 20000)) << "X stands at " << machine->GetCurrentPosition()[AxisX];
+    EXPECT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] >= 1.0 - 0.003; }, 20000))
+        << "X stands at " << machine->GetCurrentPosition()[AxisX];
     // A while longer: X goes no further.
-    for (int k = 0; k < 400; ++k) {
-        sample();
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    EXPECT_LE(highest, 1.05);
+    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    Emulator().SetCycleObserver(nullptr);
+    EXPECT_LE(highest.load(), Counts(1.05));
 
     Machine().cycles = 0;
     Machine().countCycles = true;
