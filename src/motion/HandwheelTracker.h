@@ -60,7 +60,7 @@ private:
 // Limits of one handwheel cycle: the axes that may move, the soft limits of the executing
 // view, the jog's path acceleration (units/s^2) and speed (units/s), the largest velocity
 // change per cycle by axis, and how long a velocity sent may stand before a later one takes
-// effect.
+// effect (at least the longest the loop has taken for a cycle).
 struct WheelLimits {
     std::uint32_t mask = 0;
     AxisVector lower;
@@ -68,10 +68,17 @@ struct WheelLimits {
     double acc = 0.0;
     double speed = 0.0;
     AxisVector accStep;
-    // Seconds: the 10 ms cycle, the age of the position read back (up to a cycle) and a
-    // cycle up to 30 ms late.
-    static constexpr double DefaultHorizon = 0.05;
+    // Seconds: the 10 ms cycle, the age of the position read back and a cycle up to 70 ms
+    // late.
+    static constexpr double DefaultHorizon = 0.1;
+    // Seconds the position read back may be older than the cycle that reads it.
+    static constexpr double PositionAge = 0.02;
     double horizon = DefaultHorizon;
+
+    // The loop's cycle came `seconds` after the one before, so the velocity last sent
+    // stood that long: the horizon covers such a cycle, with the position's age, for the
+    // rest of the jog.
+    void NoteCycleGap(double seconds);
 };
 
 // The velocity the position loop asks for: the distance to the target (machine space)

@@ -118,13 +118,22 @@ AxisVector X(double x, double y = 0.0)
 TEST(HandwheelTrackerTest, TheVelocityBrakesBeforeTheSoftLimitAndNeverFurtherOut)
 {
     WheelLimits limits = XLimits();
+    limits.horizon = 0.01;
     // 0.5 before the upper limit: at most 0.7 x sqrt(2 x 50 x 0.5) = 4.95.
     AxisVector v = ShapeWheelVelocity(X(15.0), AxisVector(), X(9.5), limits);
     EXPECT_NEAR(v[0], 0.7 * std::sqrt(50.0), 1e-9);
-    // 0.01 before it: v x 0.05 + v^2 / 100 = 0.01.
+    // 0.01 before it: v x 0.01 + v^2 / 100 = 0.01.
     v = ShapeWheelVelocity(X(15.0), AxisVector(), X(9.99), limits);
-    EXPECT_NEAR(v[0] * limits.horizon + v[0] * v[0] / (2.0 * limits.acc), 0.01, 1e-12);
+    EXPECT_NEAR(v[0] * 0.01 + v[0] * v[0] / (2.0 * limits.acc), 0.01, 1e-12);
     EXPECT_LT(v[0], 0.7 * std::sqrt(2.0 * limits.acc * 0.01));
+    // A cycle that took 0.3 s: from then on the horizon covers it and the position's age,
+    // and shorter cycles leave it so.
+    WheelLimits late = limits;
+    late.NoteCycleGap(0.3);
+    late.NoteCycleGap(0.01);
+    EXPECT_NEAR(late.horizon, 0.3 + WheelLimits::PositionAge, 1e-12);
+    const double slow = ShapeWheelVelocity(X(15.0), AxisVector(), X(9.5), late)[0];
+    EXPECT_NEAR(slow * late.horizon + slow * slow / (2.0 * limits.acc), 0.5, 1e-12);
     // Away from the limit nothing brakes.
     EXPECT_NEAR(ShapeWheelVelocity(X(-15.0), AxisVector(), X(9.5), limits)[0], -15.0, 1e-9);
     for (const double at : {10.0, 10.5}) {
@@ -174,41 +183,47 @@ struct WheelRunResult {
     double last = 0.0;
 };
 
-// One handwheel jog of X towards its upper soft limit as the machine's loop runs it, for
-// six seconds: the USB pendant's counts as they have arrived before each cycle (stamped
-// 10 ms of wheel time apart, so the wheel turns at 10 units/s), filter length 26, step
-// 0.1, the jog's acceleration 500 and speed 5. The loop's cycle that comes after X passed
-// `lateFrom` is `lateMs` late.
+// A cycle of the loop that comes `ms` late, the first time X has passed `from`.
+struct LateCycle {
+    double from;
+    int ms;
+};
 
-WheelRunResult RunWheelToLimit(const std::vector<int>& countsByCycle, double upper, double lateFrom, int lateMs)
+// One handwheel jog of X towards its upper soft limit at 1.05 as the machine's loop runs
+// it, for six seconds: the USB pendant's counts as they have arrived before each cycle
+// (stamped 10 ms of wheel time apart, so the wheel turns at 10 units/s), filter length 26,
+// step 0.1, the jog's acceleration 500 and speed 5; the loop's late cycles.
+WheelRunResult RunWheelToLimit(const std::vector<int>& countsByCycle, std::vector<LateCycle> late)
 {
     constexpr int Length = 26;
+    constexpr double Upper = 1.05;
     WheelLimits limits;
     limits.mask = 1;
     limits.lower[0] = -1e4;
-    limits.upper[0] = upper;
+    limits.upper[0] = Upper;
     limits.acc = 500.0;
     limits.speed = 5.0;
     for (int k = 0; k < NumAxes; ++k) limits.accStep[k] = 5.0;
-    limits.horizon = WheelLimits::DefaultHorizon;
     WheelModuleModel module;
     module.acc = limits.acc;
     HandwheelTracker tracker;
     tracker.Start(Length, 0, 0, 0);
     AxisVector vel;
     WheelRunResult result;
-    bool late = false;
+    int gapMs = 10;
     for (std::size_t cycle = 0; cycle < 600; ++cycle) {
         const int count = countsByCycle[std::min(cycle, countsByCycle.size() - 1)];
         tracker.Sample(count, count * Sample, count * Sample, true, Step);
-        const double dist = tracker.Target(-1e4, upper / Step);
+        const double dist = tracker.Target(-1e4, Upper / Step);
         const AxisVector diff = X(Step * dist - module.pos);
+        limits.NoteCycleGap(gapMs / 1000.0);
         vel = ShapeWheelVelocity(WheelVelocityRequest(diff, X(Step), tracker.FeedForward()), vel, X(module.pos),
                                  limits);
-        int gapMs = 10;
-        if (!late && module.pos > lateFrom) {
-            late = true;
-            gapMs += lateMs;
+        gapMs = 10;
+        const auto due = std::find_if(late.begin(), late.end(), [&](const LateCycle& l) { return module.pos > l.from; });
+        if (due != late.end()) {
+            gapMs += due->ms;
+            late.erase(due);
         }
         module.Run(gapMs / 1000.0, vel[0]);
         result.highest = std::max(result.highest, module.pos);
@@ -229,25 +244,29 @@ std::vector<int> WheelCounts(int every)
 } // namespace
 
 // The module goes on at the velocity last sent until the next cycle's: however the wheel
-// is turned past the limit, and with a cycle of the loop late by up to the horizon, X never
-// passes the soft limit, and it comes to rest inside it.
+// is turned past the limit, with a cycle of the loop late by up to the horizon, and with
+// later cycles as late as one seen before, X never passes the soft limit, and it comes to
+// rest inside it.
 TEST(HandwheelTrackerTest, NoCycleCarriesTheAxisPastTheSoftLimit)
 {
     struct Case {
         const char* what;
         std::vector<int> counts;
-        double lateFrom;
-        int lateMs;
+        std::vector<LateCycle> late;
     };
     const std::vector<Case> cases = {
         // The pendant's reports come later than their time stamps say: the feed-forward
         // still pushes when the target stands at the limit.
-        {"a count every 9 cycles", WheelCounts(9), 1e9, 0},
-        {"a count every 8 cycles, a cycle 20 ms late at 1.04", WheelCounts(8), 1.04, 20},
-        {"a count every 5 cycles, a cycle 40 ms late at 1.02", WheelCounts(5), 1.02, 40},
+        {"a count every 9 cycles", WheelCounts(9), {}},
+        {"a count every 8 cycles, a cycle 20 ms late at 1.04", WheelCounts(8), {{1.04, 20}}},
+        {"a count every 5 cycles, a cycle 40 ms late at 1.02", WheelCounts(5), {{1.02, 40}}},
+        {"a count every 5 cycles, a cycle 80 ms late at 1.0", WheelCounts(5), {{1.0, 80}}},
+        // The first is far from the limit; the second would carry X past it unless the
+        // braking has taken the first into account.
+        {"a count every 8 cycles, cycles 150 ms late at 0.3 and at 1.0", WheelCounts(8), {{0.3, 150}, {1.0, 150}}},
     };
     for (const Case& c : cases) {
-        const WheelRunResult run = RunWheelToLimit(c.counts, 1.05, c.lateFrom, c.lateMs);
+        const WheelRunResult run = RunWheelToLimit(c.counts, c.late);
         EXPECT_LE(run.highest, 1.05) << c.what;
         EXPECT_GT(run.last, 0.99) << c.what;
     }
