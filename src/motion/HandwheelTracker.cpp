@@ -11,6 +11,8 @@ namespace {
 constexpr std::int32_t LogWheelDetail = 0x44;
 // The braking distance's safety factor.
 constexpr double BrakeFactor = 0.7;
+// Units/s below which an axis counts as standing.
+constexpr double NegligibleSpeed = 1e-9;
 // The position loop: gain on the distance, share of the wheel speed fed forward.
 constexpr double PositionGain = 6.0;
 constexpr double FeedForwardShare = 0.7;
@@ -47,11 +49,14 @@ double SoftLimitScale(const AxisVector& v, const AxisVector& actPos, const Wheel
         if (!InMask(limits.mask, k) || v[k] == 0.0) continue;
         const double limit = v[k] > 0.0 ? limits.upper[k] : limits.lower[k];
         const double room = v[k] > 0.0 ? limit - actPos[k] : actPos[k] - limit;
+        const double speed = std::fabs(v[k]);
         if (!(room > 0.0)) {
+            // A rounding remainder of the transformation is no movement (Z standing at its
+            // upper limit while a rotated X is jogged).
+            if (speed < NegligibleSpeed) continue;
             if (log) LogMessage(LogWheelDetail, "static V Limit Overshot axis=%d", k);
             return 0.0;
         }
-        const double speed = std::fabs(v[k]);
         const double vmax = BrakingSpeed(room, limits.acc * speed / length, limits.horizon);
         if (speed > vmax) scale = std::min(scale, vmax / speed);
     }

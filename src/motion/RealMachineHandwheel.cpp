@@ -150,7 +150,7 @@ void RealMachine::ExecuteHandwheelJog()
     AxisVector vel;
     AxisIntVector steps;
     int countdown = 0;
-    // When the velocity last sent went out: it stands until the next one does.
+    // When the velocity last sent went out: it stands until the next one has gone out.
     std::int64_t sentMs = ClockMs();
     try {
         while (state_ & stateHandWheel) {
@@ -186,8 +186,6 @@ void RealMachine::ExecuteHandwheelJog()
             const AxisVector velCmd = WheelVelocityRequest(diffPos, wheelDir_, ff);
             LogMessage(LogWheelDetail, "intDist=%d destPos=%f actPos=%f diffPos=%f ff=%f", wheelTracker_.IntDist(),
                        destPos[wheelAxis_], actual[wheelAxis_], diffPos[wheelAxis_], ff);
-            const std::int64_t nowMs = ClockMs();
-            limits.NoteCycleGap(static_cast<double>(nowMs - sentMs) / 1000.0);
             vel = ShapeWheelVelocity(velCmd, vel, actual, limits);
 
             double speed = vel.Length();
@@ -200,7 +198,11 @@ void RealMachine::ExecuteHandwheelJog()
             CallDriver([&](CorvaDriver& driver) {
                 return driver.SendHandwheelPositions(moduleId_, head, steps.GetData(), numAxes_);
             });
-            sentMs = ClockMs();
+            // However long this cycle took, the velocity before stood that long: the
+            // braking of the cycles to come allows for it.
+            const std::int64_t nowMs = ClockMs();
+            limits.NoteCycleGap(static_cast<double>(nowMs - sentMs) / 1000.0);
+            sentMs = nowMs;
             SleepMs(HandwheelCycleMs);
         }
     } catch (...) {

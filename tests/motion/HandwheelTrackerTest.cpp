@@ -140,6 +140,13 @@ TEST(HandwheelTrackerTest, TheVelocityBrakesBeforeTheSoftLimitAndNeverFurtherOut
         EXPECT_EQ(ShapeWheelVelocity(X(15.0), X(3.0), X(at), limits)[0], 0.0) << "at " << at;
         EXPECT_NEAR(ShapeWheelVelocity(X(-15.0), AxisVector(), X(at), limits)[0], -15.0, 1e-9) << "at " << at;
     }
+    // X moving, Y at its limit with a rounding remainder outwards: X moves on; a real
+    // movement of Y outwards stops both.
+    WheelLimits xy = limits;
+    xy.mask = 3;
+    xy.upper[1] = 2.0;
+    EXPECT_NEAR(ShapeWheelVelocity(X(-5.0, 1e-13), AxisVector(), X(0.0, 2.0), xy)[0], -5.0, 1e-9);
+    EXPECT_EQ(ShapeWheelVelocity(X(-5.0, 0.1), AxisVector(), X(0.0, 2.0), xy)[0], 0.0);
     // Coming at 10 with a change of 1 a cycle: still down to the braking speed.
     limits.accStep[0] = 1.0;
     EXPECT_NEAR(ShapeWheelVelocity(X(15.0), X(10.0), X(9.5), limits)[0], 0.7 * std::sqrt(50.0), 1e-9);
