@@ -9,12 +9,58 @@ namespace {
 
 // Position data, level 4.
 constexpr std::int32_t LogWheelDetail = 0x44;
-// The braking distance's safety factor and the share of the wheel speed fed forward.
+// The braking distance's safety factor.
 constexpr double BrakeFactor = 0.7;
+// Units/s below which an axis counts as standing.
+constexpr double NegligibleSpeed = 1e-9;
+// The position loop: gain on the distance, share of the wheel speed fed forward.
+constexpr double PositionGain = 6.0;
+constexpr double FeedForwardShare = 0.7;
 
 bool InMask(std::uint32_t mask, int axis)
 {
     return (mask >> axis) & 1u;
+}
+
+// The highest speed at which an axis `room` units before its soft limit can still stop
+// before it, braking at `acc`, when the velocity it is sent stands for `horizon` seconds
+// before the next one takes effect: v x horizon + v^2 / (2 acc) <= room, and no more than
+// the braking curve 0.7 x sqrt(2 acc room).
+double BrakingSpeed(double room, double acc, double horizon)
+{
+    if (!(acc > 0.0) || !(room > 0.0)) return 0.0;
+    const double curve = BrakeFactor * std::sqrt(2.0 * acc * room);
+    const double h = std::max(0.0, horizon);
+    const double covered = acc * (std::sqrt(h * h + 2.0 * room / acc) - h);
+    return std::min(curve, covered);
+}
+
+// The factor (0..1) that scales `v` so that every axis of the mask moving towards its soft
+// limit moves no faster than it can stop before it; 0 when an axis at or beyond its limit
+// would move further out. Each axis brakes with its share of the path acceleration.
+double SoftLimitScale(const AxisVector& v, const AxisVector& actPos, const WheelLimits& limits, bool log)
+{
+    double length = 0.0;
+    for (int k = 0; k < NumAxes; ++k)
+        if (InMask(limits.mask, k)) length += v[k] * v[k];
+    length = std::sqrt(length);
+    double scale = 1.0;
+    for (int k = 0; k < NumAxes; ++k) {
+        if (!InMask(limits.mask, k) || v[k] == 0.0) continue;
+        const double limit = v[k] > 0.0 ? limits.upper[k] : limits.lower[k];
+        const double room = v[k] > 0.0 ? limit - actPos[k] : actPos[k] - limit;
+        const double speed = std::fabs(v[k]);
+        if (!(room > 0.0)) {
+            // A rounding remainder of the transformation is no movement (Z standing at its
+            // upper limit while a rotated X is jogged).
+            if (speed < NegligibleSpeed) continue;
+            if (log) LogMessage(LogWheelDetail, "static V Limit Overshot axis=%d", k);
+            return 0.0;
+        }
+        const double vmax = BrakingSpeed(room, limits.acc * speed / length, limits.horizon);
+        if (speed > vmax) scale = std::min(scale, vmax / speed);
+    }
+    return scale;
 }
 
 } // namespace
@@ -76,30 +122,29 @@ double HandwheelTracker::Target(double minCount, double maxCount)
     return dist;
 }
 
+void WheelLimits::NoteCycleGap(double seconds)
+{
+    if (seconds > 0.0) horizon = std::max(horizon, seconds + PositionAge);
+}
+
+AxisVector WheelVelocityRequest(const AxisVector& diffPos, const AxisVector& dir, double ff)
+{
+    return diffPos * PositionGain + dir * (FeedForwardShare * ff);
+}
+
 AxisVector ShapeWheelVelocity(AxisVector velCmd, const AxisVector& vel, const AxisVector& actPos,
                               const WheelLimits& limits)
 {
     // Soft-limit braking.
-    double v = 1.0;
-    for (int k = 0; k < NumAxes; ++k) {
-        if (!InMask(limits.mask, k) || velCmd[k] == 0.0) continue;
-        const double limit = velCmd[k] > 0.0 ? limits.upper[k] : limits.lower[k];
-        const double room = limit - actPos[k];
-        if ((room > 0.0 && velCmd[k] > 0.0) || (room < 0.0 && velCmd[k] < 0.0)) {
-            const double vmax = BrakeFactor * std::sqrt(2.0 * limits.acc * std::fabs(room));
-            if (std::fabs(velCmd[k]) > vmax) v = std::min(v, vmax / std::fabs(velCmd[k]));
-        } else {
-            LogMessage(LogWheelDetail, "static V Limit Overshot axis=%d", k);
-        }
-    }
-    if (v < 1.0) {
-        velCmd *= v;
+    const double brake = SoftLimitScale(velCmd, actPos, limits, true);
+    if (brake < 1.0) {
+        velCmd *= brake;
         LogMessage(LogWheelDetail, "static V Limit Braking");
     }
 
     // Acceleration.
     const AxisVector dv = velCmd - vel;
-    v = 1.0;
+    double v = 1.0;
     for (int k = 0; k < NumAxes; ++k)
         if (InMask(limits.mask, k) && std::fabs(dv[k]) > limits.accStep[k]) v = std::min(v, limits.accStep[k] / std::fabs(dv[k]));
     AxisVector next = vel + dv * v;
@@ -113,5 +158,9 @@ AxisVector ShapeWheelVelocity(AxisVector velCmd, const AxisVector& vel, const Ax
             v = std::min(v, limits.speed / std::fabs(next[k]));
         }
     }
-    return next * v;
+    next *= v;
+
+    // The limited change may have kept more speed towards a limit than the braking allows:
+    // the braking wins (the module ramps down at its own acceleration).
+    return next * SoftLimitScale(next, actPos, limits, false);
 }

@@ -9,8 +9,12 @@
 // average of the increments), the feed-forward is the wheel's speed over the same window,
 // and the target is held at whole counts inside the soft-limit range.
 //
-// ShapeWheelVelocity turns the velocity the position loop asks for into the one sent: it
-// brakes towards the soft limits, limits the change per cycle and the speed.
+// WheelVelocityRequest is what the position loop asks for: the distance to the target and
+// the wheel's speed. ShapeWheelVelocity turns it into the velocity sent: it brakes towards
+// the soft limits, limits the change per cycle and the speed. The module runs each
+// velocity until the next one comes, so the braking allows for the loop's cycle coming
+// late: no axis is sent faster than it can stop before its limit when that velocity stands
+// for the whole horizon, and none moves further out at or beyond it.
 //
 // Used by RealMachine's handwheel loop on its worker thread only.
 
@@ -54,8 +58,9 @@ private:
 };
 
 // Limits of one handwheel cycle: the axes that may move, the soft limits of the executing
-// view, the jog's path acceleration (units/s^2) and speed (units/s), and the largest
-// velocity change per cycle by axis.
+// view, the jog's path acceleration (units/s^2) and speed (units/s), the largest velocity
+// change per cycle by axis, and how long a velocity sent may stand before a later one takes
+// effect (at least the longest the loop has taken for a cycle).
 struct WheelLimits {
     std::uint32_t mask = 0;
     AxisVector lower;
@@ -63,12 +68,30 @@ struct WheelLimits {
     double acc = 0.0;
     double speed = 0.0;
     AxisVector accStep;
+    // Seconds: the 10 ms cycle, the age of the position read back and a cycle up to 70 ms
+    // late.
+    static constexpr double DefaultHorizon = 0.1;
+    // Seconds the position read back may be older than the cycle that reads it.
+    static constexpr double PositionAge = 0.02;
+    double horizon = DefaultHorizon;
+
+    // The loop's cycle came `seconds` after the one before, so the velocity last sent
+    // stood that long: the horizon covers such a cycle, with the position's age, for the
+    // rest of the jog.
+    void NoteCycleGap(double seconds);
 };
+
+// The velocity the position loop asks for: the distance to the target (machine space)
+// times the loop's gain, and the wheel's speed `ff` (units/s) fed forward along the
+// machine-space displacement of one count, `dir`.
+AxisVector WheelVelocityRequest(const AxisVector& diffPos, const AxisVector& dir, double ff);
 
 // The velocity of the next cycle from the last one (`vel`), the loop's request `velCmd`
 // and the actual position: the request is scaled down so that each moving axis can still
-// stop before its soft limit (0.7 x sqrt(2 a d)), the change from `vel` is limited per
-// axis to accStep (the whole vector scaled alike), and the axes of the mask to `speed`;
-// axes outside the mask stand.
+// stop before its soft limit (0.7 x sqrt(2 a d), and within the horizon), and to zero when
+// an axis at or beyond its limit would move further out; the change from `vel` is limited
+// per axis to accStep (the whole vector scaled alike), and the axes of the mask to
+// `speed`; axes outside the mask stand. Braking before a limit wins over the limited
+// change.
 AxisVector ShapeWheelVelocity(AxisVector velCmd, const AxisVector& vel, const AxisVector& actPos,
                               const WheelLimits& limits);

@@ -27,9 +27,6 @@ constexpr std::int32_t LogWheelTrace = 0x46;
 // The module's ramp and filter times of the handwheel command.
 constexpr double WheelRampSeconds = 0.025;
 constexpr double WheelFilterSeconds = 0.02;
-// The position loop: gain on the distance, share of the wheel speed fed forward.
-constexpr double PositionGain = 6.0;
-constexpr double FeedForwardShare = 0.7;
 // The step vector is 1.28 times the jog speed; the head word's unity.
 constexpr double WheelVectorScale = 1.28;
 constexpr double HeadUnity = 1073741824.0; // 2^30
@@ -153,6 +150,8 @@ void RealMachine::ExecuteHandwheelJog()
     AxisVector vel;
     AxisIntVector steps;
     int countdown = 0;
+    // When the velocity last sent went out: it stands until the next one has gone out.
+    std::int64_t sentMs = ClockMs();
     try {
         while (state_ & stateHandWheel) {
             if (--countdown < 0) {
@@ -184,7 +183,7 @@ void RealMachine::ExecuteHandwheelJog()
             const AxisVector destPos = trans.ToMachine(target);
             const AxisVector actual = actPos_;
             const AxisVector diffPos = destPos - actual;
-            const AxisVector velCmd = diffPos * PositionGain + wheelDir_ * (FeedForwardShare * ff);
+            const AxisVector velCmd = WheelVelocityRequest(diffPos, wheelDir_, ff);
             LogMessage(LogWheelDetail, "intDist=%d destPos=%f actPos=%f diffPos=%f ff=%f", wheelTracker_.IntDist(),
                        destPos[wheelAxis_], actual[wheelAxis_], diffPos[wheelAxis_], ff);
             vel = ShapeWheelVelocity(velCmd, vel, actual, limits);
@@ -199,6 +198,11 @@ void RealMachine::ExecuteHandwheelJog()
             CallDriver([&](CorvaDriver& driver) {
                 return driver.SendHandwheelPositions(moduleId_, head, steps.GetData(), numAxes_);
             });
+            // However long this cycle took, the velocity before stood that long: the
+            // braking of the cycles to come allows for it.
+            const std::int64_t nowMs = ClockMs();
+            limits.NoteCycleGap(static_cast<double>(nowMs - sentMs) / 1000.0);
+            sentMs = nowMs;
             SleepMs(HandwheelCycleMs);
         }
     } catch (...) {
