@@ -240,8 +240,9 @@ TEST_F(ConfigDialogTest, JogTablesThroughTheEntryDialogAndHotkeysInOrder)
     }));
     for (auto& step : add("2000")) op.steps.push_back(step);
     op.steps.push_back(Check([&](wxDialog& d) { EXPECT_EQ(rows(d).size(), 3u); }));
-    // The duplicate changed nothing, but Cancel asks.
-    op.steps.push_back(ClickCancel());
+    // The duplicate changed nothing, but Cancel asks (answered No: the dialog stays).
+    op.steps.push_back(DialogOperator::Click(On([](auto& c) { return c.cancel; }),
+                                             [&](wxDialog&) { return !op.boxes.empty(); }));
     op.steps.push_back(Check([&](wxDialog& d) {
         EXPECT_EQ(op.boxes.size(), 1u);
         EXPECT_TRUE(d.IsShown());

@@ -199,11 +199,6 @@ public:
         }};
     }
     static DialogOperator::Step ClickSave() { return DialogOperator::ClosingClick(On([](auto& c) { return c.save; })); }
-    // Clicks Cancel once (a question may keep the dialog open).
-    static DialogOperator::Step ClickCancel()
-    {
-        return DialogOperator::Do([](wxDialog& d) { DialogOperator::ClickOn(C(d).cancel); });
-    }
     // Waits until the dialog has handled what came before: a check that runs on the next
     // tick, after the events of the last key or click.
     static DialogOperator::Step Check(std::function<void(wxDialog&)> check) { return DialogOperator::Do(check); }
