@@ -265,14 +265,11 @@ TEST_F(ModbusFrameTest, DeviceAddressZeroConfirmedAtOnceIsRefused)
     s.push_back(SelectRow("ID_LISTCTRL1", "01"));
     s.push_back(ClickNamed("ID_BUTTON1", IsDeviceDialog));
     s.push_back(DialogOperator::Type(address, "00"));
-    // Enter in the field, until the refusal came.
-    auto last = std::make_shared<std::chrono::steady_clock::time_point>();
+    // Enter in the field, until the refusal came (again only if the key was lost).
+    auto last = std::make_shared<DialogOperator::Clock::time_point>();
     s.push_back({[this, address, last](wxDialog& d) {
         if (!op_.boxes.empty()) return true;
-        const auto now = std::chrono::steady_clock::now();
-        if (!DialogOperator::FocusForKeys(address(d)) || now - *last < std::chrono::milliseconds(400)) return false;
-        *last = now;
-        wxUIActionSimulator().Char(WXK_RETURN);
+        if (DialogOperator::FocusForKeys(address(d))) DialogOperator::PressWhenDue(*last, address(d), WXK_RETURN);
         return false;
     }});
     // The dialog stands; the field holds what was typed.

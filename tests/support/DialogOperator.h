@@ -172,6 +172,11 @@ public:
     {
         if (window && Due(last, window)) ClickOn(window);
     }
+    // The same for a key pressed in the window, which has the focus.
+    static void PressWhenDue(Clock::time_point& last, wxWindow* window, int key)
+    {
+        if (window && Due(last, window)) wxUIActionSimulator().Char(key);
+    }
     static void ClickOn(wxWindow* window)
     {
         if (!window) return;
