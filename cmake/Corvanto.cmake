@@ -123,6 +123,37 @@ function(corvanto_engine_only target)
   target_compile_definitions(${target} PRIVATE wxUSE_GUI=0)
 endfunction()
 
+# Source files per unit of the libraries' unity builds (0: each file on its own).
+set(CORVANTO_LIBRARY_UNITY_BATCH 8 CACHE STRING "Source files per unit of the libraries' unity builds; 0 for none")
+
+# Compiles `target` as a unity build, `batch` files to a unit (none for 0). Names in a
+# file's anonymous namespace and its static functions must then differ from those of the
+# other files of its folder; a file that cannot be merged is marked SKIP_UNITY_BUILD_INCLUSION
+# in its folder's CMakeLists.txt. GCC takes a class defined in an anonymous namespace of a
+# unit for one in a header and warns of it: the warning is off for these units.
+function(corvanto_unity_build target batch)
+  if(batch GREATER 0)
+    set_target_properties(${target} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${batch})
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
+  endif()
+endfunction()
+
+# corvanto_compile_apart(<files>...)
+# Leaves files of the calling folder out of its library's unity build: each compiles on its
+# own, as without one. For a file whose anonymous namespace or static functions hold a name
+# that another file of the folder defines too, or one that sets a macro before its includes.
+function(corvanto_compile_apart)
+  list(TRANSFORM ARGN PREPEND ${CMAKE_CURRENT_SOURCE_DIR}/)
+  foreach(file IN LISTS ARGN)
+    if(NOT EXISTS ${file})
+      message(FATAL_ERROR "corvanto_compile_apart: no file ${file}")
+    endif()
+  endforeach()
+  set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+endfunction()
+
 # corvanto_library(<name> [GUI] [DEPS <targets>...])
 # Builds every .cpp of the calling folder into the static library corvanto_<name>. GUI
 # marks a library of the GUI layer (it links the whole toolkit); any other is an engine
@@ -144,6 +175,7 @@ function(corvanto_library name)
     CORVANTO_GUI "${ARG_GUI}")
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/layers/${name})
   target_compile_options(${target} PRIVATE ${CORVANTO_WARNINGS})
+  corvanto_unity_build(${target} ${CORVANTO_LIBRARY_UNITY_BATCH})
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
   if(ARG_GUI)
     target_link_libraries(${target} PUBLIC wx::gui)
@@ -286,12 +318,7 @@ function(corvanto_tests name)
     # compile in a third of their time apart. Names in a file's anonymous namespace must
     # differ from those of the other files of its folder. GCC then takes a test class whose
     # fixture lives in an anonymous namespace for one in a header, and warns of it.
-    if(CORVANTO_TEST_UNITY_BATCH GREATER 0)
-      set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${CORVANTO_TEST_UNITY_BATCH})
-      if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-        target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
-      endif()
-    endif()
+    corvanto_unity_build(${exe} ${CORVANTO_TEST_UNITY_BATCH})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ${main} corvanto_test_support GTest::gtest GTest::gmock)
     if(ARG_GUI AND exe_label STREQUAL "e2e")
       # The program runs as on an operator's desktop, under a window manager.
