@@ -289,41 +289,29 @@ TEST_F(SmartWopRulesTest, TextMode)
 
 TEST_F(SmartWopRulesTest, ToolAssignment)
 {
-    // Tools 1 and 9 in use, only 1 defined: 9 is reported whichever layer comes first.
-    for (const bool nineFirst : {false, true}) {
-        SCOPED_TRACE(nineFirst ? "tool 9 first" : "tool 1 first");
+    // Refused assignments: the layers in their order, and the text.
+    struct Refused {
+        const char* name;
+        std::vector<const char*> layers;
+        const char* message;
+    };
+    const Refused cases[] = {
+        // Tools 1 and 9 in use, only 1 defined: 9 is reported whichever layer comes first.
+        {"tool 1 first", {"WERKSTK_19", "W1D6", "Z5W1", "Z6W9"}, "Werkzeug: 9 nicht in Maschine gefunden."},
+        {"tool 9 first", {"WERKSTK_19", "W1D6", "Z5W9", "Z6W1"}, "Werkzeug: 9 nicht in Maschine gefunden."},
+        // A faulty definition fails the layer that uses it.
+        {"faulty definition", {"WERKSTK_19", "W5D6", "Z5W5"}, "Werkzeug: 5 Fehler bei der Zuweisung."},
+        // No workpiece: false without a text.
+        {"no workpiece", {"W1D6", "Z5W1"}, ""},
+    };
+    for (const Refused& c : cases) {
+        SCOPED_TRACE(c.name);
         PostProcessor pp;
         pp.SetSmartWop(true);
-        pp.PP_SmartWOP(PPLayerData("WERKSTK_19", 0), 0, "");
-        pp.PP_SmartWOP(PPLayerData("W1D6", 0), 0, "");
-        pp.PP_SmartWOP(PPLayerData(nineFirst ? "Z5W9" : "Z5W1", 0), 0, "");
-        pp.PP_SmartWOP(PPLayerData(nineFirst ? "Z6W1" : "Z6W9", 0), 0, "");
+        for (const char* layer : c.layers) pp.PP_SmartWOP(PPLayerData(layer, 0), 0, "");
         std::string message;
         EXPECT_FALSE(pp.AssignLayerTools(message));
-        EXPECT_EQ(message, "Werkzeug: 9 nicht in Maschine gefunden.");
-    }
-
-    // A faulty definition fails the layer that uses it.
-    {
-        PostProcessor pp;
-        pp.SetSmartWop(true);
-        pp.PP_SmartWOP(PPLayerData("WERKSTK_19", 0), 0, "");
-        pp.PP_SmartWOP(PPLayerData("W5D6", 0), 0, "");
-        pp.PP_SmartWOP(PPLayerData("Z5W5", 0), 0, "");
-        std::string message;
-        EXPECT_FALSE(pp.AssignLayerTools(message));
-        EXPECT_EQ(message, "Werkzeug: 5 Fehler bei der Zuweisung.");
-    }
-
-    // No workpiece: false without a text.
-    {
-        PostProcessor pp;
-        pp.SetSmartWop(true);
-        pp.PP_SmartWOP(PPLayerData("W1D6", 0), 0, "");
-        pp.PP_SmartWOP(PPLayerData("Z5W1", 0), 0, "");
-        std::string message;
-        EXPECT_FALSE(pp.AssignLayerTools(message));
-        EXPECT_TRUE(message.empty());
+        EXPECT_EQ(message, c.message);
     }
 
     // Assigned: the tool's values reach the layer.
