@@ -25,13 +25,30 @@ mkfifo "$fifo"
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset +extension GLX 3>"$fifo" >/dev/null 2>&1 &
 xvfb_pid=$!
 wm_pid=""
-stop_server() {
-  if [ -n "$wm_pid" ]; then
-    kill "$wm_pid" 2>/dev/null
-    wait "$wm_pid" 2>/dev/null
+# Ends a child of this script: SIGTERM, then SIGKILL when it is still there after 10 s. An X
+# server now and then ignores SIGTERM at shut-down; waiting for it without a bound would hold
+# a passed test until CTest's time limit and report it as timed out.
+alive() {
+  local state
+  state=$(ps -o stat= -p "$1" 2>/dev/null) && [ "${state:0:1}" != Z ]
+}
+stop_child() {
+  local pid=$1 name=$2
+  kill "$pid" 2>/dev/null || return 0
+  for _ in $(seq 1 100); do
+    alive "$pid" || break
+    sleep 0.1
+  done
+  if alive "$pid"; then
+    echo "run-under-xvfb.sh: $name did not end within 10 s of SIGTERM; killed" >&2
+    kill -KILL "$pid" 2>/dev/null
   fi
-  kill "$xvfb_pid" 2>/dev/null
-  wait "$xvfb_pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+  return 0
+}
+stop_server() {
+  [ -n "$wm_pid" ] && stop_child "$wm_pid" "$wm"
+  stop_child "$xvfb_pid" Xvfb
 }
 trap 'stop_server; exit 143' TERM INT HUP
 display=""
