@@ -34,8 +34,7 @@ DialogOperator::Step ClickRow(std::function<wxListCtrl*(wxDialog&)> list, int ro
     return {[=](wxDialog& d) {
         wxListCtrl* l = list(d);
         if (l->GetItemState(row, wxLIST_STATE_SELECTED)) return true;
-        if (DialogOperator::Clock::now() - *last < std::chrono::milliseconds(400)) return false;
-        *last = DialogOperator::Clock::now();
+        if (!DialogOperator::Due(*last, l)) return false;
         l->EnsureVisible(row);
         wxRect rect;
         l->GetItemRect(row, rect);

@@ -254,7 +254,6 @@ TEST_F(ModuleFrameTest, PwmCalibrationAndTestReachTheModule)
     ASSERT_NE(voltageLine, std::string::npos);
     expectedFile.replace(voltageLine, std::string("MaxPwmVolt=10.0").size(), "MaxPwmVolt=12.5");
     const auto voltageField = [&](wxDialog& d) -> wxWindow* { return calib(d).GetField(CalibPwmDialog::FieldMaxVolt); };
-    auto lastEnter = std::make_shared<DialogOperator::Clock::time_point>();
     const uint32_t outputsBefore = ModuleOutputs();
     {
         DialogOperator op;
@@ -268,14 +267,8 @@ TEST_F(ModuleFrameTest, PwmCalibrationAndTestReachTheModule)
                                   [&](wxDialog&) { return ModuleOutputs() == outputsBefore; }),
             DialogOperator::Type(voltageField, "12.5"),
             // Enter in "max. V" takes the voltage in and shows the point again.
-            {[&](wxDialog& d) {
-                if (calib(d).GetLimits().maxVolt == 12.5) return true;
-                if (!DialogOperator::FocusForKeys(voltageField(d))) return false;
-                if (DialogOperator::Clock::now() - *lastEnter < std::chrono::milliseconds(400)) return false;
-                *lastEnter = DialogOperator::Clock::now();
-                wxUIActionSimulator().Char(WXK_RETURN);
-                return false;
-            }},
+            DialogOperator::PressUntil(voltageField, WXK_RETURN,
+                                       [&](wxDialog& d) { return calib(d).GetLimits().maxVolt == 12.5; }),
             DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
         };
         SendCalibrationCommand(frame, ID_MENU_CALIB_PWM);

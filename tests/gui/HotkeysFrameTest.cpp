@@ -363,19 +363,11 @@ TEST_F(HotkeysFrameTest, HotkeysCommandSavesTheTaughtKeyAndCancelPutsTheFilesTab
         EXPECT_FALSE(TheHotkeys->IsEnabled()) << "hotkeys pause while the dialog is open";
         EXPECT_EQ(frame->GetModalDepth(), 1);
     };
-    auto last = std::make_shared<DialogOperator::Clock::time_point>();
     op.steps = {
         SelectAction(FeedHold),
         DialogOperator::Do([](wxDialog& d) { ToggleTo(Dialog(d).GetKeyTeachButton(), true); }),
-        {[last](wxDialog& d) {
-             if (TheHotkeys->HasKeys(FeedHold)) return true;
-             Dialog(d).GetActionList()->SetFocus();
-             if (DialogOperator::Clock::now() - *last > std::chrono::milliseconds(400)) {
-                 *last = DialogOperator::Clock::now();
-                 wxUIActionSimulator().Char(WXK_F5, wxMOD_SHIFT);
-             }
-             return false;
-         }},
+        DialogOperator::PressUntil([](wxDialog& d) { return Dialog(d).GetActionList(); }, WXK_F5,
+                                   [](wxDialog&) { return TheHotkeys->HasKeys(FeedHold); }, wxMOD_SHIFT),
         DialogOperator::Do([](wxDialog& d) { Dialog(d).GetNotebook()->ChangeSelection(HotKeyDialog::PageButtons); }),
         Press([](wxDialog& d) { return Dialog(d).GetAssignButton(1); }),
         DialogOperator::ClosingClick(Save),

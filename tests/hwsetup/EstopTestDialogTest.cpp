@@ -64,16 +64,7 @@ TEST_F(EstopTestDialogTest, OverrideWordPassesOnlyExactlyWithTheBoxTicked)
     op.boxAnswers = {wxID_OK, wxID_OK};
     // Enter in the field until the refusal came (`count` boxes in all).
     const auto enterUntilRefused = [&](size_t count) {
-        auto last = std::make_shared<std::chrono::steady_clock::time_point>();
-        return DialogOperator::Step{[&op, count, last](wxDialog& d) {
-            if (op.boxes.size() >= count) return true;
-            const auto now = std::chrono::steady_clock::now();
-            if (now - *last < std::chrono::milliseconds(400)) return false;
-            *last = now;
-            Word(d)->SetFocus();
-            wxUIActionSimulator().Char(WXK_RETURN);
-            return false;
-        }};
+        return DialogOperator::PressUntil(Word, WXK_RETURN, [&op, count](wxDialog&) { return op.boxes.size() >= count; });
     };
     op.steps = {DialogOperator::Click(Box, ticked),
                 DialogOperator::Type(Word, "kelpie"),

@@ -49,16 +49,7 @@ CalibPwmDialog& CalibOf(wxDialog& d)
 // Presses Enter in the field until `done` holds.
 DialogOperator::Step PressEnterIn(DialogOperator::Finder field, std::function<bool(wxDialog&)> done)
 {
-    auto last = std::make_shared<DialogOperator::Clock::time_point>();
-    return {[=](wxDialog& d) {
-        if (done(d)) return true;
-        if (!DialogOperator::FocusForKeys(field(d))) return false;
-        const auto now = DialogOperator::Clock::now();
-        if (now - *last < std::chrono::milliseconds(400)) return false;
-        *last = now;
-        wxUIActionSimulator().Char(WXK_RETURN);
-        return false;
-    }};
+    return DialogOperator::PressUntil(std::move(field), WXK_RETURN, std::move(done));
 }
 
 class PwmDialogsTest : public testing::Test {

@@ -166,6 +166,17 @@ public:
                 },
                 closesDialog};
     }
+    // Whether to send to `window` (again): not while a press of a key or the mouse sent
+    // before has reached it or a window inside it, nor within kResend of the last send. For
+    // a step that sends its own presses (a click on a list row); `last` is the step's own.
+    static bool Due(Clock::time_point& last, wxWindow* window)
+    {
+        if (last != Clock::time_point() && Reached(window)) return false;
+        if (Clock::now() - last < kResend) return false;
+        last = Clock::now();
+        reached_ = nullptr;
+        return true;
+    }
     // Clicks the window when a click is due (see Due): for a step that clicks several
     // windows in turn, each with its own `last`.
     static void ClickWhenDue(Clock::time_point& last, wxWindow* window)
@@ -193,6 +204,16 @@ public:
             if (wxWindow::FindFocus() == next(d)) return true;
             if (!FocusForKeys(field(d)) || !Due(*last, field(d))) return false;
             wxUIActionSimulator().Char(key);
+            return false;
+        }};
+    }
+    // Presses `key` (with `modifiers`) in the field until `done` holds.
+    static Step PressUntil(Finder field, int key, std::function<bool(wxDialog&)> done, int modifiers = wxMOD_NONE)
+    {
+        auto last = std::make_shared<Clock::time_point>();
+        return {[=](wxDialog& d) {
+            if (done(d)) return true;
+            if (FocusForKeys(field(d)) && Due(*last, field(d))) wxUIActionSimulator().Char(key, modifiers);
             return false;
         }};
     }
@@ -256,16 +277,6 @@ private:
     static bool Fail(const char* why)
     {
         ADD_FAILURE() << why;
-        return true;
-    }
-    // Whether to send to `window` (again): not while a press of a key or the mouse sent
-    // before has reached it or a window inside it, nor within kResend of the last send.
-    static bool Due(Clock::time_point& last, wxWindow* window)
-    {
-        if (last != Clock::time_point() && Reached(window)) return false;
-        if (Clock::now() - last < kResend) return false;
-        last = Clock::now();
-        reached_ = nullptr;
         return true;
     }
     static bool Reached(wxWindow* window)
