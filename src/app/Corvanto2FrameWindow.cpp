@@ -20,7 +20,12 @@
 #include "users/UserManagement.h"
 #include "usersgui/UserDialogs.h"
 
+#include <wx/menu.h>
+#include <wx/statusbr.h>
+#include <wx/toolbar.h>
+
 #include <cstring>
+#include <initializer_list>
 
 using namespace FrameIds;
 
@@ -43,6 +48,22 @@ constexpr int LoadWaitOutcomeMs = 10000;
 const char* const UserManualName = wxTRANSLATE("Corvanto2_UserManualEnglish");
 const char* const ReferenceManualName = wxTRANSLATE("Corvanto2_ReferenceManualEnglish");
 
+// The toolkit's idle work for the window and its shown children, as the toolkit does it
+// for all. Dialogs get theirs as top-level windows.
+bool SendIdleToShown(wxWindow& window, wxIdleEvent& event)
+{
+    bool more = false;
+    window.OnInternalIdle();
+    if (wxIdleEvent::GetMode() == wxIDLE_PROCESS_ALL || window.HasExtraStyle(wxWS_EX_PROCESS_IDLE)) {
+        event.SetEventObject(&window);
+        window.HandleWindowEvent(event);
+        more = event.MoreRequested();
+    }
+    for (wxWindow* child : window.GetChildren())
+        if (child->IsShown() && !child->IsTopLevel() && SendIdleToShown(*child, event)) more = true;
+    return more;
+}
+
 void OpenManualNamed(const char* name)
 {
     const std::string path = FindManual(Translate(name) + ".pdf");
@@ -51,6 +72,15 @@ void OpenManualNamed(const char* name)
 }
 
 } // namespace
+
+bool Corvanto2Frame::SendIdleEvents(wxIdleEvent& event)
+{
+    bool more = SendIdleToShown(*this, event);
+    // The bars the frame keeps apart from its children.
+    for (wxWindow* bar : std::initializer_list<wxWindow*>{GetMenuBar(), GetToolBar(), GetStatusBar()})
+        if (bar && bar->IsShown() && !GetChildren().Find(bar) && SendIdleToShown(*bar, event)) more = true;
+    return more;
+}
 
 void Corvanto2Frame::ConnectShell()
 {

@@ -4,13 +4,14 @@
 #include "view3d/GlPathPen.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
 // The interleaved array: a position and a normal per vertex.
-constexpr GLsizei VertexStride = sizeof(GlPoint) * 2;
+constexpr GLsizei VertexStride = sizeof(GlPoint) + 4;
 // The vertices one window of two-byte indices reaches.
 constexpr size_t WindowVertices = 65536;
 const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
@@ -132,7 +133,7 @@ void GlPathPen::OpenList(unsigned id)
     runPieces_ = 0;
     runIndexStart_ = 0;
     pieceStart_ = 0;
-    normal_ = {0.0f, 0.0f, 1.0f};
+    normal_ = PackedNormal{};
     savedNormals_.clear();
 }
 
@@ -293,9 +294,19 @@ void GlPathPen::Pop()
     }
 }
 
+GlPathPen::PackedNormal GlPathPen::Pack(const GlPoint& normal)
+{
+    if (!std::isfinite(normal[0]) || !std::isfinite(normal[1]) || !std::isfinite(normal[2])) return {0, 0, 0, 0};
+    const float largest = std::max({std::abs(normal[0]), std::abs(normal[1]), std::abs(normal[2])});
+    if (largest == 0.0f) return {0, 0, 0, 0};
+    const float scale = 127.0f / largest;
+    const auto part = [scale](float v) { return static_cast<std::int8_t>(std::lround(v * scale)); };
+    return {part(normal[0]), part(normal[1]), part(normal[2]), 0};
+}
+
 void GlPathPen::Append(const GlPoint& vertex, const GlPoint* normal)
 {
-    if (normal) normal_ = *normal;
+    if (normal) normal_ = Pack(*normal);
     const Vertex next{vertex, normal_};
     // Lit alike and at the same place, the last vertex serves as this piece's first (a
     // dotted piece is a strip of its own vertices).
@@ -358,8 +369,8 @@ void GlPathPen::StripVertices(const GlPoint* vertices, const GlPoint* normals, s
         for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], normal_};
         return;
     }
-    for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], normals[i]};
-    normal_ = normals[count - 1];
+    for (size_t i = 0; i < count; ++i) out[i] = {vertices[i], Pack(normals[i])};
+    normal_ = out[count - 1].normal;
 }
 
 void GlPathPen::EndStrip()
@@ -392,7 +403,7 @@ void GlPathPen::CallList(unsigned id) const
     size_t pointed = 0;
     const auto pointAt = [&pointed](size_t vertex) {
         glVertexPointer(3, GL_FLOAT, VertexStride, BufferOffset(vertex * VertexStride));
-        glNormalPointer(GL_FLOAT, VertexStride, BufferOffset(vertex * VertexStride + sizeof(GlPoint)));
+        glNormalPointer(GL_BYTE, VertexStride, BufferOffset(vertex * VertexStride + sizeof(GlPoint)));
         pointed = vertex;
     };
     if (list->vertices > 0) {

@@ -45,6 +45,7 @@
 
 #include <GL/gl.h>
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -97,6 +98,18 @@ public:
     // Spare stores kept at most.
     static constexpr size_t SpareBuffers = 8;
 
+    // A normal as OpenGL takes it in signed bytes (-127..127 are -1..1): its direction, the
+    // largest part at full scale; the view normalises normals, so the length is the
+    // driver's. The fourth byte pads a vertex to 16 bytes, two thirds of one with a normal in floats.
+    struct PackedNormal {
+        std::int8_t x = 0;
+        std::int8_t y = 0;
+        std::int8_t z = 127;
+        std::int8_t pad = 0;
+    };
+    // The normal packed; a zero or not finite one is all zeros.
+    static PackedNormal Pack(const GlPoint& normal);
+
 private:
     // A step of a list: a run of pieces, or a save or restore of attributes.
     struct Step {
@@ -117,9 +130,9 @@ private:
     // Position and normal of a vertex, interleaved as OpenGL reads them.
     struct Vertex {
         GlPoint position;
-        GlPoint normal;
+        PackedNormal normal;
     };
-    static_assert(sizeof(Vertex) == 2 * sizeof(GlPoint), "vertices are packed for the buffer object");
+    static_assert(sizeof(Vertex) == sizeof(GlPoint) + 4, "vertices are packed for the buffer object");
     // Where a window of vertices starts: its first vertex and its first index.
     struct Window {
         size_t firstVertex = 0;
@@ -196,7 +209,7 @@ private:
     size_t pieceStart_ = 0;
     // The normal the next vertex takes when it brings none (OpenGL's current normal), and
     // the ones the saves took with them (a restore brings the current normal back).
-    GlPoint normal_{0.0f, 0.0f, 1.0f};
-    std::vector<GlPoint> savedNormals_;
+    PackedNormal normal_;
+    std::vector<PackedNormal> savedNormals_;
     std::function<void()> closeHook_;
 };
