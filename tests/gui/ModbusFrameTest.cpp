@@ -266,12 +266,7 @@ TEST_F(ModbusFrameTest, DeviceAddressZeroConfirmedAtOnceIsRefused)
     s.push_back(ClickNamed("ID_BUTTON1", IsDeviceDialog));
     s.push_back(DialogOperator::Type(address, "00"));
     // Enter in the field, until the refusal came (again only if the key was lost).
-    auto last = std::make_shared<DialogOperator::Clock::time_point>();
-    s.push_back({[this, address, last](wxDialog& d) {
-        if (!op_.boxes.empty()) return true;
-        if (DialogOperator::FocusForKeys(address(d))) DialogOperator::PressWhenDue(*last, address(d), WXK_RETURN);
-        return false;
-    }});
+    s.push_back(DialogOperator::PressUntil(address, WXK_RETURN, [this](wxDialog&) { return !op_.boxes.empty(); }));
     // The dialog stands; the field holds what was typed.
     s.push_back(DialogOperator::Do([address](wxDialog& d) {
         EXPECT_TRUE(IsDeviceDialog(d));

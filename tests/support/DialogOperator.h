@@ -183,11 +183,6 @@ public:
     {
         if (window && Due(last, window)) ClickOn(window);
     }
-    // The same for a key pressed in the window, which has the focus.
-    static void PressWhenDue(Clock::time_point& last, wxWindow* window, int key)
-    {
-        if (window && Due(last, window)) wxUIActionSimulator().Char(key);
-    }
     static void ClickOn(wxWindow* window)
     {
         if (!window) return;
@@ -199,13 +194,7 @@ public:
     // Presses `key` in the field until the focus is on `next`.
     static Step KeyMovesFocus(Finder field, int key, Finder next)
     {
-        auto last = std::make_shared<Clock::time_point>();
-        return {[=](wxDialog& d) {
-            if (wxWindow::FindFocus() == next(d)) return true;
-            if (!FocusForKeys(field(d)) || !Due(*last, field(d))) return false;
-            wxUIActionSimulator().Char(key);
-            return false;
-        }};
+        return PressUntil(std::move(field), key, [next](wxDialog& d) { return wxWindow::FindFocus() == next(d); });
     }
     // Presses `key` (with `modifiers`) in the field until `done` holds.
     static Step PressUntil(Finder field, int key, std::function<bool(wxDialog&)> done, int modifiers = wxMOD_NONE)
