@@ -128,8 +128,8 @@ set(CORVANTO_LIBRARY_UNITY_BATCH 8 CACHE STRING "Source files per unit of the li
 
 # Compiles `target` as a unity build, `batch` files to a unit (none for 0). Names in a
 # file's anonymous namespace and its static functions must then differ from those of the
-# other files of its folder; a file that cannot be merged is marked SKIP_UNITY_BUILD_INCLUSION
-# in its folder's CMakeLists.txt. GCC takes a class defined in an anonymous namespace of a
+# other files of its folder; a file that cannot be merged is named in its folder's
+# corvanto_compile_apart (below). GCC takes a class defined in an anonymous namespace of a
 # unit for one in a header and warns of it: the warning is off for these units.
 function(corvanto_unity_build target batch)
   if(batch GREATER 0)

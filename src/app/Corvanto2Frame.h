@@ -356,12 +356,12 @@ public:
     // The 40 ms poll counts its ticks; the idle handler resets the count. Two ticks
     // without an idle event wake the idle processing.
     void ResetIdleWakeCount() { idleWakeCount_ = 0; }
+    int GetIdleWakeCount() const { return idleWakeCount_; }
     // The toolkit's own idle work goes to the shown windows only: most of the window's
     // controls lie on hidden pages, and walking them after every tick of the poll was most
     // of what an idle window cost. A page's controls get theirs once it is shown (showing
     // it wakes the idle processing).
     bool SendIdleEvents(wxIdleEvent& event) override;
-    int GetIdleWakeCount() const { return idleWakeCount_; }
 
     double GetFeedOverride() const { return feedOverride_; }
     double GetSpindleOverride() const { return spindleOverride_; }

@@ -12,10 +12,10 @@ struct IndexPage {
     int level = 0;
     int keyDist = 1;  // keys covered by one entry: 100 to the power of the level
     int firstKey = 0; // key of entry 0
-    int childCount = 0;
 };
 
 struct IndexInner : IndexPage {
+    int childCount = 0;
     IndexPage* children[kEntries] = {};
 };
 

@@ -5,13 +5,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 namespace {
 
-// The interleaved array: a position and a normal per vertex.
-constexpr GLsizei VertexStride = sizeof(GlPoint) + 4;
 // The vertices one window of two-byte indices reaches.
 constexpr size_t WindowVertices = 65536;
 const void* BufferOffset(size_t bytes) { return reinterpret_cast<const void*>(static_cast<std::uintptr_t>(bytes)); }
@@ -398,12 +397,12 @@ void GlPathPen::CallList(unsigned id) const
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     // The indices of a pinned list are a buffer object of their own; a copied list's
     // follow its vertices.
-    const size_t indexOffset = list->pinned ? 0 : list->vertices * VertexStride;
+    const size_t indexOffset = list->pinned ? 0 : list->vertices * sizeof(Vertex);
     // The arrays start at this vertex.
     size_t pointed = 0;
     const auto pointAt = [&pointed](size_t vertex) {
-        glVertexPointer(3, GL_FLOAT, VertexStride, BufferOffset(vertex * VertexStride));
-        glNormalPointer(GL_BYTE, VertexStride, BufferOffset(vertex * VertexStride + sizeof(GlPoint)));
+        glVertexPointer(3, GL_FLOAT, sizeof(Vertex), BufferOffset(vertex * sizeof(Vertex)));
+        glNormalPointer(GL_BYTE, sizeof(Vertex), BufferOffset(vertex * sizeof(Vertex) + offsetof(Vertex, normal)));
         pointed = vertex;
     };
     if (list->vertices > 0) {
