@@ -945,16 +945,22 @@ TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween
     for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
     TheMachineConfig.MaxAxisVelocity = 100.0;
     ShowLogo();
-    // Ten thousand half circles of 36 pieces: about 9 MB of vertices, more than a slice.
-    const std::string text = CirclesProgram(100, 100, 10, 5000);
+    // Sixteen thousand half circles of 36 pieces: 576,001 vertices of 16 bytes, about 9 MB,
+    // more than a slice.
+    const std::string text = CirclesProgram(100, 100, 10, 8000);
     // Copied into a buffer object of the driver's (where the driver does not take the
     // build's own arrays as the list's store).
     view_->GetPathPen().AllowPinnedStores(false);
+    // Only the pen's turns between slices count; the build's own waits for its second
+    // thread come or not as the machine's load has it.
     int turns = 0;
-    view_->SetBuildWaitHook([&] { ++turns; });
+    view_->GetPathPen().SetCloseHook([&] {
+        ++turns;
+        view_->MakeCurrent();
+    });
     GCodeParser parser;
     BuildPreview(parser, root_.Write("circles.nc", text).string());
-    view_->SetBuildWaitHook(nullptr);
+    view_->GetPathPen().SetCloseHook(nullptr);
     view_->GetPathPen().AllowPinnedStores(true);
     EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
     EXPECT_FALSE(view_->GetPathPen().LastListPinned());
@@ -965,7 +971,7 @@ TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween
     const std::vector<ListRecord>& lists = view_->GetPathLists();
     ASSERT_EQ(lists.size(), 1u);
     const std::vector<Primitive> drawn = Feedback([&] { view_->CallPathList(lists[0].id); });
-    EXPECT_EQ(CountOf(drawn, true), 1u + 10000u * 36u) << "every piece drawn";
+    EXPECT_EQ(CountOf(drawn, true), 1u + 16000u * 36u) << "every piece drawn";
     // The half circles are all alike: whichever slice a piece came in, it is one of the
     // cut's and the two half circles' pieces.
     std::set<std::array<GLfloat, 6>> pieces;
