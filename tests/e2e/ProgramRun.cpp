@@ -105,22 +105,27 @@ bool ProgramRun::WindowExists(const std::string& titleRegex) { return !FindWindo
 bool ProgramRun::PressKey(const std::string& windowId, const std::string& key)
 {
     if (windowId.empty()) return false;
-    // The key goes to the window itself first; should it stay, the window is activated
-    // (through the window manager, or given the focus where none runs) and the key is
-    // typed there. A busy program may take seconds to act on the first key: the typed
-    // one must never reach the window that comes after this one (a notice it then
-    // answers unseen), so it is typed only while this window still stands and, where a
-    // window manager runs, is the active one.
-    RunX({"xdotool", "key", "--window", windowId, key});
-    if (WaitGone(windowId, std::chrono::seconds(10))) return true;
-    Activate(windowId);
-    if (WaitGone(windowId, std::chrono::milliseconds(0))) return true;
-    if (IsWindowManagerRunning()) {
-        const std::string active = Trimmed(RunX({"xdotool", "getactivewindow"}).output);
-        if (active != windowId) return WaitGone(windowId, std::chrono::seconds(50));
+    // The toolkit ignores key events sent to a window (XSendEvent): the key is typed
+    // (XTEST) into the window once it has the focus. A busy program may take seconds to act
+    // on a key, and a key typed again must never reach the window that comes after this
+    // one (a notice it then answers unseen): a key is typed only while this window stands
+    // and, where a window manager runs, is the active one, and again only after 10 s
+    // without its effect.
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < end) {
+        Activate(windowId);
+        if (WaitGone(windowId, std::chrono::milliseconds(0))) return true;
+        if (IsWindowManagerRunning()) {
+            const std::string active = Trimmed(RunX({"xdotool", "getactivewindow"}).output);
+            if (active != windowId) {
+                if (WaitGone(windowId, std::chrono::milliseconds(200))) return true;
+                continue;
+            }
+        }
+        RunX({"xdotool", "key", "--clearmodifiers", key});
+        if (WaitGone(windowId, std::chrono::seconds(10))) return true;
     }
-    RunX({"xdotool", "key", "--clearmodifiers", key});
-    return WaitGone(windowId, std::chrono::seconds(50));
+    return WaitGone(windowId, std::chrono::milliseconds(0));
 }
 
 void ProgramRun::Activate(const std::string& windowId)
