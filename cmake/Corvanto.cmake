@@ -267,6 +267,7 @@ endfunction()
 # Test files compiled together in one unit of a test executable's unity build (0: each
 # file on its own, for a developer who rebuilds one file often).
 set(CORVANTO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unit of the test executables' unity builds; 0 for none")
+option(CORVANTO_GUI_TESTS_ALONE "Also run every GUI test in a process (and X server) of its own" OFF)
 
 # corvanto_tests(<name> LIBS <targets>... [GUI] [LABEL <label>])
 # Every *Test.cpp of the calling folder becomes part of the executable <name>_tests,
@@ -339,15 +340,18 @@ function(corvanto_tests name)
     # (cmake/run-under-xvfb.sh) and takes well under a second; the limit is for a machine
     # that is busy building. The sanitizer builds run each executable whole only: a
     # sanitizer's start-up in every process cost them four times the tests' own time, and
-    # the release build already runs every test alone.
-    if(CORVANTO_SANITIZE STREQUAL "")
+    # the release build already runs every test alone. The GUI's executables run whole
+    # only, unless CORVANTO_GUI_TESTS_ALONE asks for their tests alone as well: an X server
+    # and the toolkit's start in every test's process cost more than the tests themselves.
+    if(CORVANTO_SANITIZE STREQUAL "" AND (NOT ARG_GUI OR CORVANTO_GUI_TESTS_ALONE))
       gtest_discover_tests(${exe} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
         PROPERTIES LABELS ${exe_label} TIMEOUT 300 ENVIRONMENT "${test_data}" ${lock})
     endif()
     # And the whole executable in one process, as a developer runs it: a test that passes
     # only in a process of its own (state another test left behind) fails here. It is the
     # longest entry of its executable, so CTest starts it first. It prints only the failures
-    # and the summary, so that a failure stands near the top of its output.
+    # and the summary, so that a failure stands near the top of its output; a test that
+    # hangs ends it with the threads' stacks (tests/support/GuiTestMain.cpp for the GUI's).
     # Its pictures go to a folder of its own, apart from those of the tests run alone beside
     # it (tests/support/Screenshot.h).
     # The engine's executables run whole in the AddressSanitizer build already; the release

@@ -26,9 +26,12 @@
 #include <glib.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <string>
 #include <thread>
 
 #include <unistd.h>
@@ -72,24 +75,73 @@ protected:
     wxAppTraits* CreateTraits() override { return new StderrLogTraits; }
 };
 
-// The toolkit's clean-up after the tests must end: a process hanging there would wait for
-// CTest's time limit with every test passed and say nothing of where. After a minute the
-// stacks of its threads are printed (through gdb, where it is installed) and the process
-// ends with a failure.
-void WatchCleanUp()
-{
-    std::thread([] {
-        std::this_thread::sleep_for(std::chrono::seconds(60));
-        std::fprintf(stderr, "the toolkit's clean-up after the tests did not end within 60 s; its threads:\n");
-        std::fflush(stderr);
-        char command[160];
-        std::snprintf(command, sizeof command,
-                      "gdb -p %d -batch -nx -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null",
-                      static_cast<int>(getpid()));
-        (void)!std::system(command);
-        std::_Exit(EXIT_FAILURE);
-    }).detach();
-}
+// A test that hangs, or the toolkit's clean-up after the tests, would hold the whole
+// executable until CTest's time limit and say nothing of where. A test that runs longer than
+// 300 s, or a clean-up longer than 60 s, ends the process with a failure, after the stacks
+// of its threads are printed (through gdb, where it is installed).
+// It lives to the process's end: its thread waits on it.
+class Watchdog {
+public:
+    Watchdog()
+    {
+        std::thread([this] { Watch(); }).detach();
+    }
+    void Disarm()
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        what_.clear();
+    }
+    void Arm(std::string what, std::chrono::seconds limit)
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        what_ = std::move(what);
+        limit_ = limit;
+        deadline_ = std::chrono::steady_clock::now() + limit;
+        changed_.notify_one();
+    }
+
+private:
+    void Watch()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (;;) {
+            if (what_.empty()) {
+                changed_.wait(lock);
+                continue;
+            }
+            changed_.wait_until(lock, deadline_);
+            if (what_.empty() || std::chrono::steady_clock::now() < deadline_) continue;
+            std::fprintf(stderr, "%s did not end within %lld s; the threads:\n", what_.c_str(),
+                         static_cast<long long>(limit_.count()));
+            std::fflush(stderr);
+            char command[160];
+            std::snprintf(command, sizeof command,
+                          "gdb -p %d -batch -nx -ex 'thread apply all bt' </dev/null 1>&2 2>/dev/null",
+                          static_cast<int>(getpid()));
+            (void)!std::system(command);
+            std::_Exit(EXIT_FAILURE);
+        }
+    }
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::string what_;
+    std::chrono::seconds limit_{0};
+    std::chrono::steady_clock::time_point deadline_;
+};
+
+class WatchEachTest : public testing::EmptyTestEventListener {
+public:
+    explicit WatchEachTest(Watchdog& watchdog) : watchdog_(watchdog) {}
+    void OnTestStart(const testing::TestInfo& test) override
+    {
+        watchdog_.Arm(std::string("the test ") + test.test_suite_name() + "." + test.name(), std::chrono::seconds(300));
+    }
+    void OnTestEnd(const testing::TestInfo&) override { watchdog_.Disarm(); }
+
+private:
+    Watchdog& watchdog_;
+};
 
 } // namespace
 
@@ -106,8 +158,10 @@ int main(int argc, char** argv)
         return 2;
     }
     delete wxLog::SetActiveTarget(new wxLogStderr);
+    auto* watchdog = new Watchdog;
+    testing::UnitTest::GetInstance()->listeners().Append(new WatchEachTest(*watchdog));
     const int rc = RUN_ALL_TESTS();
-    WatchCleanUp();
+    watchdog->Arm("the toolkit's clean-up after the tests", std::chrono::seconds(60));
     wxTheApp->OnExit();
     wxEntryCleanup();
     return rc;
