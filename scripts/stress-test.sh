@@ -5,7 +5,7 @@
 # --runs N     run the suite N times in a row (default 1); every run is run to its end
 # --load N     processes stress-ng keeps busy (default twice the processors, nproc)
 # --no-build   take build/release as it is
-# The ctest arguments pick the tests, e.g. `-- -LE e2e` or `-- -L gui -R Frame`; the suite
+# The ctest arguments pick the tests, e.g. `-- -LE e2e` or `-- -L gui -R config`; the suite
 # runs as the test command runs it (`ctest --preset release -j <processors>`). Each run's
 # output is kept in build/release/stress/<start>/run-<n>.log; the summary names every test that
 # failed and in which runs. The exit code is 0 only when every run was green.
