@@ -1,7 +1,7 @@
 # Build helpers shared by every folder: one static library per source folder, one
 # test executable per test folder.
 
-set(CORVANTO_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security -Wno-unused-parameter)
+set(CORVANTO_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security -Wno-unused-parameter -Winvalid-pch)
 
 # lld links the large test executables at about half the processor time of the default
 # linker (core_tests in release: 1.3 s against 2.5 s) and a third of its wall time.
@@ -59,7 +59,37 @@ function(corvanto_import_wx)
   endforeach()
   target_link_libraries(corvanto_wx_base INTERFACE ${base_libs} Threads::Threads)
   target_link_libraries(corvanto_wx_gui INTERFACE ${gui_libs} Threads::Threads)
+  # Every GUI unit compiles with -pthread (GTK's flags bring it to some): the GUI layer's
+  # precompiled headers serve only units whose flags define the same macros.
+  target_compile_options(corvanto_wx_gui INTERFACE -pthread)
   corvanto_write_wx_guard(${incs})
+endfunction()
+
+# ---- Precompiled headers of the GUI layer ----------------------------------------------
+# Most of a GUI unit's compile time went into parsing the toolkit's headers (a frame file:
+# 2.8 of its 4.0 s). The GUI libraries and the GUI test executables take them precompiled,
+# each from one header built once per kind (corvanto_gui_pch_producer: the libraries' in
+# src/, the tests' in tests/, as each folder's flags differ). A precompiled header serves
+# a unit only when the unit's flags match its own; GCC parses the headers as text
+# otherwise, so a mismatch costs time, never correctness.
+set(CORVANTO_GUI_PCH_HEADERS
+  <string> <vector> <memory> <functional> <algorithm> <filesystem> <array> <chrono>
+  <wx/app.h> <wx/bitmap.h> <wx/bmpbuttn.h> <wx/button.h> <wx/checkbox.h> <wx/checklst.h>
+  <wx/choice.h> <wx/dialog.h> <wx/filedlg.h> <wx/frame.h> <wx/gbsizer.h> <wx/image.h>
+  <wx/listbox.h> <wx/listctrl.h> <wx/log.h> <wx/menu.h> <wx/msgdlg.h> <wx/notebook.h>
+  <wx/panel.h> <wx/radiobut.h> <wx/sizer.h> <wx/slider.h> <wx/statbmp.h> <wx/statbox.h>
+  <wx/stattext.h> <wx/textctrl.h> <wx/tglbtn.h> <wx/timer.h> <wx/toolbar.h> <wx/utils.h>)
+
+# corvanto_gui_pch_producer(<name> [HEADERS <further headers>...] [LIBS <targets>...])
+# The target whose precompiled header the GUI targets of the calling folder's kind reuse.
+function(corvanto_gui_pch_producer name)
+  cmake_parse_arguments(ARG "" "" "HEADERS;LIBS" ${ARGN})
+  set(source ${CMAKE_CURRENT_BINARY_DIR}/${name}.cpp)
+  file(WRITE ${source} "// The precompiled headers' own unit: nothing but them.\n")
+  add_library(${name} STATIC ${source})
+  target_link_libraries(${name} PRIVATE wx::gui ${ARG_LIBS})
+  target_precompile_headers(${name} PRIVATE ${CORVANTO_GUI_PCH_HEADERS} ${ARG_HEADERS})
+  set_target_properties(${name} PROPERTIES UNITY_BUILD OFF)
 endfunction()
 
 # ---- Layers ------------------------------------------------------------------------------
@@ -179,6 +209,7 @@ function(corvanto_library name)
   target_link_libraries(${target} PUBLIC ${ARG_DEPS} Threads::Threads)
   if(ARG_GUI)
     target_link_libraries(${target} PUBLIC wx::gui)
+    target_precompile_headers(${target} REUSE_FROM corvanto_gui_pch)
   else()
     target_link_libraries(${target} PUBLIC wx::base)
     corvanto_engine_only(${target})
@@ -321,6 +352,9 @@ function(corvanto_tests name)
     # fixture lives in an anonymous namespace for one in a header, and warns of it.
     corvanto_unity_build(${exe} ${CORVANTO_TEST_UNITY_BATCH})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ${main} corvanto_test_support GTest::gtest GTest::gmock)
+    if(ARG_GUI)
+      target_precompile_headers(${exe} REUSE_FROM corvanto_gui_test_pch)
+    endif()
     if(ARG_GUI AND exe_label STREQUAL "e2e")
       # The program runs as on an operator's desktop, under a window manager.
       set_property(TARGET ${exe} PROPERTY CROSSCOMPILING_EMULATOR ${PROJECT_SOURCE_DIR}/cmake/run-under-xvfb.sh --wm openbox)
