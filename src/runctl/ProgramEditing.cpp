@@ -80,7 +80,7 @@ std::string NewProgramHeader(const std::string& appName, const std::tm& now, boo
 std::string UnifyLineEnds(const std::string& text)
 {
     const std::size_t first = text.find_first_of("\r\n");
-    std::string end = "\n";
+    const char* end = "\n";
     if (first != std::string::npos && text[first] == '\r')
         end = first + 1 < text.size() && text[first + 1] == '\n' ? "\r\n" : "\r";
     std::string out;
