@@ -383,13 +383,15 @@ function(corvanto_tests name)
     endif()
     # And the whole executable in one process, as a developer runs it: a test that passes
     # only in a process of its own (state another test left behind) fails here. It is the
-    # longest entry of its executable, so CTest starts it first. It prints only the failures
-    # and the summary, so that a failure stands near the top of its output; a test that
-    # hangs ends it with the threads' stacks (tests/support/GuiTestMain.cpp for the GUI's).
-    # Its pictures go to a folder of its own, apart from those of the tests run alone beside
-    # it (tests/support/Screenshot.h).
-    # The engine's executables run whole in the AddressSanitizer build already; the release
-    # build runs them whole only where that build does not reach (the GUI's).
+    # longest entry of its executable, so CTest starts it first, the executables of more
+    # test files before the others (on a clean build CTest knows no times yet; the longest
+    # one started last would run alone at the end). It prints only the failures and the
+    # summary, so that a failure stands near the top of its output; a test that hangs ends
+    # it with the threads' stacks (tests/support/GuiTestMain.cpp for the GUI's). Its
+    # pictures go to a folder of its own, apart from those of the tests run alone beside it
+    # (tests/support/Screenshot.h). The engine's executables run whole in the
+    # AddressSanitizer build already; the release build runs them whole only where that
+    # build does not reach (the GUI's).
     if(CORVANTO_SANITIZE STREQUAL "" AND NOT ARG_GUI)
       continue()
     endif()
@@ -398,6 +400,8 @@ function(corvanto_tests name)
     if(ARG_GUI)
       list(APPEND whole_env "CORVANTO_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${exe}")
     endif()
-    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 1800 COST 1000 ENVIRONMENT "${whole_env}" ${lock})
+    list(LENGTH ${kind} files)
+    math(EXPR cost "1000 + 10 * ${files}")
+    set_tests_properties(${exe} PROPERTIES LABELS ${exe_label} TIMEOUT 1800 COST ${cost} ENVIRONMENT "${whole_env}" ${lock})
   endforeach()
 endfunction()
