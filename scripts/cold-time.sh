@@ -50,7 +50,9 @@ timed() {
 }
 
 cd "$clone"
-jobs=$(taskset -c "$cpus" nproc)
+# As scripts/test.sh runs the tests: half again as many as the processors.
+processors=$(taskset -c "$cpus" nproc)
+jobs=$(( processors + processors / 2 ))
 for preset in $presets; do
   timed "$preset build" scripts/build.sh "$preset"
   if [ "$build_only" = 0 ]; then
@@ -70,5 +72,5 @@ for preset in $presets; do
     awk '{ print $3, $1 }' "build/$preset/Testing/Temporary/CTestCostData.txt" 2>/dev/null | grep -E '^[0-9.]+ ' | sort -rn | head -10 || true
   fi
 done
-echo "== summary ($(git rev-parse --short HEAD), processors $cpus, $jobs jobs)"
+echo "== summary ($(git rev-parse --short HEAD), processors $cpus, $jobs test jobs)"
 printf '%s' "$summary"
