@@ -50,9 +50,8 @@ timed() {
 }
 
 cd "$clone"
-# As scripts/test.sh runs the tests: half again as many as the processors.
-processors=$(taskset -c "$cpus" nproc)
-jobs=$(( processors + processors / 2 ))
+# As scripts/test.sh runs the tests (scripts/test-jobs.sh), on the processors given.
+jobs=$(taskset -c "$cpus" scripts/test-jobs.sh)
 for preset in $presets; do
   timed "$preset build" scripts/build.sh "$preset"
   if [ "$build_only" = 0 ]; then

@@ -6,8 +6,9 @@
 # --load N     processes stress-ng keeps busy (default twice the processors, nproc)
 # --no-build   take build/release as it is
 # The ctest arguments pick the tests, e.g. `-- -LE e2e` or `-- -L gui -R config`; the suite
-# runs as the test command runs it (`ctest --preset release -j <1.5 x processors>`). Each run's
-# output is kept in build/release/stress/<start>/run-<n>.log; the summary names every test that
+# runs as the test command runs it (`ctest --preset release`, as many at once as
+# scripts/test-jobs.sh says). Each run's output is kept in
+# build/release/stress/<start>/run-<n>.log; the summary names every test that
 # failed and in which runs. The exit code is 0 only when every run was green.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -46,7 +47,7 @@ for n in $(seq 1 "$runs"); do
   log=$out/run-$n.log
   start=$(date +%s)
   rc=0
-  ctest --preset release -j "$(( $(nproc) + $(nproc) / 2 ))" "$@" >"$log" 2>&1 || rc=$?
+  ctest --preset release -j "$(scripts/test-jobs.sh)" "$@" >"$log" 2>&1 || rc=$?
   read -r load1 _ </proc/loadavg
   echo "run $n of $runs: $(( $(date +%s) - start )) s, load $load1, $(grep -E 'tests passed|No tests were found' "$log" | tail -1)"
   if [ "$rc" -ne 0 ]; then

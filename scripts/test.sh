@@ -6,12 +6,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
-# Tests run half again as many at once as there are processors: a GUI test spends about a
-# third of its time waiting for its X server, the toolkit's timers or the simulated
-# machine, and the end-to-end tests wait for the program; on two processors the release
-# tests took 7.7 min this way and 11.0 with one per processor. (The load runs of
-# scripts/stress-test.sh keep three times as many busy.)
-jobs=$(( $(nproc) + $(nproc) / 2 ))
+# Tests run half again as many at once as there are processors (scripts/test-jobs.sh).
+jobs=$(scripts/test-jobs.sh)
 for preset in release asan tsan; do
   echo "== $preset =="
   scripts/build.sh "$preset"
