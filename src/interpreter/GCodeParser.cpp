@@ -131,6 +131,7 @@ void GCodeParser::Reset()
     actionCode_ = -1;
     cycleReturnToR_ = false;
     inCycleSeries_ = false;
+    seriesEndedByWords_ = false;
     unitFactor_ = 1.0;
     offsetBit_ = 15;
     // A lent compensation stage is forgotten; the parser's own stays with it (it may still
@@ -218,6 +219,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
     LogMessage(LogRun, "ExecuteProgram enter mdi=%d nest=%d", directText_ ? 1 : 0, nestLevel_);
     ResetScan();
     fileFailure_ = FileFailure();
+    runFailed_ = false;
     try {
         // A file with a line beyond the reader's limit does not run at all.
         CheckLineLengths();
@@ -467,6 +469,7 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
 void GCodeParser::HandleRunError(const Error_t& error)
 {
     const int32_t code = error.GetCode();
+    runFailed_ = true;
     // A question the failed run posted is withdrawn before anything else runs (the stop
     // macro), so that an answer given late is never written into views in use.
     PendingPrompt.Withdraw(GetText());

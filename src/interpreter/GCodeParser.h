@@ -29,6 +29,7 @@
 #include "interpreter/FileParser.h"
 #include "interpreter/RadiusComp.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -247,6 +248,9 @@ private:
     void ExecuteKeyword();
     void ExecuteAction();
     void ExecuteModalMotion();
+    // Refuses a cycle line the cycle macros cannot drill: outside the XY plane, under G91,
+    // and the first of a series without Z, R or (for the dwelling cycles) P.
+    void CheckCycleLine();
     // The first cycle of a series of cycles in a row notes the Z it began at.
     void BeginCycle();
     void ExecuteLetters();
@@ -325,9 +329,19 @@ private:
     void DebugToolVars();
     // Runs a file in a child parser from `label`: the file is `path` alone when `file` is
     // empty, else the file in the folder `path`. True when it ran and ended normally (or
-    // with EXIT); `loaded` tells whether the file could be read at all.
+    // with EXIT); `loaded` tells whether the file could be read at all. `warn` marks a
+    // macro file behind a code or an event: it is warned about when missing, the caller's
+    // words and offset come back after it, and a move of it beyond the travel fails the
+    // calling line as that line's own limit error.
     bool ExecuteSubPrg(const std::string& path, const std::string& file, std::string label, bool warn,
                        bool* loaded = nullptr);
+    // The letter words A..Z, P0..P9 and the cycle's z (#30..#66).
+    static constexpr int FirstWordVar = 30;
+    static constexpr int LastWordVar = 66;
+    // Gives the words back as they were before a macro file ran.
+    void RestoreWords(const std::array<double, LastWordVar - FirstWordVar + 1>& words);
+    // Counts the soft-limit errors a child tolerated in a preview as this run's own.
+    void TakeToleratedLimitErrors(const GCodeParser& child, uint32_t before);
     bool RunCodeMacro(char letter, int32_t number);
     bool RunMacro(const std::string& name);
     bool RunMFinish(int32_t m);
@@ -449,6 +463,8 @@ private:
     bool cycleReturnToR_ = false;
     bool inCycleSeries_ = false;
     double cycleSeriesZ_ = 0.0;
+    // A line of words without a G code ended a series of cycles: the modal action is gone.
+    bool seriesEndedByWords_ = false;
     double lastSpindleSpeed_ = 0.0;
     double unitFactor_ = 1.0;
     uint32_t savedViewFlags_ = 0;
@@ -476,6 +492,8 @@ private:
     uint32_t previewErrorCount_ = 0;
     uint32_t previewErrorFlags_ = 0;
     bool limitErrorOnLine_ = false;
+    // The run ended with an error (not only with soft-limit errors a preview tolerated).
+    bool runFailed_ = false;
     bool limitErrorOnPrevLine_ = false;
     bool feedClampShown_ = false;
     bool speedClampShown_ = false;

@@ -8,6 +8,7 @@
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/MachineConfig.h"
 #include "core/MachineTypes.h"
 #include "core/MessageSink.h"
 #include "core/PathLookup.h"
@@ -21,6 +22,7 @@
 #include "machine/ToolPathView.h"
 #include "runctl/TextControl.h"
 
+#include <array>
 #include <cmath>
 
 namespace {
@@ -243,6 +245,13 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
     const uint32_t entryFlags = privateView_->GetFlags();
     SetWordAndSend('#', 939, static_cast<double>(entryFlags));
     const int32_t entryOffset = TruncateToInt(privateView_->GetVar(909));
+    // What a macro file does with the words and the offset is its own: the program's
+    // words, and the offset it stands in (a G92 shift included), come back after it.
+    std::array<double, LastWordVar - FirstWordVar + 1> entryWords{};
+    for (int n = FirstWordVar; n <= LastWordVar; ++n)
+        entryWords[static_cast<size_t>(n - FirstWordVar)] = privateView_->GetVar(n);
+    const int32_t entryTrans = privateView_->GetCurrTransNum();
+    const AxisVector entryTotalOffset = privateView_->GetCurrentTransformation().GetTotalOffset();
     const double entryF = LetterVar('F');
     if (toolChange && !TheGeneralConfig.ToolChangeInt) SetMCodeFlag(53, true);
 
@@ -254,6 +263,8 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
 
     if (nestLevel_ + 1 > MaxNestLevel) ThrowError(InterpreterError::NestingTooDeep);
     GCodeParser child(*this);
+    // The child's view starts from the stored offset, without a G92 shift.
+    const AxisVector childStartOffset = child.privateView_->GetCurrentTransformation().GetTotalOffset();
     const int32_t callerLine = GetCurrentLine();
     const int first = GetText()->LoadFile(fullPath);
     child.privateView_->SetName(privateView_->GetName() + "/" + (file.empty() ? fullPath : file));
@@ -268,14 +279,32 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
         for (size_t i = 0; i < callArgs_.size(); ++i)
             child.SetWordAndSend('#', static_cast<int32_t>(i), callArgs_[i]);
         if (!callArgs_.empty()) WaitForMachine();
+        // A preview counts the soft-limit errors of the whole run, the file's included:
+        // only the run's first one is reported.
+        const uint32_t limitErrors = previewErrorCount_;
+        child.previewErrorCount_ = limitErrors;
         const int32_t end = child.ExecuteProgram(label);
-        if (end != EndStopped && child.IsErrorFree()) {
+        // Counted errors end a run as stopped; a file that only had those ran through.
+        const bool limitsTolerated = !child.runFailed_ && child.previewErrorCount_ > 0;
+        if (child.previewErrorCount_ > limitErrors) TakeToleratedLimitErrors(child, limitErrors);
+        // A move of a macro that leaves the travel is the calling line's: its error is the
+        // line's own, not a fault of the file.
+        const int32_t childCode = child.GetErrorCode();
+        const bool limitError = warn && child.runFailed_ && child.limitErrorOnLine_ &&
+                                (childCode == InterpreterError::OutOfRange ||
+                                 childCode == InterpreterError::KeepoutCollision);
+        if (limitsTolerated) {
+            result = true;
+        } else if (end != EndStopped && child.IsErrorFree()) {
             result = true;
             if (end > EndReturn) {
                 // M2, M30, EXIT and a single-step stop in the file end the caller too.
                 endState_ = end;
                 result = end == EndExit;
             }
+        } else if (limitError) {
+            failure = childCode;
+            limitErrorOnLine_ = true;
         } else {
             failure = child.GetErrorCode();
             if (!IsBreakCode(failure)) {
@@ -303,11 +332,10 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
 
     LogMessage(LogDetail, "ExecSubPrg 2 %s", fullPath.c_str());
     DebugToolVars();
-    if (jet && result) {
-        privateView_->SetLetterVar('F', child.LetterVar('F'));
-        privateView_->SetLetterVar('S', child.LetterVar('S'));
-        LogMessage(LogSubPrg, "ExecuteSubPrg isJetM3 F=%f S=%f", LetterVar('F'), LetterVar('S'));
-    }
+    // The jet's macro sets the feed and speed the cut goes on with.
+    const double jetF = child.LetterVar('F');
+    const double jetS = child.LetterVar('S');
+    if (jet && result) LogMessage(LogSubPrg, "ExecuteSubPrg isJetM3 F=%f S=%f", jetF, jetS);
     if (toolChange) LogMessage(LogToolChange, "ExecuteSubPrg ToolChange exit");
     if (inHomingMacro_ && file == "G74.txt") {
         if (auto* backEnd = dynamic_cast<BackEnd*>(target_)) backEnd->SetHomedAxes(TruncateToInt(child.privateView_->GetVar(0)));
@@ -327,15 +355,36 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
                privateView_->GetCurrTransNum(), static_cast<int>(entryFlags));
     int32_t offset = (!result && entryOffset != 0 && exitOffset == 0) ? entryOffset : exitOffset;
     if (offset < 0 || offset > 6) offset = 0;
-    SelectOffset(53 + offset);
+    // A file that left the offset as it found it keeps it: selecting it again would load
+    // the stored offset and drop the program's G92 shift.
+    const auto same = [](const AxisVector& a, const AxisVector& b) {
+        return (a - b).Length() < TheMachineConfig.PositionTolerance;
+    };
+    const AxisVector exitTotalOffset = privateView_->GetCurrentTransformation().GetTotalOffset();
+    const bool offsetKept = warn && offset == entryOffset && privateView_->GetCurrTransNum() == entryTrans &&
+                            (same(exitTotalOffset, entryTotalOffset) || same(exitTotalOffset, childStartOffset));
+    if (offsetKept) {
+        // The machine's view holds the offset the program stands in.
+        Sync();
+        offsetBit_ = offset;
+    } else {
+        SelectOffset(53 + offset);
+    }
     const auto bit = [entryFlags](int n) { return (entryFlags & (uint32_t{1} << n)) != 0; };
-    SetToolLengthOffset(bit(ToolLengthOffsetFlag));
+    // Switching the tool length offset recomputes the offset from the stored one too.
+    if (!offsetKept || privateView_->TestFlag(ToolLengthOffsetFlag) != bit(ToolLengthOffsetFlag))
+        SetToolLengthOffset(bit(ToolLengthOffsetFlag));
     SetUnits(bit(InchFlag));
     SetIncremental(bit(IncrementalFlag));
     privateView_->SetFlag(M50Flag, bit(M50Flag));
     privateView_->SetFlag(M51Flag, bit(M51Flag));
     privateView_->SetFlag(DeferredBreakMode, bit(DeferredBreakMode));
     if (toolChange) privateView_->SetLetterVar('F', entryF);
+    if (warn) RestoreWords(entryWords);
+    if (jet && result) {
+        privateView_->SetLetterVar('F', jetF);
+        privateView_->SetLetterVar('S', jetS);
+    }
     const int32_t action = actionCode_;
     ReadbackFromBackEnd();
     actionCode_ = action;
@@ -355,6 +404,32 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
         }
     }
     return result;
+}
+
+void GCodeParser::RestoreWords(const std::array<double, LastWordVar - FirstWordVar + 1>& words)
+{
+    // The machine's view took the file's words as they were sent: it gets the program's
+    // back where they differ.
+    for (int n = FirstWordVar; n <= LastWordVar; ++n) {
+        const double value = words[static_cast<size_t>(n - FirstWordVar)];
+        if (privateView_->GetVar(n) == value) continue;
+        privateView_->SetVar(n, value);
+        CommandWord word('#', n);
+        word.argument = value;
+        SendCmd(word);
+    }
+}
+
+void GCodeParser::TakeToleratedLimitErrors(const GCodeParser& child, uint32_t before)
+{
+    // The file went on after soft-limit errors a preview tolerates: they count for the
+    // run, and when they are its first, the calling line is the one marked.
+    previewErrorCount_ = child.previewErrorCount_;
+    limitErrorOnLine_ = true;
+    if (before == 0) {
+        RecordPreviewError(Error_t(child.GetErrorCode()));
+        previewErrorFlags_ = child.previewErrorFlags_;
+    }
 }
 
 bool GCodeParser::RunCodeMacro(char letter, int32_t number)

@@ -70,6 +70,24 @@ void GCodeParser::ExecuteLine()
     previousPos_ = programmedPos_;
 }
 
+void GCodeParser::CheckCycleLine()
+{
+    // The cycle macros drill along Z to absolute depths.
+    if (plane_ != 0) ThrowError(InterpreterError::CycleNotXYPlane);
+    if (incremental_) ThrowError(InterpreterError::CycleIncremental);
+    if (inCycleSeries_) return;
+    // A new series takes nothing from before it: not the depth or the dwell of an earlier
+    // series, nor an R that an arc or a macro left in the R word.
+    if (!HasLetter('Z')) ThrowError(InterpreterError::CycleZMissing);
+    if (!HasLetter('R')) ThrowError(InterpreterError::CycleRMissing);
+    if (!HasLetter('P')) {
+        if (actionCode_ == 82 || actionCode_ == 86 || actionCode_ == 88 || actionCode_ == 89)
+            ThrowError(InterpreterError::PArgumentMissing);
+        // Tapping without P waits nothing at the bottom.
+        if (actionCode_ == 84) SetLetterAndSend('P', 0.0);
+    }
+}
+
 void GCodeParser::BeginCycle()
 {
     if (inCycleSeries_) return;
@@ -139,6 +157,7 @@ void GCodeParser::ExecuteKeyword()
 
 void GCodeParser::ExecuteAction()
 {
+    seriesEndedByWords_ = false;
     const int32_t action = actionCode_;
     const int32_t m = mCode_;
     bool lateFinish = false;
@@ -180,7 +199,8 @@ void GCodeParser::ExecuteAction()
     const bool send = cycle || actionCode_ <= 4;
     if (send) SetLetterAndSend('G', actionCode_);
     if (cycle) {
-        // A cycle without Z drills to the last cycle's depth.
+        CheckCycleLine();
+        // Within a series a cycle without Z drills to the last cycle's depth.
         if (!HasLetter('Z')) SetAxisWord('Z', cycleZ_ / unitFactor_);
         cycleZ_ = LetterVar('Z');
         SetLetterAndSend('z', cycleZ_);
@@ -199,10 +219,12 @@ void GCodeParser::ExecuteAction()
 
 void GCodeParser::ExecuteModalMotion()
 {
-    if (actionCode_ < 0) ThrowError(InterpreterError::NoModalAction);
+    if (actionCode_ < 0)
+        ThrowError(seriesEndedByWords_ ? InterpreterError::CycleSeriesEnded : InterpreterError::NoModalAction);
     const int32_t action = actionCode_;
     const bool cycle = IsCycle(action);
     if (cycle) {
+        CheckCycleLine();
         if (HasLetter('Z')) {
             cycleZ_ = LetterVar('Z');
             UnmarkLetter('Z');
@@ -218,6 +240,9 @@ void GCodeParser::ExecuteModalMotion()
 
 void GCodeParser::ExecuteLetters()
 {
+    // A line of words without a G code ends the modal action; axis words after it are
+    // refused, and for a series of cycles the refusal says why.
+    seriesEndedByWords_ = seriesEndedByWords_ || IsCycle(actionCode_);
     actionCode_ = -1;
     SetLetterAndSend('G', -1.0);
     if (HasLetter('M')) {

@@ -508,7 +508,9 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
 void GCodeParser::ApplyGWord(double value)
 {
     const int32_t g = TruncateToInt(value);
-    // No G number has a fraction: G91.1 is not G91, nor G28.1 a park move.
+    // No G number has a fraction: G91.1 is not G91, nor G28.1 a park move. The G92
+    // variants that end or restore a shift are named in their refusal.
+    if (g == 92 && value != g && value < 93.0) ThrowError(InterpreterError::G92VariantNotSupported);
     if (g < 0 || g > 99 || value != g) ThrowError(InterpreterError::UnknownGCode);
     if (IsActionG(g)) {
         if (HasLetter('G')) ThrowError(InterpreterError::MultipleGCodes);
@@ -629,8 +631,9 @@ void GCodeParser::ApplyLWord(double value)
     lCode_ = TruncateToInt(value);
     const uint32_t others = lineLetters_ & ~LetterBit('N');
     if (others != 0 || lineKeywords_ != 0) {
-        // Only G10 L2 may share its line.
-        if (lCode_ != 2 || actionCode_ != 10) ThrowError(InterpreterError::LNotAlone);
+        // Only G10 L2 may share its line. A cycle's L would be its repeat count.
+        if (lCode_ != 2 || actionCode_ != 10)
+            ThrowError(IsCycle(actionCode_) ? InterpreterError::CycleRepeatCount : InterpreterError::LNotAlone);
         MarkLetter('L');
         return;
     }

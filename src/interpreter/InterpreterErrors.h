@@ -78,6 +78,15 @@ constexpr int32_t NextNotFound = -1056;
 constexpr int32_t AskValWithoutAskMulti = -1075;
 constexpr int32_t SubprogramFailed = -110;     // "main program: ": the file printed its own error
 
+// Drilling cycles: what a cycle line must give, and what the cycles do not do.
+constexpr int32_t CycleZMissing = -1130;       // a new series without its depth Z
+constexpr int32_t CycleRMissing = -1131;       // a new series without its retract plane R
+constexpr int32_t CycleNotXYPlane = -1132;     // G18, G19
+constexpr int32_t CycleIncremental = -1133;    // G91
+constexpr int32_t CycleRepeatCount = -1134;    // L on a cycle line
+constexpr int32_t CycleSeriesEnded = -1135;    // axis words after a line that ended the series
+constexpr int32_t G92VariantNotSupported = -1136; // G92.1, G92.2, G92.3
+
 // M actions, tool selection and work offsets.
 constexpr int32_t ToolNotFound = -1043;
 constexpr int32_t PArgumentMissing = -1076;

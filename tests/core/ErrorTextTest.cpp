@@ -203,6 +203,15 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
         {-1107, "resume inside G41/G42 section not possible, please choose line before last G41/G42\n"},
         {-1108, "resume refused: the macro PrgResume.txt that brings the tool to the line is missing"},
         {-1117, "tangential knife circle not in XY plane"},
+        {-1130, "Z value unspecified: the first cycle of a series of drilling cycles needs its depth Z"},
+        {-1131, "R value unspecified: the first cycle of a series of drilling cycles needs its retract plane R"},
+        {-1132, "drilling cycles drill along Z only: select the XY plane (G17) first"},
+        {-1133, "drilling cycles take absolute coordinates only: select G90 first"},
+        {-1134, "drilling cycles take no repeat count L: give each hole its own line"},
+        {-1135, "no drilling cycle in force: a line with words but no G code (M, F or S alone) ended the series; "
+                "give the cycle's G code again"},
+        {-1136, "G92.1, G92.2 and G92.3 are not supported: select the work offset again (G54..G59) to end a G92 "
+                "shift"},
         {-1201, "network communication error"},
         {-1202, "operation not allowed in maintenance mode"},
         {-1203, "too many modal changes waiting for their motion"},

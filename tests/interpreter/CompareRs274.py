@@ -3,7 +3,7 @@
 (`rs274 -g`, Debian package linuxcnc-uspace) and compares the moves of both.
 
     CompareRs274.py --dryrun build/release/tools/nc-dryrun/nc-dryrun [--rs274 /usr/bin/rs274]
-                    [--macros DIR] [--expect-mismatch REASON_FILE] PROGRAM.ngc
+                    [--macros DIR | --package FILE] [--expect-mismatch REASON_FILE] PROGRAM.ngc
 
 Both outputs are converted into one neutral form, a list of moves:
 
@@ -88,6 +88,22 @@ printed inches (its fourth decimal is 0.00254 mm); 0.001 degree; a feed within 0
 
 Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table (-t);
 nc-dryrun's machine starts with an empty tool table of its own.
+
+With --package nc-dryrun runs the program on the machine of a parameter package (a shipped
+set: its soft limits, its G54 offset, its macro files). rs274 then gets the package's G54
+offset (X Y Z A B C of [Offsets]) as its own through a parameter file, so that both print
+the same machine coordinates. The set's spindle and coolant macros wait for the spindle to
+run up or stop and for the coolant to flow, which the reference does not: a dwell right
+after the spindle macro's message "Spindle on, dwell time=T" or "Spindle stop, dwell
+time=T" (the next dwell of T seconds), and a dwell of the package's CoolantDelay on a line
+with M7 or M8, are left out of nc-dryrun's list. The programs keep the tool at or above
+the set's safe level where the run ends (the end and stop macros then move nothing).
+
+PROGRAM.refused, when present, holds a program line and an error code ("LINE CODE" on
+its first line; the lines after it say why): nc-dryrun must refuse that line with that
+code, before any move of the line and with its own message (not one that blames a macro
+file), where the reference goes on. The moves before the line are compared with those of
+the reference on the program cut before that line.
 
 With --expect-mismatch the program is known to differ because of a fault that is not yet
 mended; the file holds the reason. The test passes while the outputs differ and fails,
@@ -274,8 +290,9 @@ def mark_lead_ins(moves, starts):
             move.kind = "lead-in"
 
 
-def run_dryrun(tool, program, macros=None):
-    command = [tool] + (["--macros", macros] if macros else []) + [program]
+def run_dryrun(tool, program, macros=None, package=None):
+    command = [tool] + (["--macros", macros] if macros else []) + \
+        (["--package", package] if package else []) + [program]
     try:
         result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
                                 text=True, timeout=120)
@@ -293,13 +310,16 @@ def run_dryrun(tool, program, macros=None):
             continue
         where = f"nc-dryrun output line {number}: {line}"
         if fields[0] == "D" and len(fields) == 3:
-            moves.append(Move("dwell", feed=float(fields[2]), source=f"program line {fields[1]}"))
+            move = Move("dwell", feed=float(fields[2]), source=f"program line {fields[1]}")
+            move.line = int(fields[1])
+            moves.append(move)
             continue
         if fields[0] == "E":
             at = int(fields[1])
             block = program_lines[at - 1] if 0 < at <= len(program_lines) else None
-            moves.append(Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:]),
-                              block=block))
+            move = Move("error", source="program line " + fields[1] + ": " + " ".join(fields[3:]), block=block)
+            move.line, move.code, move.message = at, int(fields[2]), " ".join(fields[3:])
+            moves.append(move)
             continue
         if fields[0] == "L" and len(fields) == 13:
             values = [float(v) for v in fields[3:]]
@@ -323,7 +343,7 @@ def run_dryrun(tool, program, macros=None):
         move.start, position = position, move.end
         moves.append(move)
     mark_lead_ins(moves, compensation_lines(program))
-    return moves
+    return moves, result.stderr
 
 
 # --- rs274 -----------------------------------------------------------------------------
@@ -341,7 +361,90 @@ def numbers(arguments):
     return [float(v) for v in arguments.split(",")]
 
 
-def run_rs274(tool, program):
+SPINDLE_WAIT = re.compile(r"^message: Spindle (?:on|stop), dwell time=([-+0-9.eE]+)\s*$")
+COOLANT_ON = re.compile(r"M0*[78](?![.0-9])")
+
+
+class Package:
+    """What the comparison needs of a parameter package: its G54 offset and its
+    coolant delay."""
+
+    def __init__(self, path):
+        self.g54 = [0.0] * 6
+        self.coolant_delay = 0.0
+        section = ""
+        try:
+            with open(path, encoding="utf-8", errors="replace") as text:
+                for line in text:
+                    line = line.strip()
+                    if line.startswith("["):
+                        section = line
+                        continue
+                    key, _, value = line.partition("=")
+                    match = re.fullmatch(r"OffsetG54_0([0-5])", key)
+                    if section == "[Offsets]" and match:
+                        self.g54[int(match.group(1))] = float(value)
+                    elif section == "[MachineParameters]" and key == "CoolantDelay":
+                        self.coolant_delay = float(value)
+        except (OSError, ValueError) as error:
+            raise Failure(f"cannot read the package {path}: {error}")
+
+    def variables(self):
+        """rs274's parameter file: G54 selected, with the package's offset (inches for
+        X Y Z: rs274 without an INI file counts in inches)."""
+        lines = ["5220\t1"]
+        for i, value in enumerate(self.g54):
+            lines.append(f"{5221 + i}\t{value / MM_PER_INCH if i < LINEAR else value:.9f}")
+        return "\n".join(lines) + "\n"
+
+
+def without_machine_waits(moves, messages, program, package):
+    """nc-dryrun's moves less the waits of the set's spindle and coolant macros."""
+    waits = [float(m.group(1)) for m in map(SPINDLE_WAIT.match, messages.splitlines()) if m]
+    with open(program, encoding="utf-8", errors="replace") as text:
+        lines = [re.sub(r"\([^)]*\)", "", line.upper()) for line in text.read().splitlines()]
+    kept = []
+    for move in moves:
+        if move.kind == "dwell":
+            if waits and abs(move.feed - waits[0]) <= TOL_DWELL:
+                waits.pop(0)
+                continue
+            line = lines[move.line - 1] if 0 < move.line <= len(lines) else ""
+            if COOLANT_ON.search(line) and abs(move.feed - package.coolant_delay) <= TOL_DWELL:
+                continue
+        kept.append(move)
+    return kept
+
+
+def cut_before(program, line):
+    """The program's lines before `line`, ended as a program: for the reference's run up
+    to a line that nc-dryrun refuses."""
+    with open(program, encoding="utf-8", errors="replace") as text:
+        lines = text.read().splitlines()
+    kept = lines[:line - 1] + ["M2"]
+    if lines and lines[0].strip() == "%":
+        kept.append("%")
+    return "\n".join(kept) + "\n"
+
+
+def check_refusal(dryrun, line, code):
+    """Why nc-dryrun's run does not end with the expected refusal; empty when it does."""
+    if not dryrun or dryrun[-1].kind != "error":
+        return [f"nc-dryrun ran on where it must refuse line {line} with {code}"]
+    error = dryrun[-1]
+    found = []
+    if error.line != line or error.code != code:
+        found.append(f"nc-dryrun stopped on line {error.line} with {error.code} {error.message}, "
+                     f"not on line {line} with {code}")
+    if re.search(r"\(\S+\.txt line \d+\)\s*$", error.message):
+        found.append(f"the refusal blames a macro file: {error.message}")
+    late = [m for m in dryrun[:-1] if getattr(m, "line", 0) >= line and m.kind != "dwell"]
+    if late:
+        found.append(f"nc-dryrun moved on or after the refused line: {late[0].text()} ({late[0].source})")
+    return found
+
+
+def run_rs274(tool, program, package=None):
     if not (os.path.isfile(tool) and os.access(tool, os.X_OK)):
         raise Failure(f"the reference interpreter {tool} is missing: install the Debian package "
                       "linuxcnc-uspace (scripts/install-deps.sh does)")
@@ -349,11 +452,16 @@ def run_rs274(tool, program):
     table = os.path.splitext(program)[0] + ".tbl"
     if os.path.isfile(table):
         command += ["-t", os.path.abspath(table)]
-    command.append(os.path.abspath(program))
     # A private working folder: nothing the reference writes lands in the tree. It is
     # also the reference's HOME, where it keeps its tool table as a shared file
     # (.tool.mmap): runs side by side would otherwise read each other's tables.
     with tempfile.TemporaryDirectory(prefix="rs274-") as folder:
+        if package is not None:
+            variables = os.path.join(folder, "package.var")
+            with open(variables, "w", encoding="utf-8") as out:
+                out.write(package.variables())
+            command += ["-v", variables]
+        command.append(os.path.abspath(program))
         try:
             result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                     cwd=folder, env=dict(os.environ, HOME=folder), timeout=120)
@@ -502,19 +610,44 @@ def main():
     parser.add_argument("--dryrun", required=True, help="the nc-dryrun executable")
     parser.add_argument("--rs274", default="/usr/bin/rs274", help="the reference interpreter")
     parser.add_argument("--macros", help="nc-dryrun's macro folder (the drilling cycles)")
+    parser.add_argument("--package", help="nc-dryrun's machine: a parameter package (a shipped set)")
     parser.add_argument("--expect-mismatch", metavar="REASON_FILE",
                         help="the program is known to differ; the file says why")
     parser.add_argument("program")
     args = parser.parse_args()
+    refusal = None
+    refused = os.path.splitext(args.program)[0] + ".refused"
+    if os.path.isfile(refused):
+        with open(refused, encoding="utf-8") as reason:
+            first = reason.readline().split()
+        refusal = (int(first[0]), int(first[1]))
     try:
-        dryrun = run_dryrun(args.dryrun, args.program, args.macros)
-        reference = run_rs274(args.rs274, args.program)
+        package = Package(args.package) if args.package else None
+        dryrun, messages = run_dryrun(args.dryrun, args.program, args.macros, args.package)
+        if package is not None:
+            dryrun = without_machine_waits(dryrun, messages, args.program, package)
+        if refusal is None:
+            reference = run_rs274(args.rs274, args.program, package)
+        else:
+            with tempfile.NamedTemporaryFile("w", suffix=".ngc", prefix="rs274-cut-", encoding="utf-8") as cut:
+                cut.write(cut_before(args.program, refusal[0]))
+                cut.flush()
+                reference = run_rs274(args.rs274, cut.name, package)
     except Failure as failure:
         print(f"{args.program}: {failure}")
         return 1
+    refusal_faults = []
+    if refusal is not None:
+        refusal_faults = check_refusal(dryrun, *refusal)
+        if dryrun and dryrun[-1].kind == "error":
+            dryrun = dryrun[:-1]
+        dryrun = [m for m in dryrun if getattr(m, "line", 0) < refusal[0]]
     dryrun, reference = without_standstills(dryrun), without_standstills(reference)
     reference = without_lead_in_corners(dryrun, reference)
     agree, report = compare(dryrun, reference)
+    if refusal_faults:
+        agree = False
+        report += ["refusal: " + fault for fault in refusal_faults]
     moves = sum(m.kind not in ("error", "dwell") for m in dryrun)
     if args.expect_mismatch:
         with open(args.expect_mismatch, encoding="utf-8") as reason:
@@ -528,6 +661,8 @@ def main():
         return 0
     if agree:
         stop = ", and both stop with an error there" if dryrun and dryrun[-1].kind == "error" else ""
+        if refusal is not None:
+            stop = f", and nc-dryrun refuses line {refusal[0]} with {refusal[1]} as expected"
         print(f"{args.program}: {moves} moves agree{stop}")
         return 0
     print(f"{args.program}: nc-dryrun (-) and rs274 (+) differ")

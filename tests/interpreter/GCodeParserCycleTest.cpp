@@ -94,6 +94,73 @@ TEST_F(CycleTest, ACycleWithoutZDrillsToTheLastCyclesDepth)
     }
 }
 
+// What the cycles cannot drill, or a line leaves open, is refused before the cycle moves,
+// with its own reason.
+struct RefusedCase {
+    const char* program;
+    int32_t code;
+    int32_t line; // of the program below, after "%" and "G54"
+};
+
+const RefusedCase refusedCases[] = {
+    // A new series takes no depth, retract plane or dwell from before it.
+    {"G0 Z10\nG81 X1 R2 F100\n", InterpreterError::CycleZMissing, 4},
+    {"G0 Z10\nG81 X1 Z-1 R2 F100\nG80\nG81 X2 R2\n", InterpreterError::CycleZMissing, 6},
+    {"G0 Z10\nG1 X5 F100\nG2 X15 R5\nG81 X1 Z-1\n", InterpreterError::CycleRMissing, 6},
+    {"G4 P2\nG0 Z10\nG82 X1 Z-1 R2 F100\n", InterpreterError::PArgumentMissing, 5},
+    // The cycles drill along Z, to absolute depths, one hole a line.
+    {"G18 G81 X1 Z-1 R2 F100\n", InterpreterError::CycleNotXYPlane, 3},
+    {"G0 Z10\nG81 X1 Z-1 R2 F100\nG19\nX2\n", InterpreterError::CycleNotXYPlane, 6},
+    {"G91 G81 X1 Z-1 R2 F100\n", InterpreterError::CycleIncremental, 3},
+    {"G81 X1 Z-1 R2 F100 L3\n", InterpreterError::CycleRepeatCount, 3},
+    // A line of words without G ends the series, and says so at the next axis words.
+    {"G0 Z10\nG81 X1 Z-1 R2 F100\nM8\nX2\n", InterpreterError::CycleSeriesEnded, 6},
+    {"G0 Z10\nG81 X1 Z-1 R2 F100\nS1000\nF200\nX2\n", InterpreterError::CycleSeriesEnded, 7},
+    {"G0 Z10\nG1 X1 F100\nF200\nX2\n", InterpreterError::NoModalAction, 6},
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os)
+{
+    *os << c.program;
+}
+
+class RefusedCycleLines : public CycleTest, public testing::WithParamInterface<RefusedCase> {};
+
+TEST_P(RefusedCycleLines, AreRefusedWithTheirReason)
+{
+    const RefusedCase& c = GetParam();
+    WriteMacro("M8.txt", "%\nSimulation\n");
+    const RunResult result = Run(std::string("%\nG54\n") + c.program);
+    EXPECT_EQ(result.code, c.code) << result.message;
+    EXPECT_EQ(result.line, c.line);
+    EXPECT_EQ(parser_->GetFileFailure().code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, RefusedCycleLines, testing::ValuesIn(refusedCases));
+
+TEST_F(CycleTest, TappingWithoutPWaitsNothingWithinItsSeriesPStays)
+{
+    WriteMacro("G84.txt", "%\nSimulation\n#174=#174+P\n");
+    ASSERT_EQ(Run("%\nG54\nG4 P3\nG0 Z10\nG84 X1 Z-1 R2 F100\nX2\n").code, 0);
+    EXPECT_EQ(Var(174), 0.0);
+    ASSERT_EQ(Run("%\nG54\nG0 Z10\nG84 X1 Z-1 R2 F100 P0.5\nX2\n").code, 0);
+    EXPECT_EQ(Var(174), 1.0);
+}
+
+TEST_F(CycleTest, AMacrosOwnWordsStayInTheMacro)
+{
+    // The coolant macro waits with its own P and moves at its own feed; the program's P
+    // and F and the cycle's R stand as the program left them.
+    TheGeneralConfig.CoolantDelay = 0.5;
+    WriteMacro("M8.txt", "%\nSimulation\nG4 P=#1\nG1 F77 R9\n");
+    const RunResult result = Run("%\nG54\nG0 Z10\nG82 X1 Z-1 R2 P1.5 F100\nG82 X2 M8\n#175=P\n#176=F\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    EXPECT_EQ(Var(175), 1.5);
+    EXPECT_EQ(Var(176), 100.0);
+    ASSERT_FALSE(Moves().empty());
+    EXPECT_EQ(Moves().back().target[2], 2.0);
+}
+
 TEST_F(CycleTest, G98AndG99AreOneGroup)
 {
     EXPECT_EQ(RunText("G98 G99").code, InterpreterError::MultipleGCodes);

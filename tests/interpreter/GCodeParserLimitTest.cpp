@@ -73,6 +73,30 @@ TEST_F(LimitTest, PreviewExplainsTheFirstViolationAndAsksBeforeAStart)
     EXPECT_TRUE(questions.empty());
 }
 
+TEST_F(LimitTest, AMacrosMoveBeyondTheTravelCountsForTheLineThatCalledIt)
+{
+    // A cycle's macro that leaves the travel: in a preview the program's own first
+    // violation stays the one reported, and the macro's is counted, not a failed call.
+    WriteMacro("G81.txt", "%\nSimulation\n#10=R\nG0 Z=#10\n");
+    RunResult result = Run("%\nG0 X1200\nG0 X0\nG81 X0 Z-1 R1500 F100\nG80\nG0 X1\n", ExecLevelPreview);
+    EXPECT_EQ(result.endState, GCodeParser::EndStopped);
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
+    EXPECT_EQ(result.line, 2);
+    EXPECT_EQ(MovesX().back(), 1.0);
+    EXPECT_EQ(messages_.Lines().size(), 2u);
+    // The macro's move first: its line is the calling line.
+    result = Run("%\nG0 X0\nG81 X0 Z-1 R1500 F100\nG80\nG0 X1\n", ExecLevelPreview);
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
+    EXPECT_EQ(result.line, 3);
+    EXPECT_EQ(MovesX().back(), 1.0);
+    // On a machine the line fails with the limit's own error, not as a fault of the macro.
+    result = Run("%\nG0 X0\nG81 X0 Z-1 R1500 F100\nG0 X1\n", ExecLevelSimulated);
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
+    EXPECT_EQ(result.line, 3);
+    EXPECT_EQ(parser_->GetFileFailure().code, 0);
+    for (const std::string& line : messages_.Lines()) EXPECT_EQ(line.find("Error in subprogram/macro"), std::string::npos);
+}
+
 TEST_F(LimitTest, StopOnErrorEndsThePreviewAtTheFirstViolation)
 {
     TheGeneralConfig.StopOnError = true;

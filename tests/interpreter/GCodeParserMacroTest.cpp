@@ -168,7 +168,7 @@ TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)
     RunResult result = Run("%\nG81 X5 Z-2 R1\nX6\n");
     EXPECT_EQ(result.code, 0) << result.message;
     EXPECT_EQ(Var(171), 2.0);
-    result = Run("%\nG82 X5 Z-2 R1\n");
+    result = Run("%\nG82 X5 Z-2 R1 P1\n");
     EXPECT_EQ(result.code, InterpreterError::UnknownGCode);
     EXPECT_EQ(messages.Lines().back(), "Warning: undefined macro G82.txt");
 

@@ -234,7 +234,6 @@ void PrintTo(const RefusedCycle& c, std::ostream* os)
 }
 
 const RefusedCycle refusedCycles[] = {
-    {"G91 G81 X5 Z-5 R-2\n", "G81.txt", "SKIP Drilling_cycles_need_G90"},
     {"G81 X5 Z3 R2\n", "G81.txt", "SKIP R_lies_below_Z"},
     {"G83 X5 Z-5 R2 Q0\n", "G83.txt", "SKIP Q_must_be_above_0"},
     {"G73 X5 Z-5 R2 Q-1\n", "G73.txt", "SKIP Q_must_be_above_0"},
