@@ -1,5 +1,7 @@
 #include "RemoteSupport/RelayClient.h"
 
+#include <algorithm>
+
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -361,7 +363,7 @@ void RelayClient::HandleFrame(const RelayFrameHeader& header, const ByteBuffer& 
     {
         InputRecord record;
         if (!handlers_.Input || !DecodeInputRecord(payload.data(), payload.size(), record)
-            || !IsInputFresh(lastImage_, NowMicros()))
+            || !IsInputTaken(record, lastImage_, NowMicros()))
             break;
         Rect origin;
         {
@@ -369,8 +371,15 @@ void RelayClient::HandleFrame(const RelayFrameHeader& header, const ByteBuffer& 
             origin = origin_;
         }
         const bool pointer = record.Action >= 1 && record.Action <= 4;
-        if (pointer && (record.X < 0 || record.Y < 0 || record.X >= origin.Width || record.Y >= origin.Height))
-            break;
+        const bool outside = record.X < 0 || record.Y < 0 || record.X >= origin.Width || record.Y >= origin.Height;
+        if (pointer && outside)
+        {
+            // A release outside the windows still ends the press, at the nearest edge.
+            if (record.Action != static_cast<uint8_t>(InputAction::ButtonUp) || origin.Width <= 0 || origin.Height <= 0)
+                break;
+            record.X = std::clamp(record.X, 0, origin.Width - 1);
+            record.Y = std::clamp(record.Y, 0, origin.Height - 1);
+        }
         handlers_.Input(record, origin);
         break;
     }

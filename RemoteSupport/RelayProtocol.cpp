@@ -202,6 +202,14 @@ bool IsInputFresh(uint64_t lastImageMicros, uint64_t nowMicros)
     return lastImageMicros >= nowMicros || nowMicros - lastImageMicros <= InputFreshnessMicros;
 }
 
+bool IsInputTaken(const InputRecord& record, uint64_t lastImageMicros, uint64_t nowMicros)
+{
+    const auto action = static_cast<InputAction>(record.Action);
+    if (action == InputAction::ButtonUp || action == InputAction::KeyUp)
+        return lastImageMicros != 0;
+    return IsInputFresh(lastImageMicros, nowMicros);
+}
+
 bool EncodeFileRecord(const std::string& name, const ByteBuffer& data, ByteBuffer& payload, std::string& error)
 {
     if (data.size() > MaxTransferFileSize)

@@ -114,6 +114,10 @@ bool DecodeInputRecord(const uint8_t* bytes, size_t size, InputRecord& record);
 // Input is taken only after an image set went out on this connection and while that set is
 // at most two seconds old (a clock that went back counts as fresh).
 bool IsInputFresh(uint64_t lastImageMicros, uint64_t nowMicros);
+// Whether a record is taken: a press, move, wheel step or key while the image set is fresh;
+// a release (button or key up) whenever an image set went out, however old: a dropped release
+// would leave a held jog button or key pressed on this side.
+bool IsInputTaken(const InputRecord& record, uint64_t lastImageMicros, uint64_t nowMicros);
 
 struct FileRecord
 {

@@ -134,6 +134,34 @@ TEST(RelayInput, FreshnessRule)
         EXPECT_EQ(IsInputFresh(c.last, c.now), c.fresh) << c.name;
 }
 
+// A release is never dropped for its age: a held jog button would stay pressed on this side.
+TEST(RelayInput, ReleasesAreTakenWhateverTheImagesAge)
+{
+    const uint64_t t = 13'000'000'000'000'000ull;
+    struct
+    {
+        const char* name;
+        InputAction action;
+        uint64_t last;
+        uint64_t now;
+        bool taken;
+    } cases[] = {
+        {"button down 1 s after the image", InputAction::ButtonDown, t, t + 1'000'000, true},
+        {"button down 10 s after the image", InputAction::ButtonDown, t, t + 10'000'000, false},
+        {"key down 10 s after the image", InputAction::KeyDown, t, t + 10'000'000, false},
+        {"move 10 s after the image", InputAction::Move, t, t + 10'000'000, false},
+        {"button up 10 s after the image", InputAction::ButtonUp, t, t + 10'000'000, true},
+        {"key up 10 s after the image", InputAction::KeyUp, t, t + 10'000'000, true},
+        {"button up before any image", InputAction::ButtonUp, 0, t, false},
+    };
+    for (const auto& c : cases)
+    {
+        InputRecord record;
+        record.Action = static_cast<uint8_t>(c.action);
+        EXPECT_EQ(IsInputTaken(record, c.last, c.now), c.taken) << c.name;
+    }
+}
+
 TEST(RelayFiles, RecordsRoundTripWithTheirBaseName)
 {
     const ByteBuffer data = {'h', 'e', 'l', 'l', 'o'};
