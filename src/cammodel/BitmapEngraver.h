@@ -68,9 +68,15 @@ using LineProgress = std::function<void(int percent)>;
 
 class BitmapEngraver {
 public:
+    // The most pixels a scan may take (8192 x 8192): the picture scaled to the scan's grid
+    // is held whole, three bytes a pixel in the toolkit's copy and one in the grey one.
+    static constexpr long long MaxScanPixels = 8192LL * 8192LL;
+
     explicit BitmapEngraver(const BitmapWriterInput& input);
 
-    // False and a message when the workpiece holds no pixel along a line or no line.
+    // False and a message when the workpiece holds no pixel along a line or no line, or
+    // when the scan would take more than MaxScanPixels; that message names the setting
+    // that makes it smaller.
     bool Check(std::string& error) const;
     // The whole program text (lines end with LF). Call Check first.
     std::string Write(const GreyScaler& scaler, const LineProgress& progress = {});
