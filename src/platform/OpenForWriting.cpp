@@ -1,6 +1,7 @@
 #include "platform/OpenForWriting.h"
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <dirent.h>
@@ -72,6 +73,10 @@ bool IsOpenForWriting(const std::string& path)
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     // A writer's lease on it stops the open: the writer is at work.
     if (fd < 0) return errno == EWOULDBLOCK;
+    // A writer opening the file in the moment the lease stands breaks it, and the kernel
+    // tells the lease's holder by a signal, SIGIO unless said otherwise, which would end
+    // the program: SIGURG, ignored unless handled, is told instead.
+    fcntl(fd, F_SETSIG, SIGURG);
     if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         fcntl(fd, F_SETLEASE, F_UNLCK);
         close(fd);
