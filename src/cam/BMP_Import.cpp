@@ -601,20 +601,20 @@ BitmapWriterInput BMP_Import::WriterInput() const
     return in;
 }
 
-bool BMP_Import::WriterTakes(const BitmapWriterInput& input)
+void BMP_Import::TellRefusal(const std::string& error)
 {
-    std::string error;
-    if (BitmapEngraver(input).Check(error)) return true;
     wxMessageDialog box(this, ToWxString(error), Tr("Import Filter"), wxOK | wxCENTRE);
     box.ShowModal();
-    return false;
 }
 
 bool BMP_Import::Validate()
 {
     if (!DialogBase::Validate()) return false;
     GetValues();
-    return WriterTakes(WriterInput());
+    std::string error;
+    if (BitmapEngraver(WriterInput()).CheckPixelBound(error)) return true;
+    TellRefusal(error);
+    return false;
 }
 
 bool BMP_Import::Convert()
@@ -631,10 +631,12 @@ bool BMP_Import::Convert()
         return false;
     }
 
-    const BitmapWriterInput in = WriterInput();
-    if (!WriterTakes(in)) return false;
-    BitmapEngraver engraver(in);
+    BitmapEngraver engraver(WriterInput());
     std::string error;
+    if (!engraver.Check(error)) {
+        TellRefusal(error);
+        return false;
+    }
 
     wxProgressDialog progress(Tr("Import Filter"), Tr("Converting Image..."), 100, this,
                               wxPD_APP_MODAL | wxPD_AUTO_HIDE);

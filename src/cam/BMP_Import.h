@@ -86,14 +86,14 @@ private:
     void BuildControls();
     void BindHandlers();
     void ReadValues() override { GetValues(); }
-    // OK: the validators, then settings the writer refuses (told in a box) keep the
-    // dialog open.
+    // OK: the validators, then settings whose scan would take more pixels than the writer
+    // takes (told in a box) keep the dialog open.
     bool Validate() override;
     // What the writer is handed: the settings, the sizes of the last size update and the
     // picture's size.
     BitmapWriterInput WriterInput() const;
-    // The writer's refusal of the input, told in a box; true when it takes it.
-    bool WriterTakes(const BitmapWriterInput& input);
+    // The writer's refusal, in a box.
+    void TellRefusal(const std::string& error);
     // Enter on an image operation's button presses the default button (the conversion).
     void OnCharHook(wxKeyEvent& event);
     void ShowBox(const char* text, const char* caption);

@@ -130,6 +130,11 @@ bool BitmapEngraver::Check(std::string& error) const
         error = Translate("The workpiece is too small for one pixel at this resolution and line distance.");
         return false;
     }
+    return CheckPixelBound(error);
+}
+
+bool BitmapEngraver::CheckPixelBound(std::string& error) const
+{
     const long long pixels = static_cast<long long>(PixelsPerLine()) * LineCount();
     if (pixels > MaxScanPixels) {
         // The larger count is the one to bring down: the pixels along a line follow the

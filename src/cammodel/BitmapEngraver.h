@@ -75,9 +75,11 @@ public:
     explicit BitmapEngraver(const BitmapWriterInput& input);
 
     // False and a message when the workpiece holds no pixel along a line or no line, or
-    // when the scan would take more than MaxScanPixels; that message names the setting
-    // that makes it smaller.
+    // when CheckPixelBound refuses it.
     bool Check(std::string& error) const;
+    // False and a message naming the setting that makes the scan smaller when it would
+    // take more than MaxScanPixels.
+    bool CheckPixelBound(std::string& error) const;
     // The whole program text (lines end with LF). Call Check first.
     std::string Write(const GreyScaler& scaler, const LineProgress& progress = {});
 
