@@ -32,6 +32,7 @@
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
 #include "coregui/WindowPlacement.h"
+#include "import/DrawingImport.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
@@ -199,6 +200,9 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     ShowWorkOffset();
     UpdateOffset(true);
     guiHandler_->SetEnabled(5, false);
+    // A horseshoe import left the window in its horseshoe mode for the next start too.
+    if (std::string mode; GetParaText(UsersFile, SpecialGuiModeKey, mode) && mode == SpecialGuiModeHorseshoe)
+        guiHandler_->SetGuiMode(HorseshoeGuiMode);
     RefreshJogSpeedDisplay();
     // The free jog step takes 0 to 1000; the camera view draws double-buffered.
     SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, 1000.0);

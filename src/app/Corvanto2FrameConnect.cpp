@@ -23,7 +23,6 @@
 #include "hwsetup/InformeDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
-#include "io/TarvikModule.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"
@@ -151,13 +150,8 @@ void Corvanto2Frame::ConnectHardware(bool tryFirst)
         ResumeInputDevices();
         return;
     }
-    // It reports its own problems.
-    TheIoMapping.ReadMapping(MappingTableFile);
-    if (!TheIoMapping.GetPrimaryModule()) {
-        // Demo mode keeps a module all the same, so that signals can be assigned.
-        TheGeneralConfig.DemoMode = DemoOn;
-        TheIoMapping.AddModule(std::make_unique<TarvikModule>());
-    }
+    // It reports its own problems; without a module the demo mode's one takes the signals.
+    if (ReadSessionMapping(TheIoMapping, MappingTableFile)) TheGeneralConfig.DemoMode = DemoOn;
     // The input devices stay off while the active machine changes.
     SelectActiveMachine(TheGeneralConfig.GetFlag0());
     connectDone_ = true;

@@ -29,6 +29,7 @@ FileWatch::Change ChangeOf(FolderWatch::Change change)
     case FolderWatch::Change::Created: return FileWatch::Change::Created;
     case FolderWatch::Change::Written: return FileWatch::Change::Saved;
     case FolderWatch::Change::MovedIn: return FileWatch::Change::RenamedIn;
+    case FolderWatch::Change::Closed: return FileWatch::Change::Closed;
     }
     return FileWatch::Change::Saved;
 }

@@ -129,8 +129,11 @@ void Corvanto2Frame::RunUpdate()
                "made a backup of the whole system including all\nparameter settings so you could restore the original "
                "version in the case\nsomething goes wrong or if the update doesn't behave as expected.\nDo you still "
                "want to proceed with the update?"),
-            Tr("Update - Warning"), wxYES_NO | wxICON_WARNING, this) != wxYES)
+            Tr("Update - Warning"), wxYES_NO | wxICON_WARNING, this) != wxYES) {
+        // Not installed now, the package has no use left.
+        ProgUpdate::DeleteDownload(path);
         return;
+    }
     const int check = update_->Verify(path);
     if (check != SignatureValid) {
         LogMessage(LogPassAlways | 6, "ProgUpdate: signature check of %s failed: %d", name.c_str(), check);

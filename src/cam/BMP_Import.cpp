@@ -107,6 +107,7 @@ void BMP_Import::BuildControls()
     const auto op = [&](int row, int col, const char* text, const char* name, void (BMP_Import::*handler)()) {
         wxButton* b = button(ops, text, name);
         b->Bind(wxEVT_BUTTON, [this, handler](wxCommandEvent&) { (this->*handler)(); });
+        operationButtons_.push_back(b);
         opGrid->Add(b, wxGBPosition(row, col), wxDefaultSpan, wxALL | wxEXPAND, 2);
         return b;
     };
@@ -272,6 +273,7 @@ void BMP_Import::BindHandlers()
     // Enter in the feed and delay fields stays in the field.
     workFeed_->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
     delay_->Bind(wxEVT_TEXT_ENTER, [](wxCommandEvent&) {});
+    Bind(wxEVT_CHAR_HOOK, &BMP_Import::OnCharHook, this);
     keepAspect_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnKeepAspect(); });
     originalSize_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) { OnOriginalSize(); });
     preview->SetReleaseHandler([this] { OnPreviewReleased(); });
@@ -564,7 +566,56 @@ void BMP_Import::OnLastSaved()
     SetValues();
 }
 
+void BMP_Import::OnCharHook(wxKeyEvent& event)
+{
+    const int key = event.GetKeyCode();
+    const bool enter = key == WXK_RETURN || key == WXK_NUMPAD_ENTER;
+    wxWindow* focus = FindFocus();
+    if (!enter || event.HasAnyModifiers() ||
+        std::find(operationButtons_.begin(), operationButtons_.end(), focus) == operationButtons_.end()) {
+        event.Skip();
+        return;
+    }
+    // The focus sits on an operation after the dialog opens or after a click: Enter is the
+    // conversion's, as in every field, never another turn of the picture.
+    auto* ok = wxDynamicCast(FindWindow(GetAffirmativeId()), wxButton);
+    if (!ok) return;
+    wxCommandEvent click(wxEVT_BUTTON, ok->GetId());
+    click.SetEventObject(ok);
+    ok->ProcessWindowEvent(click);
+}
+
 // --- Conversion ----------------------------------------------------------------------
+
+BitmapWriterInput BMP_Import::WriterInput() const
+{
+    BitmapWriterInput in;
+    in.settings = settings;
+    in.maxS = TheGeneralConfig.MaxS.Get();
+    in.turningLoop = turningLoop;
+    in.effectiveResolution = effectiveResolution;
+    in.imageWidth = static_cast<int>(imageWidth);
+    in.imageHeight = static_cast<int>(imageHeight);
+    in.appName = ProgramName;
+    in.imagePath = parser->GetImageFile();
+    return in;
+}
+
+void BMP_Import::TellRefusal(const std::string& error)
+{
+    wxMessageDialog box(this, ToWxString(error), Tr("Import Filter"), wxOK | wxCENTRE);
+    box.ShowModal();
+}
+
+bool BMP_Import::Validate()
+{
+    if (!DialogBase::Validate()) return false;
+    GetValues();
+    std::string error;
+    if (BitmapEngraver(WriterInput()).CheckPixelBound(error)) return true;
+    TellRefusal(error);
+    return false;
+}
 
 bool BMP_Import::Convert()
 {
@@ -580,20 +631,10 @@ bool BMP_Import::Convert()
         return false;
     }
 
-    BitmapWriterInput in;
-    in.settings = settings;
-    in.maxS = TheGeneralConfig.MaxS.Get();
-    in.turningLoop = turningLoop;
-    in.effectiveResolution = effectiveResolution;
-    in.imageWidth = static_cast<int>(imageWidth);
-    in.imageHeight = static_cast<int>(imageHeight);
-    in.appName = ProgramName;
-    in.imagePath = image;
-    BitmapEngraver engraver(in);
+    BitmapEngraver engraver(WriterInput());
     std::string error;
     if (!engraver.Check(error)) {
-        wxMessageDialog box(this, ToWxString(error), Tr("Import Filter"), wxOK | wxCENTRE);
-        box.ShowModal();
+        TellRefusal(error);
         return false;
     }
 

@@ -21,12 +21,14 @@
 //
 // GUI thread only.
 
+#include "cammodel/BitmapEngraver.h"
 #include "cammodel/BitmapImportSettings.h"
 #include "coregui/DialogBase.h"
 
 #include <wx/image.h>
 
 #include <array>
+#include <vector>
 
 class BitmapWindows;
 class ImageParser;
@@ -34,6 +36,7 @@ class ParaFile;
 class wxButton;
 class wxCheckBox;
 class wxChoice;
+class wxKeyEvent;
 class wxNotebook;
 class wxTextCtrl;
 
@@ -83,6 +86,16 @@ private:
     void BuildControls();
     void BindHandlers();
     void ReadValues() override { GetValues(); }
+    // OK: the validators, then settings whose scan would take more pixels than the writer
+    // takes (told in a box) keep the dialog open.
+    bool Validate() override;
+    // What the writer is handed: the settings, the sizes of the last size update and the
+    // picture's size.
+    BitmapWriterInput WriterInput() const;
+    // The writer's refusal, in a box.
+    void TellRefusal(const std::string& error);
+    // Enter on an image operation's button presses the default button (the conversion).
+    void OnCharHook(wxKeyEvent& event);
     void ShowBox(const char* text, const char* caption);
     void NewImage(const wxImage& image, bool refreshSizes);
     void OnPreviewReleased();
@@ -131,6 +144,7 @@ private:
     wxCheckBox* bidirectional_ = nullptr;
     wxTextCtrl* turningLoopField_ = nullptr;
     wxButton* undo_ = nullptr;
+    std::vector<wxButton*> operationButtons_;
 
     BitmapImportSettings savedSettings;
     BitmapImportSettings settings;

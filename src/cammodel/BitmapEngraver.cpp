@@ -130,6 +130,28 @@ bool BitmapEngraver::Check(std::string& error) const
         error = Translate("The workpiece is too small for one pixel at this resolution and line distance.");
         return false;
     }
+    return CheckPixelBound(error);
+}
+
+bool BitmapEngraver::CheckPixelBound(std::string& error) const
+{
+    const long long pixels = static_cast<long long>(PixelsPerLine()) * LineCount();
+    if (pixels > MaxScanPixels) {
+        // The larger count is the one to bring down: the pixels along a line follow the
+        // effective resolution, which follows the feed; the lines follow their distance
+        // (along a diagonal both follow the line distance).
+        const bool alongLine = s_.scanDir != 2 && PixelsPerLine() > LineCount();
+        error = Fill(Fill(Fill(Fill(Translate("The engraving would take %s pixels (%s along each line, %s lines), "
+                                              "more than the %s the conversion can take."),
+                                    std::to_string(pixels)),
+                               std::to_string(PixelsPerLine())),
+                          std::to_string(LineCount())),
+                     std::to_string(MaxScanPixels)) +
+                "\n" +
+                Fill(Translate("Please raise the \"%s\" or make the workpiece smaller."),
+                     Translate(alongLine ? "Work feedrate" : "Line distance"));
+        return false;
+    }
     return true;
 }
 

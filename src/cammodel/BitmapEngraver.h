@@ -68,10 +68,18 @@ using LineProgress = std::function<void(int percent)>;
 
 class BitmapEngraver {
 public:
+    // The most pixels a scan may take (8192 x 8192): the picture scaled to the scan's grid
+    // is held whole, three bytes a pixel in the toolkit's copy and one in the grey one.
+    static constexpr long long MaxScanPixels = 8192LL * 8192LL;
+
     explicit BitmapEngraver(const BitmapWriterInput& input);
 
-    // False and a message when the workpiece holds no pixel along a line or no line.
+    // False and a message when the workpiece holds no pixel along a line or no line, or
+    // when CheckPixelBound refuses it.
     bool Check(std::string& error) const;
+    // False and a message naming the setting that makes the scan smaller when it would
+    // take more than MaxScanPixels.
+    bool CheckPixelBound(std::string& error) const;
     // The whole program text (lines end with LF). Call Check first.
     std::string Write(const GreyScaler& scaler, const LineProgress& progress = {});
 

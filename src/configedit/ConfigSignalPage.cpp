@@ -154,6 +154,7 @@ bool ConfigSignalPage::AddInput(SignalEditor& editor)
             continue;
         }
         if (AssignInput(editor, number, pin, invert, name)) {
+            mapping_.NoteChangedInput(number);
             RefreshInputs();
             break;
         }
@@ -166,6 +167,7 @@ bool ConfigSignalPage::RemoveInput()
 {
     if (!CanRemoveInput()) return false;
     mapping_.UnassignInput(selectedInput_);
+    mapping_.NoteChangedInput(selectedInput_);
     selectedInput_ = -1;
     RefreshInputs();
     return true;
@@ -199,7 +201,10 @@ bool ConfigSignalPage::EditInput(SignalEditor& editor)
                 mapping_.AssignInput(number, previous.pin, previous.invert, previous.name);
             break;
         }
-        if (AssignInput(editor, number, pin, invert, name)) break;
+        if (AssignInput(editor, number, pin, invert, name)) {
+            mapping_.NoteChangedInput(number);
+            break;
+        }
         editor.Refuse(Translate("Edit Input"), Translate(InputPinRefused));
     }
     RefreshInputs();
@@ -213,6 +218,7 @@ bool ConfigSignalPage::AddOutputNumbered(SignalEditor& editor, int number)
     const std::string caption = Translate("Add Output");
     while (editor.EditOutput(true, number, pin, name, 0)) {
         if (AssignOutput(editor, number, pin, name)) {
+            mapping_.NoteChangedOutput(number);
             RefreshOutputs();
             break;
         }
@@ -236,6 +242,7 @@ bool ConfigSignalPage::RemoveOutput()
 {
     if (!CanEditOutput()) return false;
     mapping_.UnassignOutput(selectedOutput_, selectedPin_);
+    mapping_.NoteChangedOutput(selectedOutput_);
     selectedOutput_ = -1;
     selectedPin_ = IoPin();
     RefreshOutputs();
@@ -266,6 +273,7 @@ bool ConfigSignalPage::EditOutput(SignalEditor& editor)
             break;
         }
         if (AssignOutput(editor, number, pin, name)) {
+            mapping_.NoteChangedOutput(number);
             selectedPin_ = pin;
             break;
         }

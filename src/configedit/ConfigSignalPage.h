@@ -14,8 +14,9 @@
 // edited pin behind the others. The emergency-stop input (1) is never removed here, and
 // is edited only when the primary module is a Selmarin module.
 //
-// The mapping is changed at once; the change object writes it at Save and puts it back at
-// Cancel. GUI thread only.
+// The mapping is changed at once, and every signal changed is noted with it, so that a
+// save without the module connected writes the changes too; the change object writes it
+// at Save and puts it back at Cancel. GUI thread only.
 
 #include "io/IoPin.h"
 

@@ -348,6 +348,20 @@ void IoMapping::ClearSignals()
     keptInputs_.clear();
     keptOutputs_.clear();
     mappingRead_ = false;
+    changedInputs_.clear();
+    changedOutputs_.clear();
+}
+
+void IoMapping::NoteChangedInput(int n)
+{
+    const std::lock_guard guard(lock_);
+    if (InRange(n)) changedInputs_.insert(n);
+}
+
+void IoMapping::NoteChangedOutput(int n)
+{
+    const std::lock_guard guard(lock_);
+    if (InRange(n)) changedOutputs_.insert(n);
 }
 
 InputSignal* IoMapping::GetInput(int n) const

@@ -29,6 +29,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -128,6 +129,12 @@ public:
     // The text lists show for a pin: "0" unassigned, "net #N<n>", "MB: <reg hex>-<bit>",
     // or the module's name of the pin (empty when no module owns the number).
     std::string GetPinText(const IoPin& pin) const;
+
+    // A signal the operator changed on the configuration page since the tables were last
+    // cleared. A save that writes the entries as read (no module connected, or the
+    // tables not taken as they stand) writes such a signal as the tables hold it.
+    void NoteChangedInput(int n);
+    void NoteChangedOutput(int n);
 
     // The entries as last read from the mapping file.
     const std::vector<BackupSignal>& GetBackupInputs() const { return backupInputs_; }
@@ -241,6 +248,8 @@ public:
         std::vector<KeptEntry> keptInputs;
         std::vector<KeptEntry> keptOutputs;
         bool mappingRead = false;
+        std::set<int> changedInputs;
+        std::set<int> changedOutputs;
     };
     Snapshot TakeSnapshot() const;
     // Puts the signal tables back as the snapshot holds them, the pins' claims on their
@@ -274,6 +283,9 @@ private:
     // A mapping file was read since the tables were last cleared: an empty list written
     // then is what the file held.
     bool mappingRead_ = false;
+    // The signals changed on the configuration page (NoteChanged...).
+    std::set<int> changedInputs_;
+    std::set<int> changedOutputs_;
     const ModbusRegisterLookup* registers_ = nullptr;
     NameCache nameCache_;
     std::atomic<unsigned> moduleListGeneration_{0};
@@ -287,3 +299,9 @@ std::string GetPinText(const IoPin& pin);
 
 // Whether the file configures modules: "moduleNum" present and above 0.
 bool HasConfiguredModules(ParaFile& file);
+
+// The mapping file read into the tables once the connection has found its modules.
+// Without a module, demo mode keeps one all the same, so that signals can be assigned:
+// it is added before the file is read, so that the signals saved on its pins have them
+// again. True when that module was added.
+bool ReadSessionMapping(IoMapping& mapping, ParaFile& file);

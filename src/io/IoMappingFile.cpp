@@ -3,6 +3,7 @@
 // "<in|out><Field>_<NN>" (inSignal_00, outPin_12); see ReadMapping and WriteMapping.
 
 #include "io/IoMapping.h"
+#include "io/TarvikModule.h"
 
 #include "core/Assert.h"
 #include "core/FillText.h"
@@ -18,6 +19,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string_view>
 #include <unordered_set>
 #include <utility>
@@ -502,6 +504,33 @@ bool IoMapping::ReadOutputEntry(ParaFile& file, int k, std::vector<std::string>&
     return true;
 }
 
+namespace {
+
+// The entries as read, where every signal of `changed` has the entries of `live` in
+// place of its own: at the place of its first entry as read, or at the end.
+std::vector<BackupSignal> WithChanges(const std::vector<BackupSignal>& read, const std::vector<BackupSignal>& live,
+                                      const std::set<int>& changed)
+{
+    if (changed.empty()) return read;
+    std::vector<BackupSignal> result;
+    std::set<int> placed;
+    const auto place = [&](int number) {
+        if (!placed.insert(number).second) return;
+        for (const BackupSignal& entry : live)
+            if (entry.number == number) result.push_back(entry);
+    };
+    for (const BackupSignal& entry : read) {
+        if (changed.contains(entry.number))
+            place(entry.number);
+        else
+            result.push_back(entry);
+    }
+    for (const int number : changed) place(number);
+    return result;
+}
+
+} // namespace
+
 bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
 {
     LogMessage(LogUserAction, "WriteMapping");
@@ -513,22 +542,32 @@ bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
     std::vector<std::string> moduleAddresses;
     {
         const std::lock_guard guard(lock_);
-        if (TheGeneralConfig.GetFlag1() && !modules_.empty()) {
-            for (InputSignal* signal = nullptr; NextInput(signal);) {
-                if (!signal->pin.IsAssigned() && !IsUserSignal(signal->number)) continue;
-                BackupSignal entry = MakeEntry(*signal, signal->pin);
-                entry.invert = signal->invert;
-                inputs.push_back(entry);
-            }
-            OutputSignal* signal = nullptr;
-            for (IoPin* pin = nullptr; NextOutputPin(signal, pin);) {
-                BackupSignal entry = MakeEntry(*signal, *pin);
-                entry.safetyLevel = signal->safetyLevel;
-                outputs.push_back(entry);
-            }
+        // The tables as they stand, all of them or only the signals the operator changed.
+        const bool allLive = TheGeneralConfig.GetFlag1() && !modules_.empty();
+        std::vector<BackupSignal> liveInputs;
+        std::vector<BackupSignal> liveOutputs;
+        for (InputSignal* signal = nullptr; NextInput(signal);) {
+            if (!allLive && !changedInputs_.contains(signal->number)) continue;
+            if (!signal->pin.IsAssigned() && !IsUserSignal(signal->number)) continue;
+            BackupSignal entry = MakeEntry(*signal, signal->pin);
+            entry.invert = signal->invert;
+            liveInputs.push_back(entry);
         }
-        if (inputs.empty()) inputs = backupInputs_;
-        if (outputs.empty()) outputs = backupOutputs_;
+        OutputSignal* signal = nullptr;
+        for (IoPin* pin = nullptr; NextOutputPin(signal, pin);) {
+            if (!allLive && !changedOutputs_.contains(signal->number)) continue;
+            BackupSignal entry = MakeEntry(*signal, *pin);
+            entry.safetyLevel = signal->safetyLevel;
+            liveOutputs.push_back(entry);
+        }
+        if (allLive) {
+            inputs = std::move(liveInputs);
+            outputs = std::move(liveOutputs);
+        }
+        // Otherwise the entries as read stand for the signals the tables may not hold (a
+        // module not connected), and the operator's changes replace those of their signals.
+        if (inputs.empty()) inputs = WithChanges(backupInputs_, liveInputs, changedInputs_);
+        if (outputs.empty()) outputs = WithChanges(backupOutputs_, liveOutputs, changedOutputs_);
         keptInputs = keptInputs_;
         keptOutputs = keptOutputs_;
         mappingRead = mappingRead_;
@@ -560,6 +599,14 @@ bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
     }
     nameCache_.Save(file);
     return file.Write();
+}
+
+bool ReadSessionMapping(IoMapping& mapping, ParaFile& file)
+{
+    const bool demoModule = !mapping.GetPrimaryModule();
+    if (demoModule) mapping.AddModule(std::make_unique<TarvikModule>());
+    mapping.ReadMapping(file);
+    return demoModule;
 }
 
 bool HasConfiguredModules(ParaFile& file)

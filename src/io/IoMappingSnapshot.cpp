@@ -32,6 +32,8 @@ IoMapping::Snapshot IoMapping::TakeSnapshot() const
     snapshot.keptInputs = keptInputs_;
     snapshot.keptOutputs = keptOutputs_;
     snapshot.mappingRead = mappingRead_;
+    snapshot.changedInputs = changedInputs_;
+    snapshot.changedOutputs = changedOutputs_;
     return snapshot;
 }
 
@@ -101,4 +103,6 @@ void IoMapping::Restore(const Snapshot& snapshot)
     keptInputs_ = snapshot.keptInputs;
     keptOutputs_ = snapshot.keptOutputs;
     mappingRead_ = snapshot.mappingRead;
+    changedInputs_ = snapshot.changedInputs;
+    changedOutputs_ = snapshot.changedOutputs;
 }

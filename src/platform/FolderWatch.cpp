@@ -130,7 +130,8 @@ void FolderWatch::Translate(const char* buffer, long length, std::vector<Event>&
             written_.insert(name);
         } else if (event->mask & IN_CLOSE_WRITE) {
             const bool created = created_.erase(name) > 0;
-            if (written_.erase(name) > 0 || created) batch.push_back({created ? Change::Created : Change::Written, path});
+            const bool written = written_.erase(name) > 0;
+            batch.push_back({created ? Change::Created : written ? Change::Written : Change::Closed, path});
         } else if (event->mask & IN_MOVED_TO) {
             created_.erase(name);
             written_.erase(name);

@@ -12,8 +12,11 @@
 // renamed into the folder, never while it is being written. A file written in many
 // chunks is therefore reported once, after its close; reads, attribute changes and the
 // writes themselves report nothing. A new file is told apart from a rewritten one by
-// its creation since the watch began; one opened for writing and closed unwritten is not
-// reported. A file that is renamed away within the same batch
+// its creation since the watch began. A file closed after writing that the watch saw
+// neither made nor written (opened for writing before the watch began, or opened for
+// writing and closed unwritten) is reported as closed, apart from the other two, for
+// those who wait for a file's writer to let go of it. A file that is renamed away within
+// the same batch
 // it was finished in (the temporary file of a save that replaces its target) is left
 // out.
 //
@@ -27,6 +30,7 @@ public:
         Created, // a file that appeared since the watch began, written and closed
         Written, // a file that was there before, written and closed
         MovedIn, // a file renamed into the folder (or over a file of it)
+        Closed,  // a file closed after writing that the watch saw neither made nor written
     };
     struct Event {
         Change change;

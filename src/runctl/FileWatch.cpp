@@ -2,10 +2,13 @@
 
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "platform/OpenForWriting.h"
 
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -105,7 +108,11 @@ void FileWatch::OnEvent(Change change, const std::string& path)
 {
     const int mode = Mode();
     if (mode == ModeNever || watchDialogOpen_ || !started_) return;
-    if (ignoreNextEvent_) {
+    // A writer letting go of a file counts only for a spool that passed over a file held
+    // open, and is no event of its own (the next one is not dropped for it).
+    const bool spoolWaits = mode == ModeSpool && busySkipped_;
+    if (change == Change::Closed && !spoolWaits) return;
+    if (change != Change::Closed && ignoreNextEvent_) {
         ignoreNextEvent_ = false;
         return;
     }
@@ -113,8 +120,9 @@ void FileWatch::OnEvent(Change change, const std::string& path)
         OnWatchedFileSaved();
         return;
     }
-    // A file rewritten in place is no new file.
-    if (change == Change::Saved) return;
+    if (mode == ModeSpool && change == Change::RenamedIn) renamedIn_.insert(path);
+    // A file rewritten in place is no new file, unless the spool waits for its writer.
+    if (change == Change::Saved && !spoolWaits) return;
     // Nor is one that went again before its event came, or a hidden one (an editor's
     // temporary file).
     if (NameOf(path).starts_with('.') || !IsRegularFile(path)) return;
@@ -168,13 +176,38 @@ std::string FileWatch::SpoolPath(const std::string& name) const
 bool FileWatch::FindFirstDropFile()
 {
     dropFilePending_ = false;
+    busySkipped_ = false;
     if (watchDir_.empty() || spoolStopped_ || !callbacks_.list) return false;
-    const std::vector<std::string> names = callbacks_.list(watchDir_);
-    if (names.empty()) return false;
-    spoolFile_ = SpoolPath(names.front());
-    dropFilePending_ = true;
-    return true;
+    std::erase_if(renamedIn_, [](const std::string& path) { return !IsRegularFile(path); });
+    for (const std::string& name : callbacks_.list(watchDir_)) {
+        const std::string path = SpoolPath(name);
+        // Still being written: its writer's close brings the spool back to it.
+        if (!renamedIn_.contains(path) && IsOpenForWriting(path)) {
+            LogMessage(LogWatch, "FileWatch: %s is still open for writing, not taken yet", path.c_str());
+            busySkipped_ = true;
+            continue;
+        }
+        spoolFile_ = path;
+        dropFilePending_ = true;
+        return true;
+    }
+    return false;
 }
+
+FileWatch::Stamp FileWatch::StampOf(const std::string& path)
+{
+    Stamp stamp;
+    struct stat s {};
+    if (stat(path.c_str(), &s) != 0) return stamp;
+    stamp.device = s.st_dev;
+    stamp.inode = s.st_ino;
+    stamp.size = s.st_size;
+    stamp.modified = static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec;
+    stamp.changed = static_cast<long long>(s.st_ctim.tv_sec) * 1000000000LL + s.st_ctim.tv_nsec;
+    return stamp;
+}
+
+void FileWatch::NoteSpoolLoad() { spoolStamp_ = StampOf(spoolFile_); }
 
 void FileWatch::ProcessDropFile()
 {
@@ -184,6 +217,7 @@ void FileWatch::ProcessDropFile()
     if (!IsRegularFile(spoolFile_)) return;
     LogMessage(LogWatch, "FileWatch: spooling %s", spoolFile_.c_str());
     const std::string file = spoolFile_;
+    NoteSpoolLoad();
     if (callbacks_.load) callbacks_.load(file);
 }
 
@@ -193,7 +227,16 @@ bool FileWatch::TakeNextDropFile(std::string& next)
     // Only what the spool loaded itself goes, and only the very file.
     if (!spoolFile_.empty() && spoolFile_ == loadedProgram_) {
         std::string reason;
-        if (callbacks_.remove && !callbacks_.remove(spoolFile_, reason)) {
+        if (StampOf(spoolFile_) != spoolStamp_ || IsOpenForWriting(spoolFile_)) {
+            // What ran is not what the file holds now: the new content is not lost
+            // unseen, it is the spool's next file.
+            LogMessage(LogWatch, "FileWatch: %s changed after it was loaded, kept", spoolFile_.c_str());
+            if (callbacks_.tell)
+                callbacks_.tell(Translate("Spool mode"),
+                                Replace(Translate("The spool file %s was changed after it was loaded. It was not "
+                                                  "deleted and stays in the spool."),
+                                        spoolFile_));
+        } else if (callbacks_.remove && !callbacks_.remove(spoolFile_, reason)) {
             LogMessage(LogWatch, "FileWatch: %s cannot be deleted (%s); the spool stops", spoolFile_.c_str(),
                        reason.c_str());
             spoolStopped_ = true;
@@ -203,6 +246,8 @@ bool FileWatch::TakeNextDropFile(std::string& next)
                                     reason + "\n" + Translate("The spool is stopped until the watch folder is set again."));
             spoolFile_.clear();
             return false;
+        } else {
+            renamedIn_.erase(spoolFile_);
         }
         spoolFile_.clear();
     }
@@ -211,6 +256,7 @@ bool FileWatch::TakeNextDropFile(std::string& next)
     dropFilePending_ = false;
     if (found) {
         next = spoolFile_;
+        NoteSpoolLoad();
         LogMessage(LogWatch, "FileWatch: next spool file %s", next.c_str());
     }
     return found;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,12 @@
 //
 // Events come complete from the folder watch: a file counts once its writer closed it or
 // once it was renamed into the folder, so one save acts once, also a save that renames a
-// temporary file onto the program. Every question, load, import, listing and deletion
+// temporary file onto the program. The spool takes no file that a writer still holds open
+// (also of the files there at start and of those after a completed run), unless it was
+// renamed into the folder; when it passed over such a file, the writer's close makes it
+// look again. A spool file that changed after it was loaded (written again, replaced, or
+// held open for writing when its run completed) is not deleted: the operator is told, and
+// it stays in the spool to be taken again. Every question, load, import, listing and deletion
 // goes through the callbacks the window installs; `running` asks whether the machine runs
 // (and tells the operator so when it does), which refuses the event.
 //
@@ -40,6 +46,8 @@ public:
         Created,   // a new file, written and closed
         Saved,     // a file that was there, written again and closed
         RenamedIn, // a file renamed into the folder (or over one of its files)
+        Closed,    // a file its writer let go of without the watch seeing it written
+                   // (held open since before the watch began): only the spool heeds it
     };
 
     struct Callbacks {
@@ -102,6 +110,16 @@ private:
     void OnNewFile(const std::string& path);
     bool FindFirstDropFile();
     std::string SpoolPath(const std::string& name) const;
+    // The spool file's state on disk, taken just before it is loaded.
+    struct Stamp {
+        unsigned long long device = 0, inode = 0;
+        long long size = -1, modified = 0, changed = 0;
+        bool operator==(const Stamp&) const = default;
+    };
+    static Stamp StampOf(const std::string& path);
+    // Just before the spool file is loaded: what it is then, to know at the end of its
+    // run whether it changed since.
+    void NoteSpoolLoad();
 
     Callbacks callbacks_;
     bool started_ = false;
@@ -113,6 +131,11 @@ private:
     // The program loaded last, and the spool's file (exact path) that is loaded or waits.
     std::string loadedProgram_;
     std::string spoolFile_;
+    Stamp spoolStamp_;
     bool dropFilePending_ = false;
     bool spoolStopped_ = false;
+    // The spool passed over a file that a writer held open: its close is waited for.
+    bool busySkipped_ = false;
+    // Files renamed into the folder: complete whoever still holds them open.
+    std::set<std::string> renamedIn_;
 };

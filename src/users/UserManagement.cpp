@@ -6,6 +6,7 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
+#include "import/DrawingImport.h"
 #include "users/PasswordHash.h"
 #include "users/UserPrompts.h"
 
@@ -180,7 +181,11 @@ void UserManagement::ReadSecuritydb()
 void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
 {
     LogMessage(kLogUsersSave, "UserManagement::SaveConfig() start");
+    // The window's special GUI mode shares the file and outlives its rewrite.
+    std::string guiMode;
+    const bool keepGuiMode = clearFirst && GetParaText(file, SpecialGuiModeKey, guiMode);
     if (clearFirst) file.ClearLines();
+    if (keepGuiMode) SetParaText(file, SpecialGuiModeKey, guiMode);
     int n = 0;
     for (const UserRecord& user : users_) {
         SetParaStringAt(file, "User", n++, EncodeUserRecord(user));

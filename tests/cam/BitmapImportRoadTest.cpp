@@ -3,6 +3,8 @@
 // preview, crops by a drag, undoes the crop, changes the line distance and starts the
 // conversion: logo.nc stands beside the picture and the settings are stored. The next
 // import shows them; its Cancel leaves the settings file and the program as they were.
+// Enter on an image operation starts the conversion, and settings whose scan would take
+// too many pixels are refused with the setting to change while the dialog stays open.
 #include "BitmapFixture.h"
 
 #include "Screenshot.h"
@@ -118,6 +120,36 @@ TEST_F(BitmapDialogTest, ImportConvertAndImportAgain)
     EXPECT_FALSE(GuiSettingsFile.IsModified());
     EXPECT_EQ(settingsBefore, ReadFile(GuiSettingsFile.GetName()));
     EXPECT_EQ(program, ReadFile((Folder() / "logo.nc").string()));
+}
+
+TEST_F(BitmapDialogTest, EnterStartsTheConversionAndSettingsOverThePixelBoundAreRefused)
+{
+    const std::string image = Picture("logo.png", 240, 160);
+    SetParaDouble(GuiSettingsFile, "BMP_workpieceX", 48);
+    ImageParser parser(image);
+    ASSERT_EQ(100, parser.Detect());
+    DialogOperator op;
+    // A feed of 1 at a line distance of 0.01: about 1.2 billion pixels.
+    op.steps.push_back(DialogOperator::Enter([](wxDialog& d) { return Button(d, "ID_TEXTCTRL32"); }, "1"));
+    op.steps.push_back(DialogOperator::Enter([](wxDialog& d) { return Button(d, "ID_TEXTCTRL24"); }, "0.01"));
+    op.boxAnswers.push_back(wxID_OK);
+    op.steps.push_back(DialogOperator::Click([](wxDialog& d) { return d.FindWindow(wxID_OK); },
+                                             [&op](wxDialog&) { return !op.boxes.empty(); }));
+    op.steps.push_back(DialogOperator::Do([&op](wxDialog& d) {
+        EXPECT_TRUE(d.IsShown()) << "the dialog stays open";
+        EXPECT_NE(std::string::npos, op.boxes[0].message.find("\"Work feedrate\"")) << op.boxes[0].message;
+    }));
+    op.steps.push_back(DialogOperator::Enter([](wxDialog& d) { return Button(d, "ID_TEXTCTRL32"); }, "3000"));
+    op.steps.push_back(DialogOperator::Enter([](wxDialog& d) { return Button(d, "ID_TEXTCTRL24"); }, "0.5"));
+    // Enter with the focus on the first image operation, where the dialog puts it.
+    op.steps.push_back(DialogOperator::ClosingKey([](wxDialog& d) { return Button(d, "ID_BUTTON8"); }, WXK_RETURN));
+    ASSERT_TRUE(parser.Convert(nullptr));
+    EXPECT_EQ(1u, op.boxes.size());
+    // Not turned: the workpiece keeps the picture's proportions, 48 by 32.
+    double height = 0;
+    ASSERT_TRUE(GetParaDouble(GuiSettingsFile, "BMP_workpieceY", height));
+    EXPECT_EQ(32.0, height);
+    EXPECT_NE(std::string::npos, ReadFile((Folder() / "logo.nc").string()).find(" F3000.0\n"));
 }
 
 } // namespace

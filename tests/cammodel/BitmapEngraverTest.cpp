@@ -59,6 +59,18 @@ BitmapWriterInput EngraverInput(const GreyImage& g)
     return in;
 }
 
+// The same with the scan, the workpiece, the line distance and the resolution step given.
+BitmapWriterInput ScanInput(const GreyImage& g, int scan, double x, double y, double lineDist, double resolution)
+{
+    BitmapWriterInput in = EngraverInput(g);
+    in.settings.scanDir = scan;
+    in.settings.workpieceX = x;
+    in.settings.workpieceY = y;
+    in.settings.lineDist = lineDist;
+    in.effectiveResolution = resolution;
+    return in;
+}
+
 std::string Engrave(const BitmapWriterInput& in, const GreyImage& g)
 {
     BitmapEngraver e(in);
@@ -203,15 +215,39 @@ TEST(BitmapEngraver, WorkpieceWithoutAPixelIsRefused)
                          Case{2, 1, 2, 1, 1},     // shorter than one diagonal pitch
                          Case{0, 2, 2, 1, 0},     // no resolution step
                          Case{0, 2, 2, 0, 1}, Case{2, 2, 2, 0, 1}}) { // no line distance
-        BitmapWriterInput in = EngraverInput(g);
-        in.settings.scanDir = c.scan;
-        in.settings.workpieceX = c.x;
-        in.settings.workpieceY = c.y;
-        in.settings.lineDist = c.lineDist;
-        in.effectiveResolution = c.resolution;
+        const BitmapWriterInput in = ScanInput(g, c.scan, c.x, c.y, c.lineDist, c.resolution);
         std::string error;
         EXPECT_FALSE(BitmapEngraver(in).Check(error)) << c.scan << " " << c.x << " " << c.y;
         EXPECT_FALSE(error.empty());
+    }
+}
+
+TEST(BitmapEngraver, AScanOverThePixelBoundIsRefusedNamingTheSettingToChange)
+{
+    const GreyImage g = EngraverPicture({{0, 0}, {0, 0}});
+    struct Case {
+        const char* what;
+        int scan;
+        double x, y, lineDist, resolution;
+        const char* setting; // empty: taken
+    };
+    const Case cases[] = {
+        // A large workpiece at a line distance of 0.01 and a feed of 1 (resolution 0.000125).
+        {"feed 1", 0, 1000, 1000, 0.01, 0.000125, "Work feedrate"},
+        {"vertical, feed 1", 1, 1000, 1000, 0.01, 0.000125, "Work feedrate"},
+        {"many lines", 0, 100, 1000, 0.01, 0.1, "Line distance"},
+        {"diagonal", 2, 1000, 1000, 0.01, 1, "Line distance"},
+        {"at the bound", 0, 8192, 8192, 1, 1, ""},
+        {"one line more", 0, 8192, 8193, 1, 1, "Line distance"},
+    };
+    for (const Case& c : cases) {
+        const BitmapWriterInput in = ScanInput(g, c.scan, c.x, c.y, c.lineDist, c.resolution);
+        std::string error;
+        const bool taken = BitmapEngraver(in).Check(error);
+        EXPECT_EQ(taken, *c.setting == 0) << c.what << ": " << error;
+        if (taken) continue;
+        EXPECT_NE(error.find(std::string("\"") + c.setting + "\""), std::string::npos) << c.what << ": " << error;
+        EXPECT_NE(error.find("67108864"), std::string::npos) << c.what << ": " << error;
     }
 }
 

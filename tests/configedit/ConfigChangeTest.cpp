@@ -63,6 +63,36 @@ private:
 
 IoPin Net(int n) { return IoPin(IoPin::LogicNet, n); }
 
+// The assignment dialog confirmed once with these values.
+class ConfirmingEditor final : public SignalEditor {
+public:
+    ConfirmingEditor(int number, IoPin pin, std::string name) : number_(number), pin_(pin), name_(std::move(name)) {}
+    bool EditInput(bool, int& number, IoPin& pin, std::string& name, bool& invert) override
+    {
+        if (used_) return false;
+        used_ = true;
+        number = number_;
+        pin = pin_;
+        name = name_;
+        invert = false;
+        return true;
+    }
+    bool EditOutput(bool, int&, IoPin&, std::string&, int) override { return false; }
+    void SetScaling(bool, double, double, int, int) override {}
+    void GetScaling(double&, double&, int&, int&) const override {}
+    bool IsAnalog() const override { return false; }
+    void Refuse(const std::string& caption, const std::string& text) override
+    {
+        ADD_FAILURE() << caption << ": " << text;
+    }
+
+private:
+    int number_;
+    IoPin pin_;
+    std::string name_;
+    bool used_ = false;
+};
+
 } // namespace
 
 TEST_F(ConfigChangeTest, ApplyStoresTheValuesCommitsTheCopiesAndWritesTheFiles)
@@ -305,4 +335,50 @@ TEST_F(ConfigChangeTest, TheAssignmentFollowsTheMachineTypeChosenAndTheAxisOptio
     EXPECT_EQ(TheMachineConfig.Axes[3].MaxVelocity, 40.0) << "the record of U itself";
     EXPECT_EQ(TheMachineConfig.AbsEncType, 2) << "kept by the configuration's Save";
     EXPECT_NE(root_.Read("ParameterTable.txt").find("AbsEncType=2\r\n"), std::string::npos);
+}
+
+TEST_F(ConfigChangeTest, ASignalAssignedInDemoModeWithoutAModuleIsWhatTheNextStartReads)
+{
+    // A machine without a configured module, in demo mode as the hardware dialog stores it.
+    // Its mapping names a pin of the demo module and one of an extension that is not there.
+    root_.Write("MappingTable.txt", "NumInputs=2\r\n"
+                                    "inSignal_00=1\r\ninName_00=emergency stop\r\ninHasRange_00=0\r\n"
+                                    "inSigType_00=2\r\ninPin_00=-1\r\ninInvert_00=1\r\n"
+                                    "inSignal_01=2\r\ninName_01=probe\r\ninHasRange_01=0\r\n"
+                                    "inSigType_01=1\r\ninPin_01=60\r\ninInvert_01=0\r\n"
+                                    "NumOutputs=1\r\n"
+                                    "outSignal_00=3\r\noutName_00=spindle\r\noutHasRange_00=0\r\n"
+                                    "outSigType_00=1\r\noutPin_00=1\r\noutSafetyLevel_00=0\r\n");
+    // The start's connection, finding no module.
+    const auto start = [] {
+        TheGeneralConfig.DemoMode = 1;
+        TheIoMapping.ClearSignals();
+        TheIoMapping.DeleteModules();
+        ASSERT_TRUE(MappingTableFile.Open("MappingTable.txt"));
+        EXPECT_TRUE(ReadSessionMapping(TheIoMapping, MappingTableFile));
+    };
+    start();
+    ASSERT_NE(TheIoMapping.GetOutput(3), nullptr);
+    EXPECT_TRUE(TheIoMapping.GetOutput(3)->pins[0].IsAssigned()) << "the demo module's pin is taken";
+
+    ConfigChange change;
+    change.Open();
+    ConfirmingEditor editor(150, IoPin(IoPin::ModulePin, 22), "clamp closed");
+    change.signals.AddInput(editor);
+    ASSERT_NE(TheIoMapping.GetInput(150), nullptr) << "it works for the session";
+    EXPECT_TRUE(change.Apply().empty());
+    EXPECT_TRUE(messages.empty()) << messages[0].text;
+
+    Restart();
+    start();
+    const InputSignal* clamp = TheIoMapping.GetInput(150);
+    ASSERT_NE(clamp, nullptr) << root_.Read("MappingTable.txt");
+    EXPECT_EQ(clamp->pin.GetPinNumber(), 22);
+    EXPECT_EQ(clamp->name, "clamp closed");
+    // What the operator left alone is as it was, the extension's pin too.
+    ASSERT_NE(TheIoMapping.GetOutput(3), nullptr);
+    EXPECT_EQ(TheIoMapping.GetOutput(3)->pins[0].GetPinNumber(), 1);
+    const std::string text = root_.Read("MappingTable.txt");
+    EXPECT_NE(text.find("inName_01=probe\r\ninHasRange_01=0\r\ninSigType_01=1\r\ninPin_01=60\r\n"), std::string::npos)
+        << text;
 }

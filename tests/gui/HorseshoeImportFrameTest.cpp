@@ -10,6 +10,7 @@
 #include "core/ParaFile.h"
 #include "import/DrawingImport.h"
 #include "runctlgui/TextDisplay.h"
+#include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
@@ -113,5 +114,23 @@ TEST_F(HorseshoeImportFrameTest, TheHoleListLoadsTheJobAndSwitchesToHorseshoeMod
     ASSERT_TRUE(PumpUntil([&] { return fs::exists(program) && frame->GetModalDepth() == 0; }));
     EXPECT_EQ(fs::last_write_time(users), written);
     EXPECT_EQ(HorseshoeFrameReadFile(users), usersText);
+    EXPECT_EQ(frame->GetGuiHandler().GetGuiMode(), HorseshoeGuiMode);
+}
+
+TEST_F(HorseshoeImportFrameTest, TheModeHoldsAfterALogoutAndAtTheNextStart)
+{
+    frame->ImportDrawing((folder_ / "shoe.txt").string());
+    ASSERT_TRUE(PumpUntil([&] { return Loaded() == (folder_ / "shoe.nc").string(); }, std::chrono::seconds(20)));
+    ASSERT_EQ(frame->GetGuiHandler().GetGuiMode(), HorseshoeGuiMode);
+    // A logout rewrites "Users.txt" with the users' entries.
+    {
+        UserManagement users;
+        users.Logout();
+    }
+    // The next start reads the file again and builds its window on it.
+    CloseFrame();
+    ASSERT_TRUE(UsersFile.Open("Users.txt"));
+    frame = new Corvanto2Frame(nullptr);
+    frame->Show();
     EXPECT_EQ(frame->GetGuiHandler().GetGuiMode(), HorseshoeGuiMode);
 }

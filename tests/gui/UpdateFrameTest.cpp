@@ -3,7 +3,8 @@
 // messages and enables the command; the command downloads with a progress window, verifies
 // the package, closes the window in order and leaves the recording installer to start with
 // the package path as its one argument. Unsigned, tampered and other-signer packages are
-// refused with their texts and deleted while the program keeps running. The account's
+// refused with their texts and deleted while the program keeps running, and so is a package
+// the operator declines at the warning. The account's
 // password stands in no log line and on no process's command line meanwhile.
 #include "FrameFixture.h"
 
@@ -176,6 +177,17 @@ TEST_F(UpdateFrameTest, RefusedPackagesAreDeletedWithTheirTextsAndTheProgramKeep
 {
     ASSERT_TRUE(PumpUntil([&] { return UpdateEnabled(); }, std::chrono::seconds(30)));
     const int foldersBefore = UpdateDownloadFolders();
+    {
+        // No at the warning after the download: nothing is installed and the package goes.
+        DialogOperator op;
+        op.boxAnswers = {wxID_YES, wxID_NO};
+        RunUpdateCommand();
+        ASSERT_EQ(op.boxes.size(), 2u);
+        EXPECT_EQ(op.boxes[1].caption, "Update - Warning");
+        EXPECT_EQ(UpdateDownloadFolders(), foldersBefore) << "the package answered No to is deleted";
+        EXPECT_FALSE(HasPendingInstaller());
+        EXPECT_TRUE(frame->IsShown());
+    }
     struct Case {
         const char* what;
         const char* signer;

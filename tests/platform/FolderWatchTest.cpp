@@ -134,13 +134,35 @@ TEST_F(FolderWatchTest, ReadingAndListingReportNothing)
     Settle();
     ASSERT_EQ(recorder_.Of(path).size(), 1u);
     { std::ifstream in(path); std::string line; std::getline(in, line); }
-    const int fd = open(path.c_str(), O_RDWR); // opened for writing, closed unwritten
-    ASSERT_GE(fd, 0);
-    close(fd);
     for (const auto& entry : std::filesystem::directory_iterator(dir_.Path())) (void)entry;
     std::filesystem::permissions(path, std::filesystem::perms::owner_read, std::filesystem::perm_options::remove);
     Settle();
     EXPECT_EQ(recorder_.Of(path).size(), 1u);
+
+    // Opened for writing and closed unwritten: closed, not written.
+    const int fd = open(path.c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    Settle();
+    const auto events = recorder_.Of(path);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].change, FolderWatch::Change::Closed);
+}
+
+TEST_F(FolderWatchTest, AFileItsWriterHeldOpenSinceBeforeTheWatchIsReportedClosed)
+{
+    TempDir other;
+    const std::string path = (other.Path() / "late.nc").string();
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(write(fd, "G0 X1\n", 6), 6);
+    ASSERT_TRUE(watch_.Watch(other.Path().string()));
+    close(fd);
+    const std::string marker = other.Write("marker", "m").string();
+    ASSERT_TRUE(recorder_.WaitFor(marker));
+    const auto events = recorder_.Of(path);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].change, FolderWatch::Change::Closed);
 }
 
 TEST_F(FolderWatchTest, AnotherFolderReplacesTheWatchAndAMissingOneKeepsIt)

@@ -6,8 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
+#include <fstream>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -98,6 +101,25 @@ struct EventCase {
 std::ostream& operator<<(std::ostream& out, const EventCase& c) { return out << c.name; }
 
 class FileWatchEventTest : public FileWatchFixture, public ::testing::WithParamInterface<EventCase> {};
+
+// A file its writer holds open, written in part, until Close.
+class HeldOpen {
+public:
+    explicit HeldOpen(const std::string& path) : fd_(open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644))
+    {
+        if (fd_ >= 0 && write(fd_, "G0 X", 4) != 4) Close();
+    }
+    ~HeldOpen() { Close(); }
+    bool IsOpen() const { return fd_ >= 0; }
+    void Close()
+    {
+        if (fd_ >= 0) close(fd_);
+        fd_ = -1;
+    }
+
+private:
+    int fd_;
+};
 
 } // namespace
 
@@ -385,4 +407,88 @@ TEST_F(FileWatchFixture, OutsideSpoolModeARunDeletesNothing)
     std::string next;
     EXPECT_FALSE(watch_.TakeNextDropFile(next));
     EXPECT_TRUE(std::filesystem::exists(P("a.nc")));
+}
+
+TEST_F(FileWatchFixture, TheSpoolPassesOverAFileStillBeingWrittenUntilItsWriterLetsGo)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    // "a.nc" comes first and is still being written when "b.nc" is complete.
+    HeldOpen a(P("a.nc"));
+    ASSERT_TRUE(a.IsOpen());
+    watch_.OnEvent(Change::Created, Write("b.nc"));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:b.nc");
+    // Its writer done, "a.nc" follows the run of "b.nc".
+    a.Close();
+    watch_.OnEvent(Change::Created, P("a.nc"));
+    std::string next;
+    ASSERT_TRUE(watch_.TakeNextDropFile(next));
+    EXPECT_EQ(Rel(next), "a.nc");
+    EXPECT_FALSE(std::filesystem::exists(P("b.nc")));
+    EXPECT_TRUE(std::filesystem::exists(P("a.nc")));
+}
+
+TEST_F(FileWatchFixture, AtStartAFileStillBeingWrittenWaitsForItsWriter)
+{
+    HeldOpen a(P("a.nc"));
+    ASSERT_TRUE(a.IsOpen());
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    EXPECT_FALSE(watch_.IsDropFilePending()) << "its writer still holds it";
+    // Held open since before the watch began, its close is all the watch sees of it.
+    a.Close();
+    watch_.OnEvent(Change::Closed, P("a.nc"));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:a.nc");
+    // Outside the spool such a close is nothing.
+    mode = FileWatch::ModeAlways;
+    watch_.OnEvent(Change::Closed, P("a.nc"));
+    EXPECT_EQ(Actions(), "load:a.nc");
+}
+
+TEST_F(FileWatchFixture, AFileRenamedIntoTheSpoolIsTakenWhoeverHoldsItOpen)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    HeldOpen temp(P(".c.nc.part"));
+    ASSERT_TRUE(temp.IsOpen());
+    std::filesystem::rename(P(".c.nc.part"), P("c.nc"));
+    watch_.OnEvent(Change::RenamedIn, P("c.nc"));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:c.nc");
+}
+
+TEST_F(FileWatchFixture, ASpoolFileChangedAfterItWasLoadedIsNotDeleted)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    watch_.OnEvent(Change::Created, Write("a.nc"));
+    watch_.ProcessDropFile();
+    ASSERT_EQ(Actions(), "load:a.nc");
+    // A new version written while the old one ran.
+    dir_.Write("a.nc", "G0 X2\nG0 Y2\n");
+    std::string next;
+    ASSERT_TRUE(watch_.TakeNextDropFile(next));
+    EXPECT_EQ(Rel(next), "a.nc");
+    EXPECT_TRUE(std::filesystem::exists(P("a.nc")));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(P("a.nc")), std::string::npos) << messages[0];
+    // Loaded again and run unchanged, it goes.
+    watch_.WatchLoadedFile(next, "");
+    EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_FALSE(std::filesystem::exists(P("a.nc")));
+
+    // Held open for writing as its run ends: being changed, it stays as well.
+    watch_.OnEvent(Change::Created, Write("b.nc"));
+    watch_.ProcessDropFile();
+    {
+        std::ofstream append(P("b.nc"), std::ios::app);
+        EXPECT_FALSE(watch_.TakeNextDropFile(next)) << "nor is it taken while written";
+    }
+    EXPECT_TRUE(std::filesystem::exists(P("b.nc")));
+    EXPECT_EQ(messages.size(), 2u);
 }

@@ -299,3 +299,21 @@ TEST_F(UserStoreTest, StatusTextNamesTheUserAndItsRank)
         EXPECT_EQ(GetUserStatusText(*users), c.text);
     }
 }
+
+TEST_F(UserStoreTest, TheWindowsHorseshoeModeOutlivesLoginsAndLogouts)
+{
+    // The drawing import's entry beside the users'.
+    WriteParameterFile("Users.txt", "SpecialGUIMode=HorseShoe\n");
+    Restart();
+    ASSERT_TRUE(LogIn("Administrator"));
+    users->Logout();
+    Restart();
+    ASSERT_TRUE(LogIn("Default User"));
+    ParaFile reread(ParaFile::KeyFile);
+    reread.Open("Users.txt");
+    std::string mode;
+    EXPECT_TRUE(GetParaText(reread, "SpecialGUIMode", mode)) << UsersFileText();
+    EXPECT_EQ(mode, "HorseShoe");
+    EXPECT_EQ(UsersFileText().find("SpecialGUIMode", UsersFileText().find("SpecialGUIMode") + 1), std::string::npos)
+        << "written once";
+}

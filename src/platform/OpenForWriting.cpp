@@ -1,0 +1,89 @@
+#include "platform/OpenForWriting.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <fstream>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+bool AllDigits(const char* name)
+{
+    if (!*name) return false;
+    for (; *name; ++name)
+        if (*name < '0' || *name > '9') return false;
+    return true;
+}
+
+// The access mode of an open file from /proc/<pid>/fdinfo/<fd> ("flags:" in octal).
+bool FdOpenForWriting(const std::string& fdinfo)
+{
+    std::ifstream in(fdinfo);
+    std::string key;
+    while (in >> key) {
+        if (key != "flags:") continue;
+        std::string value;
+        in >> value;
+        const long flags = std::strtol(value.c_str(), nullptr, 8);
+        return (flags & O_ACCMODE) != O_RDONLY;
+    }
+    return false;
+}
+
+} // namespace
+
+bool IsOpenForWritingByProcesses(const std::string& path)
+{
+    struct stat file {};
+    if (stat(path.c_str(), &file) != 0) return false;
+    DIR* proc = opendir("/proc");
+    if (!proc) return false;
+    bool found = false;
+    while (!found) {
+        const dirent* process = readdir(proc);
+        if (!process) break;
+        if (!AllDigits(process->d_name)) continue;
+        const std::string base = std::string("/proc/") + process->d_name;
+        DIR* fds = opendir((base + "/fd").c_str());
+        if (!fds) continue;
+        while (const dirent* fd = readdir(fds)) {
+            if (!AllDigits(fd->d_name)) continue;
+            struct stat open {};
+            // The link leads to the open file itself, also one renamed or replaced since.
+            if (stat((base + "/fd/" + fd->d_name).c_str(), &open) != 0) continue;
+            if (open.st_dev != file.st_dev || open.st_ino != file.st_ino) continue;
+            if (FdOpenForWriting(base + "/fdinfo/" + fd->d_name)) {
+                found = true;
+                break;
+            }
+        }
+        closedir(fds);
+    }
+    closedir(proc);
+    return found;
+}
+
+bool IsOpenForWriting(const std::string& path)
+{
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    // A writer's lease on it stops the open: the writer is at work.
+    if (fd < 0) return errno == EWOULDBLOCK;
+    // A writer opening the file in the moment the lease stands breaks it, and the kernel
+    // tells the lease's holder by a signal, SIGIO unless said otherwise, which would end
+    // the program: SIGURG, ignored unless handled, is told instead.
+    fcntl(fd, F_SETSIG, SIGURG);
+    if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
+        fcntl(fd, F_SETLEASE, F_UNLCK);
+        close(fd);
+        return false;
+    }
+    const int error = errno;
+    close(fd);
+    if (error == EAGAIN || error == EBUSY) return true;
+    return IsOpenForWritingByProcesses(path);
+}
