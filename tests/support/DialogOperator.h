@@ -255,7 +255,10 @@ protected:
         // A dialog opened from another one hands the steps back to it.
         current_ = open_.empty() ? nullptr : open_.back();
         openedAt_ = Clock::now();
-        if (!steps.empty() && steps.front().closesDialog) steps.pop_front();
+        if (!steps.empty() && steps.front().closesDialog) {
+            steps.pop_front();
+            ++stepsDone_;
+        }
     }
 
 private:
@@ -293,7 +296,11 @@ private:
     {
         if (!current_ || !current_->IsModal() || !current_->IsShownOnScreen()) return;
         if (Clock::now() - openedAt_ > kGiveUp) {
-            ADD_FAILURE() << "the dialog \"" << current_->GetTitle().utf8_string() << "\" did not end";
+            // Which step waited: the count of steps done and left tells a step that never held
+            // from a dialog that did not close after its last one.
+            ADD_FAILURE() << "the dialog \"" << current_->GetTitle().utf8_string() << "\" did not end ("
+                          << stepsDone_ << " steps done, " << steps.size() << " left, the next one waited "
+                          << std::chrono::duration_cast<std::chrono::seconds>(kGiveUp).count() << " s)";
             current_->EndModal(wxID_ABORT);
             return;
         }
@@ -308,6 +315,7 @@ private:
         acting_ = outer;
         if (done && !steps.front().closesDialog) {
             steps.pop_front();
+            ++stepsDone_;
             // A step done is progress: the time limit counts from here.
             openedAt_ = Clock::now();
         }
@@ -321,4 +329,5 @@ private:
     // The dialog whose step runs now, if any.
     wxDialog* acting_ = nullptr;
     Clock::time_point openedAt_;
+    int stepsDone_ = 0;
 };
