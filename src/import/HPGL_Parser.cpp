@@ -382,11 +382,24 @@ constexpr std::string_view KnownCommands =
 // polygons, labels, encoded polylines, Bezier curves): they are counted and reported.
 constexpr std::string_view DrawingCommandsLeftOut = "BR BZ EA EP ER EW FP LB PE RA RR WG";
 
-bool Listed(std::string_view list, std::string_view command)
+// The commands of a list as a table of the 26 x 26 pairs of capitals, so that a plot of
+// millions of commands looks each one up at once.
+using CommandTable = std::array<bool, 26 * 26>;
+constexpr CommandTable TableOf(std::string_view list)
 {
+    CommandTable table{};
     for (std::size_t at = 0; at + 2 <= list.size(); at += 3)
-        if (list.substr(at, 2) == command) return true;
-    return false;
+        table[static_cast<std::size_t>((list[at] - 'A') * 26 + (list[at + 1] - 'A'))] = true;
+    return table;
+}
+constexpr CommandTable KnownTable = TableOf(KnownCommands);
+constexpr CommandTable LeftOutTable = TableOf(DrawingCommandsLeftOut);
+
+bool Listed(const CommandTable& table, std::string_view command)
+{
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (command.size() != 2 || !capital(command[0]) || !capital(command[1])) return false;
+    return table[static_cast<std::size_t>((command[0] - 'A') * 26 + (command[1] - 'A'))];
 }
 
 } // namespace
@@ -395,8 +408,8 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
 {
     const std::size_t n = args.size();
     const auto a = [this](std::size_t i) { return args[i]; };
-    command_.assign(command);
-    if (Listed(KnownCommands, command)) {
+    commandCode_ = code;
+    if (Listed(KnownTable, command)) {
         ++commandCount;
     } else {
         ++unknownCount;
@@ -498,7 +511,7 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
         // Line types are the plotter's; a cut has none.
         break;
     default:
-        if (Listed(DrawingCommandsLeftOut, command)) leftOut.Add(command);
+        if (Listed(LeftOutTable, command)) leftOut.Add(command);
         LogMessage(LogSummary, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
         break;
     }
@@ -554,7 +567,8 @@ constexpr double ReachLimit = 4e7;
 
 std::string HPGL_Parser::Where() const
 {
-    return command_ + " " + Translate("at") + " (" + ImportRefusals::Shown(curX) + ", " + ImportRefusals::Shown(curY) +
+    const char name[2] = {static_cast<char>(commandCode_ >> 8), static_cast<char>(commandCode_ & 0xff)};
+    return std::string(name, 2) + " " + Translate("at") + " (" + ImportRefusals::Shown(curX) + ", " + ImportRefusals::Shown(curY) +
            ")";
 }
 

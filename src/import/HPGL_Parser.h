@@ -246,5 +246,5 @@ private:
     bool atSafeZ_ = false;
     bool firstMove_ = true;
     ConvertedFile* file_ = nullptr; // where WriteProgram sends the finished pieces
-    std::string command_;           // the command being executed
+    unsigned commandCode_ = 0;      // the command being executed, as Execute has it
 };
