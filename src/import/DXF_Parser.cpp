@@ -219,7 +219,8 @@ bool KeepsArcs(const DXF_Parser::Placement& p)
 
 bool DXF_Parser::Reachable(const char* kind, const std::string& layer, std::initializer_list<double> values)
 {
-    return refusals_.Reachable(std::string(kind) + " " + Translate("on layer") + " \"" + layer + "\"", values, ReachLimit);
+    return refusals_.Reachable([&] { return std::string(kind) + " " + Translate("on layer") + " \"" + layer + "\""; },
+                               values, ReachLimit);
 }
 
 bool DXF_Parser::PositiveRadius(const char* kind, const std::string& layer, double radius)

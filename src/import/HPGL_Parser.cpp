@@ -574,7 +574,7 @@ std::string HPGL_Parser::Where() const
 
 bool HPGL_Parser::Reachable(std::initializer_list<double> values)
 {
-    return refusals.Reachable(Where(), values, ReachLimit);
+    return refusals.Reachable([this] { return Where(); }, values, ReachLimit);
 }
 
 void HPGL_Parser::PushMove(double x, double y)

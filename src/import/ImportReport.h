@@ -64,13 +64,15 @@ public:
         ++count_;
         if (named_.size() < NamedAtMost) named_.push_back(std::move(reason));
     }
-    // False, with the reason "<what>: value <v> beyond what a machine reaches (<limit>)"
-    // kept, when a value is not finite or larger than `limit` either way.
-    bool Reachable(const std::string& what, std::initializer_list<double> values, double limit)
+    // False, with the reason "<what()>: value <v> beyond what a machine reaches (<limit>)"
+    // kept, when a value is not finite or larger than `limit` either way. `what` names the
+    // entity; it is called only then (a drawing of millions of points checks each).
+    template <class What>
+    bool Reachable(const What& what, std::initializer_list<double> values, double limit)
     {
         for (const double v : values) {
             if (std::isfinite(v) && std::fabs(v) <= limit) continue;
-            Add(what + ": " + Translate("value") + " " + Shown(v) + " " + Translate("beyond what a machine reaches") +
+            Add(what() + ": " + Translate("value") + " " + Shown(v) + " " + Translate("beyond what a machine reaches") +
                 " (" + Shown(limit) + ")");
             return false;
         }
