@@ -86,9 +86,15 @@ void FrameDrawingImportHost::ResumeInputDevices() { f_.ResumeInputDevices(); }
 bool FrameDrawingImportHost::AskDrawingPath(std::string& path)
 {
     wxFileDialog& dialog = f_.GetOpenFileDialog();
+    // The open-file dialog serves File/Open too: its title is the drawing's while it asks
+    // for one.
+    const wxString title = dialog.GetMessage();
+    dialog.SetMessage(_("Select drawing file"));
     dialog.SetWildcard(_(DrawingFileWildcard));
     dialog.SetDirectory(Corvanto2Frame::FileDialogFolder(TheGuiParameters.NcFilePath));
-    if (dialog.ShowModal() != wxID_OK) return false;
+    const int answer = dialog.ShowModal();
+    dialog.SetMessage(title);
+    if (answer != wxID_OK) return false;
     path = dialog.GetPath().utf8_string();
     // The folder of the drawing chosen, in memory (the GUI settings are saved later).
     TheGuiParameters.NcFilePath = wxFileName(dialog.GetPath()).GetPath().utf8_string();
@@ -110,9 +116,9 @@ void FrameDrawingImportHost::LoadProgram(const std::string& program, const std::
     f_.LoadNcFile(program, drawing);
 }
 
-void FrameDrawingImportHost::ReportNoFilter()
+void FrameDrawingImportHost::ReportNoFilter(const std::string& why)
 {
-    ShowOperatorMessage({Translate("Import file"), Translate("No matching import filter found.")});
+    ShowOperatorMessage({Translate("Import file"), Translate("No matching import filter found.") + "\n" + why});
 }
 
 int FrameDrawingImportHost::GetGuiMode() { return f_.GetGuiHandler().GetGuiMode(); }

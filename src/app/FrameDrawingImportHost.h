@@ -27,7 +27,7 @@ public:
     void EndBusy() override;
     wxWindow* DialogParent() override;
     void LoadProgram(const std::string& program, const std::string& drawing) override;
-    void ReportNoFilter() override;
+    void ReportNoFilter(const std::string& why) override;
     int GetGuiMode() override;
     void SetGuiMode(int mode) override;
     void RestoreWindowPlacement() override;

@@ -1,11 +1,14 @@
 #include "import/DXF_Parser.h"
 
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "import/DxfImportDialogs.h"
 
 #include <dxflib/dl_dxf.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,8 @@
 #include <istream>
 #include <sstream>
 #include <memory>
+#include <numbers>
+#include <type_traits>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -29,12 +34,14 @@ constexpr std::string_view RawMaterialMark = "Rohmaterial";
 constexpr std::string_view ConstructionLineType = "AXES";
 
 // A whole DXF file ends with the group "0" / "EOF"; a file cut short (or no DXF at all)
-// does not, and is not read: half a drawing is not converted.
+// does not, and is not read: half a drawing is not converted. What may trail the marker
+// is no drawing data: blank lines, end-of-file bytes (0x1A) and NULs of old programs, and
+// the last line may lack its line end.
 bool EndsWithEof(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
-    constexpr std::streamoff TailBytes = 64;
+    constexpr std::streamoff TailBytes = 4096;
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
     if (size <= 0) return false;
@@ -42,16 +49,24 @@ bool EndsWithEof(const std::string& path)
     std::string tail(static_cast<std::size_t>(std::min(size, TailBytes)), '\0');
     in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
     tail.resize(static_cast<std::size_t>(in.gcount()));
-    // The last two non-empty lines, blanks and carriage returns stripped.
-    std::vector<std::string> lines;
-    std::string line;
-    std::istringstream text(tail);
-    while (std::getline(text, line)) {
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) continue;
-        lines.push_back(line.substr(first, line.find_last_not_of(" \t\r") + 1 - first));
+    constexpr std::string_view Trailing(" \t\r\n\x1a\0", 6);
+    // The last two lines that hold more than those bytes, those bytes stripped.
+    std::string_view rest(tail);
+    std::string_view last[2];
+    for (std::string_view& line : last) {
+        const std::size_t end = rest.find_last_not_of(Trailing);
+        if (end == std::string_view::npos) return false;
+        rest = rest.substr(0, end + 1);
+        const std::size_t lineStart = rest.find_last_of('\n');
+        line = rest.substr(lineStart == std::string_view::npos ? 0 : lineStart + 1);
+        line.remove_prefix(std::min(line.size(), line.find_first_not_of(Trailing)));
+        if (lineStart == std::string_view::npos) {
+            rest = std::string_view();
+        } else {
+            rest = rest.substr(0, lineStart);
+        }
     }
-    return lines.size() >= 2 && lines.back() == "EOF" && lines[lines.size() - 2] == "0";
+    return last[0] == "EOF" && last[1] == "0";
 }
 
 } // namespace
@@ -93,6 +108,7 @@ bool DXF_Parser::Read(const std::function<bool(DL_Dxf&)>& run)
 
 void DXF_Parser::FinishRead()
 {
+    FinishSpline();
     pp_.ClosePolyline();
     LogMessage(LogDetail, "DXF: Import finished");
 }
@@ -108,6 +124,13 @@ int DXF_Parser::Detect()
 bool DXF_Parser::Convert(wxWindow* parent)
 {
     if (!detected_) return false;
+    if (!refusals_.empty()) {
+        TellOperator(LogSummary, "DXF: ", "DXF Import", refusals_.Text("The drawing cannot be converted:"));
+        detected_ = false;
+        return false;
+    }
+    // What the program will lack, said before the operator settles it.
+    if (!leftOut_.empty()) TellOperator(LogSummary, "DXF: ", "DXF Import", LeftOutText());
     if (!RunDxfImportDialogs(parent, pp_, path_)) {
         detected_ = false;
         return false;
@@ -126,64 +149,385 @@ void DXF_Parser::addLayer(const DL_LayerData& data)
     if (data.name.find(RawMaterialMark, 1) != std::string::npos) pp_.SetRounding(true);
 }
 
-void DXF_Parser::addBlock(const DL_BlockData& data) { pp_.AddBlock(data.name); }
-
-void DXF_Parser::endBlock() { pp_.EndBlock(); }
-
-void DXF_Parser::addPoint(const DL_PointData& data)
+void DXF_Parser::addBlock(const DL_BlockData& data)
 {
-    PPPointData point;
-    point.X = data.x;
-    point.Y = data.y;
-    point.Z = data.z;
-    const DL_Attributes attributes = getAttributes();
-    pp_.AddPoint(point, attributes.getLayer(), attributes.getColor());
+    FinishSpline();
+    pp_.AddBlock(data.name);
+    Block& block = blocks_[data.name];
+    block = Block();
+    block.baseX = data.bpx;
+    block.baseY = data.bpy;
+    block.baseZ = data.bpz;
+    block_ = &block;
 }
 
-void DXF_Parser::addLine(const DL_LineData& data)
+void DXF_Parser::endBlock()
 {
-    const DL_Attributes attributes = getAttributes();
-    if (attributes.getLinetype() == ConstructionLineType) {
-        LogMessage(LogDetail, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", data.x1, data.y1, data.x2, data.y2);
+    FinishSpline();
+    pp_.EndBlock();
+    block_ = nullptr;
+}
+
+void DXF_Parser::addPoint(const DL_PointData& data) { Take(data); }
+void DXF_Parser::addLine(const DL_LineData& data) { Take(data); }
+void DXF_Parser::addArc(const DL_ArcData& data) { Take(data); }
+void DXF_Parser::addCircle(const DL_CircleData& data) { Take(data); }
+void DXF_Parser::addPolyline(const DL_PolylineData& data) { Take(data); }
+void DXF_Parser::addVertex(const DL_VertexData& data) { Take(data); }
+void DXF_Parser::addInsert(const DL_InsertData& data) { Take(data); }
+
+void DXF_Parser::LeaveOut(const std::string& kind) { Take(LeftOutEntity{kind}); }
+
+void DXF_Parser::Take(Entity entity)
+{
+    if (!std::holds_alternative<DL_VertexData>(entity)) FinishSpline();
+    Recorded recorded{std::move(entity), getAttributes()};
+    if (block_) {
+        block_->entities.push_back(std::move(recorded));
         return;
     }
-    pp_.AddLine(PPLineData(data.x1, data.y1, data.z1, data.x2, data.y2, data.z2), attributes.getLayer());
+    Put(recorded, Placement(), 0);
 }
 
-void DXF_Parser::addArc(const DL_ArcData& data)
+namespace {
+
+constexpr double Degree = std::numbers::pi / 180.0;
+// A value no machine reaches, in drawing units: a kilometre.
+constexpr double ReachLimit = 1e6;
+// Inserts within inserts go this deep at most (a block that inserts itself would not end).
+constexpr int MaxInsertDepth = 16;
+// How far ellipses and splines may depart from their polylines, drawing units.
+constexpr double CurveTolerance = 0.0005;
+std::string Number(double value) { return ImportRefusals::Shown(value); }
+
+std::string LayerOf(const DL_Attributes& attributes, const DXF_Parser::Placement& placement)
 {
-    // DXF arcs run counter-clockwise from the start to the end angle.
-    pp_.AddArc(PPArcData(data.cx, data.cy, data.cz, data.radius, data.angle1, data.angle2), getAttributes().getLayer(),
-               false);
+    const std::string& layer = attributes.getLayer();
+    return layer == "0" && !placement.layer.empty() ? placement.layer : layer;
 }
 
-void DXF_Parser::addCircle(const DL_CircleData& data)
+// The map of `p` is a turn, a uniform scale and perhaps a mirror: arcs stay arcs.
+bool KeepsArcs(const DXF_Parser::Placement& p)
 {
-    PPCircleData circle;
-    circle.CX = data.cx;
-    circle.CY = data.cy;
-    circle.CZ = data.cz;
-    circle.Radius = data.radius;
-    pp_.AddCircle(circle, getAttributes().getLayer());
+    const double tolerance = 1e-9 * (std::fabs(p.a) + std::fabs(p.b) + std::fabs(p.c) + std::fabs(p.d));
+    const bool turn = std::fabs(p.a - p.d) <= tolerance && std::fabs(p.b + p.c) <= tolerance;
+    const bool mirror = std::fabs(p.a + p.d) <= tolerance && std::fabs(p.b - p.c) <= tolerance;
+    return turn || mirror;
 }
 
-void DXF_Parser::addPolyline(const DL_PolylineData& data)
+} // namespace
+
+bool DXF_Parser::Reachable(const char* kind, const std::string& layer, std::initializer_list<double> values)
 {
-    PPPolylineData polyline;
-    polyline.Number = data.number;
-    polyline.M = data.m;
-    polyline.N = data.n;
-    polyline.Flags = data.flags;
-    const DL_Attributes attributes = getAttributes();
-    pp_.GCaddPolyline(polyline, attributes.getLayer(), (data.flags & 1) != 0, attributes.getColor());
+    return refusals_.Reachable([&] { return std::string(kind) + " " + Translate("on layer") + " \"" + layer + "\""; },
+                               values, ReachLimit);
 }
 
-void DXF_Parser::addVertex(const DL_VertexData& data)
+bool DXF_Parser::PositiveRadius(const char* kind, const std::string& layer, double radius)
 {
-    PPVertexData vertex;
-    vertex.X = data.x;
-    vertex.Y = data.y;
-    vertex.Z = data.z;
-    vertex.Bulge = data.bulge;
-    pp_.AddVertex(vertex);
+    if (radius > 0.0) return true;
+    refusals_.Add(std::string(kind) + " " + Translate("on layer") + " \"" + layer + "\": " + Translate("radius") + " " +
+                  Number(radius));
+    return false;
+}
+
+void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
+{
+    const std::string layer = LayerOf(recorded.attributes, m);
+    const auto x = [&m](double px, double py) { return m.a * px + m.b * py + m.e; };
+    const auto y = [&m](double px, double py) { return m.c * px + m.d * py + m.f; };
+    const auto z = [&m](double pz) { return m.sz * pz + m.g; };
+    const bool mirrored = m.a * m.d - m.b * m.c < 0.0;
+    const double scale = std::sqrt(std::fabs(m.a * m.d - m.b * m.c));
+    const auto unevenArc = [&](const char* kind) {
+        refusals_.Add(std::string(kind) + " " + Translate("on layer") + " \"" + layer + "\": " +
+                      Translate("placed by an INSERT scaled unevenly in X and Y, which this import cannot cut"));
+    };
+    std::visit(
+        [&](const auto& e) {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, DL_PointData>) {
+                if (!Reachable("POINT", layer, {e.x, e.y, e.z})) return;
+                PPPointData point;
+                point.X = x(e.x, e.y);
+                point.Y = y(e.x, e.y);
+                point.Z = z(e.z);
+                pp_.AddPoint(point, layer, recorded.attributes.getColor());
+            } else if constexpr (std::is_same_v<T, DL_LineData>) {
+                if (recorded.attributes.getLinetype() == ConstructionLineType) {
+                    LogMessage(LogDetail, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", e.x1, e.y1, e.x2, e.y2);
+                    return;
+                }
+                if (!Reachable("LINE", layer, {e.x1, e.y1, e.z1, e.x2, e.y2, e.z2})) return;
+                pp_.AddLine(PPLineData(x(e.x1, e.y1), y(e.x1, e.y1), z(e.z1), x(e.x2, e.y2), y(e.x2, e.y2), z(e.z2)),
+                            layer);
+            } else if constexpr (std::is_same_v<T, DL_ArcData>) {
+                if (!Reachable("ARC", layer, {e.cx, e.cy, e.cz, e.radius, e.angle1, e.angle2}) ||
+                    !PositiveRadius("ARC", layer, e.radius))
+                    return;
+                if (m.Identity()) {
+                    // DXF arcs run counter-clockwise from the start to the end angle.
+                    pp_.AddArc(PPArcData(e.cx, e.cy, e.cz, e.radius, e.angle1, e.angle2), layer, false);
+                    return;
+                }
+                if (!KeepsArcs(m)) return unevenArc("ARC");
+                // The ends mapped; a mirror turns the arc's way, so its ends change places.
+                const auto angleOf = [&](double degrees) {
+                    const double px = e.cx + e.radius * std::cos(degrees * Degree);
+                    const double py = e.cy + e.radius * std::sin(degrees * Degree);
+                    return std::atan2(y(px, py) - y(e.cx, e.cy), x(px, py) - x(e.cx, e.cy)) / Degree;
+                };
+                double from = angleOf(e.angle1);
+                double to = angleOf(e.angle2);
+                if (mirrored) std::swap(from, to);
+                // A whole circle given as an arc stays whole.
+                if (std::fabs(std::remainder(e.angle2 - e.angle1, 360.0)) < 1e-12) to = from + 360.0;
+                pp_.AddArc(PPArcData(x(e.cx, e.cy), y(e.cx, e.cy), z(e.cz), e.radius * scale, from, to), layer, false);
+            } else if constexpr (std::is_same_v<T, DL_CircleData>) {
+                if (!Reachable("CIRCLE", layer, {e.cx, e.cy, e.cz, e.radius}) || !PositiveRadius("CIRCLE", layer, e.radius))
+                    return;
+                if (!KeepsArcs(m)) return unevenArc("CIRCLE");
+                PPCircleData circle;
+                circle.CX = x(e.cx, e.cy);
+                circle.CY = y(e.cx, e.cy);
+                circle.CZ = z(e.cz);
+                circle.Radius = e.radius * scale;
+                pp_.AddCircle(circle, layer);
+            } else if constexpr (std::is_same_v<T, DL_PolylineData>) {
+                PPPolylineData polyline;
+                polyline.Number = e.number;
+                polyline.M = e.m;
+                polyline.N = e.n;
+                polyline.Flags = e.flags;
+                pp_.GCaddPolyline(polyline, layer, (e.flags & 1) != 0, recorded.attributes.getColor());
+            } else if constexpr (std::is_same_v<T, DL_VertexData>) {
+                if (!Reachable("VERTEX", layer, {e.x, e.y, e.z, e.bulge})) return;
+                if (e.bulge != 0.0 && !KeepsArcs(m)) return unevenArc("POLYLINE");
+                PPVertexData vertex;
+                vertex.X = x(e.x, e.y);
+                vertex.Y = y(e.x, e.y);
+                vertex.Z = z(e.z);
+                vertex.Bulge = mirrored ? -e.bulge : e.bulge;
+                pp_.AddVertex(vertex);
+            } else if constexpr (std::is_same_v<T, DL_InsertData>) {
+                Place(e, recorded.attributes, m, depth + 1);
+            } else {
+                leftOut_.Add(e.kind);
+            }
+        },
+        recorded.entity);
+}
+
+void DXF_Parser::Place(const DL_InsertData& insert, const DL_Attributes& attributes, const Placement& outer, int depth)
+{
+    const std::string layer = LayerOf(attributes, outer);
+    const std::string name = "INSERT \"" + insert.name + "\" " + Translate("on layer") + " \"" + layer + "\" " +
+                             Translate("at") + " (" + Number(insert.ipx) + ", " + Number(insert.ipy) + ")";
+    const auto found = blocks_.find(insert.name);
+    if (found == blocks_.end()) {
+        refusals_.Add(name + ": " + Translate("the drawing defines no such block"));
+        return;
+    }
+    if (depth > MaxInsertDepth) {
+        refusals_.Add(name + ": " + Translate("blocks inserted within each other too deep (a block that inserts itself?)"));
+        return;
+    }
+    if (!Reachable("INSERT", layer, {insert.ipx, insert.ipy, insert.ipz, insert.sx, insert.sy, insert.sz, insert.angle,
+                                     insert.colSp, insert.rowSp}))
+        return;
+    const Block& block = found->second;
+    // A scale of 0 means 1, as the drawing programs read it.
+    const double sx = insert.sx != 0.0 ? insert.sx : 1.0;
+    const double sy = insert.sy != 0.0 ? insert.sy : 1.0;
+    const double sz = insert.sz != 0.0 ? insert.sz : 1.0;
+    const double cosA = std::cos(insert.angle * Degree);
+    const double sinA = std::sin(insert.angle * Degree);
+    const int columns = std::max(1, insert.cols);
+    const int rows = std::max(1, insert.rows);
+    if (static_cast<long long>(columns) * rows > 100000) {
+        refusals_.Add(name + ": " + Translate("an array of") + " " + std::to_string(columns) + " x " +
+                      std::to_string(rows));
+        return;
+    }
+    for (int row = 0; row < rows; ++row) {
+        for (int column = 0; column < columns; ++column) {
+            // In the block's own frame: p - base, scaled, the array step added, turned, moved
+            // to the insertion point; then the outer placement.
+            const double stepX = column * insert.colSp;
+            const double stepY = row * insert.rowSp;
+            Placement inner;
+            inner.a = cosA * sx;
+            inner.b = -sinA * sy;
+            inner.c = sinA * sx;
+            inner.d = cosA * sy;
+            const double tx = -block.baseX * sx + stepX;
+            const double ty = -block.baseY * sy + stepY;
+            inner.e = insert.ipx + cosA * tx - sinA * ty;
+            inner.f = insert.ipy + sinA * tx + cosA * ty;
+            inner.sz = sz;
+            inner.g = insert.ipz - block.baseZ * sz;
+            Placement m;
+            m.a = outer.a * inner.a + outer.b * inner.c;
+            m.b = outer.a * inner.b + outer.b * inner.d;
+            m.c = outer.c * inner.a + outer.d * inner.c;
+            m.d = outer.c * inner.b + outer.d * inner.d;
+            m.e = outer.a * inner.e + outer.b * inner.f + outer.e;
+            m.f = outer.c * inner.e + outer.d * inner.f + outer.f;
+            m.sz = outer.sz * inner.sz;
+            m.g = outer.sz * inner.g + outer.g;
+            m.layer = layer;
+            for (const Recorded& entity : block.entities) Put(entity, m, depth);
+            pp_.ClosePolyline();
+        }
+    }
+}
+
+void DXF_Parser::TakePoints(const std::vector<std::array<double, 3>>& points, bool closed)
+{
+    if (points.size() < 2) return;
+    Take(DL_PolylineData(static_cast<int>(points.size()), 0, 0, closed ? 1 : 0));
+    const std::size_t count = closed && points.size() > 2 ? points.size() - 1 : points.size();
+    for (std::size_t i = 0; i < count; ++i) Take(DL_VertexData(points[i][0], points[i][1], points[i][2], 0.0));
+}
+
+void DXF_Parser::addEllipse(const DL_EllipseData& data)
+{
+    FinishSpline();
+    const double major = std::hypot(data.mx, data.my);
+    const double minor = major * data.ratio;
+    if (!std::isfinite(major) || !(major > 0.0) || !(data.ratio > 0.0) || !std::isfinite(data.angle1) ||
+        !std::isfinite(data.angle2)) {
+        PositiveRadius("ELLIPSE", getAttributes().getLayer(), std::isfinite(minor) ? minor : -1.0);
+        return;
+    }
+    if (!Reachable("ELLIPSE", getAttributes().getLayer(), {data.cx, data.cy, data.cz, major})) return;
+    // The parameter runs from angle1 to angle2 counter-clockwise (radians); a step of the
+    // parameter departs from its chord by at most major * (1 - cos(step / 2)).
+    double from = data.angle1;
+    double to = data.angle2;
+    while (to <= from) to += 2 * std::numbers::pi;
+    const bool whole = std::fabs(std::remainder(data.angle2 - data.angle1, 2 * std::numbers::pi)) < 1e-9;
+    if (whole) to = from + 2 * std::numbers::pi;
+    const double step = 2 * std::acos(std::max(-1.0, 1.0 - CurveTolerance / major));
+    const auto count = static_cast<std::size_t>(std::clamp(std::ceil((to - from) / step), 4.0, 1e6));
+    const double ux = data.mx / major, uy = data.my / major;
+    std::vector<std::array<double, 3>> points;
+    points.reserve(count + 1);
+    for (std::size_t i = 0; i <= count; ++i) {
+        const double t = from + (to - from) * static_cast<double>(i) / static_cast<double>(count);
+        const double a = major * std::cos(t);
+        const double b = minor * std::sin(t);
+        points.push_back({data.cx + a * ux - b * uy, data.cy + a * uy + b * ux, data.cz});
+    }
+    TakePoints(points, whole);
+}
+
+void DXF_Parser::addSpline(const DL_SplineData& data)
+{
+    FinishSpline();
+    Spline spline;
+    spline.attributes = getAttributes();
+    spline.degree = data.degree;
+    spline.knotCount = data.nKnots;
+    spline.controlCount = data.nControl;
+    spline.closed = (data.flags & 1) != 0;
+    spline_ = std::move(spline);
+}
+
+void DXF_Parser::addControlPoint(const DL_ControlPointData& data)
+{
+    if (spline_) spline_->control.push_back({data.x, data.y, data.z, data.w});
+}
+
+void DXF_Parser::addKnot(const DL_KnotData& data)
+{
+    if (spline_) spline_->knots.push_back(data.k);
+}
+
+void DXF_Parser::FinishSpline()
+{
+    if (!spline_) return;
+    Spline spline = std::move(*spline_);
+    spline_.reset();
+    const std::size_t p = spline.degree;
+    const std::size_t n = spline.control.size();
+    // A spline given by fit points only, or whose knots do not match its control points,
+    // is not cut.
+    if (p < 1 || n < p + 1 || spline.knots.size() != n + p + 1 ||
+        !std::is_sorted(spline.knots.begin(), spline.knots.end())) {
+        Recorded recorded{LeftOutEntity{"SPLINE"}, spline.attributes};
+        if (block_) block_->entities.push_back(std::move(recorded));
+        else Put(recorded, Placement(), 0);
+        return;
+    }
+    for (const auto& c : spline.control)
+        if (!Reachable("SPLINE", spline.attributes.getLayer(), {c[0], c[1], c[2], c[3]})) return;
+    // The point of parameter u, by de Boor's algorithm on the weighted control points.
+    const auto& knots = spline.knots;
+    const auto at = [&](double u) {
+        std::size_t k = p;
+        while (k + 1 < n && knots[k + 1] <= u) ++k;
+        std::vector<std::array<double, 4>> d(p + 1);
+        for (std::size_t j = 0; j <= p; ++j) {
+            const auto& c = spline.control[k - p + j];
+            const double w = c[3] > 0.0 ? c[3] : 1.0;
+            d[j] = {c[0] * w, c[1] * w, c[2] * w, w};
+        }
+        for (std::size_t r = 1; r <= p; ++r) {
+            for (std::size_t j = p; j >= r; --j) {
+                const std::size_t i = k - p + j;
+                const double span = knots[i + p + 1 - r] - knots[i];
+                const double alpha = span > 0.0 ? (u - knots[i]) / span : 0.0;
+                for (int q = 0; q < 4; ++q) d[j][q] = (1.0 - alpha) * d[j - 1][q] + alpha * d[j][q];
+            }
+        }
+        return std::array<double, 3>{d[p][0] / d[p][3], d[p][1] / d[p][3], d[p][2] / d[p][3]};
+    };
+    // Each knot span cut in halves until the middle of every piece lies within the
+    // tolerance of its chord.
+    std::vector<std::array<double, 3>> points;
+    const auto distanceToChord = [](const std::array<double, 3>& a, const std::array<double, 3>& b,
+                                    const std::array<double, 3>& m) {
+        const double dx = b[0] - a[0], dy = b[1] - a[1];
+        const double length = std::hypot(dx, dy);
+        if (length == 0.0) return std::hypot(m[0] - a[0], m[1] - a[1]);
+        return std::fabs(dx * (m[1] - a[1]) - dy * (m[0] - a[0])) / length;
+    };
+    const std::function<void(double, double, const std::array<double, 3>&, const std::array<double, 3>&, int)> refine =
+        [&](double u0, double u1, const std::array<double, 3>& a, const std::array<double, 3>& b, int depth) {
+            const double um = (u0 + u1) / 2;
+            const auto mid = at(um);
+            const double q1 = (u0 + um) / 2, q3 = (um + u1) / 2;
+            if (depth >= 24 || (distanceToChord(a, b, mid) <= CurveTolerance &&
+                                distanceToChord(a, b, at(q1)) <= CurveTolerance &&
+                                distanceToChord(a, b, at(q3)) <= CurveTolerance)) {
+                points.push_back(b);
+                return;
+            }
+            refine(u0, um, a, mid, depth + 1);
+            refine(um, u1, mid, b, depth + 1);
+        };
+    points.push_back(at(knots[p]));
+    for (std::size_t k = p; k < n; ++k) {
+        const double u0 = knots[k], u1 = knots[k + 1];
+        if (!(u1 > u0)) continue;
+        // Four pieces a span at least: a curve that turns back within a span is not taken
+        // for its chord.
+        for (int piece = 0; piece < 4; ++piece) {
+            const double a0 = u0 + (u1 - u0) * piece / 4, a1 = u0 + (u1 - u0) * (piece + 1) / 4;
+            refine(a0, a1, at(a0), at(a1), 0);
+        }
+    }
+    const bool closed = spline.closed && std::hypot(points.front()[0] - points.back()[0],
+                                                    points.front()[1] - points.back()[1]) <= 1e-6;
+    // Into the block or the drawing, with the spline's own attributes.
+    const DL_Attributes saved = getAttributes();
+    setAttributes(spline.attributes);
+    TakePoints(points, closed);
+    setAttributes(saved);
+}
+
+std::string DXF_Parser::LeftOutText() const
+{
+    return leftOut_.Text("These entities of the drawing are not converted and are left out of the program:");
 }

@@ -3,10 +3,16 @@
 // The drawing filter for DXF files. dxflib reads the drawing and reports every completed
 // entity through its creation callbacks; the usable ones (layers, blocks, points, lines,
 // arcs, circles and polylines vertex by vertex) go to the filter's own post-processor,
-// which joins them into contours layer by layer. Everything else the reader delivers
-// (texts, inserts, ellipses, splines, hatches, dimensions, header variables, extrusion
-// directions) is dropped without a trace: arcs and circles are taken as seen from +Z, and
-// coordinates as the file states them.
+// which joins them into contours layer by layer. Header variables and extrusion directions
+// are not read: arcs and circles are taken as seen from +Z, and coordinates as the file
+// states them.
+//
+// Blocks are kept apart while they are defined and cut only where an INSERT places them
+// (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
+// layer). Ellipses and splines become polylines within 0.0005 drawing units. The other
+// kinds (texts, hatches, dimensions, ...) are counted and named to the operator before the
+// program is written. A drawing whose inserts cannot be placed, or whose values lie beyond
+// what a machine reaches, is refused with a message naming them.
 //
 // Detect reads the whole drawing (a file that cannot be read, or that yields no layer, is
 // not recognised); Convert runs the import dialogs (DxfImportDialogs.h) on the collected
@@ -18,13 +24,21 @@
 // successful Convert, GetOutputFile, destroyed.
 
 #include "import/ImportFilter.h"
+#include "import/ImportReport.h"
 #include "import/PostProcessor.h"
 
 #include <dxflib/dl_creationadapter.h>
 
+#include <array>
 #include <functional>
+#include <initializer_list>
 #include <iosfwd>
+#include <map>
+#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 class DL_Dxf;
 
@@ -65,14 +79,99 @@ public:
     void addCircle(const DL_CircleData& data) override;
     void addPolyline(const DL_PolylineData& data) override;
     void addVertex(const DL_VertexData& data) override;
+    void addInsert(const DL_InsertData& data) override;
+    void addEllipse(const DL_EllipseData& data) override;
+    void addSpline(const DL_SplineData& data) override;
+    void addControlPoint(const DL_ControlPointData& data) override;
+    void addKnot(const DL_KnotData& data) override;
+    // The kinds that are not cut: counted, and named to the operator before the program
+    // is written.
+    void addXLine(const DL_XLineData&) override { LeaveOut("XLINE"); }
+    void addRay(const DL_RayData&) override { LeaveOut("RAY"); }
+    void addTrace(const DL_TraceData&) override { LeaveOut("TRACE"); }
+    void add3dFace(const DL_3dFaceData&) override { LeaveOut("3DFACE"); }
+    void addSolid(const DL_SolidData&) override { LeaveOut("SOLID"); }
+    void addMText(const DL_MTextData&) override { LeaveOut("MTEXT"); }
+    void addText(const DL_TextData&) override { LeaveOut("TEXT"); }
+    void addArcAlignedText(const DL_ArcAlignedTextData&) override { LeaveOut("ARCALIGNEDTEXT"); }
+    void addDimAlign(const DL_DimensionData&, const DL_DimAlignedData&) override { LeaveOut("DIMENSION"); }
+    void addDimLinear(const DL_DimensionData&, const DL_DimLinearData&) override { LeaveOut("DIMENSION"); }
+    void addDimRadial(const DL_DimensionData&, const DL_DimRadialData&) override { LeaveOut("DIMENSION"); }
+    void addDimDiametric(const DL_DimensionData&, const DL_DimDiametricData&) override { LeaveOut("DIMENSION"); }
+    void addDimAngular(const DL_DimensionData&, const DL_DimAngular2LData&) override { LeaveOut("DIMENSION"); }
+    void addDimAngular3P(const DL_DimensionData&, const DL_DimAngular3PData&) override { LeaveOut("DIMENSION"); }
+    void addDimOrdinate(const DL_DimensionData&, const DL_DimOrdinateData&) override { LeaveOut("DIMENSION"); }
+    void addLeader(const DL_LeaderData&) override { LeaveOut("LEADER"); }
+    void addHatch(const DL_HatchData&) override { LeaveOut("HATCH"); }
+    void addImage(const DL_ImageData&) override { LeaveOut("IMAGE"); }
+
+    // What the operator is told before the program is written: the kinds of entities left
+    // out, each with how many (placed inserts counted as often as they are placed); empty
+    // when nothing was.
+    std::string LeftOutText() const;
+    // Why the drawing cannot be converted (inserts that cannot be placed, values beyond
+    // what a machine reaches), each naming its entity; empty when it can.
+    const std::vector<std::string>& Refusals() const { return refusals_.Named(); }
+
+    // One entity of the drawing as the reader delivered it, with its attributes: kept in
+    // its block until an insert places it.
+    struct LeftOutEntity {
+        std::string kind;
+    };
+    using Entity = std::variant<DL_PointData, DL_LineData, DL_ArcData, DL_CircleData, DL_PolylineData, DL_VertexData,
+                                DL_InsertData, LeftOutEntity>;
+    struct Recorded {
+        Entity entity;
+        DL_Attributes attributes;
+    };
+    struct Block {
+        double baseX = 0.0, baseY = 0.0, baseZ = 0.0;
+        std::vector<Recorded> entities;
+    };
+    // Where the entities of a placed block go: the plane map x' = a x + b y + e,
+    // y' = c x + d y + f, z' = sz z + g, and the layer that replaces "0".
+    struct Placement {
+        double a = 1.0, b = 0.0, c = 0.0, d = 1.0, e = 0.0, f = 0.0, sz = 1.0, g = 0.0;
+        std::string layer;
+        bool Identity() const { return a == 1.0 && b == 0.0 && c == 0.0 && d == 1.0 && e == 0.0 && f == 0.0 && sz == 1.0 && g == 0.0; }
+    };
 
 private:
     // Runs a reader; false when it could not open its input or failed.
     bool Read(const std::function<bool(DL_Dxf&)>& run);
     // What follows a complete read: the last polyline closed and the line logged.
     void FinishRead();
+    // An entity from the reader: into the block being defined, or into the drawing.
+    void Take(Entity entity);
+    // An entity into the post-processor, placed.
+    void Put(const Recorded& recorded, const Placement& placement, int depth);
+    // The entities of a block placed by an insert (its array of rows and columns).
+    void Place(const DL_InsertData& insert, const DL_Attributes& attributes, const Placement& outer, int depth);
+    void LeaveOut(const std::string& kind);
+    // The spline being collected, turned into a polyline once complete.
+    void FinishSpline();
+    // A polyline of straight pieces through the points (closed when asked).
+    void TakePoints(const std::vector<std::array<double, 3>>& points, bool closed);
+    // False, with the reason kept, when a value lies beyond what a machine reaches.
+    bool Reachable(const char* kind, const std::string& layer, std::initializer_list<double> values);
+    bool PositiveRadius(const char* kind, const std::string& layer, double radius);
 
     PostProcessor pp_;
     std::string path_;
     bool detected_ = false;
+    std::map<std::string, Block> blocks_;
+    Block* block_ = nullptr; // the block being defined
+    LeftOutCounts leftOut_;
+    ImportRefusals refusals_;
+    // The spline being collected.
+    struct Spline {
+        DL_Attributes attributes;
+        unsigned degree = 0;
+        unsigned knotCount = 0;
+        unsigned controlCount = 0;
+        bool closed = false;
+        std::vector<double> knots;
+        std::vector<std::array<double, 4>> control; // x, y, z, weight
+    };
+    std::optional<Spline> spline_;
 };

@@ -1,9 +1,14 @@
 #include "import/DrawingImport.h"
 
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -41,7 +46,57 @@ void EnterHorseshoeMode(DrawingImportHost& host, ParaFile& usersFile)
     host.RestoreWindowPlacement();
 }
 
+// The first bytes of the file, at most `count`.
+std::string FileStart(const std::string& path, std::size_t count)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::string start(count, '\0');
+    in.read(start.data(), static_cast<std::streamsize>(count));
+    start.resize(static_cast<std::size_t>(std::max<std::streamsize>(0, in.gcount())));
+    return start;
+}
+
+// The text without blanks, tabs and line ends.
+std::string Squeezed(std::string_view text)
+{
+    std::string out;
+    for (const char c : text)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n') out += c;
+    return out;
+}
+
 } // namespace
+
+std::string WhyNoImportFilter(const std::string& path)
+{
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error))
+        return Translate("The file cannot be read: it is no regular file or does not exist.");
+    const std::string start = FileStart(path, 4096);
+    if (start.empty()) return Translate("The file is empty.");
+    const std::string squeezed = Squeezed(start);
+    if (start.rfind("AutoCAD Binary DXF", 0) == 0)
+        return Translate("It is a binary DXF drawing, a kind the import does not read: save it as a DXF text file.");
+    // A DXF text file begins with its first section (comments of group 999 may come first).
+    if (squeezed.rfind("0SECTION", 0) == 0 || squeezed.rfind("999", 0) == 0)
+        return Translate("It is a DXF drawing, but damaged: it does not end with its end marker (cut short?) or "
+                         "holds no layer.");
+    // Pictures by their signatures (PNG, JPEG, GIF, TIFF): the image filter did not
+    // read them.
+    for (const std::string_view magic : {std::string_view("\x89PNG", 4), std::string_view("\xff\xd8\xff", 3),
+                                         std::string_view("GIF8", 4),
+                                         std::string_view("II*\0", 4), std::string_view("MM\0*", 4)})
+        if (start.rfind(magic, 0) == 0) return Translate("It is an image, but damaged or of a format not read.");
+    // Gerber: format and unit parameters, apertures, comments, all ending in '*'.
+    for (const char* mark : {"%FS", "%MO", "%ADD", "G04", "%TF"})
+        if (squeezed.rfind(mark, 0) == 0 || (squeezed.find(mark) != std::string::npos && squeezed.find('*') != std::string::npos))
+            return Translate("It is a Gerber file, a kind the import does not read.");
+    // Excellon drill files begin with their header M48 (comments first at most).
+    if (squeezed.rfind("M48", 0) == 0 || squeezed.find("\nM48") != std::string::npos ||
+        (squeezed.front() == ';' && squeezed.find("M48") != std::string::npos))
+        return Translate("It is an Excellon drill file, a kind the import does not read.");
+    return Translate("It is of no kind the import knows (DXF drawings, HPGL plots, images, horseshoe jobs).");
+}
 
 DrawingImportResult RunDrawingImport(const std::string& requested, DrawingImportHost& host,
                                      const std::vector<DrawingFilterEntry>& filters, ParaFile& usersFile)
@@ -93,6 +148,8 @@ DrawingImportResult RunDrawingImport(const std::string& requested, DrawingImport
         host.LoadProgram(filter->GetOutputFile(), path);
         return DrawingImportResult::Loaded;
     }
-    host.ReportNoFilter();
+    const std::string why = WhyNoImportFilter(path);
+    LogMessage(LogImport, "ImportDrawing: no filter takes %s: %s", path.c_str(), why.c_str());
+    host.ReportNoFilter(why);
     return DrawingImportResult::NotRecognised;
 }

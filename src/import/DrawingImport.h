@@ -66,8 +66,9 @@ public:
     virtual wxWindow* DialogParent() = 0;
     // Loads the written program as File/Open does, `drawing` being its source.
     virtual void LoadProgram(const std::string& program, const std::string& drawing) = 0;
-    // "No matching import filter found." in a message box.
-    virtual void ReportNoFilter() = 0;
+    // "No matching import filter found." in a message box, with the line that says why
+    // (WhyNoImportFilter).
+    virtual void ReportNoFilter(const std::string& why) = 0;
     virtual int GetGuiMode() = 0;
     virtual void SetGuiMode(int mode) = 0;
     // The window placement of the new mode.
@@ -82,6 +83,11 @@ enum class DrawingImportResult {
     Cancelled,     // a filter recognised it and did not convert (cancelled or failed)
     NotRecognised, // no filter took it: the message was shown
 };
+
+// Why no filter took the file at `path`, for the operator (translated): it is no regular
+// file, a drawing of a kind the filters read but damaged (a DXF drawing cut short), of a
+// kind they do not read (binary DXF, Gerber, Excellon), or of no kind they know.
+std::string WhyNoImportFilter(const std::string& path);
 
 // The command on `path` (empty: ask for it). `usersFile` receives "SpecialGUIMode" when
 // a horseshoe job switches the mode. The input devices are suspended throughout and

@@ -123,7 +123,7 @@ void DxfImportParams::SetDefaults()
     ZFeed = 500.0;
     SpindelSpeed = 5000.0;
     Feedrate = 1000.0;
-    Tool = 0;
+    Tool = 1;
     TopMat = 10.0;
     ZG0 = 20.0;
     Inch = 0;
@@ -134,7 +134,7 @@ void DxfImportParams::SetDefaults()
     DrillQ = 0.0;
     DrillP = 0.0;
     DrillFeed = 500.0;
-    DrillTool = 0;
+    DrillTool = 1;
     Scale = 0;
     ScaleValue = 1.0;
     Laser = 0;

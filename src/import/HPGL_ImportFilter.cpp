@@ -1,9 +1,11 @@
 #include "import/HPGL_ImportFilter.h"
 
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
 
 #include <cmath>
+#include <string>
 #include <utility>
 
 namespace {
@@ -30,15 +32,32 @@ importhpgl::~importhpgl() = default;
 int importhpgl::Detect()
 {
     Parse(path);
-    detected = elementCount >= 2;
+    // A plot is made of plotter commands: a file of which most two-letter words name none
+    // (random bytes, a text) is no plot, whatever elements its letters happened to make.
+    detected = elementCount >= 2 && unknownCount <= commandCount;
+    if (elementCount >= 2 && !detected)
+        LogMessage(LogSummary, "HPGL import: %s is no plot: %ld plotter commands, %ld other words", path.c_str(),
+                   commandCount, unknownCount);
     return detected ? 100 : 0;
+}
+
+std::string importhpgl::LeftOutText() const
+{
+    return leftOut.Text("These drawing commands of the plot are not converted and are left out of the program:");
 }
 
 bool importhpgl::Convert(wxWindow* parent)
 {
     if (!detected) return false;
     const HPGL_ImportDialog& dialog = InstalledHpglDialog();
+    if (!refusals.empty()) {
+        TellOperator(LogSummary, "HPGL import: ", "HPGL Import", refusals.Text("The plot cannot be converted:"));
+        detected = false;
+        return false;
+    }
     HPGL_ImportSettings settings;
+    // What the program will lack, said before the operator settles it.
+    if (!leftOut.empty()) TellOperator(LogSummary, "HPGL import: ", "HPGL Import", LeftOutText());
     if (!dialog) {
         LogMessage(LogSummary, "HPGL import: no import dialog, %s is not converted", path.c_str());
         detected = false;

@@ -41,10 +41,14 @@ public:
     explicit importhpgl(std::string inputFile);
     ~importhpgl() override;
 
-    // 100 when the plot holds at least two elements (pen-up moves and arcs counted), 0
-    // otherwise, also for a file that cannot be read.
+    // 100 when the plot holds at least two elements (pen-up moves and arcs counted) and
+    // at least as many plotter commands as other two-letter words, 0 otherwise, also for
+    // a file that cannot be read.
     int Detect() override;
-    // The dialog, then the program. True when the program was written; false without a
+    // The drawing commands left out, one line each with its count, under a heading;
+    // empty when none was.
+    std::string LeftOutText() const;
+    // The message of the commands left out (LeftOutText), the dialog, then the program. True when the program was written; false without a
     // recognising Detect, without a dialog, when the operator cancelled (nothing is
     // written then) or when the program could not be written.
     bool Convert(wxWindow* parent) override;

@@ -4,6 +4,7 @@
 #include "import/HPGL_Parser.h"
 
 #include "core/Coordinates.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "import/ImportFilterOutput.h"
 
@@ -12,11 +13,13 @@
 #include <cerrno>
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <numbers>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -129,16 +132,16 @@ constexpr unsigned CommandCode(char first, char second)
 constexpr unsigned CommandCode(const char (&name)[3]) { return CommandCode(name[0], name[1]); }
 
 // What the scanner makes of a character: a letter (a command, or the end of the numbers),
-// the start of a number, the end of a line, or a separator.
-enum CharKind : unsigned char { Separator, Letter, NumberStart, LineEnd };
+// the start of a number (a sign, a digit or a point: ".5" is a half), or a separator. A
+// line end only separates: a command's numbers may go on on the next line.
+enum CharKind : unsigned char { Separator, Letter, NumberStart };
 constexpr auto CharKinds = [] {
     std::array<CharKind, 256> kinds{};
     for (int c = 0; c < 256; ++c) {
         const char ch = static_cast<char>(c);
         kinds[static_cast<std::size_t>(c)] = IsLetter(ch)                                 ? Letter
-                                             : IsDigit(ch) || ch == '+' || ch == '-' ? NumberStart
-                                             : ch == '\n'                            ? LineEnd
-                                                                                      : Separator;
+                                             : IsDigit(ch) || ch == '+' || ch == '-' || ch == '.' ? NumberStart
+                                                                                                   : Separator;
     }
     return kinds;
 }();
@@ -191,9 +194,19 @@ HPGL_Parser::~HPGL_Parser() = default;
 void HPGL_Parser::Reset()
 {
     elementCount = 0;
+    refusals.clear();
+    commandCount = 0;
+    unknownCount = 0;
+    leftOut.clear();
     pens.clear();
     args.clear();
+    strokes.clear();
+    points.clear();
+    arcs.clear();
+    stroke = HPGL_Stroke();
+    strokeElementCount = 0;
     // A plot need not begin with IN: the plotter is then in the state IN gives it.
+    newStroke = false;
     Initialize();
     minX = minY = std::numeric_limits<double>::max();
     maxX = maxY = -std::numeric_limits<double>::max();
@@ -201,19 +214,16 @@ void HPGL_Parser::Reset()
 
 void HPGL_Parser::Initialize()
 {
+    // The plotter's state goes back to its start; what it drew stays drawn. The pen is
+    // lifted and goes to (0, 0), so what follows begins a stroke of its own.
     penUp = true;
-    newStroke = false;
+    if (strokeElementCount > 0) newStroke = true;
     wuFactor = 1.0;
     absolute = true;
     curX = curY = 0.0;
     scaleX = scaleY = 0.025;
     scaleType = 0;
     p1x = p1y = p2x = p2y = 0.0;
-    strokes.clear();
-    points.clear();
-    arcs.clear();
-    stroke = HPGL_Stroke();
-    strokeElementCount = 0;
 }
 
 void HPGL_Parser::Parse(const std::string& path)
@@ -307,8 +317,10 @@ std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
             const CharKind kind = KindOf(*p);
             if (kind == NumberStart) {
                 double value = 0.0;
+                const char* const number = p;
                 p = ReadNumber(p, end, value);
-                args.push_back(value);
+                // Points without a digit separate like any other character.
+                if (*number != '.' || std::any_of(number, p, IsDigit)) args.push_back(value);
             } else if (kind == Separator) {
                 ++p;
             } else {
@@ -356,22 +368,60 @@ HPGL_Pen& HPGL_Parser::PenRecord(int number)
     return pens.back();
 }
 
+namespace {
+
+// The commands of HP-GL and HP-GL/2, those the parser executes and those it leaves out: a
+// plot is made of these, anything else is no plot.
+constexpr std::string_view KnownCommands =
+    "AA AC AD AF AH AP AR AS AT BF BL BP BR BZ CA CC CF CI CM CO CP CR CS CT CV DC DF DI DL DP DR DS DT DV EA EC EP "
+    "ER ES EW FI FN FP FR FS FT GC GM GP IM IN IP IR IV IW KY LA LB LM LO LT MC MG MT NP NR OA OC OD OE OF OG OH OI "
+    "OL OO OP OS OT OW PA PB PC PD PE PG PM PP PR PS PT PU PW QL RA RF RO RP RR RT SA SB SC SD SG SI SL SM SP SR SS "
+    "ST SV TD TL TR UC UF UL VS WD WG WU";
+
+// The commands that draw what the parser does not convert (rectangles, wedges, filled
+// polygons, labels, encoded polylines, Bezier curves): they are counted and reported.
+constexpr std::string_view DrawingCommandsLeftOut = "BR BZ EA EP ER EW FP LB PE RA RR WG";
+
+// The commands of a list as a table of the 26 x 26 pairs of capitals, so that a plot of
+// millions of commands looks each one up at once.
+using CommandTable = std::array<bool, 26 * 26>;
+constexpr CommandTable TableOf(std::string_view list)
+{
+    CommandTable table{};
+    for (std::size_t at = 0; at + 2 <= list.size(); at += 3)
+        table[static_cast<std::size_t>((list[at] - 'A') * 26 + (list[at + 1] - 'A'))] = true;
+    return table;
+}
+constexpr CommandTable KnownTable = TableOf(KnownCommands);
+constexpr CommandTable LeftOutTable = TableOf(DrawingCommandsLeftOut);
+
+bool Listed(const CommandTable& table, std::string_view command)
+{
+    const auto capital = [](char c) { return c >= 'A' && c <= 'Z'; };
+    if (command.size() != 2 || !capital(command[0]) || !capital(command[1])) return false;
+    return table[static_cast<std::size_t>((command[0] - 'A') * 26 + (command[1] - 'A'))];
+}
+
+} // namespace
+
 void HPGL_Parser::Execute(unsigned code, std::string_view command)
 {
     const std::size_t n = args.size();
     const auto a = [this](std::size_t i) { return args[i]; };
+    commandCode_ = code;
+    if (Listed(KnownTable, command)) {
+        ++commandCount;
+    } else {
+        ++unknownCount;
+    }
     switch (code) {
     case CommandCode("IN"):
         Initialize();
         break;
     case CommandCode("DF"):
-        strokes.clear();
-        points.clear();
-        arcs.clear();
-        stroke = HPGL_Stroke();
-        strokeElementCount = 0;
+        // The defaults of the plotter's settings; the drawing stays.
+        if (strokeElementCount > 0) newStroke = true;
         penUp = true;
-        newStroke = false;
         absolute = true;
         break;
     case CommandCode("IP"):
@@ -427,10 +477,7 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
         break;
     case CommandCode("PD"):
         EnsureDefaultPen();
-        if (penUp) {
-            newStroke = true;
-            penUp = false;
-        }
+        SetPen(false);
         if (n > 0) AddPoints(args, false);
         break;
     case CommandCode("PA"):
@@ -445,16 +492,40 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
         EnsureDefaultPen();
         if (n > 2) AddPoints(args, true);
         break;
+    case CommandCode("AT"):
+    case CommandCode("RT"):
+        // An arc through a point to an end point, absolute or relative to the current
+        // position; the mode of later moves stays.
+        EnsureDefaultPen();
+        if (n >= 4) {
+            const double ox = code == CommandCode("AT") ? 0.0 : curX;
+            const double oy = code == CommandCode("AT") ? 0.0 : curY;
+            ThreePointArc(ox + a(0), oy + a(1), ox + a(2), oy + a(3));
+        }
+        break;
+    case CommandCode("CI"):
+        EnsureDefaultPen();
+        if (n >= 1 && a(0) != 0.0) Circle(a(0));
+        break;
     case CommandCode("LT"):
         // Line types are the plotter's; a cut has none.
         break;
     default:
+        if (Listed(LeftOutTable, command)) leftOut.Add(command);
         LogMessage(LogSummary, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
         break;
     }
 }
 
-void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
+void HPGL_Parser::SetPen(bool up)
+{
+    if (penUp == up) return;
+    newStroke = true;
+    penUp = up;
+    if (up) AddPoints({}, false);
+}
+
+void HPGL_Parser::BeginElement()
 {
     if (newStroke && strokeElementCount > 0) {
         strokes.push_back(stroke);
@@ -467,45 +538,160 @@ void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
         stroke.pen = currentPen;
         stroke.penUp = penUp;
     }
-    // Counts the element that ends at the current position.
-    const auto added = [this] {
-        ++stroke.count;
-        ++elementCount;
-        ++strokeElementCount;
-        if (!penUp) {
-            minX = std::min(minX, curX);
-            minY = std::min(minY, curY);
-            maxX = std::max(maxX, curX);
-            maxY = std::max(maxY, curY);
-        }
-    };
-    if (arc) {
-        HPGL_Arc a;
-        a.element = points.size();
-        a.x = absolute ? numbers[0] : curX + numbers[0];
-        a.y = absolute ? numbers[1] : curY + numbers[1];
-        const double angle = numbers[2];
+}
+
+void HPGL_Parser::EndElement()
+{
+    ++stroke.count;
+    ++elementCount;
+    ++strokeElementCount;
+    if (!penUp) {
+        minX = std::min(minX, curX);
+        minY = std::min(minY, curY);
+        maxX = std::max(maxX, curX);
+        maxY = std::max(maxY, curY);
+    }
+}
+
+void HPGL_Parser::AddMove(double x, double y)
+{
+    BeginElement();
+    PushMove(x, y);
+}
+
+namespace {
+
+// Plotter units no machine reaches: a kilometre at 0.025 mm.
+constexpr double ReachLimit = 4e7;
+} // namespace
+
+std::string HPGL_Parser::Where() const
+{
+    const char name[2] = {static_cast<char>(commandCode_ >> 8), static_cast<char>(commandCode_ & 0xff)};
+    return std::string(name, 2) + " " + Translate("at") + " (" + ImportRefusals::Shown(curX) + ", " + ImportRefusals::Shown(curY) +
+           ")";
+}
+
+bool HPGL_Parser::Reachable(std::initializer_list<double> values)
+{
+    return refusals.Reachable([this] { return Where(); }, values, ReachLimit);
+}
+
+void HPGL_Parser::PushMove(double x, double y)
+{
+    if (!Reachable({x, y})) return;
+    curX = x;
+    curY = y;
+    points.push_back({curX, curY});
+    EndElement();
+}
+
+void HPGL_Parser::AddArc(double cx, double cy, double angle, const HPGL_Point* end)
+{
+    BeginElement();
+    PushArc(cx, cy, angle, end);
+}
+
+void HPGL_Parser::PushArc(double cx, double cy, double angle, const HPGL_Point* end)
+{
+    if (!Reachable({cx, cy, angle}) || (end && !Reachable({end->x, end->y}))) return;
+    if (cx == curX && cy == curY) {
+        refusals.Add(Where() + ": " + Translate("an arc of radius 0"));
+        return;
+    }
+    HPGL_Arc a;
+    a.element = points.size();
+    a.x = cx;
+    a.y = cy;
+    a.sweep = std::fabs(angle);
+    a.clockwise = angle < 0.0;
+    if (end) {
+        curX = end->x;
+        curY = end->y;
+    } else {
         double start = 0.0;
         double radius = 0.0;
         XYToPolar(curX - a.x, curY - a.y, start, radius);
-        a.sweep = std::fabs(angle);
-        a.clockwise = angle < 0.0;
         double dx = 0.0;
         double dy = 0.0;
         PolarToXY(a.clockwise ? start - a.sweep : start + a.sweep, radius, dx, dy);
         curX = a.x + dx;
         curY = a.y + dy;
-        arcs.push_back(a);
-        points.push_back({curX, curY});
-        added();
+    }
+    arcs.push_back(a);
+    points.push_back({curX, curY});
+    EndElement();
+}
+
+void HPGL_Parser::AddPoints(std::span<const double> numbers, bool arc)
+{
+    // A pending stroke break closes the stroke drawn so far, once for the whole command.
+    BeginElement();
+    if (numbers.empty()) return;
+    if (arc) {
+        PushArc(absolute ? numbers[0] : curX + numbers[0], absolute ? numbers[1] : curY + numbers[1], numbers[2],
+                nullptr);
         return;
     }
-    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2) {
-        curX = absolute ? numbers[i] : curX + numbers[i];
-        curY = absolute ? numbers[i + 1] : curY + numbers[i + 1];
-        points.push_back({curX, curY});
-        added();
+    for (std::size_t i = 0; i + 1 < numbers.size(); i += 2)
+        PushMove(absolute ? numbers[i] : curX + numbers[i], absolute ? numbers[i + 1] : curY + numbers[i + 1]);
+}
+
+void HPGL_Parser::ThreePointArc(double ix, double iy, double ex, double ey)
+{
+    const double sx = curX;
+    const double sy = curY;
+    // The centre is where the perpendicular bisectors of the two chords meet.
+    const double ax = ix - sx, ay = iy - sy;
+    const double bx = ex - sx, by = ey - sy;
+    const double cross = ax * by - ay * bx;
+    const double chord = std::hypot(bx, by);
+    if (chord == 0.0) {
+        // Start and end alike: the circle through the intermediate point.
+        if (ax == 0.0 && ay == 0.0) return;
+        AddArc(sx + ax / 2, sy + ay / 2, 360.0, nullptr);
+        return;
     }
+    if (std::fabs(cross) <= 1e-12 * (ax * ax + ay * ay + bx * bx + by * by)) {
+        // The three points on a line: a straight move to the end.
+        AddMove(ex, ey);
+        return;
+    }
+    const double a2 = ax * ax + ay * ay;
+    const double b2 = bx * bx + by * by;
+    const double cx = sx + (by * a2 - ay * b2) / (2 * cross);
+    const double cy = sy + (ax * b2 - bx * a2) / (2 * cross);
+    // The sweep from the start to the end, counter-clockwise when the intermediate point
+    // lies to the left of the way from the start to the end.
+    const double startAngle = std::atan2(sy - cy, sx - cx);
+    const double endAngle = std::atan2(ey - cy, ex - cx);
+    double sweep = (endAngle - startAngle) * 180.0 / std::numbers::pi;
+    const bool clockwise = cross < 0.0;
+    if (clockwise) {
+        while (sweep >= 0.0) sweep -= 360.0;
+    } else {
+        while (sweep <= 0.0) sweep += 360.0;
+    }
+    const HPGL_Point end{ex, ey};
+    AddArc(cx, cy, sweep, &end);
+}
+
+void HPGL_Parser::Circle(double radius)
+{
+    // The pen goes up to the circle's start (a negative radius starts it at 180 degrees),
+    // draws it counter-clockwise, and comes back up to the centre; it then is up or down
+    // as it was.
+    const double cx = curX;
+    const double cy = curY;
+    const bool wasUp = penUp;
+    SetPen(true);
+    AddMove(cx + radius, cy);
+    SetPen(false);
+    const HPGL_Point start{cx + radius, cy};
+    AddArc(cx, cy, 360.0, &start);
+    SetPen(true);
+    AddMove(cx, cy);
+    SetPen(wasUp);
 }
 
 HPGL_Element HPGL_Parser::Element(std::size_t index) const

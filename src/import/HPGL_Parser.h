@@ -16,10 +16,14 @@
 // one thread: it touches no shared state but the log and the general settings' circle
 // mode).
 
+#include "import/ImportReport.h"
+
 #include <cstddef>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class ConvertedFile;
@@ -168,7 +172,15 @@ public:
     std::vector<HPGL_Stroke, HpglListAllocator<HPGL_Stroke>> strokes;
     std::vector<HPGL_Point, HpglListAllocator<HPGL_Point>> points; // where the strokes' elements end, stroke after stroke
     std::vector<HPGL_Arc> arcs;     // the arcs among them, in the order of the points
-    long elementCount = 0;    // elements made since Parse began, also those IN or DF dropped
+    long elementCount = 0;    // elements made since Parse began
+    long commandCount = 0;    // commands of HP-GL or HP-GL/2 read, executed or not
+    long unknownCount = 0;    // two letters in a row that name no such command
+    // Why the plot cannot be converted: values beyond what a machine reaches, arcs of
+    // radius 0, each naming its command and place. Such elements are not made.
+    ImportRefusals refusals;
+    // The drawing commands read and not converted, each with how often it came, in the
+    // order they first came.
+    LeftOutCounts leftOut;
 
 private:
     void Reset();
@@ -184,8 +196,32 @@ private:
     // `code` is the command's two letters, the first in the high byte.
     void Execute(unsigned code, std::string_view command);
     void AddPoints(std::span<const double> numbers, bool arc);
+    // False, with the refusal kept, when a value lies beyond what a machine reaches.
+    bool Reachable(std::initializer_list<double> values);
+    // "<command> at (<x>, <y>)" of the command being executed.
+    std::string Where() const;
+    // Lifts or lowers the pen; a change breaks the stroke.
+    void SetPen(bool up);
+    // Before and after an element of the current stroke.
+    void BeginElement();
+    void EndElement();
+    // A straight move to (x, y), after BeginElement (Push: without).
+    void AddMove(double x, double y);
+    void PushMove(double x, double y);
+    // An arc from the current position about (cx, cy), `angle` degrees (negative:
+    // clockwise), to `end` when given, else to where the angle ends; after BeginElement
+    // (Push: without).
+    void AddArc(double cx, double cy, double angle, const HPGL_Point* end);
+    void PushArc(double cx, double cy, double angle, const HPGL_Point* end);
+    // The arc from the current position through (ix, iy) to (ex, ey) (AT, RT).
+    void ThreePointArc(double ix, double iy, double ex, double ey);
+    // The circle of CI about the current position.
+    void Circle(double radius);
     HPGL_Pen& PenRecord(int number);
 
+    // The lowest X and the lowest Y that the written moves reach (plotter units): the
+    // points of the active pens' strokes, pen up or down, and the arcs between them.
+    HPGL_Point LowestPointOfMoves() const;
     // The writer's words: each writes at `p` and returns the end of what it wrote.
     char* LinePrefix(HpglLine& line, char* p);
     char* FeedWord(char* p, double f, const HpglWords& words);
@@ -210,4 +246,5 @@ private:
     bool atSafeZ_ = false;
     bool firstMove_ = true;
     ConvertedFile* file_ = nullptr; // where WriteProgram sends the finished pieces
+    unsigned commandCode_ = 0;      // the command being executed, as Execute has it
 };

@@ -10,13 +10,16 @@
 #include "import/PostProcessor.h"
 #include "import/ImportFilterOutput.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
+#include <numbers>
 #include <string>
 #include <vector>
 
@@ -388,10 +391,10 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     line.Put(PostProcessor::CommentText(path));
     line.Put(" )\n");
     ijAbsolute = TheGeneralConfig.CenterAbs.Get();
-    line.Put(ijAbsolute ? "(circle mode JK absolute)\n" : "(circle mode JK relative)\n");
+    line.Put(ijAbsolute ? "(circle mode IJ absolute)\n" : "(circle mode IJ relative)\n");
     line.Put("%\n\n");
     WordsLine(line, constVelocity ? "G64 (constant velocity mode)" : "G61 (exact stop mode)");
-    WordsLine(line, "G21 (Metrisch)");
+    WordsLine(line, "G21 (metric)");
     WordsLine(line, "G90");
     if (strokes.empty()) {
         LogMessage(LogDetail, "HPGL_Parser:: No NC Data in HPGL File");
@@ -433,8 +436,11 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     if (offsetSelection == 0 || ((offsetSelection == 1 || offsetSelection == 2) && !haveBox)) {
         offsetX_ = offsetY_ = 0.0;
     } else if (offsetSelection == 1) {
-        offsetX_ = -minX;
-        offsetY_ = -minY;
+        // The lower left corner of every move the program makes, rapids and arcs included:
+        // none of them goes below the zero.
+        const HPGL_Point corner = LowestPointOfMoves();
+        offsetX_ = -corner.x;
+        offsetY_ = -corner.y;
     } else if (offsetSelection == 2) {
         offsetX_ = -(minX + (maxX - minX) / 2);
         offsetY_ = -(minY + (maxY - minY) / 2);
@@ -522,6 +528,40 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     WordsLine(line, "%");
     line.Drain();
     return true;
+}
+
+HPGL_Point HPGL_Parser::LowestPointOfMoves() const
+{
+    HPGL_Point low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    const auto take = [&low](double x, double y) {
+        low.x = std::min(low.x, x);
+        low.y = std::min(low.y, y);
+    };
+    std::size_t nextArc = 0;
+    for (const HPGL_Stroke& s : strokes) {
+        const int index = FindPen(s.pen);
+        if (index < 0 || !pens[static_cast<std::size_t>(index)].active) continue;
+        while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
+        for (std::size_t i = s.first; i < s.first + s.count; ++i) {
+            const HPGL_Point& e = points[i];
+            take(e.x, e.y);
+            if (nextArc >= arcs.size() || arcs[nextArc].element != i) continue;
+            // An arc reaches below its ends where it passes the angle of 180 or 270 degrees.
+            const HPGL_Arc& arc = arcs[nextArc++];
+            const double radius = std::hypot(e.x - arc.x, e.y - arc.y);
+            double endAngle = std::atan2(e.y - arc.y, e.x - arc.x) * 180.0 / std::numbers::pi;
+            // The arc as a counter-clockwise sweep from `from` to `from` + sweep.
+            double from = arc.clockwise ? endAngle : endAngle - arc.sweep;
+            from = std::fmod(from, 360.0);
+            if (from < 0.0) from += 360.0;
+            for (const double axis : {180.0, 270.0, 540.0, 630.0}) {
+                if (axis < from || axis > from + arc.sweep) continue;
+                if (std::fmod(axis, 360.0) == 180.0) take(arc.x - radius, arc.y);
+                else take(arc.x, arc.y - radius);
+            }
+        }
+    }
+    return low;
 }
 
 bool HPGL_Parser::WriteProgram(const std::string& path)

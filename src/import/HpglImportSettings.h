@@ -29,7 +29,7 @@ struct HpglImportSettings {
     // Zero offset: 0 like in file, 1 lower left corner, 2 middle of workpiece.
     int offsetSel = 1;
     bool corel = true;       // "Import from Corel Draw"
-    bool metric = false;     // "Metric plotter units"
+    bool metric = true;      // "Metric plotter units": HPGL's unit of 0.025 mm
     bool lineNumbers = true; // "Generate line numbers"
     bool constVel = true;    // "Const velocity mode"
     // The global fields' texts.

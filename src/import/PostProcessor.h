@@ -87,6 +87,9 @@ struct WriterState {
     double LastPenDownQ = 0.0;
     int LastTool = 0;           // tool of the last tool change
     double LastSpindleSpeed = 0.0;
+    // The program has started the spindle (set false at the start of every program; a
+    // tool change, which keeps the other words, keeps it).
+    bool SpindleStarted = false;
 };
 
 // The values of the contour being written, cleared at the start of every contour.

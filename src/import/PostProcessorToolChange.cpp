@@ -82,10 +82,21 @@ void PostProcessor::WriteToolChange(std::string& text, int layer, bool drill, in
         tool = l.Segments[static_cast<std::size_t>(contour)].Tool;
         speed = SpindleSpeed;
     }
-    if (tool == LastTool) return;
+    if (tool == LastTool) {
+        // A program whose tool is the one in place (tool 0 of a drawing whose settings
+        // name none) still starts the spindle before it cuts, at the speed it is given;
+        // the knife has none.
+        if (!SpindleStarted && !Horseshoe && !Rounding && speed > 0.0) {
+            LastSpindleSpeed = speed;
+            SpindleStarted = true;
+            AppendLine(text, SpindleLine("M3", speed));
+        }
+        return;
+    }
     ResetWriterState();
     LastTool = tool;
     LastSpindleSpeed = speed;
+    SpindleStarted = true;
     if (Horseshoe) {
         ResetWordsKeepTool();
         AppendLine(text, ToolLine("M6", tool));

@@ -154,6 +154,7 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
     }
     LineCounter = firstLineNumber;
     ResetWriterState();
+    SpindleStarted = false;
 
     const std::string fileName = path + ".nc";
     std::string file;

@@ -97,7 +97,10 @@ protected:
     {
         DialogOperator op;
         op.onOpen = [&](wxDialog& d) {
-            if (auto* chooser = dynamic_cast<wxFileDialog*>(&d)) wildcard_ = chooser->GetWildcard().utf8_string();
+            if (auto* chooser = dynamic_cast<wxFileDialog*>(&d)) {
+                wildcard_ = chooser->GetWildcard().utf8_string();
+                chooserTitle_ = chooser->GetMessage().utf8_string();
+            }
         };
         op.steps.push_back(DialogOperator::Do([](wxDialog& d) { SaveScreenshot(&d, "file-dialog"); }));
         op.steps.push_back(DialogOperator::Do([path](wxDialog& d) {
@@ -119,12 +122,6 @@ protected:
         frame->GetView()->GetExtents(min, max);
         return {min, max};
     }
-    int MessagesSaying(const std::string& text) const
-    {
-        int n = 0;
-        for (const OperatorMessage& m : messages) n += m.text == text ? 1 : 0;
-        return n;
-    }
 
     std::unique_ptr<UserManagement> users_;
     DxfImportDialogs previousDialogs_;
@@ -135,6 +132,7 @@ protected:
     Point3D origin_;
     fs::path drawing_;
     std::string wildcard_;
+    std::string chooserTitle_;
 };
 
 } // namespace
@@ -145,6 +143,9 @@ TEST_F(DrawingImportFrameTest, ADxfDrawingChosenInTheFileDialogIsLoadedAsItsProg
     EXPECT_TRUE(frame->GetPageToolBar()->GetToolEnabled(ID_TOOL_IMPORT));
     ImportThroughMenu(drawing_.string());
     EXPECT_EQ(wildcard_, DrawingFileWildcard);
+    // The chooser asks for a drawing; File/Open's keeps asking for a program.
+    EXPECT_EQ(chooserTitle_, "Select drawing file");
+    EXPECT_EQ(frame->GetOpenFileDialog().GetMessage().utf8_string(), "Select NC program file");
     const std::string program = drawing_.string() + ".nc";
     ASSERT_TRUE(PumpUntil([&] { return Loaded() == program; }, std::chrono::seconds(20))) << Loaded();
     EXPECT_TRUE(messages.empty()) << messages.front().text;
@@ -232,14 +233,20 @@ TEST_F(DrawingImportFrameTest, WhatNoFilterTakesGivesTheMessageOnce)
     fs::create_directory(folder / "folder.dxf");
     ASSERT_EQ(::mkfifo((folder / "fifo.dxf").c_str(), 0600), 0);
     DialogOperator op; // a dialog that opened would fail the test
-    for (const char* name : {"notes.txt", "empty.dxf", "truncated.dxf", "binary.dxf", "folder.dxf", "fifo.dxf"}) {
+    // The message's second line says why.
+    const std::pair<const char*, const char*> cases[] = {
+        {"notes.txt", "It is of no kind the import knows"}, {"empty.dxf", "The file is empty."},
+        {"truncated.dxf", "It is a DXF drawing, but damaged"},  {"binary.dxf", "It is an image, but damaged"},
+        {"folder.dxf", "it is no regular file"},               {"fifo.dxf", "it is no regular file"}};
+    for (const auto& [name, why] : cases) {
         SCOPED_TRACE(name);
         messages.clear();
         const fs::path path = folder / name;
         frame->ImportDrawing(path.string());
         PumpPending();
-        EXPECT_EQ(MessagesSaying("No matching import filter found."), 1);
         ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages.front().text.rfind("No matching import filter found.\n", 0), 0u) << messages.front().text;
+        EXPECT_NE(messages.front().text.find(why), std::string::npos) << messages.front().text;
         EXPECT_EQ(messages.front().caption, "Import file");
         EXPECT_FALSE(fs::exists(path.string() + ".nc"));
         EXPECT_EQ(Loaded(), previous_);

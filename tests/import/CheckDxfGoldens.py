@@ -8,7 +8,8 @@ python3-ezdxf reads from <name>.dxf, moved by the zero offset of the conversion 
 lower left corner for part.dxf, none for the others): every sampled point of either lies
 within 0.001 mm of the other. The filter's rules are applied from outside: a LINE whose
 own line type is "AXES" is not cut, arcs and circles are taken in their own coordinates
-(as seen from +Z, whatever their extrusion), only lines, arcs, circles and polylines cut.
+(as seen from +Z, whatever their extrusion), only lines, arcs, circles, polylines, ellipses
+and splines cut, and the entities of blocks where an INSERT places them (ezdxf's placing).
 
     CheckDxfGoldens.py --dryrun nc-dryrun --packages build/<preset>/resources/defaults
                        --golden tests/data/import/dxf
@@ -58,10 +59,22 @@ def drawing_pieces(path):
     pieces = []
     kept = []
     for e in doc.modelspace():
+        add_pieces(e, pieces, kept, False)
+    return pieces, kept
+
+
+def add_pieces(e, pieces, kept, placed):
+    """Appends the pieces of entity e. An INSERT's entities are placed by ezdxf; placed
+    arcs may have turned over (a mirror), so they are taken in the drawing's coordinates."""
+    if True:
         kind = e.dxftype()
+        if placed and kind in ("ARC", "CIRCLE"):
+            pieces.append([(p.x, p.y) for p in e.flattening(0.0001)])
+            kept.append(e)
+            return
         if kind == "LINE":
             if e.dxf.hasattr("linetype") and e.dxf.linetype == "AXES":
-                continue
+                return
             pieces.append([(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)])
         elif kind == "ARC":
             pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle))
@@ -69,15 +82,25 @@ def drawing_pieces(path):
             pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, 0.0, 360.0))
         elif kind in ("LWPOLYLINE", "POLYLINE"):
             for v in e.virtual_entities():
-                if v.dxftype() == "LINE":
+                if placed and v.dxftype() == "ARC":
+                    pieces.append([(p.x, p.y) for p in v.flattening(0.0001)])
+                elif v.dxftype() == "LINE":
                     pieces.append([(v.dxf.start.x, v.dxf.start.y), (v.dxf.end.x, v.dxf.end.y)])
                 else:
                     pieces.append(arc_points(v.dxf.center.x, v.dxf.center.y, v.dxf.radius, v.dxf.start_angle,
                                              v.dxf.end_angle))
+        elif kind == "SPLINE" and e.control_point_count() == 0:
+            # Given by its fit points alone: the filter names it and leaves it out.
+            return
+        elif kind in ("ELLIPSE", "SPLINE"):
+            pieces.append([(p.x, p.y) for p in e.flattening(0.0001)])
+        elif kind == "INSERT":
+            for v in e.virtual_entities():
+                add_pieces(v, pieces, kept, True)
+            return
         else:
-            continue
+            return
         kept.append(e)
-    return pieces, kept
 
 
 def cut_pieces(moves, offset):
@@ -180,7 +203,9 @@ def main():
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
         made = {}
-        drawings = sorted(f for f in os.listdir(args.golden) if f.endswith(".dxf"))
+        # Drawings the filter refuses have no program.
+        drawings = sorted(f for f in os.listdir(args.golden)
+                          if f.endswith(".dxf") and os.path.exists(os.path.join(args.golden, f + ".nc")))
         for name in drawings:
             machine = "Knife cutter" if name in KNIFE else "3-axis mill"
             if machine not in made:

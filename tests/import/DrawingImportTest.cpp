@@ -15,6 +15,7 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -87,7 +88,11 @@ public:
         // The input devices stay suspended while the program loads.
         journal_.push_back("load " + program + " " + drawing + (depth == 1 ? "" : " (input devices active)"));
     }
-    void ReportNoFilter() override { journal_.push_back("message"); }
+    void ReportNoFilter(const std::string& reason) override
+    {
+        journal_.push_back("message");
+        why = reason;
+    }
     int GetGuiMode() override { return guiMode; }
     void SetGuiMode(int mode) override
     {
@@ -103,6 +108,7 @@ public:
     int suspended = 0;
     int resumed = 0;
     int depth = 0;
+    std::string why; // the reason of the last message
 
 private:
     Journal& journal_;
@@ -276,4 +282,41 @@ TEST_F(DrawingImportTest, WhatIsNoRegularFileGetsTheMessageAtOnce)
         EXPECT_EQ(Run(path.string()), DrawingImportResult::NotRecognised);
         EXPECT_EQ(journal_, Journal{"message"});
     }
+}
+
+// The message says why no filter took the file: damaged, of a kind not read, or of no
+// kind the import knows.
+TEST_F(DrawingImportTest, TheMessageSaysWhyNoFilterTookTheFile)
+{
+    std::ifstream in(TestDataPath("import/dxf/part.dxf"), std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string part = whole.str();
+    std::string noise;
+    for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) & 0xff);
+    fs::create_directory(dir_.Path() / "folder.dxf");
+    const struct {
+        const char* name;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"cut-short.dxf", part.substr(0, part.size() / 2), "DXF drawing, but damaged"},
+        {"binary.dxf", std::string("AutoCAD Binary DXF\r\n\x1a\0", 22) + noise, "binary DXF drawing"},
+        {"board.gbr", "G04 a board*\n%FSLAX26Y26*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D03*\nM02*\n", "Gerber file"},
+        {"drill.drl", "M48\nMETRIC,TZ\nT1C0.800\n%\nT1\nX10.0Y10.0\nM30\n", "Excellon drill file"},
+        {"noise.plt", noise, "no kind the import knows"},
+        {"empty.dxf", "", "empty"},
+        {"folder.dxf", "", "no regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fs::path path = dir_.Path() / c.name;
+        if (std::string(c.name) != "folder.dxf") dir_.Write(c.name, c.bytes);
+        EXPECT_NE(WhyNoImportFilter(path.string()).find(c.says), std::string::npos) << WhyNoImportFilter(path.string());
+    }
+    // The command hands the reason to the message.
+    journal_.clear();
+    EXPECT_EQ(Run((dir_.Path() / "drill.drl").string()), DrawingImportResult::NotRecognised);
+    EXPECT_EQ(journal_.back(), "message");
+    EXPECT_NE(host_.why.find("Excellon"), std::string::npos) << host_.why;
 }

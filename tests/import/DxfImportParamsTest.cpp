@@ -70,7 +70,10 @@ TEST_F(DxfImportParamsTest, AFileWithoutItsKeysGivesTheDefaultsStampedAtTheLoad)
     EXPECT_EQ(p.DrillFeed, 500.0);
     EXPECT_EQ(p.ScaleValue, 1.0);
     EXPECT_EQ(p.LaserPower, 50.0);
-    EXPECT_EQ(p.Inch + p.Scale + p.Laser + p.TangKnife + p.Tool + p.DrillTool, 0);
+    EXPECT_EQ(p.Inch + p.Scale + p.Laser + p.TangKnife, 0);
+    // A tool for milling and drilling: the program starts the spindle with it.
+    EXPECT_EQ(p.Tool, 1);
+    EXPECT_EQ(p.DrillTool, 1);
     EXPECT_TRUE(p.Leadin.empty() && p.Leadout.empty());
     for (const DxfLayerEntry& e : p.Layers) {
         EXPECT_TRUE(e.Used);
@@ -137,7 +140,7 @@ TEST_F(DxfImportParamsTest, SavedValuesLoadBackInTheirOrder)
         << "a key file keeps its lines and appends the new keys in order:\n"
         << text;
     EXPECT_NE(text.find("DXF_TangKnife=1\r\nDXF_Leadin=G0 Z50\\nM3 S12000\r\nDXF_Leadout=M5\\nG0 Z50\\nM30\r\n"
-                        "DXF_LAYER_Name_00=\r\nDXF_LAYER_used_00=1\r\nDXF_LAYER_Tool_00=0\r\nDXF_LAYER_Drill_00=0\r\n"
+                        "DXF_LAYER_Name_00=\r\nDXF_LAYER_used_00=1\r\nDXF_LAYER_Tool_00=1\r\nDXF_LAYER_Drill_00=1\r\n"
                         "DXF_LAYER_Cycle_00=81\r\nDXF_LAYER_Spindle_00=5000.0\r\nDXF_LAYER_MATTOP_00=10.0\r\n"
                         "DXF_LAYER_G0Z_00=20.0\r\nDXF_LAYER_ZValue_00=0.0\r\nDXF_LAYER_ZFeed_00=500.0\r\n"
                         "DXF_LAYER_XYFeed_00=1000.0\r\nDXF_LAYER_drillZ_00=0.0\r\nDXF_LAYER_drillR_00=20.0\r\n"

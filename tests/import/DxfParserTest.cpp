@@ -1,7 +1,9 @@
 #include "import/DXF_Parser.h"
 
 #include "import/DxfImportDialogs.h"
+#include "import/DxfImportParams.h"
 
+#include "CapturedMessages.h"
 #include "DxfTestSettings.h"
 #include "GoldenFile.h"
 #include "ScopedLogFile.h"
@@ -14,6 +16,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -64,6 +67,7 @@ protected:
     int dialogRuns_ = 0;
 };
 
+
 int Moves(const std::string& program)
 {
     int moves = 0;
@@ -97,6 +101,8 @@ TEST_F(DxfParserTest, EachFixtureIsRecognisedAndWritesItsGoldenProgram)
         {"extrusion.dxf", {"0"}, false},
         {"polylines.dxf", {"0", "Nut", "Zug"}, false},
         {"part.dxf", {"0", "Kontur", "Bohren"}, false},
+        {"blocks.dxf", {"0", "Teil", "Platz", "Frei"}, false},
+        {"curves.dxf", {"0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -142,19 +148,168 @@ TEST_F(DxfParserTest, OnlyTheEntitysOwnLineTypeAxesDropsALine)
     EXPECT_EQ(ys, (std::vector<double>{0, 10, 20}));
 }
 
-// Ellipse, spline, text, multi-line text, block reference, hatch and dimension leave
-// nothing: the one line of the drawing is all it holds.
-TEST_F(DxfParserTest, EntitiesTheFilterDoesNotTakeLeaveNoTrace)
+// Texts, multi-line texts, hatches, dimensions and a spline given by its fit points alone
+// are not cut: the operator is told which and how many before the program is written (a
+// block's text once for each insert that places it). The ellipse is cut.
+TEST_F(DxfParserTest, EntitiesNotCutAreNamedBeforeTheProgramIsWritten)
 {
+    const CapturedMessages messages;
+    std::size_t messagesAtDialog = 99;
+    SetDxfImportDialogs([&](wxWindow*, PostProcessor& pp, const std::string&) {
+        messagesAtDialog = shownMessages.size();
+        ApplyDxfTestSettings(pp, 0);
+        return true;
+    });
     DXF_Parser parser(Fixture("ignored.dxf"));
     ASSERT_EQ(parser.Detect(), 100);
-    const PostProcessor& pp = parser.GetPostProcessor();
-    int elements = 0;
-    for (const PPLayer& layer : pp.Layers) {
-        EXPECT_TRUE(layer.Points.empty()) << layer.Name;
-        for (const PPSegment& seg : layer.Segments) elements += static_cast<int>(seg.Elements.size());
+    ASSERT_TRUE(parser.Convert(nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(messagesAtDialog, 1u);
+    const std::string& text = shownMessages[0].text;
+    for (const char* line : {"\nSPLINE: 1", "\nTEXT: 2", "\nMTEXT: 1", "\nHATCH: 1", "\nDIMENSION: 1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+    EXPECT_EQ(text.find("ELLIPSE"), std::string::npos) << text;
+
+    // A drawing of lines, arcs and polylines only: no message.
+    shownMessages.clear();
+    DXF_Parser part(Fixture("part.dxf"));
+    ASSERT_EQ(part.Detect(), 100);
+    ASSERT_TRUE(part.Convert(nullptr));
+    EXPECT_TRUE(shownMessages.empty());
+}
+
+// Block definitions are cut only where inserts place them: the block of two inserts twice,
+// the one inside another block once, the one no insert places never. Entities of a block on
+// layer "0" take the insert's layer. (The geometry itself is compared with ezdxf's placing
+// by CheckDxfGoldens.py.)
+TEST_F(DxfParserTest, BlocksAreCutWhereInsertsPlaceThem)
+{
+    DXF_Parser parser(Fixture("blocks.dxf"));
+    ASSERT_EQ(parser.Detect(), 100);
+    std::map<std::string, int> circles; // per layer: the block's circle of radius 2 (x1, x2, x1.5)
+    int bigCircles = 0;
+    std::map<std::string, int> arcs;
+    for (const PPLayer& layer : parser.GetPostProcessor().Layers)
+        for (const PPSegment& seg : layer.Segments)
+            for (const PPElement& e : seg.Elements) {
+                if (e.Type == PPElementType::Circle) {
+                    ++circles[layer.Name];
+                    if (e.Radius > 40) ++bigCircles;
+                }
+                if (e.Type == PPElementType::Arc) ++arcs[layer.Name];
+            }
+    EXPECT_EQ(bigCircles, 0) << "the block no insert places";
+    EXPECT_EQ(circles, (std::map<std::string, int>{{"Teil", 3}}));
+    EXPECT_EQ(arcs, (std::map<std::string, int>{{"0", 1}, {"Platz", 2}}));
+}
+
+// A complete drawing is read whatever trails its end marker that is no drawing data; a
+// drawing cut short is not.
+TEST_F(DxfParserTest, WhatTrailsTheEndMarkerIsNotDrawingData)
+{
+    std::ifstream in(TestDataPath("import/dxf/layer0.dxf"), std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    std::string part = whole.str();
+    // Without its line end after "EOF".
+    while (!part.empty() && (part.back() == '\n' || part.back() == '\r')) part.pop_back();
+    ASSERT_EQ(part.substr(part.size() - 3), "EOF");
+    std::string crlf;
+    for (const char c : part) crlf += c == '\n' ? std::string("\r\n") : std::string(1, c);
+    const struct {
+        const char* name;
+        std::string bytes;
+        bool read;
+    } cases[] = {
+        {"an end-of-file byte", part + "\n\x1a", true},
+        {"an end-of-file byte right after EOF", part + "\x1a", true},
+        {"CR LF line ends", crlf + "\r\n", true},
+        {"CR LF and an end-of-file byte", crlf + "\r\n\x1a", true},
+        {"blank lines", part + "\n\n  \n\t\n\n", true},
+        {"no final line end", part, true},
+        {"NULs of a padded block", part + "\n" + std::string(3000, '\0'), true},
+        {"cut short", part.substr(0, part.size() / 2), false},
+        {"cut inside the marker", part.substr(0, part.size() - 1), false},
+        {"a marker without its group code", part.substr(0, part.rfind("\n0\n")) + "\nEOF\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.Write("tail.dxf", c.bytes).string();
+        DXF_Parser parser(path);
+        ASSERT_EQ(parser.Detect(), c.read ? 100 : 0);
+        if (!c.read) continue;
+        ASSERT_TRUE(parser.Convert(nullptr));
+        EXPECT_EQ(Program("tail.dxf"), [&] {
+            std::ifstream golden(TestDataPath("import/dxf/layer0.dxf.nc"), std::ios::binary);
+            std::stringstream text;
+            text << golden.rdbuf();
+            std::string g = text.str();
+            const std::string from = "layer0.dxf";
+            g.replace(g.find(from), from.size(), "tail.dxf");
+            return g;
+        }());
     }
-    EXPECT_EQ(elements, 1);
+}
+
+// Inserts that cannot be placed, and values beyond what a machine reaches, refuse the
+// drawing with a message naming each; the dialogs do not open and nothing is written.
+TEST_F(DxfParserTest, DrawingsThatCannotBeCutAreRefusedNamingTheEntities)
+{
+    const CapturedMessages messages;
+    const struct {
+        const char* file;
+        std::vector<const char*> named;
+    } cases[] = {
+        {"unplaceable.dxf",
+         {"CIRCLE on layer \"0\": placed by an INSERT scaled unevenly", "INSERT \"FEHLT\" on layer \"0\" at (70, 50): "
+          "the drawing defines no such block", "INSERT \"SELBST\" on layer \"0\" at (2, 0): blocks inserted within each "
+          "other too deep"}},
+        {"unreachable.dxf",
+         {"LINE on layer \"0\": value 1e+300 beyond what a machine reaches", "CIRCLE on layer \"0\": radius 0",
+          "CIRCLE on layer \"0\": radius -3"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        shownMessages.clear();
+        const std::string path = Fixture(c.file);
+        DXF_Parser parser(path);
+        ASSERT_EQ(parser.Detect(), 100);
+        EXPECT_FALSE(parser.Convert(nullptr));
+        ASSERT_EQ(shownMessages.size(), 1u);
+        for (const char* named : c.named)
+            EXPECT_NE(shownMessages[0].text.find(named), std::string::npos) << named << "\n" << shownMessages[0].text;
+        EXPECT_FALSE(fs::exists(path + ".nc"));
+    }
+    EXPECT_EQ(dialogRuns_, 0);
+}
+
+// A program that cuts starts the spindle before its first cut, also when the settings name
+// no tool (tool 0): the speed of the layer.
+TEST_F(DxfParserTest, TheSpindleStartsBeforeTheFirstCut)
+{
+    SetDxfImportDialogs([](wxWindow*, PostProcessor& pp, const std::string&) {
+        ApplyDxfTestSettings(pp, 0);
+        for (PPLayer& layer : pp.Layers) layer.Tool = layer.DrillTool = 0;
+        return true;
+    });
+    for (const char* file : {"layer0.dxf", "part.dxf"}) {
+        SCOPED_TRACE(file);
+        DXF_Parser parser(Fixture(file));
+        ASSERT_EQ(parser.Detect(), 100);
+        ASSERT_TRUE(parser.Convert(nullptr));
+        const std::string program = Program(file);
+        const std::size_t spindle = program.find(" M3 S18000\n");
+        const std::size_t cut = program.find(" G1 ");
+        ASSERT_NE(cut, std::string::npos) << program;
+        EXPECT_LT(spindle, cut) << program;
+        EXPECT_EQ(program.find("M6 T0"), std::string::npos) << program;
+    }
+    // The settings of a new installation name a tool and a speed.
+    DxfImportParams defaults;
+    defaults.SetDefaults();
+    EXPECT_GT(defaults.Tool, 0);
+    EXPECT_GT(defaults.DrillTool, 0);
+    EXPECT_GT(defaults.SpindelSpeed, 0);
 }
 
 // The extrusion direction is not applied: an arc of (0, 0, -1) keeps its own centre and

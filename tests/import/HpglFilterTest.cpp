@@ -2,16 +2,19 @@
 // and a cancelled dialog writing nothing. The dialog is scripted.
 #include "import/HPGL_ImportFilter.h"
 
+#include "CapturedMessages.h"
 #include "TempDir.h"
 
 #include "core/GeneralConfig.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -50,6 +53,25 @@ TEST(HpglFilter, DetectNeedsTwoElements)
         EXPECT_EQ(filter.Detect(), c.score) << c.name;
         EXPECT_EQ(filter.detected, c.score == 100) << c.name;
     }
+    // Bytes that are mostly no plot, whatever elements their letters happen to make.
+    std::string noise;
+    std::uint32_t state = 12345;
+    for (int i = 0; i < (1 << 20); ++i) {
+        state = state * 1664525u + 1013904223u;
+        noise += static_cast<char>(state >> 24);
+    }
+    std::string prose;
+    for (int i = 0; i < 200; ++i) prose += "PD the plot of PA and PU is no plot, PD10,10 PU20,20 says nothing.\n";
+    for (const auto& [name, bytes] : {std::pair<const char*, std::string>{"random bytes", noise}, {"prose", prose}}) {
+        importhpgl filter(dir.Write("noise.plt", bytes).string());
+        filter.Parse(filter.path);
+        ASSERT_GE(filter.elementCount, 2) << name << ": the letters make elements";
+        EXPECT_EQ(filter.Detect(), 0) << name;
+    }
+    // A print file's job header before the plot does not hide it.
+    importhpgl job(dir.Write("job.plt", "\x1b%-12345X@PJL ENTER LANGUAGE = HPGL2\nIN;SP1;PU0,0;PD100,0,100,100,0,100,0,0;"
+                                       "PU200,0;PD300,0,300,100;PU;SP2;PA0,0;PD10,0;PU;SP0;\x1b%-12345X").string());
+    EXPECT_EQ(job.Detect(), 100);
     // A FIFO named as a plot is no file to read: Detect does not wait for a writer.
     const auto fifo = dir.Path() / "fifo.plt";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
@@ -128,4 +150,61 @@ TEST(HpglFilter, CancelledOrMissingDialogWritesNothing)
         EXPECT_FALSE(filter.Convert(nullptr));
     }
     EXPECT_FALSE(std::filesystem::exists(plot + ".nc"));
+}
+
+// Drawing commands left out are named, with their counts, before the dialog; a plot
+// without any shows no message.
+TEST(HpglFilter, CommandsLeftOutAreNamedBeforeTheDialog)
+{
+    TempDir dir;
+    const CapturedMessages messages;
+    std::size_t messagesAtDialog = 0;
+    const ScriptedHpglDialog script([&](wxWindow*, HPGL_Parser&, HPGL_ImportSettings&) {
+        messagesAtDialog = shownMessages.size();
+        return true;
+    });
+    importhpgl wedges(dir.Write("w.plt", "IN;SP1;PU100,100;WG50,0,90;EW50,90,90;PD200,200;EW50,180,90;RA0,0;").string());
+    ASSERT_EQ(wedges.Detect(), 100);
+    ASSERT_TRUE(wedges.Convert(nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    EXPECT_EQ(messagesAtDialog, 1u) << "the message comes before the dialog";
+    const std::string& text = shownMessages[0].text;
+    EXPECT_NE(text.find("WG: 1"), std::string::npos) << text;
+    EXPECT_NE(text.find("EW: 2"), std::string::npos) << text;
+    EXPECT_NE(text.find("RA: 1"), std::string::npos) << text;
+
+    shownMessages.clear();
+    importhpgl plain(dir.Write("p.plt", "IN;SP1;PU0,0;PD10,10;CI5;").string());
+    ASSERT_EQ(plain.Detect(), 100);
+    ASSERT_TRUE(plain.Convert(nullptr));
+    EXPECT_TRUE(shownMessages.empty());
+}
+
+// Values no machine reaches, and arcs of radius 0, refuse the plot with a message naming
+// the command; nothing is written and the dialog is not shown.
+TEST(HpglFilter, ValuesBeyondReachRefuseThePlot)
+{
+    TempDir dir;
+    const CapturedMessages messages;
+    int dialogs = 0;
+    const ScriptedHpglDialog script([&](wxWindow*, HPGL_Parser&, HPGL_ImportSettings&) { return ++dialogs > 0; });
+    const struct {
+        const char* plot;
+        const char* named;
+    } cases[] = {
+        {"IN;SP1;PU0,0;PD10,10,1000000000000000000000,5;", "PD at (10, 10): value 1e+21"},
+        {"IN;SP1;PU0,0;PD10,10;PA99999999999,0;", "PA at (10, 10): value 1e+11"},
+        {"IN;SP1;PU0,0;PD10,10;AA10,10,90;", "AA at (10, 10): an arc of radius 0"},
+    };
+    for (const auto& c : cases) {
+        shownMessages.clear();
+        const std::string plot = dir.Write("x.plt", c.plot).string();
+        importhpgl filter(plot);
+        ASSERT_EQ(filter.Detect(), 100) << c.plot;
+        EXPECT_FALSE(filter.Convert(nullptr)) << c.plot;
+        ASSERT_EQ(shownMessages.size(), 1u) << c.plot;
+        EXPECT_NE(shownMessages[0].text.find(c.named), std::string::npos) << shownMessages[0].text;
+        EXPECT_FALSE(std::filesystem::exists(plot + ".nc"));
+    }
+    EXPECT_EQ(dialogs, 0);
 }

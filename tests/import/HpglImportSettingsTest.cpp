@@ -166,6 +166,30 @@ TEST_F(HpglSettingsFileTest, PenValuesFallBackToTheGlobalsAndTheFilesVelocity)
     EXPECT_EQ(parser.pens[static_cast<size_t>(parser.FindPen(1))].feed, 12000.0);
 }
 
+// A new installation reads plotter units of 0.025 mm, HPGL's own; a stored setting of the
+// other factor keeps it: a line of 4000 units is 100 mm, or 101.6 mm as stored.
+TEST_F(HpglSettingsFileTest, PlotterUnitIsHpglsUnlessAStoredSettingSaysOtherwise)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;SP1;PU0,0;PD0,0,4000,0;");
+    const struct {
+        const char* file;
+        bool metric;
+        double sizeMm;
+    } cases[] = {
+        {"", true, 100.0},
+        {"HPGL_ZFeed=150.0\n", true, 100.0},
+        {"HPGL_metric=0\n", false, 101.6},
+        {"HPGL_metric=1\n", true, 100.0},
+    };
+    for (const auto& c : cases) {
+        HpglImportSettings s;
+        s.LoadGlobals(OpenGuiSettings(c.file));
+        EXPECT_EQ(s.metric, c.metric) << c.file;
+        EXPECT_NEAR(UpdateExtents(parser, s.corel, s.metric).sizeX, c.sizeMm, 1e-9) << c.file;
+    }
+}
+
 TEST_F(HpglSettingsFileTest, SaveWritesTheRowsAndLogsOnlyAWrittenFile)
 {
     HPGL_Pen p = ListedPen(3);

@@ -15,6 +15,8 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -82,13 +84,16 @@ TEST(HpglParser, CommandsMakePensAndStrokes)
         {"relative moves add up", "IN;PU100,100;PR;PD10,0,0,10;", "up 0: 100,100; down 0: 110,100 110,110", 3},
         {"AR switches PD to relative", "IN;PU100,0;AR-100,0,0;PD10,10;", "up 0: 100,0 0,0; down 0: 110,10", 3},
         {"AA switches PD back to absolute", "IN;PR;PU5,5;AA0,0,0;PD10,10;", "up 0: 5,5 0,0; down 0: 10,10", 3},
-        {"IN drops the strokes before it", "IN;SP2;PD10,10;PU;IN;PU1,1;PD2,2;", "up 2: 1,1; down 2: 2,2", 3},
-        {"DF drops them as well", "SP1;PD10,10;PU;DF;PD3,3;", "down 1: 3,3", 2},
+        {"IN keeps the strokes before it", "IN;SP2;PD10,10;PU;IN;PU1,1;PD2,2;", "down 2: 10,10; up 2: 1,1; down 2: 2,2",
+         3},
+        {"IN lifts the pen", "IN;PD10,10;IN;PA20,20;PD30,30;", "down 0: 10,10; up 0: 20,20; down 0: 30,30", 3},
+        {"DF keeps them as well", "SP1;PD10,10;PU;DF;PD3,3;", "down 1: 10,10; down 1: 3,3", 2},
         {"a new pen starts a stroke", "IN;SP1;PD1,1;SP2;PD2,2;", "down 1: 1,1; down 2: 2,2", 2},
         {"signs and points as numbers", "IN;PD+1.5.7,-2-3;", "down 0: 1,-2", 1},
         {"a sign alone is 0", "IN;PD-,7;", "down 0: 0,7", 1},
         {"a command split by a line end is none", "IN;P\nD10,10;PD20,20;", "down 0: 20,20", 1},
-        {"numbers end with the line", "IN;PD10,\n20,30;", "", 0},
+        {"numbers run on across line ends", "IN;PD10,\n20,30\r\n,40\n;PU;", "down 0: 10,20 30,40", 2},
+        {"a line end between two numbers", "IN;PD10\n20;", "down 0: 10,20", 1},
         {"no IN: absolute plotter units", "SP1;PU100,200;PD300,200;", "up 1: 100,200; down 1: 300,200", 2},
         {"a label's text is no command", "IN;PU;LB\"DRAWING IN PD\"\x03;PA5,5;PD6,6;", "up 0: 5,5; down 0: 6,6", 2},
         {"a label up to the file's end", "IN;PD1,1;PU;LBPD9,9", "down 0: 1,1", 1},
@@ -100,6 +105,95 @@ TEST(HpglParser, CommandsMakePensAndStrokes)
         EXPECT_EQ(HpglStrokes(parser), c.strokes) << c.name;
         EXPECT_EQ(parser.elementCount, c.elements) << c.name;
     }
+}
+
+// Numbers as the plot writes them: a point may begin or end one; points without a digit
+// separate. Plotter units, read exactly.
+TEST(HpglParser, NumbersWithALeadingOrTrailingPoint)
+{
+    const struct {
+        const char* plot;
+        double x, y;
+    } cases[] = {
+        {"IN;PD.5,-.5;", 0.5, -0.5},
+        {"IN;PD5.,+.25;", 5.0, 0.25},
+        {"IN;PD-.125 .75;", -0.125, 0.75},
+        {"IN;PD.,7,.8;", 7.0, 0.8},
+        {"IN;PD1.5.7,-2;", 1.5, -2.0},
+    };
+    for (const auto& c : cases) {
+        HPGL_Parser parser;
+        parser.ParseText(c.plot);
+        ASSERT_EQ(parser.points.size(), 1u) << c.plot;
+        EXPECT_EQ(parser.points[0].x, c.x) << c.plot;
+        EXPECT_EQ(parser.points[0].y, c.y) << c.plot;
+    }
+}
+
+// CI and the three-point arcs AT and RT become arcs; their geometry computed here on its
+// own: the centre, the radius through all three points, the way and the end.
+TEST(HpglParser, CirclesAndThreePointArcs)
+{
+    struct ArcCase {
+        const char* name;
+        const char* plot;
+        std::size_t element; // index of the arc in the point list
+        double cx, cy, sweep;
+        bool clockwise;
+        double endX, endY;
+        double afterX, afterY; // where the pen is after the plot
+    };
+    const ArcCase cases[] = {
+        {"CI: up to the start, the whole circle, back to the centre", "IN;PU100,100;CI50;", 2, 100, 100, 360, false, 150,
+         100, 100, 100},
+        {"CI with a negative radius starts at 180 degrees", "IN;PU100,100;PD;CI-50;", 2, 100, 100, 360, false, 50, 100,
+         100, 100},
+        {"AT over the top runs clockwise", "IN;PU0,0;PD;AT50,50,100,0;", 1, 50, 0, 180, true, 100, 0, 100, 0},
+        {"AT under it counter-clockwise", "IN;PU0,0;PD;AT50,-50,100,0;", 1, 50, 0, 180, false, 100, 0, 100, 0},
+        {"RT relative to the start; a quarter", "IN;PU10,0;PD;RT-2.928932,7.071068,-10,10;", 1, 0, 0, 90, false, 0,
+         10, 0, 10},
+        {"AT moves what follows", "IN;PU0,0;PD;AT30,30,60,0;PR10,0;", 1, 30, 0, 180, true, 60, 0, 70, 0},
+    };
+    for (const ArcCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        HPGL_Parser parser;
+        parser.ParseText(c.plot);
+        ASSERT_GT(parser.points.size(), c.element);
+        const HPGL_Element e = parser.Element(c.element);
+        ASSERT_EQ(e.kind, 1);
+        EXPECT_NEAR(e.x, c.cx, 1e-3);
+        EXPECT_NEAR(e.y, c.cy, 1e-3);
+        EXPECT_NEAR(e.sweep, c.sweep, 1e-3);
+        EXPECT_EQ(e.clockwise, c.clockwise);
+        EXPECT_NEAR(e.endX, c.endX, 1e-3);
+        EXPECT_NEAR(e.endY, c.endY, 1e-3);
+        EXPECT_NEAR(parser.curX, c.afterX, 1e-3);
+        EXPECT_NEAR(parser.curY, c.afterY, 1e-3);
+        EXPECT_TRUE(parser.leftOut.empty());
+    }
+    // The circle is drawn with the pen down whatever its state, which comes back after.
+    HPGL_Parser circle;
+    circle.ParseText("IN;PU100,100;CI50;PD120,120;");
+    EXPECT_EQ(HpglStrokes(circle), "up 0: 100,100 150,100; down 0: 100,100; up 0: 100,100; down 0: 120,120");
+    // Three points on a line: a straight move to the end.
+    HPGL_Parser line;
+    line.ParseText("IN;PU0,0;PD;AT5,5,10,10;");
+    ASSERT_EQ(line.points.size(), 2u);
+    EXPECT_TRUE(line.arcs.empty());
+    EXPECT_EQ(line.points[1].x, 10);
+}
+
+// The drawing commands not converted are counted, in the order they first came.
+TEST(HpglParser, DrawingCommandsLeftOutAreCounted)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;PU0,0;EW10,0,90;WG5,0,90;RA100,100;EW1,2,3;PD10,10;LBtext\x03;SP1;");
+    const std::vector<std::pair<std::string, long>> expected = {{"EW", 2}, {"WG", 1}, {"RA", 1}, {"LB", 1}};
+    EXPECT_EQ(parser.leftOut.Entries(), expected);
+    EXPECT_EQ(parser.unknownCount, 0);
+    HPGL_Parser clean;
+    clean.ParseText("IN;SP1;PU0,0;PD10,10;CI5;AA0,0,90;");
+    EXPECT_TRUE(clean.leftOut.empty());
 }
 
 TEST(HpglParser, FirstCaseInDetail)
@@ -203,7 +297,7 @@ TEST(HpglParser, PenRecords)
     restarted.ParseText("IN;SP2;PW0.5,2;PD10,10;PU;IN;PU1,1;");
     ASSERT_EQ(restarted.pens.size(), 1u) << "IN keeps the pens";
     EXPECT_EQ(restarted.pens[0].width, 0.5);
-    EXPECT_TRUE(restarted.strokes.empty());
+    EXPECT_EQ(restarted.strokes.size(), 1u) << "and what was drawn";
 
     HPGL_Parser plain;
     plain.ParseText("PD5,5;");
@@ -220,11 +314,11 @@ TEST(HpglParser, UnknownCommandsGoToTheLog)
         const ScopedLogFile log(dir.Path(), 9, -1);
         ASSERT_TRUE(log.IsOpen());
         HPGL_Parser parser;
-        parser.ParseText("IN;pd100,100;CI5;LT2;");
+        parser.ParseText("IN;pd100,100;EW5,0,90;LT2;");
     }
     const std::string log = dir.Read("log.txt");
     EXPECT_NE(log.find("Command not supported: pd"), std::string::npos) << log;
-    EXPECT_NE(log.find("Command not supported: CI"), std::string::npos) << log;
+    EXPECT_NE(log.find("Command not supported: EW"), std::string::npos) << log;
     EXPECT_EQ(log.find("Command not supported: LT"), std::string::npos) << log;
     EXPECT_EQ(log.find("Command not supported: IN"), std::string::npos) << log;
 }

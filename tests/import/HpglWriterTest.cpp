@@ -10,11 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <numbers>
+#include <sstream>
 #include <string>
+#include <utility>
 
 namespace {
 
@@ -114,8 +119,8 @@ TEST(HpglWriter, LineNumbersToolChangesAndPlunges)
 {
     const std::string program = HpglProgram(HpglTwoPens, "two-pens.plt", [](HPGL_Parser& p) { p.lineNumbers = true; });
     // The header's comments and its percent line carry no number; the mode lines begin.
-    EXPECT_EQ(program.find("(converted from: /plots/two-pens.plt )\n(circle mode JK relative)\n%\n\n"
-                           "N10 G61 (exact stop mode)\nN20 G21 (Metrisch)\nN30 G90\nN40 G0 Z0.4 (move to secure Z-hight)\n"),
+    EXPECT_EQ(program.find("(converted from: /plots/two-pens.plt )\n(circle mode IJ relative)\n%\n\n"
+                           "N10 G61 (exact stop mode)\nN20 G21 (metric)\nN30 G90\nN40 G0 Z0.4 (move to secure Z-hight)\n"),
               program.find("(converted from"));
     int expected = 10;
     for (std::size_t at = program.find("\nN"); at != std::string::npos; at = program.find("\nN", at + 1)) {
@@ -153,8 +158,11 @@ TEST(HpglWriter, ArcNumbersAsPrintfWritesThem)
         char plot[128];
         std::snprintf(plot, sizeof plot, "PU1,1;PD;AA%.10f,0,90;", x);
         HPGL_Parser parser;
-        parser.ParseText(plot);
+        // Centres beyond what a machine reaches are refused by the parser: those are put
+        // in place of a near one.
+        parser.ParseText(std::fabs(x) < 1e7 ? plot : "PU1,1;PD;AA0,0,90;");
         ASSERT_EQ(parser.arcs.size(), 1u) << plot;
+        if (std::fabs(x) >= 1e7) parser.arcs[0].x = x;
         const double centre = parser.arcs[0].x;
         HpglCuttingPens(parser);
         parser.metricUnits = true;
@@ -180,7 +188,8 @@ TEST(HpglWriter, Numbers)
         {"the first move writes both", "PU0,0;PD1,0;", nullptr, "G0 X0.0 Y0.0\n"},
         {"a repeated point", "PU0,0;PD0,0;", nullptr, "G1 Z-0.5 F100.0\nG1 F600.0\n"},
         {"no digits lost", "PD493872.7,0;", nullptr, "G1 X12346.8175 Y0.0"},
-        {"eight digits before the point", "PD493827156,4000000000;", nullptr, "G1 X12345678.9 Y100000000.0"},
+        {"eight digits before the point", "PD4938271.56,4000000;", [](HPGL_Parser& p) { p.scaleX = p.scaleY = 2.5; },
+         "G1 X12345678.9 Y10000000.0"},
         {"negative values", "PD-4,-0.04;", nullptr, "G1 X-0.1 Y-0.001 F"},
         {"no exponent", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 1e-7; }, "Y0.0 F"},
         {"small values in fixed form", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 2.5e-5; }, "Y0.000025 F"},
@@ -214,7 +223,7 @@ TEST(HpglWriter, OffsetModes)
     };
     const Case cases[] = {
         {0, "G1 X25.0 Y5.0"},
-        {1, "G1 X0.0 Y0.0"},
+        {1, "G0 X0.0 Y0.0"},
         {2, "G1 X-25.0 Y-10.0"},
     };
     for (const Case& c : cases) {
@@ -225,6 +234,73 @@ TEST(HpglWriter, OffsetModes)
     for (int mode : {1, 2}) {
         const std::string program = HpglProgram("PU40,80;PD;PU;PD;PU;", "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = mode; });
         EXPECT_NE(program.find("G0 X1.0 Y2.0\n"), std::string::npos) << mode << "\n" << program;
+    }
+}
+
+namespace {
+
+// The lowest X and Y a program's moves reach, read from its words on their own: straight
+// moves at their ends, arcs (I and J relative) sampled every degree.
+std::pair<double, double> LowestReached(const std::string& program)
+{
+    double x = 0.0, y = 0.0;
+    double lowX = 1e300, lowY = 1e300;
+    std::istringstream in(program);
+    for (std::string line; std::getline(in, line);) {
+        const auto word = [&line](char letter, double& value) {
+            const std::size_t at = line.find(std::string(" ") + letter);
+            if (at == std::string::npos) return false;
+            value = std::stod(line.substr(at + 2));
+            return true;
+        };
+        const bool arc = line.find("G2 ") != std::string::npos || line.find("G3 ") != std::string::npos;
+        if (line.find(" X") == std::string::npos && line.find(" Y") == std::string::npos) continue;
+        const double startX = x, startY = y;
+        word('X', x);
+        word('Y', y);
+        if (arc) {
+            double i = 0.0, j = 0.0;
+            word('I', i);
+            word('J', j);
+            const double cx = startX + i, cy = startY + j;
+            const double r = std::hypot(i, j);
+            const bool clockwise = line.find("G2 ") != std::string::npos;
+            const double a0 = std::atan2(startY - cy, startX - cx);
+            double a1 = std::atan2(y - cy, x - cx);
+            double sweep = clockwise ? a0 - a1 : a1 - a0;
+            while (sweep <= 1e-9) sweep += 2 * std::numbers::pi;
+            for (int k = 0; k <= 3600; ++k) {
+                const double a = a0 + (clockwise ? -1 : 1) * sweep * k / 3600;
+                lowX = std::min(lowX, cx + r * std::cos(a));
+                lowY = std::min(lowY, cy + r * std::sin(a));
+            }
+        }
+        lowX = std::min(lowX, x);
+        lowY = std::min(lowY, y);
+    }
+    return {lowX, lowY};
+}
+
+} // namespace
+
+// "Lower left corner" puts the zero under every move the program makes: the pen-up moves
+// and the arcs' bellies too, not only the points drawn.
+TEST(HpglWriter, LowerLeftCornerCoversEveryMove)
+{
+    const struct {
+        const char* name;
+        const char* plot;
+    } cases[] = {
+        {"a pen-up move further out than the drawing", "IN;SP1;PU-400,-200;PD0,0,400,0;PU;"},
+        {"an arc below its ends", "IN;SP1;PU0,0;PD100,0;PU900,0;PD;AA1200,0,180;PU;"},
+        {"a circle of CI", "IN;SP1;PU1000,1000;CI300;PU2000,2000;PD2100,2100;"},
+        {"a clockwise arc through 180 degrees", "IN;SP1;PU500,500;PD;AA500,0,-270;PU;"},
+    };
+    for (const auto& c : cases) {
+        const std::string program = HpglProgram(c.plot, "a.plt", [](HPGL_Parser& p) { p.offsetSelection = 1; });
+        const auto [x, y] = LowestReached(program);
+        EXPECT_NEAR(x, 0.0, 0.001) << c.name << "\n" << program;
+        EXPECT_NEAR(y, 0.0, 0.001) << c.name << "\n" << program;
     }
 }
 

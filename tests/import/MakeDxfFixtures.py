@@ -191,6 +191,76 @@ def smartwop_text(path):
     msp.add_text("Z99W9", dxfattribs={"layer": "TEXT", "insert": (0, -60)})
     save_marked(doc, path, "CORVANTO-SMARTWOP")
 
+
+def blocks(path):
+    # A block placed by two inserts (turned, scaled, one mirrored), a block inserted into
+    # another, and a block no insert places (never cut). The block's entities on layer "0"
+    # take the insert's layer; those on "Teil" keep theirs.
+    doc = new_drawing()
+    doc.layers.add("Teil")
+    doc.layers.add("Platz")
+    doc.layers.add("Frei")
+    msp = doc.modelspace()
+    teil = doc.blocks.new("TEIL", base_point=(5, 5))
+    teil.add_lwpolyline([(0, 0, 0, 0, 0), (20, 0, 0, 0, 0.5), (20, 10, 0, 0, 0), (0, 10, 0, 0, 0)],
+                        format="xyseb", close=True, dxfattribs={"layer": "0"})
+    teil.add_arc((10, 5), 3, 0, 135, dxfattribs={"layer": "0"})
+    teil.add_circle((30, 5), 2, dxfattribs={"layer": "Teil"})
+    teil.add_line((0, 15), (20, 25), dxfattribs={"layer": "Teil"})
+    paar = doc.blocks.new("PAAR", base_point=(0, 0))
+    paar.add_blockref("TEIL", (0, 0), dxfattribs={"layer": "0"})
+    paar.add_line((-10, -10), (-10, 30), dxfattribs={"layer": "0"})
+    unused = doc.blocks.new("FREI", base_point=(0, 0))
+    unused.add_circle((0, 0), 50, dxfattribs={"layer": "Frei"})
+    msp.add_line((0, 0), (10, 0))
+    msp.add_blockref("TEIL", (100, 50), dxfattribs={"layer": "Platz", "rotation": 30})
+    msp.add_blockref("TEIL", (200, 80), dxfattribs={"layer": "Platz", "rotation": 90, "xscale": -2, "yscale": 2})
+    msp.add_blockref("PAAR", (50, 150), dxfattribs={"rotation": -45, "xscale": 1.5, "yscale": 1.5})
+    doc.saveas(path)
+
+
+def curves(path):
+    # A whole ellipse turned by 30 degrees, half an ellipse, and splines by their control
+    # points (a cubic one and a rational quadratic one, a quarter circle).
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_ellipse((50, 40), major_axis=(20 * math.cos(math.radians(30)), 20 * math.sin(math.radians(30))),
+                    ratio=0.4)
+    msp.add_ellipse((120, 40), major_axis=(0, 15), ratio=0.5, start_param=0, end_param=math.pi)
+    msp.add_open_spline([(0, 100), (20, 130), (50, 90), (80, 140), (100, 100)], degree=3)
+    w = math.sqrt(0.5)
+    msp.add_rational_spline([(150, 100), (150, 130), (120, 130)], [1, w, 1], degree=2)
+    doc.saveas(path)
+
+
+def unplaceable(path):
+    # Inserts that cannot be placed: one of a block scaled unevenly that holds an arc, one of
+    # a block the drawing does not define, and a block that inserts itself.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    rund = doc.blocks.new("RUND")
+    rund.add_circle((0, 0), 5)
+    selbst = doc.blocks.new("SELBST")
+    selbst.add_line((0, 0), (1, 1))
+    selbst.add_blockref("SELBST", (2, 0))
+    msp.add_line((0, 0), (10, 0))
+    msp.add_blockref("RUND", (50, 50), dxfattribs={"xscale": 2, "yscale": 1})
+    msp.add_blockref("FEHLT", (70, 50))
+    msp.add_blockref("SELBST", (90, 50))
+    doc.saveas(path)
+
+
+def unreachable(path):
+    # Values beyond any machine: a coordinate of 1e300, circles of radius 0 and -3.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_line((0, 0), (10, 0))
+    msp.add_line((0, 0), (1e300, 5))
+    msp.add_circle((20, 20), 0)
+    msp.add_circle((40, 20), -3)
+    doc.saveas(path)
+
+
 def main():
     out = sys.argv[1] if len(sys.argv) > 1 else "."
     os.makedirs(out, exist_ok=True)
@@ -203,6 +273,10 @@ def main():
     extrusion(os.path.join(out, "extrusion.dxf"))
     polylines(os.path.join(out, "polylines.dxf"))
     part(os.path.join(out, "part.dxf"))
+    blocks(os.path.join(out, "blocks.dxf"))
+    curves(os.path.join(out, "curves.dxf"))
+    unplaceable(os.path.join(out, "unplaceable.dxf"))
+    unreachable(os.path.join(out, "unreachable.dxf"))
     if len(sys.argv) > 2:
         sw = sys.argv[2]
         os.makedirs(sw, exist_ok=True)

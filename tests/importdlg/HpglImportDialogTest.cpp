@@ -93,7 +93,7 @@ TEST_F(HpglImportDialogTest, EditAPenConvertAndFindTheSettingsAgain)
             EXPECT_EQ(PenCell(d, 1, PenWidthCol), "0.35");
             EXPECT_EQ(PenCell(d, 0, PenVelocityCol), "6000.0") << "VS 10 cm/s";
             EXPECT_EQ(PenCell(d, 0, PenDepthCol), "-1.0");
-            EXPECT_EQ(h.maxX->GetValue(), "30.48") << "Corel, imperial units: 1200 x 0.0254";
+            EXPECT_EQ(h.maxX->GetValue(), "30.0") << "Corel, HPGL's units of a new installation: 1200 x 0.025";
             EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "hpgl-import"));
             // Depth by hand, feed from the pens' velocity.
             h.zMode->SetSelection(2);

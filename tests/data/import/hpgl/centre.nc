@@ -1,11 +1,11 @@
 (Corvanto2 HPGL Import Filter)
 (Filter Version: V1.0)
 (converted from: /plots/centre.plt )
-(circle mode JK relative)
+(circle mode IJ relative)
 %
 
 G61 (exact stop mode)
-G21 (Metrisch)
+G21 (metric)
 G90
 G0 Z0.4 (move to secure Z-hight)
 

@@ -1,11 +1,11 @@
 (Corvanto2 HPGL Import Filter)
 (Filter Version: V1.0)
 (converted from: /plots/two-pens.plt )
-(circle mode JK relative)
+(circle mode IJ relative)
 %
 
 N10 G61 (exact stop mode)
-N20 G21 (Metrisch)
+N20 G21 (metric)
 N30 G90
 N40 G0 Z0.4 (move to secure Z-hight)
 

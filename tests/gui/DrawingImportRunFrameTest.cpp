@@ -1,0 +1,107 @@
+// Drawings imported through the window's Import Drawing on the shipped "3-axis mill" with
+// the settings of a new installation, in demo mode: a DXF drawing whose block is inserted
+// twice and an HPGL plot whose numbers run on across lines. Each program's preview lies
+// inside the machine's travel (no limit is reported at the load), and it runs to
+// "Completed". The set selects G54: the window starts with it in force.
+#include "MillFrameFixture.h"
+
+#include "app/FrameIds.h"
+#include "import/DxfImportDialogs.h"
+#include "import/HPGL_ImportFilter.h"
+#include "importdlg/DXF_Import.h"
+#include "importdlg/HPGL_Import.h"
+#include "importdlg/ImportSetup.h"
+#include "runctlgui/TextDisplay.h"
+#include "users/UserManagement.h"
+
+#include "DialogOperator.h"
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+using namespace FrameIds;
+namespace fs = std::filesystem;
+
+namespace {
+
+class DrawingImportRunFrameTest : public MillFrameTest {
+protected:
+    void SetUp() override
+    {
+        // As the application: the user management before the window, the import dialogs
+        // installed.
+        users_ = std::make_unique<UserManagement>();
+        TheUserManagement = users_.get();
+        previousDxf_ = SetDxfImportDialogs({});
+        InstallDxfImportDialogs();
+        previousHpgl_ = SetHpglImportDialog({});
+        InstallHpglImportDialog();
+        RunInDemoMode();
+        MillFrameTest::SetUp();
+    }
+    void TearDown() override
+    {
+        MillFrameTest::TearDown();
+        SetHpglImportDialog(previousHpgl_);
+        SetDxfImportDialogs(previousDxf_);
+        TheUserManagement = nullptr;
+        users_.reset();
+    }
+    // Imports the drawing with the dialogs answered as a new operator does ("Start
+    // conversation", "Start Conversion"), then checks the load and runs the program to
+    // its end.
+    void ImportAndRun(const fs::path& drawing)
+    {
+        const std::string program = drawing.string() + ".nc";
+        {
+            DialogOperator op;
+            op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) -> wxWindow* {
+                if (auto* setup = dynamic_cast<ImportSetup*>(&d)) return setup->startButton;
+                return d.FindWindow(wxID_OK);
+            }));
+            frame->ImportDrawing(drawing.string());
+            ASSERT_TRUE(PumpUntil([&] { return frame->GetParser().GetFileName() == program; }, std::chrono::seconds(30)))
+                << MessageLines();
+            EXPECT_TRUE(op.steps.empty()) << "the settings dialog was answered";
+        }
+        TextDisplay* list = frame->GetCodeList();
+        ASSERT_TRUE(PumpUntil([&] { return list->GetItemCount() > 5; }, std::chrono::seconds(20))) << MessageLines();
+        ASSERT_EQ(list->GetMode(), TextDisplay::ModeNormal) << MessageLines();
+        EXPECT_EQ(MessageLines().find("limit"), std::string::npos) << "the preview lies inside the travel:\n"
+                                                                   << MessageLines();
+        MarkHomed();
+        InstallAskDialogs();
+        UseFastClock(50);
+        DialogOperator toolChange; // the tool change asks for the tool: OK
+        toolChange.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+        ASSERT_TRUE(frame->FindWindow(ID_BITMAPBUTTON4)->IsEnabled()) << "Start is enabled\n" << MessageLines();
+        ASSERT_TRUE(Click(ID_BITMAPBUTTON4));
+        ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }, std::chrono::seconds(120)))
+            << MessageLines();
+        EXPECT_TRUE(PumpUntil([&] { return Idle(); }));
+        EXPECT_FALSE(Messages("Warning")) << MessageLines();
+    }
+
+    std::unique_ptr<UserManagement> users_;
+    DxfImportDialogs previousDxf_;
+    HPGL_ImportDialog previousHpgl_;
+};
+
+} // namespace
+
+TEST_F(DrawingImportRunFrameTest, ADxfDrawingWithABlockInsertedTwiceRunsToItsEnd)
+{
+    const fs::path drawing = root_.Path() / "drawings" / "blocks.dxf";
+    fs::create_directories(drawing.parent_path());
+    fs::copy_file(TestDataPath("import/dxf/blocks.dxf"), drawing);
+    ImportAndRun(drawing);
+}
+
+TEST_F(DrawingImportRunFrameTest, AnHpglPlotWithContinuedLinesRunsToItsEnd)
+{
+    const fs::path plot = root_.Write("drawings/plot.plt", "IN;SP1;PU0,0;PD4000,0,\n4000,4000,\n0,4000,\n0,0;\n"
+                                                           "PU2000,2000;CI800;PU6000,0;PD\n8000,0\n,8000,2000;PU;")
+                              .string();
+    ImportAndRun(plot);
+}
