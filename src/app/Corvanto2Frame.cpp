@@ -312,6 +312,10 @@ void Corvanto2Frame::StartSimulation()
     if (!realMachine_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the real machine's thread did not start");
     simulation_ = new Simulation(runner_.get());
     if (!simulation_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the simulated machine's thread did not start");
+    // The simulated machine starts in the state the start-up read for the machine (work
+    // offset, tool and its length): a start in demo mode is in the same offset as one
+    // with the module.
+    if (SimState && RealState) SimState->Merge(*RealState);
     simulation_->SetMachineState(SimState);
     if (SimState) parser_.AttachMachine(simulation_, SimState);
     ActiveMachineState = SimState;

@@ -1,8 +1,8 @@
 // Homing and the counters of the Diagnostics page on the shipped mill in demo mode,
 // clicked with the mouse: "home all" takes the simulated machine to where its switches
-// would (X and Y, without switches, are declared at their home position; Z finds its
-// switch at its lower end), in the configured order and at its homing speed, and the
-// messages say so; an axis row's home button on the Diagnostics page homes that axis
+// would, Z first up to its switch at the top, out of the work, then X and Y to theirs at
+// their lower ends, at their homing speeds, and the messages say so; an axis row's home
+// button on the Diagnostics page homes that axis
 // alone; the page shows the run times and the parts finished, and the user time resets.
 #include "MillFrameFixture.h"
 
@@ -16,6 +16,7 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <optional>
 #include <sstream>
 
 using namespace FrameIds;
@@ -35,8 +36,7 @@ protected:
     void MoveTo(const AxisVector& target)
     {
         std::ostringstream line;
-        line << "G0 X" << target[0] << " Y" << target[1] << " Z" << target[2];
-        frame->RunMdiCommand("G53");
+        line << "G53 G0 X" << target[0] << " Y" << target[1] << " Z" << target[2];
         frame->RunMdiCommand(line.str());
         ASSERT_TRUE(PumpUntil([&] { return Idle() && (Position() - target).Length() < 1e-6; },
                               std::chrono::seconds(20)))
@@ -67,16 +67,32 @@ protected:
 
 } // namespace
 
-TEST_F(HomingFrameTest, HomeAllTakesTheDemoMachineHomeAsConfiguredAndSaysSo)
+TEST_F(HomingFrameTest, HomeAllLiftsZFirstThenTakesXAndYToTheirSwitches)
 {
     MoveTo(Axes({120, 80, -30}));
     ASSERT_FALSE(Homed());
     ASSERT_TRUE(Click(ID_BITMAPBUTTON24)) << "the program page's home-all button";
-    EXPECT_TRUE(HomingEnds(-30, -120)) << "Z moved down to its switch";
-    ExpectNear(Position(), Axes({0, 0, -120}), 1e-6);
+    // Watched while it runs: where Z stood when X or Y first moved.
+    std::optional<double> zWhenXYMoved;
+    bool zRose = false;
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            const AxisVector at = Position();
+            if (at[2] > -29.0 && at[2] < -1.0) zRose = true;
+            if (!zWhenXYMoved && (at[0] < 119.0 || at[1] < 79.0)) zWhenXYMoved = at[2];
+            return frame->GetManualMove() == Corvanto2Frame::ManualNone && !Machine().IsBusy();
+        },
+        std::chrono::seconds(30)))
+        << MessageLines();
+    EXPECT_TRUE(zRose) << "Z moved up to its switch";
+    ASSERT_TRUE(zWhenXYMoved.has_value());
+    EXPECT_NEAR(*zWhenXYMoved, 0.0, 1e-6) << "X or Y moved before Z was up";
+    ExpectNear(Position(), Axes({0, 0, 0}), 1e-6);
     EXPECT_TRUE(Homed());
-    EXPECT_TRUE(Messages("Homing axis Z")) << MessageLines();
-    EXPECT_FALSE(Messages("Homing axis X")) << "declared, not moved";
+    const std::string lines = MessageLines();
+    const size_t z = lines.find("Homing axis Z"), x = lines.find("Homing axis X"), y = lines.find("Homing axis Y");
+    ASSERT_TRUE(z != std::string::npos && x != std::string::npos && y != std::string::npos) << lines;
+    EXPECT_TRUE(z < x && x < y) << "Z, then X, then Y: " << lines;
     EXPECT_TRUE(Messages("Homing completed")) << MessageLines();
     SaveScreenshot(frame);
 }
@@ -93,8 +109,8 @@ TEST_F(HomingFrameTest, AnAxisRowOfTheDiagnosticsPageHomesThatAxis)
     ASSERT_TRUE(Click(homeZ));
     ASSERT_TRUE(PumpUntil([&] { return op.opened > 0 && op.steps.empty(); })) << "the homing of Z is confirmed";
     EXPECT_EQ(asked, "Homing");
-    EXPECT_TRUE(HomingEnds(-30, -120));
-    ExpectNear(Position(), Axes({120, 80, -120}), 1e-6); // only Z homed
+    EXPECT_TRUE(HomingEnds(-30, 0));
+    ExpectNear(Position(), Axes({120, 80, 0}), 1e-6); // only Z homed
     EXPECT_FALSE(Homed()) << "X and Y are not homed yet";
     EXPECT_TRUE(Messages("Homing ended: not every axis is homed")) << MessageLines();
     EXPECT_FALSE(Messages("not available")) << MessageLines();

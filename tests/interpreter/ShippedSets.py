@@ -19,7 +19,8 @@ A program line can ask for more, in a comment "(expect: ...)", in machine coordi
 assignment gives it: U and V of the foam cutter, for one, take the slots after Z):
 - park X.. Y.. Z..: the line ends at the park position, and the tool crosses in X and Y
   only at the height it started at or the park's, whichever is higher (the tool change
-  goes up before it goes across).
+  goes up before it goes across); a dwell of the line (the spindle's stop) comes only once
+  the tool is up at that height.
 - up to Z..: the line ends at that height, and none of its moves goes down.
 - approach Z<safe> X.. Y.. [Z<plunge>]: the first move goes straight up to the safe
   height when the tool stands lower, every move across in X and Y happens at that height
@@ -53,7 +54,7 @@ INFORMATIVE = ("Spindle on, dwell time=", "Spindle stop, dwell time=", "PrgResum
 class Move:
     def __init__(self, line, kind, end):
         self.line = line
-        self.kind = kind  # "rapid", "feed" or "arc"
+        self.kind = kind  # "rapid", "feed", "arc" or "dwell" (which stays where it is)
         self.end = end    # nine machine coordinates
 
 
@@ -99,6 +100,8 @@ def run(dryrun, package, program):
                               [float(v) for v in fields[4:13]]))
         elif fields[0] == "A":
             moves.append(Move(int(fields[1]), "arc", [float(v) for v in fields[5:14]]))
+        elif fields[0] == "D":
+            moves.append(Move(int(fields[1]), "dwell", moves[-1].end if moves else [0.0] * 9))
         elif fields[0] == "E":
             error = text
     messages = [line[len("message: "):] for line in result.stderr.splitlines() if line.startswith("message: ")]
@@ -127,7 +130,8 @@ def reaches(position, wanted):
 
 def check_line(number, expectation, moves, start, failures):
     """Checks the moves of one program line against its "(expect: ...)"."""
-    mine = [m for m in moves if m.line == number]
+    dwells = [i for i, m in enumerate(moves) if m.line == number and m.kind == "dwell"]
+    mine = [m for m in moves if m.line == number and m.kind != "dwell"]
     where = f"line {number} ({expectation})"
     kind, _, words = expectation.partition(" ")
     end = mine[-1].end if mine else start
@@ -136,6 +140,10 @@ def check_line(number, expectation, moves, start, failures):
         if not reaches(end, wanted):
             failures.append(f"{where}: ends at {end[:3]}, not at the park position")
         floor = max(start[2], wanted.get(2, start[2]))
+        for i in dwells:
+            at = moves[i - 1].end if i > 0 and moves[i - 1].line == number else start
+            if at[2] < floor - TOLERANCE:
+                failures.append(f"{where}: dwells at Z{at[2]:g}, before the tool is up at Z{floor:g}")
         before = start
         for move in mine:
             across = not (near(move.end[0], before[0]) and near(move.end[1], before[1]))

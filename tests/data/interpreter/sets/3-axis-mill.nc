@@ -1,10 +1,10 @@
 %
 (Every macro of the set: the macros around the program, start-up, spindle, coolant, the)
 (tool change, the drilling cycles, the stop and the resume of a program, shut-down.)
-(Machine coordinates: G54 lies at X10 Y10 Z-90, the park position at X250 Y0 Z-1.)
+(Machine coordinates: G54 lies at X10 Y10 Z-90, the park position at X250 Y0 Z0.)
 G17 G21 G90 G54
 CALL "Startup.txt"
-T1 M6 (expect: park X250 Y0 Z-1)
+T1 M6 (expect: park X250 Y0 Z0)
 G0 X20 Y20 Z10
 S12000 M3
 M8
@@ -27,8 +27,12 @@ G80
 M9
 M4
 M5
-T2 M6 (expect: park X250 Y0 Z-1)
-CALL "M6.txt" (expect: park X250 Y0 Z-1)
+T2 M6 (expect: park X250 Y0 Z0)
+(A tool change from the cut with the spindle on: up first, then the spindle stops)
+S12000 M3
+G1 Z-2 F300
+T3 M6 (expect: park X250 Y0 Z0)
+CALL "M6.txt" (expect: park X250 Y0 Z0)
 (A program stopped with the spindle and the flood coolant on, Z down in the cut)
 G0 X100 Y100 Z5
 G1 Z-2 F300
@@ -46,5 +50,7 @@ G1 Z-2 F300
 #12=10
 CALL "PrgResume.txt" (expect: approach Z-80 X50 Y60 Z-92)
 G0 Z20
+(Between operations, as CAM posts write it: up to the top in machine coordinates)
+G53 G0 Z0 (expect: up to Z0)
 CALL "Shutdown.txt"
 M30

@@ -1,10 +1,10 @@
 %
 (Every macro of the set: the macros around the program, start-up, spindle, coolant, the)
 (tool change, the drilling cycles, the stop and the resume of a program, shut-down.)
-(Machine coordinates: G54 lies at X20 Y20 Z-110, the park position at X600 Y0 Z-1.)
+(Machine coordinates: G54 lies at X20 Y20 Z-110, the park position at X600 Y0 Z0.)
 G17 G21 G90 G54
 CALL "Startup.txt"
-T1 M6 (expect: park X600 Y0 Z-1)
+T1 M6 (expect: park X600 Y0 Z0)
 G0 X20 Y20 Z10
 S12000 M3
 M8
@@ -27,8 +27,8 @@ G80
 M9
 M4
 M5
-T2 M6 (expect: park X600 Y0 Z-1)
-CALL "M6.txt" (expect: park X600 Y0 Z-1)
+T2 M6 (expect: park X600 Y0 Z0)
+CALL "M6.txt" (expect: park X600 Y0 Z0)
 (A program stopped with the spindle and the flood coolant on, Z down in the cut)
 G0 X100 Y100 Z5
 G1 Z-2 F300
@@ -46,5 +46,7 @@ G1 Z-2 F300
 #12=15
 CALL "PrgResume.txt" (expect: approach Z-95 X60 Y70 Z-112)
 G0 Z20
+(Between operations, as CAM posts write it: up to the top in machine coordinates)
+G53 G0 Z0 (expect: up to Z0)
 CALL "Shutdown.txt"
 M30

@@ -2,7 +2,7 @@
 (Every macro of the set: the macros around the program, start-up, the knife going down and)
 (up on its lift, the outputs, the tool change asked for by hand, the stop and the resume)
 (of a program, shut-down. Machine coordinates: G54 lies at X0 Y0 Z-40, the park position)
-(X0 Y0 Z-1.)
+(X0 Y0 Z0.)
 G17 G21 G90 G54
 CALL "Startup.txt"
 T1 M6
@@ -20,8 +20,8 @@ M5
 M7
 M8
 M9
-CALL "M66.txt" (expect: park X0 Y0 Z-1)
-CALL "M6.txt" (expect: park X0 Y0 Z-1)
+CALL "M66.txt" (expect: park X0 Y0 Z0)
+CALL "M6.txt" (expect: park X0 Y0 Z0)
 (A program stopped in the cut)
 G0 X50 Y50 Z5
 G1 Z-1 F300
@@ -41,5 +41,7 @@ CALL "PrgStop.txt" (expect: up to Z-35)
 CALL "PrgResume.txt" (expect: approach Z-35 X30 Y40)
 G1 X70 F2000
 G0 Z5
+(Between operations, as CAM posts write it: up to the top in machine coordinates)
+G53 G0 Z0 (expect: up to Z0)
 CALL "Shutdown.txt"
 M30

@@ -1,7 +1,7 @@
 %
 (Every macro of the set: the macros around the program, start-up, the laser, its air)
 (assist, the tool change asked for by hand, the stop and the resume of a program,)
-(shut-down. Machine coordinates: G54 lies at X0 Y0 Z-20, the park position X0 Y0 Z-1.)
+(shut-down. Machine coordinates: G54 lies at X0 Y0 Z-20, the park position X0 Y0 Z0.)
 G17 G21 G90 G54
 CALL "Startup.txt"
 T1 M6
@@ -17,8 +17,8 @@ S300 M4
 G1 X10 Y10
 M5
 M9
-CALL "M66.txt" (expect: park X0 Y0 Z-1)
-CALL "M6.txt" (expect: park X0 Y0 Z-1)
+CALL "M66.txt" (expect: park X0 Y0 Z0)
+CALL "M6.txt" (expect: park X0 Y0 Z0)
 (A program stopped with the laser and the air on; the laser's end lifts nothing)
 G0 X50 Y50 Z-2
 #0=6
@@ -33,5 +33,7 @@ CALL "PrgStop.txt" (expect: up to Z-22)
 #5=0
 #12=5
 CALL "PrgResume.txt" (expect: approach Z-15 X30 Y40 Z-20)
+(Between operations, as CAM posts write it: up to the top in machine coordinates)
+G53 G0 Z0 (expect: up to Z0)
 CALL "Shutdown.txt"
 M30

@@ -1,7 +1,7 @@
 %
 (Every macro of the set: the macros around the program, start-up, the torch, the coolant)
 (outputs, the tool change asked for by hand, the stop and the resume of a program,)
-(shut-down. Machine coordinates: G54 lies at X0 Y0 Z-90, the park position X0 Y0 Z-1.)
+(shut-down. Machine coordinates: G54 lies at X0 Y0 Z-90, the park position X0 Y0 Z0.)
 G17 G21 G90 G54
 CALL "Startup.txt"
 T2 M6
@@ -15,8 +15,8 @@ G0 Z10
 M7
 M8
 M9
-CALL "M66.txt" (expect: park X0 Y0 Z-1)
-CALL "M6.txt" (expect: park X0 Y0 Z-1)
+CALL "M66.txt" (expect: park X0 Y0 Z0)
+CALL "M6.txt" (expect: park X0 Y0 Z0)
 (A program stopped with the torch on at the cut height)
 G0 X100 Y100 Z10
 M3
@@ -34,5 +34,7 @@ G1 Z1.5 F1000
 #5=1.5
 #12=15
 CALL "PrgResume.txt" (expect: approach Z-75 X120 Y130)
+(Between operations, as CAM posts write it: up to the top in machine coordinates)
+G53 G0 Z0 (expect: up to Z0)
 CALL "Shutdown.txt"
 M30
