@@ -149,22 +149,6 @@ FolderHandle OpenFolder(const std::string& folder)
     return FolderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The folder with every link resolved, when it lies below the parameter folder (the
-// parameter folder itself, which holds the tables, does not count); empty otherwise.
-std::string FolderInsideParameterFolder(const std::string& folder)
-{
-    std::error_code ec;
-    const fs::path base = fs::weakly_canonical(GetParameterDir(), ec);
-    if (ec) return {};
-    const fs::path target = fs::weakly_canonical(folder, ec);
-    if (ec) return {};
-    const fs::path relative = target.lexically_relative(base);
-    if (relative.empty() || relative == "." || *relative.begin() == "..") return {};
-    std::string result = target.string();
-    while (result.size() > 1 && result.back() == '/') result.pop_back();
-    return result;
-}
-
 // Whether the folder is the backups' or the shipped sets' folder, or lies inside one:
 // no package empties those.
 bool IsKeptFolder(const std::string& folder)
