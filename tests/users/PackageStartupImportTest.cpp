@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -109,4 +115,29 @@ TEST_F(StartupImportTest, TheConfigurationKeepsTheOffsetsAndTheEmbeddedFilesGoTo
         << "a package without offsets keeps the machine's";
     EXPECT_EQ(ReadFile(ParameterFolder() / "VariableTable.txt"), "#100=2.5\r\n\r\n#101=1.0\r\n")
         << "every line of the section, empty ones too";
+}
+
+TEST_F(StartupImportTest, AFifoInThePackagesPlaceIsRefusedWithoutWaiting)
+{
+    const std::filesystem::path fifo = packages_.Path() / "package.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto tables = Tables();
+    for (bool commandLine : {true, false}) {
+        SCOPED_TRACE(commandLine ? "start-up import" : "dialog import");
+        auto import = std::async(std::launch::async, [&] {
+            if (commandLine) return ImportParameterPackage(fifo.string());
+            ParameterImport dialog;
+            EXPECT_FALSE(dialog.ImportParameters(fifo.string(), AllParameterParts));
+            return dialog.GetProblems();
+        });
+        if (import.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the import waits for a writer of the FIFO";
+            const int writer = ::open(fifo.c_str(), O_WRONLY); // lets it go on
+            if (writer >= 0) ::close(writer);
+        }
+        const std::vector<std::string> problems = import.get();
+        ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+        EXPECT_NE(problems[0].find("could not be read"), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(Tables(), tables);
 }
