@@ -557,6 +557,11 @@ const GlobalFile globalFiles[] = {
 
 bool OpenParameterFiles()
 {
+    // A save cut short by a kill leaves its hidden temporary file; nothing else will.
+    std::vector<std::string> names;
+    for (const GlobalFile& g : globalFiles) names.emplace_back(g.name);
+    for (const std::string& name : RemoveLeftoverTemporaries(GetParameterDir(), names))
+        LogMessage(0x13, "#PARAMETERS leftover %s of an interrupted save removed", name.c_str());
     bool allMainExisted = true;
     for (const GlobalFile& g : globalFiles) {
         const bool existed = g.file->Open(g.name);
