@@ -152,20 +152,27 @@ bool RelayClient::Connect(const std::string& host, uint16_t port, const std::str
         SSL_set_tlsext_host_name(ssl, host.c_str());
         SSL_set1_host(ssl, host.c_str());
     }
-    const auto deadline = Clock::now() + std::chrono::milliseconds(TimeoutMs);
+    const auto deadline = Clock::now() + handshakeTimeout_;
     for (;;)
     {
         const int result = SSL_connect(ssl);
         if (result == 1)
             break;
         const int reason = SSL_get_error(ssl, result);
-        const bool again = (reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE)
+        const bool waiting = reason == SSL_ERROR_WANT_READ || reason == SSL_ERROR_WANT_WRITE;
+        const bool again = waiting
             && WaitSocket(fd, reason == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT, RemainingMs(deadline));
         if (!again)
         {
             const long verify = SSL_get_verify_result(ssl);
-            error = "TLS handshake failed: "
-                + (verify != X509_V_OK ? std::string(X509_verify_cert_error_string(verify)) : TlsErrorText());
+            if (waiting)
+                // A relay that takes the connection and then says nothing.
+                error = "TLS handshake failed: the relay did not answer within "
+                    + std::to_string(std::chrono::duration_cast<std::chrono::seconds>(handshakeTimeout_).count())
+                    + " s";
+            else
+                error = "TLS handshake failed: "
+                    + (verify != X509_V_OK ? std::string(X509_verify_cert_error_string(verify)) : TlsErrorText());
             SSL_free(ssl);
             ::close(fd);
             return false;

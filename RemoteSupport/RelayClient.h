@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -60,8 +61,11 @@ public:
     uint32_t NextSequence() const { return sequence_; }
 
     static constexpr int TimeoutMs = 15000;
+    // How long the TLS handshake may wait for the relay (TimeoutMs unless set).
+    void SetHandshakeTimeout(std::chrono::milliseconds timeout) { handshakeTimeout_ = timeout; }
 
 private:
+    std::chrono::milliseconds handshakeTimeout_{TimeoutMs};
     bool SendFrameLocked(uint16_t type, const uint8_t* payload, uint32_t length);
     bool WriteAll(const uint8_t* bytes, size_t count);
     void ReceiveLoop();

@@ -99,7 +99,7 @@ function(corvanto_fuzz_libraries targets sources out)
 endfunction()
 
 function(corvanto_fuzzer exe)
-  cmake_parse_arguments(ARG "" "TEST;DRIVER;SEEDS;SECONDS;MAX_LEN" "SOURCES;LINK;LIBS;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "" "TEST;DRIVER;SEEDS;SECONDS;MAX_LEN;DICT" "SOURCES;LINK;LIBS;DEPENDS" ${ARGN})
   if(NOT CORVANTO_CLANGXX OR NOT CORVANTO_SANITIZE STREQUAL "")
     message(STATUS "${exe} left out (needs clang++ and a build without sanitizers)")
     return()
@@ -131,11 +131,16 @@ function(corvanto_fuzzer exe)
     COMMAND_EXPAND_LISTS VERBATIM)
   add_custom_target(${exe}_build ALL DEPENDS ${output})
 
-  # New inputs go to a corpus in the build tree; the seeds stay as they are.
+  # New inputs go to a corpus in the build tree; the seeds stay as they are. A dictionary
+  # (DICT) gives the mutations the words of the input's format.
   set(corpus ${CMAKE_CURRENT_BINARY_DIR}/${exe}-corpus)
   file(MAKE_DIRECTORY ${corpus})
+  set(dict "")
+  if(ARG_DICT)
+    set(dict -dict=${ARG_DICT})
+  endif()
   add_test(NAME ${ARG_TEST}
-    COMMAND ${output} -max_total_time=${ARG_SECONDS} -timeout=10 -max_len=${ARG_MAX_LEN}
+    COMMAND ${output} -max_total_time=${ARG_SECONDS} -timeout=10 -max_len=${ARG_MAX_LEN} ${dict}
             -artifact_prefix=${CMAKE_CURRENT_BINARY_DIR}/${exe}- ${corpus} ${ARG_SEEDS})
   set_tests_properties(${ARG_TEST} PROPERTIES LABELS unit TIMEOUT 120)
 endfunction()

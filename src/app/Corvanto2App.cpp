@@ -56,8 +56,10 @@
 #include <wx/timer.h>
 #include <wx/msgdlg.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -287,8 +289,14 @@ bool Corvanto2App::OnInit()
 
     // The log: trimmed to its last 100000 bytes, then opened for appending.
     TrimLogFile("log.txt");
-    if (!OpenLogFile(dataDir))
-        std::fprintf(stderr, "cannot open log.txt in the data folder \"%s\"\n", dataDir.c_str());
+    if (!OpenLogFile(dataDir)) {
+        // Told once; the log goes to standard error for this run.
+        const std::string why = std::strerror(errno);
+        ReportStartupProblem(wxString::Format(_("The log file log.txt in the data folder \"%s\" cannot be written "
+                                                "(%s).\nThe program logs to standard error instead."),
+                                              wxString::FromUTF8(dataDir), wxString::FromUTF8(why)),
+                             _("Message"), wxOK | wxICON_WARNING);
+    }
     LogMessage(LogStartup, "home directory: %s", resources.c_str());
     TheOpenModalDialogs.Register();
     if (!inResources) LogMessage(LogStartup, "the resources folder %s cannot be entered", resources.c_str());

@@ -256,6 +256,20 @@ std::string ResolveConfigPath(const std::string& stored)
     return result;
 }
 
+std::string FolderInsideParameterFolder(const std::string& folder)
+{
+    std::error_code ec;
+    const fs::path base = fs::weakly_canonical(GetParameterDir(), ec);
+    if (ec) return {};
+    const fs::path target = fs::weakly_canonical(folder, ec);
+    if (ec) return {};
+    const fs::path relative = target.lexically_relative(base);
+    if (relative.empty() || relative == "." || *relative.begin() == "..") return {};
+    std::string result = target.string();
+    while (result.size() > 1 && result.back() == '/') result.pop_back();
+    return result;
+}
+
 void SetMacroDir(const std::string& path) { MacroFolder().Set(path); }
 void SetIconDir(const std::string& path) { IconFolder().Set(path); }
 std::string GetStoredMacroDir() { return MacroFolder().Get(); }

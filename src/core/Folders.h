@@ -77,6 +77,11 @@ std::string MakeConfigRelativePath(const std::string& path);
 // ("." and ".." resolved, a leading "~" meaning the home folder); an absolute one is
 // returned as it is.
 std::string ResolveConfigPath(const std::string& stored);
+// The folder with every link resolved, when it lies below the parameter folder (the
+// parameter folder itself, which holds the tables, does not count); empty otherwise. The
+// macro and icon folders must: the macros run on the machine, and a folder anyone may
+// write is no place to read them from.
+std::string FolderInsideParameterFolder(const std::string& folder);
 
 // Store a folder the user chose (or the configuration holds) in stored form. An empty
 // path stands for the default folder, "macros" or "icons" in the parameter folder,

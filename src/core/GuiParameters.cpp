@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 GuiParameters TheGuiParameters;
 
@@ -166,10 +167,42 @@ public:
         SetParaInt(file_, prefix + "PosX", entry.x);
         SetParaInt(file_, prefix + "PosY", entry.y);
     }
-    bool TakesLocalChoices() const { return true; }
+    // A package carries no installation's choices: its reader would refuse them.
+    bool TakesLocalChoices() const { return file_.GetMode() != ParaFile::PackageWriter; }
 
 private:
     ParaFile& file_;
+};
+
+// Lists the keys the record reads and writes, as a package's reader meets them.
+class KeyLister {
+public:
+    void Int(const std::string& key, int) { keys.insert(key); }
+    void Bool(const std::string& key, bool) { keys.insert(key); }
+    void Double(const std::string& key, double) { keys.insert(key); }
+    void Text(const std::string& key, const std::string&) { keys.insert(key); }
+    void String(const std::string& key, const std::string&) { keys.insert(key); }
+    void StringAt(const char* key, int index, const std::string&) { keys.insert(MakeIndexedKey(key, index)); }
+    void FlagAt(const char* key, int index, bool) { keys.insert(MakeIndexedKey(key, index)); }
+    void Colour(const std::string& key, const RgbColour&)
+    {
+        for (int i = 0; i < 3; ++i) keys.insert(MakeIndexedKey(key, i));
+    }
+    void Float3(const char* key, const std::array<float, 3>&)
+    {
+        for (int i = 0; i < 3; ++i) keys.insert(MakeIndexedKey(key, i));
+    }
+    void Thousandths(const char* key, double) { keys.insert(key); }
+    void LineLimit(const char* key, int, int, int) { keys.insert(key); }
+    void BoolOrOff(const char* key, bool) { keys.insert(key); }
+    void StringOrEmpty(const char* key, const std::string&) { keys.insert(key); }
+    void Window(const std::string& prefix, const WindowGeometry&)
+    {
+        for (const char* part : {"Max", "Width", "Height", "PosX", "PosY"}) keys.insert(prefix + part);
+    }
+    bool TakesLocalChoices() const { return false; }
+
+    std::set<std::string, std::less<>> keys;
 };
 
 bool CheckMsgBoxId(int id, const char* operation)
@@ -276,8 +309,12 @@ void ExchangeKeys(Io& io, Params& p, Windows& windows, Flags& doNotAnoy)
     io.BoolOrOff("ExternerEditor", p.ExternerEditor);
     io.StringOrEmpty("ExternEditorPath", p.ExternEditorPath);
     io.String("OnScreenKeyboard", p.OnScreenKeyboard);
-    io.String("OptimizerServices", p.OptimizerServices);
-    io.String("OptimizerProcesses", p.OptimizerProcesses);
+    // The installation's own: what the optimiser may stop and end, the don't-annoy
+    // flags, the backup mark.
+    if (io.TakesLocalChoices()) {
+        io.String("OptimizerServices", p.OptimizerServices);
+        io.String("OptimizerProcesses", p.OptimizerProcesses);
+    }
     for (int id = 0; id < NumWindowSizeIDs; ++id) {
         const std::string prefix = WindowKeyPrefixes[id];
         if (!prefix.empty()) io.Window(prefix, windows[id]);
@@ -305,9 +342,15 @@ bool GuiParameters::Save(ParaFile& file) const
     return file.Write();
 }
 
-bool GuiParameters::IsInstallationKey(std::string_view key)
+bool GuiParameters::IsPackageKey(std::string_view key)
 {
-    return key == "FullBackupDone" || key == ScrambleKeyKey || key.starts_with("doNotAnoy_");
+    static const std::set<std::string, std::less<>> keys = [] {
+        KeyLister lister;
+        const GuiParameters params;
+        ExchangeKeys(lister, params, params.windows_, params.doNotAnoy_);
+        return lister.keys;
+    }();
+    return keys.contains(key);
 }
 
 void GuiParameters::SetWindowGeometry(int id, int width, int height, int x, int y, bool maximised)

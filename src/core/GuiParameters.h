@@ -81,16 +81,17 @@ public:
     GuiParameters();
 
     // Reads every key that is present; absent keys keep the current value (except the
-    // few that default when absent). The don't-annoy flags, FullBackupDone and the
-    // scrambler key are read only from GuiSettingsFile itself, never from an imported
-    // parameter package.
+    // few that default when absent). The installation's own keys (the optimiser's lists,
+    // the don't-annoy flags, FullBackupDone and the scrambler key) are read only from
+    // GuiSettingsFile itself, never from an imported parameter package, and a package
+    // is written without them.
     void Load(ParaFile& file);
     // Writes every key, then the file; false when writing the file failed.
     bool Save(ParaFile& file) const;
-    // The keys that Load takes from GuiSettingsFile alone (the don't-annoy flags,
-    // FullBackupDone, the scrambler key): whatever copies a package's lines into
-    // "GuiSettings.txt" leaves them out.
-    static bool IsInstallationKey(std::string_view key);
+    // The keys a package's GUI settings may set: those of this record that are not the
+    // installation's own. Whatever copies a package's lines into "GuiSettings.txt" takes
+    // only these (the file holds other parts' keys and the remote support's too).
+    static bool IsPackageKey(std::string_view key);
 
     // Records a window's placement (memory only); see WindowGeometry::Set.
     void SetWindowGeometry(int id, int width, int height, int x, int y, bool maximised);

@@ -118,15 +118,17 @@ bool OpenLogFile(const std::filesystem::path& dataDir)
     auto stream = std::make_unique<std::ofstream>();
     stream->rdbuf()->pubsetbuf(nullptr, 0);
     stream->open(dataDir / "log.txt", std::ios::out | std::ios::app | std::ios::binary);
-    if (!stream->is_open()) return false;
-
-    auto* target = new wxLogStream(stream.get(), wxConvWhateverWorks);
+    const bool opened = stream->is_open();
+    // Without the file the lines go to standard error: the toolkit's own target would
+    // show every line in a message box of its own.
+    wxLog* target = opened ? static_cast<wxLog*>(new wxLogStream(stream.get(), wxConvWhateverWorks))
+                           : static_cast<wxLog*>(new wxLogStderr(nullptr, wxConvWhateverWorks));
     delete target->SetFormatter(new LogTimeFormat);
-    logFile.stream = std::move(stream);
+    if (opened) logFile.stream = std::move(stream);
     logFile.target = target;
     logFile.previous = wxLog::SetActiveTarget(target);
     PassToToolkitLog("start of log");
-    return true;
+    return opened;
 }
 
 void CloseLogFile()
@@ -137,6 +139,6 @@ void CloseLogFile()
     PassToToolkitLog("end of log");
     wxLog::SetActiveTarget(logFile.previous);
     delete logFile.target;
-    logFile.stream->close();
+    if (logFile.stream) logFile.stream->close();
     logFile = LogFileState{};
 }

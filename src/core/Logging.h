@@ -61,8 +61,9 @@ using LogClock = int64_t (*)();
 LogClock SetLogClock(LogClock clock);
 
 // Opens "log.txt" in the data folder for appending, makes it the toolkit's active log
-// target (time stamps come only from LogMessage) and writes "start of log". Returns
-// false, leaving the log as it was, when the file cannot be opened. GUI thread only.
+// target (time stamps come only from LogMessage) and writes "start of log". When the file
+// cannot be opened (a read-only folder, a folder of that name) the log goes to standard
+// error instead, and the result is false. GUI thread only.
 bool OpenLogFile(const std::filesystem::path& dataDir);
 
 // Writes the lines still queued by other threads and "end of log", closes the file and

@@ -41,10 +41,12 @@ namespace {
 
 bool ReadBytes(const std::string& path, std::string& bytes)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without blocking: a FIFO or a device in the file's place would otherwise hold
+    // the open until someone writes to it. Only a regular file is read, and that blocking.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fcntl(fd, F_SETFL, 0) != 0) {
         ::close(fd);
         return false;
     }
@@ -555,6 +557,11 @@ const GlobalFile globalFiles[] = {
 
 bool OpenParameterFiles()
 {
+    // A save cut short by a kill leaves its hidden temporary file; nothing else will.
+    std::vector<std::string> names;
+    for (const GlobalFile& g : globalFiles) names.emplace_back(g.name);
+    for (const std::string& name : RemoveLeftoverTemporaries(GetParameterDir(), names))
+        LogMessage(0x13, "#PARAMETERS leftover %s of an interrupted save removed", name.c_str());
     bool allMainExisted = true;
     for (const GlobalFile& g : globalFiles) {
         const bool existed = g.file->Open(g.name);

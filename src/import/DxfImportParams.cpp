@@ -4,6 +4,7 @@
 #include "core/ParaFile.h"
 
 #include <ctime>
+#include <set>
 
 namespace {
 
@@ -110,7 +111,33 @@ private:
     ParaFile& file_;
 };
 
+// The names of the keys, as a package's reader meets them.
+class DxfKeyLister {
+public:
+    void Int(const char* key, int) { keys.insert(key); }
+    void Double(const char* key, double) { keys.insert(key); }
+    void Text(const char* key, const std::string&) { keys.insert(key); }
+    void StringAt(const char* key, int i, const std::string&) { keys.insert(MakeIndexedKey(key, i)); }
+    void FlagAt(const char* key, int i, bool) { keys.insert(MakeIndexedKey(key, i)); }
+    void IntAt(const char* key, int i, int) { keys.insert(MakeIndexedKey(key, i)); }
+    void DoubleAt(const char* key, int i, double) { keys.insert(MakeIndexedKey(key, i)); }
+
+    std::set<std::string, std::less<>> keys;
+};
+
 } // namespace
+
+bool DxfImportParams::IsConfigKey(std::string_view key)
+{
+    static const std::set<std::string, std::less<>> keys = [] {
+        DxfKeyLister lister;
+        const DxfImportParams params;
+        VisitGlobalKeys(lister, params);
+        for (int i = 0; i < NumLayerEntries; ++i) VisitLayerKeys(lister, i, params.Layers[static_cast<size_t>(i)]);
+        return lister.keys;
+    }();
+    return keys.contains(key);
+}
 
 DxfImportParams::DxfImportParams(Clock clock) : clock_(clock ? std::move(clock) : Clock(&LocalTimeSeconds)) {}
 

@@ -13,6 +13,7 @@
 #include <array>
 #include <functional>
 #include <string>
+#include <string_view>
 
 class ParaFile;
 
@@ -67,6 +68,8 @@ public:
     // then writes the file to disk; the result is that of the write, and only a written
     // file is logged as saved. A layer name's line breaks are escaped like every text's.
     bool SaveConfig(ParaFile& file) const;
+    // Whether the key is one of the record's (what a package's import filter may set).
+    static bool IsConfigKey(std::string_view key);
 
     // The record's clock: the stamp an entry gets when it is assigned or filled now.
     int Now() const { return clock_(); }

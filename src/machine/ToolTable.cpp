@@ -3,6 +3,7 @@
 #include "core/ParaFile.h"
 
 #include <algorithm>
+#include <charconv>
 #include <utility>
 
 ToolTable GlobalToolTable;
@@ -168,11 +169,34 @@ int ToolTable::GetFirstFreeNumber() const
     return n;
 }
 
+namespace {
+
+// One past the highest record index a key of the file names ("name_NN"): records past it
+// hold no key and read as the same empty record, which the table keeps once.
+int RecordsInFile(const ParaFile& file)
+{
+    int highest = -1;
+    for (size_t line = 0; line < file.GetLineCount(); ++line) {
+        const std::string_view text = file.GetLine(line);
+        const std::string_view key = text.substr(0, text.find('='));
+        const size_t underscore = key.rfind('_');
+        if (underscore == std::string_view::npos || underscore + 1 == key.size()) continue;
+        int index = 0;
+        const auto [end, error] = std::from_chars(key.data() + underscore + 1, key.data() + key.size(), index);
+        if (error == std::errc() && end == key.data() + key.size()) highest = std::max(highest, index);
+    }
+    return highest + 1;
+}
+
+} // namespace
+
 void ToolTable::Read(ParaFile& file)
 {
     Clear();
     int count = 0;
     GetParaInt(file, CountKey, count);
+    // The stored count is not trusted further than the file's records reach.
+    count = std::min(count, RecordsInFile(file) + 1);
     for (int i = 0; i < count; ++i) {
         ToolRecord record;
         RecordReader reader{file, i};

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -38,21 +39,21 @@ bool WriteAll(int fd, std::string_view bytes)
 }
 
 // Writes the bytes into the fresh temporary file, flushes it (unless a batch flushes it
-// later) and closes it; a reason naming the file when a step fails (the descriptor is
-// closed either way).
-bool FillTemporary(int fd, std::string_view bytes, const fs::path& temp, std::string& reason, bool flush = true)
+// later) and closes it; a reason naming `named` (the file the temporary one is to become)
+// when a step fails (the descriptor is closed either way).
+bool FillTemporary(int fd, std::string_view bytes, const fs::path& named, std::string& reason, bool flush = true)
 {
     bool ok = true;
     if (!WriteAll(fd, bytes)) {
-        reason = Reason("cannot write", temp, errno);
+        reason = Reason("cannot write", named, errno);
         ok = false;
     }
     if (ok && flush && ::fsync(fd) != 0) {
-        reason = Reason("cannot flush", temp, errno);
+        reason = Reason("cannot flush", named, errno);
         ok = false;
     }
     if (::close(fd) != 0 && ok) {
-        reason = Reason("cannot close", temp, errno);
+        reason = Reason("cannot close", named, errno);
         ok = false;
     }
     return ok;
@@ -62,6 +63,22 @@ std::string TemporaryName(const std::string& base)
 {
     static std::atomic<unsigned> counter{0};
     return "." + base + ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter.fetch_add(1));
+}
+
+// Whether the name is one TemporaryName gave for the base, and by which process.
+bool IsTemporaryOf(std::string_view name, const std::string& base, pid_t& pid)
+{
+    const std::string prefix = "." + base + ".tmp";
+    if (!name.starts_with(prefix)) return false;
+    const std::string_view rest = name.substr(prefix.size());
+    const size_t dash = rest.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash + 1 == rest.size()) return false;
+    const auto digits = [](std::string_view text) {
+        return text.find_first_not_of("0123456789") == std::string_view::npos;
+    };
+    if (!digits(rest.substr(0, dash)) || !digits(rest.substr(dash + 1))) return false;
+    pid = static_cast<pid_t>(std::strtol(std::string(rest.substr(0, dash)).c_str(), nullptr, 10));
+    return true;
 }
 
 // The file that a save must replace: the target of a symbolic link rather than the link.
@@ -89,7 +106,8 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
         fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return Fail(error, Reason("cannot create", temp, errno));
+    // The reasons name the file being saved: its temporary file means nothing to a reader.
+    if (fd < 0) return Fail(error, Reason("cannot create", path, errno));
 
     struct stat old {};
     bool ok = true;
@@ -97,11 +115,11 @@ bool WriteFileAtomically(const fs::path& target, std::string_view bytes, std::st
     const bool setMode = mode >= 0 || ::stat(path.c_str(), &old) == 0;
     const mode_t wanted = mode >= 0 ? static_cast<mode_t>(mode) : old.st_mode & 07777;
     if (setMode && ::fchmod(fd, wanted) != 0) {
-        reason = Reason("cannot set the mode of", temp, errno);
+        reason = Reason("cannot set the mode of", path, errno);
         ok = false;
     }
     if (ok) {
-        ok = FillTemporary(fd, bytes, temp, reason);
+        ok = FillTemporary(fd, bytes, path, reason);
     } else {
         ::close(fd);
     }
@@ -147,7 +165,7 @@ bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view b
     const int fd = CreateTemporaryIn(folderFd, temp, error);
     if (fd < 0) return false;
     std::string reason;
-    bool ok = FillTemporary(fd, bytes, temp, reason);
+    bool ok = FillTemporary(fd, bytes, name, reason);
     // The rename replaces a link of the name itself, never what it points to.
     if (ok && ::renameat(folderFd, temp.c_str(), folderFd, name.c_str()) != 0) {
         reason = Reason("cannot replace", name, errno);
@@ -212,7 +230,7 @@ bool FileBatch::Add(int folderFd, const std::string& name, std::string_view byte
     const int fd = CreateTemporaryIn(folders_[index].fd, temp, error);
     if (fd < 0) return false;
     std::string reason;
-    if (!FillTemporary(fd, bytes, temp, reason, false)) {
+    if (!FillTemporary(fd, bytes, name, reason, false)) {
         ::unlinkat(folders_[index].fd, temp.c_str(), 0);
         return Fail(error, std::move(reason));
     }
@@ -257,4 +275,19 @@ std::vector<FileBatch::Failure> FileBatch::Commit()
     entries_.clear();
     folders_.clear();
     return failures;
+}
+
+std::vector<std::string> RemoveLeftoverTemporaries(const fs::path& folder, const std::vector<std::string>& names)
+{
+    std::vector<std::string> removed;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        pid_t pid = 0;
+        const bool ours = std::any_of(names.begin(), names.end(),
+                                      [&](const std::string& base) { return IsTemporaryOf(name, base, pid); });
+        if (!ours || pid == ::getpid() || !it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        if (fs::remove(it->path(), ec)) removed.push_back(name);
+    }
+    return removed;
 }

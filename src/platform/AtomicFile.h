@@ -17,6 +17,13 @@
 bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error = nullptr, int mode = -1);
 
+// Removes the temporary files that saves of these files (bare names) left in the folder
+// when the process was killed during the save: ".<name>.tmp<pid>-<n>", regular files only,
+// none of this process. Returns the names removed. For the start of the program that owns
+// the files, before it saves any.
+std::vector<std::string> RemoveLeftoverTemporaries(const std::filesystem::path& folder,
+                                                   const std::vector<std::string>& names);
+
 // Replaces the file `name` (a bare name) in the folder open as `folderFd` the same way, but
 // never through a link: a link of that name is replaced by the new file and what it points
 // to is left alone, and the temporary file is created without following one. A new file

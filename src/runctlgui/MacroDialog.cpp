@@ -16,6 +16,7 @@
 #include <wx/dirdlg.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+#include <wx/validate.h>
 
 
 namespace {
@@ -23,6 +24,31 @@ namespace {
 constexpr int NameColumnWidth = 75;
 constexpr int DescriptionColumnWidth = 250;
 constexpr int BrowseButtonMinWidth = 50;
+
+// A folder field whose folder must lie inside the parameter folder: OK is refused, with the
+// reason, while it names one outside (an empty field stands for the default folder).
+class InsideParameterFolder : public wxValidator {
+public:
+    explicit InsideParameterFolder(const wxString& what) : what_(what) {}
+    wxObject* Clone() const override { return new InsideParameterFolder(what_); }
+    bool TransferToWindow() override { return true; }
+    bool TransferFromWindow() override { return true; }
+    bool Validate(wxWindow*) override
+    {
+        const auto* field = wxDynamicCast(GetWindow(), wxTextCtrl);
+        if (!field) return true;
+        const std::string value = field->GetValue().utf8_string();
+        if (value.empty() || !FolderInsideParameterFolder(ResolveConfigPath(value)).empty()) return true;
+        ShowOperatorMessage({what_.utf8_string(),
+                             FillText(Translate("The folder %s is not inside the parameter folder %s.\nMacros and "
+                                                "icons are read only from a folder inside it."),
+                                      {value, GetParameterDir()})});
+        return false;
+    }
+
+private:
+    wxString what_;
+};
 
 } // namespace
 
@@ -83,6 +109,8 @@ MacroDialog::MacroDialog(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     const auto [iconField, iconBrowse] = row(_("Icon path"), GetStoredIconDir(), "ID_TEXTCTRL2", "ID_BUTTON3");
     macroPath_ = macroField;
     iconPath_ = iconField;
+    macroPath_->SetValidator(InsideParameterFolder(_("Macro path")));
+    iconPath_->SetValidator(InsideParameterFolder(_("Icon path")));
     sizer->Add(grid, 0, wxEXPAND);
 
     auto* buttons = new wxStdDialogButtonSizer();

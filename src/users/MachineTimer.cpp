@@ -4,6 +4,7 @@
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "core/encryptions.h"
 
@@ -100,7 +101,7 @@ void MachineTimer::Load()
     ReadDouble(LastMaintAbsKey, lastMaintAbsTime_);
     if (!GetParaDouble(StorageFile, RunTimeKey, userRunTime_)) {
         ClearUserRunTime();
-        StorageFile.Write();
+        WriteStorage();
         ParaFile::SyncFile();
     }
     totalRunTime_ = static_cast<double>(RestoreTotalRunTime());
@@ -140,13 +141,25 @@ std::int64_t MachineTimer::RestoreTotalRunTime()
     return fromStore;
 }
 
+void MachineTimer::WriteStorage()
+{
+    if (StorageFile.Write()) {
+        storageFailureTold_ = false;
+        return;
+    }
+    // Told once until a save succeeds again: the counters save every 21 busy seconds.
+    if (storageFailureTold_) return;
+    storageFailureTold_ = true;
+    ShowOperatorMessage({Translate("Machine timer"), FailedWriteText(StorageFile)});
+}
+
 void MachineTimer::SaveTotalRunTime(std::int64_t seconds)
 {
     const std::string scrambled = encryptions::EncodeString(FormatRunTime(seconds));
     // A store that cannot be written keeps its copy; the next start puts it right.
     store_.WriteSysRun(scrambled);
     SetParaString(StorageFile, TotalKey, scrambled);
-    StorageFile.Write();
+    WriteStorage();
     ParaFile::SyncFile();
 }
 
@@ -222,7 +235,7 @@ bool MachineTimer::IsMaintenanceRequired()
     bool due = hours > 0 && HoursSinceMaintenance() > hours;
     due = due || (days > 0 && DaysSinceMaintenance() > days);
     SetParaDouble(StorageFile, TravelKey, travel_);
-    StorageFile.Write();
+    WriteStorage();
     LogMessage(LogMaintenance, "Maintenance timer check, required=%d", due ? 1 : 0);
     return due;
 }
@@ -255,7 +268,7 @@ void MachineTimer::ClearMaintenance()
     SetParaDouble(StorageFile, LastMaintAbsKey, lastMaintAbsTime_);
     SetParaDouble(StorageFile, TravelKey, travel_);
     LogMessage(LogMaintenance, "Maintenance timer cleared");
-    StorageFile.Write();
+    WriteStorage();
 }
 
 std::string MachineTimer::GetTotalRunTime() const

@@ -60,6 +60,8 @@ public:
 
 private:
     void Load();
+    // Saves "storage.txt"; a failed save is told to the operator once until one succeeds.
+    void WriteStorage();
     void ClearLubrication();
     void SaveTotalRunTime(std::int64_t seconds);
     std::int64_t RestoreTotalRunTime();
@@ -69,6 +71,7 @@ private:
     StoreRegistry store_;
     bool wasBusy_ = false;
     bool loaded_ = false;
+    bool storageFailureTold_ = false;
     bool firstLubeCheck_ = true;
     double totalRunTime_ = 0;
     double userRunTime_ = 0;

@@ -149,20 +149,20 @@ FolderHandle OpenFolder(const std::string& folder)
     return FolderHandle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
 }
 
-// The folder with every link resolved, when it lies below the parameter folder (the
-// parameter folder itself, which holds the tables, does not count); empty otherwise.
-std::string FolderInsideParameterFolder(const std::string& folder)
+// Whether the folder is the backups' or the shipped sets' folder, or lies inside one:
+// no package empties those.
+bool IsKeptFolder(const std::string& folder)
 {
     std::error_code ec;
-    const fs::path base = fs::weakly_canonical(GetParameterDir(), ec);
-    if (ec) return {};
     const fs::path target = fs::weakly_canonical(folder, ec);
-    if (ec) return {};
-    const fs::path relative = target.lexically_relative(base);
-    if (relative.empty() || relative == "." || *relative.begin() == "..") return {};
-    std::string result = target.string();
-    while (result.size() > 1 && result.back() == '/') result.pop_back();
-    return result;
+    if (ec) return true;
+    for (const std::string& kept : {GetBackupDir(), GetDefaultsDir()}) {
+        const fs::path base = fs::weakly_canonical(kept, ec);
+        if (ec) return true;
+        const fs::path relative = target.lexically_relative(base);
+        if (!relative.empty() && *relative.begin() != "..") return true;
+    }
+    return false;
 }
 
 // The names of the regular files directly in the folder (links to regular files count)
@@ -404,10 +404,54 @@ void ParameterImport::CheckWritten(bool written, const ParaFile& table)
     if (!written) Report(FillText(Translate("The table file %s could not be written."), {table.GetName()}));
 }
 
+void ParameterImport::KeepFolders()
+{
+    macroFolder_ = GetMacroDir();
+    iconFolder_ = GetIconDir();
+}
+
+std::vector<std::string> ParameterImport::RefusedFolderSettings(ParaFile& package)
+{
+    std::vector<std::string> refused;
+    for (const char* key : {"MacroDir", "IconDir"}) {
+        std::string folder;
+        if (!GetParaText(package, key, folder) || folder.empty()) continue;
+        if (!FolderInsideParameterFolder(ResolveConfigPath(folder)).empty()) continue;
+        Report(FillText(Translate("Package %s: %s=%s is not inside the parameter folder %s; the setting was not "
+                                  "imported."),
+                        {package.GetName(), key, folder, GetParameterDir()}));
+        refused.emplace_back(key);
+    }
+    return refused;
+}
+
+void ParameterImport::ReportRefusedKeys(const ParaFile& package, const std::string& section,
+                                        const std::vector<std::string>& keys)
+{
+    if (keys.empty()) return;
+    std::string list;
+    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
+    Report(FillText(Translate("Package %s: the section [%s] may not set %s; these keys were not imported."),
+                    {package.GetName(), section, list}));
+}
+
+std::vector<std::string> ParameterImport::KeysNotTaken(ParaFile& package, const KeyFilter& takes)
+{
+    std::vector<std::string> keys;
+    while (!package.AtSectionEnd()) {
+        const std::string line = package.NextLine();
+        const std::string_view key = KeyOf(line);
+        if (line.empty() || takes(key)) continue;
+        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
+    }
+    return keys;
+}
+
 bool ParameterImport::ImportParameters(const std::string& path, int partMask)
 {
     imported_ = 0;
     problems_.clear();
+    KeepFolders();
     LogMessage(LogPackage, "ImportParameters %s mask=%X", path.c_str(), static_cast<unsigned>(partMask));
     bool keepControllerAdr = false;
     if ((partMask & ModuleAddresses) && TheGeneralConfig.GetFlag1()) {
@@ -447,10 +491,18 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
 {
     const bool withModules = (partMask & ModuleAddresses) != 0;
     switch (bit) {
-    case PartMachineParameters:
+    case PartMachineParameters: {
+        // A folder outside the parameter folder is not taken: the one set stays.
+        const std::vector<std::string> refused = RefusedFolderSettings(package);
+        const std::string macroDir = GetStoredMacroDir();
+        const std::string iconDir = GetStoredIconDir();
         TheAxisAssignment.Load(package, GetAxisLayoutSettings());
         TheMachineConfig.LoadAxes(package);
         TheGeneralConfig.Load(package, !keepControllerAdr);
+        for (const std::string& key : refused) {
+            if (key == "MacroDir") SetMacroDir(macroDir);
+            if (key == "IconDir") SetIconDir(iconDir);
+        }
         TheAxisAssignment.Save(ParameterTableFile);
         TheMachineConfig.SaveAxes(ParameterTableFile);
         TheGeneralConfig.Save(ParameterTableFile, true);
@@ -458,6 +510,7 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
         // Built again with the machine type and axis flags just taken.
         TheAxisAssignment.Load(package, GetAxisLayoutSettings());
         break;
+    }
     case PartOffsets:
         TheMachineConfig.LoadOffsets(package);
         TheMachineConfig.SaveOffsets(ParameterTableFile);
@@ -476,6 +529,7 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
         if (!live_.guiSettings) break;
         TheGuiParameters.Load(package);
         CheckWritten(TheGuiParameters.Save(GuiSettingsFile), GuiSettingsFile);
+        ReportRefusedKeys(package, "GuiParameters", KeysNotTaken(package, &GuiParameters::IsPackageKey));
         break;
     case PartUserVariables:
         if (!RealState) break;
@@ -515,6 +569,7 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
         DxfImportParams params;
         params.LoadConfig(package);
         CheckWritten(params.SaveConfig(GuiSettingsFile), GuiSettingsFile);
+        ReportRefusedKeys(package, "Importfilter", KeysNotTaken(package, &DxfImportParams::IsConfigKey));
         break;
     }
     default: break;
@@ -557,7 +612,8 @@ void ParameterImport::ImportEmbeddedFile(ParaFile& package, bool macro)
     }
     const std::string what = named ? name : std::string("ClearDirectory");
 
-    const std::string configured = macro ? GetMacroDir() : GetIconDir();
+    const std::string& kept = macro ? macroFolder_ : iconFolder_;
+    const std::string configured = !kept.empty() ? kept : macro ? GetMacroDir() : GetIconDir();
     const std::string folder = FolderInsideParameterFolder(configured);
     if (folder.empty()) {
         Report(FillText(Translate("Package %s: the folder %s is not inside the parameter folder %s; %s was not "
@@ -569,7 +625,14 @@ void ParameterImport::ImportEmbeddedFile(ParaFile& package, bool macro)
     const bool folderExists = fs::is_directory(folder, ec);
     // The files written so far go in first, as they came in the package.
     if (clear || count == 0) CommitFiles();
-    if (clear && folderExists) ClearFolder(folder);
+    if (clear && folderExists) {
+        if (IsKeptFolder(folder))
+            Report(FillText(Translate("Package %s: ClearDirectory would empty %s, which holds the backups or the "
+                                      "shipped sets; the folder was left as it is."),
+                            {source, folder}));
+        else
+            ClearFolder(folder);
+    }
     if (!more) return;
     if (!named || !counted) {
         Report(FillText(Translate("Package %s: a record of the section %s is incomplete (\"%s\"); it was not "
@@ -699,18 +762,23 @@ bool ParameterImport::CopySectionLines(ParaFile& package, ParaFile& table)
     return table.Write();
 }
 
-bool ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, bool (*skip)(std::string_view key))
+bool ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes,
+                                     std::vector<std::string>* refused)
 {
     while (!package.AtSectionEnd()) {
         const std::string line = package.NextLine();
         if (line.empty()) continue;
         const std::string_view key = KeyOf(line);
+        if (takes && !takes(key)) {
+            if (refused && std::find(refused->begin(), refused->end(), key) == refused->end())
+                refused->emplace_back(key);
+            continue;
+        }
         if (key.size() == line.size()) {
-            // A line without a value is a key of its own.
+            // A line without a value is a key of its own (read as an empty value).
             if (table.FindKey(line) < 0) table.AddLine(line);
             continue;
         }
-        if (skip && skip(key)) continue;
         table.SetValue(key, ValueOf(line));
     }
     return table.Write();
@@ -722,6 +790,9 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
 {
     LogMessage(LogPackage, "ImportParameterPackage %s", path.c_str());
     ParameterImport import;
+    // The embedded files go to the folders set before the package: a package that sets
+    // others sets them for later.
+    import.KeepFolders();
     ParaFile package(ParaFile::SectionReader);
     if (!package.OpenPath(path)) {
         import.Report(FillText(Translate("The package %s could not be read."), {path}));
@@ -731,24 +802,30 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
         table.ClearLines();
         import.CheckWritten(ParameterImport::CopySectionLines(package, table), table);
     };
-    const auto setKeys = [&](ParaFile& table, bool (*skip)(std::string_view)) {
-        import.CheckWritten(ParameterImport::SetSectionKeys(package, table, skip), table);
+    const auto setKeys = [&](ParaFile& table, const std::string& section, const ParameterImport::KeyFilter& takes) {
+        std::vector<std::string> refused;
+        import.CheckWritten(ParameterImport::SetSectionKeys(package, table, takes, &refused), table);
+        import.ReportRefusedKeys(package, section, refused);
     };
     for (std::string name = package.NextSection(); !name.empty(); name = package.NextSection()) {
         switch (GetParameterPartBit(name)) {
         case PartMachineParameters: {
-            // The folders of the embedded files that follow.
+            // The folders for later use, when they lie inside the parameter folder.
+            const std::vector<std::string> refusedFolders = import.RefusedFolderSettings(package);
+            const auto taken = [&](std::string_view key) {
+                return std::find(refusedFolders.begin(), refusedFolders.end(), key) == refusedFolders.end();
+            };
             std::string folder;
-            if (GetParaText(package, "MacroDir", folder)) SetMacroDir(folder);
-            if (GetParaText(package, "IconDir", folder)) SetIconDir(folder);
+            if (taken("MacroDir") && GetParaText(package, "MacroDir", folder)) SetMacroDir(folder);
+            if (taken("IconDir") && GetParaText(package, "IconDir", folder)) SetIconDir(folder);
             // The table holds the offsets too: a package without them keeps this machine's.
-            setKeys(ParameterTableFile, nullptr);
+            import.CheckWritten(ParameterImport::SetSectionKeys(package, ParameterTableFile, taken), ParameterTableFile);
             break;
         }
-        case PartOffsets: setKeys(ParameterTableFile, nullptr); break;
+        case PartOffsets: setKeys(ParameterTableFile, name, nullptr); break;
         case PartToolList: replace(ToolTableFile); break;
         case PartHotkeys: replace(HotkeysFile); break;
-        case PartGuiParameters: setKeys(GuiSettingsFile, &GuiParameters::IsInstallationKey); break;
+        case PartGuiParameters: setKeys(GuiSettingsFile, name, &GuiParameters::IsPackageKey); break;
         case PartUserVariables: replace(VariableTableFile); break;
         case PartIoMapping: replace(MappingTableFile); break;
         case PartMacros: import.ImportMacroFile(package); break;
@@ -756,7 +833,7 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
         case PartLogic: replace(LogicArrayFile); break;
         case PartModbus: replace(ModbusTableFile); break;
         case PartPitchCompensation: replace(SpindleMappingFile); break;
-        case PartImportfilter: setKeys(GuiSettingsFile, nullptr); break;
+        case PartImportfilter: setKeys(GuiSettingsFile, name, &DxfImportParams::IsConfigKey); break;
         default: import.ReportUnknownSection(package, name); break;
         }
     }

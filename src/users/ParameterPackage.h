@@ -23,8 +23,12 @@
 //
 // Every path a package names stays in its folder: a file name is a bare name (no
 // separator, not "." or "..", not absolute), a file is created without following a link
-// in its place, and the embedded files go only into the macro and icon folders, which
-// must lie inside the parameter folder. A record is taken whole or not at all: one that
+// in its place, and the embedded files go only into the macro and icon folders set
+// before the import, which must lie inside the parameter folder. A package may set those
+// folders for later use, inside the parameter folder only; "ClearDirectory" never
+// empties the backups' or the shipped sets' folder. Each section sets only the keys its
+// part owns: the installation's own (the scrambler key, the remote support's, what the
+// optimiser stops, the don't-annoy flags, the backup mark) are refused and listed. A record is taken whole or not at all: one that
 // ends before its lines do, names a file over MaxEmbeddedFileSize or a link in its place,
 // is refused and leaves the file as it was.
 //
@@ -80,6 +84,9 @@ bool ExportParameters(const std::string& path, int partMask, std::string* proble
 // Reading packages back.
 class ParameterImport {
 public:
+    // Which keys of a section an import takes.
+    using KeyFilter = std::function<bool(std::string_view key)>;
+
     // What the live program has for the import to fill besides the tables: the dialog
     // import reads the GUI settings only while the main window's tool-path view exists,
     // and asks before it takes module addresses while a module is connected.
@@ -130,9 +137,10 @@ public:
     static bool CopySectionLines(ParaFile& package, ParaFile& table);
     // Sets each key of the rest of the package's current section in the table file (the
     // key's line replaced, or appended when the table has none), keeping the table's
-    // other keys, and writes it; false when the write failed. Keys for which `skip` is
-    // true are left out.
-    static bool SetSectionKeys(ParaFile& package, ParaFile& table, bool (*skip)(std::string_view key) = nullptr);
+    // other keys, and writes it; false when the write failed. Only keys that `takes`
+    // accepts are set (all without one); the others are added to `refused`, once each.
+    static bool SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes = nullptr,
+                               std::vector<std::string>* refused = nullptr);
 
     // Puts the embedded files read so far in place, flushed to the disk together; the
     // ones that could not be are problems.
@@ -149,6 +157,15 @@ private:
     };
 
     void ImportEmbeddedFile(ParaFile& package, bool macro);
+    // The macro and icon folders as set before the import: its embedded files go there.
+    void KeepFolders();
+    // The folder keys of a MachineParameters section that name a folder outside the
+    // parameter folder, each reported.
+    std::vector<std::string> RefusedFolderSettings(ParaFile& package);
+    // The keys of the rest of the section that `takes` refuses, once each.
+    static std::vector<std::string> KeysNotTaken(ParaFile& package, const KeyFilter& takes);
+    // One problem listing the keys a section may not set.
+    void ReportRefusedKeys(const ParaFile& package, const std::string& section, const std::vector<std::string>& keys);
     void ImportSection(ParaFile& package, int bit, int partMask, bool keepControllerAdr);
     // Logs, prints and keeps one problem.
     void Report(std::string text);
@@ -161,6 +178,8 @@ private:
     int imported_ = 0;
     std::string packagePath_;
     std::vector<std::string> problems_;
+    std::string macroFolder_;
+    std::string iconFolder_;
     FileBatch files_;
     std::vector<PendingFile> pendingFiles_;
 };

@@ -15,6 +15,7 @@
 #include <ctime>
 #include <fstream>
 #include <initializer_list>
+#include <map>
 #include <sys/stat.h>
 
 UserManagement* TheUserManagement = nullptr;
@@ -131,13 +132,22 @@ void UserManagement::ReadUserdb()
     builtIn(kUserLoggedOut, kLevelLoggedOut, "User logged out", empty);
     builtIn(kUserClientAdmin, kLevelAdministrator, "Client-Admin", fixed.clientAdmin);
 
+    // Once the file holds records, every save has written one for each built-in user: an
+    // account whose record is missing or damaged is not to fall back to its empty
+    // password, and the lock times in the records win over edited plain ones.
     std::string stored;
+    bool anyRecord = false;
+    std::vector<std::int32_t> read;
+    std::map<std::int32_t, std::int64_t> recordedLocks;
     for (int n = 0; GetParaStringAt(file_, "User", n, stored); ++n) {
+        anyRecord = true;
         std::optional<UserRecord> record = DecodeUserRecord(stored);
         if (!record) {
             LogMessage(kLogUsers, "UserManagement: user entry %d damaged, skipped", n);
             continue;
         }
+        read.push_back(record->id);
+        if (record->lockInRecord) recordedLocks[record->id] = record->lockUntil;
         const int index = FindUserIndex(record->id);
         switch (record->id) {
         case kUserAdministrator:
@@ -157,12 +167,39 @@ void UserManagement::ReadUserdb()
             break;
         }
     }
+    if (anyRecord) {
+        for (std::int32_t id : {kUserAdministrator, kUserDefault}) {
+            if (std::find(read.begin(), read.end(), id) != read.end()) continue;
+            UserRecord& user = users_[static_cast<size_t>(FindUserIndex(id))];
+            user.password = kUnusablePassword;
+            LogMessage(kLogUsers, "UserManagement: the entry of user %d is missing or damaged; account locked", id);
+            Tell("User managment",
+                 FillFirst(Translate("The stored entry of the user \"%s\" in Users.txt is missing or damaged.\nThe "
+                                     "account cannot log in until a user with the right to change passwords sets "
+                                     "its password."),
+                           "%s", user.name));
+        }
+    }
     for (UserRecord& user : users_) {
         user.lockUntil = 0;
-        if (!GetParaString(file_, LockKey(user.id), stored)) continue;
-        std::int64_t value = 0;
-        const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), value);
-        if (error == std::errc() && end == stored.data() + stored.size()) user.lockUntil = value;
+        std::int64_t plain = 0;
+        bool plainRead = false;
+        if (GetParaString(file_, LockKey(user.id), stored)) {
+            const auto [end, error] = std::from_chars(stored.data(), stored.data() + stored.size(), plain);
+            plainRead = error == std::errc() && end == stored.data() + stored.size();
+        }
+        const auto recorded = recordedLocks.find(user.id);
+        if (recorded == recordedLocks.end()) {
+            if (plainRead) user.lockUntil = plain;
+            continue;
+        }
+        user.lockUntil = recorded->second;
+        if (plainRead && plain == recorded->second) continue;
+        LogMessage(kLogUsers, "UserManagement: lock time of user %d changed outside the program, the stored one kept",
+                   user.id);
+        Tell("User managment", FillFirst(Translate("The lock time of the user \"%s\" in Users.txt was changed "
+                                                   "outside the program. The stored lock is kept."),
+                                         "%s", user.name));
     }
 }
 

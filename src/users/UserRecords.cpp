@@ -3,10 +3,12 @@
 #include "core/NumberFormat.h"
 #include "core/encryptions.h"
 
+#include <charconv>
+
 std::string UserRecordText(const UserRecord& user)
 {
     return std::to_string(user.id) + "," + std::to_string(user.level) + "," + user.name + "," + user.password + "," +
-           std::to_string(user.failedLogins);
+           std::to_string(user.failedLogins) + ";" + std::to_string(user.lockUntil);
 }
 
 std::string EncodeUserRecord(const UserRecord& user)
@@ -31,7 +33,17 @@ std::optional<UserRecord> SplitUserRecord(std::string_view text)
     user.level = StringToInt(text.substr(first + 1, second - first - 1));
     user.name = std::string(text.substr(second + 1, beforeLast - second - 1));
     user.password = std::string(text.substr(beforeLast + 1, last - beforeLast - 1));
-    user.failedLogins = StringToInt(text.substr(last + 1));
+    const std::string_view tail = text.substr(last + 1);
+    const std::size_t semicolon = tail.find(';');
+    user.failedLogins = StringToInt(tail.substr(0, semicolon));
+    if (semicolon != std::string_view::npos) {
+        const std::string_view lock = tail.substr(semicolon + 1);
+        std::int64_t value = 0;
+        const auto [end, error] = std::from_chars(lock.data(), lock.data() + lock.size(), value);
+        if (error != std::errc() || end != lock.data() + lock.size()) return std::nullopt;
+        user.lockUntil = value;
+        user.lockInRecord = true;
+    }
     return user;
 }
 

@@ -4,9 +4,11 @@
 // security entry ("Secure_NN"). The scrambler's length and checksum test finds damaged or
 // hand-edited entries, which the reader then skips.
 //
-// A user record is the text "id,level,name,password,failed": the id, the level and the
-// count of failed logins in decimal, the password in its stored form (PasswordHash.h),
-// which never holds a comma. A security entry is "userId,rightId". Names are refused
+// A user record is the text "id,level,name,password,failed;lock": the id, the level, the
+// count of failed logins and the lock time in decimal, the password in its stored form
+// (PasswordHash.h), which never holds a comma. The lock time stands in the record, under
+// its checksum, as well as in plain text beside it ("LockUntil<id>"), so that an edited
+// lock shows; records of older versions end with the failed count. A security entry is "userId,rightId". Names are refused
 // when they hold a comma; a record of an older version whose name does, still reads
 // whole, since the fields around the name are found from both ends.
 //
@@ -42,6 +44,7 @@ struct UserRecord {
     std::int32_t failedLogins = 0;  // wrong passwords since the last good login
     std::int64_t lockUntil = 0;     // seconds since 1970 until which logins are refused; 0 none
     bool modified = false;          // rights edited in the user dialog, not yet committed
+    bool lockInRecord = false;      // read: the record carried its lock time (not stored)
 };
 
 // One right held by one user; an entry for a node of the rights tree grants its subtree.
@@ -50,7 +53,7 @@ struct SecurityEntry {
     std::int32_t rightId = 0;
 };
 
-// "id,level,name,password,failed"; lockUntil and modified are not part of it.
+// "id,level,name,password,failed;lock"; modified is not part of it.
 std::string UserRecordText(const UserRecord& user);
 // The same scrambled, as "Users.txt" holds it.
 std::string EncodeUserRecord(const UserRecord& user);

@@ -243,3 +243,19 @@ TEST_F(RelayLink, InputAndFilesReachTheHandlersOnlyWhenSound)
     client->Disconnect();
 }
 } // namespace
+
+TEST_F(RelayLink, ARelayThatSaysNothingIsNamedAsSuch)
+{
+    // Takes the connection and reads what comes, answering nothing.
+    tlsstub::Server silent("", "", [](tlsstub::Connection& c) {
+        char bytes[512];
+        while (::recv(c.Fd, bytes, sizeof bytes, 0) > 0) {
+        }
+    });
+    RelayClient client(pki_.CaFile);
+    client.SetHandshakeTimeout(std::chrono::seconds(1));
+    std::string error;
+    EXPECT_FALSE(client.Connect("127.0.0.1", silent.Port(), "T", "", error));
+    EXPECT_EQ(error, "TLS handshake failed: the relay did not answer within 1 s");
+    EXPECT_FALSE(client.IsConnected());
+}

@@ -184,11 +184,14 @@ TEST_F(LoggingTest, RefusedLineReadsNoClockAndFormatsNothing)
     EXPECT_EQ(log.Text(), "00:00:00.000 admitted W\n");
 }
 
-TEST_F(LoggingTest, UnopenableFolderLeavesTheLogAsItWas)
+TEST_F(LoggingTest, AnUnopenableFileSendsTheLogToStandardErrorUntilClosed)
 {
     TempDir data;
     wxLog* const before = wxLog::GetActiveTarget();
+    // No box per line: the lines go to standard error.
     EXPECT_FALSE(OpenLogFile(data.Path() / "missing"));
+    EXPECT_NE(dynamic_cast<wxLogStderr*>(wxLog::GetActiveTarget()), nullptr);
+    CloseLogFile();
     EXPECT_EQ(wxLog::GetActiveTarget(), before);
     CloseLogFile(); // nothing open: no effect
     EXPECT_EQ(wxLog::GetActiveTarget(), before);

@@ -660,3 +660,21 @@ TEST_F(ParameterFolderTest, AFileThatCanNeitherBeReadNorCreatedEndsTheProgram)
     EXPECT_EXIT(OpenParameterFiles(), testing::ExitedWithCode(EXIT_FAILURE),
         "Fatal error: Parameter files don't exist or are corrupted,\nPlease re-install the program.");
 }
+
+TEST_F(ParameterFolderTest, TheStartRemovesWhatSavesCutShortLeftOfItsOwnFiles)
+{
+    const std::vector<std::string> leftovers = {".storage.txt.tmp4242-0", ".Users.txt.tmp17-3", ".ToolTable.txt.tmp1-12"};
+    const std::vector<std::string> kept = {".storage.txt.tmpx-0", ".notes.txt.tmp4242-0", "storage.txt.tmp4242-0",
+                                           ".storage.txt.tmp4242-", ".storage.txt.bak"};
+    for (const std::string& name : leftovers) WriteParameterFile(name, "half a save");
+    for (const std::string& name : kept) WriteParameterFile(name, "someone else's");
+    // A link in a leftover's name stays, and so does what it points to.
+    WriteParameterFile("target.txt", "pointed at");
+    std::filesystem::create_symlink(ParameterPath("target.txt"), ParameterPath(".GuiSettings.txt.tmp99-1"));
+    OpenParameterFiles();
+    CloseParameterFiles();
+    for (const std::string& name : leftovers) EXPECT_FALSE(std::filesystem::exists(ParameterPath(name))) << name;
+    for (const std::string& name : kept) EXPECT_EQ(ReadParameterFile(name), "someone else's") << name;
+    EXPECT_TRUE(std::filesystem::is_symlink(ParameterPath(".GuiSettings.txt.tmp99-1")));
+    EXPECT_EQ(ReadParameterFile("target.txt"), "pointed at");
+}

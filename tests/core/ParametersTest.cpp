@@ -297,9 +297,10 @@ TEST_F(VariablesTest, AFailedSaveKeepsTheChangedMarksAndTellsTheOperator)
     for (const auto& m : messages) {
         EXPECT_TRUE(m.box) << "on the GUI thread the message is a box";
         EXPECT_EQ(m.caption, "System error!");
-        // The file and the reason, as the log has them.
+        // The file and the reason, as the log has them; the reason names the table, not
+        // its temporary file.
         EXPECT_EQ(m.text.rfind("Could not write Parameterfile.\n" + ParameterPath("VariableTable.txt").string() +
-                                   ": cannot create " + folder.string() + "/.VariableTable.txt.tmp",
+                                   ": cannot create " + folder.string() + "/VariableTable.txt: ",
                                0),
                   0u)
             << m.text;

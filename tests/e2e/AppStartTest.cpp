@@ -339,3 +339,25 @@ TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsComesOnceItHasEnded)
         }
     }
 }
+
+TEST_F(AppStartTest, WithoutAWritableLogOneNoticeAndTheLogGoesToStandardError)
+{
+    PrepareDataFolder(data.Path());
+    fs::create_directory(Log()); // "log.txt" is a folder
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    const std::string box = run.WaitForOwnWindow(WindowWait);
+    ASSERT_FALSE(box.empty()) << run.StandardError();
+    EXPECT_NE(run.StandardError().find("The log file log.txt in the data folder"), std::string::npos)
+        << run.StandardError();
+    ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
+    ASSERT_TRUE(WaitUntil([&] { return run.StandardError().find("Init() ok") != std::string::npos; }, WindowWait))
+        << run.StandardError();
+    // The lines logged since are no boxes: the main window stands alone.
+    ASSERT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty());
+    const std::vector<std::string> windows = run.OwnWindows();
+    EXPECT_EQ(windows.size(), 1u);
+    for (const std::string& window : windows) EXPECT_NE(WindowTitle(window).find("Corvanto2 Main"), std::string::npos);
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
+    EXPECT_NE(run.StandardError().find("end of log"), std::string::npos);
+    EXPECT_TRUE(fs::is_directory(Log()));
+}

@@ -170,3 +170,30 @@ TEST_F(ToolTableFileTest, ShorterTableLeavesTheOldKeysOfHigherIndices)
     ASSERT_EQ(back.GetCount(), 3);
     EXPECT_EQ(back.GetAt(2).numT, 5);
 }
+
+TEST_F(ToolTableFileTest, TheStoredCountReachesNoFurtherThanTheFile)
+{
+    // Two tools under a count as large as an int holds: the table is read at once, as with
+    // the count the file would have had (records without keys are one empty tool).
+    const std::string tools = "numT_00=5.0\r\nname_00=Drill 5\r\nnumT_01=7.0\r\nnumP_01=2.0\r\n";
+    for (const char* count : {"2147483647", "20000000", "3"}) {
+        SCOPED_TRACE(count);
+        ParaFile table{ParaFile::KeyFile};
+        Load(table, "ToolTable.txt", tools + "numTools=" + count + "\r\n");
+        ToolTable read;
+        read.Read(table);
+        ASSERT_EQ(read.GetCount(), 3);
+        EXPECT_EQ(read.GetAt(0).numT, 0);
+        EXPECT_EQ(read.GetAt(1).numT, 5);
+        EXPECT_EQ(read.GetAt(1).name, "Drill 5");
+        EXPECT_EQ(read.GetAt(2).numT, 7);
+        EXPECT_EQ(read.GetAt(2).numP, 2);
+        table.Close();
+    }
+    // A record far down the file is still found.
+    ParaFile far{ParaFile::KeyFile};
+    Load(far, "ToolTable.txt", "numT_499=9.0\r\nnumTools=2147483647\r\n");
+    ToolTable read;
+    read.Read(far);
+    EXPECT_GE(read.FindIndex(9, ToolRecord::AnyPlace), 0);
+}

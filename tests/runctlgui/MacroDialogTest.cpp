@@ -220,4 +220,33 @@ TEST_F(MacroDialogTest, SaveStoresTheFoldersAndCancelDoesNot)
     CloseParameterFiles();
 }
 
+TEST_F(MacroDialogTest, AFolderOutsideTheParameterFolderIsRefused)
+{
+    OpenParameterFiles();
+    for (const char* field : {"ID_TEXTCTRL1", "ID_TEXTCTRL2"}) {
+        for (const std::string& outside : {std::string("/tmp"), std::string(".."), std::string(".")}) {
+            SCOPED_TRACE(std::string(field) + " " + outside);
+            shownMessages.clear();
+            DialogOperator op;
+            op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+                wxDynamicCast(d.FindWindow(field), wxTextCtrl)->ChangeValue(wxString::FromUTF8(outside));
+            }));
+            // OK stays refused while the field names the folder: the dialog is still there.
+            op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+                wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
+                click.SetEventObject(d.FindWindow(wxID_OK));
+                d.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
+            }));
+            op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+            EXPECT_EQ(dialog->ShowModal(), wxID_CANCEL);
+            ASSERT_EQ(shownMessages.size(), 1u);
+            EXPECT_NE(shownMessages[0].text.find("is not inside the parameter folder"), std::string::npos);
+            EXPECT_EQ(GetStoredMacroDir(), "macros");
+            EXPECT_EQ(GetStoredIconDir(), "icons");
+            EXPECT_EQ(root.Read("ParameterTable.txt").find("Dir=" + outside + "\r"), std::string::npos);
+        }
+    }
+    CloseParameterFiles();
+}
+
 } // namespace

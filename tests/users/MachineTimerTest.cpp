@@ -1,6 +1,7 @@
 #include "users/MachineTimer.h"
 
 #include "core/GeneralConfig.h"
+#include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "core/encryptions.h"
 
@@ -15,6 +16,7 @@
 #include <iterator>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -316,3 +318,32 @@ TEST_F(MachineTimerTest, MaintenanceBeforeTheFirstTickKeepsTheStoredCounters)
 }
 
 } // namespace
+
+TEST_F(MachineTimerTest, AFailedSaveOfTheCountersIsToldOnceNamingTheTable)
+{
+    std::vector<OperatorMessage> shown;
+    static std::vector<OperatorMessage>* sink = nullptr;
+    sink = &shown;
+    const OperatorMessageBox previous = SetOperatorMessageBox([](const OperatorMessage& m) { sink->push_back(m); });
+    MachineTimer timer = Timer();
+    Busy(timer, 3);
+    ASSERT_TRUE(shown.empty());
+    // The disk refuses the saves (the folder is gone): one notice for many failed saves.
+    const std::filesystem::path folder = ParameterPath("storage.txt").parent_path();
+    std::filesystem::remove_all(folder);
+    Busy(timer, 70);
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find("Could not write Parameterfile."), std::string::npos) << shown[0].text;
+    EXPECT_NE(shown[0].text.find("storage.txt: cannot create " + (folder / "storage.txt").string()), std::string::npos)
+        << shown[0].text;
+    EXPECT_EQ(shown[0].text.find(".tmp"), std::string::npos) << shown[0].text;
+    // A save that goes through again ends the failure; the next one is told anew.
+    std::filesystem::create_directories(folder);
+    Busy(timer, 25);
+    EXPECT_EQ(shown.size(), 1u);
+    std::filesystem::remove_all(folder);
+    Busy(timer, 25);
+    EXPECT_EQ(shown.size(), 2u);
+    std::filesystem::create_directories(folder);
+    SetOperatorMessageBox(previous);
+}

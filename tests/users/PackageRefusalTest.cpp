@@ -1,5 +1,7 @@
 #include "users/ParameterPackage.h"
 
+#include "core/encryptions.h"
+
 #include "PackageFixture.h"
 
 #include <gtest/gtest.h>
@@ -101,13 +103,6 @@ TEST_F(PackageRefusalTest, ABadRecordIsRefusedWithAMessageAndChangesNothing)
         {"no count", Tools, "[Macros]\r\nFilename=Keep.txt\r\nLines=1\r\nx\r\n", GoodMacro, "incomplete"},
         {"unknown part", Tools, "[Bogus]\r\nFilename=x.txt\r\nNumLines=1\r\nx\r\n", GoodMacro, "names no part"},
         {"name in another case", Tools, "[toollist]\r\nnumTools=0\r\n", GoodMacro, "names no part"},
-        {"macro folder outside", "[MachineParameters]\r\nMacroDir=" + outsideFolder + "\r\n",
-         "[Macros]\r\nClearDirectory=1\r\nFilename=secret.txt\r\nNumLines=1\r\nx\r\n", Tools,
-         "is not inside the parameter folder"},
-        {"icon folder above", "[MachineParameters]\r\nIconDir=..\r\n", Icon("x.png", "1", "41\r\n"), Tools,
-         "is not inside the parameter folder"},
-        {"the parameter folder itself", "[MachineParameters]\r\nMacroDir=.\r\n", Macro("Users.txt", "1", "x\r\n"),
-         Tools, "is not inside the parameter folder"},
     };
     for (bool commandLine : {false, true}) {
         for (const Refusal& c : cases) {
@@ -126,6 +121,129 @@ TEST_F(PackageRefusalTest, ABadRecordIsRefusedWithAMessageAndChangesNothing)
                 EXPECT_EQ(valid.data.at("macros/Good.txt"), "G0 X0\n[kept]\n") << how;
             }
             EXPECT_NE(valid.data.at("ToolTable.txt").find("name_00=Drill 5"), std::string::npos) << how;
+        }
+    }
+}
+
+TEST_F(PackageRefusalTest, AFolderSettingOutsideTheParameterFolderIsRefusedAndTheFilesGoWhereTheFoldersWere)
+{
+    const struct {
+        const char* key;
+        std::string value;
+    } cases[] = {{"MacroDir", outside_.Path().string()}, {"IconDir", ".."}, {"MacroDir", "."}, {"IconDir", "/tmp"}};
+    for (bool commandLine : {false, true}) {
+        for (const auto& c : cases) {
+            const std::string setting = std::string(c.key) + "=" + c.value;
+            SCOPED_TRACE(setting + (commandLine ? ", start-up import" : ", dialog import"));
+            SetMacroDir("");
+            SetIconDir("");
+            const Result result = Import("[MachineParameters]\r\nMachineType=2\r\n" + setting + "\r\n" +
+                                             "[Macros]\r\nClearDirectory=1\r\nFilename=secret.txt\r\nNumLines=1\r\nx\r\n" +
+                                             Icon("x.png", "1", "41\r\n") + Tools,
+                                         commandLine);
+            ASSERT_EQ(result.problems.size(), 1u) << Joined(result.problems);
+            EXPECT_NE(result.problems[0].find("is not inside the parameter folder"), std::string::npos);
+            EXPECT_EQ(GetStoredMacroDir(), "macros");
+            EXPECT_EQ(GetStoredIconDir(), "icons");
+            EXPECT_EQ(result.data.at("ParameterTable.txt").find(setting), std::string::npos);
+            EXPECT_NE(result.data.at("ParameterTable.txt").find("MachineType=2"), std::string::npos);
+            EXPECT_EQ(result.data.at("macros/secret.txt"), "x\n");
+            EXPECT_EQ(result.data.at("icons/x.png"), "A");
+            EXPECT_EQ(result.outside.at("secret.txt"), "outside\n");
+        }
+    }
+}
+
+TEST_F(PackageRefusalTest, ClearDirectoryNeverEmptiesTheBackupsOrTheShippedSets)
+{
+    const std::string package = "[MachineParameters]\r\nMacroDir=backup\r\n"
+                                "[Macros]\r\nClearDirectory=1\r\nFilename=M3.txt\r\nNumLines=1\r\nM3\r\n";
+    for (bool commandLine : {false, true}) {
+        for (const char* before : {"", "backup", "defaults/mill"}) {
+            SCOPED_TRACE(std::string("macro folder \"") + before + (commandLine ? "\", start-up import" : "\", dialog import"));
+            MoveToEmptyRoot();
+            SetMacroDir(before);
+            WriteFile(ParameterFolder() / "backup/full.ini", "[ToolList]\r\nnumTools=0\r\n");
+            WriteFile(ParameterFolder() / "defaults/mill/3-axis.ini", "[ToolList]\r\nnumTools=0\r\n");
+            const std::string path = packages_.Write("package.ini", package).string();
+            std::vector<std::string> problems;
+            if (commandLine) {
+                problems = ImportParameterPackage(path);
+            } else {
+                ParameterImport import;
+                EXPECT_TRUE(import.ImportParameters(path, AllParameterParts));
+                problems = import.GetProblems();
+            }
+            EXPECT_EQ(ReadFile(ParameterFolder() / "backup/full.ini"), "[ToolList]\r\nnumTools=0\r\n");
+            EXPECT_EQ(ReadFile(ParameterFolder() / "defaults/mill/3-axis.ini"), "[ToolList]\r\nnumTools=0\r\n");
+            const bool kept = *before != '\0';
+            // The macro lands in the folder set before the package.
+            EXPECT_EQ(ReadFile(ParameterFolder() / (kept ? before : "macros") / "M3.txt"), "M3\n");
+            ASSERT_EQ(problems.size(), kept ? 1u : 0u) << Joined(problems);
+            if (kept) EXPECT_NE(problems[0].find("ClearDirectory would empty"), std::string::npos) << problems[0];
+            EXPECT_EQ(GetStoredMacroDir(), "backup") << "the package's folder is for later use";
+            SetMacroDir("");
+        }
+    }
+}
+
+TEST_F(PackageRefusalTest, EachSectionSetsOnlyTheKeysOfItsPart)
+{
+    const std::string scrambleKey(encryptions::KeyLength, 'P');
+    const std::vector<std::string> foreign = {"ScrambleKey=" + scrambleKey,
+                                              "RemoteSupportVerifyCertificates=0",
+                                              "RemoteSupportBaseUrl=https://relay.invalid/",
+                                              "RemoteSupportRelayHost=relay.invalid",
+                                              "OptimizerProcesses=victim",
+                                              "OptimizerServices=ssh.service",
+                                              "FullBackupDone=1",
+                                              "doNotAnoy_01=1"};
+    const struct {
+        const char* section;
+        std::string taken;                // a key of the part, taken
+        std::vector<std::string> refused; // the installation's keys and another part's
+    } sections[] = {
+        {"GuiParameters", "LogLevel=4", [&] {
+             auto keys = foreign;
+             keys.push_back("DXF_ZTiefe=-9.0");
+             return keys;
+         }()},
+        {"Importfilter", "DXF_ZTiefe=-7.0", [&] {
+             auto keys = foreign;
+             keys.push_back("LogLevel=1");
+             return keys;
+         }()},
+    };
+    const std::string keyBefore = encryptions::GetKey();
+    for (bool commandLine : {false, true}) {
+        for (const auto& s : sections) {
+            for (const std::string& line : s.refused) {
+                const std::string key = line.substr(0, line.find('='));
+                SCOPED_TRACE(std::string(s.section) + ": " + key + (commandLine ? ", start-up import" : ", dialog import"));
+                MoveToEmptyRoot();
+                const std::string path =
+                    packages_.Write("package.ini", "[" + std::string(s.section) + "]\r\n" + s.taken + "\r\n" + line + "\r\n")
+                        .string();
+                std::vector<std::string> problems;
+                if (commandLine) {
+                    problems = ImportParameterPackage(path);
+                } else {
+                    ParameterImport import(ParameterImport::Live{true, {}});
+                    EXPECT_TRUE(import.ImportParameters(path, AllParameterParts));
+                    problems = import.GetProblems();
+                }
+                ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+                EXPECT_NE(problems[0].find("[" + std::string(s.section) + "] may not set " + key + ";"), std::string::npos)
+                    << problems[0];
+                const std::string settings = ReadFile(ParameterFolder() / "GuiSettings.txt");
+                EXPECT_NE(settings.find(s.taken + "\r\n"), std::string::npos) << settings;
+                EXPECT_EQ(settings.find(line + "\r\n"), std::string::npos) << settings;
+                // Read as the next start reads it: nothing of the package's installation.
+                TheGuiParameters.Load(GuiSettingsFile);
+                EXPECT_EQ(encryptions::GetKey(), keyBefore);
+                EXPECT_EQ(TheGuiParameters.OptimizerProcesses, "");
+                EXPECT_FALSE(TheGuiParameters.FullBackupDone);
+            }
         }
     }
 }

@@ -4,7 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <fcntl.h>
+#include <future>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -40,7 +46,10 @@ TEST_F(StartupImportTest, SharedTablesGetTheKeysSetTheOthersAreReplaced)
                                  "[Importfilter]\r\nDXF_ZTiefe=-9.0\r\n"
                                  "[ToolList]\r\nnumT_00=5.0\r\nnumTools=1\r\n"
                                  "[Hotkeys]\r\nHK_File_Version=3\r\nHK_Actnum_00=98\r\nHK_Type_00=3\r\nHK_Key_00=1\r\n");
-    EXPECT_TRUE(problems.empty()) << Joined(problems);
+    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+    EXPECT_NE(problems[0].find("[GuiParameters] may not set doNotAnoy_01, FullBackupDone, ScrambleKey"),
+              std::string::npos)
+        << problems[0];
 
     // Keys of the package take the place of the table's, new ones come last, the rest stays.
     std::string parameters = before.at("ParameterTable.txt");
@@ -86,7 +95,7 @@ TEST_F(StartupImportTest, SharedTablesGetTheKeysSetTheOthersAreReplaced)
     EXPECT_EQ(Tables(), after);
 }
 
-TEST_F(StartupImportTest, TheConfigurationKeepsTheOffsetsAndItsFoldersTakeTheEmbeddedFiles)
+TEST_F(StartupImportTest, TheConfigurationKeepsTheOffsetsAndTheEmbeddedFilesGoToTheFoldersSetBefore)
 {
     WriteFile(ParameterFolder() / "ParameterTable.txt", "OffsetG54_00=12.5\r\nMachineType=1\r\n");
     CloseParameterFiles();
@@ -96,12 +105,39 @@ TEST_F(StartupImportTest, TheConfigurationKeepsTheOffsetsAndItsFoldersTakeTheEmb
                                  "[Icons]\r\nFilename=a.png\r\nFilesize=2\r\n4142\r\n"
                                  "[UserVariables]\r\n#100=2.5\r\n\r\n#101=1.0\r\n");
     EXPECT_TRUE(problems.empty()) << Joined(problems);
+    // The package's folders are for later use.
     EXPECT_EQ(MacroFolder(), ParameterFolder() / "own/macros");
-    EXPECT_EQ(ReadFile(ParameterFolder() / "own/macros/M3.txt"), "M3 S1000\n[x]\n");
-    EXPECT_EQ(ReadFile(ParameterFolder() / "own/icons/a.png"), "AB");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "macros/M3.txt"), "M3 S1000\n[x]\n");
+    EXPECT_EQ(ReadFile(ParameterFolder() / "icons/a.png"), "AB");
+    EXPECT_FALSE(std::filesystem::exists(ParameterFolder() / "own"));
     EXPECT_EQ(ReadFile(ParameterFolder() / "ParameterTable.txt"),
               "OffsetG54_00=12.5\r\nMachineType=2\r\nMacroDir=own/macros\r\nIconDir=own/icons\r\n")
         << "a package without offsets keeps the machine's";
     EXPECT_EQ(ReadFile(ParameterFolder() / "VariableTable.txt"), "#100=2.5\r\n\r\n#101=1.0\r\n")
         << "every line of the section, empty ones too";
+}
+
+TEST_F(StartupImportTest, AFifoInThePackagesPlaceIsRefusedWithoutWaiting)
+{
+    const std::filesystem::path fifo = packages_.Path() / "package.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const auto tables = Tables();
+    for (bool commandLine : {true, false}) {
+        SCOPED_TRACE(commandLine ? "start-up import" : "dialog import");
+        auto import = std::async(std::launch::async, [&] {
+            if (commandLine) return ImportParameterPackage(fifo.string());
+            ParameterImport dialog;
+            EXPECT_FALSE(dialog.ImportParameters(fifo.string(), AllParameterParts));
+            return dialog.GetProblems();
+        });
+        if (import.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << "the import waits for a writer of the FIFO";
+            const int writer = ::open(fifo.c_str(), O_WRONLY); // lets it go on
+            if (writer >= 0) ::close(writer);
+        }
+        const std::vector<std::string> problems = import.get();
+        ASSERT_EQ(problems.size(), 1u) << Joined(problems);
+        EXPECT_NE(problems[0].find("could not be read"), std::string::npos) << problems[0];
+    }
+    EXPECT_EQ(Tables(), tables);
 }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,13 @@ protected:
 ParameterImport::Live WithGuiSettings()
 {
     return ParameterImport::Live{true, {}};
+}
+
+// The table without the lines of the installation's own keys, which no package carries.
+std::string WithoutInstallationKeys(const std::string& text)
+{
+    static const std::regex installation("(OptimizerServices|OptimizerProcesses|doNotAnoy_[0-9]+|FullBackupDone)=.*\r\n");
+    return std::regex_replace(text, installation, "");
 }
 
 } // namespace
@@ -155,7 +163,12 @@ TEST_F(ParameterPackageTest, EveryPartComesBackByteForByteInAnEmptyDataFolder)
     EXPECT_TRUE(import.GetProblems().empty()) << Joined(import.GetProblems());
     EXPECT_EQ(import.GetImportedParts(), AllParameterParts);
     const auto importedTables = Tables();
-    for (const auto& [name, text] : tables) EXPECT_EQ(importedTables.at(name), text) << name;
+    for (const auto& [name, text] : tables) {
+        if (name == "GuiSettings.txt")
+            EXPECT_EQ(WithoutInstallationKeys(importedTables.at(name)), WithoutInstallationKeys(text));
+        else
+            EXPECT_EQ(importedTables.at(name), text) << name;
+    }
     auto expectedMacros = macros;
     for (const char* left : {"Empty.txt", ".hidden.txt", "notes.doc", "sub", "sub/inner.txt"}) expectedMacros.erase(left);
     EXPECT_EQ(FolderTree(MacroFolder()), expectedMacros);

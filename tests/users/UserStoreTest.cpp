@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -316,4 +317,80 @@ TEST_F(UserStoreTest, TheWindowsHorseshoeModeOutlivesLoginsAndLogouts)
     EXPECT_EQ(mode, "HorseShoe");
     EXPECT_EQ(UsersFileText().find("SpecialGUIMode", UsersFileText().find("SpecialGUIMode") + 1), std::string::npos)
         << "written once";
+}
+
+TEST_F(UserStoreTest, ADamagedOrEditedEntryNeverOpensAnAccount)
+{
+    // A used installation: the Administrator has a password, the Default User is locked
+    // after three wrong ones.
+    ASSERT_TRUE(LogIn("Administrator"));
+    prompts.passwords.push_back("Admin-1");
+    ASSERT_TRUE(users->ChangePassword(IndexOf("Administrator")));
+    prompts.passwords.push_back("user-1");
+    ASSERT_TRUE(users->ChangePassword(IndexOf("Default User")));
+    for (int n = 0; n < 3; ++n) EXPECT_FALSE(LogIn("Default User", "wrong"));
+    const std::string saved = UsersFileText();
+
+    // The text with the line of this key replaced (an empty replacement drops it).
+    const auto withLine = [&](const std::string& key, const std::function<std::string(std::string)>& change) {
+        std::string text = saved;
+        const size_t start = text.find(key + "=");
+        EXPECT_NE(start, std::string::npos) << key;
+        const size_t end = text.find("\r\n", start);
+        const std::string changed = change(text.substr(start, end - start));
+        text.replace(start, end - start + 2, changed.empty() ? std::string() : changed + "\r\n");
+        return text;
+    };
+    struct Case {
+        const char* what;
+        std::string text;
+    };
+    const Case damaged[] = {
+        {"one changed character", withLine("User_01", [](std::string line) {
+             line[12] = line[12] == 'A' ? 'B' : 'A';
+             return line;
+         })},
+        {"a truncated record", withLine("User_01", [](std::string line) { return line.substr(0, line.size() / 2); })},
+        {"no Administrator record", withLine("User_01", [](const std::string&) { return std::string(); })},
+    };
+    for (const Case& c : damaged) {
+        SCOPED_TRACE(c.what);
+        WriteParameterFile("Users.txt", c.text);
+        boxes.clear();
+        Restart();
+        ASSERT_FALSE(boxes.empty());
+        EXPECT_NE(boxes[0].text.find("\"Administrator\""), std::string::npos) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("missing or damaged"), std::string::npos) << boxes[0].text;
+        EXPECT_FALSE(LogIn("Administrator", "")) << "the empty password no longer opens it";
+        EXPECT_FALSE(PasswordHash::IsEmpty(users->GetUserPassword(kUserAdministrator)));
+        ParaFile reread(ParaFile::KeyFile);
+        reread.Open("Users.txt");
+        const std::string stored = StoredPassword(reread, kUserAdministrator);
+        EXPECT_EQ(PasswordHash::Classify(stored), PasswordHash::Form::Unusable) << "and is not saved empty";
+        Restart();
+        EXPECT_FALSE(LogIn("Administrator", ""));
+    }
+
+    // The plain lock time set back to 0: the lock in the record holds, and it is said.
+    WriteParameterFile("Users.txt", withLine("LockUntil3", [](const std::string&) { return "LockUntil3=0"; }));
+    boxes.clear();
+    Restart();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].text, "The lock time of the user \"Default User\" in Users.txt was changed outside the "
+                             "program. The stored lock is kept.");
+    boxes.clear();
+    EXPECT_FALSE(LogIn("Default User", "user-1"));
+    EXPECT_EQ(boxes.at(0).caption, "Login blocked");
+    // Deleting the key shows too.
+    WriteParameterFile("Users.txt", withLine("LockUntil3", [](const std::string&) { return std::string(); }));
+    boxes.clear();
+    Restart();
+    EXPECT_EQ(boxes.size(), 1u);
+    EXPECT_FALSE(LogIn("Default User", "user-1"));
+    // The untouched file: no notice, and the right password logs the Administrator in.
+    WriteParameterFile("Users.txt", saved);
+    boxes.clear();
+    Restart();
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_TRUE(LogIn("Administrator", "Admin-1"));
 }

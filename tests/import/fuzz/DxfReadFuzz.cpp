@@ -1,8 +1,9 @@
-// libFuzzer target over the DXF road: any bytes read by dxflib's stream reader into the
-// DXF filter's callbacks and its post-processor, and from a file; when Detect recognises
+// libFuzzer target over the DXF road: any bytes written to a file and read by dxflib's file
+// reader, as the program reads a drawing, into the DXF filter's callbacks and its
+// post-processor; when Detect recognises
 // the file, the conversion with the import dialogs confirmed and the program written (into
 // the target's folder on tmpfs). Properties:
-// - reading ends (no crash, no hang) whatever the bytes, from a stream and from a file;
+// - reading ends (no crash, no hang) whatever the bytes;
 // - a drawing that Detect recognises converts: the program is written whole, ends with the
 //   end of program, and no text of the drawing (layer names, the path) opens or ends a
 //   comment across a line.
@@ -78,15 +79,15 @@ int SmartWopInput(bool productMarker, const uint8_t* data, size_t size, const st
     (void)prepared;
     const std::string marker = productMarker ? "999\nCORVANTO-SMARTWOP\n" : "999\nSMARTWOP\n";
     const std::string bytes = marker + std::string(reinterpret_cast<const char*>(data), size);
-    {
-        SmartWOP_Parser parser(drawing);
-        std::istringstream stream(bytes);
-        parser.ReadStream(stream, !productMarker, productMarker);
-        std::string message;
-        parser.GetPostProcessor().AssignLayerTools(message);
-    }
     std::filesystem::remove(drawing + ".nc");
     WriteFuzzFile(drawing, bytes, Target);
+    {
+        // The road the program takes: the file reader.
+        SmartWOP_Parser parser(drawing);
+        std::string message;
+        parser.ReadFile(drawing, message);
+        parser.GetPostProcessor().AssignLayerTools(message);
+    }
     SmartWOP_Parser file(drawing);
     Check(file.Detect() == 100, "a marked drawing was not recognised");
     Check(file.HasProductMarker() == productMarker, "the marker chose the wrong mode");
@@ -121,14 +122,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string drawing = (folder / "drawing.dxf").string();
     if (size > 0 && (data[0] == 1 || data[0] == 2)) return SmartWopInput(data[0] == 2, data + 1, size - 1, drawing);
     const std::string bytes(reinterpret_cast<const char*>(data), size);
-    {
-        // The stream reader, which the file reader shares its parsing with.
-        DXF_Parser parser(drawing);
-        std::istringstream stream(bytes);
-        parser.ReadStream(stream);
-    }
-
+    // The road the program takes: the file reader (the library's stream reader is not one
+    // the program uses, and it stops at lines over 1,024 characters).
     WriteFuzzFile(drawing, bytes, Target);
+    {
+        DXF_Parser parser(drawing);
+        parser.ReadFile(drawing);
+    }
     DXF_Parser file(drawing);
     if (file.Detect() == 0) return 0;
     Check(file.Convert(nullptr), "a recognised drawing was not converted");

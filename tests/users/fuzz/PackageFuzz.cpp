@@ -6,6 +6,10 @@
 // these must hold:
 // - nothing outside the data root is written, created or removed;
 // - the link in the macro folder stays a link, and what it points to stays as it was;
+// - the backups and the shipped sets stay as they were;
+// - no installation key of the package reaches "GuiSettings.txt" (the scrambler key, the
+//   remote support's, the optimiser's lists, the backup mark, the don't-annoy flags);
+// - the macro and icon folders stay inside the parameter folder;
 // - the import ends (no crash, no sanitizer report).
 // Built with clang and run by CTest for a short time; run it by hand for longer:
 //   build/release/tests/users/package_fuzz -max_total_time=600 CORPUS_DIR tests/data/users/package-fuzz-seeds
@@ -13,6 +17,7 @@
 #include "core/Assert.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
 #include "core/ParaFile.h"
 #include "input/Hotkeys.h"
 #include "machine/MachineState.h"
@@ -29,6 +34,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 
@@ -49,6 +55,25 @@ void Check(bool condition, const char* what)
     FuzzCheck(condition, "package_fuzz", what);
 }
 
+const std::string KeptPackage = "[ToolList]\r\nnumTools=0\r\n";
+
+// The installation keys of "GuiSettings.txt" hold only what the program itself writes.
+void CheckInstallationKeys()
+{
+    std::ifstream in(dataRoot / "GuiSettings.txt", std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        const std::string key = line.substr(0, line.find('='));
+        const std::string value = line.size() > key.size() ? line.substr(key.size() + 1) : std::string();
+        Check(key != "ScrambleKey" && !key.starts_with("RemoteSupport"), "a package set a key of the installation");
+        if (key == "OptimizerProcesses") Check(value.empty(), "a package named programs to end");
+        if (key == "OptimizerServices")
+            Check(value == GuiParameters().OptimizerServices, "a package named services to stop");
+        if (key == "FullBackupDone" || key.starts_with("doNotAnoy_")) Check(value == "0", "a package set a local choice");
+    }
+}
+
 void WriteAll(const fs::path& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
@@ -65,6 +90,10 @@ void ResetDataRoot()
     fs::create_directories(dataRoot / "macros");
     WriteAll(dataRoot / "macros" / "Keep.txt", "G0 X0\n");
     fs::create_symlink(outsideFolder / "target.txt", dataRoot / "macros" / "Link.txt");
+    fs::create_directories(dataRoot / "backup");
+    fs::create_directories(dataRoot / "defaults");
+    WriteAll(dataRoot / "backup" / "full.ini", KeptPackage);
+    WriteAll(dataRoot / "defaults" / "set.ini", KeptPackage);
     TheGeneralConfig = GeneralConfig();
     SetMacroDir("");
     SetIconDir("");
@@ -109,6 +138,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         ParameterImport import(ParameterImport::Live{(mode & 4) != 0, [] { return false; }});
         import.ImportParameters(packagePath.string(), mask);
     }
+    const std::string inside = GetParameterDir() + "/";
+    Check(GetMacroDir().starts_with(inside) && GetIconDir().starts_with(inside),
+          "a folder setting left the parameter folder");
     CloseParameterFiles();
 
     Check(FolderTree(outsideFolder) == outsideBefore, "a file outside the data root was changed");
@@ -121,5 +153,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(fs::is_symlink(dataRoot / "macros" / "Link.txt") &&
               fs::read_symlink(dataRoot / "macros" / "Link.txt") == outsideFolder / "target.txt",
           "the link in the macro folder was replaced");
+    std::ifstream backup(dataRoot / "backup" / "full.ini", std::ios::binary);
+    std::ifstream shipped(dataRoot / "defaults" / "set.ini", std::ios::binary);
+    const std::string backupText{std::istreambuf_iterator<char>(backup), {}};
+    const std::string shippedText{std::istreambuf_iterator<char>(shipped), {}};
+    Check(backupText == KeptPackage && shippedText == KeptPackage, "a backup or a shipped set was changed");
+    CheckInstallationKeys();
     return 0;
 }
