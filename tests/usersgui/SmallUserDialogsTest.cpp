@@ -206,6 +206,34 @@ TEST(LoginDialogTest, EnterOrLoginEndsWithTheChosenKeyAndThePasswordAsTyped)
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
 }
 
+// The Enter that closed the dialog before is still held down when the login comes, and
+// repeats there: it does not log in. Released and pressed again, Enter does.
+TEST(LoginDialogTest, AnEnterHeldFromTheDialogBeforeDoesNotEndIt)
+{
+    const Finder Password = [](wxDialog& d) -> wxWindow* { return dynamic_cast<LoginDialog&>(d).GetPasswordField(); };
+    LoginDialog dialog(nullptr);
+    dialog.AddUser("Default User", 2);
+    dialog.SelectUser(0);
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_RETURN);
+    DialogOperator op;
+    op.steps = {{[&](wxDialog& d) {
+                    if (!DialogOperator::FocusForKeys(Password(d))) return false;
+                    // The held key's repeat, then its release.
+                    keys.KeyDown(WXK_RETURN);
+                    keys.KeyUp(WXK_RETURN);
+                    return true;
+                }},
+                // Keys arrive in order: once "x" is in the field, the repeat was taken.
+                DialogOperator::Type(Password, "x"), DialogOperator::ClosingKey(Password, WXK_RETURN)};
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    keys.KeyUp(WXK_RETURN);
+    std::intptr_t key = 0;
+    wxString password;
+    dialog.GetLogin(key, password);
+    EXPECT_EQ(password, "x") << "the held Enter ended the login";
+}
+
 TEST(ChgUsrnameDialogTest, ShowsTheNameAndReturnsWhatWasTyped)
 {
     const Finder NewName = [](wxDialog& d) -> wxWindow* { return dynamic_cast<ChgUsrnameDialog&>(d).GetNewField(); };
