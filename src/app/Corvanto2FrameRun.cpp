@@ -592,14 +592,14 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
     MachineState* state = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!state || !backEnd) return false;
-    const double flagsBefore = static_cast<double>(state->GetFlags());
+    const uint32_t flagsBefore = state->GetFlags();
     FastForward fastForward(&parser_);
     fastForward.SetMachineState(state);
     parser_.AttachMachine(&fastForward, state);
     parser_.Rewind();
     bool ok = true;
     // The tracked end position starts where the machine stands.
-    fastForward.AddLine(backEnd->GetCurrentPosition(), 0.0, true, nullptr, true);
+    fastForward.StartAt(backEnd->GetCurrentPosition());
     AxisVector end = backEnd->GetCurrentPosition();
     if (stopLine > 1) {
         parser_.SetRunContext(0, stopLine - 1);
@@ -619,6 +619,7 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
             execState_->SetLoaded();
         } else {
             ReportRunError();
+            Print(RunControl::FormatTimeOfDay("Ended by an error at: %H:%M:%S ", runControl_->Now()));
             execState_->Clear();
             guiHandler_->SetChecked(ElementStart, false);
             codeList_->SetMode(TextDisplay::ModeNormal);
@@ -629,6 +630,13 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
         fastForward.GetEndPosition(end);
         LogMessage(LogRunFrom, "PrepareRunFrom pos: X%f Y%f Z%f", end[0], end[1], end[2]);
     }
+    // The pass set the spindle and coolant of the start line in the machine's view; the
+    // resume macro switches them on (#0) once the tool has its approach. Until then, and
+    // after a refused pass, they stay as they were: the view's flags drive the outputs.
+    const uint32_t flagsAfter = state->GetFlags();
+    constexpr uint32_t outputFlags =
+        (1u << FlagSpindleCw) | (1u << FlagSpindleCcw) | (1u << FlagMist) | (1u << FlagFlood);
+    state->SetFlags((flagsAfter & ~outputFlags) | (static_cast<uint32_t>(flagsBefore) & outputFlags));
     runFromFeed_ = state->GetLetterVar('F');
     if (ok) state->SetLetterVar('F', feed);
     if (activeMachine_) parser_.AttachMachine(activeMachine_, state);
@@ -640,7 +648,7 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
         activeMachine_->AddCmd(speed);
     }
     if (ok)
-        SetResumeVariables(state->GetCurrentTransformation().ToProgram(end), flagsBefore, static_cast<double>(state->GetFlags()),
-                           startImmediately, rapidXY);
+        SetResumeVariables(state->GetCurrentTransformation().ToProgram(end), static_cast<double>(flagsBefore),
+                           static_cast<double>(flagsAfter), startImmediately, rapidXY);
     return ok;
 }
