@@ -309,6 +309,10 @@ void Corvanto2Frame::StartSimulation()
     simulation_ = new Simulation(runner_.get());
     if (!simulation_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the simulated machine's thread did not start");
     simulation_->SetMachineState(SimState);
+    // The start-up read the machine's state (the tool in the spindle, its length, the
+    // selected work offset) into the real machine's view: the simulation, active until a
+    // module connects, goes on from it.
+    if (SimState && RealState && SimState != RealState) SimState->Merge(*RealState);
     if (SimState) parser_.AttachMachine(simulation_, SimState);
     ActiveMachineState = SimState;
     ActiveBackEnd = simulation_;
