@@ -317,6 +317,10 @@ void Corvanto2Frame::StartSimulation()
     // with the module.
     if (SimState && RealState) SimState->Merge(*RealState);
     simulation_->SetMachineState(SimState);
+    // The start-up read the machine's state (the tool in the spindle, its length, the
+    // selected work offset) into the real machine's view: the simulation, active until a
+    // module connects, goes on from it.
+    if (SimState && RealState && SimState != RealState) SimState->Merge(*RealState);
     if (SimState) parser_.AttachMachine(simulation_, SimState);
     ActiveMachineState = SimState;
     ActiveBackEnd = simulation_;

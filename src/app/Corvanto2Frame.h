@@ -37,6 +37,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <tuple>
 #include <thread>
 #include <string>
 #include <utility>
@@ -108,8 +109,8 @@ class wxToolBarToolBase;
 // capitals as well (the file chooser tells them apart, and machines' programs often come
 // so from other systems).
 inline constexpr const char* NcFileWildcard =
-    "DIN/ISO files (*.din;*.iso;*.nc;*.tap)|*.din;*.iso;*.nc;*.tap;*.DIN;*.ISO;*.NC;*.TAP|Text files "
-    "(*.txt)|*.txt;*.TXT|All files (*.*)|*.*";
+    "DIN/ISO files (*.din;*.iso;*.nc;*.ngc;*.gcode;*.tap)|*.din;*.iso;*.nc;*.ngc;*.gcode;*.tap;*.DIN;*.ISO;*.NC;"
+    "*.NGC;*.GCODE;*.TAP|Text files (*.txt)|*.txt;*.TXT|All files (*.*)|*.*";
 inline constexpr const char* DrawingFileWildcard =
     "All files (*.*)|*.*|HPGL files (*.hpg;*.hpgl;*plt)|*.hpg;*.hpgl;*plt|DXF files (*.dxf)|*.dxf";
 
@@ -645,6 +646,10 @@ private:
     // lamps, modal state), alone: what a tick refreshes while an operator prompt stands.
     void RefreshDisplays(BackEnd& backEnd);
     void RefreshAlarmLamps(BackEnd& backEnd);
+    // Writes the active machine's tool (number, place, length) and selected work offset to
+    // the variable file once they differ from what was last written, so that a restart,
+    // or a start after a crash, finds them as they were.
+    void StoreMachineStateWhenChanged();
     // The prompt of a paused run stands, or no longer: the displays' timer runs meanwhile.
     void SetPromptShown(bool shown);
     // Runs a command line on the active machine now (a queued MDI text, a macro of the
@@ -977,6 +982,9 @@ private:
     std::string shownUser_;
     std::string shownTime_;
     bool shownM3_ = false, shownM4_ = false, shownM7_ = false, shownM8_ = false, shownThc_ = false;
+    // The tool and work offset as last written to the variable file, or as the start read
+    // them (number, place, length, offset number); none before the first poll.
+    std::optional<std::tuple<int, int, double, int>> storedMachineState_;
     // Command lines, the MDI window (a child of the window, made on first use).
     std::unique_ptr<FrameCommandHost> commandHost_;
     std::unique_ptr<CommandLines> commandLines_;

@@ -55,6 +55,7 @@ namespace {
 constexpr int32_t LogUserAction = 0x13;
 constexpr int32_t LogRunFrom = 0x803;
 constexpr int32_t LogRebuild = 0x1003;
+constexpr int32_t LogMachineState = 0x13;
 // How often the window looks whether work on another thread has ended.
 constexpr int ReadPollMilliseconds = 5;
 // Status bar fields.
@@ -155,9 +156,30 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     runControl_->UpdateEstop(backEnd);
     runControl_->SuperviseManualActions(backEnd);
     UpdateModalStatus();
+    StoreMachineStateWhenChanged();
     // Two ticks without an idle event (the idle handler resets the count) wake the idle
     // processing.
     if (++idleWakeCount_ >= 2) wxWakeUpIdle();
+}
+
+void Corvanto2Frame::StoreMachineStateWhenChanged()
+{
+    MachineState* state = ActiveMachineState.load();
+    if (!state) return;
+    const auto now = std::make_tuple(state->GetCurrTool(), state->GetCurrToolPlace(), state->GetCurrToolLength(),
+                                     state->GetCurrTransNum());
+    if (storedMachineState_ == now) return;
+    // The first look finds what the start read from the file.
+    const bool first = !storedMachineState_;
+    storedMachineState_ = now;
+    if (first) {
+        LogMessage(LogMachineState, "machine state at start: T%d P%d length %f G%d", std::get<0>(now),
+                   std::get<1>(now), std::get<2>(now), 53 + std::get<3>(now));
+        return;
+    }
+    LogMessage(LogMachineState, "machine state stored: T%d P%d length %f G%d", std::get<0>(now), std::get<1>(now),
+               std::get<2>(now), 53 + std::get<3>(now));
+    state->StoreStateVars();
 }
 
 void Corvanto2Frame::RefreshDisplays(BackEnd& backEnd)
@@ -369,12 +391,29 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
         if (parser_.IsErrorFree()) {
             PrintUsedOffsets(parser_.GetUsedOffsets());
             parser_.Rewind();
-            if (reload) execState_->SetLoaded();
+            if (reload) {
+                execState_->SetLoaded();
+            } else if (codeList_->GetMode() == TextDisplay::ModeError) {
+                // Refused before and passed now (an offset or the tool changed): the
+                // program starts from its beginning again; the error's mark goes.
+                codeList_->SetMode(TextDisplay::ModeNormal);
+                codeList_->SelectLine(1);
+                runControl_->SetLastStopLine(0);
+                execState_->SetReady();
+                guiHandler_->SetEnabled(ElementRewind, false);
+            }
             double factor = 1.0;
             if (progress && progress->GetCurrent() != 0) factor = static_cast<double>(lines) / progress->GetCurrent();
             runControl_->SetEstimatedSeconds(static_cast<std::int64_t>(view_->GetTotalTime() * factor));
         } else {
             ReportRunError();
+            if (parser_.GetErrorCode() == ParseError::PercentMissing) {
+                // The pass never reached a line: the path of the program before would
+                // stand as if it were this one's.
+                if (view_->MakeCurrent()) view_->ClearPathLists();
+                Print(Translate("A program begins after a line that holds only \"%\": add that line at the top of the "
+                                "file and load it again."));
+            }
             execState_->Clear();
             guiHandler_->SetEnabled(ElementRewind, true);
             runControl_->SetEstimatedSeconds(RunControl::NoEstimate);
@@ -592,14 +631,14 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
     MachineState* state = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!state || !backEnd) return false;
-    const double flagsBefore = static_cast<double>(state->GetFlags());
+    const uint32_t flagsBefore = state->GetFlags();
     FastForward fastForward(&parser_);
     fastForward.SetMachineState(state);
     parser_.AttachMachine(&fastForward, state);
     parser_.Rewind();
     bool ok = true;
     // The tracked end position starts where the machine stands.
-    fastForward.AddLine(backEnd->GetCurrentPosition(), 0.0, true, nullptr, true);
+    fastForward.StartAt(backEnd->GetCurrentPosition());
     AxisVector end = backEnd->GetCurrentPosition();
     if (stopLine > 1) {
         parser_.SetRunContext(0, stopLine - 1);
@@ -619,6 +658,7 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
             execState_->SetLoaded();
         } else {
             ReportRunError();
+            Print(RunControl::FormatTimeOfDay("Ended by an error at: %H:%M:%S ", runControl_->Now()));
             execState_->Clear();
             guiHandler_->SetChecked(ElementStart, false);
             codeList_->SetMode(TextDisplay::ModeNormal);
@@ -629,6 +669,13 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
         fastForward.GetEndPosition(end);
         LogMessage(LogRunFrom, "PrepareRunFrom pos: X%f Y%f Z%f", end[0], end[1], end[2]);
     }
+    // The pass set the spindle and coolant of the start line in the machine's view; the
+    // resume macro switches them on (#0) once the tool has its approach. Until then, and
+    // after a refused pass, they stay as they were: the view's flags drive the outputs.
+    const uint32_t flagsAfter = state->GetFlags();
+    constexpr uint32_t outputFlags =
+        (1u << FlagSpindleCw) | (1u << FlagSpindleCcw) | (1u << FlagMist) | (1u << FlagFlood);
+    state->SetFlags((flagsAfter & ~outputFlags) | (static_cast<uint32_t>(flagsBefore) & outputFlags));
     runFromFeed_ = state->GetLetterVar('F');
     if (ok) state->SetLetterVar('F', feed);
     if (activeMachine_) parser_.AttachMachine(activeMachine_, state);
@@ -640,7 +687,7 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
         activeMachine_->AddCmd(speed);
     }
     if (ok)
-        SetResumeVariables(state->GetCurrentTransformation().ToProgram(end), flagsBefore, static_cast<double>(state->GetFlags()),
-                           startImmediately, rapidXY);
+        SetResumeVariables(state->GetCurrentTransformation().ToProgram(end), static_cast<double>(flagsBefore),
+                           static_cast<double>(flagsAfter), startImmediately, rapidXY);
     return ok;
 }

@@ -6,8 +6,64 @@
 #include <wx/button.h>
 #include <wx/sizer.h>
 #include <wx/thread.h>
+#include <wx/timer.h>
+#include <wx/utils.h>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
+
+// The keys that end or answer a dialog.
+constexpr int AnsweringKeys[] = {WXK_RETURN, WXK_NUMPAD_ENTER, WXK_ESCAPE, WXK_SPACE};
+// How often the dialog looks whether a held key was released.
+constexpr int HeldKeyPollMilliseconds = 40;
+
+// A key still held down from what stood before (the Enter that closed the previous dialog)
+// does not reach a dialog: its presses and repeats are ignored until it has been
+// released. The keys held when the dialog is shown, each until it is seen up.
+class HeldKeys {
+public:
+    HeldKeys() { timer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) { ForgetReleased(); }); }
+    void Shown(bool shown)
+    {
+        held_.clear();
+        timer_.Stop();
+        if (!shown) return;
+        for (const int key : AnsweringKeys)
+            if (wxGetKeyState(static_cast<wxKeyCode>(key))) held_.push_back(key);
+        if (!held_.empty()) timer_.Start(HeldKeyPollMilliseconds);
+    }
+    bool IsHeld(int key)
+    {
+        ForgetReleased();
+        return std::find(held_.begin(), held_.end(), key) != held_.end();
+    }
+
+private:
+    void ForgetReleased()
+    {
+        std::erase_if(held_, [](int key) { return !wxGetKeyState(static_cast<wxKeyCode>(key)); });
+        if (held_.empty()) timer_.Stop();
+    }
+
+    std::vector<int> held_;
+    wxTimer timer_;
+};
+
+// The dialog's handlers own its HeldKeys: they go with its event table.
+void IgnoreHeldKeys(wxDialog& dialog)
+{
+    auto held = std::make_shared<HeldKeys>();
+    dialog.Bind(wxEVT_SHOW, [held](wxShowEvent& event) {
+        event.Skip();
+        held->Shown(event.IsShown());
+    });
+    dialog.Bind(wxEVT_CHAR_HOOK, [held](wxKeyEvent& event) {
+        if (!held->IsHeld(event.GetKeyCode())) event.Skip();
+    });
+}
 
 void CheckGuiThread()
 {
@@ -23,6 +79,7 @@ DialogBase::DialogBase(wxWindow* parent, const wxString& title, long style, wxWi
     SetEscapeId(wxID_CANCEL);
     SetAffirmativeId(wxID_OK);
     Bind(wxEVT_SHOW, &DialogBase::OnShow, this);
+    IgnoreHeldKeys(*this);
 }
 
 int DialogBase::ShowModal()

@@ -16,6 +16,8 @@ public:
     // carries a tangential knife is read from the configuration now.
     explicit FastForward(GCodeParser* parser);
 
+    // The machine stands here (machine coordinates) before the first move.
+    void StartAt(const AxisVector& machinePosition) { endPos_ = machinePosition; }
     void AddLine(const AxisVector& target, double feed, bool rapid, Condition* condition, bool turnC) override;
     void AddArc(const AxisVector& target, const Point3D& centre, double feed, int normalAxis,
                 bool clockwise) override;

@@ -446,7 +446,15 @@ bool UserManagement::Login(int preselectedId)
         user.lockUntil = 0;
     }
     bool ok = false;
-    if (PasswordHash::Check(user.password, typed)) {
+    const bool matches = PasswordHash::Check(user.password, typed);
+    if (!matches && typed.empty()) {
+        // Nothing typed (an Enter meant for something else) is no attempt at the password.
+        LogMessage(kLogUsers, "Login of user %d: no password typed", user.id);
+        Tell("Login failed", Translate("No password was typed. User was logged out."));
+        Logout();
+        return false;
+    }
+    if (matches) {
         if (PasswordHash::Classify(user.password) == PasswordHash::Form::Legacy) {
             // An older version's scrambled password gives way to a hash now.
             if (std::optional<std::string> hash = PasswordHash::Store(typed)) {

@@ -2,7 +2,8 @@
 // window manager: the language, then the machine set ("3-axis mill" chosen), then the main
 // window with the machine's axes, the hardware dialog (nothing is configured yet) and the
 // two notices of the start, each once and each above the window; ticked off, neither comes
-// again at the next start, nor does any other dialog.
+// again at the next start, nor does any other dialog. The tool in the spindle, its length and
+// the selected work offset that a job left survive a crash of the program.
 #include "ProgramRun.h"
 
 #include "Screenshot.h"
@@ -10,10 +11,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -120,8 +124,59 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
 
     // The next start asks nothing.
     fs::remove(log);
-    ProgramRun again({{}, data.Path().string(), {}, {}});
-    ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << again.StandardError() << ReadWhole(log);
-    EXPECT_TRUE(DialogsOf(ReadWhole(log)).empty()) << ReadWhole(log);
-    EXPECT_EQ(again.Terminate(WindowWait), 0) << again.StandardError();
+    {
+        ProgramRun again({{}, data.Path().string(), {}, {}});
+        ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << again.StandardError() << ReadWhole(log);
+        EXPECT_TRUE(DialogsOf(ReadWhole(log)).empty()) << ReadWhole(log);
+        EXPECT_EQ(again.Terminate(WindowWait), 0) << again.StandardError();
+    }
+
+    // The operator's job selects G55 and changes to tool 2 (40 mm long; the tool change
+    // asks for it): loaded as the last job and started with F5. Then the program is killed,
+    // as in a crash. The start after it goes on with tool 2, its length and G55.
+    const fs::path job = data.Write("jobs/tool.nc", "%\nG55\nT2 M6\nM30\n");
+    const auto setKey = [&](const std::string& file, const std::string& key, const std::string& value) {
+        std::string text = data.Read(file);
+        const size_t at = text.find(key + "=");
+        if (at == std::string::npos) {
+            text += key + "=" + value + "\r\n";
+        } else {
+            const size_t end = text.find('\r', at);
+            text.replace(at, end - at, key + "=" + value);
+        }
+        data.Write(file, text);
+    };
+    setKey("ParameterTable.txt", "LoadLastJob", "1");
+    // The machine is not homed: the start goes on without asking.
+    setKey("ParameterTable.txt", "WarnHomeMode", "2");
+    setKey("GuiSettings.txt", "recentFiles_00", job.string());
+    // F5 starts the program.
+    const std::vector<std::pair<std::string, std::string>> startKey = {
+        {"HK_Actnum_01", "96"}, {"HK_Type_01", "1"}, {"HK_Char_01", "F5"}, {"HK_Code_01", "344"}, {"HK_Mod_01", "0"}};
+    for (const auto& [key, value] : startKey) setKey("Hotkeys.txt", key, value);
+    fs::remove(log);
+    {
+        ProgramRun run({{}, data.Path().string(), {}, {}});
+        const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+        ASSERT_FALSE(main.empty()) << run.StandardError();
+        ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
+        ASSERT_TRUE(WaitForText(log, "tool.nc", WindowWait)) << ReadWhole(log);
+        ASSERT_TRUE(ProgramRun::TypeKey(main, "F5"));
+        const std::string change = ProgramRun::WaitForWindow("^Confirm toolchange$", WindowWait);
+        ASSERT_FALSE(change.empty()) << ReadWhole(log);
+        ASSERT_TRUE(ProgramRun::PressKey(change, "Return"));
+        ASSERT_TRUE(WaitForText(log, "Completed at", WindowWait)) << ReadWhole(log);
+        // Time for a poll or two, then the crash.
+        ASSERT_TRUE(WaitForText(log, "machine state stored: T2 P0 length 40.000000 G55", WindowWait)) << ReadWhole(log);
+        kill(run.Pid(), SIGKILL);
+        ASSERT_TRUE(run.WaitExit(WindowWait).has_value());
+    }
+    fs::remove(log);
+    setKey("ParameterTable.txt", "LoadLastJob", "0");
+    ProgramRun after({{}, data.Path().string(), {}, {}});
+    ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << after.StandardError() << ReadWhole(log);
+    ASSERT_TRUE(WaitForText(log, "machine state at start: ", WindowWait)) << ReadWhole(log);
+    EXPECT_NE(ReadWhole(log).find("machine state at start: T2 P0 length 40.000000 G55"), std::string::npos)
+        << ReadWhole(log);
+    EXPECT_EQ(after.Terminate(WindowWait), 0) << after.StandardError();
 }

@@ -40,7 +40,9 @@ protected:
     static bool AnswerLogin(const std::string& login, const std::string& password)
     {
         ProgramRun::Activate(login);
-        if (RunX({"xdotool", "type", "--clearmodifiers", "--delay", "40", password}).exitCode != 0) return false;
+        if (!password.empty() &&
+            RunX({"xdotool", "type", "--clearmodifiers", "--delay", "40", password}).exitCode != 0)
+            return false;
         return ProgramRun::PressKey(login, "Return");
     }
 
@@ -89,4 +91,45 @@ TEST_F(UserLoginTest, TheLastUserLogsInAtTheStartAndAnOlderPasswordBecomesAHash)
         EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
     }
     EXPECT_NE(data.Read("Users.txt").find("LastUser=4"), std::string::npos);
+}
+
+TEST_F(UserLoginTest, TheReturnThatClosedTheHintIsNoLoginAndAnEmptyPasswordIsNoAttempt)
+{
+    // Only the start's hint comes, and the login of "Operator" after it.
+    std::ofstream(data.Path() / "GuiSettings.txt") << "doNotAnoy_01=1\r\n";
+    {
+        ProgramRun run({{}, data.Path().string(), {}, {}});
+        const std::string hint = ProgramRun::WaitForWindow("^Additional hint$", WindowWait);
+        ASSERT_FALSE(hint.empty()) << run.StandardError() << ReadWhole(Log());
+        // Return goes down on the hint and stays down while the login comes up; it
+        // repeats there before it is released.
+        ProgramRun::Activate(hint);
+        ASSERT_EQ(RunX({"xdotool", "keydown", "--clearmodifiers", "Return"}).exitCode, 0);
+        const std::string login = ProgramRun::WaitForWindow("^Login$", WindowWait);
+        ASSERT_FALSE(login.empty()) << ReadWhole(Log());
+        ProgramRun::Activate(login);
+        ASSERT_EQ(RunX({"xdotool", "keydown", "Return"}).exitCode, 0);
+        ASSERT_EQ(RunX({"xdotool", "keyup", "Return"}).exitCode, 0);
+        // The login still waits for its password.
+        ASSERT_TRUE(AnswerLogin(login, "secret"));
+        ASSERT_TRUE(WaitForText(Log(), "Login user 6", WindowWait)) << ReadWhole(Log());
+        EXPECT_EQ(ReadWhole(Log()).find("no password typed"), std::string::npos) << ReadWhole(Log());
+        EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
+    }
+
+    // The next start: Return in the empty password field is told and counts no attempt.
+    fs::remove(Log());
+    std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff;
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    const std::string login = ProgramRun::WaitForWindow("^Login$", WindowWait);
+    ASSERT_FALSE(login.empty()) << run.StandardError() << ReadWhole(Log());
+    ASSERT_TRUE(AnswerLogin(login, ""));
+    const std::string failed = ProgramRun::WaitForWindow("^Login failed$", WindowWait);
+    ASSERT_FALSE(failed.empty()) << ReadWhole(Log());
+    ASSERT_TRUE(ProgramRun::PressKey(failed, "Return"));
+    ASSERT_TRUE(WaitForText(Log(), "Logout", WindowWait));
+    const std::string log = ReadWhole(Log());
+    EXPECT_NE(log.find("Login of user 6: no password typed"), std::string::npos) << log;
+    EXPECT_EQ(log.find("Login of user 6 failed"), std::string::npos) << "counted as an attempt\n" << log;
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
 }

@@ -68,7 +68,7 @@ TEST_F(FileDialogsFrameTest, FileOpenStartsInTheDocumentsThenWhereTheLastProgram
     EXPECT_EQ(fs::path(opened.folder), fs::path(Corvanto2Frame::FileDialogFolder("").utf8_string()).lexically_normal())
         << "the user's documents";
     EXPECT_EQ(opened.filterIndex, 0);
-    EXPECT_EQ(opened.firstFilter, "DIN/ISO files (*.din;*.iso;*.nc;*.tap)");
+    EXPECT_EQ(opened.firstFilter, "DIN/ISO files (*.din;*.iso;*.nc;*.ngc;*.gcode;*.tap)");
     ASSERT_EQ(frame->GetParser().GetFileName(), first) << "the typed program is loaded";
     EXPECT_EQ(fs::path(TheGuiParameters.NcFilePath), jobs);
 

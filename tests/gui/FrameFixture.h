@@ -18,6 +18,7 @@
 #include "machine/MachineState.h"
 #include "runctl/ManualControl.h"
 #include "runctl/RunControl.h"
+#include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "GeometryConfig.h"
@@ -145,6 +146,15 @@ protected:
     {
         frame->GetRunControl().SetShownEStopState(RunControl::EStopReady);
         return PumpUntil([&] { return frame->GetRunControl().GetTrafficLight() != RunControl::LightRed; });
+    }
+    // The operator clicks a line of the code list (1 = the first).
+    void ChooseLine(int line)
+    {
+        TextDisplay* list = frame->GetCodeList();
+        wxListEvent click(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
+        click.m_itemIndex = line - 1;
+        click.SetEventObject(list);
+        list->GetEventHandler()->ProcessEvent(click);
     }
     // Whether a line of the operator message list holds the text.
     bool Messages(const std::string& part)

@@ -10,6 +10,7 @@
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
+#include "app/GUI_Handler.h"
 #include "guidlg/RunFromDialog.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
@@ -66,14 +67,6 @@ protected:
         click.SetEventObject(button);
         button->GetEventHandler()->ProcessEvent(click);
         return true;
-    }
-    void ChooseLine(int line)
-    {
-        TextDisplay* list = frame->GetCodeList();
-        wxListEvent click(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
-        click.m_itemIndex = line - 1;
-        click.SetEventObject(list);
-        list->GetEventHandler()->ProcessEvent(click);
     }
     // The tool change asks the operator to put the tool in: answered with OK.
     static void AnswerToolChange(DialogOperator& op)
@@ -270,4 +263,78 @@ TEST_F(OutOfTheBoxFrameTest, TheJobRunsToItsEndAsTheDryRunSays)
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
     EXPECT_FALSE(Messages("Warning"));
     ExpectNear(Machine().GetCurrentPosition(), DryRunEnd(program), 1e-4);
+}
+
+// The operator's own work offset, its Z the set's (G54 = X 250 Y 175 Z -90): Run-from with
+// "retract, move, plunge" goes on from the chosen line with the spindle and the coolant of
+// that line, and the job ends as it does from its start.
+TEST_F(OutOfTheBoxFrameTest, RunFromGoesOnWithAnyValidWorkOffset)
+{
+    const AxisVector offset = Axes({250, 175, -90});
+    TheMachineConfig.WorkOffsets[0] = offset;
+    ActiveMachineState.load()->SetCurrOffsetFromFile(1);
+    frame->LoadNcFile(TestDataPath("gui/cam-job.nc").string(), "");
+    ASSERT_EQ(frame->GetCodeList()->GetMode(), TextDisplay::ModeNormal) << MessageLines();
+    MarkHomed();
+    // The tool stands above the job, where a stopped run left it.
+    UseFastClock(20);
+    ASSERT_TRUE(LightTurnsYellow());
+    frame->RunMdiCommand("G54 G90 G0 X60 Y40 Z5");
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && Machine().GetCurrentPosition()[0] > offset[0]; })) << MessageLines();
+    HoldingClock& clock = UseHoldingClock();
+    // Held once the chosen line has run: the tool is down in the cut.
+    clock.holdWhen = [&machine = Machine()] { return machine.GetCursor() >= 14; };
+    clock.hold.Hold();
+    InstallAskDialogs();
+    ChooseLine(13);
+    {
+        DialogOperator op;
+        AnswerRunFrom(op, RunFromWay::Retract);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+        EXPECT_TRUE(op.steps.empty()) << "the run-from dialog was answered";
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Machine().GetCursor() >= 14 || Idle(); }, std::chrono::seconds(60)))
+        << MessageLines();
+    ASSERT_FALSE(Idle()) << "the run went on from the line\n" << MessageLines();
+    EXPECT_NEAR(Machine().GetCurrentPosition()[2], offset[2] - 1, 1e-3) << "down at the cut's depth";
+    // The line's spindle (M3) and flood coolant (M8) on, their lamps lit.
+    const MachineState& state = *ActiveMachineState.load();
+    EXPECT_TRUE(state.TestFlag(ManualControl::FlagSpindleCw));
+    EXPECT_TRUE(state.TestFlag(ManualControl::FlagFlood));
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetGuiHandler().IsChecked(7) && frame->GetGuiHandler().IsChecked(10); }));
+    clock.hold.Release();
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(60)));
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); })) << MessageLines();
+    ExpectNear(Machine().GetCurrentPosition(), offset + Axes({0, 0, 20}), 1e-4);
+    EXPECT_FALSE(state.TestFlag(ManualControl::FlagSpindleCw));
+    EXPECT_FALSE(state.TestFlag(ManualControl::FlagFlood));
+}
+
+// A run from a line that the program's earlier lines refuse (a print into a log file that
+// is not open): the spindle and the coolant that the lines before switched on stay off,
+// their lamps dark, and the refusal ends with its end line.
+TEST_F(OutOfTheBoxFrameTest, ARefusedRunFromLeavesSpindleAndCoolantOffAndSaysItEnded)
+{
+    Load("refused.nc", "%\nG90 G21 G54\nS1000 M3\nM8\nG0 Z5\nPRINT >1;\"no log\"\nG0 X10 Y10\nG1 Z-1 F300\n"
+                       "G1 X20\nM30\n");
+    ASSERT_EQ(frame->GetCodeList()->GetMode(), TextDisplay::ModeNormal) << MessageLines();
+    MarkHomed();
+    HoldingClock& clock = UseHoldingClock();
+    InstallAskDialogs();
+    ChooseLine(8);
+    {
+        DialogOperator op;
+        AnswerRunFrom(op, RunFromWay::Retract);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && Messages("Ended by an error at: "); })) << MessageLines();
+    EXPECT_TRUE(Messages("line 6")) << MessageLines();
+    // The poll has shown the machine's state.
+    PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+    const MachineState& state = *ActiveMachineState.load();
+    for (int flag : {ManualControl::FlagSpindleCw, ManualControl::FlagFlood})
+        EXPECT_FALSE(state.TestFlag(flag)) << flag;
+    EXPECT_FALSE(frame->GetGuiHandler().IsChecked(7)) << "spindle lamp";
+    EXPECT_FALSE(frame->GetGuiHandler().IsChecked(10)) << "coolant lamp";
+    EXPECT_TRUE(clock.TakePath().empty()) << "nothing moved";
 }

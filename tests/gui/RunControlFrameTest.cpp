@@ -105,15 +105,6 @@ protected:
                                                  [button](wxDialog& d) { return button(d)->GetValue(); }));
         op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
     }
-    // The operator clicks a line of the code list (1 = the first).
-    void ChooseLine(int line)
-    {
-        TextDisplay* list = frame->GetCodeList();
-        wxListEvent click(wxEVT_LIST_ITEM_FOCUSED, list->GetId());
-        click.m_itemIndex = line - 1;
-        click.SetEventObject(list);
-        list->GetEventHandler()->ProcessEvent(click);
-    }
     // Pumps while the program runs; returns the lowest and highest line the code list
     // showed meanwhile.
     std::pair<int, int> FollowRun(std::chrono::milliseconds limit = std::chrono::seconds(10))

@@ -122,7 +122,7 @@ TEST_F(UserStoreTest, AutoLoginFollowsTheLastUser)
     EXPECT_TRUE(prompts.offered.empty());
 }
 
-TEST_F(UserStoreTest, ThreeWrongPasswordsLockTheAccountForHalfAnHourAcrossRestarts)
+TEST_F(UserStoreTest, ThreeWrongPasswordsLockTheAccountForHalfAnHourAcrossRestartsAndNoneTypedIsNoAttempt)
 {
     ASSERT_TRUE(LogIn("Administrator"));
     prompts.passwords.push_back("right");
@@ -134,6 +134,12 @@ TEST_F(UserStoreTest, ThreeWrongPasswordsLockTheAccountForHalfAnHourAcrossRestar
         const bool ok = LogIn("Default User", password);
         return ok;
     };
+    // Nothing typed is told, and is no attempt.
+    EXPECT_FALSE(attempt(""));
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].caption, "Login failed");
+    EXPECT_EQ(boxes[0].text, "No password was typed. User was logged out.");
+    EXPECT_EQ(users->GetFailedLogins(kUserDefault), 0);
     for (int n = 1; n <= 2; ++n) {
         EXPECT_FALSE(attempt("wrong"));
         ASSERT_EQ(boxes.size(), 1u);

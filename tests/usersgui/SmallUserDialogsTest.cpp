@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/eventfilter.h>
 #include <wx/choice.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
@@ -204,6 +205,45 @@ TEST(LoginDialogTest, EnterOrLoginEndsWithTheChosenKeyAndThePasswordAsTyped)
     DialogOperator op;
     op.steps = {DialogOperator::Do([](wxDialog& d) { d.Close(); }, true)};
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+}
+
+// The Enter that closed the dialog before is still held down when the login comes, and
+// the X server repeats it there: it does not log in. Released and pressed again, Enter
+// does.
+TEST(LoginDialogTest, AnEnterHeldFromTheDialogBeforeDoesNotEndIt)
+{
+    const Finder Password = [](wxDialog& d) -> wxWindow* { return dynamic_cast<LoginDialog&>(d).GetPasswordField(); };
+    // Counts the presses of Enter that reach the program.
+    struct EnterCount : wxEventFilter {
+        EnterCount() { wxEvtHandler::AddFilter(this); }
+        ~EnterCount() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_CHAR_HOOK && static_cast<wxKeyEvent&>(event).GetKeyCode() == WXK_RETURN)
+                ++presses;
+            return Event_Skip;
+        }
+        int presses = 0;
+    } enter;
+    LoginDialog dialog(nullptr);
+    dialog.AddUser("Default User", 2);
+    dialog.SelectUser(0);
+    wxUIActionSimulator keys;
+    keys.KeyDown(WXK_RETURN);
+    DialogOperator op;
+    op.steps = {{[&](wxDialog& d) {
+                    // Held until the server's repeats of it have reached the login.
+                    if (!DialogOperator::FocusForKeys(Password(d)) || enter.presses < 2) return false;
+                    keys.KeyUp(WXK_RETURN);
+                    return true;
+                }},
+                DialogOperator::Type(Password, "x"), DialogOperator::ClosingKey(Password, WXK_RETURN)};
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    keys.KeyUp(WXK_RETURN);
+    std::intptr_t key = 0;
+    wxString password;
+    dialog.GetLogin(key, password);
+    EXPECT_EQ(password, "x") << "the held Enter ended the login";
 }
 
 TEST(ChgUsrnameDialogTest, ShowsTheNameAndReturnsWhatWasTyped)

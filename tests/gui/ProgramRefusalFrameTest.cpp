@@ -1,0 +1,74 @@
+// Programs the window refuses, in the real window on the machine of the shipped "3-axis
+// mill" set, and what the operator sees then: a file without its "%" line leaves nothing
+// of the program before it that looks loaded and says how to mend the file; a program
+// beyond the travel with one work offset is taken once another offset makes it fit.
+#include "MillFrameFixture.h"
+
+#include "app/FrameIds.h"
+#include "runctl/PrgExecState.h"
+#include "runctlgui/TextDisplay.h"
+#include "view3d/GCodeGrafic.h"
+
+using namespace FrameIds;
+
+namespace {
+
+class ProgramRefusalFrameTest : public MillFrameTest {
+protected:
+    bool Enabled(wxWindowID id)
+    {
+        wxWindow* button = frame->FindWindow(id);
+        return button && button->IsEnabled();
+    }
+};
+
+} // namespace
+
+TEST_F(ProgramRefusalFrameTest, AFileWithoutItsPercentLineLeavesNothingOfThePreviousProgram)
+{
+    Load("first.nc", "%\nG54 G0 X10 Y10 Z5\nG1 Z-1 F300\nG1 X40 F600\nG0 Z5\nM30\n");
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_EQ(list->GetMode(), TextDisplay::ModeNormal) << MessageLines();
+    ASSERT_FALSE(frame->GetView()->GetPathLists().empty());
+    // A later line chosen: Run-from is offered.
+    ChooseLine(3);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(ID_BITMAPBUTTON5); }));
+
+    Load("second.ngc", "G54 G0 X20 Y20 Z5\nG1 X50 F600\nM30\n");
+    SaveScreenshot(frame);
+    // The refused file is what the list shows, with its error; the path before is gone;
+    // neither Start nor Run-from is offered.
+    ASSERT_EQ(list->GetItemCount(), 3) << MessageLines();
+    EXPECT_EQ(list->GetItemText(0).utf8_string(), "G54 G0 X20 Y20 Z5");
+    EXPECT_EQ(list->GetMode(), TextDisplay::ModeError);
+    EXPECT_TRUE(frame->GetView()->GetPathLists().empty()) << "the previous program's path is gone";
+    PumpPending();
+    EXPECT_FALSE(Enabled(ID_BITMAPBUTTON4)) << "Start";
+    EXPECT_FALSE(Enabled(ID_BITMAPBUTTON5)) << "Run-from";
+    EXPECT_TRUE(Messages("'%'-sign missing")) << MessageLines();
+    EXPECT_TRUE(Messages("add that line at the top of the file")) << MessageLines();
+}
+
+TEST_F(ProgramRefusalFrameTest, AProgramMadeValidByAnotherOffsetIsTakenOnceThePreviewPasses)
+{
+    // Beyond X 0 and Y 0 of the machine with G54 (X 10, Y 10), inside with G55.
+    TheMachineConfig.WorkOffsets[1] = Axes({250, 175, -90});
+    frame->SelectOffset(1);
+    Load("left.nc", "%\nG0 Z5\nG0 X-50 Y-20\nG1 Z-1 F300\nG1 X-40 F600\nG0 Z5\nM30\n");
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_EQ(list->GetMode(), TextDisplay::ModeError) << MessageLines();
+    EXPECT_FALSE(Enabled(ID_BITMAPBUTTON4));
+
+    frame->SelectOffset(2);
+    EXPECT_EQ(list->GetMode(), TextDisplay::ModeNormal) << "the error's red line goes\n" << MessageLines();
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready);
+    ASSERT_TRUE(PumpUntil([&] { return Enabled(ID_BITMAPBUTTON4); })) << "Start is offered";
+    SaveScreenshot(frame);
+
+    // And it runs to its end at G55's X -40 Y -20.
+    MarkHomed();
+    UseFastClock(20);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON4));
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }, std::chrono::seconds(60))) << MessageLines();
+    ExpectNear(Machine().GetCurrentPosition(), Axes({210, 155, -85}), 1e-4);
+}
