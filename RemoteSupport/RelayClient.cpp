@@ -418,7 +418,9 @@ bool RelayClient::SendWindowsBlob(const CaptureFrame& frame, std::string& error)
         origin_ = {first.X, first.Y, first.Width, first.Height};
     }
     // Stamped before the images go out: a viewer may answer the first of them at once, and
-    // its input can reach the reading thread before this one is scheduled again.
+    // its input can reach the reading thread before this one is scheduled again. And again
+    // once they are out: the viewer sees the set when its last byte has arrived, and a send
+    // that took long on a busy link must not age the answers to it.
     lastImage_ = NowMicros();
     for (const auto& image : frame.Images)
     {
@@ -429,6 +431,7 @@ bool RelayClient::SendWindowsBlob(const CaptureFrame& frame, std::string& error)
             return false;
         }
     }
+    lastImage_ = NowMicros();
     return true;
 }
 
