@@ -325,7 +325,12 @@ bool MotionUnit::StartNextSegment()
 
 void MotionUnit::Advance()
 {
-    if (halted_ && rate_ == 0.0) return;
+    if (halted_ && rate_ == 0.0) {
+        // A halt holds the motion, not the records no motion precedes any more (those
+        // sent after a buffer clear): they act at once.
+        if (!inSegment_) ExecuteLeadingItems();
+        return;
+    }
     double budget = rate_;
     while (budget > Epsilon) {
         if (!inSegment_ && !StartNextSegment()) {

@@ -562,7 +562,12 @@ void RealMachine::SetExecMode(int mode)
 
 bool RealMachine::ClearBuffer(ModuleId module)
 {
-    return CallDriver([&](CorvaDriver& driver) { return driver.ClearBuffer(module); });
+    if (!CallDriver([&](CorvaDriver& driver) { return driver.ClearBuffer(module); })) return false;
+    // The output and PWM records the clear threw away (a stop's outputs-off among them).
+    if (module != moduleId_) return true;
+    driverOk_ = SendPrimaryOutputSync();
+    if (!driverOk_) CheckDriverError();
+    return driverOk_;
 }
 
 void RealMachine::SleepMs(int ms)
