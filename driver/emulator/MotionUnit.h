@@ -30,7 +30,8 @@
 //
 // Axes carry limit and home switches at configured positions; an active switch flips its
 // input bit. Handwheel jog (25, 26) moves the axes at the velocity the computer gives
-// every 10 ms; torch height control (20) moves its axis to hold the arc voltage of an
+// every 10 ms; a velocity stands for HandwheelHoldCycles after its record, then ramps down
+// to standstill unless a newer one came; torch height control (20) moves its axis to hold the arc voltage of an
 // emulated torch.
 //
 // Not thread-safe: the ModuleEmulator that owns it calls it under its lock.
@@ -192,6 +193,7 @@ private:
     double wheelVel_[MaxAxes] = {};    // steps per cycle
     double wheelTarget_[MaxAxes] = {}; // steps per cycle
     double wheelStep_[MaxAxes] = {};   // largest velocity change per cycle
+    int wheelIdleCycles_ = 0;          // cycles since the last command 26
 
     ThcRecord thc_;
     double thcVel_ = 0.0; // steps per second

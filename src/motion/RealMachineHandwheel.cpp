@@ -11,6 +11,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "driver/src/CorvaDriver.h"
+#include "driver/src/LinkEncodings.h"
 #include "machine/MachineState.h"
 #include "machine/PathGeometry.h"
 
@@ -36,6 +37,9 @@ constexpr double AccStepScale = 0.0001;
 constexpr int FilterMsPerSample = 10;
 // X, Y and Z move together under a rotated or mapped transformation.
 constexpr std::uint32_t XyzMask = 7;
+// How long the module keeps a velocity without a newer one.
+constexpr double HoldSeconds = HandwheelHoldCycles * LinkCycleSeconds;
+constexpr std::int64_t HoldMs = HandwheelHoldCycles * LinkCycleSeconds * 1000;
 
 } // namespace
 
@@ -131,8 +135,11 @@ void RealMachine::ExecuteHandwheelJog()
     const double accFactor = TheMachineConfig.WheelAccFactor;
     WheelLimits limits;
     limits.mask = wheelMask_;
-    limits.acc = wheelAcc_;
+    // The module ramps a velocity down at the jog's acceleration, which its command word
+    // carries up to HandwheelAccelerationRange times the speed.
+    limits.acc = std::min(wheelAcc_, wheelVel_ * HandwheelAccelerationRange);
     limits.speed = wheelVel_;
+    limits.horizon = HoldSeconds + WheelLimits::PositionAge;
     MachineState* view = GetMachineState();
     for (int k = 0; k < NumAxes; ++k) {
         limits.accStep[k] = TheMachineConfig.Axes[static_cast<std::size_t>(k)].WorkAcceler * accFactor * AccStepScale;
@@ -150,10 +157,21 @@ void RealMachine::ExecuteHandwheelJog()
     AxisVector vel;
     AxisIntVector steps;
     int countdown = 0;
-    // When the velocity last sent went out: it stands until the next one has gone out.
+    // When the velocity last sent went out: it stands until the next one has gone out,
+    // or for the module's hold at most.
     std::int64_t sentMs = ClockMs();
     try {
         while (state_ & stateHandWheel) {
+            if (ClockMs() - sentMs > HoldMs) {
+                // The loop came later than the module holds a velocity: the module has
+                // ramped it down by itself and stands or stops somewhere past the position
+                // last read. A fresh status first, and the velocity starts again from 0.
+                LogMessage(LogWheelFlow, "Handwheel jog: cycle %lld ms late, the module has stopped",
+                           static_cast<long long>(ClockMs() - sentMs));
+                if (CorvaDriver* driver = TheDriver.load()) driver->Flush(moduleId_, true);
+                vel = AxisVector();
+                countdown = 0;
+            }
             if (--countdown < 0) {
                 // The wheel jog keeps the machine busy, so the window's I/O poll is not
                 // carried out meanwhile: the loop reads the status, the inputs and the
@@ -198,11 +216,7 @@ void RealMachine::ExecuteHandwheelJog()
             CallDriver([&](CorvaDriver& driver) {
                 return driver.SendHandwheelPositions(moduleId_, head, steps.GetData(), numAxes_);
             });
-            // However long this cycle took, the velocity before stood that long: the
-            // braking of the cycles to come allows for it.
-            const std::int64_t nowMs = ClockMs();
-            limits.NoteCycleGap(static_cast<double>(nowMs - sentMs) / 1000.0);
-            sentMs = nowMs;
+            sentMs = ClockMs();
             SleepMs(HandwheelCycleMs);
         }
     } catch (...) {
