@@ -689,6 +689,9 @@ private:
     double wheelMinCount_ = 0.0;
     double wheelMaxCount_ = 0.0;
     HandwheelTracker wheelTracker_;
+    // The wheel jog's loop runs; it was started again from its own poll.
+    bool wheelLoopRunning_ = false;
+    bool wheelRestarted_ = false;
 
     double mistAngle_ = 0.0;
     int mistOutput_ = 0;

@@ -132,27 +132,40 @@ void RealMachine::StopHandwheelJog()
 
 void RealMachine::ExecuteHandwheelJog()
 {
-    const double accFactor = TheMachineConfig.WheelAccFactor;
+    // A wheel jog started again from this loop's poll (another axis or step) is taken up
+    // here: the loop runs on with the new set-up instead of a second loop inside it.
+    wheelLoopRunning_ = true;
+    wheelRestarted_ = false;
+    struct LoopEnd {
+        bool& running;
+        ~LoopEnd() { running = false; }
+    } loopEnd{wheelLoopRunning_};
     WheelLimits limits;
-    limits.mask = wheelMask_;
-    // The module ramps a velocity down at the jog's acceleration, which its command word
-    // carries up to HandwheelAccelerationRange times the speed.
-    limits.acc = std::min(wheelAcc_, wheelVel_ * HandwheelAccelerationRange);
-    limits.speed = wheelVel_;
-    limits.horizon = HoldSeconds + WheelLimits::PositionAge;
-    MachineState* view = GetMachineState();
-    for (int k = 0; k < NumAxes; ++k) {
-        limits.accStep[k] = TheMachineConfig.Axes[static_cast<std::size_t>(k)].WorkAcceler * accFactor * AccStepScale;
-        limits.lower[k] = view ? view->GetLowerLimit(k) : 0.0;
-        limits.upper[k] = view ? view->GetUpperLimit(k) : 0.0;
-    }
-    const int length = std::max(0, static_cast<int>(TheMachineConfig.WheelFilterTime)) / FilterMsPerSample + 1;
-    // The filters start from the wheel as it is now: a USB pendant's words are not read by
-    // the poll while no handwheel jog runs.
-    UpdateHandwheel();
-    wheelTracker_.Start(length, wheelStatus_[0], wheelStatus_[1], wheelStatus_[2]);
-    LogMessage(LogWheelAlways, "ExecuteHandwheelJog lastPos=%d startPos=%f", wheelStatus_[0].load(),
-               wheelStart_[wheelAxis_]);
+    MachineState* view = nullptr;
+    const auto setUp = [&] {
+        const double accFactor = TheMachineConfig.WheelAccFactor;
+        limits.mask = wheelMask_;
+        // The module ramps a velocity down at the jog's acceleration, which its command
+        // word carries up to HandwheelAccelerationRange times the speed.
+        limits.acc = std::min(wheelAcc_, wheelVel_ * HandwheelAccelerationRange);
+        limits.speed = wheelVel_;
+        limits.horizon = HoldSeconds + WheelLimits::PositionAge;
+        view = GetMachineState();
+        for (int k = 0; k < NumAxes; ++k) {
+            limits.accStep[k] =
+                TheMachineConfig.Axes[static_cast<std::size_t>(k)].WorkAcceler * accFactor * AccStepScale;
+            limits.lower[k] = view ? view->GetLowerLimit(k) : 0.0;
+            limits.upper[k] = view ? view->GetUpperLimit(k) : 0.0;
+        }
+        const int length = std::max(0, static_cast<int>(TheMachineConfig.WheelFilterTime)) / FilterMsPerSample + 1;
+        // The filters start from the wheel as it is now: a USB pendant's words are not
+        // read by the poll while no handwheel jog runs.
+        UpdateHandwheel();
+        wheelTracker_.Start(length, wheelStatus_[0], wheelStatus_[1], wheelStatus_[2]);
+        LogMessage(LogWheelAlways, "ExecuteHandwheelJog lastPos=%d startPos=%f", wheelStatus_[0].load(),
+                   wheelStart_[wheelAxis_]);
+    };
+    setUp();
     const bool everyCycle = TheGeneralConfig.HandwheelType == UsbHandwheel;
     AxisVector vel;
     AxisIntVector steps;
@@ -180,6 +193,14 @@ void RealMachine::ExecuteHandwheelJog()
                 CheckMachineStop(true);
                 Poll(0);
                 if (!(state_ & stateHandWheel)) break;
+                if (wheelRestarted_) {
+                    // Started again meanwhile: the machine stands (the restart waited for
+                    // it), and the loop goes on from there with the new axis and step.
+                    wheelRestarted_ = false;
+                    setUp();
+                    vel = AxisVector();
+                    sentMs = ClockMs();
+                }
                 // A link that failed meanwhile takes no further commands.
                 if (!driverOk_ || !safety.IsOperative()) throw Error_t(NetworkError);
                 countdown = HandwheelHousekeeping;

@@ -30,6 +30,13 @@ public:
 
     void SleepMs(int ms) override
     {
+        if (ms == HandwheelCycleMs) {
+            // How deep in the worker's stack the wheel loop sleeps (the stack grows down).
+            char marker = 0;
+            const auto at = reinterpret_cast<std::uintptr_t>(&marker);
+            if (wheelSleepAt == 0 || at < wheelSleepAt) wheelSleepAt = at;
+            ++wheelSleeps;
+        }
         if (ms == HandwheelCycleMs && countCycles) ++cycles;
         if (ms == HandwheelCycleMs && stallMs > 0 && GetCurrentPosition()[AxisX] > stallFromX) {
             // The loop's thread held up once, right after it sent a velocity.
@@ -50,6 +57,8 @@ public:
     std::atomic<int> cycles{0};
     // A stall of the handwheel loop of stallMs, once, the first cycle after X passed
     // stallFromX; `stalled` is the stall that came.
+    std::atomic<std::uintptr_t> wheelSleepAt{0};
+    std::atomic<int> wheelSleeps{0};
     std::atomic<int> stallMs{0};
     std::atomic<double> stallFromX{0.0};
     std::atomic<int> stalled{0};
@@ -364,6 +373,43 @@ INSTANTIATE_TEST_SUITE_P(, RealMachineRealTimeJogTest, ::testing::Values(0, 300,
                          [](const ::testing::TestParamInfo<int>& info) {
                              return info.param == 0 ? std::string("NoStall") : "Stall" + std::to_string(info.param) + "ms";
                          });
+
+// A wheel jog started again from its own loop's poll (another axis, another step) goes
+// on in the same loop: the loop sleeps no deeper in the worker's stack after five
+// restarts, each takes its new axis, and one stop ends it.
+TEST_F(RealMachineJogTest, AWheelJogStartedAgainRunsOnInTheSameLoop)
+{
+    TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
+    TheMachineConfig.WheelAccFactor = 100.0;
+    TheMachineConfig.WheelFilterTime = 0;
+    ASSERT_TRUE(machine->InitInOut());
+    std::uint32_t count = 1000;
+    machine->SetHandWheelPos(count, 0, 0);
+    machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return Machine().wheelSleeps.load() > 2; }));
+    const std::uintptr_t first = Machine().wheelSleepAt;
+    std::uint32_t ticks = 0;
+    for (int restart = 1; restart <= 5; ++restart) {
+        const int axis = restart % 2 == 1 ? AxisY : AxisX;
+        const double from = machine->GetCurrentPosition()[axis];
+        machine->HandWheelJog(true, axis, 0.1 * restart, 5.0, false);
+        ASSERT_TRUE(machine->IsHandWheelJogActive()) << restart;
+        const int sleeps = Machine().wheelSleeps;
+        ASSERT_TRUE(WaitUntil([&] { return Machine().wheelSleeps.load() > sleeps + 2; })) << restart;
+        // One count moves the new axis by the new step.
+        ticks += 100000;
+        machine->SetHandWheelPos(++count, ticks, ticks);
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::fabs(machine->GetCurrentPosition()[axis] - (from + 0.1 * restart)) < 0.003;
+        })) << "restart " << restart << " axis " << axis << " at " << machine->GetCurrentPosition()[axis];
+    }
+    EXPECT_EQ(first - Machine().wheelSleepAt.load(), 0u) << "the loop runs nested";
+    machine->HandWheelJog(false, 0, 0.0, 0.0, true);
+    ASSERT_TRUE(WaitManualIdle());
+    EXPECT_FALSE(machine->IsHandWheelJogActive());
+    EXPECT_FALSE(Emulator().GetSnapshot().handwheelActive);
+    EXPECT_TRUE(Messages().empty());
+}
 
 // The handset's display message as the module receives it: FF 01 00 for an empty text,
 // else FF 02 00 and at most 57 characters through the handset's table.
