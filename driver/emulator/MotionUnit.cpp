@@ -327,9 +327,10 @@ bool MotionUnit::StartNextSegment()
 void MotionUnit::Advance()
 {
     if (halted_ && rate_ == 0.0) {
-        // A halt holds the motion, not the records no motion precedes any more (those
-        // sent after a buffer clear): they act at once.
-        if (!inSegment_) ExecuteLeadingItems();
+        // The e-stop holds the motion, not the records no motion precedes any more (those
+        // sent after a buffer clear): they act at once. A halt by the stop masks holds
+        // them too, until the buffer is cleared.
+        if (!inSegment_ && (estopActive_ || estopLatched_)) ExecuteLeadingItems();
         return;
     }
     double budget = rate_;

@@ -24,9 +24,9 @@
 // with the e-stop ramp; both report flag 0x8. The e-stop input halts with the e-stop
 // ramp and reports flag 0x2 while active. A halt keeps the buffer and holds until the
 // buffer is cleared; while held with entries waiting, the gauge carries the warning bit
-// 15 (as it does after an entry was refused because the buffer was full). The halt holds
-// the motion only: records at the front of the buffer, with no entry left before them (as
-// after a buffer clear), take effect even while the unit is halted.
+// 15 (as it does after an entry was refused because the buffer was full). The e-stop's
+// halt holds the motion only: records at the front of the buffer, with no entry left
+// before them (as after a buffer clear), take effect while the e-stop holds the unit.
 //
 // Axes carry limit and home switches at configured positions; an active switch flips its
 // input bit. Handwheel jog (25, 26) moves the axes at the velocity the computer gives
