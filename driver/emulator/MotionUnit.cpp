@@ -179,6 +179,7 @@ void MotionUnit::SetHandwheelJog(int32_t fraction, uint8_t ramp, uint8_t filter)
 void MotionUnit::SetHandwheelTargets(int32_t head, const int32_t* steps, int count)
 {
     if (!wheelActive_) return;
+    wheelIdleCycles_ = 0;
     const double speed = std::clamp(head / static_cast<double>(HandwheelFractionUnity), 0.0, 1.0);
     const double accel = std::clamp(wheelFraction_ / static_cast<double>(HandwheelFractionUnity), 0.0, 1.0);
     for (int i = 0; i < MaxAxes; ++i) {
@@ -325,7 +326,13 @@ bool MotionUnit::StartNextSegment()
 
 void MotionUnit::Advance()
 {
-    if (halted_ && rate_ == 0.0) return;
+    if (halted_ && rate_ == 0.0) {
+        // The e-stop holds the motion, not the records no motion precedes any more (those
+        // sent after a buffer clear): they act at once. A halt by the stop masks holds
+        // them too, until the buffer is cleared.
+        if (!inSegment_ && (estopActive_ || estopLatched_)) ExecuteLeadingItems();
+        return;
+    }
     double budget = rate_;
     while (budget > Epsilon) {
         if (!inSegment_ && !StartNextSegment()) {
@@ -352,6 +359,8 @@ void MotionUnit::Advance()
 
 void MotionUnit::MoveHandwheel()
 {
+    // A velocity no newer one followed in time ramps down to standstill.
+    if (wheelActive_ && ++wheelIdleCycles_ > HandwheelHoldCycles) std::fill(wheelTarget_, wheelTarget_ + MaxAxes, 0.0);
     for (int i = 0; i < MaxAxes; ++i) {
         const double want = halted_ ? 0.0 : wheelTarget_[i];
         double& v = wheelVel_[i];

@@ -24,11 +24,14 @@
 // with the e-stop ramp; both report flag 0x8. The e-stop input halts with the e-stop
 // ramp and reports flag 0x2 while active. A halt keeps the buffer and holds until the
 // buffer is cleared; while held with entries waiting, the gauge carries the warning bit
-// 15 (as it does after an entry was refused because the buffer was full).
+// 15 (as it does after an entry was refused because the buffer was full). The e-stop's
+// halt holds the motion only: records at the front of the buffer, with no entry left
+// before them (as after a buffer clear), take effect while the e-stop holds the unit.
 //
 // Axes carry limit and home switches at configured positions; an active switch flips its
 // input bit. Handwheel jog (25, 26) moves the axes at the velocity the computer gives
-// every 10 ms; torch height control (20) moves its axis to hold the arc voltage of an
+// every 10 ms; a velocity stands for HandwheelHoldCycles after its record, then ramps down
+// to standstill unless a newer one came; torch height control (20) moves its axis to hold the arc voltage of an
 // emulated torch.
 //
 // Not thread-safe: the ModuleEmulator that owns it calls it under its lock.
@@ -190,6 +193,7 @@ private:
     double wheelVel_[MaxAxes] = {};    // steps per cycle
     double wheelTarget_[MaxAxes] = {}; // steps per cycle
     double wheelStep_[MaxAxes] = {};   // largest velocity change per cycle
+    int wheelIdleCycles_ = 0;          // cycles since the last command 26
 
     ThcRecord thc_;
     double thcVel_ = 0.0; // steps per second

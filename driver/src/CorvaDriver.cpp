@@ -24,8 +24,8 @@ constexpr int32_t PercentFull = 100;
 CorvaDriver::CorvaDriver(const DriverSetup& setup)
 {
     logClient_ = std::make_unique<Log_Client>(setup.logSection);
-    logClient_->SetCategoryMask(DriverLogCategory);
-    logClient_->SetLevel(15);
+    // The driver logs as the program's log settings say, changed or not.
+    logClient_->FollowLogSettings();
     Log_Client* none = nullptr;
     installedLogClient_ = TheLogClient.compare_exchange_strong(none, logClient_.get());
     SharedLogPrint(LogOperations, "Creator MainThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,

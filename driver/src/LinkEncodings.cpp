@@ -61,7 +61,7 @@ HandwheelJogWords EncodeHandwheelJogWords(double v, double vmax, double rampSeco
 {
     HandwheelJogWords words;
     if (!(v > 0.0) || !(vmax > 0.0)) return words;
-    words.fraction = static_cast<int32_t>(std::min(v / vmax / 200.0, 1.0) * HandwheelFractionUnity);
+    words.fraction = static_cast<int32_t>(std::min(v / vmax / HandwheelAccelerationRange, 1.0) * HandwheelFractionUnity);
     const auto lowByte = [](double value) {
         if (!std::isfinite(value)) return uint8_t{0};
         // The low byte of the truncated value, as the module takes it.

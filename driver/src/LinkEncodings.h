@@ -25,6 +25,14 @@ inline constexpr double ThcFactorMax = 127.0;
 inline constexpr int32_t ThcVelocityMin = 50;
 inline constexpr double ThcAccelerationUnit = 200.0;
 inline constexpr int32_t HandwheelFractionUnity = 1 << 30;
+// A handwheel velocity (command 26) stands for this many cycles after the record that gave
+// it; without a newer one the module then ramps it down to standstill at the handwheel
+// acceleration (command 25) by itself. The computer's braking before a soft limit counts
+// on it, so that no delay on its side can carry an axis past the limit.
+inline constexpr int HandwheelHoldCycles = 20;
+// The handwheel acceleration's largest fraction (1) stands for 200 times the jog speed
+// per second.
+inline constexpr double HandwheelAccelerationRange = 200.0;
 
 // A value truncated toward zero and held within 0..65535 (NaN gives 0).
 uint16_t SaturateWord(double value);

@@ -26,6 +26,7 @@
 // set and cleared by whoever owns the client (the driver object) while no other thread
 // logs.
 
+#include "core/Logging.h"
 #include "driver/src/DriverStatistics.h"
 
 #include <atomic>
@@ -57,11 +58,24 @@ public:
 
     bool IsAttached() const { return view_ != nullptr; }
 
-    // The mask without its low four bits / the level's low four bits.
-    void SetCategoryMask(int32_t mask) { mask_.store(mask & ~0xF, std::memory_order_relaxed); }
-    void SetLevel(int32_t level) { level_.store(level & 0xF, std::memory_order_relaxed); }
+    // The mask without its low four bits / the level's low four bits; either ends
+    // following the program's log settings.
+    void SetCategoryMask(int32_t mask)
+    {
+        following_.store(false, std::memory_order_relaxed);
+        mask_.store(mask & ~0xF, std::memory_order_relaxed);
+    }
+    void SetLevel(int32_t level)
+    {
+        following_.store(false, std::memory_order_relaxed);
+        level_.store(level & 0xF, std::memory_order_relaxed);
+    }
+    // From now on the level and the categories are those of the program's log settings
+    // (LogLevel, LogCategoryMask), as they are at each line.
+    void FollowLogSettings() { following_.store(true, std::memory_order_relaxed); }
     bool Accepts(int32_t code) const
     {
+        if (following_.load(std::memory_order_relaxed)) return IsLogEnabled(code & ~LogPassAlways);
         return level_.load(std::memory_order_relaxed) >= (code & 0xF) &&
                (code & mask_.load(std::memory_order_relaxed)) != 0;
     }
@@ -83,6 +97,7 @@ private:
     uint8_t* view_ = nullptr;
     std::atomic<int32_t> level_{15};
     std::atomic<int32_t> mask_{0x10};
+    std::atomic<bool> following_{false};
     const int64_t waitLimitUs_;
     std::mutex mutex_;
     uint32_t head_ = 0;     // guarded by mutex_; the driver's own copy of the head

@@ -10,7 +10,7 @@ void LinkAckState::Reset()
     ackMap_ = AckAll;
     anToSend_ = 0;
     lastAccepted_ = 0;
-    beyondSeen_ = false;
+    beyondCount_ = 0;
     beyondSn_ = 0;
 }
 
@@ -56,16 +56,18 @@ bool LinkAckState::IsWithinWindow(uint16_t sn)
 {
     const int ahead = SeqDiff16(sn, lastAccepted_);
     if (ahead <= WindowSize) {
-        beyondSeen_ = false;
+        beyondCount_ = 0;
         return true;
     }
     const int afterBeyond = SeqDiff16(sn, beyondSn_);
-    if (beyondSeen_ && afterBeyond > 0 && afterBeyond <= WindowSize) {
-        beyondSeen_ = false;
+    beyondSn_ = sn;
+    if (beyondCount_ > 0 && afterBeyond > 0 && afterBeyond <= WindowSize) {
+        // One more frame of the new numbering, none of the old one in between.
+        if (++beyondCount_ < JumpConfirmFrames) return false;
+        beyondCount_ = 0;
         return true;
     }
-    beyondSeen_ = true;
-    beyondSn_ = sn;
+    beyondCount_ = 1;
     return false;
 }
 

@@ -8,10 +8,12 @@
 //      than was received (hlpLen beyond llpLen, llpLen beyond the frame), is dropped
 //      whole and counted;
 //   2. a frame whose sn lies more than eight ahead of the last accepted one is outside
-//      the acknowledgement window: it is dropped whole and counted (a stray or forged
-//      frame must not make the module's own later frames look stale). When the module's
-//      numbering really jumped (its frames in between were lost), its next frame follows
-//      the dropped one within the window and is taken;
+//      the acknowledgement window: it is dropped whole and counted (stray or forged
+//      frames must not make the module's own later frames look stale). When the module's
+//      numbering really jumped (its frames in between were lost), its frames go on in
+//      the new numbering: the third of them in a row, with no frame of the old numbering
+//      in between, is taken. (Three or more forged frames in a row, numbered so, still
+//      move the window: the guard's limit.);
 //   3. its an/ab acknowledge the computer's frames; an offset (newest sent - an) that is
 //      negative or above 7 ignores the frame entirely;
 //   4. its sn moves the acknowledgement owed to the module;
@@ -67,8 +69,10 @@ public:
     bool IsFreshModuleSequence(uint16_t sn) const { return SeqDiff16(sn, lastAccepted_) > 0; }
     void AcceptModuleSequence(uint16_t sn) { lastAccepted_ = sn; }
     // Step 2: false for a frame more than WindowSize ahead of the last accepted one,
-    // unless it follows the last such frame within the window (the module's numbering
-    // jumped). A frame within the window forgets the frame that was beyond it.
+    // unless it is the JumpConfirmFrames-th in a row of such frames, each following the
+    // one before within the window (the module's numbering jumped). A frame within the
+    // window forgets the frames that were beyond it.
+    static constexpr int JumpConfirmFrames = 3;
     bool IsWithinWindow(uint16_t sn);
 
     uint8_t AnToSend() const { return anToSend_; }
@@ -85,7 +89,7 @@ private:
     uint8_t ackMap_ = AckAll;
     uint8_t anToSend_ = 0;
     uint16_t lastAccepted_ = 0;
-    bool beyondSeen_ = false; // a frame beyond the window was dropped last
+    int beyondCount_ = 0; // frames beyond the window dropped in a row, each following the one before
     uint16_t beyondSn_ = 0;
 };
 

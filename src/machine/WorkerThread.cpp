@@ -72,6 +72,7 @@ void WorkerThread::Entry()
 
 bool WorkerThread::SendCmd(WorkCmd& cmd)
 {
+    const std::lock_guard turn(sendMutex_);
     {
         std::lock_guard lock(phaseMutex_);
         if (phase_ != Phase::Running) return false;

@@ -17,8 +17,8 @@ class WorkCmd;
 // through formulas and subprograms) and asks for a raised priority, which it gets as far
 // as the process is allowed (see ThreadPriority.h).
 //
-// Commands come from one thread at a time: there is a single reply mailbox with a single
-// waiter, so a second sender could take another sender's reply.
+// Commands may come from several threads: senders take turns (one command and its reply
+// at a time), so no sender takes another's reply from the single reply mailbox.
 class WorkerThread {
 public:
     // On the scale 0..100 of ThreadPriority.h.
@@ -35,7 +35,8 @@ public:
     // False when the system cannot create a thread. A second call starts nothing.
     bool StartThread();
 
-    // Sends the command to the worker and blocks until the worker has replied to it.
+    // Sends the command to the worker and blocks until the worker has replied to it; a
+    // second sender waits meanwhile.
     // False, at once and without delivering it, when the worker does not run (never
     // started, failed to start, or its loop has ended).
     bool SendCmd(WorkCmd& cmd);
@@ -71,6 +72,8 @@ private:
     // Created by the worker thread as it starts; deleted after it has ended.
     std::atomic<MailBox*> inbox_{nullptr};
     std::unique_ptr<MailBox> replyBox_;
+    // Held by a sender from its command's send until its reply.
+    std::mutex sendMutex_;
     WorkCmd* startMessage_ = nullptr;
     // Orders every send against the end of the loop, so that no command is queued
     // where no one will take it.

@@ -122,11 +122,6 @@ double HandwheelTracker::Target(double minCount, double maxCount)
     return dist;
 }
 
-void WheelLimits::NoteCycleGap(double seconds)
-{
-    if (seconds > 0.0) horizon = std::max(horizon, seconds + PositionAge);
-}
-
 AxisVector WheelVelocityRequest(const AxisVector& diffPos, const AxisVector& dir, double ff)
 {
     return diffPos * PositionGain + dir * (FeedForwardShare * ff);

@@ -12,9 +12,10 @@
 // WheelVelocityRequest is what the position loop asks for: the distance to the target and
 // the wheel's speed. ShapeWheelVelocity turns it into the velocity sent: it brakes towards
 // the soft limits, limits the change per cycle and the speed. The module runs each
-// velocity until the next one comes, so the braking allows for the loop's cycle coming
-// late: no axis is sent faster than it can stop before its limit when that velocity stands
-// for the whole horizon, and none moves further out at or beyond it.
+// velocity until the next one comes, but no longer than its hold time (the link's
+// HandwheelHoldCycles), after which it ramps down by itself: no axis is sent faster than
+// it can stop before its limit when that velocity stands for the whole hold, however late
+// the loop's next cycle comes, and none moves further out at or beyond it.
 //
 // Used by RealMachine's handwheel loop on its worker thread only.
 
@@ -58,9 +59,9 @@ private:
 };
 
 // Limits of one handwheel cycle: the axes that may move, the soft limits of the executing
-// view, the jog's path acceleration (units/s^2) and speed (units/s), the largest velocity
-// change per cycle by axis, and how long a velocity sent may stand before a later one takes
-// effect (at least the longest the loop has taken for a cycle).
+// view, the path deceleration (units/s^2) with which the module ramps a velocity down and
+// the jog speed (units/s), the largest velocity change per cycle by axis, and how long a
+// velocity sent may stand (the module's hold and the age of the position read back).
 struct WheelLimits {
     std::uint32_t mask = 0;
     AxisVector lower;
@@ -68,17 +69,9 @@ struct WheelLimits {
     double acc = 0.0;
     double speed = 0.0;
     AxisVector accStep;
-    // Seconds: the 10 ms cycle, the age of the position read back and a cycle up to 70 ms
-    // late.
-    static constexpr double DefaultHorizon = 0.1;
     // Seconds the position read back may be older than the cycle that reads it.
     static constexpr double PositionAge = 0.02;
-    double horizon = DefaultHorizon;
-
-    // The loop's cycle came `seconds` after the one before, so the velocity last sent
-    // stood that long: the horizon covers such a cycle, with the position's age, for the
-    // rest of the jog.
-    void NoteCycleGap(double seconds);
+    double horizon = PositionAge;
 };
 
 // The velocity the position loop asks for: the distance to the target (machine space)

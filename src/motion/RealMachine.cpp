@@ -276,6 +276,12 @@ void RealMachine::HandWheelCmd(WorkCmd& cmd, Dispatch& reply)
     if (!restart) BeginActivity(true);
     const bool started = StartHandwheelJog(cmd.axis, cmd.value, cmd.value2, cmd.flag2);
     reply.Reply();
+    if (restart && wheelLoopRunning_) {
+        // Taken from the running loop's poll: that loop goes on with the new set-up (or
+        // ends, when the start was refused).
+        wheelRestarted_ = started;
+        return;
+    }
     if (started) ExecuteHandwheelJog();
     // Ended by its stop, or by an error inside a wheel jog started again within this one's
     // poll: the activity is over.
@@ -562,7 +568,12 @@ void RealMachine::SetExecMode(int mode)
 
 bool RealMachine::ClearBuffer(ModuleId module)
 {
-    return CallDriver([&](CorvaDriver& driver) { return driver.ClearBuffer(module); });
+    if (!CallDriver([&](CorvaDriver& driver) { return driver.ClearBuffer(module); })) return false;
+    // The output and PWM records the clear threw away (a stop's outputs-off among them).
+    if (module != moduleId_) return true;
+    driverOk_ = SendPrimaryOutputSync();
+    if (!driverOk_) CheckDriverError();
+    return driverOk_;
 }
 
 void RealMachine::SleepMs(int ms)

@@ -502,9 +502,17 @@ private:
     // After a stop of a jog or homing: the buffer cleared, the primary module's outputs
     // resynchronised with their image, one poll.
     void ClearBufferWithSync();
-    // The primary module's output image sent as its output word, not queued, at a new
-    // reference number; false when the send failed.
+    // The primary module's output image and PWM duty sent as its output word and PWM,
+    // not queued, at new reference numbers; false when a send failed. They stay to be
+    // confirmed until the module reports their reference number (CheckOutputSync).
     bool SendPrimaryOutputSync();
+    // Every output off (all: the safety outputs too) at the modules and in the image, the
+    // PWM duty 0.
+    void SwitchOutputsOff(bool all);
+    // After a status poll: the resynchronised outputs are confirmed once the module
+    // reports their reference number; a module that runs free with an empty buffer and has
+    // not reached it lost them, and they are sent again.
+    void CheckOutputSync();
     // A failed driver call (driverOk_ false): the operator is told once while the link
     // was operative, the safety state machine leaves its operative mode, the driver's
     // error is logged and the module closed (once per opening).
@@ -585,6 +593,15 @@ private:
     std::atomic<bool> linkClosed_{false};
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.
     int dispatchDepth_ = 0;
+    // The PWM duty the module should hold (percent as sent, after any inversion).
+    std::atomic<double> pwmDuty_{0.0};
+    // The outputs resynchronisation waits for the module to reach this reference number.
+    // The polls that found the module free and empty and the number not reached; at
+    // OutputSyncPolls the records count as lost.
+    bool outputSyncPending_ = false;
+    std::int32_t outputSyncRef_ = 0;
+    int outputSyncMisses_ = 0;
+    static constexpr int OutputSyncPolls = 10;
 
     // ==== Manual motion: jog, direct move, handwheel jog; handset, lubrication, mist ======
     // (RealMachineJog.cpp, RealMachineHandwheel.cpp, RealMachineHandset.cpp)
@@ -672,6 +689,9 @@ private:
     double wheelMinCount_ = 0.0;
     double wheelMaxCount_ = 0.0;
     HandwheelTracker wheelTracker_;
+    // The wheel jog's loop runs; it was started again from its own poll.
+    bool wheelLoopRunning_ = false;
+    bool wheelRestarted_ = false;
 
     double mistAngle_ = 0.0;
     int mistOutput_ = 0;

@@ -11,6 +11,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "driver/src/CorvaDriver.h"
+#include "driver/src/LinkEncodings.h"
 #include "machine/MachineState.h"
 #include "machine/PathGeometry.h"
 
@@ -36,6 +37,9 @@ constexpr double AccStepScale = 0.0001;
 constexpr int FilterMsPerSample = 10;
 // X, Y and Z move together under a rotated or mapped transformation.
 constexpr std::uint32_t XyzMask = 7;
+// How long the module keeps a velocity without a newer one.
+constexpr double HoldSeconds = HandwheelHoldCycles * LinkCycleSeconds;
+constexpr std::int64_t HoldMs = HandwheelHoldCycles * LinkCycleSeconds * 1000;
 
 } // namespace
 
@@ -128,32 +132,59 @@ void RealMachine::StopHandwheelJog()
 
 void RealMachine::ExecuteHandwheelJog()
 {
-    const double accFactor = TheMachineConfig.WheelAccFactor;
+    // A wheel jog started again from this loop's poll (another axis or step) is taken up
+    // here: the loop runs on with the new set-up instead of a second loop inside it.
+    wheelLoopRunning_ = true;
+    wheelRestarted_ = false;
+    struct LoopEnd {
+        bool& running;
+        ~LoopEnd() { running = false; }
+    } loopEnd{wheelLoopRunning_};
     WheelLimits limits;
-    limits.mask = wheelMask_;
-    limits.acc = wheelAcc_;
-    limits.speed = wheelVel_;
-    MachineState* view = GetMachineState();
-    for (int k = 0; k < NumAxes; ++k) {
-        limits.accStep[k] = TheMachineConfig.Axes[static_cast<std::size_t>(k)].WorkAcceler * accFactor * AccStepScale;
-        limits.lower[k] = view ? view->GetLowerLimit(k) : 0.0;
-        limits.upper[k] = view ? view->GetUpperLimit(k) : 0.0;
-    }
-    const int length = std::max(0, static_cast<int>(TheMachineConfig.WheelFilterTime)) / FilterMsPerSample + 1;
-    // The filters start from the wheel as it is now: a USB pendant's words are not read by
-    // the poll while no handwheel jog runs.
-    UpdateHandwheel();
-    wheelTracker_.Start(length, wheelStatus_[0], wheelStatus_[1], wheelStatus_[2]);
-    LogMessage(LogWheelAlways, "ExecuteHandwheelJog lastPos=%d startPos=%f", wheelStatus_[0].load(),
-               wheelStart_[wheelAxis_]);
+    MachineState* view = nullptr;
+    const auto setUp = [&] {
+        const double accFactor = TheMachineConfig.WheelAccFactor;
+        limits.mask = wheelMask_;
+        // The module ramps a velocity down at the jog's acceleration, which its command
+        // word carries up to HandwheelAccelerationRange times the speed.
+        limits.acc = std::min(wheelAcc_, wheelVel_ * HandwheelAccelerationRange);
+        limits.speed = wheelVel_;
+        limits.horizon = HoldSeconds + WheelLimits::PositionAge;
+        view = GetMachineState();
+        for (int k = 0; k < NumAxes; ++k) {
+            limits.accStep[k] =
+                TheMachineConfig.Axes[static_cast<std::size_t>(k)].WorkAcceler * accFactor * AccStepScale;
+            limits.lower[k] = view ? view->GetLowerLimit(k) : 0.0;
+            limits.upper[k] = view ? view->GetUpperLimit(k) : 0.0;
+        }
+        const int length = std::max(0, static_cast<int>(TheMachineConfig.WheelFilterTime)) / FilterMsPerSample + 1;
+        // The filters start from the wheel as it is now: a USB pendant's words are not
+        // read by the poll while no handwheel jog runs.
+        UpdateHandwheel();
+        wheelTracker_.Start(length, wheelStatus_[0], wheelStatus_[1], wheelStatus_[2]);
+        LogMessage(LogWheelAlways, "ExecuteHandwheelJog lastPos=%d startPos=%f", wheelStatus_[0].load(),
+                   wheelStart_[wheelAxis_]);
+    };
+    setUp();
     const bool everyCycle = TheGeneralConfig.HandwheelType == UsbHandwheel;
     AxisVector vel;
     AxisIntVector steps;
     int countdown = 0;
-    // When the velocity last sent went out: it stands until the next one has gone out.
+    // When the velocity last sent went out: it stands until the next one has gone out,
+    // or for the module's hold at most.
     std::int64_t sentMs = ClockMs();
     try {
         while (state_ & stateHandWheel) {
+            if (ClockMs() - sentMs > HoldMs) {
+                // The loop came later than the module holds a velocity: the module has
+                // ramped it down by itself and stands or stops somewhere past the position
+                // last read. A fresh status first, and the velocity starts again from 0.
+                LogMessage(LogWheelFlow, "Handwheel jog: cycle %lld ms late, the module has stopped",
+                           static_cast<long long>(ClockMs() - sentMs));
+                if (CorvaDriver* driver = TheDriver.load()) driver->Flush(moduleId_, true);
+                vel = AxisVector();
+                countdown = 0;
+            }
             if (--countdown < 0) {
                 // The wheel jog keeps the machine busy, so the window's I/O poll is not
                 // carried out meanwhile: the loop reads the status, the inputs and the
@@ -162,6 +193,14 @@ void RealMachine::ExecuteHandwheelJog()
                 CheckMachineStop(true);
                 Poll(0);
                 if (!(state_ & stateHandWheel)) break;
+                if (wheelRestarted_) {
+                    // Started again meanwhile: the machine stands (the restart waited for
+                    // it), and the loop goes on from there with the new axis and step.
+                    wheelRestarted_ = false;
+                    setUp();
+                    vel = AxisVector();
+                    sentMs = ClockMs();
+                }
                 // A link that failed meanwhile takes no further commands.
                 if (!driverOk_ || !safety.IsOperative()) throw Error_t(NetworkError);
                 countdown = HandwheelHousekeeping;
@@ -198,11 +237,7 @@ void RealMachine::ExecuteHandwheelJog()
             CallDriver([&](CorvaDriver& driver) {
                 return driver.SendHandwheelPositions(moduleId_, head, steps.GetData(), numAxes_);
             });
-            // However long this cycle took, the velocity before stood that long: the
-            // braking of the cycles to come allows for it.
-            const std::int64_t nowMs = ClockMs();
-            limits.NoteCycleGap(static_cast<double>(nowMs - sentMs) / 1000.0);
-            sentMs = nowMs;
+            sentMs = ClockMs();
             SleepMs(HandwheelCycleMs);
         }
     } catch (...) {

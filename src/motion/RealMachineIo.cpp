@@ -145,6 +145,7 @@ void RealMachine::SetOutputCmd(const WorkCmd& cmd)
         pwm->isOn = cmd.value > 0.0;
     }
     const double duty = TheGeneralConfig.InvertPwm ? 100.0 - cmd.value : cmd.value;
+    pwmDuty_ = duty;
     LogMessage(LogIoDetail, "  SetPwm = %f, onTheFly = %d", duty, cmd.flag ? 1 : 0);
     if (CorvaDriver* driver = TheDriver.load())
         driver->SetPwm(moduleId_, duty, &Planner().State().refNum, cmd.flag, cmd.value2);
@@ -169,7 +170,44 @@ bool RealMachine::SendPrimaryOutputSync()
         if (const auto* primary = dynamic_cast<const IoModuleBase*>(TheIoMapping.GetPrimaryModule()))
             outputs = static_cast<std::uint16_t>(primary->GetOutputBits());
     }
-    return driver->SendOutputSync(moduleId_, outputs, &Planner().State().refNum, false);
+    // Buffered output and PWM records the clear threw away are replaced by the image, as
+    // the program shows it.
+    std::int32_t& ref = Planner().State().refNum;
+    const bool ok = driver->SendOutputSync(moduleId_, outputs, &ref, false) &&
+                    driver->SetPwm(moduleId_, pwmDuty_, &ref, false, 0.0);
+    outputSyncPending_ = ok;
+    outputSyncRef_ = ref;
+    outputSyncMisses_ = 0;
+    LogMessage(LogIoDetail, "  Output sync %X PWM %f ref=$%04X", outputs, pwmDuty_.load(),
+               static_cast<unsigned>(ref & 0xFFFF));
+    return ok;
+}
+
+void RealMachine::SwitchOutputsOff(bool all)
+{
+    TheIoMapping.AllOutputsOff(all);
+    pwmDuty_ = 0.0;
+}
+
+void RealMachine::CheckOutputSync()
+{
+    if (!outputSyncPending_) return;
+    if (static_cast<std::int16_t>(traceRef_ - outputSyncRef_) >= 0) {
+        outputSyncPending_ = false;
+        LogMessage(LogIoDetail, "  Output sync confirmed ref=$%04X", static_cast<unsigned>(outputSyncRef_ & 0xFFFF));
+        return;
+    }
+    // Held behind a stop it is still to come; a module that runs free with nothing
+    // buffered over several polls (a status report may be older than the records) has
+    // lost it.
+    if ((bufLevel_ & BufferLevelMask) != 0 || (status_ & (StatusMoving | StatusAnyStop)) != 0) {
+        outputSyncMisses_ = 0;
+        return;
+    }
+    if (++outputSyncMisses_ < OutputSyncPolls) return;
+    LogMessage(LogIoLimit, "Output sync ref=$%04X not executed by the module: sent again",
+               static_cast<unsigned>(outputSyncRef_ & 0xFFFF));
+    driverOk_ = SendPrimaryOutputSync();
 }
 
 // ---- Inputs -------------------------------------------------------------------------------

@@ -165,6 +165,7 @@ bool RealMachine::ConfigureModule(int kind)
         if (TheGeneralConfig.InvertPwm) {
             // An inverted PWM output idles at full duty.
             if (CorvaDriver* driver = TheDriver.load()) driver->SetPwm(moduleId_, 100.0, nullptr, false, 0.0);
+            pwmDuty_ = 100.0;
         }
         const int pin = pwm->pins[0].GetPinNumber();
         if (Contains(PwmPins, pin)) ok = SendMapping(PwmOut, pin);
@@ -238,7 +239,7 @@ void RealMachine::ShutdownInOut()
         safety.SetState(safety.GetState() + SafetyPlc::StateShutDown);
         enable_.ServosOff(true);
         enable_.ResetEndMotionTimer();
-        TheIoMapping.AllOutputsOff(true);
+        SwitchOutputsOff(true);
         SetOutput(SafetySignal::ServoEnableInvertedOut, true);
         if (CorvaDriver* driver = TheDriver.load(); driver && moduleId_ != 0) driver->Flush(moduleId_, true);
         SleepMs(ShutdownSettleMs);

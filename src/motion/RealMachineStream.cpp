@@ -247,6 +247,7 @@ void RealMachine::DoPollIo(bool flush)
     }
     LogMessage(LogPollTrace, "DoPollIo bufLevel= %d, status= %d", level, flags);
     if (ok) GetInternalActPos();
+    if (driverOk_) CheckOutputSync();
 
     // The module list changes only while the machine is not operative (start-up).
     IoModule* primary = nullptr;
@@ -326,7 +327,7 @@ void RealMachine::ThrowMachineStop(std::int32_t code, std::uint32_t detail, bool
         // The torch lost its arc: the torch-height logic handles the outputs.
         code = ArcLostError;
     } else {
-        if (code != StopConditionError || !homingActive_) TheIoMapping.AllOutputsOff(false);
+        if (code != StopConditionError || !homingActive_) SwitchOutputsOff(false);
         EndMotion();
     }
     SetFlags(stateBreak);
@@ -523,7 +524,10 @@ void RealMachine::ClearAfterStop()
     s.currVel = 0.0;
     if (safety.IsStoppedByEstop()) {
         LogMessage(LogStall, "E-Stop !!!");
-        TheIoMapping.AllOutputsOff(false);
+        SwitchOutputsOff(false);
+        // Behind the e-stop's halt the outputs-off waits no longer: the image goes out
+        // again after the clear.
+        driverOk_ = SendPrimaryOutputSync();
         enable_.ResetEndMotionTimer();
         s.currAcc = NotSent;
         if (safety.TakeStallFlag()) {

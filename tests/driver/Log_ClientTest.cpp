@@ -2,6 +2,11 @@
 
 #include "driver/src/Log_Client.h"
 
+#include "driver/src/CorvaDriver.h"
+#include "core/Logging.h"
+
+#include "DriverTestSupport.h"
+
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
@@ -224,3 +229,39 @@ TEST(Log_ClientTest, ASectionTooSmallOrOfAnotherUserIsNotAttached)
 }
 
 } // namespace
+
+// The driver's lines follow the program's log settings as they change: its category
+// enabled, a line up to the set level is written and one above it is not; without its
+// category the driver is silent.
+TEST(Log_ClientTest, TheDriversLinesFollowTheLogSettings)
+{
+    const std::int32_t level = LogLevel;
+    const std::int32_t mask = LogCategoryMask;
+    ViewerSection section;
+    MemoryPort port;
+    DriverSetup setup;
+    setup.port = &port;
+    setup.logSection = section.Name();
+    {
+        CorvaDriver driver(setup);
+        section.ReadAll();
+        SetLogCategoryMask(0x10 | DriverLogCategory);
+        SetLogPriority(3);
+        SharedLogPrint(DriverLogCategory | 3, "Network scan started");
+        SharedLogPrint(DriverLogCategory | 6, "SendBundled size=%d", 12);
+        const std::string text = section.ReadAll();
+        EXPECT_NE(text.find("Network scan started"), std::string::npos) << text;
+        EXPECT_EQ(text.find("SendBundled"), std::string::npos) << text;
+
+        SetLogPriority(6);
+        SharedLogPrint(DriverLogCategory | 6, "SendBundled size=%d", 12);
+        EXPECT_NE(section.ReadAll().find("SendBundled"), std::string::npos);
+
+        SetLogCategoryMask(0x10);
+        SetLogPriority(7);
+        SharedLogPrint(DriverLogCategory | 1, "SetError n=%d", 1);
+        EXPECT_EQ(section.ReadAll(), "") << "without the network driver's category nothing is written";
+    }
+    SetLogCategoryMask(mask);
+    SetLogPriority(level);
+}

@@ -298,7 +298,7 @@ TEST_F(ModuleReceive, AStaleSequenceNumberAcknowledgesButItsDataIsDropped)
 // A frame whose sn lies more than eight ahead of the last accepted one is outside the
 // acknowledgement window: it is dropped whole (no acknowledgement, no data, the owed an
 // stays) and counted, so a single stray frame cannot make the module's own later frames
-// look stale. A module whose numbering really jumped is taken again at its next frame.
+// look stale. A module whose numbering really jumped is taken again at its third frame.
 TEST_F(ModuleReceive, AFrameFarAheadIsDroppedWholeAndTheNextInOrderIsTaken)
 {
     const struct {
@@ -335,13 +335,32 @@ TEST_F(ModuleReceive, AFrameFarAheadIsDroppedWholeAndTheNextInOrderIsTaken)
         EXPECT_EQ(ack_.Unacknowledged(), 0);
     }
 
-    // A real jump (the module's frames in between were lost): the first frame beyond the
-    // window is dropped, the one that follows it within the window is taken.
+    // A real jump (the module's frames in between were lost): its frames go on in the new
+    // numbering; the first two beyond the window are dropped, the third is taken.
     ASSERT_EQ(Receive(Status(107, 2, 0xFF, Positions(1, 0, 7))).result, ReceiveResult::DroppedAhead);
-    EXPECT_EQ(Receive(Status(108, 2, 0xFF, Positions(1, 0, 8))).result, ReceiveResult::Accepted);
-    EXPECT_EQ(report_.bufGauge, 8);
+    ASSERT_EQ(Receive(Status(108, 2, 0xFF, Positions(1, 0, 8))).result, ReceiveResult::DroppedAhead);
     EXPECT_EQ(Receive(Status(109, 2, 0xFF, Positions(1, 0, 9))).result, ReceiveResult::Accepted);
     EXPECT_EQ(report_.bufGauge, 9);
+    EXPECT_EQ(Receive(Status(110, 2, 0xFF, Positions(1, 0, 10))).result, ReceiveResult::Accepted);
+    EXPECT_EQ(report_.bufGauge, 10);
+}
+
+// Two forged frames far ahead, back to back (the second following the first): both are
+// dropped, and the module's own frames go on being taken; a frame of the module between
+// forged ones starts their count again.
+TEST_F(ModuleReceive, TwoFramesFarAheadBackToBackLeaveTheModulesOwnFramesCurrent)
+{
+    ack_.NextSequence();
+    ASSERT_EQ(Receive(Status(5, 1, 0xFF, Positions(1, 50, 100))).result, ReceiveResult::Accepted);
+    EXPECT_EQ(Receive(Status(5000, 1, 0xFF, Positions(1, 0, 0))).result, ReceiveResult::DroppedAhead);
+    EXPECT_EQ(Receive(Status(5001, 1, 0xFF, Positions(1, 0, 0))).result, ReceiveResult::DroppedAhead);
+    EXPECT_EQ(Receive(Status(6, 1, 0xFF, Positions(1, 60, 42))).result, ReceiveResult::Accepted);
+    EXPECT_EQ(report_.bufGauge, 42);
+    EXPECT_EQ(Receive(Status(5002, 1, 0xFF, Positions(1, 0, 0))).result, ReceiveResult::DroppedAhead);
+    EXPECT_EQ(Receive(Status(5003, 1, 0xFF, Positions(1, 0, 0))).result, ReceiveResult::DroppedAhead);
+    EXPECT_EQ(Receive(Status(7, 1, 0xFF, Positions(1, 70, 41))).result, ReceiveResult::Accepted);
+    EXPECT_EQ(report_.bufGauge, 41);
+    EXPECT_EQ(counters_.farAhead, 4u);
 }
 
 TEST_F(ModuleReceive, AnOffsetAboveSevenIgnoresTheWholeFrameStatusIncluded)

@@ -108,8 +108,8 @@ TEST_F(TransportEmulatorTest, AGapInTheAcknowledgementsReleasesInOrderAndRepeats
 
 // The module's answers are lost: eight frames fill the window and the ninth waits, until
 // the module's answers to the repeats get through. The first of them comes nine frames
-// after the module's last one taken: beyond the window, it is dropped; the answer to the
-// next repeat follows it and is taken.
+// after the module's last one taken: beyond the window, it is dropped, and so is the
+// answer to the next repeat that follows it; the third in a row is taken.
 TEST_F(TransportEmulatorTest, TheNinthFrameBlocksUntilTheModuleAcknowledges)
 {
     std::atomic<bool> silent{true};
@@ -127,6 +127,9 @@ TEST_F(TransportEmulatorTest, TheNinthFrameBlocksUntilTheModuleAcknowledges)
     ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetReceiveCounters().farAhead == 1; }));
     EXPECT_EQ(ninth.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
     harness_.Advance(2 * NetworkBuffer::NoAckFirstUs);
+    ASSERT_TRUE(harness_.WaitFor([&] { return Module().GetReceiveCounters().farAhead == 2; }));
+    EXPECT_EQ(ninth.wait_for(std::chrono::milliseconds(30)), std::future_status::timeout);
+    harness_.Advance(4 * NetworkBuffer::NoAckFirstUs);
     ASSERT_EQ(ninth.wait_for(std::chrono::seconds(5)), std::future_status::ready);
     EXPECT_TRUE(ninth.get());
     ASSERT_TRUE(WaitForNumbers(9));

@@ -161,3 +161,28 @@ TEST(WorkerThreadConcurrencyTest, ManyCommandsKeepTheirOrder)
     ASSERT_EQ(records.size(), static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) EXPECT_EQ(records[static_cast<std::size_t>(i)].value, i);
 }
+
+// Two threads send at once (the window and a pendant's handling): every command reaches
+// the worker and each sender gets its own reply, none waits for ever.
+TEST(WorkerThreadConcurrencyTest, TwoSendersEachGetTheirReply)
+{
+    TestWorker worker;
+    ASSERT_TRUE(worker.StartThread());
+    constexpr int PerSender = 2000;
+    const auto send = [&](double base) {
+        for (int i = 0; i < PerSender; ++i) {
+            WorkCmd feed(CmdFeedOverride);
+            feed.value = base + i;
+            EXPECT_TRUE(worker.SendCmd(feed));
+        }
+    };
+    std::thread first(send, 0.0);
+    std::thread second(send, 10000.0);
+    first.join();
+    second.join();
+    int fromFirst = 0;
+    int fromSecond = 0;
+    for (const TestWorker::Record& r : worker.Records()) (r.value < 10000.0 ? fromFirst : fromSecond) += 1;
+    EXPECT_EQ(fromFirst, PerSender);
+    EXPECT_EQ(fromSecond, PerSender);
+}

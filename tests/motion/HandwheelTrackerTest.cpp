@@ -4,6 +4,8 @@
 
 #include "motion/HandwheelTracker.h"
 
+#include "driver/src/LinkEncodings.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -126,12 +128,9 @@ TEST(HandwheelTrackerTest, TheVelocityBrakesBeforeTheSoftLimitAndNeverFurtherOut
     v = ShapeWheelVelocity(X(15.0), AxisVector(), X(9.99), limits);
     EXPECT_NEAR(v[0] * 0.01 + v[0] * v[0] / (2.0 * limits.acc), 0.01, 1e-12);
     EXPECT_LT(v[0], 0.7 * std::sqrt(2.0 * limits.acc * 0.01));
-    // A cycle that took 0.3 s: from then on the horizon covers it and the position's age,
-    // and shorter cycles leave it so.
+    // A longer horizon (a module that holds a velocity 0.3 s) brakes earlier.
     WheelLimits late = limits;
-    late.NoteCycleGap(0.3);
-    late.NoteCycleGap(0.01);
-    EXPECT_NEAR(late.horizon, 0.3 + WheelLimits::PositionAge, 1e-12);
+    late.horizon = 0.3 + WheelLimits::PositionAge;
     const double slow = ShapeWheelVelocity(X(15.0), AxisVector(), X(9.5), late)[0];
     EXPECT_NEAR(slow * late.horizon + slow * slow / (2.0 * limits.acc), 0.5, 1e-12);
     // Away from the limit nothing brakes.
@@ -169,8 +168,10 @@ TEST(HandwheelTrackerTest, TheVelocityChangeAndSpeedAreLimitedAndOtherAxesStand)
 namespace {
 
 // The module's side of the wheel jog: it runs the velocity last sent until the next one
-// comes, ramping to it at the jog's acceleration, in steps of 1 ms.
+// comes, ramping to it at the jog's acceleration, in steps of 1 ms; a velocity stands for
+// the module's hold at most, then it ramps down to 0.
 struct WheelModuleModel {
+    static constexpr double Hold = HandwheelHoldCycles * LinkCycleSeconds;
     double acc = 0.0;
     double pos = 0.0;
     double vel = 0.0;
@@ -179,7 +180,8 @@ struct WheelModuleModel {
     {
         constexpr double Tick = 0.001;
         for (double t = 0.0; t < seconds - 1e-9; t += Tick) {
-            vel += std::clamp(command - vel, -acc * Tick, acc * Tick);
+            const double want = t < Hold ? command : 0.0;
+            vel += std::clamp(want - vel, -acc * Tick, acc * Tick);
             pos += vel * Tick;
         }
     }
@@ -210,6 +212,7 @@ WheelRunResult RunWheelToLimit(const std::vector<int>& countsByCycle, std::vecto
     limits.upper[0] = Upper;
     limits.acc = 500.0;
     limits.speed = 5.0;
+    limits.horizon = WheelModuleModel::Hold + WheelLimits::PositionAge;
     for (int k = 0; k < NumAxes; ++k) limits.accStep[k] = 5.0;
     WheelModuleModel module;
     module.acc = limits.acc;
@@ -223,7 +226,8 @@ WheelRunResult RunWheelToLimit(const std::vector<int>& countsByCycle, std::vecto
         tracker.Sample(count, count * Sample, count * Sample, true, Step);
         const double dist = tracker.Target(-1e4, Upper / Step);
         const AxisVector diff = X(Step * dist - module.pos);
-        limits.NoteCycleGap(gapMs / 1000.0);
+        // After a cycle longer than the hold the module stands: the loop starts from 0.
+        if (gapMs / 1000.0 > WheelModuleModel::Hold) vel = AxisVector();
         vel = ShapeWheelVelocity(WheelVelocityRequest(diff, X(Step), tracker.FeedForward()), vel, X(module.pos),
                                  limits);
         gapMs = 10;
@@ -250,10 +254,9 @@ std::vector<int> WheelCounts(int every)
 
 } // namespace
 
-// The module goes on at the velocity last sent until the next cycle's: however the wheel
-// is turned past the limit, with a cycle of the loop late by up to the horizon, and with
-// later cycles as late as one seen before, X never passes the soft limit, and it comes to
-// rest inside it.
+// The module goes on at the velocity last sent until the next cycle's or its hold: however
+// the wheel is turned past the limit and however late a cycle of the loop comes, X never
+// passes the soft limit, and it comes to rest inside it.
 TEST(HandwheelTrackerTest, NoCycleCarriesTheAxisPastTheSoftLimit)
 {
     struct Case {
@@ -271,6 +274,9 @@ TEST(HandwheelTrackerTest, NoCycleCarriesTheAxisPastTheSoftLimit)
         // The first is far from the limit; the second would carry X past it unless the
         // braking has taken the first into account.
         {"a count every 8 cycles, cycles 150 ms late at 0.3 and at 1.0", WheelCounts(8), {{0.3, 150}, {1.0, 150}}},
+        // Longer than the module holds a velocity, where X runs fast.
+        {"a count every 5 cycles, a cycle 300 ms late at 0.6", WheelCounts(5), {{0.6, 300}}},
+        {"a count every 5 cycles, a cycle 1 s late at 0.9", WheelCounts(5), {{0.9, 1000}}},
     };
     for (const Case& c : cases) {
         const WheelRunResult run = RunWheelToLimit(c.counts, c.late);

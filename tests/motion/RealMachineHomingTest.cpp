@@ -93,7 +93,8 @@ protected:
         SetRecordWatcher([this](const DecodedCommand& record) {
             if (record.code == LinkCmd::FeedOverride && record.word[0] == 0 && !cleared) ++holds;
             if (record.code == LinkCmd::ClearBuffer) cleared = true;
-            if (record.code == LinkCmd::OutputSync) lastSyncRef = record.refNum;
+            // The output word and the PWM duty resynchronised after the clear.
+            if (record.code == LinkCmd::OutputSync || record.code == LinkCmd::Pwm) lastSyncRef = record.refNum;
             if (record.code == LinkCmd::Positions && lastSyncRef >= 0 && firstRefAfterSync < 0)
                 firstRefAfterSync = record.refNum;
         });

@@ -14,7 +14,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
 
 namespace {
 
@@ -31,7 +30,20 @@ public:
 
     void SleepMs(int ms) override
     {
+        if (ms == HandwheelCycleMs) {
+            // How deep in the worker's stack the wheel loop sleeps (the stack grows down).
+            char marker = 0;
+            const auto at = reinterpret_cast<std::uintptr_t>(&marker);
+            if (wheelSleepAt == 0 || at < wheelSleepAt) wheelSleepAt = at;
+            ++wheelSleeps;
+        }
         if (ms == HandwheelCycleMs && countCycles) ++cycles;
+        if (ms == HandwheelCycleMs && stallMs > 0 && GetCurrentPosition()[AxisX] > stallFromX) {
+            // The loop's thread held up once, right after it sent a velocity.
+            const int stall = stallMs.exchange(0);
+            stalled = stall;
+            LinkedRealMachine::SleepMs(stall);
+        }
         LinkedRealMachine::SleepMs(ms);
     }
 
@@ -43,6 +55,13 @@ public:
 
     std::atomic<bool> countCycles{false};
     std::atomic<int> cycles{0};
+    // A stall of the handwheel loop of stallMs, once, the first cycle after X passed
+    // stallFromX; `stalled` is the stall that came.
+    std::atomic<std::uintptr_t> wheelSleepAt{0};
+    std::atomic<int> wheelSleeps{0};
+    std::atomic<int> stallMs{0};
+    std::atomic<double> stallFromX{0.0};
+    std::atomic<int> stalled{0};
 };
 
 class RealMachineJogTest : public RealMachineLinkTest {
@@ -271,19 +290,19 @@ TEST_F(RealMachineJogTest, AJogLeavesAnActiveLimitSwitchButDoesNotRunIntoIt)
     EXPECT_EQ(lines.back(), GetErrorText(Error_t(-102)));
 }
 
-// The wheel's velocity loop in real time: the module goes on at the velocity last sent
-// until the loop's next cycle, so at ten times real time every delay of the loop's thread
-// on a busy computer carried X ten times as far past the point where the loop would have
-// slowed it.
-class RealMachineRealTimeJogTest : public RealMachineJogTest {
+// The wheel's velocity loop in real time. The module goes on at the velocity last sent
+// until the loop's next cycle, but no longer than its hold, after which it ramps down by
+// itself: however long the loop's thread is held up, X stops before its soft limit.
+class RealMachineRealTimeJogTest : public RealMachineJogTest, public ::testing::WithParamInterface<int> {
 protected:
     RealMachineRealTimeJogTest() { timeScale = 1.0; }
 };
 
 // A USB pendant scripted through SetHandWheelPos, filter time 250 ms. One count moves X by
-// one step; turned far past the soft limit X stops at the last whole step inside it; a
-// stop is taken within four cycles and switches the module's handwheel mode off first.
-TEST_F(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWithinFourCycles)
+// one step; turned far past the soft limit X stops at the last whole step inside it, with
+// the loop's thread held up (the parameter, ms) once on the way there; a stop is taken
+// within four cycles and switches the module's handwheel mode off first.
+TEST_P(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAndEndsWithinFourCycles)
 {
     TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
     TheMachineConfig.WheelFilterTime = 250;
@@ -317,42 +336,21 @@ TEST_F(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAnd
     // Twenty counts more would reach 2.1: the target is held inside the limit at 1.05
     // (at whole counts while the wheel pushes past it, the spread counts still arriving
     // after that stay below the next count), and X stops there. The module's X is watched
-    // on every cycle it runs. The module goes on at a velocity until the loop's next: the
-    // braking covers a velocity standing 16 cycles (80 ms), and from then on as long as the
-    // longest stand before. A longer stand (a thread held up on a busy computer) carries X
-    // on at that velocity, which no braking can foresee: the hold is checked when none came.
-    constexpr std::int64_t CoveredCycles = 16;
+    // on every cycle it runs; the loop stalls on its way, where X runs fast.
     std::atomic<std::int32_t> highest{0};
-    std::atomic<std::int64_t> moduleCycle{0};
-    std::int64_t lastVelocity = -1; // module thread only
-    std::int64_t longestStand = CoveredCycles;
-    std::atomic<std::int64_t> unforeseen{0};
-    SetRecordWatcher([&](const DecodedCommand& record) {
-        if (record.code != LinkCmd::HandwheelPositions) return;
-        const std::int64_t now = moduleCycle.load();
-        if (lastVelocity >= 0 && now - lastVelocity > longestStand) {
-            unforeseen = now - lastVelocity;
-            longestStand = now - lastVelocity;
-        }
-        lastVelocity = now;
-    });
-    Emulator().SetCycleObserver([&](std::int64_t cycle, const std::int32_t* counters) {
-        moduleCycle = cycle;
+    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t* counters) {
         if (counters[0] > highest.load()) highest = counters[0];
     });
+    Machine().stallFromX = 0.5;
+    Machine().stallMs = GetParam();
     turn(20);
     EXPECT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] >= 1.0 - 0.003; }, 20000))
         << "X stands at " << machine->GetCurrentPosition()[AxisX];
     // A while longer: X goes no further.
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     Emulator().SetCycleObserver(nullptr);
-    SetRecordWatcher(nullptr);
-    if (unforeseen.load() == 0)
-        EXPECT_LE(highest.load(), Counts(1.05));
-    else
-        std::cout << "The module went on at one velocity for " << unforeseen.load()
-                  << " cycles, longer than any stand before: the soft-limit hold is not checked (X reached "
-                  << highest.load() / CountsPerUnit << ")\n";
+    EXPECT_EQ(Machine().stalled.load(), GetParam()) << "the stall did not come";
+    EXPECT_LE(highest.load(), Counts(1.05)) << "X reached " << highest.load() / CountsPerUnit;
 
     Machine().cycles = 0;
     Machine().countCycles = true;
@@ -369,6 +367,48 @@ TEST_F(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAnd
     machine->JogAxis(AxisX, false, 0.5, 10.0, false);
     ASSERT_TRUE(WaitManualIdle());
     EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], left - 0.5, 0.01);
+}
+
+INSTANTIATE_TEST_SUITE_P(, RealMachineRealTimeJogTest, ::testing::Values(0, 300, 1000),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return info.param == 0 ? std::string("NoStall") : "Stall" + std::to_string(info.param) + "ms";
+                         });
+
+// A wheel jog started again from its own loop's poll (another axis, another step) goes
+// on in the same loop: the loop sleeps no deeper in the worker's stack after five
+// restarts, each takes its new axis, and one stop ends it.
+TEST_F(RealMachineJogTest, AWheelJogStartedAgainRunsOnInTheSameLoop)
+{
+    TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
+    TheMachineConfig.WheelAccFactor = 100.0;
+    TheMachineConfig.WheelFilterTime = 0;
+    ASSERT_TRUE(machine->InitInOut());
+    std::uint32_t count = 1000;
+    machine->SetHandWheelPos(count, 0, 0);
+    machine->HandWheelJog(true, AxisX, 0.1, 5.0, true);
+    ASSERT_TRUE(WaitUntil([&] { return Machine().wheelSleeps.load() > 2; }));
+    const std::uintptr_t first = Machine().wheelSleepAt;
+    std::uint32_t ticks = 0;
+    for (int restart = 1; restart <= 5; ++restart) {
+        const int axis = restart % 2 == 1 ? AxisY : AxisX;
+        const double from = machine->GetCurrentPosition()[axis];
+        machine->HandWheelJog(true, axis, 0.1 * restart, 5.0, false);
+        ASSERT_TRUE(machine->IsHandWheelJogActive()) << restart;
+        const int sleeps = Machine().wheelSleeps;
+        ASSERT_TRUE(WaitUntil([&] { return Machine().wheelSleeps.load() > sleeps + 2; })) << restart;
+        // One count moves the new axis by the new step.
+        ticks += 100000;
+        machine->SetHandWheelPos(++count, ticks, ticks);
+        EXPECT_TRUE(WaitUntil([&] {
+            return std::fabs(machine->GetCurrentPosition()[axis] - (from + 0.1 * restart)) < 0.003;
+        })) << "restart " << restart << " axis " << axis << " at " << machine->GetCurrentPosition()[axis];
+    }
+    EXPECT_EQ(first - Machine().wheelSleepAt.load(), 0u) << "the loop runs nested";
+    machine->HandWheelJog(false, 0, 0.0, 0.0, true);
+    ASSERT_TRUE(WaitManualIdle());
+    EXPECT_FALSE(machine->IsHandWheelJogActive());
+    EXPECT_FALSE(Emulator().GetSnapshot().handwheelActive);
+    EXPECT_TRUE(Messages().empty());
 }
 
 // The handset's display message as the module receives it: FF 01 00 for an empty text,

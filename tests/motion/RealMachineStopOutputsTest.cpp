@@ -1,0 +1,157 @@
+// The module's outputs after a stop, read back from the emulated Tarvik: whatever stopped
+// the machine (the emergency stop or a limit switch) during a program run, a dwell, a jog
+// or a wheel jog, the module's output word and PWM end as the program shows them, while
+// the e-stop is still pressed and after the stop was released.
+
+#include "RealMachineLinkFixture.h"
+
+#include "io/IoMapping.h"
+
+#include <sstream>
+
+namespace {
+
+enum class Activity { Run, Dwell, Jog, WheelJog };
+enum class Stop { EStop, Limit };
+
+struct StopCase {
+    const char* name;
+    Activity activity;
+    Stop stop;
+};
+
+// The X limit- switch (input 20) on pin 13, the module's input bit 3.
+constexpr int LimitMinusX = 20;
+constexpr int LimitPin = 13;
+constexpr int LimitBit = 3;
+
+} // namespace
+
+class RealMachineStopOutputsTest : public RealMachineLinkTest, public ::testing::WithParamInterface<StopCase> {
+protected:
+    // In real time: the module's stops and the machine's polls in their true proportion.
+    RealMachineStopOutputsTest() { timeScale = 1.0; }
+
+    void SetUp() override
+    {
+        RealMachineLinkTest::SetUp();
+        ASSERT_TRUE(TheIoMapping.AssignInputPin(LimitMinusX, LimitPin, false, ""));
+        TheGeneralConfig.MinS = 0.0;
+        TheGeneralConfig.MaxS = 1000.0;
+        TheGeneralConfig.MinPwmDuty = 10.0;
+        TheGeneralConfig.MaxPwmDuty = 100.0;
+        TheGeneralConfig.HandwheelType = RealMachine::UsbHandwheel;
+        TheMachineConfig.WheelAccFactor = 100.0;
+        TheMachineConfig.WheelFilterTime = 0;
+    }
+
+    void Press(Stop stop)
+    {
+        if (stop == Stop::EStop) Emulator().SetInput(EStopBit, false);
+        else Emulator().SetInput(LimitBit, true);
+    }
+    void Release(Stop stop)
+    {
+        if (stop == Stop::EStop) Emulator().SetInput(EStopBit, true);
+        else Emulator().SetInput(LimitBit, false);
+    }
+
+    // Empty when the module's spindle, mist and charge pump bits and its PWM duty are what
+    // the program shows; otherwise what differs.
+    std::string Mismatch()
+    {
+        const auto snapshot = Emulator().GetSnapshot();
+        std::ostringstream out;
+        using namespace SafetySignal;
+        for (const int signal : {SpindleForwardOut, MistCoolantOut, ChargePumpOut}) {
+            const bool atModule = ((snapshot.outputs >> OutputBit(signal)) & 1u) != 0;
+            if (atModule != machine->GetOutput(signal))
+                out << "output " << signal << ": module " << atModule << ", program " << !atModule << "; ";
+        }
+        const bool pwmOn = machine->GetOutput(RealMachine::PwmOut);
+        if (pwmOn != (snapshot.pwmDuty != 0))
+            out << "PWM: module duty " << snapshot.pwmDuty << ", program " << (pwmOn ? "on" : "off");
+        return out.str();
+    }
+    // The module matches the program within ten of the window's polls (each on a status
+    // the module sent after the poll before), and still does twenty polls later.
+    void ExpectModuleMatches(const char* when)
+    {
+        SCOPED_TRACE(when);
+        std::string last = "not polled";
+        for (int poll = 0; poll < 10 && !last.empty(); ++poll) {
+            PollFresh();
+            last = Mismatch();
+        }
+        EXPECT_EQ(last, "");
+        for (int poll = 0; poll < 20; ++poll) PollFresh();
+        EXPECT_EQ(Mismatch(), "");
+    }
+};
+
+TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
+{
+    const StopCase& c = GetParam();
+    MessageLines messages;
+    ASSERT_TRUE(machine->InitInOut());
+    std::uint32_t count = 1000;
+    switch (c.activity) {
+    case Activity::Run:
+        // As the shipped M3 and M7 switch them.
+        machine->RunText("%\nS500 M3\n#O3=1\n#O7=1\nG1 X200 F600\nM30\n");
+        break;
+    case Activity::Dwell:
+        // The stop comes while the program dwells at X 3: the module stands at velocity 0.
+        machine->RunText("%\nS500 M3\n#O3=1\n#O7=1\nG1 X3 F600\nG4 P30\nG1 X200\nM30\n");
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto snapshot = Emulator().GetSnapshot();
+            return machine->GetCurrentPosition()[AxisX] > 2.99 && snapshot.positionsBuffered == 0 &&
+                   (snapshot.flags & 1) == 0;
+        }));
+        break;
+    case Activity::Jog:
+    case Activity::WheelJog:
+        machine->SetOutput(SafetySignal::SpindleForwardOut, true);
+        machine->SetOutput(SafetySignal::MistCoolantOut, true);
+        machine->SetAnalogOutput(RealMachine::PwmOut, 55.0);
+        if (c.activity == Activity::Jog) {
+            machine->JogAxis(AxisX, true, 200.0, 10.0, false);
+            break;
+        }
+        machine->SetHandWheelPos(count, 0, 0);
+        machine->HandWheelJog(true, AxisX, 1.0, 5.0, true);
+        ASSERT_TRUE(WaitUntil([&] { return WheelRecords() > 0; })) << "the wheel jog's loop did not start";
+        for (std::uint32_t k = 1; k <= 200; ++k) machine->SetHandWheelPos(++count, 100000 * k, 100000 * k);
+        break;
+    }
+    ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] > 2.0; }))
+        << "X " << machine->GetCurrentPosition()[AxisX];
+    const auto running = Emulator().GetSnapshot();
+    ASSERT_NE(running.outputs & (1u << OutputBit(SafetySignal::SpindleForwardOut)), 0u);
+    ASSERT_NE(running.pwmDuty, 0u);
+
+    Press(c.stop);
+    ASSERT_TRUE(WaitManualIdle(10000)) << "the machine did not stop";
+    EXPECT_FALSE(machine->GetOutput(SafetySignal::SpindleForwardOut));
+    EXPECT_FALSE(machine->GetOutput(RealMachine::PwmOut));
+    // A limit switch that stays active holds every record at the module (its stop masks)
+    // until it is left and the buffer cleared: the outputs follow after the release.
+    if (c.stop == Stop::EStop) ExpectModuleMatches("while the e-stop is pressed");
+
+    Release(c.stop);
+    ASSERT_TRUE(WaitUntil([&] {
+        PollFresh();
+        return machine->GetEStopState() == 0 && machine->safety.GetState() == SafetyPlc::StateIdle;
+    }));
+    ExpectModuleMatches("after the release");
+}
+
+INSTANTIATE_TEST_SUITE_P(, RealMachineStopOutputsTest,
+                         ::testing::Values(StopCase{"RunEStop", Activity::Run, Stop::EStop},
+                                           StopCase{"RunLimit", Activity::Run, Stop::Limit},
+                                           StopCase{"DwellEStop", Activity::Dwell, Stop::EStop},
+                                           StopCase{"JogEStop", Activity::Jog, Stop::EStop},
+                                           StopCase{"JogLimit", Activity::Jog, Stop::Limit},
+                                           StopCase{"WheelJogEStop", Activity::WheelJog, Stop::EStop},
+                                           StopCase{"WheelJogLimit", Activity::WheelJog, Stop::Limit}),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
