@@ -8,6 +8,8 @@
 #include "core/NumberFormat.h"
 #include "input/HotkeyKey.h"
 
+#include <wx/defs.h>
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -215,6 +217,18 @@ void ShippedSetTable::CheckMachine(const ShippedSet& set, bool live)
     int position = -1;
     ASSERT_TRUE(TheHotkeys->FindKey(HotkeyKey::Keyboard(27, 0), command, position));
     EXPECT_EQ(TheHotkeys->GetCommandName(command), "Stop program");
+    // The keys a machinist expects on a control screen: the arrows jog X and Y, the page
+    // keys Z, Pause holds the feed and Shift+Pause resumes it.
+    const struct {
+        int code, mod;
+        const char* command;
+    } keys[] = {{WXK_RIGHT, 0, "Jog X+"},  {WXK_LEFT, 0, "Jog X-"},     {WXK_UP, 0, "Jog Y+"},
+                {WXK_DOWN, 0, "Jog Y-"},   {WXK_PAGEUP, 0, "Jog Z+"},   {WXK_PAGEDOWN, 0, "Jog Z-"},
+                {WXK_PAUSE, 0, "Feed hold"}, {WXK_PAUSE, wxMOD_SHIFT, "Feed resume"}};
+    for (const auto& key : keys) {
+        ASSERT_TRUE(TheHotkeys->FindKey(HotkeyKey::Keyboard(key.code, key.mod), command, position)) << key.command;
+        EXPECT_EQ(TheHotkeys->GetCommandName(command), key.command);
+    }
     for (int n = 0; n < TheHotkeys->GetCommandCount(); ++n) {
         if (TheHotkeys->IsHandwheelCommand(n)) {
             EXPECT_FALSE(TheHotkeys->HasKeys(n)) << n;
