@@ -118,6 +118,6 @@ TEST_F(LoadWaitFrameTest, TheWindowIsUsableWhileTheLoadSettlesAndSaysWhatItWaits
     // bar is cleared.
     computer_->busyPercent = 2;
     ASSERT_TRUE(PumpUntil([&] { return LogCount("Optimisation finished") == 1; }, std::chrono::seconds(10)));
-    EXPECT_EQ(LogCount("CPU stabil unter"), 1);
+    EXPECT_EQ(LogCount("CPU steady below"), 1);
     EXPECT_TRUE(PumpUntil([&] { return Status().empty(); })) << Status();
 }
