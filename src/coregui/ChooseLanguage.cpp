@@ -33,10 +33,7 @@ bool ChooseLanguage(wxWindow* parent, const wxString& caption, std::string& lang
     int titleWidth = 0;
     dialog.GetTextExtent(caption, &titleWidth, nullptr, nullptr, nullptr, &titleFont);
     const int wanted = titleWidth + TitleBarDecorationWidth;
-    if (dialog.GetSize().x < wanted) {
-        dialog.SetSize(wanted, -1);
-        dialog.SetMinSize(wxSize(wanted, dialog.GetMinSize().y));
-    }
+    if (dialog.GetSize().x < wanted) dialog.SetSize(wanted, std::max(dialog.GetSize().y, dialog.GetBestSize().y));
     dialog.Centre();
 
     if (dialog.ShowModal() != wxID_OK) return false;
