@@ -17,6 +17,7 @@
 #include "app/GUI_Handler.h"
 #include "app/LoadInputGuard.h"
 #include "app/PageParts.h"
+#include "app/PageRules.h"
 #include "app/SystemOptimizer.h"
 #include "core/Assert.h"
 #include "core/Folders.h"
@@ -66,7 +67,9 @@
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <filesystem>
 #include <thread>
 
@@ -85,6 +88,10 @@ constexpr int32_t LogFailure = 0x11;
 constexpr int32_t LogFlow = 0x13;
 constexpr int32_t LogUserAction = 0x13;
 constexpr int32_t LogStartupVersion = 18;
+// The window's own keys of "GuiSettings.txt": the feed override (percent) and the bar
+// shown (1 the toolbar, 0 the menu bar in its place) as the last run left them.
+constexpr const char* FeedOverrideKey = "FeedOverride";
+constexpr const char* ToolbarShownKey = "ShowToolbar";
 constexpr int32_t LogPoll = 0x16;
 constexpr int32_t LogNested = 0x14;
 // The end of the checks of the first idle moment (the start-up as a whole ends there).
@@ -170,6 +177,12 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     BindJogButtons();
     // Until a hardware module connects, everything runs on the simulated machine.
     StartSimulation();
+    // The feed override of the last run, on the machine and its display.
+    if (double percent = 100.0; GetParaDouble(GuiSettingsFile, FeedOverrideKey, percent) && std::isfinite(percent)) {
+        feedOverride_ = std::clamp(percent, PageRules::OverrideMin, PageRules::OverrideMax);
+        guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::FeedOverrideDisplay, feedOverride_);
+        simulation_->SetFeedOverride(feedOverride_);
+    }
     // The 3D view shows the active machine and binds its own events.
     view_->SetMachineState(SimState);
     view_->ConnectEvents();
@@ -183,8 +196,14 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     SetLogPriority(TheGuiParameters.LogLevel);
     if (TheGeneralConfig.DefaultCv.Get() && RealState) RealState->SetFlag(FlagConstantVelocity, true);
 
-    // The window starts in toolbar mode, with the program text and the 3D view shown.
-    SetMenuBar(nullptr);
+    // The window starts with the bar the operator had last (the toolbar on a first start),
+    // with the program text and the 3D view shown.
+    bool toolbar = true;
+    GetParaBool(GuiSettingsFile, ToolbarShownKey, toolbar);
+    if (toolbar)
+        SetMenuBar(nullptr);
+    else
+        toolBar_->Hide();
     showGCode_ = true;
     show3D_ = true;
     showCam_ = false;
@@ -595,6 +614,9 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
 
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
+    // The window's own keys of the GUI settings.
+    SetParaDouble(GuiSettingsFile, FeedOverrideKey, feedOverride_);
+    SetParaBool(GuiSettingsFile, ToolbarShownKey, GetMenuBar() == nullptr);
     if (mdiDialog_) SaveWindowPosAndSize(mdiDialog_, MdiWindowSizeId);
     if (camDisplay_) SaveWindowPosAndSize(camDisplay_, CamDisplaySizeId);
     if (TheGeneralConfig.SaveJogSettings.Get()) SaveJogSettings();

@@ -190,7 +190,12 @@ wxFileDialog& Corvanto2Frame::GetUpdateFileDialog()
 
 void Corvanto2Frame::BuildStatusBar()
 {
-    statusBar_ = new DeferredStatusBar(this, ID_STATUSBAR1, wxSTB_SIZEGRIP | wxFULL_REPAINT_ON_RESIZE, "ID_STATUSBAR1");
+    // A text longer than its field (a program's path) is shortened in its middle, whole in
+    // the field's tooltip, and never runs into the next field.
+    statusBar_ = new DeferredStatusBar(this, ID_STATUSBAR1,
+                                       wxSTB_SIZEGRIP | wxSTB_ELLIPSIZE_MIDDLE | wxSTB_SHOW_TIPS |
+                                           wxFULL_REPAINT_ON_RESIZE,
+                                       "ID_STATUSBAR1");
     const int widths[] = {-300, -150, 180, 200, -130};
     const int styles[] = {wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL, wxSB_NORMAL};
     statusBar_->SetFieldsCount(5, widths);

@@ -22,6 +22,10 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
+#include <gtk/gtk.h>
+
+#include <algorithm>
+
 using namespace FrameIds;
 using namespace PageParts;
 
@@ -178,7 +182,11 @@ void Corvanto2Frame::BuildJogPage(wxPanel* page)
                                   wxSP_VERTICAL | wxSP_ARROW_KEYS, "ID_SPINBUTTON1");
     spin->SetRange(0, 1000000);
     spin->SetValue(0);
-    spin->SetMinSize(wxSize(-1, page->ConvertDialogToPixels(wxSize(-1, 10)).y));
+    // At least as high as GTK measures the button (its entry's minimum): lower, GTK
+    // complains at every layout.
+    int gtkMinHeight = 0;
+    gtk_widget_get_preferred_height(spin->GetHandle(), &gtkMinHeight, nullptr);
+    spin->SetMinSize(wxSize(-1, std::max(gtkMinHeight, page->ConvertDialogToPixels(wxSize(-1, 10)).y)));
     speedLine->Add(spin, 0, wxALL | wxEXPAND, 1);
     settings->Add(speedLine, 1, wxALL | wxEXPAND, 5);
     settings->Add(new wxButton(page, ID_BUTTON1, _("Rotation..."), wxDefaultPosition, wxDefaultSize, 0,

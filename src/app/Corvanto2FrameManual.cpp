@@ -10,6 +10,7 @@
 #include "app/GUI_Handler.h"
 #include "core/AxisAssignment.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
@@ -169,6 +170,12 @@ void Corvanto2Frame::BuildManualControl()
     manualControl_ = std::make_unique<ManualControl>(*execState_, *manualHost_, *jogSettings_, manualMove_);
     RestoreJogSettings();
     FillJogChoices();
+    // The filling took the speed of the restored position; the speed in use last time
+    // (stepped with + and -) is taken back.
+    if (TheGeneralConfig.SaveJogSettings.Get()) {
+        jogSettings_->SetSpeedCap(TheMachineConfig.MaxAxisVelocity.Get());
+        if (jogSettings_->RestoreSpeed(TheGuiParameters.JogSpeedValue)) RefreshJogSpeedDisplay();
+    }
 }
 
 double Corvanto2Frame::GetJogSpeed() const { return jogSettings_->GetSpeed(); }
@@ -270,7 +277,7 @@ void Corvanto2Frame::FillJogChoices()
     }
     if (steps) {
         steps->Clear();
-        steps->Append(wxString::FromUTF8(Translate("continous")));
+        steps->Append(wxString::FromUTF8(Translate("continuous")));
         for (int row = 1; row <= jog.GetStepCount(); ++row)
             steps->Append(JogRow(jog.StepOfRow(row), "%s mm", "%s inch"));
     }

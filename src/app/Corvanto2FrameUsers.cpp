@@ -118,9 +118,9 @@ void Corvanto2Frame::MenuImport(wxCommandEvent&)
             TheGeneralConfig.ToolChangeMode.Get() == 1
                 ? Translate("To avoid unexpected behaviour of the automatic\ntool changer or crashes because of wrong tool\n"
                   "length or diameter the values of tool related\nvariables (#900..#950) have been preserved. "
-                  "If\nyou wish to update theese variables, please\nperform a tool change.")
+                  "If\nyou wish to update these variables, please\nperform a tool change.")
                 : Translate("To avoid crashes because of wrong tool length\nor diameter the values of tool related\nvariables "
-                  "(#900..#950) have been preserved. If\nyou wish to update theese variables, please\nperform a "
+                  "(#900..#950) have been preserved. If\nyou wish to update these variables, please\nperform a "
                   "tool change.");
         ShowDontAnoyMsgBox(wxString::FromUTF8(text), wxString::FromUTF8(Translate("Important information")),
                            ToolVariablesKeptMsgId, wxOK | wxCENTRE, this);

@@ -97,23 +97,23 @@ void SystemOptimizer::BeginOptimize(unsigned timeoutMs)
     runStart_ = platform_->TickMs();
     runBudgetMs_ = timeoutMs;
     Log("%s", Banner);
-    Log("  SystemOptimizer - Starte Optimierung");
+    Log("  SystemOptimizer - starting optimisation");
     Log("%s", Banner);
     if (!platform_->IsRunningAsAdmin())
-        Log("[FEHLER] Keine Admin-Rechte! Bitte als Administrator starten.");
+        Log("[ERROR] No administrator rights! Please start as administrator.");
     else
         StopServices(timeoutMs);
     KillBackgroundProcesses();
     SetHighPriority();
     PreventSleep();
     if (platform_->IsPortableDevice()) {
-        for (const char* line : {"  [WARNUNG] =========================================",
-                                 "  [WARNUNG] Laptop/Notebook/Tablet erkannt!",
-                                 "  [WARNUNG] Energiesparfunktionen koennen den",
-                                 "  [WARNUNG] CNC-Betrieb stoeren (Netzwerk-Abschaltung,",
-                                 "  [WARNUNG] CPU-Drosselung, USB-Suspend).",
-                                 "  [WARNUNG] Empfehlung: Desktop-PC verwenden!",
-                                 "  [WARNUNG] ========================================="})
+        for (const char* line : {"  [WARNING] =========================================",
+                                 "  [WARNING] Laptop/notebook/tablet detected!",
+                                 "  [WARNING] Energy saving features can disturb",
+                                 "  [WARNING] CNC operation (network shutdown,",
+                                 "  [WARNING] CPU throttling, USB suspend).",
+                                 "  [WARNING] Recommendation: use a desktop PC!",
+                                 "  [WARNING] ========================================="})
             Log("%s", line);
         ShowOperatorMessage({Translate("Performance Warning"),
                              Translate("The Computer this software runs on seems to be a\nportable device.\nWARNING: It "
@@ -122,7 +122,7 @@ void SystemOptimizer::BeginOptimize(unsigned timeoutMs)
                                        "USB\ninterfaces or throttle CPU speed. It is strongly\nrecommended to use a "
                                        "full sized desktop PC.")});
         if (platform_->IsOnBatteryPower()) {
-            Log("  [WARNUNG] System laeuft auf BATTERIE! Netzteil anschliessen!");
+            Log("  [WARNING] System runs on BATTERY! Connect a power supply!");
             ShowOperatorMessage({Translate("Performance Warning"),
                                  Translate("WARNING: The Computer seems to run on batteries.\nIt is strongly "
                                            "recommended to connect a\npower supply.")});
@@ -142,29 +142,29 @@ bool SystemOptimizer::Optimize(unsigned timeoutMs)
 void SystemOptimizer::EndOptimize()
 {
     Log("%s", Banner);
-    Log("  Optimierung abgeschlossen!");
-    Log("  Services gestoppt: %d", static_cast<int>(stoppedServices_.size()));
-    Log("  Prozesse beendet:  %d", processesEnded_);
+    Log("  Optimisation finished!");
+    Log("  Services stopped: %d", static_cast<int>(stoppedServices_.size()));
+    Log("  Processes ended:  %d", processesEnded_);
     Log("%s", Banner);
     inRun_ = false;
 }
 
 bool SystemOptimizer::StopServices(unsigned timeoutMs)
 {
-    Log("=== Phase 1: Dienste stoppen ===");
+    Log("=== Phase 1: stopping services ===");
     if (!platform_->IsRunningAsAdmin()) {
-        Log("[FEHLER] Keine Admin-Rechte! Services koennen nicht gestoppt werden.");
+        Log("[ERROR] No administrator rights! Services cannot be stopped.");
         return false;
     }
     unsigned error = 0;
     if (!platform_->OpenServiceManager(error)) {
-        Log("[FEHLER] Service Control Manager nicht erreichbar (Fehler %u)", error);
+        Log("[ERROR] Service manager not reachable (error %u)", error);
         return false;
     }
     int stopped = 0;
     for (const ServiceRow& row : services_) stopped += StopService(row, timeoutMs) ? 1 : 0;
     platform_->CloseServiceManager();
-    Log("=== %d von %d Services gestoppt ===", stopped, static_cast<int>(services_.size()));
+    Log("=== %d of %d services stopped ===", stopped, static_cast<int>(services_.size()));
     return true;
 }
 
@@ -174,23 +174,23 @@ bool SystemOptimizer::StopService(const ServiceRow& row, unsigned timeoutMs)
     const ServiceAnswer opened = platform_->OpenService(row.name);
     if (opened.result != ServiceResult::Ok) {
         if (opened.result == ServiceResult::AccessDenied)
-            Log("  [SKIP] %s - Zugriff verweigert (geschuetzter Dienst)", name);
+            Log("  [SKIP] %s - access denied (protected service)", name);
         else if (opened.result != ServiceResult::NotFound)
-            Log("  [WARN] Kann %s nicht oeffnen (Fehler %u)", name, opened.code);
+            Log("  [WARN] Cannot open %s (error %u)", name, opened.code);
         return false;
     }
     ServiceState state = ServiceState::Unknown;
     if (!platform_->QueryService(row.name, state)) {
-        Log("  [WARN] Status von %s nicht abfragbar", name);
+        Log("  [WARN] State of %s cannot be queried", name);
         return false;
     }
     if (state != ServiceState::Running && state != ServiceState::StartPending) return false;
     const ServiceAnswer stop = platform_->StopService(row.name);
     if (stop.result != ServiceResult::Ok) {
         if (stop.result == ServiceResult::AccessDenied)
-            Log("  [SKIP] %s - Stop verweigert (geschuetzt)", name);
+            Log("  [SKIP] %s - stop refused (protected)", name);
         else if (stop.result != ServiceResult::NotActive)
-            Log("  [WARN] Stop von %s fehlgeschlagen (Fehler %u)", name, stop.code);
+            Log("  [WARN] Stopping %s failed (error %u)", name, stop.code);
         return false;
     }
     const unsigned limitMs = WithinBudget(timeoutMs);
@@ -199,25 +199,25 @@ bool SystemOptimizer::StopService(const ServiceRow& row, unsigned timeoutMs)
         const uint32_t now = platform_->TickMs();
         // A tick count that went backwards counts as elapsed.
         if (now < start || now - start > limitMs) {
-            Log("  [WARN] Timeout beim Stoppen von %s", name);
+            Log("  [WARN] Time-out while stopping %s", name);
             break;
         }
         platform_->SleepMs(ServicePollMs);
         if (!platform_->QueryService(row.name, state)) break;
     }
     if (state != ServiceState::Stopped) return false;
-    Log("  [OK]   %s gestoppt", name);
+    Log("  [OK]   %s stopped", name);
     stoppedServices_.push_back({row.name, row.displayName, ServiceState::Running});
     return true;
 }
 
 bool SystemOptimizer::KillBackgroundProcesses()
 {
-    Log("=== Phase 2: Hintergrund-Prozesse beenden ===");
+    Log("=== Phase 2: ending background processes ===");
     processesEnded_ = 0;
     std::vector<ProcessEntry> processes;
     if (!platform_->ListProcesses(processes)) {
-        Log("[FEHLER] Prozess-Snapshot fehlgeschlagen");
+        Log("[ERROR] Process list could not be read");
         return false;
     }
     const int own = platform_->OwnProcessId();
@@ -233,26 +233,26 @@ bool SystemOptimizer::KillBackgroundProcesses()
             Log("  [KILL] %s (PID %u)", process.name.c_str(), pid);
             ++processesEnded_;
         } else if (error == EPERM) {
-            Log("  [SKIP] %s (PID %u) - geschuetzter Prozess", process.name.c_str(), pid);
+            Log("  [SKIP] %s (PID %u) - protected process", process.name.c_str(), pid);
         } else if (error != ESRCH) {
             // A process that is gone already is passed over silently.
-            Log("  [WARN] %s (PID %u) nicht beendbar (Fehler %u)", process.name.c_str(), pid,
+            Log("  [WARN] %s (PID %u) cannot be ended (error %u)", process.name.c_str(), pid,
                 static_cast<unsigned>(error));
         }
     }
-    Log("=== %d Prozesse beendet ===", processesEnded_);
+    Log("=== %d processes ended ===", processesEnded_);
     return true;
 }
 
 bool SystemOptimizer::SetHighPriority()
 {
-    Log("=== Phase 3: Prioritaet setzen ===");
+    Log("=== Phase 3: setting priority ===");
     const int error = platform_->SetHighPriority();
     if (error != 0) {
-        Log("[WARN] Prioritaet konnte nicht gesetzt werden (Fehler %u)", static_cast<unsigned>(error));
+        Log("[WARN] Priority could not be set (error %u)", static_cast<unsigned>(error));
         return false;
     }
-    Log("  [OK]   Prozess-Prioritaet auf HIGH gesetzt");
+    Log("  [OK]   Process priority set to HIGH");
     priorityChanged_ = true;
     return true;
 }
@@ -260,11 +260,11 @@ bool SystemOptimizer::SetHighPriority()
 bool SystemOptimizer::PreventSleep()
 {
     if (!platform_->PreventSleep()) {
-        Log("  [WARN] Sleep-Verhinderung konnte nicht gesetzt werden");
+        Log("  [WARN] Sleep could not be prevented");
         return false;
     }
     sleepPrevented_ = true;
-    Log("  [OK]   Standby/Sleep/Display-Off verhindert");
+    Log("  [OK]   Standby/sleep/display-off prevented");
     return true;
 }
 
@@ -273,12 +273,12 @@ bool SystemOptimizer::SetHighPerformancePlan()
     switch (platform_->SetPerformanceProfile()) {
     case PowerProfileResult::Switched:
         powerPlanChanged_ = true;
-        Log("  [OK]   Energiesparplan auf Hoechstleistung gesetzt");
+        Log("  [OK]   Power profile set to performance");
         return true;
-    case PowerProfileResult::Unavailable: Log("  [WARN] power-profiles-daemon nicht erreichbar"); break;
-    case PowerProfileResult::NoCurrent: Log("  [WARN] Aktueller Energiesparplan nicht abrufbar"); break;
+    case PowerProfileResult::Unavailable: Log("  [WARN] power-profiles-daemon not reachable"); break;
+    case PowerProfileResult::NoCurrent: Log("  [WARN] Current power profile cannot be read"); break;
     case PowerProfileResult::Refused:
-        Log("  [WARN] Energiesparplan konnte nicht auf Hoechstleistung gesetzt werden");
+        Log("  [WARN] Power profile could not be set to performance");
         break;
     }
     return false;
@@ -318,7 +318,7 @@ bool SystemOptimizer::WaitForLowCpu(double threshold, unsigned timeoutMs, unsign
 
 void SystemOptimizer::BeginLowCpuWait(double threshold, unsigned timeoutMs)
 {
-    Log("=== Warte auf CPU < %.0f%% ===", threshold);
+    Log("=== Waiting for CPU < %.0f%% ===", threshold);
     wait_ = LowCpuWait{threshold, timeoutMs, WithinBudget(timeoutMs), platform_->TickMs(), 0, -1.0};
 }
 
@@ -327,10 +327,10 @@ SystemOptimizer::LoadWait SystemOptimizer::SampleLowCpuWait()
     const double load = GetSystemCpuLoad();
     wait_.load = load;
     if (load >= 0.0) {
-        Log("  CPU-Auslastung: %.1f%%", load);
+        Log("  CPU load: %.1f%%", load);
         if (load < wait_.threshold) {
             if (++wait_.lowSamples == LowCpuSamples) {
-                Log("  [OK]   CPU stabil unter %.0f%%", wait_.threshold);
+                Log("  [OK]   CPU steady below %.0f%%", wait_.threshold);
                 return LoadWait::Settled;
             }
         } else {
@@ -339,7 +339,7 @@ SystemOptimizer::LoadWait SystemOptimizer::SampleLowCpuWait()
     }
     const uint32_t now = platform_->TickMs();
     if (now < wait_.start || now - wait_.start > wait_.limitMs) {
-        Log("  [WARN] Timeout nach %u ms, CPU immer noch bei %.1f%%", wait_.timeoutMs, load);
+        Log("  [WARN] Time-out after %u ms, CPU still at %.1f%%", wait_.timeoutMs, load);
         return LoadWait::TimedOut;
     }
     return LoadWait::Waiting;
@@ -349,34 +349,34 @@ void SystemOptimizer::RestoreSystem()
 {
     if (stoppedServices_.empty() && !priorityChanged_ && !sleepPrevented_ && !powerPlanChanged_) return;
     Log("%s", Banner);
-    Log("  SystemOptimizer - Restauriere System");
+    Log("  SystemOptimizer - restoring the system");
     Log("%s", Banner);
     if (priorityChanged_) {
-        if (platform_->RestorePriority()) Log("  [OK]   Prioritaet zurueckgesetzt");
+        if (platform_->RestorePriority()) Log("  [OK]   Priority restored");
         priorityChanged_ = false;
     }
     if (!stoppedServices_.empty()) {
         unsigned error = 0;
         if (platform_->OpenServiceManager(error)) {
-            Log("  Starte %d Services neu...", static_cast<int>(stoppedServices_.size()));
+            Log("  Restarting %d services...", static_cast<int>(stoppedServices_.size()));
             for (auto it = stoppedServices_.rbegin(); it != stoppedServices_.rend(); ++it) RestartService(*it);
             platform_->CloseServiceManager();
         } else {
-            Log("  [FEHLER] SCM nicht erreichbar fuer Restore!");
+            Log("  [ERROR] Service manager not reachable for the restore!");
         }
         stoppedServices_.clear();
     }
     if (sleepPrevented_) {
         platform_->AllowSleep();
         sleepPrevented_ = false;
-        Log("  [OK]   Sleep-Verhinderung aufgehoben");
+        Log("  [OK]   Sleep allowed again");
     }
     if (powerPlanChanged_) {
-        if (platform_->RestorePowerProfile()) Log("  [OK]   Energiesparplan zurueckgesetzt");
+        if (platform_->RestorePowerProfile()) Log("  [OK]   Power profile restored");
         powerPlanChanged_ = false;
     }
     Log("%s", Banner);
-    Log("  System restauriert.");
+    Log("  System restored.");
     Log("%s", Banner);
 }
 
@@ -384,17 +384,17 @@ bool SystemOptimizer::RestartService(const StoppedService& record)
 {
     const char* name = record.name.c_str();
     if (platform_->OpenService(record.name).result != ServiceResult::Ok) {
-        Log("  [WARN] Kann %s nicht oeffnen fuer Restore", name);
+        Log("  [WARN] Cannot open %s for the restore", name);
         return false;
     }
     if (record.restoreState == ServiceState::Running) {
         const ServiceAnswer start = platform_->StartService(record.name);
         if (start.result == ServiceResult::Ok)
-            Log("  [OK]   %s neu gestartet", name);
+            Log("  [OK]   %s restarted", name);
         else if (start.result == ServiceResult::AlreadyRunning)
-            Log("  [OK]   %s laeuft bereits", name);
+            Log("  [OK]   %s already running", name);
         else
-            Log("  [WARN] Start von %s fehlgeschlagen (Fehler %u)", name, start.code);
+            Log("  [WARN] Starting %s failed (error %u)", name, start.code);
     }
     return true;
 }

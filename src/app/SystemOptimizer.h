@@ -5,8 +5,8 @@
 // stops the configured system services, ends the configured background programs, raises
 // the process's priority, keeps the computer awake, warns about portable and
 // battery-powered computers, selects the performance power profile and waits until the
-// processor load has settled. Every step logs its outcome (the log lines are German and
-// not translated); no failure stops the following steps or the program, and where a
+// processor load has settled. Every step logs its outcome (in English, like every log
+// line); no failure stops the following steps or the program, and where a
 // facility is absent the step logs its skip line and the run goes on. The whole run keeps
 // to its time budget, so the start never blocks for long.
 //

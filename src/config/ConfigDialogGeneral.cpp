@@ -55,12 +55,12 @@ void ConfigDialog::BuildGeneralPage(wxPanel* page)
     options->Add(c_.stopOnError, wxGBPosition(4, 0), wxGBSpan(1, 2), cell, Border);
     c_.ignoreZPreview = new wxCheckBox(page, wxID_ANY, Tr("Ignore Z range during preview"));
     options->Add(c_.ignoreZPreview, wxGBPosition(5, 0), wxGBSpan(1, 2), cell, Border);
-    options->Add(Label(page, "Restore coordinate transformation from last sesion"), wxGBPosition(6, 0),
+    options->Add(Label(page, "Restore coordinate transformation from last session"), wxGBPosition(6, 0),
                  wxGBSpan(1, 2), cell, Border);
     c_.restoreTransformation = MakeChoice(page, ConfigGeneralValues::RestoreEntries);
     options->Add(c_.restoreTransformation, wxGBPosition(6, 2), wxDefaultSpan, cell | wxALIGN_CENTER_HORIZONTAL,
                  Border);
-    options->Add(Label(page, "Restore surface mapping from last sesion"), wxGBPosition(7, 0), wxGBSpan(1, 2), cell,
+    options->Add(Label(page, "Restore surface mapping from last session"), wxGBPosition(7, 0), wxGBSpan(1, 2), cell,
                  Border);
     c_.restoreSurfaceMapping = MakeChoice(page, ConfigGeneralValues::RestoreEntries);
     options->Add(c_.restoreSurfaceMapping, wxGBPosition(7, 2), wxDefaultSpan, cell | wxALIGN_CENTER_HORIZONTAL,

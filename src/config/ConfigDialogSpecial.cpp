@@ -80,7 +80,7 @@ void ConfigDialog::BuildSpecialPage(wxPanel* page)
 
     auto* knifeBox = group("Tangential Knife", wxHORIZONTAL);
     auto* knife = grid(false);
-    AddNumberRow(knife, page, "Max. continous Angle", c_.tanStopAngle, V::KnifeAngleRange, "^0");
+    AddNumberRow(knife, page, "Max. continuous Angle", c_.tanStopAngle, V::KnifeAngleRange, "^0");
     AddNumberRow(knife, page, "Retract if Angle >", c_.tanSkipAngle, V::KnifeAngleRange, "^0");
     knife->Add(Label(page, "Pierce and retract mode"), 0, cell, Border);
     c_.pierceMode = MakeChoice(page, V::PierceEntries);

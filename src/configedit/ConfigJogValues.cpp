@@ -143,7 +143,7 @@ std::vector<std::string> ConfigJogValues::StepRows() const
     std::vector<std::string> rows;
     for (double v : steps)
         if (v > 0) rows.push_back(FillText(Translate("%s mm"), {Shown(v)}));
-    rows.push_back(Translate("continous"));
+    rows.push_back(Translate("continuous"));
     return rows;
 }
 

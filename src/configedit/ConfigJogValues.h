@@ -85,7 +85,7 @@ public:
     static bool ParseEntry(const std::string& text, double& value);
 
     // The rows of the two lists: "1000.0 mm/min" ... ("rapid" while included) and
-    // "0.1 mm" ... "continous".
+    // "0.1 mm" ... "continuous".
     std::vector<std::string> SpeedRows() const;
     std::vector<std::string> StepRows() const;
     // The entries of a hotkey choice or handwheel speed box ("1000.0 mm/min", then

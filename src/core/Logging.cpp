@@ -11,6 +11,7 @@
 #include <ctime>
 #include <fstream>
 #include <memory>
+#include <mutex>
 
 std::atomic<int32_t> LogLevel{7};
 std::atomic<int32_t> LogCategoryMask{0x10};
@@ -55,18 +56,42 @@ std::string FormatV(const char* format, va_list args)
     return text;
 }
 
+wxString ToWxLine(const std::string& text)
+{
+    wxString message = wxString::FromUTF8(text.data(), text.size());
+    if (message.empty() && !text.empty()) message = wxString(text.data(), wxConvISO8859_1, text.size());
+    return message;
+}
+
 // Hands a finished line to the toolkit's log as an ordinary message (no "Error:" or
 // "Warning:" prefix). Lines are UTF-8; bytes that are not are kept one to one rather
 // than dropping the line.
 void PassToToolkitLog(const std::string& text)
 {
     if (!wxLog::IsLevelEnabled(wxLOG_Info, wxASCII_STR(wxLOG_COMPONENT))) return;
-    wxString message = wxString::FromUTF8(text.data(), text.size());
-    if (message.empty() && !text.empty()) message = wxString(text.data(), wxConvISO8859_1, text.size());
-    wxLog::OnLog(wxLOG_Info, message, wxLogRecordInfo(__FILE__, __LINE__, "LogMessage", wxLOG_COMPONENT));
+    wxLog::OnLog(wxLOG_Info, ToWxLine(text), wxLogRecordInfo(__FILE__, __LINE__, "LogMessage", wxLOG_COMPONENT));
 }
 
-// The log file while the application runs; touched by the GUI thread only.
+// Takes the stamp and writes the line in one step, so that the file is in time order
+// whatever thread a line comes from (the toolkit would hold a worker's lines back until
+// the GUI thread goes idle, after lines stamped later). Recursive: the file target takes
+// it again for the toolkit's own lines, which reach it through the toolkit.
+std::recursive_mutex logFileMutex;
+
+class LogFileTarget : public wxLogStream {
+public:
+    using wxLogStream::wxLogStream;
+
+protected:
+    void DoLogText(const wxString& message) override
+    {
+        std::lock_guard<std::recursive_mutex> lock(logFileMutex);
+        wxLogStream::DoLogText(message);
+    }
+};
+
+// The log file while the application runs. Opened and closed by the GUI thread; `target`
+// is read by every thread under logFileMutex.
 struct LogFileState {
     std::unique_ptr<std::ofstream> stream;
     wxLog* target = nullptr;
@@ -95,17 +120,27 @@ void LogMessageIfEnabled(int32_t word, const char* format, ...)
 {
     if (!IsLogEnabled(word)) return;
 
-    const int64_t nowMs = currentClock.load()();
-    const int64_t seconds = (nowMs - FloorMod(nowMs, 1000)) / 1000;
-    char millis[8];
-    std::snprintf(millis, sizeof millis, ".%03d ", static_cast<int>(FloorMod(nowMs, 1000)));
-
     va_list args;
     va_start(args, format);
     const std::string body = FormatV(format, args);
     va_end(args);
 
-    PassToToolkitLog(FormatLogTime(seconds) + millis + body);
+    const auto stamped = [&body] {
+        const int64_t nowMs = currentClock.load()();
+        const int64_t seconds = (nowMs - FloorMod(nowMs, 1000)) / 1000;
+        char millis[8];
+        std::snprintf(millis, sizeof millis, ".%03d ", static_cast<int>(FloorMod(nowMs, 1000)));
+        return FormatLogTime(seconds) + millis + body;
+    };
+    {
+        std::lock_guard<std::recursive_mutex> lock(logFileMutex);
+        if (logFile.target) {
+            if (wxLog::IsLevelEnabled(wxLOG_Info, wxASCII_STR(wxLOG_COMPONENT)))
+                logFile.target->LogTextAtLevel(wxLOG_Info, ToWxLine(stamped()));
+            return;
+        }
+    }
+    PassToToolkitLog(stamped());
 }
 
 bool OpenLogFile(const std::filesystem::path& dataDir)
@@ -121,9 +156,10 @@ bool OpenLogFile(const std::filesystem::path& dataDir)
     const bool opened = stream->is_open();
     // Without the file the lines go to standard error: the toolkit's own target would
     // show every line in a message box of its own.
-    wxLog* target = opened ? static_cast<wxLog*>(new wxLogStream(stream.get(), wxConvWhateverWorks))
+    wxLog* target = opened ? static_cast<wxLog*>(new LogFileTarget(stream.get(), wxConvWhateverWorks))
                            : static_cast<wxLog*>(new wxLogStderr(nullptr, wxConvWhateverWorks));
     delete target->SetFormatter(new LogTimeFormat);
+    std::lock_guard<std::recursive_mutex> lock(logFileMutex);
     if (opened) logFile.stream = std::move(stream);
     logFile.target = target;
     logFile.previous = wxLog::SetActiveTarget(target);
@@ -137,6 +173,7 @@ void CloseLogFile()
     // Lines that worker threads logged since the last idle flush come before the end line.
     wxLog::FlushActive();
     PassToToolkitLog("end of log");
+    std::lock_guard<std::recursive_mutex> lock(logFileMutex);
     wxLog::SetActiveTarget(logFile.previous);
     delete logFile.target;
     if (logFile.stream) logFile.stream->close();

@@ -47,8 +47,10 @@ std::string FormatLogTime(int64_t seconds);
 
 // Writes one line "HH:MM:SS.mmm <text>" when the filter admits the word; a refused line
 // reads neither the clock nor the arguments. The format must be a literal: outside text
-// goes in as an argument ("%s"). Safe from any thread; lines from threads other than
-// the GUI thread are queued by the toolkit until the GUI thread flushes its log.
+// goes in as an argument ("%s"). Safe from any thread. While the log file is open, a
+// line of any thread is stamped and written in one step, so the file is in time order;
+// otherwise lines from threads other than the GUI thread are queued by the toolkit until
+// the GUI thread flushes its log.
 // (A macro, so that a refused line costs one test at the call and no argument passing;
 // it is an expression like the function behind it.)
 void LogMessageIfEnabled(int32_t word, const char* format, ...) __attribute__((format(printf, 2, 3)));

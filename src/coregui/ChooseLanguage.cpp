@@ -6,6 +6,14 @@
 
 #include <algorithm>
 
+namespace {
+
+// Room beside a window's title on a common window manager: the window's icon and three
+// buttons with their margins.
+constexpr int TitleBarDecorationWidth = 140;
+
+} // namespace
+
 bool ChooseLanguage(wxWindow* parent, const wxString& caption, std::string& language)
 {
     std::vector<std::string> names = FindLanguageCatalogs();
@@ -18,6 +26,14 @@ bool ChooseLanguage(wxWindow* parent, const wxString& caption, std::string& lang
                                 caption, choices);
     const auto current = std::find(names.begin(), names.end(), language);
     if (current != names.end()) dialog.SetSelection(static_cast<int>(current - names.begin()));
+    // The dialog is as wide as its title needs: the window manager draws the title in a
+    // bold face, beside the window's icon and its buttons, and cuts what does not fit.
+    wxFont titleFont = dialog.GetFont();
+    titleFont.MakeBold().MakeLarger();
+    int titleWidth = 0;
+    dialog.GetTextExtent(caption, &titleWidth, nullptr, nullptr, nullptr, &titleFont);
+    const int wanted = titleWidth + TitleBarDecorationWidth;
+    if (dialog.GetSize().x < wanted) dialog.SetSize(wanted, std::max(dialog.GetSize().y, dialog.GetBestSize().y));
     dialog.Centre();
 
     if (dialog.ShowModal() != wxID_OK) return false;

@@ -51,7 +51,7 @@ RunFromDialog::RunFromDialog(wxWindow* parent, wxWindowID, const wxPoint&, const
     auto* settings = new wxGridBagSizer(0, 0);
     auto* safeZ = new myTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
     safeZ_.Attach(safeZ, FieldUnit::Length(LengthUnit::Millimetre), RunFromChoice::SafeZMin, RunFromChoice::SafeZMax);
-    settings->Add(new wxStaticText(this, wxID_ANY, Tr("Save Z level")), wxGBPosition(0, 0), wxDefaultSpan,
+    settings->Add(new wxStaticText(this, wxID_ANY, Tr("Safe Z level")), wxGBPosition(0, 0), wxDefaultSpan,
                   wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     settings->Add(safeZ, wxGBPosition(0, 1), wxDefaultSpan, wxALL | wxEXPAND, kBorder);
     settings->Add(new wxStaticText(this, wxID_ANY, safeZ_.GetUnitLabel()), wxGBPosition(0, 2), wxDefaultSpan,
@@ -76,11 +76,11 @@ RunFromDialog::RunFromDialog(wxWindow* parent, wxWindowID, const wxPoint&, const
         return button;
     };
     retract_ = addWay(RunFromWay::Retract, wxRB_GROUP,
-                      "Retract tool to save Z level, move XY to start position, then\nplunge Z to final coordinate "
+                      "Retract tool to safe Z level, move XY to start position, then\nplunge Z to final coordinate "
                       "and continue with selected line.");
     immediate_ = addWay(RunFromWay::Immediate, 0,
                         "Start immediately from the current position and line. (warning: can\nresult in diagonal "
-                        "move of all axes suimultanously)");
+                        "move of all axes simultaneously)");
     cursorOnly_ = addWay(RunFromWay::CursorOnly, 0,
                          "Set the cursor back to the line where the program was stopped\nand do NOT start it "
                          "immediately.");
@@ -151,7 +151,7 @@ void RunFromDialog::ApplyChange()
 {
     result_ = choice_.Apply();
     if (safeZKept_)
-        wxMessageBox(wxString::Format(Tr("\"Save Z level\" holds no number. The safe Z level stays at %s %s."),
+        wxMessageBox(wxString::Format(Tr("\"Safe Z level\" holds no number. The safe Z level stays at %s %s."),
                                       wxString::FromUTF8(DoubleToString(safeZ_.GetUnit().ToShown(choice_.safeZMm), 9, true)),
                                       safeZ_.GetUnitLabel()),
                      Tr("Resume Program"), wxOK | wxICON_WARNING | wxCENTRE, GetParent());

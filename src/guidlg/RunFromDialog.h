@@ -8,7 +8,7 @@
 // or only put the cursor back on the stop line (RunFromCursorOnly). Its change object is
 // the engine's RunFromChoice, which OK applies (stores the settings and the feed).
 //
-// A "Save Z level" field left without a number keeps the stored level, and the operator is
+// A "Safe Z level" field left without a number keeps the stored level, and the operator is
 // told so after OK.
 //
 // The caller creates it for one Start command, calls Run once, reads GetRapidXY and

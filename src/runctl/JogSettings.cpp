@@ -130,6 +130,13 @@ void JogSettings::DecreaseSpeed()
         speed_ = std::max(speed_ / JogFactor, MinJogSpeed);
 }
 
+bool JogSettings::RestoreSpeed(double speed)
+{
+    if (!std::isfinite(speed) || speed < 0.0 || (speed == 0.0 && !rapid_)) return false;
+    speed_ = speed == 0.0 ? 0.0 : std::clamp(speed, MinJogSpeed, std::max(cap_, MinJogSpeed));
+    return true;
+}
+
 bool JogSettings::SetFeed(double speed)
 {
     if (!std::isfinite(speed)) return false;

@@ -56,7 +56,7 @@ public:
     // The speed per second of a position; 0 for the rapid position; `fallback` for a
     // position outside the list.
     double SpeedValue(int position, double fallback) const;
-    // Selects a step position (-1: the next; beyond the list wraps to "continous").
+    // Selects a step position (-1: the next; beyond the list wraps to "continuous").
     // Returns the selected row (the position itself). Clears the custom step.
     int SelectStep(int position);
     // The custom step field's text: empty or not a number restores the list step and
@@ -83,6 +83,11 @@ public:
     void IncreaseSpeed();
     void DecreaseSpeed();
     bool SetFeed(double speed);
+    // A speed kept from the last run (per second), taken as it was: the + and - steps
+    // leave the position alone, so the position's speed is not always the one in use.
+    // Rapid (0) only where the rapid row exists; otherwise limited to the cap. False, with
+    // nothing changed, for a value that cannot be a speed.
+    bool RestoreSpeed(double speed);
 
     // The compass code of an XY button (0 X+, 1 X+Y+, 2 Y+, 3 X-Y+, 4 X-, 5 X-Y-, 6 Y-,
     // 7 X+Y-) turned by the pad's quarter turns.

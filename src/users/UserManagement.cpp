@@ -84,7 +84,7 @@ bool StorePassword(const std::string& typed, std::string& stored)
     std::optional<std::string> form = PasswordHash::Store(typed);
     if (!form) {
         LogMessage(kLogUsers, "UserManagement: no random salt, password not stored");
-        Tell("User managment", Translate("The password could not be stored."));
+        Tell("User management", Translate("The password could not be stored."));
         return false;
     }
     stored = std::move(*form);
@@ -233,7 +233,7 @@ void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
         if (entry.userId > kUserClientAdmin) SetParaStringAt(file, "Secure", k++, EncodeSecurityEntry(entry));
     SetParaInt(file, "LastUser", current_.id);
     file.SetAccessMode(kUsersFileMode);
-    if (!file.Write()) ShowOperatorMessage({Translate("User managment"), FailedWriteText(file)});
+    if (!file.Write()) ShowOperatorMessage({Translate("User management"), FailedWriteText(file)});
     LogMessage(kLogUsersSave, "UserManagement::SaveConfig() completed");
 }
 
@@ -295,7 +295,7 @@ bool UserManagement::CheckRight(int rightId, bool silent)
             return true;
     if (!silent) {
         LogMessage(kLogUsers, "Right %d refused for user %d", rightId, current_.id);
-        ShowOperatorMessage({Translate("User managment"),
+        ShowOperatorMessage({Translate("User management"),
                              Translate("You have no rights for this operation. Please tryto login "
                                        "as different user or administrator.")});
     }
@@ -587,12 +587,12 @@ bool UserManagement::DeleteUser(int index)
     if (!IsValidUserIndex(index)) return false;
     const int id = users_[static_cast<size_t>(index)].id;
     if (id < kUserClientAdmin) {
-        Tell("Usermanagment", Translate("The default users can't be deleted."));
+        Tell("User management", Translate("The default users can't be deleted."));
         return false;
     }
     if (!CheckRight(SECURITY::UserManagmentDelete, false)) return false;
     if (id == current_.id) {
-        Tell("Usermanagment", Translate("The current user can't be deleted."));
+        Tell("User management", Translate("The current user can't be deleted."));
         return false;
     }
     if (OutranksCurrentUser(id)) return false;
@@ -616,11 +616,11 @@ bool UserManagement::RenameUser(int index)
     std::string name;
     if (!prompts_->AskUserName(user.name, name)) return false;
     if (!IsStorableUserName(name)) {
-        Tell("User managment", Translate("A user name must not contain a comma."));
+        Tell("User management", Translate("A user name must not contain a comma."));
         return false;
     }
     if (!IsUserNameFree(name)) {
-        Tell("User managment", Translate("Username exists already"));
+        Tell("User management", Translate("Username exists already"));
         return false;
     }
     SetUserName(user.id, name);
@@ -638,7 +638,7 @@ bool UserManagement::CopyUser(int index)
     copy.name = source.name + Translate(" (Copy)");
     copy.level = source.level == kLevelLoggedOut ? kLevelUser : source.level;
     if (!IsStorableUserName(copy.name)) {
-        Tell("User managment", Translate("A user name must not contain a comma."));
+        Tell("User management", Translate("A user name must not contain a comma."));
         return false;
     }
     copy.password = PasswordHash::EmptyForm();

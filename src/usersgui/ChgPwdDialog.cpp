@@ -33,6 +33,8 @@ ChgPwdDialog::ChgPwdDialog(wxWindow* parent, PasswordCheck checkOld, bool curren
     panel->SetSizer(grid);
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(panel, 1, wxEXPAND);
+    top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxALIGN_RIGHT, 5);
+    Bind(wxEVT_BUTTON, &ChgPwdDialog::OnOk, this, wxID_OK);
 
     old_->Bind(wxEVT_TEXT_ENTER, &ChgPwdDialog::OnOldEnter, this);
     new_->Bind(wxEVT_TEXT_ENTER, &ChgPwdDialog::OnNewEnter, this);
@@ -77,6 +79,14 @@ void ChgPwdDialog::OnOldEnter(wxCommandEvent&)
     }
     wxMessageBox(_("The entered password is wrong."), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
     old_->Clear();
+}
+
+void ChgPwdDialog::OnOk(wxCommandEvent& event)
+{
+    if (repeat_->IsEnabled())
+        OnRepeatEnter(event);
+    else
+        OnOldEnter(event);
 }
 
 void ChgPwdDialog::OnNewEnter(wxCommandEvent&)

@@ -38,6 +38,8 @@ private:
     void OnOldEnter(wxCommandEvent& event);
     void OnNewEnter(wxCommandEvent& event);
     void OnRepeatEnter(wxCommandEvent& event);
+    // OK does what Enter does in the field the dialog asks for now.
+    void OnOk(wxCommandEvent& event);
     void AskNewPassword(bool hideOld);
 
     PasswordCheck checkOld_;

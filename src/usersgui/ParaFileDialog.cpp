@@ -11,11 +11,13 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
 #include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
 #include <wx/stattext.h>
+#include <wx/stdpaths.h>
 #include <wx/utils.h>
 
 namespace {
@@ -80,7 +82,7 @@ ParaFileDialog::ParaFileDialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
     top->Add(folderRow, 0, wxEXPAND);
 
     // The desktop icon.
-    iconBox_ = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Create a desktop icon for the this configuration"));
+    iconBox_ = new wxStaticBoxSizer(wxHORIZONTAL, this, _("Create a desktop icon for this configuration"));
     iconName_ = new myTextCtrl(iconBox_->GetStaticBox(), wxID_ANY, "myConfig", wxDefaultPosition, wxDefaultSize, 0,
                                wxDefaultValidator, "ID_TEXTCTRL2");
     iconBox_->Add(iconName_, 1, wxALL | wxALIGN_CENTER_VERTICAL, 5);
@@ -98,6 +100,8 @@ ParaFileDialog::ParaFileDialog(wxWindow* parent, wxWindowID id, const wxPoint&, 
                                    PackageWildcard, wxFD_SAVE | wxFD_OVERWRITE_PROMPT);
 
     fileField_->Bind(wxEVT_TEXT_ENTER, &ParaFileDialog::OnFileEnter, this);
+    // A typed path is checked as it is typed, as one chosen with "..." is.
+    fileField_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) { CheckPackageFile(); });
     browse_->Bind(wxEVT_BUTTON, &ParaFileDialog::OnBrowse, this);
     restore_->Bind(wxEVT_BUTTON, &ParaFileDialog::OnRestore, this);
     defaults_->Bind(wxEVT_BUTTON, &ParaFileDialog::OnDefaults, this);
@@ -202,6 +206,10 @@ void ParaFileDialog::Browse(bool presetWithField)
 {
     wxFileDialog& dialog = export_ ? *exportFile_ : *importFile_;
     if (presetWithField) dialog.SetPath(fileField_->GetValue());
+    // Without a folder of its own the chooser would open in the program's working folder
+    // (its resources): it opens in the user's documents.
+    if (dialog.GetDirectory().empty() || !wxDirExists(dialog.GetDirectory()))
+        dialog.SetDirectory(wxStandardPaths::Get().GetDocumentsDir());
     if (dialog.ShowModal() == wxID_OK) fileField_->ChangeValue(dialog.GetPath());
     CheckPackageFile();
 }

@@ -227,19 +227,19 @@ TEST_F(SystemOptimizerTest, RunsThePhasesInOrderAndRestoresInReverse)
     SystemOptimizer& optimizer = Make({"A", "B", "C"});
     EXPECT_TRUE(optimizer.Optimize(10000));
 
-    const std::vector<std::string> phases = {"  SystemOptimizer - Starte Optimierung",
-                                             "=== Phase 1: Dienste stoppen ===",
-                                             "  [OK]   A gestoppt",
-                                             "  [OK]   C gestoppt",
-                                             "=== 3 von 3 Services gestoppt ===",
-                                             "=== Phase 2: Hintergrund-Prozesse beenden ===",
-                                             "=== Phase 3: Prioritaet setzen ===",
-                                             "  [OK]   Standby/Sleep/Display-Off verhindert",
-                                             "  [OK]   Energiesparplan auf Hoechstleistung gesetzt",
-                                             "=== Warte auf CPU < 10% ===",
-                                             "  [OK]   CPU stabil unter 10%",
-                                             "  Services gestoppt: 3",
-                                             "  Prozesse beendet:  0"};
+    const std::vector<std::string> phases = {"  SystemOptimizer - starting optimisation",
+                                             "=== Phase 1: stopping services ===",
+                                             "  [OK]   A stopped",
+                                             "  [OK]   C stopped",
+                                             "=== 3 of 3 services stopped ===",
+                                             "=== Phase 2: ending background processes ===",
+                                             "=== Phase 3: setting priority ===",
+                                             "  [OK]   Standby/sleep/display-off prevented",
+                                             "  [OK]   Power profile set to performance",
+                                             "=== Waiting for CPU < 10% ===",
+                                             "  [OK]   CPU steady below 10%",
+                                             "  Services stopped: 3",
+                                             "  Processes ended:  0"};
     for (size_t i = 1; i < phases.size(); ++i)
         EXPECT_LT(IndexOf(phases[i - 1]), IndexOf(phases[i])) << phases[i - 1] << " before " << phases[i];
     EXPECT_LT(IndexOf(phases.back()), log.size());
@@ -249,10 +249,10 @@ TEST_F(SystemOptimizerTest, RunsThePhasesInOrderAndRestoresInReverse)
     log.clear();
     optimizer.RestoreSystem();
     EXPECT_EQ(CallsStarting("start "), (std::vector<std::string>{"start C", "start B", "start A"}));
-    EXPECT_TRUE(Logged("  Starte 3 Services neu..."));
-    EXPECT_LT(IndexOf("  [OK]   C neu gestartet"), IndexOf("  [OK]   A neu gestartet"));
-    for (const char* line : {"  [OK]   Prioritaet zurueckgesetzt", "  [OK]   Sleep-Verhinderung aufgehoben",
-                             "  [OK]   Energiesparplan zurueckgesetzt", "  System restauriert."})
+    EXPECT_TRUE(Logged("  Restarting 3 services..."));
+    EXPECT_LT(IndexOf("  [OK]   C restarted"), IndexOf("  [OK]   A restarted"));
+    for (const char* line : {"  [OK]   Priority restored", "  [OK]   Sleep allowed again",
+                             "  [OK]   Power profile restored", "  System restored."})
         EXPECT_TRUE(Logged(line)) << line;
 
     log.clear();
@@ -271,13 +271,13 @@ TEST_F(SystemOptimizerTest, ServiceStillStoppingAtTheTimeOutIsNotRecordedNorRest
     SystemOptimizer& optimizer = Make({"quick", "slow"});
     const uint32_t start = computer->now;
     optimizer.Optimize(1000);
-    EXPECT_TRUE(Logged("  [WARN] Timeout beim Stoppen von slow"));
-    EXPECT_FALSE(Logged("  [OK]   slow gestoppt"));
-    EXPECT_TRUE(Logged("  [OK]   quick gestoppt"));
+    EXPECT_TRUE(Logged("  [WARN] Time-out while stopping slow"));
+    EXPECT_FALSE(Logged("  [OK]   slow stopped"));
+    EXPECT_TRUE(Logged("  [OK]   quick stopped"));
     ASSERT_EQ(optimizer.GetStoppedServices().size(), 1u);
     EXPECT_EQ(optimizer.GetStoppedServices()[0].name, "quick");
     // The slow service took the run's whole budget: the load wait ends after one interval.
-    EXPECT_TRUE(Logged("  [WARN] Timeout nach 1000 ms, CPU immer noch bei 1.0%"));
+    EXPECT_TRUE(Logged("  [WARN] Time-out after 1000 ms, CPU still at 1.0%"));
     EXPECT_LE(computer->now - start, 1000u + SystemOptimizer::ServicePollMs + SystemOptimizer::LowCpuIntervalMs +
                                          SystemOptimizer::FirstCpuSampleMs);
 
@@ -314,13 +314,13 @@ TEST_F(SystemOptimizerTest, EachServiceOutcomeHasItsLine)
     const Case cases[] = {
         {"missing service", missing, nullptr, false},
         {"installed but stopped", notRunning, nullptr, false},
-        {"open refused", denied, "  [SKIP] s - Zugriff verweigert (geschuetzter Dienst)", false},
-        {"open failed", broken, "  [WARN] Kann s nicht oeffnen (Fehler 77)", false},
-        {"state unreadable", unreadable, "  [WARN] Status von s nicht abfragbar", false},
-        {"stop refused", stopDenied, "  [SKIP] s - Stop verweigert (geschuetzt)", false},
-        {"stop failed", stopFailed, "  [WARN] Stop von s fehlgeschlagen (Fehler 99)", false},
+        {"open refused", denied, "  [SKIP] s - access denied (protected service)", false},
+        {"open failed", broken, "  [WARN] Cannot open s (error 77)", false},
+        {"state unreadable", unreadable, "  [WARN] State of s cannot be queried", false},
+        {"stop refused", stopDenied, "  [SKIP] s - stop refused (protected)", false},
+        {"stop failed", stopFailed, "  [WARN] Stopping s failed (error 99)", false},
         {"not active after all", inactive, nullptr, false},
-        {"still starting is stopped too", starting, "  [OK]   s gestoppt", true},
+        {"still starting is stopped too", starting, "  [OK]   s stopped", true},
     };
     for (const Case& c : cases) {
         Fresh();
@@ -342,7 +342,7 @@ TEST_F(SystemOptimizerTest, RestoreCountsAServiceRunningAgainAsRestored)
     optimizer.StopServices(1000);
     computer->services["s"].runningAgainAtRestore = true;
     optimizer.RestoreSystem();
-    EXPECT_TRUE(Logged("  [OK]   s laeuft bereits"));
+    EXPECT_TRUE(Logged("  [OK]   s already running"));
     EXPECT_TRUE(optimizer.GetStoppedServices().empty());
 }
 
@@ -357,13 +357,13 @@ TEST_F(SystemOptimizerTest, WithoutRightsOrFacilitiesNothingChangesAndTheRestore
     computer->LoadsOf({1, 1, 1});
     SystemOptimizer& optimizer = Make({"s"}, {"anything"});
     EXPECT_TRUE(optimizer.Optimize(10000));
-    for (const char* line : {"[FEHLER] Keine Admin-Rechte! Bitte als Administrator starten.",
-                             "[FEHLER] Prozess-Snapshot fehlgeschlagen",
-                             "[WARN] Prioritaet konnte nicht gesetzt werden (Fehler 13)",
-                             "  [WARN] Sleep-Verhinderung konnte nicht gesetzt werden",
-                             "  [WARN] power-profiles-daemon nicht erreichbar"})
+    for (const char* line : {"[ERROR] No administrator rights! Please start as administrator.",
+                             "[ERROR] Process list could not be read",
+                             "[WARN] Priority could not be set (error 13)",
+                             "  [WARN] Sleep could not be prevented",
+                             "  [WARN] power-profiles-daemon not reachable"})
         EXPECT_TRUE(Logged(line)) << line;
-    EXPECT_FALSE(Logged("=== Phase 1: Dienste stoppen ===")) << "no service is touched without rights";
+    EXPECT_FALSE(Logged("=== Phase 1: stopping services ===")) << "no service is touched without rights";
     EXPECT_TRUE(CallsStarting("stop ").empty());
     log.clear();
     optimizer.RestoreSystem();
@@ -376,8 +376,8 @@ TEST_F(SystemOptimizerTest, UnreachableServiceManagerSkipsTheServices)
     computer->services["s"] = FakeService{};
     SystemOptimizer& optimizer = Make({"s"});
     EXPECT_FALSE(optimizer.StopServices(1000));
-    EXPECT_EQ(log, (std::vector<std::string>{"=== Phase 1: Dienste stoppen ===",
-                                             "[FEHLER] Service Control Manager nicht erreichbar (Fehler 111)"}));
+    EXPECT_EQ(log, (std::vector<std::string>{"=== Phase 1: stopping services ===",
+                                             "[ERROR] Service manager not reachable (error 111)"}));
 }
 
 TEST_F(SystemOptimizerTest, LoadWaitCountsConsecutiveSamplesStrictlyBelowTheThreshold)
@@ -386,10 +386,10 @@ TEST_F(SystemOptimizerTest, LoadWaitCountsConsecutiveSamplesStrictlyBelowTheThre
     computer->LoadsOf({5, 10, 5, -1, 5, 5});
     SystemOptimizer& optimizer = Make({});
     EXPECT_TRUE(optimizer.WaitForLowCpu(10.0, 60000, 500));
-    const std::vector<std::string> expected = {"=== Warte auf CPU < 10% ===", "  CPU-Auslastung: 5.0%",
-                                               "  CPU-Auslastung: 10.0%",     "  CPU-Auslastung: 5.0%",
-                                               "  CPU-Auslastung: 5.0%",      "  CPU-Auslastung: 5.0%",
-                                               "  [OK]   CPU stabil unter 10%"};
+    const std::vector<std::string> expected = {"=== Waiting for CPU < 10% ===", "  CPU load: 5.0%",
+                                               "  CPU load: 10.0%",     "  CPU load: 5.0%",
+                                               "  CPU load: 5.0%",      "  CPU load: 5.0%",
+                                               "  [OK]   CPU steady below 10%"};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(computer->nextReading, computer->readings.size());
 }
@@ -399,9 +399,9 @@ TEST_F(SystemOptimizerTest, LoadWaitGivesUpAfterItsTimeOut)
     computer->LoadsOf({50, 50, 50, 50, 50});
     SystemOptimizer& optimizer = Make({});
     EXPECT_FALSE(optimizer.WaitForLowCpu(10.0, 1000, 500));
-    EXPECT_EQ(log.back(), "  [WARN] Timeout nach 1000 ms, CPU immer noch bei 50.0%");
+    EXPECT_EQ(log.back(), "  [WARN] Time-out after 1000 ms, CPU still at 50.0%");
     // The first sample covers 100 ms, the next come at 600 and 1100 ms: past the limit.
-    EXPECT_EQ(std::count(log.begin(), log.end(), "  CPU-Auslastung: 50.0%"), 3);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "  CPU load: 50.0%"), 3);
 }
 
 TEST_F(SystemOptimizerTest, EndsListedProgramsInAnyCaseButNeverProtectedOnes)
@@ -414,11 +414,11 @@ TEST_F(SystemOptimizerTest, EndsListedProgramsInAnyCaseButNeverProtectedOnes)
     EXPECT_EQ(CallsStarting("terminate "),
               (std::vector<std::string>{"terminate 10", "terminate 13", "terminate 14", "terminate 15"}))
         << "not pid 0, not ourselves, not the X server";
-    const std::vector<std::string> expected = {"=== Phase 2: Hintergrund-Prozesse beenden ===",
+    const std::vector<std::string> expected = {"=== Phase 2: ending background processes ===",
                                                "  [KILL] discord.EXE (PID 10)",
-                                               "  [SKIP] DISCORD (PID 13) - geschuetzter Prozess",
-                                               "  [WARN] discord (PID 15) nicht beendbar (Fehler 5)",
-                                               "=== 1 Prozesse beendet ==="};
+                                               "  [SKIP] DISCORD (PID 13) - protected process",
+                                               "  [WARN] discord (PID 15) cannot be ended (error 5)",
+                                               "=== 1 processes ended ==="};
     EXPECT_EQ(log, expected);
     EXPECT_EQ(optimizer.GetProcessesEnded(), 1);
     EXPECT_EQ(computer->waitLimits, std::vector<unsigned>{SystemOptimizer::ProcessEndWaitMs});
@@ -442,13 +442,13 @@ TEST_F(SystemOptimizerTest, PortableComputersAreWarnedAboutOnceOrTwice)
         ASSERT_EQ(boxes.size(), c.boxes);
         if (c.boxes > 0) {
             EXPECT_EQ(boxes[0].caption, "Performance Warning");
-            EXPECT_TRUE(Logged("  [WARNUNG] Laptop/Notebook/Tablet erkannt!"));
+            EXPECT_TRUE(Logged("  [WARNING] Laptop/notebook/tablet detected!"));
         }
         if (c.boxes > 1) {
             EXPECT_EQ(boxes[1].text.rfind("WARNING: The Computer seems to run on batteries.", 0), 0u);
         }
-        EXPECT_EQ(Logged("  [WARNUNG] System laeuft auf BATTERIE! Netzteil anschliessen!"), c.battery);
-        EXPECT_TRUE(Logged("  [OK]   Energiesparplan auf Hoechstleistung gesetzt")) << "in both branches";
+        EXPECT_EQ(Logged("  [WARNING] System runs on BATTERY! Connect a power supply!"), c.battery);
+        EXPECT_TRUE(Logged("  [OK]   Power profile set to performance")) << "in both branches";
     }
 }
 
@@ -497,17 +497,17 @@ TEST(SystemOptimizerOnLinux, WithoutBusOrDaemonsEachPhaseLogsItsSkipLineWithinTh
         const auto logged = [&](const std::string& line) { return std::find(log.begin(), log.end(), line) != log.end(); };
         if (geteuid() == 0) {
             EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& line) {
-                return line.rfind("[FEHLER] Service Control Manager nicht erreichbar (Fehler ", 0) == 0;
+                return line.rfind("[ERROR] Service manager not reachable (error ", 0) == 0;
             }));
         } else {
-            EXPECT_TRUE(logged("[FEHLER] Keine Admin-Rechte! Bitte als Administrator starten."));
+            EXPECT_TRUE(logged("[ERROR] No administrator rights! Please start as administrator."));
         }
-        EXPECT_TRUE(logged("  [WARN] Sleep-Verhinderung konnte nicht gesetzt werden"));
-        EXPECT_TRUE(logged("  [WARN] power-profiles-daemon nicht erreichbar"));
-        EXPECT_TRUE(logged("=== 0 Prozesse beendet ===")) << "no program is named: none is ended";
-        EXPECT_TRUE(logged("  [WARNUNG] Laptop/Notebook/Tablet erkannt!"));
-        EXPECT_FALSE(logged("  [WARNUNG] System laeuft auf BATTERIE! Netzteil anschliessen!"));
-        EXPECT_TRUE(logged("  Optimierung abgeschlossen!"));
+        EXPECT_TRUE(logged("  [WARN] Sleep could not be prevented"));
+        EXPECT_TRUE(logged("  [WARN] power-profiles-daemon not reachable"));
+        EXPECT_TRUE(logged("=== 0 processes ended ===")) << "no program is named: none is ended";
+        EXPECT_TRUE(logged("  [WARNING] Laptop/notebook/tablet detected!"));
+        EXPECT_FALSE(logged("  [WARNING] System runs on BATTERY! Connect a power supply!"));
+        EXPECT_TRUE(logged("  Optimisation finished!"));
         EXPECT_LE(clock->now, budgetMs + SystemOptimizer::LowCpuIntervalMs + SystemOptimizer::FirstCpuSampleMs);
         EXPECT_EQ(shown.size(), 1u);
     }

@@ -46,13 +46,13 @@ TEST(JogRulesTest, TheTablesStayCompactAndAscending)
     ASSERT_TRUE(JogV::ParseEntry("1500", value));
     EXPECT_EQ(value, 1500);
 
-    // The rows, rapid at the end of the speeds and "continous" at the end of the steps.
+    // The rows, rapid at the end of the speeds and "continuous" at the end of the steps.
     JogV jog;
     jog.speeds = {1000, 1500, 2000};
     jog.steps = {0.01, 0.1};
     jog.rapid = true;
     EXPECT_EQ(jog.SpeedRows(), (std::vector<std::string>{"1000.0 mm/min", "1500.0 mm/min", "2000.0 mm/min", "rapid"}));
-    EXPECT_EQ(jog.StepRows(), (std::vector<std::string>{"0.01 mm", "0.1 mm", "continous"}));
+    EXPECT_EQ(jog.StepRows(), (std::vector<std::string>{"0.01 mm", "0.1 mm", "continuous"}));
     EXPECT_EQ(jog.SpeedEntries(true), (std::vector<std::string>{"1000.0 \u00B0/min", "1500.0 \u00B0/min", "2000.0 \u00B0/min", "rapid"}));
     EXPECT_EQ(jog.StepEntries(false), (std::vector<std::string>{"0.01 mm", "0.1 mm"}));
 

@@ -77,3 +77,26 @@ TEST_F(LoggingConcurrencyTest, WorkerLinesReachTheFileBeforeItsEnd)
     }
     EXPECT_EQ(next, std::vector<int>(workers, perWorker));
 }
+
+// A worker's line stands in the file in the order of its stamp among the main thread's,
+// with no event loop in between to write out a queue.
+TEST_F(LoggingConcurrencyTest, WorkerLinesStandInTimeOrderAmongTheMainThreadsLines)
+{
+    TempDir data;
+    ASSERT_TRUE(OpenLogFile(data.Path()));
+    LogMessage(0x8001, "first, main thread");
+    std::thread worker([] { LogMessage(0x8001, "second, worker"); });
+    worker.join();
+    LogMessage(0x8001, "third, main thread");
+    const std::string running = data.Read("log.txt");
+    CloseLogFile();
+
+    const size_t first = running.find("first, main thread");
+    const size_t second = running.find("second, worker");
+    const size_t third = running.find("third, main thread");
+    ASSERT_NE(first, std::string::npos) << running;
+    ASSERT_NE(second, std::string::npos) << running;
+    ASSERT_NE(third, std::string::npos) << running;
+    EXPECT_LT(first, second) << running;
+    EXPECT_LT(second, third) << running;
+}

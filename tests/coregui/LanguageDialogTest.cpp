@@ -219,3 +219,25 @@ TEST_F(LanguageDialogTest, ManualThatCannotOpenIsExplainedInAMessageBox)
     EXPECT_EQ(op.Shown(), 1) << "no message when the manual opened";
     EXPECT_TRUE(desktop.Opener().WaitForRun());
 }
+
+// The first start's dialog is titled "Corvanto2 translation"; a window manager draws the
+// title in a bold face beside the icon and three buttons, and cuts what does not fit.
+TEST_F(LanguageDialogTest, TheDialogIsWideEnoughForItsWholeTitle)
+{
+    const wxString caption = "Corvanto2 translation";
+    std::string language;
+    int width = 0;
+    int titleWidth = 0;
+    Operator op(true, [&](wxDialog& dialog) {
+        wxFont bold = dialog.GetFont();
+        bold.MakeBold();
+        dialog.GetTextExtent(caption, &titleWidth, nullptr, nullptr, nullptr, &bold);
+        width = dialog.GetSize().x;
+        Press(dialog, wxID_CANCEL);
+    });
+    ChooseLanguage(nullptr, caption, language);
+    ASSERT_EQ(op.Shown(), 1);
+    ASSERT_GT(titleWidth, 0);
+    // Icon and buttons take about 100 pixels on a common window manager.
+    EXPECT_GE(width, titleWidth + 100);
+}

@@ -260,7 +260,7 @@ TEST_F(HardwareDialogFrameTest, HardwareMenuChecksTheRightInItsHandler)
     TheUserManagement = nullptr;
     EXPECT_EQ(op.opened, 0);
     ASSERT_EQ(messages.size(), 1U);
-    EXPECT_EQ(messages[0].caption, "User managment");
+    EXPECT_EQ(messages[0].caption, "User management");
     EXPECT_EQ(LogCount("HardwareDialog: scan found"), 0);
     EXPECT_EQ(TheGeneralConfig.DemoMode.Get(), 0);
 }

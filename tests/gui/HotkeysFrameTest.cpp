@@ -338,7 +338,7 @@ TEST_F(HotkeyRightsTest, AHotkeyWithoutTheRightOfItsControlIsRefusedAndLogged)
         TheHotkeys->DispatchHardKey(row.command, KeyEdge::Released);
         EXPECT_EQ(LogCount(refusal) - before, 1);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].caption, "User managment");
+        EXPECT_EQ(messages[0].caption, "User management");
     }
     PumpUntil([] { return false; }, milliseconds(100));
     EXPECT_FALSE(Busy());

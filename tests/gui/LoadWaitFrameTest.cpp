@@ -104,7 +104,7 @@ TEST_F(LoadWaitFrameTest, TheWindowIsUsableWhileTheLoadSettlesAndSaysWhatItWaits
     // The window stands and says it waits, with the load it sees.
     EXPECT_TRUE(frame->IsShown());
     ASSERT_TRUE(PumpUntil([&] { return Status() == "Waiting for CPU load: 80 %"; })) << Status();
-    EXPECT_EQ(LogCount("Optimierung abgeschlossen"), 0) << "still waiting";
+    EXPECT_EQ(LogCount("Optimisation finished"), 0) << "still waiting";
 
     // The operator's click is taken meanwhile: the jog page comes up.
     wxCommandEvent jogPage(wxEVT_MENU, ID_TOOL_JOG);
@@ -112,12 +112,12 @@ TEST_F(LoadWaitFrameTest, TheWindowIsUsableWhileTheLoadSettlesAndSaysWhatItWaits
     auto* pages = dynamic_cast<wxNotebook*>(frame->FindWindow(ID_NOTEBOOK1));
     ASSERT_NE(pages, nullptr);
     EXPECT_EQ(pages->GetSelection(), 1);
-    EXPECT_EQ(LogCount("Optimierung abgeschlossen"), 0) << "the click came while it waited";
+    EXPECT_EQ(LogCount("Optimisation finished"), 0) << "the click came while it waited";
 
     // The load falls: the wait ends after its samples below the threshold, the status
     // bar is cleared.
     computer_->busyPercent = 2;
-    ASSERT_TRUE(PumpUntil([&] { return LogCount("Optimierung abgeschlossen") == 1; }, std::chrono::seconds(10)));
-    EXPECT_EQ(LogCount("CPU stabil unter"), 1);
+    ASSERT_TRUE(PumpUntil([&] { return LogCount("Optimisation finished") == 1; }, std::chrono::seconds(10)));
+    EXPECT_EQ(LogCount("CPU steady below"), 1);
     EXPECT_TRUE(PumpUntil([&] { return Status().empty(); })) << Status();
 }

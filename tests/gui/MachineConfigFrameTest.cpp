@@ -207,7 +207,7 @@ TEST_F(MachineConfigFrameTest, TheCommandChecksTheRightAndTheRunningMachineItsel
     PumpPending();
     EXPECT_EQ(op.opened, 0);
     ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].caption, "User managment");
+    EXPECT_EQ(messages[0].caption, "User management");
     TheUserManagement = nullptr;
 
     messages.clear();

@@ -249,7 +249,7 @@ TEST_F(ManualControlFrameTest, JogListsAndControlsFollowTheConfigurationAndTheSt
     EXPECT_EQ(speeds->GetString(1), "3000 mm/min");
     EXPECT_EQ(speeds->GetString(2), "1000 mm/min");
     ASSERT_EQ(steps->GetCount(), 2u);
-    EXPECT_EQ(steps->GetString(0), "continous");
+    EXPECT_EQ(steps->GetString(0), "continuous");
     EXPECT_EQ(steps->GetString(1), "0.1 mm");
     // A row chosen in the list is the jog speed.
     speeds->SetSelection(2);

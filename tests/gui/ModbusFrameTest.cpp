@@ -294,7 +294,7 @@ TEST_F(ModbusFrameTest, TheCommandChecksTheHardwareRightInItsHandler)
     TheUserManagement = nullptr;
     EXPECT_EQ(op_.opened, 0);
     ASSERT_EQ(messages.size(), 1U);
-    EXPECT_EQ(messages[0].caption, "User managment");
+    EXPECT_EQ(messages[0].caption, "User management");
 }
 
 TEST_F(ModbusFrameTest, TheCommandIsRefusedWhileTheMachineRuns)

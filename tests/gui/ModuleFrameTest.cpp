@@ -212,7 +212,7 @@ TEST_F(ModuleFrameTest, MaintenanceModeReachesTheRealMachine)
         TheUserManagement = nullptr;
         EXPECT_EQ(op.opened, 0);
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].caption, "User managment");
+        EXPECT_EQ(messages[0].caption, "User management");
     }
     EXPECT_FALSE(gui.IsChecked(MaintenanceElement));
     EXPECT_FALSE(inMaintenance());

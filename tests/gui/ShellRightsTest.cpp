@@ -147,7 +147,7 @@ TEST_F(ShellTest, RefusedPageKeepsTheWindowOnAPageTheUserMaySee)
     EXPECT_EQ(notebook->GetSelection(), Corvanto2Frame::PageJogSetup);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].text, NoRights);
-    EXPECT_EQ(messages[0].caption, "User managment");
+    EXPECT_EQ(messages[0].caption, "User management");
     EXPECT_TRUE(frame->GetPageToolBar()->GetToolState(ID_TOOL_JOG));
     EXPECT_FALSE(frame->GetPageToolBar()->GetToolState(ID_TOOL_DIAG));
 

@@ -213,7 +213,7 @@ TEST_F(UsersFrameTest, ACopyWithoutJogZIsRefusedZByButtonHotkeyAndPendantWhileXJ
         road.press();
         PumpUntil([] { return false; }, milliseconds(100));
         ASSERT_EQ(messages.size(), 1u);
-        EXPECT_EQ(messages[0].caption, "User managment");
+        EXPECT_EQ(messages[0].caption, "User management");
         EXPECT_EQ(messages[0].text, NoRights);
         EXPECT_FALSE(Busy());
         EXPECT_EQ(Axis(2), z);

@@ -156,7 +156,7 @@ TEST_F(RunFromDialogTest, EmptySafeZKeepsTheLevelAndSaysSoWhileAnEmptyFeedLetsTh
     // An emptied level would retract to the work zero: the stored one stays.
     EXPECT_EQ(TheMachineConfig.SafeZLevel, 12.5);
     ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_EQ(op.boxes[0].message, "\"Save Z level\" holds no number. The safe Z level stays at 12.5 mm.");
+    EXPECT_EQ(op.boxes[0].message, "\"Safe Z level\" holds no number. The safe Z level stays at 12.5 mm.");
     EXPECT_NE(root_.Read("ParameterTable.txt").find("SafeZLevel=12.5\r\n"), std::string::npos);
     EXPECT_EQ(SimState->GetLetterVar('F'), 0.0);
     EXPECT_EQ(RunFromDialog::GetFeedOrDefault(), 750.0);

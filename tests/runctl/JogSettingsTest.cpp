@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 JogSettings Make(std::array<double, 5> speeds, bool rapid, std::array<double, 5> steps = {1, 0.1, 0.01, 0, 0})
@@ -155,6 +157,31 @@ TEST(JogSettings, JogSpeedStepsStopAtTheCapOrRapid)
     EXPECT_DOUBLE_EQ(pendant.GetSpeed(), JogSettings::MinJogSpeed);
     EXPECT_FALSE(pendant.SetFeed(500.0));
     EXPECT_DOUBLE_EQ(pendant.GetSpeed(), 80.0);
+}
+
+// The speed of the last run comes back as it was, whatever position the list shows; it
+// keeps the rapid row and stays within the cap.
+TEST(JogSettings, ASpeedKeptFromTheLastRunIsTakenBackAsItWas)
+{
+    JogSettings jog = Make({600, 1200, 0, 0, 0}, true);
+    jog.SelectSpeed(0);
+    jog.IncreaseSpeed();
+    const double stepped = jog.GetSpeed();
+    jog.SelectSpeed(0); // a new start selects the kept position first
+    EXPECT_TRUE(jog.RestoreSpeed(stepped));
+    EXPECT_DOUBLE_EQ(jog.GetSpeed(), stepped);
+    EXPECT_TRUE(jog.HasRapid());
+    EXPECT_TRUE(jog.RestoreSpeed(0.0));
+    EXPECT_TRUE(jog.IsRapid());
+    EXPECT_TRUE(jog.RestoreSpeed(500.0));
+    EXPECT_DOUBLE_EQ(jog.GetSpeed(), 80.0) << "limited to the cap";
+
+    JogSettings plain = Make({600, 0, 0, 0, 0}, false);
+    plain.SelectSpeed(0);
+    for (double broken : {-1.0, 0.0, std::numeric_limits<double>::quiet_NaN()}) {
+        EXPECT_FALSE(plain.RestoreSpeed(broken)) << broken;
+        EXPECT_DOUBLE_EQ(plain.GetSpeed(), 10.0) << broken;
+    }
 }
 
 TEST(JogSettings, TheXyPadTurnsByQuarterTurns)

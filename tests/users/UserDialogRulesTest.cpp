@@ -99,7 +99,7 @@ TEST_F(UserDialogRulesTest, NamesWithACommaOrInUseAreRefused)
         EXPECT_EQ(users->RenameUser(copy), c.message == nullptr);
         if (c.message) {
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].caption, "User managment");
+            EXPECT_EQ(boxes[0].caption, "User management");
             EXPECT_EQ(boxes[0].text, c.message);
             EXPECT_EQ(users->Users()[static_cast<size_t>(copy)].name, before);
         }
@@ -140,7 +140,7 @@ TEST_F(UserDialogRulesTest, DeletingKeepsTheDefaultUsersAndTheCurrentOne)
         EXPECT_EQ(users->DeleteUser(IndexOf(c.name)), c.deleted);
         if (c.message) {
             ASSERT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(boxes[0].caption, "Usermanagment");
+            EXPECT_EQ(boxes[0].caption, "User management");
             EXPECT_EQ(boxes[0].text, c.message);
         } else {
             EXPECT_TRUE(boxes.empty());

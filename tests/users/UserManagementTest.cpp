@@ -78,7 +78,7 @@ TEST_F(UserRightsTest, RefusalAloudTellsTheOperator) {
     OnlyRights({SECURITY::ActionJog});
     EXPECT_FALSE(rights_.CheckRight(SECURITY::ActionHoming, false));
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].caption, "User managment");
+    EXPECT_EQ(shown[0].caption, "User management");
     EXPECT_EQ(shown[0].text, "You have no rights for this operation. Please tryto login as "
                              "different user or administrator.");
 }

@@ -22,6 +22,8 @@
 #include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/filedlg.h>
+#include <wx/filefn.h>
+#include <wx/stdpaths.h>
 #include <wx/textctrl.h>
 
 #include <chrono>
@@ -197,6 +199,49 @@ TEST_F(ParaFileDialogTest, InDemoModeTheExportOffersNoModuleAddressesAndNeedsAFo
     EXPECT_EQ(OfferedPackageParts(target), AllParameterParts & ~ModuleAddresses & ~PartMacros & ~PartIcons)
         << "no macro or icon files here";
     EXPECT_FALSE(TheGuiParameters.FullBackupDone) << "without module addresses it is no full backup";
+}
+
+// A path typed into the file field is checked as it is typed: Save comes on without
+// Return or "...". The chooser of "..." opens in the user's documents when the field names
+// no folder, never in the program's working folder.
+TEST_F(ParaFileDialogTest, ATypedPathEnablesSaveAndTheChooserOpensInTheUsersFolder)
+{
+    LoadTableFixtures();
+    TheGuiParameters.ExportParaPath.clear();
+    const std::string target = PackagePath("typed.ini");
+    const wxString documents = wxStandardPaths::Get().GetDocumentsDir();
+    wxString chooserFolder = "(not opened)";
+
+    ParaFileDialog dialog(nullptr);
+    DialogOperator op;
+    op.onOpen = [](wxDialog& d) {
+        if (auto* form = dynamic_cast<ParaFileDialog*>(&d))
+            EXPECT_FALSE(form->GetOkButton()->IsEnabled()) << "no file named yet";
+    };
+    // "..." with an empty field: the chooser is looked at and closed.
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+        wxButton* browse = Form(d).GetBrowseButton();
+        wxCommandEvent click(wxEVT_BUTTON, browse->GetId());
+        click.SetEventObject(browse);
+        browse->GetEventHandler()->QueueEvent(click.Clone());
+    }));
+    op.steps.push_back({[&](wxDialog& d) {
+                            auto* chooser = dynamic_cast<wxFileDialog*>(&d);
+                            if (!chooser) return false;
+                            chooserFolder = chooser->GetDirectory();
+                            chooser->EndModal(wxID_CANCEL);
+                            return true;
+                        },
+                        true});
+    op.steps.push_back(DialogOperator::Type(FileField, wxString::FromUTF8(target)));
+    op.steps.push_back({[](wxDialog& d) { return Form(d).GetOkButton()->IsEnabled(); }});
+    op.steps.push_back(DialogOperator::ClosingClick(OkButton));
+    EXPECT_TRUE(dialog.RunExport(AllParameterParts));
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(chooserFolder, documents);
+    EXPECT_NE(chooserFolder, wxGetCwd());
+    EXPECT_EQ(TheGuiParameters.ExportParaPath, target);
+    EXPECT_TRUE(fs::exists(target));
 }
 
 // Out with every part, into another installation through the dialog, and out again: the

@@ -73,6 +73,41 @@ TEST(ChgPwdDialogTest, ResetModeAsksOnlyForTheNewPasswordTwice)
     EXPECT_TRUE(op.boxes.empty());
 }
 
+// With the mouse alone: OK takes the new password as Enter in the last field does,
+// Cancel leaves.
+TEST(ChgPwdDialogTest, ResetModeHasOkAndCancel)
+{
+    const Finder OkButton = [](wxDialog& d) -> wxWindow* { return d.FindWindow(wxID_OK); };
+    const Finder CancelButton = [](wxDialog& d) -> wxWindow* { return d.FindWindow(wxID_CANCEL); };
+    {
+        ChgPwdDialog dialog(nullptr, {}, false, false, true);
+        DialogOperator op;
+        op.onOpen = [&](wxDialog& d) {
+            ASSERT_NE(OkButton(d), nullptr);
+            ASSERT_NE(CancelButton(d), nullptr);
+            EXPECT_TRUE(OkButton(d)->IsShown());
+            EXPECT_TRUE(CancelButton(d)->IsShown());
+        };
+        op.steps = {DialogOperator::Type(New, "n3w pw"), DialogOperator::Type(Repeat, "n3w pw"),
+                    DialogOperator::ClosingClick(OkButton)};
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_EQ(dialog.GetNewPassword(), "n3w pw");
+        EXPECT_TRUE(op.boxes.empty());
+    }
+    {
+        // OK with two different passwords is refused as Enter refuses it.
+        ChgPwdDialog dialog(nullptr, {}, false, false, true);
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK};
+        op.steps = {DialogOperator::Type(New, "one"), DialogOperator::Type(Repeat, "two"),
+                    DialogOperator::Click(OkButton, [&op](wxDialog&) { return !op.boxes.empty(); }),
+                    DialogOperator::ClosingClick(CancelButton)};
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_NE(op.boxes[0].message.find("match"), std::string::npos) << op.boxes[0].message;
+    }
+}
+
 TEST(ChgPwdDialogTest, TheOldPasswordIsCheckedByTheCaller)
 {
     std::vector<std::string> asked;

@@ -1,0 +1,76 @@
+// What the operator set on the main window stays set over a restart: the feed override,
+// the jog speed stepped with + and -, and the bar chosen (menu bar or toolbar). The restart is the program's: Quit writes the settings, the
+// parameter files are read again from the folder, a new window is built on them.
+#include "FrameFixture.h"
+
+#include "app/FrameIds.h"
+#include "core/ParaFile.h"
+
+#include <wx/textctrl.h>
+#include <wx/toolbar.h>
+
+using namespace FrameIds;
+
+namespace {
+
+class RestartFrameTest : public Corvanto2FrameTest {
+protected:
+    void Restart()
+    {
+        wxCommandEvent quit(wxEVT_MENU, ID_MENU_QUIT);
+        frame->ProcessWindowEvent(quit);
+        frame = nullptr;
+        ASSERT_TRUE(PumpUntil([] { return wxTopLevelWindows.empty(); }));
+        // What the next start knows is what the files hold.
+        CloseParameterFiles();
+        OpenParameterFiles();
+        TheGuiParameters = GuiParameters();
+        TheGuiParameters.Load(GuiSettingsFile);
+        frame = new Corvanto2Frame(nullptr);
+        frame->Show();
+        PumpPending();
+    }
+    wxString FeedOverrideShown() const
+    {
+        auto* field = dynamic_cast<wxTextCtrl*>(frame->FindWindow(ID_TEXTCTRL8));
+        return field ? field->GetValue() : wxString("(no field)");
+    }
+};
+
+} // namespace
+
+TEST_F(RestartFrameTest, FeedOverrideJogSpeedAndTheBarSurviveARestart)
+{
+    TheGeneralConfig.SaveJogSettings = true;
+    frame->IncreaseFeedOverride();
+    frame->IncreaseFeedOverride();
+    const double feed = frame->GetFeedOverride();
+    ASSERT_NE(feed, 100.0);
+    const wxString feedShown = FeedOverrideShown();
+    // + twice: a speed of no list entry.
+    frame->IncreaseJogFeed();
+    frame->IncreaseJogFeed();
+    const double jog = frame->GetJogSpeed();
+    // The toolbar in the menu bar's place.
+    wxCommandEvent showToolbar(wxEVT_MENU, ID_MENU_SHOW_TOOLBAR);
+    frame->ProcessWindowEvent(showToolbar);
+    PumpPending();
+    ASSERT_EQ(frame->GetMenuBar(), nullptr);
+
+    Restart();
+    EXPECT_EQ(frame->GetFeedOverride(), feed);
+    EXPECT_EQ(FeedOverrideShown(), feedShown);
+    EXPECT_EQ(ActiveBackEnd.load()->GetFeedOverride(), feed) << "the machine runs with it too";
+    EXPECT_NEAR(frame->GetJogSpeed(), jog, 1e-9);
+    EXPECT_EQ(frame->GetMenuBar(), nullptr);
+    EXPECT_TRUE(frame->GetPageToolBar()->IsShown());
+
+    // And back: the menu bar chosen comes back with the next start.
+    wxCommandEvent showMenu(wxEVT_TOOL, ID_TOOL_SHOWMENU);
+    frame->ProcessWindowEvent(showMenu);
+    PumpPending();
+    ASSERT_EQ(frame->GetMenuBar(), frame->GetKeptMenuBar());
+    Restart();
+    EXPECT_EQ(frame->GetMenuBar(), frame->GetKeptMenuBar());
+    EXPECT_FALSE(frame->GetPageToolBar()->IsShown());
+}
