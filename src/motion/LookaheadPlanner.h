@@ -214,8 +214,10 @@ private:
     // The corner speed between the pending and the new segment (vCorn, by the one-corner
     // rule) as the module's filter allows it: the corners behind this one within one
     // filter window (the path covered within the filter time at the corner's speed, at
-    // most the pending segment's) are rounded with it as one corner of their summed turn (a sum beyond
-    // MaxBendAngle stops the machine: 0 is returned); the rounding stays within the path
+    // most the pending segment's) are rounded with it as one corner of their summed turn;
+    // the result is the highest speed whose window holds only corners that allow it (a
+    // sum beyond MaxBendAngle allows none: the corner is passed so slowly that the window
+    // leaves the farther corner out); the rounding stays within the path
     // tolerance with the filter the module runs and the cut across the corner between the
     // stream's points; and the blend, which turns the velocity within one filter time,
     // asks no axis for more than its acceleration. `gap`: the path from the last corner to
