@@ -34,13 +34,29 @@ constexpr int32_t ArcOutOfRangeError = -1052; // "arc (partially) out of range"
 constexpr double PieceMin = 0.7;
 constexpr double PieceMax = 1.4;
 
-// The planned speed of a feed move is this multiple of the programmed feed, and the
-// module's override is scaled by its inverse: 100 % override gives the programmed feed,
-// the module's 100 % ceiling 150 %.
+// A feed move is planned at up to this multiple of its feed, and the module's override is
+// scaled by the feed over the planned speed: 100 % override gives the programmed feed, the
+// module's 100 % ceiling up to 150 % of it, or the axes' speed where that comes first.
 constexpr double FeedCeiling = 1.5;
 
-// Corners remembered for the ones that follow within one filter window.
-constexpr size_t RememberedCorners = 16;
+// The factor between commanded and planned speed for a feed that the axes allow up to
+// `axisSpeed`: the feed runs at 100 % override, the headroom above it is what the axes
+// leave (at least none, at most FeedCeiling).
+double FeedFactorFor(double feed, double axisSpeed)
+{
+    if (!(axisSpeed > 0.0)) return 1.0;
+    return std::clamp(feed / axisSpeed, 1.0 / FeedCeiling, 1.0);
+}
+
+// The smallest MaxVelocity of the axes that the move (or direction) uses, capped at the
+// velocity scale: the speed a move of these axes has in its slowest direction.
+double SlowestMovingAxis(const AxisVector& move, double scale)
+{
+    double v = scale;
+    for (int axis = 0; axis < NumAxes; ++axis)
+        if (move[axis] != 0.0) v = std::min(v, TheMachineConfig.Axes[static_cast<size_t>(axis)].MaxVelocity.Get());
+    return v;
+}
 
 // The filter the module runs for a filter time sent: whole 1.25 ms units, at least eight.
 double ModuleFilterSeconds(double filterTime)
@@ -134,6 +150,27 @@ void LookaheadPlanner::EndProgram()
 
 // ---- Lines ------------------------------------------------------------------------------
 
+double LookaheadPlanner::VelocityScale() const
+{
+    const double scale = TheMachineConfig.MaxAxisVelocity;
+    return state_.currVmax > 0.0 ? std::min(scale, state_.currVmax) : scale;
+}
+
+void LookaheadPlanner::UseFeedFactor(double needed, double start)
+{
+    PlannerState& s = state_;
+    if (s.segPending) {
+        if (needed <= s.feedFactor) return;
+        // The module's override acts at once on everything streamed: a higher factor
+        // starts a new polyline from a standstill here.
+        LogMessage(LogCorner, "feed factor %f -> %f: stop", s.feedFactor, start);
+        DoLastMove(true);
+        velocity_.ChangeVelocity(0.0);
+        ForgetCorners();
+    }
+    velocity_.ChangeFeedFactor(start);
+}
+
 double LookaheadPlanner::LimitSpeed(const AxisVector& move, double v) const
 {
     LimitFeedToAxes(move, v);
@@ -179,11 +216,12 @@ void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid
         WaitStop(false);
         sink_.MoveToProbe(end, feed, probe);
     } else {
-        double v = feed * FeedCeiling;
-        velocity_.ChangeFeedFactor(1.0 / FeedCeiling);
         s.newTangential = IsTangentialTool() && !cTurn;
         if (s.newTangential) s.newVec[AxisC] = 0.0;
-        v = LimitSpeed(s.newVec, v);
+        const double scale = VelocityScale();
+        const double along = LimitSpeed(s.newVec, scale);
+        UseFeedFactor(FeedFactorFor(feed, along), FeedFactorFor(feed, SlowestMovingAxis(s.newVec, scale)));
+        const double v = LimitSpeed(s.newVec, feed / s.feedFactor);
         RequireSpeed(v, "AddLine speed");
         s.newIsArc = false;
         s.newVmax = v;
@@ -301,10 +339,16 @@ void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, d
         return;
     }
     RequireSpeed(feed, "AddArc feed");
+    // An arc turns through the directions of its plane (and rises along the normal axis
+    // on a helix): its slowest axis decides the factor.
+    AxisVector uses;
+    uses[a] = uses[b] = 1.0;
+    if (dn != 0.0) uses[n] = 1.0;
+    const double factor = FeedFactorFor(feed, SlowestMovingAxis(uses, VelocityScale()));
+    UseFeedFactor(factor, factor);
     s.newLen = len;
     s.delayCount = 0;
-    velocity_.ChangeFeedFactor(1.0 / FeedCeiling);
-    double v = feed * FeedCeiling;
+    double v = feed / s.feedFactor;
 
     if (!trans.IsDistortedOrMapped()) {
         CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, v);
@@ -432,48 +476,71 @@ void LookaheadPlanner::AddSegment()
 double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
 {
     PlannerState& s = state_;
+    const double filter = ModuleFilterSeconds(s.filterTime);
+    // No window is longer than the distance the fastest speed covers within the filter:
+    // corners beyond it are forgotten.
+    const double longest = std::max({VelocityScale(), s.pendVmax, s.newVmax}) * filter;
     for (PassedCorner& corner : corners_) corner.distance += gap;
+    size_t stale = 0;
+    while (stale < corners_.size() && !(corners_[stale].distance < longest)) ++stale;
+    corners_.erase(corners_.begin(), corners_.begin() + static_cast<std::ptrdiff_t>(stale));
+
     const double angle = GetCornerAngle(s.pendVec, Point3D::FromAxes(s.nomPos), s.newVec);
     // A straight continuation is no corner.
     if (angle < GeometryEpsilon) return vCorn;
     const AxisVector incoming = UnitVector(s.pendVec);
     const AxisVector outgoing = UnitVector(s.newVec);
 
-    // The corners behind within one filter window at this speed: one corner with them.
-    double v = vCorn;
+    // The corners behind within one filter window are rounded with this one as one corner
+    // of their summed turn. The window is the path the machine covers within the filter
+    // time at the speed it has there: the corner's own speed, and no more than the
+    // pending segment's, at which it comes. A lower speed takes fewer corners into the
+    // window: the corner speed is the highest v that the corners within v's window allow.
+    // Taking the corners behind one by one, `bound` is the lowest limit so far, and the
+    // next corner stays out of the window below distance / filter.
+    const double reach = s.pendVmax * filter;
+    double best = 0.0;
+    double bound = vCorn;
     double turn = angle;
     AxisVector from = incoming;
-    const double window = v * s.filterTime;
-    for (auto it = corners_.rbegin(); it != corners_.rend() && it->distance < window; ++it) {
+    bool summed = false;
+    for (auto it = corners_.rbegin();; ++it) {
+        bound = std::min(bound, FilterCornerSpeed(turn, outgoing - from, filter, summed));
+        const bool more = it != corners_.rend() && it->distance < reach;
+        best = std::max(best, more ? std::min(bound, it->distance / filter) : bound);
+        if (!more || bound <= best) break;
         turn += it->angle;
         from = it->incoming;
+        summed = true;
     }
     corners_.push_back({angle, 0.0, incoming});
-    if (corners_.size() > RememberedCorners) corners_.erase(corners_.begin());
-    if (turn > angle) {
+    if (best < vCorn) LogMessage(LogSegment, "AddSegment() corner limited by the filter v=%f", best);
+    return best;
+}
+
+double LookaheadPlanner::FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed) const
+{
+    double v = NoLimit;
+    if (summed) {
         LogMessage(LogSegment, "AddSegment() corners within the filter turn by %f", turn);
         if (turn > TheGeneralConfig.MaxBendAngle) return 0.0;
-        v = std::min(v, CornerToleranceVelocity(turn));
+        v = CornerToleranceVelocity(turn);
     }
-
     // The rounding with the module's filter T: the blend cuts the corner by v T / 8 times
     // the sine of the turn (twice the sine of half of it beyond 90 degrees); the stream's
     // points, which do not lie on the corner, cut it by up to another v c² / (8 T) times
     // that (c the 5 ms cycle).
-    const double filter = ModuleFilterSeconds(s.filterTime);
     const double radians = turn * DegToRad;
     const double bend = turn <= 90.0 ? std::sin(radians) : 2.0 * std::sin(radians / 2.0);
     const double spread = filter + CycleSeconds * CycleSeconds / filter;
     if (bend > 0.0) v = std::min(v, 8.0 * TheGeneralConfig.TrajectTol / (spread * bend));
 
     // The blend turns the velocity from the incoming to the outgoing direction within T.
-    const AxisVector change = outgoing - from;
     for (int axis = 0; axis < NumAxes; ++axis) {
         const double share = std::fabs(change[axis]);
         if (share > GeometryEpsilon)
             v = std::min(v, TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter / share);
     }
-    if (v < vCorn) LogMessage(LogSegment, "AddSegment() corner limited by the filter v=%f", v);
     return v;
 }
 

@@ -29,9 +29,12 @@
 // Passes, once per move as it arrives (there is no backward pass):
 //   1. convert the target with the look-ahead transformation; drop a move shorter than
 //      the position tolerance (a line in continuous-path mode: a tenth of TrajectTol);
-//   2. limit the speed: 1.5 x the programmed feed (the module's override is scaled by
-//      2/3), the axes' MaxVelocity, the arc's centripetal acceleration, the velocity
-//      scale; surface-mapped or distorted moves are cut into pieces of one cycle first;
+//   2. limit the speed: the programmed feed over the feed factor (up to 1.5 x the feed,
+//      where the axes leave that headroom; the module's override is scaled by the factor,
+//      so that 100 % runs the feed), the axes' MaxVelocity, the arc's centripetal
+//      acceleration, the velocity scale; a move that needs a higher factor than its
+//      polyline has stops at its corner and starts a new polyline; surface-mapped or
+//      distorted moves are cut into pieces of one cycle first;
 //   3. corner (AddSegment): vCorn between the pending and the new segment; stop, or cut
 //      and slow both sides; execute the pending segment (MoveGenerator);
 //   4. shift: the new segment, or its rest, becomes the pending one.
@@ -45,7 +48,8 @@
 //
 // The module's filter rounds a corner over one filter time: its blend turns the velocity
 // within that time and cuts the corner inside (the more, the faster); two corners closer
-// together than one filter window are rounded as one. The corner speed therefore also
+// together than one filter window (the path covered within the filter time at the speed
+// the machine has there) are rounded as one. The corner speed therefore also
 // keeps, besides the one-corner rule, the summed turn of the corners within one filter
 // window behind it, the path tolerance with the filter the module runs (whole 1.25 ms
 // units, at least 10 ms) and the cut that the stream itself makes across a corner
@@ -188,6 +192,15 @@ private:
     // Speed of a feed move or piece along `move`: the axes' MaxVelocity and the velocity
     // scale.
     double LimitSpeed(const AxisVector& move, double v) const;
+    // The highest path speed the module runs: MaxAxisVelocity, or the velocity scale sent
+    // when that is lower.
+    double VelocityScale() const;
+    // The factor between commanded and planned speed for a feed move: `needed` serves this
+    // move at 100 % override, `start` is what a polyline starting with it takes (at least
+    // `needed`, the same for the other directions of its axes). Within a polyline the
+    // factor stays unless this move needs a higher one: then the machine stops at the
+    // corner and the move starts a new polyline.
+    void UseFeedFactor(double needed, double start);
     void AddMappedLine(const AxisVector& target, double v);
     // Plans a move in straight pieces of about one cycle (stepM, machine length), the
     // piece at parameter t (0..end) being pieceAt(t); `step` is the first guess of the
@@ -200,13 +213,20 @@ private:
                          double rotTime);
     // The corner speed between the pending and the new segment (vCorn, by the one-corner
     // rule) as the module's filter allows it: the corners behind this one within one
-    // filter window are rounded with it as one corner of their summed turn (a sum beyond
-    // MaxBendAngle stops the machine: 0 is returned); the rounding stays within the path
+    // filter window (the path covered within the filter time at the corner's speed, at
+    // most the pending segment's) are rounded with it as one corner of their summed turn;
+    // the result is the highest speed whose window holds only corners that allow it (a
+    // sum beyond MaxBendAngle allows none: the corner is passed so slowly that the window
+    // leaves the farther corner out); the rounding stays within the path
     // tolerance with the filter the module runs and the cut across the corner between the
     // stream's points; and the blend, which turns the velocity within one filter time,
     // asks no axis for more than its acceleration. `gap`: the path from the last corner to
     // this one. Records this corner for the ones that follow.
     double LimitCornerToFilter(double vCorn, double gap);
+    // The filter's limit for a corner of `turn` degrees whose direction changes by
+    // `change` (outgoing minus incoming unit vector) with the module's filter time;
+    // `summed`: the turn of several corners within one window.
+    double FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed) const;
     // Forgets the corners passed (a polyline starts, the machine stops).
     void ForgetCorners();
 

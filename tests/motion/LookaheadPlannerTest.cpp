@@ -98,9 +98,10 @@ TEST_F(PlannerTest, ShortSegmentsAreSlowedWhole)
     EXPECT_NEAR(shortOne.vmax, vCorn, 1e-6);
 }
 
-// The module's filter rounds corners closer together than one filter window as one
-// corner: their turns add up, and beyond MaxBendAngle the machine stops. Farther apart
-// each is its own corner. The machine: accelerations of 1000, which is also the corner
+// The module's filter rounds corners closer together than one filter window (the path
+// covered within the filter time at the corner's speed) as one corner: their turns add
+// up. Farther apart each is its own corner; a pair whose sum is beyond MaxBendAngle is
+// passed so slowly that the window holds one of them. The machine: accelerations of 1000, which is also the corner
 // acceleration, a tolerance of 0.01 (the module filters over 10 ms), a planned speed of 75.
 TEST_F(PlannerTest, CornersWithinOneFilterWindowAreRoundedAsOne)
 {
@@ -114,7 +115,7 @@ TEST_F(PlannerTest, CornersWithinOneFilterWindowAreRoundedAsOne)
     const Case cases[] = {
         {18.0, 18.0, 0.045, true, false},
         {18.0, 18.0, 5.0, false, false},
-        {70.0, 70.0, 0.045, true, true},
+        {70.0, 70.0, 0.045, false, false}, // passed slowly enough to be two corners
         {70.0, 70.0, 5.0, false, false},
     };
     for (const Case& c : cases) {
@@ -147,11 +148,50 @@ TEST_F(PlannerTest, CornersWithinOneFilterWindowAreRoundedAsOne)
             EXPECT_EQ(sink.stops, stopsBefore);
             if (c.oneCorner)
                 EXPECT_LE(slowest, summed * (1.0 + 1e-9)) << "no faster than one corner of the summed turn";
+            else if (c.first + c.second > TheGeneralConfig.MaxBendAngle)
+                EXPECT_LE(slowest, c.gap / 0.01 * (1.0 + 1e-9)) << "the other corner outside the 10 ms window";
             else
                 EXPECT_GT(slowest, summed) << "each corner on its own";
         }
         stage.reset();
     }
+}
+
+// Nearly straight junctions far apart are no corners for the filter: a chain of quarter
+// arcs (radius 5) whose junctions kink by 0.004 degrees runs at its planned speed
+// throughout. The window that groups corners is the path covered within the filter time
+// at the speed the machine has there (about 0.75 mm here), not at the uncapped speed of
+// such a junction, which reached arcs far behind and took their turn for a corner.
+TEST_F(PlannerTest, NearlyStraightJunctionsAreNotSlowed)
+{
+    TheGeneralConfig.TrajectTol = 0.01;
+    TheGeneralConfig.CvAcceler = 1000.0;
+    MakeStage();
+    SetContinuous(true);
+    Start();
+    const double radius = 5.0;
+    const double kink = 0.004 * DegToRad;
+    double x = radius;
+    double y = 0.0;
+    Rapid(x, -5.0, 0);
+    Line(x, y, 0, 40); // along the first arc's tangent
+    double cx = 0.0;
+    double cy = 0.0;
+    double angle = 0.0; // of the start point around the centre
+    for (int i = 0; i < 40; ++i) {
+        angle += 90.0 * DegToRad;
+        x = cx + radius * std::cos(angle);
+        y = cy + radius * std::sin(angle);
+        stage->AddArc(Vec(x, y), Point3D(cx, cy, 0), 40, 2, false);
+        // The next centre turned about the junction by the kink.
+        angle += kink;
+        cx = x - radius * std::cos(angle);
+        cy = y - radius * std::sin(angle);
+    }
+    stage->EndProgram();
+    ASSERT_GT(sink.segments.size(), 40u);
+    for (size_t k = 1; k < sink.segments.size(); ++k)
+        EXPECT_NEAR(sink.segments[k].vmax, 60.0, 1e-6) << "segment " << k;
 }
 
 // The slow pieces at a corner last one filter time (10 ms here) on both sides, also where
@@ -272,16 +312,38 @@ TEST_F(PlannerTest, FlatArcBecomesALine)
     EXPECT_TRUE(State().pendIsArc);
 }
 
-TEST_F(PlannerTest, FeedMovesArePlannedAboveTheFeedWithinTheAxes)
+// A feed move is planned at up to 1.5 x its feed within the axes, and the module's
+// override scaled so that 100 % runs the feed: where the axes leave less headroom the
+// factor rises (the override's ceiling at the axes' speed), and a feed above the axes
+// runs at their speed. Within a polyline the factor only rises, with a stop at the
+// corner where a move needs more; a lower feed keeps it.
+TEST_F(PlannerTest, FeedMovesRunTheirFeedAtFullOverride)
 {
     SetContinuous(true);
     Start();
-    Line(50, 0, 0, 40); // 1.5 x 40 = 60
+    // The commanded speed at 100 % override, as the module runs the pending segment.
+    const auto commanded = [&] { return State().pendVmax * std::min(1.0, State().feedFactor); };
+    Line(50, 0, 0, 40); // 1.5 x 40 = 60 within the axes' 100
     EXPECT_NEAR(State().pendVmax, 60.0, Near);
-    Line(50, 0, 50, 80); // 120 would exceed Z's 100
+    EXPECT_NEAR(State().feedFactor, 2.0 / 3.0, Near);
+    EXPECT_NEAR(commanded(), 40.0, Near);
+    int stops = sink.stops;
+    Line(50, 0, 50, 80); // 120 would exceed Z's 100: the factor rises to 0.8, from a stop
+    EXPECT_GT(sink.stops, stops);
     Line(50, 50, 50, 80);
     EXPECT_NEAR(State().pendVmax, 100.0, Near);
-    EXPECT_NEAR(State().feedFactor, 2.0 / 3.0, Near);
+    EXPECT_NEAR(State().feedFactor, 0.8, Near);
+    EXPECT_NEAR(commanded(), 80.0, Near);
+    EXPECT_NEAR(sink.feedOverride, 80.0, Near) << "the module's override at the operator's 100 %";
+    stops = sink.stops;
+    Line(100, 50, 50, 40); // a lower feed keeps the factor: 40 / 0.8 = 50
+    EXPECT_EQ(sink.stops, stops);
+    EXPECT_NEAR(State().pendVmax, 50.0, Near);
+    EXPECT_NEAR(commanded(), 40.0, Near);
+    Line(100, 100, 50, 150); // above the axes: their speed, without headroom
+    EXPECT_NEAR(State().pendVmax, 100.0, Near);
+    EXPECT_NEAR(State().feedFactor, 1.0, Near);
+    EXPECT_NEAR(commanded(), 100.0, Near);
 }
 
 // Modal G words of value 0 and F words travel with the motion without breaking the
