@@ -9,8 +9,10 @@
 // passed, the program's processor time over the next 60 s (--seconds N) is taken from
 // /proc, and its resident size at the end.
 //
-// Targets: with the program loaded, under 2 % of a core; its resident size at most 3
-// times the file's size above the resident size with no program. The runs alternate
+// Targets: with no program at most 0.5 % of a core, with the program loaded and shown at
+// most 1 %; its resident size at most 3 times the file's size above the resident size
+// with no program. The processor time of each of the program's threads over the same
+// 60 s is printed too, the busiest first, and the load average beside the figures. The runs alternate
 // (--runs N each, 1 by default), the figures are the medians. Where the resident bytes
 // lie is printed for each run from /proc/PID/smaps: the malloc heap, anonymous mappings
 // (large allocations, the heaps of other threads, the path arrays) and files;
@@ -22,16 +24,19 @@
 // Exit status 0 when the runs succeeded (whatever the figures), 1 when one failed, 2 for
 // a bad argument or when the program cannot run here.
 #include "ArcProgram.h"
+#include "LoadAverage.h"
 #include "ProgramRun.h"
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -44,7 +49,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double CpuTarget = 0.02;   // of a core, below
+constexpr double CpuTargetEmpty = 0.005; // of a core, at most
+constexpr double CpuTargetLoaded = 0.01; // of a core, at most
 constexpr double MemoryTarget = 3.0; // times the file, at most
 // After the start-up (and the load) the window is left this long before the measuring.
 constexpr auto Settle = std::chrono::seconds(5);
@@ -70,10 +76,11 @@ private:
     fs::path path_;
 };
 
-// The processor time of a process (user and system), seconds.
-double ProcessCpuSeconds(pid_t pid)
+// The processor time (user and system) of the process or thread whose /proc stat file
+// this is, seconds.
+double StatCpuSeconds(const fs::path& stat)
 {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    std::ifstream in(stat);
     std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     // The command may hold blanks: the fields after it follow the last ')'.
     const size_t close = text.rfind(')');
@@ -86,6 +93,25 @@ double ProcessCpuSeconds(pid_t pid)
     for (int i = 3; i <= 13; ++i) fields >> field;
     fields >> utime >> stime;
     return static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
+double ProcessCpuSeconds(pid_t pid) { return StatCpuSeconds("/proc/" + std::to_string(pid) + "/stat"); }
+
+// The processor time of each thread of a process, seconds, under "name (tid)".
+std::map<std::string, double> ThreadCpuSeconds(pid_t pid)
+{
+    std::map<std::string, double> threads;
+    std::error_code ec;
+    for (const fs::directory_entry& task : fs::directory_iterator("/proc/" + std::to_string(pid) + "/task", ec)) {
+        std::string name;
+        std::getline(std::ifstream(task.path() / "comm"), name);
+        try {
+            threads[name + " (" + task.path().filename().string() + ")"] = StatCpuSeconds(task.path() / "stat");
+        } catch (const std::runtime_error&) {
+            // The thread ended meanwhile.
+        }
+    }
+    return threads;
 }
 
 // The resident size of a process, bytes.
@@ -136,6 +162,7 @@ struct IdleFigures {
     double cpuShare = 0.0; // of a core
     double resident = 0.0; // bytes
     ResidentParts parts;
+    std::vector<std::pair<double, std::string>> threadShares; // of a core, the busiest first
 };
 
 // The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm, in demo
@@ -176,13 +203,21 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
     if (!program.empty() && ReadWhole(log).find("Offsets used: ") == std::string::npos)
         throw std::runtime_error("the program was not loaded: " + ReadWhole(log));
     std::this_thread::sleep_for(Settle);
+    const std::map<std::string, double> threadsStart = ThreadCpuSeconds(run.Pid());
     const double cpuStart = ProcessCpuSeconds(run.Pid());
     const auto start = std::chrono::steady_clock::now();
     std::this_thread::sleep_for(seconds);
     const double cpu = ProcessCpuSeconds(run.Pid()) - cpuStart;
+    const std::map<std::string, double> threadsEnd = ThreadCpuSeconds(run.Pid());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     IdleFigures figures;
     figures.cpuShare = cpu / elapsed;
+    for (const auto& [name, end] : threadsEnd) {
+        const auto begun = threadsStart.find(name);
+        const double used = end - (begun == threadsStart.end() ? 0.0 : begun->second);
+        if (used > 0.0) figures.threadShares.emplace_back(used / elapsed, name);
+    }
+    std::sort(figures.threadShares.rbegin(), figures.threadShares.rend());
     figures.resident = ResidentBytes(run.Pid());
     const std::string smaps = ReadWhole("/proc/" + std::to_string(run.Pid()) + "/smaps");
     figures.parts = ResidentByKind(smaps);
@@ -191,10 +226,14 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
     return figures;
 }
 
-void PrintParts(const char* what, const ResidentParts& parts)
+void PrintParts(const char* what, const IdleFigures& figures)
 {
+    const ResidentParts& parts = figures.parts;
     std::printf("    %s: heap %.1f MB, anonymous %.1f MB, files %.1f MB, other %.1f MB\n", what, parts.heap / 1e6,
                 parts.anonymous / 1e6, parts.files / 1e6, parts.other / 1e6);
+    std::printf("    %s, threads:", what);
+    for (const auto& [share, name] : figures.threadShares) std::printf(" %s %.2f %%;", name.c_str(), 100.0 * share);
+    std::printf("\n");
 }
 
 int Run(long lines, int runs, std::chrono::seconds seconds, const std::string& smaps)
@@ -215,18 +254,22 @@ int Run(long lines, int runs, std::chrono::seconds seconds, const std::string& s
         std::printf("  run %d: no program %.2f %% of a core, %.1f MB; program loaded %.2f %% of a core, %.1f MB\n",
                     i + 1, 100.0 * empty.cpuShare, empty.resident / 1e6, 100.0 * loaded.cpuShare,
                     loaded.resident / 1e6);
-        PrintParts("no program", empty.parts);
-        PrintParts("program loaded", loaded.parts);
+        PrintParts("no program", empty);
+        PrintParts("program loaded", loaded);
+        std::printf("    %s\n", LoadAverageText().c_str());
         emptyCpu.Add(empty.cpuShare);
         loadedCpu.Add(loaded.cpuShare);
         emptyResident.Add(empty.resident);
         loadedResident.Add(loaded.resident);
     }
+    const double cpuEmpty = emptyCpu.Median();
     const double cpu = loadedCpu.Median();
     const double memory = (loadedResident.Median() - emptyResident.Median()) / fileBytes;
-    std::printf("\n%-52s %6.2f %%\n", "idle, no program: processor (of a core)", 100.0 * emptyCpu.Median());
-    std::printf("%-52s %6.2f %%   target < %.0f %%: %s\n", "idle, program loaded: processor (of a core)", 100.0 * cpu,
-                100.0 * CpuTarget, cpu < CpuTarget ? "met" : "NOT MET");
+    std::printf("\n%s\n", LoadAverageText().c_str());
+    std::printf("%-52s %6.2f %%   target <= %.1f %%: %s\n", "idle, no program: processor (of a core)",
+                100.0 * cpuEmpty, 100.0 * CpuTargetEmpty, cpuEmpty <= CpuTargetEmpty ? "met" : "NOT MET");
+    std::printf("%-52s %6.2f %%   target <= %.1f %%: %s\n", "idle, program loaded: processor (of a core)", 100.0 * cpu,
+                100.0 * CpuTargetLoaded, cpu <= CpuTargetLoaded ? "met" : "NOT MET");
     std::printf("%-52s %6.1f MB\n", "resident, no program", emptyResident.Median() / 1e6);
     std::printf("%-52s %6.1f MB\n", "resident, program loaded", loadedResident.Median() / 1e6);
     std::printf("%-52s %6.2f     target <= %.0f: %s\n", "resident added by the program / file size", memory,

@@ -19,7 +19,11 @@
 //    from the confirmed file dialog (LoadNcFile) until the 3D view has presented the
 //    first frame of the new path (the text read, the code list filled, the preview built),
 //    in turns with the interpreter alone reading and running the same file into a front
-//    end that does nothing (three of each, medians); target under 1.5 s.
+//    end that does nothing (three of each, --rounds N; medians). Printed as ratios to the
+//    interpreter's median: the median open and the slowest (the first in the process, as
+//    a rule); target at most 2 for both. And the longest the window stood still during
+//    each open (the longest gap between its poll ticks); target at most 100 ms. The load
+//    average is printed beside the figures.
 //
 // A test of its own, run first: a program of one line of 100 MB opened, and the window
 // left to show it for a second. The process's peak resident memory over that time (its
@@ -34,6 +38,8 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "ArcProgram.h"
+#include "BenchRounds.h"
+#include "LoadAverage.h"
 #include "FrameFixture.h"
 
 #include <wx/statusbr.h>
@@ -162,7 +168,16 @@ bool ResetPeakMemory()
     return static_cast<bool>(clear);
 }
 
-class RunControlBench : public Corvanto2FrameTest {};
+class RunControlBench : public Corvanto2FrameTest {
+protected:
+    // The message boxes shown so far, one a line.
+    static std::string MessagesText()
+    {
+        std::string text;
+        for (const OperatorMessage& message : messages) text += "\n  " + message.caption + ": " + message.text;
+        return text;
+    }
+};
 
 } // namespace
 
@@ -207,6 +222,8 @@ TEST_F(RunControlBench, PollTickAndLoad)
     SetMachine(0, MotorAxisIds{1, 2, 3, 4, 5, 6, 7, 8, 9});
     for (int axis = 3; axis < NumAxes; ++axis) SetAxis(axis, 100.0, 1000.0, -1000.0, 1000.0, 10.0);
     TheMachineConfig.CheckLimits();
+    // As after the operator's homing: Start does not ask for it.
+    MarkHomed();
 
     // 1. A demo run over all nine axes, about four seconds.
     std::string text = "%\nG1 F3000\n";
@@ -225,6 +242,8 @@ TEST_F(RunControlBench, PollTickAndLoad)
     {
         TickWatch watch(frame);
         frame->StartButton();
+        ASSERT_TRUE(frame->GetExecState().IsRunning())
+            << "the demo run did not start: " << frame->GetParser().GetMessage() << MessagesText();
         ASSERT_TRUE(PumpUntil([&] { return !frame->GetExecState().IsRunning(); }, std::chrono::seconds(60)));
         pollTimer = watch.PollTimer();
         for (std::size_t i = 0; i < watch.costs.size(); ++i)
@@ -304,6 +323,7 @@ TEST_F(RunControlBench, PollTickAndLoad)
     }
 
     // 3. Programs opened.
+    std::printf("%s\n", LoadAverageText().c_str());
     for (const long lines : {100000L, 1000000L}) {
         const std::string path = (root_.Path() / ("lines" + std::to_string(lines) + ".nc")).string();
         // The program's own lines besides the moves: five.
@@ -345,22 +365,33 @@ TEST_F(RunControlBench, OpenAMillionLines)
     ASSERT_TRUE(idleUntil([&] { return view->IsReady() && !view->IsLogoShown(); }));
 
     constexpr long Lines = 1000000;
-    constexpr double Target = 1.5;
+    // The whole open against the interpreter's own pass over the file, at most.
+    constexpr double Target = 2.0;
+    // The longest the window may stand still during an open.
+    constexpr double StandstillTargetMs = 100.0;
     const std::string path = (root_.Path() / "million.nc").string();
     // The program's own lines besides the moves: five.
     WriteProgram(path, Lines - 5);
     Times opens;
     Times loads;
     Times interpreter;
+    std::vector<double> standstills; // ms, per open
     const auto open = [&] {
         const std::uint64_t frames = view->GetFrameCount();
+        TickWatch watch(frame);
         const auto start = Clock::now();
         frame->LoadNcFile(path, "");
         loads.Add(std::chrono::duration<double>(Clock::now() - start).count());
         EXPECT_TRUE(idleUntil([&] { return view->IsPathComplete() && view->GetFrameCount() > frames; }));
-        const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+        const auto end = Clock::now();
+        // The longest gap between two poll ticks from the call of the load to the first
+        // frame of the path: the longest the window stood still.
+        Clock::duration longest{};
+        Clock::time_point last = start;
+        for (const Clock::time_point tick : watch.starts) longest = std::max(longest, tick - last), last = tick;
+        standstills.push_back(Ms(std::max(longest, end - last)));
         EXPECT_TRUE(frame->GetExecState().IsStartable()) << frame->GetParser().GetMessage();
-        return seconds;
+        return std::chrono::duration<double>(end - start).count();
     };
     const auto interpret = [&] {
         NullFrontEnd null(ExecLevelPreview);
@@ -375,11 +406,20 @@ TEST_F(RunControlBench, OpenAMillionLines)
         EXPECT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
         return seconds;
     };
-    InTurns(3, {{&opens, open}, {&interpreter, interpret}});
+    std::printf("%s\n", LoadAverageText().c_str());
+    InTurns(BenchRounds(3), {{&opens, open}, {&interpreter, interpret}});
+    const double ratio = opens.Median() / interpreter.Median();
+    const double slowestRatio = opens.Max() / interpreter.Median();
+    const double standstill = *std::max_element(standstills.begin(), standstills.end());
     std::printf("1,000,000 lines (%.1f MB): File/Open until the first frame of the path %.3f s (%.3f .. %.3f; "
-                "of that LoadNcFile %.3f s), the interpreter alone reading and running it %.3f s (%.3f .. %.3f); "
-                "%.2f times; target under %.1f s: %s\n",
+                "of that LoadNcFile %.3f s), the interpreter alone reading and running it %.3f s (%.3f .. %.3f)\n",
                 static_cast<double>(std::filesystem::file_size(path)) / 1e6, opens.Median(), opens.Min(), opens.Max(),
-                loads.Median(), interpreter.Median(), interpreter.Min(), interpreter.Max(),
-                opens.Median() / interpreter.Median(), Target, opens.Median() < Target ? "met" : "NOT MET");
+                loads.Median(), interpreter.Median(), interpreter.Min(), interpreter.Max());
+    std::printf("  the window stood still at most:");
+    for (const double ms : standstills) std::printf(" %.0f ms", ms);
+    std::printf(" (opens in turn)\n");
+    std::printf("open / interpreter: median %.2f, slowest open %.2f (target <= %.1f: %s); "
+                "longest standstill %.0f ms (target <= %.0f ms: %s); %s\n",
+                ratio, slowestRatio, Target, slowestRatio <= Target ? "met" : "NOT MET", standstill,
+                StandstillTargetMs, standstill <= StandstillTargetMs ? "met" : "NOT MET", LoadAverageText().c_str());
 }

@@ -11,6 +11,10 @@
 // - LaterStartUpdateCheck: later starts with "UpdateType" 1 and an update server that
 //   takes the connection and never answers, in turns with later starts with updates off
 //   ("never"); it prints the medians of both and their difference, target within 100 ms.
+// - LaterStartAgainstFloor: later starts in turns with starts of the floor, a bare window
+//   of the same toolkit with an OpenGL canvas (bench/floor/BareGlWindow.cpp) until its
+//   first picture is presented; it prints the medians of both, their ratio and the load
+//   average; target: the later start at most 2 times the floor.
 // Each run also reports "ctor_ms", the main window's construction (from
 // "Corvanto2App::OnInit()" to "InitMachine()" in the log).
 //
@@ -18,11 +22,14 @@
 // the process, so the polling of this program adds nothing. Targets: start-up under 2 s,
 // the window's construction well under 1 s. Run it beside a parallel build for the figure
 // on a busy machine: targets first start under 3 s, later starts under 2 s.
+#include "LoadAverage.h"
 #include "ProgramRun.h"
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -33,7 +40,9 @@
 #include <vector>
 
 #include <netinet/in.h>
+#include <spawn.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -228,11 +237,62 @@ void LaterStartUpdateCheck(benchmark::State& state)
     state.counters["diff_ms"] = MedianMs(checking) - MedianMs(off);
 }
 
+// One start of the floor until its first picture was presented, ms; negative when it did
+// not come up.
+double TimeOneFloorStart()
+{
+    DataFolder folder;
+    const std::string stampFile = (folder.Path() / "stamp").string();
+    std::vector<char*> argv{const_cast<char*>(CORVANTO_BARE_GL_WINDOW), const_cast<char*>(stampFile.c_str()), nullptr};
+    const int64_t started = NowOfDayMs();
+    pid_t pid = -1;
+    if (posix_spawn(&pid, CORVANTO_BARE_GL_WINDOW, nullptr, nullptr, argv.data(), environ) != 0) return -1.0;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    long long stamp = -1;
+    std::ifstream(stampFile) >> stamp;
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || stamp < 0) return -1.0;
+    return static_cast<double>(stamp - started);
+}
+
+void LaterStartAgainstFloor(benchmark::State& state)
+{
+    const std::string why = WhyTheProgramCannotRun();
+    if (!why.empty()) {
+        state.SkipWithError(why.c_str());
+        return;
+    }
+    constexpr double Target = 2.0;
+    std::vector<double> later, floor;
+    for (auto _ : state) {
+        double startupMs = 0, ctorMs = 0;
+        if (!TimeOneStart(state, false, startupMs, ctorMs)) return;
+        const double floorMs = TimeOneFloorStart();
+        if (floorMs < 0) {
+            state.SkipWithError("the bare window did not come up");
+            return;
+        }
+        later.push_back(startupMs);
+        floor.push_back(floorMs);
+        state.SetIterationTime(startupMs / 1000.0);
+    }
+    const double ratio = MedianMs(later) / MedianMs(floor);
+    state.counters["later_ms"] = MedianMs(later);
+    state.counters["floor_ms"] = MedianMs(floor);
+    state.counters["ratio"] = ratio;
+    std::printf("later start %.0f ms, bare window with an OpenGL canvas %.0f ms (medians of %zu in turns): "
+                "%.2f times (target <= %.1f: %s); %s\n",
+                MedianMs(later), MedianMs(floor), later.size(), ratio, Target, ratio <= Target ? "met" : "NOT MET",
+                LoadAverageText().c_str());
+}
+
 void FirstStart(benchmark::State& state) { Startup(state, true); }
 void LaterStart(benchmark::State& state) { Startup(state, false); }
 
 BENCHMARK(FirstStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
 BENCHMARK(LaterStart)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(7)->ReportAggregatesOnly(true);
+BENCHMARK(LaterStartAgainstFloor)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 BENCHMARK(LaterStartUpdateCheck)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(7);
 
 } // namespace

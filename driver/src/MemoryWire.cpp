@@ -34,8 +34,12 @@ public:
     int Receive(uint8_t* buffer, uint32_t capacity) override
     {
         std::unique_lock lock(mutex_);
-        const auto ready = [this] { return closed_ || !queue_.empty(); };
-        if (!ready()) cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs_), ready);
+        const auto ready = [this] { return closed_ || woken_ || !queue_.empty(); };
+        if (timeoutMs_ < 0)
+            cv_.wait(lock, ready);
+        else if (!ready())
+            cv_.wait_for(lock, std::chrono::milliseconds(timeoutMs_), ready);
+        woken_ = false;
         if (closed_) return -1;
         uint32_t used = 0;
         while (!queue_.empty()) {
@@ -56,6 +60,13 @@ public:
         if (length <= 14 || length > MaxFrameBytes) return false;
         wire_->Transmit(this, frame, length);
         return true;
+    }
+
+    void Wake() override
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+        cv_.notify_all();
     }
 
     void Close() override
@@ -100,6 +111,7 @@ private:
     std::condition_variable cv_;
     std::deque<std::vector<uint8_t>> queue_;
     size_t queuedBytes_ = 0;
+    bool woken_ = false;
     size_t kernelBufferBytes_ = DefaultKernelBufferBytes;
     int timeoutMs_ = DefaultReadTimeoutMs;
 };

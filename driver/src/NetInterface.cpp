@@ -7,14 +7,13 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
-#include <chrono>
-
 namespace {
 
 constexpr int32_t LogErrors = DriverLogCategory | 1;
 constexpr int32_t LogStates = DriverLogCategory | 4;
-// A walk that finds nothing to hand out rests this long before it asks the card again.
-constexpr auto IdleRest = std::chrono::milliseconds(2);
+// The driver's cards have no read time-out: the receive thread sleeps in Receive until
+// frames arrive, and StopListening and StopReadThread wake it.
+constexpr int NoReadTimeout = -1;
 
 // The card names that are never opened: loopback, wireless, the capture-all pseudo card.
 bool IsSkippedName(const std::string& name)
@@ -78,7 +77,7 @@ bool AdapterList::OpenNextAdapter(InterfaceInfo& info)
         }
         SharedLogPrint(DriverLogCategory | 3, " open successful");
         adapter->SetKernelBuffer(DefaultKernelBufferBytes);
-        adapter->SetReadTimeout(DefaultReadTimeoutMs);
+        adapter->SetReadTimeout(NoReadTimeout);
         info.adapter_ = std::move(adapter);
         info.receiveBuffer_.assign(ReceiveBufferBytes, 0);
         info.bytes_ = 0;
@@ -106,13 +105,14 @@ void NetInterface::StopReadThread()
 {
     if (!thread_.joinable()) return;
     stopping_.store(true, std::memory_order_release);
-    // The walk gives up at its next look (at the latest after one read time-out) and the
-    // thread, finding itself stopped, ends.
+    // The walk, woken, gives up at its next look and the thread, finding itself stopped,
+    // ends.
     suspended_.store(true, std::memory_order_release);
     {
         SectionLock lock(signal_);
         signal_.Signal();
     }
+    if (adapter_) adapter_->Wake();
     SharedLogPrint(LogStates, "NetInterface destructor, join thread");
     thread_.join();
 }
@@ -141,7 +141,10 @@ void NetInterface::StartListening()
 void NetInterface::StopListening()
 {
     SectionLock lock(signal_);
-    if (--listenCount_ == 0) suspended_.store(true, std::memory_order_release);
+    if (--listenCount_ != 0) return;
+    suspended_.store(true, std::memory_order_release);
+    // Out of its wait in Receive and into the suspended one.
+    if (adapter_) adapter_->Wake();
 }
 
 int NetInterface::ListenCount()
@@ -156,16 +159,13 @@ int NetInterface::ReceiveNextFrame(const uint8_t*& frame, uint32_t& wireLength)
     for (;;) {
         if (position_ >= bytes_) {
             if (!adapter_) return ReceiveFailed;
+            if (suspended_.load(std::memory_order_acquire)) return ReceiveSuspended;
             const int delivered =
                 adapter_->Receive(receiveBuffer_.data(), static_cast<uint32_t>(receiveBuffer_.size()));
             if (delivered < 0) return ReceiveFailed;
             bytes_ = static_cast<uint32_t>(delivered);
             position_ = 0;
-            if (bytes_ == 0) {
-                if (suspended_.load(std::memory_order_acquire)) return ReceiveSuspended;
-                std::this_thread::sleep_for(IdleRest);
-                continue;
-            }
+            if (bytes_ == 0) continue; // woken: suspended now, perhaps
         }
         CaptureRecord record;
         while (ReadCaptureRecord(receiveBuffer_.data(), bytes_, position_, record)) {
@@ -182,8 +182,6 @@ int NetInterface::ReceiveNextFrame(const uint8_t*& frame, uint32_t& wireLength)
         // Used up, or the rest is no whole record: ask the card again.
         bytes_ = 0;
         position_ = 0;
-        if (suspended_.load(std::memory_order_acquire)) return ReceiveSuspended;
-        std::this_thread::sleep_for(IdleRest);
     }
 }
 

@@ -80,7 +80,7 @@ protected:
     std::vector<uint8_t> receiveBuffer_; // ReceiveBufferBytes; the receive thread's
     uint32_t bytes_ = 0;                 // delivered into the buffer; the receive thread's
     uint32_t position_ = 0;              // of the walk; the receive thread's
-    std::atomic<bool> suspended_{false};
+    std::atomic<bool> suspended_{true}; // until listened to
     bool opened_ = false;
 };
 

@@ -22,6 +22,8 @@
 //                                reader). Waits at most the read time-out.
 //   PacketAdapter::Send          required; any thread, several at once (the send thread,
 //                                a scan, the emulator's clock)
+//   PacketAdapter::Wake          required; any thread: a Receive waiting now (or the next
+//                                one) returns at once
 //   PacketAdapter::Close         required; any thread, once the adapter is to go: wakes a
 //                                Receive in progress, which then returns failure
 //   PacketAdapter destructor     after the receive thread has been joined
@@ -75,10 +77,13 @@ public:
     const MacAddress& Mac() const { return mac_; }
 
     virtual void SetKernelBuffer(uint32_t bytes) = 0;
+    // A negative time-out: Receive waits until frames arrive, Wake is called or the
+    // adapter is closed.
     virtual void SetReadTimeout(int milliseconds) = 0;
 
-    // Waits until frames arrive or the read time-out passes, then writes every frame that
-    // is waiting (as many as fit) as capture records (CaptureRecords.h) into the buffer.
+    // Waits until frames arrive, the read time-out passes or Wake is called, then writes
+    // every frame that is waiting (as many as fit) as capture records (CaptureRecords.h)
+    // into the buffer.
     // Returns the bytes written, 0 when the time-out passed with nothing, -1 when the
     // adapter is closed or receiving failed. Frames this adapter sent itself are not
     // delivered.
@@ -87,6 +92,10 @@ public:
     // Puts one frame on the wire (padded to MinFrameBytes). False when the adapter is
     // closed, the length is 14 or less or above MaxFrameBytes, or the card refused it.
     virtual bool Send(const uint8_t* frame, uint32_t length) = 0;
+
+    // Lets a Receive that waits now, or else the next one, return without waiting (with 0
+    // when nothing has arrived). Several Wakes before a Receive count as one.
+    virtual void Wake() = 0;
 
     // Ends the adapter: a Receive waiting now, and every later one, returns -1; Send
     // fails from now on. Idempotent.

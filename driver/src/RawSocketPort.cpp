@@ -79,6 +79,11 @@ public:
         if (ready < 0) return errno == EINTR ? 0 : -1;
         if (ready == 0) return 0;
         if (fds[0].revents & (POLLERR | POLLNVAL)) return -1;
+        if (fds[1].revents & POLLIN) {
+            // A Wake: taken here, so that the next Receive waits again.
+            uint64_t wakes = 0;
+            [[maybe_unused]] const ssize_t n = ::read(wake_, &wakes, sizeof wakes);
+        }
         uint32_t used = 0;
         // Take what is waiting, as long as a full-sized frame still fits behind it.
         while (capacity - used >= CaptureRecordSize(MaxFrameBytes)) {
@@ -116,6 +121,12 @@ public:
             if (n < 0 && errno == EINTR) continue;
             return false;
         }
+    }
+
+    void Wake() override
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
     }
 
     void Close() override

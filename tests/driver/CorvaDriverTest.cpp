@@ -8,6 +8,10 @@
 #include "driver/src/ModuleFrames.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <thread>
 #include <cstring>
 #include <functional>
 #include <tuple>
@@ -338,3 +342,51 @@ TEST(CorvaDriverErrors, FormatErrorAppendsTheStoredText)
 }
 
 } // namespace
+
+namespace {
+
+std::set<std::string> ThreadIds()
+{
+    std::set<std::string> ids;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task"))
+        ids.insert(task.path().filename().string());
+    return ids;
+}
+
+// Voluntary and forced context switches of the threads named, so far: each wake-up of a
+// sleeping thread counts at least one.
+long ContextSwitches(const std::set<std::string>& ids)
+{
+    long total = 0;
+    for (const std::string& id : ids) {
+        std::ifstream status("/proc/self/task/" + id + "/status");
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                total += std::stol(line.substr(line.find(':') + 1));
+        }
+    }
+    return total;
+}
+
+} // namespace
+
+// Without a module the driver's threads sleep: the receive threads of both cards do not
+// look at their cards until something arrives, neither before the first scan nor after one
+// that found nothing.
+TEST(CorvaDriverIdle, WithoutAModuleTheDriversThreadsSleep)
+{
+    const std::set<std::string> before = ThreadIds();
+    TwoCardComputer computer;
+    std::set<std::string> driverThreads;
+    for (const std::string& id : ThreadIds())
+        if (!before.contains(id)) driverThreads.insert(id);
+    ASSERT_GE(driverThreads.size(), 2u) << "a receive thread per card";
+    for (const bool scanned : {false, true}) {
+        if (scanned) {
+            EXPECT_EQ(computer.Driver().ScanFirstModule(), 0u);
+        }
+        const long start = ContextSwitches(driverThreads);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        EXPECT_LE(ContextSwitches(driverThreads) - start, 4) << (scanned ? "after a scan" : "before any scan");
+    }
+}

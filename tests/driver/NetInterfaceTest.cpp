@@ -41,6 +41,7 @@ public:
         return static_cast<int>(n);
     }
     bool Send(const uint8_t*, uint32_t) override { return true; }
+    void Wake() override { cv_.notify_all(); }
     void Close() override
     {
         std::lock_guard lock(mutex_);
@@ -155,6 +156,7 @@ protected:
         AdapterList list(port_);
         EXPECT_TRUE(list.OpenNextAdapter(adapter_));
         EXPECT_TRUE(adapter_.StartReadThread());
+        adapter_.StartListening(); // as a scan does
     }
 
     ScriptedPort port_;
@@ -209,7 +211,6 @@ TEST_F(NetInterfaceTest, ADamagedRecordEndsTheWalkOfItsBufferOnly)
 
 TEST_F(NetInterfaceTest, ASuspendedThreadDispatchesNothingUntilListenedToAgain)
 {
-    adapter_.StartListening();
     adapter_.StopListening();
     EXPECT_EQ(adapter_.ListenCount(), 0);
     const auto suspended = [&] {
