@@ -132,8 +132,10 @@ std::unique_ptr<wxTimer> TheCloseRetry;
 // service manager): the main window closes as if the operator closed it. While a modal
 // dialog stands (a start-up notice, a question), the close waits until it has been
 // answered. While the machine runs, a close would be refused, and nobody may be there to
-// ask again: the request is kept, said and logged, and the window closes once the machine
-// has stopped. Called from the event loop, not in the signal's context.
+// ask again, while a session end kills a program that takes too long: the machine is
+// stopped as the Stop button stops it (through its stop macro), the request is said and
+// logged, and the window closes (saving the tables) once the machine has stopped. Called
+// from the event loop, not in the signal's context.
 void CloseOnSignal(int)
 {
     static bool waitingForTheMachine = false;
@@ -153,9 +155,13 @@ void CloseOnSignal(int)
     if ((machine && machine->IsBusy()) || (frame && frame->GetExecState().IsRunning())) {
         if (!waitingForTheMachine) {
             waitingForTheMachine = true;
-            LogMessage(LogStartup, "the program was asked to end while the machine runs: the window closes once the "
-                                   "machine has stopped");
+            LogMessage(LogStartup, "the program was asked to end while the machine runs: the machine is stopped, the "
+                                   "window closes once the machine has stopped");
             Print(Translate("The program was asked to end: it ends once the machine has stopped."));
+            if (frame)
+                frame->StopButton();
+            else if (machine)
+                machine->Break(false);
         }
         return tryAgain();
     }

@@ -233,8 +233,6 @@ bool ParaFile::Load(const std::string& fullPath)
 
     name_ = fullPath;
     lines_.clear();
-    lines_.reserve(static_cast<size_t>(std::count(text.begin(), text.end(), '\n') +
-                                       std::count(text.begin(), text.end(), '\r')) + 1);
     DropIndex();
     size_t start = 0;
     for (size_t i = 0; i < text.size(); ++i) {
@@ -249,8 +247,7 @@ bool ParaFile::Load(const std::string& fullPath)
                 ++next;
             }
         }
-        lines_.push_back({LoadedLine(std::string_view(text).substr(start, i - start)), end});
-        KeepEndApart(lines_.size() - 1);
+        AppendLine(LoadedLine(std::string_view(text).substr(start, i - start)), end);
         start = next;
         i = next - 1;
     }
@@ -263,6 +260,7 @@ bool ParaFile::Load(const std::string& fullPath)
     opened_ = true;
     modified_ = false;
     cursor_ = 0;
+    runCursor_ = 0;
     return true;
 }
 
@@ -300,6 +298,7 @@ bool ParaFile::Create(const std::string& fullPath)
     opened_ = true;
     modified_ = false;
     cursor_ = 0;
+    runCursor_ = 0;
     sectionEnd_ = 0;
     return true;
 }
@@ -314,6 +313,10 @@ bool ParaFile::Write()
         for (const Line& line : lines_) size += line.text.size() + 2;
         bytes.reserve(size);
         for (const Line& line : lines_) {
+            if (line.emptyRun) {
+                for (const char end : line.text) bytes += LineEndText(static_cast<LineEnd>(end));
+                continue;
+            }
             bytes += line.text;
             bytes += LineEndText(line.end);
         }
@@ -353,6 +356,7 @@ void ParaFile::Close()
     firstLineOfKey_.clear();
     DropIndex();
     cursor_ = 0;
+    runCursor_ = 0;
     sectionEnd_ = 0;
 }
 
@@ -387,25 +391,47 @@ std::string ParaFile::NextSection()
 {
     const int count = static_cast<int>(lines_.size());
     cursor_ = sectionEnd_;
+    runCursor_ = 0;
     std::string heading;
     for (;;) {
         if (cursor_ >= count) return {};
-        const std::string& line = lines_[static_cast<size_t>(cursor_++)].text;
-        if (IsHeading(line)) {
-            heading = line;
+        const Line& line = lines_[static_cast<size_t>(cursor_++)];
+        if (!line.emptyRun && IsHeading(line.text)) {
+            heading = line.text;
             break;
         }
     }
     sectionEnd_ = cursor_;
-    while (sectionEnd_ < count && !lines_[static_cast<size_t>(sectionEnd_)].text.starts_with('['))
+    while (sectionEnd_ < count && (lines_[static_cast<size_t>(sectionEnd_)].emptyRun ||
+                                   !lines_[static_cast<size_t>(sectionEnd_)].text.starts_with('[')))
         ++sectionEnd_;
     return heading.substr(1, heading.size() - 2);
 }
 
 std::string ParaFile::NextLine()
 {
-    if (cursor_ >= sectionEnd_ || cursor_ >= static_cast<int>(lines_.size())) return {};
-    return lines_[static_cast<size_t>(cursor_++)].text;
+    if (AtSectionEnd()) return {};
+    const Line& line = lines_[static_cast<size_t>(cursor_)];
+    if (!line.emptyRun) {
+        ++cursor_;
+        return line.text;
+    }
+    if (++runCursor_ >= line.text.size()) {
+        ++cursor_;
+        runCursor_ = 0;
+    }
+    return {};
+}
+
+const std::string& ParaFile::GetLine(size_t index) const
+{
+    static const std::string empty;
+    return lines_[index].emptyRun ? empty : lines_[index].text;
+}
+
+size_t ParaFile::GetLineRepeat(size_t index) const
+{
+    return lines_[index].emptyRun ? lines_[index].text.size() : 1;
 }
 
 bool ParaFile::AtSectionEnd() const
@@ -433,6 +459,7 @@ void ParaFile::ClearLines()
     firstLineOfKey_.clear();
     DropIndex();
     cursor_ = 0;
+    runCursor_ = 0;
     sectionEnd_ = 0;
     modified_ = true;
 }
@@ -441,20 +468,44 @@ void ParaFile::RewindLines()
 {
     if (mode_ != KeyFile) return;
     cursor_ = 0;
+    runCursor_ = 0;
     sectionEnd_ = static_cast<int>(lines_.size());
 }
 
-void ParaFile::AppendLine(std::string text)
+ParaFile::LineEnd ParaFile::LastEnd(const Line& line) const
 {
-    if (!lines_.empty() && lines_.back().end == LineEnd::None) {
+    return line.emptyRun ? static_cast<LineEnd>(line.text.back()) : line.end;
+}
+
+void ParaFile::SetLastEnd(Line& line, LineEnd end)
+{
+    if (line.emptyRun)
+        line.text.back() = static_cast<char>(end);
+    else
+        line.end = end;
+}
+
+void ParaFile::AppendLine(std::string text, LineEnd end)
+{
+    if (!lines_.empty() && LastEnd(lines_.back()) == LineEnd::None) {
         // The old last line had no ending; without one the new line would be glued to it.
-        LineEnd end = LineEnd::CrLf;
-        if (lines_.size() >= 2) end = lines_[lines_.size() - 2].end;
-        lines_.back().end = end;
+        LineEnd before = LineEnd::CrLf;
+        if (lines_.size() >= 2) before = LastEnd(lines_[lines_.size() - 2]);
+        SetLastEnd(lines_.back(), before);
     }
-    if (indexValid_)
-        firstLineOfKey_.try_emplace(std::string(KeyOf(text)), static_cast<int>(lines_.size()));
-    lines_.push_back({std::move(text), LineEnd::CrLf});
+    if (!text.empty()) {
+        if (indexValid_)
+            firstLineOfKey_.try_emplace(std::string(KeyOf(text)), static_cast<int>(lines_.size()));
+        lines_.push_back({std::move(text), end});
+        return;
+    }
+    if (lines_.empty() || !lines_.back().emptyRun) lines_.push_back({std::string(), LineEnd::None, true});
+    lines_.back().text.push_back(static_cast<char>(end));
+    // A line of one byte-order mark after one that ends in a lone CR.
+    if (lines_.back().text.size() == 1)
+        KeepEndApart(lines_.size() - 1);
+    else if (end == LineEnd::Lf && lines_.back().text.end()[-2] == static_cast<char>(LineEnd::Cr))
+        lines_.back().text.end()[-2] = static_cast<char>(LineEnd::CrLf);
 }
 
 void ParaFile::KeepEndApart(size_t index)
@@ -462,9 +513,9 @@ void ParaFile::KeepEndApart(size_t index)
     // A line that ends in a lone CR, followed by an empty line that ends in LF (a line
     // removed between them, or one that held only a byte-order mark), would be written
     // as one CR LF and read back as one line: the first takes the CR LF itself.
-    if (index > 0 && index < lines_.size() && lines_[index - 1].end == LineEnd::Cr && lines_[index].text.empty() &&
-        lines_[index].end == LineEnd::Lf)
-        lines_[index - 1].end = LineEnd::CrLf;
+    if (index > 0 && index < lines_.size() && LastEnd(lines_[index - 1]) == LineEnd::Cr && lines_[index].emptyRun &&
+        lines_[index].text.front() == static_cast<char>(LineEnd::Lf))
+        SetLastEnd(lines_[index - 1], LineEnd::CrLf);
 }
 
 void ParaFile::BuildIndex()
@@ -472,7 +523,8 @@ void ParaFile::BuildIndex()
     firstLineOfKey_.clear();
     firstLineOfKey_.reserve(lines_.size());
     for (size_t i = 0; i < lines_.size(); ++i)
-        firstLineOfKey_.try_emplace(std::string(KeyOf(lines_[i].text)), static_cast<int>(i));
+        if (!lines_[i].emptyRun)
+            firstLineOfKey_.try_emplace(std::string(KeyOf(lines_[i].text)), static_cast<int>(i));
     indexValid_ = true;
 }
 

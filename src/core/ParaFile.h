@@ -23,6 +23,9 @@
 // Byte-order marks at the start of a line are dropped. A setter takes a value that is not
 // UTF-8 the same way, so every value reads the same before a save and after the reload.
 //
+// Empty lines cost no record of their own: a run of them is kept as one record, so that
+// memory and time stay in proportion to the file's bytes however many empty lines it has.
+//
 // A ParaFile takes no lock: its owner keeps it to one thread at a time.
 class ParaFile {
 public:
@@ -102,18 +105,26 @@ public:
     bool IsOpened() const { return opened_; }
     // The full path of the file.
     const std::string& GetName() const { return name_; }
+    // The records: a line that is not empty, or a run of empty lines (an empty text that
+    // stands for GetLineRepeat lines).
     size_t GetLineCount() const { return lines_.size(); }
-    const std::string& GetLine(size_t index) const { return lines_[index].text; }
-    LineEnd GetLineEnd(size_t index) const { return lines_[index].end; }
+    const std::string& GetLine(size_t index) const;
+    // The number of lines the record stands for: 1, or the length of a run of empty lines.
+    size_t GetLineRepeat(size_t index) const;
 
 private:
     struct Line {
+        // A run of empty lines keeps the end of each of its lines here, one byte each.
         std::string text;
         LineEnd end;
+        bool emptyRun = false;
     };
 
     bool Load(const std::string& fullPath);
-    void AppendLine(std::string text);
+    void AppendLine(std::string text, LineEnd end = LineEnd::CrLf);
+    // The end of the last line the record holds.
+    LineEnd LastEnd(const Line& line) const;
+    void SetLastEnd(Line& line, LineEnd end);
     // Keeps the end of the line before `index` from merging with the line at `index` when
     // both are written.
     void KeepEndApart(size_t index);
@@ -122,6 +133,8 @@ private:
 
     const int mode_;
     int cursor_ = 0;
+    // The next line inside a run of empty lines at cursor_.
+    size_t runCursor_ = 0;
     int sectionEnd_ = 0;
     bool modified_ = false;
     bool opened_ = false;

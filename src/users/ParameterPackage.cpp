@@ -206,8 +206,11 @@ void ExportMacroFiles(ParaFile& package)
         }
         package.AddSection(MacrosName);
         SetParaString(package, "Filename", name);
-        SetParaInt(package, "NumLines", static_cast<int>(macro.GetLineCount()));
-        for (size_t i = 0; i < macro.GetLineCount(); ++i) package.AddLine(EscapeMacroLine(macro.GetLine(i)));
+        size_t lines = 0;
+        for (size_t i = 0; i < macro.GetLineCount(); ++i) lines += macro.GetLineRepeat(i);
+        SetParaInt(package, "NumLines", static_cast<int>(lines));
+        for (size_t i = 0; i < macro.GetLineCount(); ++i)
+            for (size_t n = macro.GetLineRepeat(i); n > 0; --n) package.AddLine(EscapeMacroLine(macro.GetLine(i)));
     }
 }
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <sys/stat.h>
 #include <utility>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -401,6 +402,40 @@ TEST_F(KeyFileTest, ByteOrderMarksAtTheStartOfALineHideNoKey)
     std::string value;
     ASSERT_TRUE(GetParaString(reread, "Key", value));
     EXPECT_EQ(value, "new");
+}
+
+// A file of millions of empty lines (a hostile package or table) costs memory and time in
+// proportion to its bytes: empty lines take no record each, and still come back as they were.
+TEST_F(KeyFileTest, EmptyLinesCostNoRecordOfTheirOwnAndComeBackAsTheyWere)
+{
+    std::string mixed;
+    for (int i = 0; i < 200000; ++i) mixed += i % 3 == 0 ? "\r\n" : i % 3 == 1 ? "\n" : "\r\n\n";
+    const std::string bytes = std::string(1500000, '\n') + "A=1\r\n" + mixed + "B=2\r" + std::string(400000, '\r') + "C=3";
+    Load(bytes);
+    EXPECT_LE(file.GetLineCount(), 10u);
+    std::string value;
+    EXPECT_TRUE(GetParaString(file, "B", value));
+    EXPECT_EQ(value, "2");
+    EXPECT_EQ(Saved(), bytes);
+
+    // Removing the key between runs of empty lines keeps their lines apart.
+    const std::string crThenLf = "A=1\r\rB=2\n\n";
+    Load(crThenLf);
+    file.RemoveKey("B");
+    EXPECT_EQ(Saved(), "A=1\r\r\n\n");
+    ASSERT_TRUE(file.Open("Table.txt"));
+    size_t lines = 0;
+    for (size_t i = 0; i < file.GetLineCount(); ++i) lines += file.GetLineRepeat(i);
+    EXPECT_EQ(lines, 3u);
+
+    // A section reader hands out each empty line.
+    TempDir dir;
+    ParaFile reader(ParaFile::SectionReader);
+    ASSERT_TRUE(reader.OpenSection(dir.Write("pkg.txt", "[S]\n\n\r\nK=1\n\n[T]\n").string(), "S"));
+    std::vector<std::string> got;
+    while (!reader.AtSectionEnd()) got.push_back(reader.NextLine());
+    EXPECT_EQ(got, (std::vector<std::string>{"", "", "K=1", ""}));
+    EXPECT_EQ(reader.NextSection(), "T");
 }
 
 TEST_F(ParameterFolderTest, SavesReplaceTheFileAtomicallyAndKeepItsMode)

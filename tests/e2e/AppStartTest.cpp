@@ -4,7 +4,7 @@
 // the start-up: a second instance, an argument that names nothing, no right to reach the
 // hardware modules; the log trimmed, and a relative data folder kept. Broken files of the
 // data folder (maps of impossible sizes, one input on three jogs) cost a message, never
-// the start or a motion; a close from outside while the machine runs waits for it.
+// the start or a motion; a close from outside while the machine runs stops it first.
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
@@ -308,11 +308,13 @@ TEST_F(AppStartTest, OneInputOnThreeJogsStartsNoMotion)
     EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
 }
 
-TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsComesOnceItHasEnded)
+TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsStopsTheMachineSavesAndCloses)
 {
     PrepareDataFolder(data.Path());
-    // A dwell: the demo machine is busy for 4 s.
-    const fs::path program = data.Write("run.nc", "%\nG4 P4\nM2\n");
+    // A dwell of ten minutes: only a stop ends it in time for a session end.
+    const fs::path program = data.Write("run.nc", "%\nG4 P600\nM2\n");
+    // The stop macro leaves its mark in a global variable, which the close saves.
+    data.Write("macros/PrgStop.txt", "%\nSimulation\n#500=77\n");
     data.Write("ParameterTable.txt", "Language=English\r\nDemoMode=1\r\nLoadLastJob=1\r\n");
     data.Write("GuiSettings.txt", std::string(StartupNoticesOff) + "recentFiles_00=" + program.string() + "\r\n");
     // F5 starts the program.
@@ -325,19 +327,22 @@ TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsComesOnceItHasEnded)
     ASSERT_TRUE(ProgramRun::TypeKey(window, "F5"));
     ASSERT_TRUE(WaitForText(Log(), "UserAction: StartButton", WindowWait)) << ReadWhole(Log());
 
-    const std::optional<int> exit = run.Terminate(seconds(30));
+    const std::optional<int> exit = run.Terminate(seconds(45));
     ASSERT_TRUE(exit.has_value()) << ReadWhole(Log());
     EXPECT_EQ(*exit, 0) << run.StandardError();
     const std::string log = ReadWhole(Log());
     EXPECT_EQ(log.find("Dialog: Machine running"), std::string::npos) << "nobody is there to answer" << log;
+    EXPECT_EQ(log.find("Completed at"), std::string::npos) << "the run was stopped, not waited for" << log;
     const auto at = Positions(log, {"UserAction: StartButton", "the window closes once the machine has stopped",
-                                    "Completed at", "UserAction: OnClose", "end of log"});
+                                    "UserAction: StopButton", "UserAction: OnClose", "end of log"});
     for (size_t i = 0; i < at.size(); ++i) {
         ASSERT_NE(at[i], std::string::npos) << i << "\n" << log;
         if (i > 0) {
             EXPECT_LT(at[i - 1], at[i]) << i << "\n" << log;
         }
     }
+    EXPECT_NE(ReadWhole(data.Path() / "VariableTable.txt").find("#500=77"), std::string::npos)
+        << "the stop macro ran and the tables were saved\n" << ReadWhole(data.Path() / "VariableTable.txt") << log;
 }
 
 TEST_F(AppStartTest, WithoutAWritableLogOneNoticeAndTheLogGoesToStandardError)
