@@ -1,7 +1,7 @@
 // The module's outputs after a stop, read back from the emulated Tarvik: whatever stopped
 // the machine (the emergency stop or a limit switch) during a program run, a dwell, a jog
 // or a wheel jog, the module's output word and PWM end as the program shows them, while
-// the e-stop is still pressed and after the stop was released.
+// the e-stop is still pressed or the limit switch still active, and after the release.
 
 #include "RealMachineLinkFixture.h"
 
@@ -134,9 +134,7 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
     ASSERT_TRUE(WaitManualIdle(10000)) << "the machine did not stop";
     EXPECT_FALSE(machine->GetOutput(SafetySignal::SpindleForwardOut));
     EXPECT_FALSE(machine->GetOutput(RealMachine::PwmOut));
-    // A limit switch that stays active holds every record at the module (its stop masks)
-    // until it is left and the buffer cleared: the outputs follow after the release.
-    if (c.stop == Stop::EStop) ExpectModuleMatches("while the e-stop is pressed");
+    ExpectModuleMatches(c.stop == Stop::EStop ? "while the e-stop is pressed" : "while the limit switch is active");
 
     Release(c.stop);
     ASSERT_TRUE(WaitUntil([&] {
@@ -150,6 +148,7 @@ INSTANTIATE_TEST_SUITE_P(, RealMachineStopOutputsTest,
                          ::testing::Values(StopCase{"RunEStop", Activity::Run, Stop::EStop},
                                            StopCase{"RunLimit", Activity::Run, Stop::Limit},
                                            StopCase{"DwellEStop", Activity::Dwell, Stop::EStop},
+                                           StopCase{"DwellLimit", Activity::Dwell, Stop::Limit},
                                            StopCase{"JogEStop", Activity::Jog, Stop::EStop},
                                            StopCase{"JogLimit", Activity::Jog, Stop::Limit},
                                            StopCase{"WheelJogEStop", Activity::WheelJog, Stop::EStop},
