@@ -5,6 +5,7 @@
 
 #include "RealMachineLinkFixture.h"
 
+#include "driver/src/LinkEncodings.h"
 #include "io/IoMapping.h"
 
 #include <sstream>
@@ -18,6 +19,8 @@ struct StopCase {
     const char* name;
     Activity activity;
     Stop stop;
+    // An inverted PWM output: the module's full duty is off, 0 % full power.
+    bool invertedPwm = false;
 };
 
 // The X limit- switch (input 20) on pin 13, the module's input bit 3.
@@ -44,6 +47,11 @@ protected:
         TheMachineConfig.WheelAccFactor = 100.0;
         TheMachineConfig.WheelFilterTime = 0;
     }
+    void TearDown() override
+    {
+        RealMachineLinkTest::TearDown();
+        TheGeneralConfig.InvertPwm = false;
+    }
 
     void Press(Stop stop)
     {
@@ -69,10 +77,11 @@ protected:
                 out << "output " << signal << ": module " << atModule << ", program " << !atModule << "; ";
         }
         const bool pwmOn = machine->GetOutput(RealMachine::PwmOut);
-        if (pwmOn != (snapshot.pwmDuty != 0))
+        if (pwmOn != (snapshot.pwmDuty != OffDuty()))
             out << "PWM: module duty " << snapshot.pwmDuty << ", program " << (pwmOn ? "on" : "off");
         return out.str();
     }
+    std::uint16_t OffDuty() const { return GetParam().invertedPwm ? EncodePwmDutyWord(100.0) : 0; }
     // The module matches the program within ten of the window's polls (each on a status
     // the module sent after the poll before), and still does twenty polls later.
     void ExpectModuleMatches(const char* when)
@@ -93,6 +102,7 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
 {
     const StopCase& c = GetParam();
     MessageLines messages;
+    TheGeneralConfig.InvertPwm = c.invertedPwm;
     ASSERT_TRUE(machine->InitInOut());
     std::uint32_t count = 1000;
     switch (c.activity) {
@@ -128,7 +138,7 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
         << "X " << machine->GetCurrentPosition()[AxisX];
     const auto running = Emulator().GetSnapshot();
     ASSERT_NE(running.outputs & (1u << OutputBit(SafetySignal::SpindleForwardOut)), 0u);
-    ASSERT_NE(running.pwmDuty, 0u);
+    ASSERT_NE(running.pwmDuty, OffDuty());
 
     Press(c.stop);
     ASSERT_TRUE(WaitManualIdle(10000)) << "the machine did not stop";
@@ -147,6 +157,8 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
 INSTANTIATE_TEST_SUITE_P(, RealMachineStopOutputsTest,
                          ::testing::Values(StopCase{"RunEStop", Activity::Run, Stop::EStop},
                                            StopCase{"RunLimit", Activity::Run, Stop::Limit},
+                                           StopCase{"RunEStopInvertedPwm", Activity::Run, Stop::EStop, true},
+                                           StopCase{"DwellLimitInvertedPwm", Activity::Dwell, Stop::Limit, true},
                                            StopCase{"DwellEStop", Activity::Dwell, Stop::EStop},
                                            StopCase{"DwellLimit", Activity::Dwell, Stop::Limit},
                                            StopCase{"JogEStop", Activity::Jog, Stop::EStop},
