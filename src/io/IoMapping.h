@@ -195,9 +195,9 @@ public:
     // cleared: the caller reads the mapping file again.
     int CheckModulesOpen();
     // Switches the mapped outputs off and sends every open module its output word at once
-    // (and the primary module a PWM of 0). Unless `all`, outputs with safety level bit 0
-    // stay on, but for the safety loops (11, 12) without a redundant circuit and the servo
-    // enable (1) unless it is permanent.
+    // (and the primary module its PWM off: duty 0, full duty when inverted). Unless `all`,
+    // outputs with safety level bit 0 stay on, but for the safety loops (11, 12) without a
+    // redundant circuit and the servo enable (1) unless it is permanent.
     void AllOutputsOff(bool all);
     // The alias of the module of that record, "" without; an empty alias changes nothing.
     std::string GetAlias(const ModuleInfoRecord& info) const;

@@ -154,7 +154,8 @@ void IoMapping::AllOutputsOff(bool all)
                    module->GetOutputBits());
         if (!driver) continue;
         driver->SendOutputSync(id, static_cast<uint16_t>(module->GetOutputBits()), nullptr, false);
-        if (i == 0) driver->SetPwm(id, 0.0, nullptr, false, 0.0);
+        // An inverted PWM output is off at full duty (0 % would be full power).
+        if (i == 0) driver->SetPwm(id, TheGeneralConfig.InvertPwm.Get() ? 100.0 : 0.0, nullptr, false, 0.0);
     }
 }
 

@@ -507,7 +507,7 @@ private:
     // confirmed until the module reports their reference number (CheckOutputSync).
     bool SendPrimaryOutputSync();
     // Every output off (all: the safety outputs too) at the modules and in the image, the
-    // PWM duty 0.
+    // PWM off (duty 0, full duty on an inverted output).
     void SwitchOutputsOff(bool all);
     // After a status poll: the resynchronised outputs are confirmed once the module
     // reports their reference number; a module that runs free with an empty buffer and has

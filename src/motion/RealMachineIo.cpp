@@ -186,7 +186,7 @@ bool RealMachine::SendPrimaryOutputSync()
 void RealMachine::SwitchOutputsOff(bool all)
 {
     TheIoMapping.AllOutputsOff(all);
-    pwmDuty_ = 0.0;
+    pwmDuty_ = TheGeneralConfig.InvertPwm ? 100.0 : 0.0;
 }
 
 void RealMachine::CheckOutputSync()

@@ -440,10 +440,20 @@ void RealMachine::WaitForStandstill(bool forceClear)
     // The module stopped by its own stop condition short of the stream's end: the program
     // must not go on as if the motion had been made.
     bool stoppedShort = false;
+    // After the clear the module's stop masks stay off until it has carried out the
+    // resent outputs (a switch still active would hold them again), for a few polls at most.
+    int syncPolls = 0;
     for (;;) {
         DoPollIo(true);
         const std::int32_t fill = bufLevel_;
-        if (!streamStarted_ && fill == 0 && !forceClear) {
+        if (cleared && outputSyncPending_ && driverOk_ && safety.IsOperative() && ++syncPolls <= OutputSyncPolls) {
+            Poll(GetLine());
+            SleepMs(StandstillStepMs);
+            continue;
+        }
+        // A module that stopped by itself while standing (a switch during a dwell) holds
+        // the stop's outputs-off until its buffer is cleared: no shortcut then.
+        if (!streamStarted_ && fill == 0 && !forceClear && (cleared || !(status_ & StatusAnyStop))) {
             if (!traceBuf_ || traceBuf_->IsEmpty()) {
                 LogMessage(LogWaitShortcut, "InternalWaitStop shortcut !moving && bufLevel==0");
                 break;

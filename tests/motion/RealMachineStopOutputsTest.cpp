@@ -1,10 +1,11 @@
 // The module's outputs after a stop, read back from the emulated Tarvik: whatever stopped
 // the machine (the emergency stop or a limit switch) during a program run, a dwell, a jog
 // or a wheel jog, the module's output word and PWM end as the program shows them, while
-// the e-stop is still pressed and after the stop was released.
+// the e-stop is still pressed or the limit switch still active, and after the release.
 
 #include "RealMachineLinkFixture.h"
 
+#include "driver/src/LinkEncodings.h"
 #include "io/IoMapping.h"
 
 #include <sstream>
@@ -18,6 +19,8 @@ struct StopCase {
     const char* name;
     Activity activity;
     Stop stop;
+    // An inverted PWM output: the module's full duty is off, 0 % full power.
+    bool invertedPwm = false;
 };
 
 // The X limit- switch (input 20) on pin 13, the module's input bit 3.
@@ -44,6 +47,11 @@ protected:
         TheMachineConfig.WheelAccFactor = 100.0;
         TheMachineConfig.WheelFilterTime = 0;
     }
+    void TearDown() override
+    {
+        RealMachineLinkTest::TearDown();
+        TheGeneralConfig.InvertPwm = false;
+    }
 
     void Press(Stop stop)
     {
@@ -69,10 +77,11 @@ protected:
                 out << "output " << signal << ": module " << atModule << ", program " << !atModule << "; ";
         }
         const bool pwmOn = machine->GetOutput(RealMachine::PwmOut);
-        if (pwmOn != (snapshot.pwmDuty != 0))
+        if (pwmOn != (snapshot.pwmDuty != OffDuty()))
             out << "PWM: module duty " << snapshot.pwmDuty << ", program " << (pwmOn ? "on" : "off");
         return out.str();
     }
+    std::uint16_t OffDuty() const { return GetParam().invertedPwm ? EncodePwmDutyWord(100.0) : 0; }
     // The module matches the program within ten of the window's polls (each on a status
     // the module sent after the poll before), and still does twenty polls later.
     void ExpectModuleMatches(const char* when)
@@ -93,6 +102,7 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
 {
     const StopCase& c = GetParam();
     MessageLines messages;
+    TheGeneralConfig.InvertPwm = c.invertedPwm;
     ASSERT_TRUE(machine->InitInOut());
     std::uint32_t count = 1000;
     switch (c.activity) {
@@ -128,15 +138,13 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
         << "X " << machine->GetCurrentPosition()[AxisX];
     const auto running = Emulator().GetSnapshot();
     ASSERT_NE(running.outputs & (1u << OutputBit(SafetySignal::SpindleForwardOut)), 0u);
-    ASSERT_NE(running.pwmDuty, 0u);
+    ASSERT_NE(running.pwmDuty, OffDuty());
 
     Press(c.stop);
     ASSERT_TRUE(WaitManualIdle(10000)) << "the machine did not stop";
     EXPECT_FALSE(machine->GetOutput(SafetySignal::SpindleForwardOut));
     EXPECT_FALSE(machine->GetOutput(RealMachine::PwmOut));
-    // A limit switch that stays active holds every record at the module (its stop masks)
-    // until it is left and the buffer cleared: the outputs follow after the release.
-    if (c.stop == Stop::EStop) ExpectModuleMatches("while the e-stop is pressed");
+    ExpectModuleMatches(c.stop == Stop::EStop ? "while the e-stop is pressed" : "while the limit switch is active");
 
     Release(c.stop);
     ASSERT_TRUE(WaitUntil([&] {
@@ -149,7 +157,10 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
 INSTANTIATE_TEST_SUITE_P(, RealMachineStopOutputsTest,
                          ::testing::Values(StopCase{"RunEStop", Activity::Run, Stop::EStop},
                                            StopCase{"RunLimit", Activity::Run, Stop::Limit},
+                                           StopCase{"RunEStopInvertedPwm", Activity::Run, Stop::EStop, true},
+                                           StopCase{"DwellLimitInvertedPwm", Activity::Dwell, Stop::Limit, true},
                                            StopCase{"DwellEStop", Activity::Dwell, Stop::EStop},
+                                           StopCase{"DwellLimit", Activity::Dwell, Stop::Limit},
                                            StopCase{"JogEStop", Activity::Jog, Stop::EStop},
                                            StopCase{"JogLimit", Activity::Jog, Stop::Limit},
                                            StopCase{"WheelJogEStop", Activity::WheelJog, Stop::EStop},
