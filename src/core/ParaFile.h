@@ -111,6 +111,8 @@ public:
     const std::string& GetLine(size_t index) const;
     // The number of lines the record stands for: 1, or the length of a run of empty lines.
     size_t GetLineRepeat(size_t index) const;
+    // The end of the record's (last) line.
+    LineEnd GetLineEnd(size_t index) const { return LastEnd(lines_[index]); }
 
 private:
     struct Line {

@@ -172,6 +172,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
         Check(again.GetLine(i) == file.GetLine(i), "a line changed on the reload");
         Check(again.GetLineEnd(i) == file.GetLineEnd(i), "a line ending changed on the reload");
+        Check(again.GetLineRepeat(i) == file.GetLineRepeat(i), "a run of empty lines changed on the reload");
     }
     for (const auto& [key, value] : expected)
         Check(ValueOf(again, key) == value, "a value read after the reload differs");
