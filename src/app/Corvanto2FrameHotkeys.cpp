@@ -24,9 +24,34 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
+#include <gtk/gtk.h>
+
 using namespace FrameIds;
 
 namespace {
+
+// The window's first shown panel: where a key goes that no control holds the keyboard for.
+wxWindow* KeyClientOf(wxWindow& frame)
+{
+    for (wxWindow* child : frame.GetChildren())
+        if (dynamic_cast<wxPanel*>(child) && child->IsShown() && child->GetHandle()) return child;
+    return nullptr;
+}
+
+// GTK takes the keyboard from a control disabled while it holds it (Start, clicked to
+// start the run) and gives it to no other: the window's keys then reached no control, so
+// the hotkey filter never saw them and the stop key did nothing. Once the window is left
+// without a control that holds the keyboard, its first panel takes it, and with it the
+// keys go through the hotkeys first again.
+void OnFocusChange(GtkWindow* window, GtkWidget* focus, gpointer data)
+{
+    if (focus) return;
+    auto* frame = static_cast<wxWindow*>(data);
+    frame->CallAfter([frame, window] {
+        if (gtk_window_get_focus(window)) return;
+        if (wxWindow* client = KeyClientOf(*frame)) client->SetFocus();
+    });
+}
 
 constexpr int32_t LogUserAction = 0x13;
 
@@ -179,6 +204,9 @@ void Corvanto2Frame::ConnectHotkeys()
     SetHotkeyTable(&hotkeyHost_->GetKeyTarget());
     Bind(wxEventTypeTag<HardKeyEvent>(HardKeyPressedType), &Corvanto2Frame::OnHardKeyEvent, this);
     Bind(wxEventTypeTag<HardKeyEvent>(HardKeyReleasedType), &Corvanto2Frame::OnHardKeyEvent, this);
+    if (GtkWidget* window = GetHandle(); window && GTK_IS_WINDOW(window)) {
+        g_signal_connect_after(window, "set-focus", G_CALLBACK(OnFocusChange), this);
+    }
     if (!TheHotkeys) return;
     TheHotkeys->SetFrame(hotkeyHost_.get());
     InstallHandWheelFactory();
@@ -189,6 +217,8 @@ void Corvanto2Frame::ConnectHotkeys()
 
 void Corvanto2Frame::DisconnectHotkeys()
 {
+    if (GtkWidget* window = GetHandle())
+        g_signal_handlers_disconnect_by_func(window, reinterpret_cast<gpointer>(OnFocusChange), this);
     SetHotkeyTable(nullptr);
     // The table's commands act on this window: it goes with it.
     delete TheHotkeys;

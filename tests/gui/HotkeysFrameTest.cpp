@@ -2,8 +2,9 @@
 // the X server jogs until it is let go, a machine input starts the loaded program, the
 // function buttons show and run their commands, keys typed into a text field stay there
 // (Escape and the function keys excepted), a held jog stops when a dialog opens or the
-// window loses the keyboard, and the Hotkeys command's assignment dialog saves or restores
-// the table.
+// window loses the keyboard, the stop key stops a run wherever the focus stands (the Start
+// button that started it among them), and the Hotkeys command's assignment dialog saves or
+// restores the table.
 #include "app/FrameHotkeyHost.h"
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
@@ -42,6 +43,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -131,6 +133,20 @@ protected:
         EXPECT_DOUBLE_EQ(X(), stopped) << "no further motion";
     }
     static bool HasXdotool() { return XDo({"version"}); }
+    // Opens the MDI window and gives the keyboard to its first text field; nullptr when
+    // that did not come about.
+    wxTextCtrl* FocusMdiField()
+    {
+        frame->DoMdi();
+        MdiDialog* mdi = frame->GetMdiDialog();
+        if (!mdi) return nullptr;
+        std::vector<wxTextCtrl*> fields;
+        FindAll(mdi, fields);
+        if (fields.empty() || !PumpUntil([&] { return mdi->IsShownOnScreen(); }) || !FocusOnScreen(mdi)) return nullptr;
+        wxTextCtrl* field = fields.front();
+        field->SetFocus();
+        return PumpUntil([&] { return wxWindow::FindFocus() == field; }) ? field : nullptr;
+    }
 
     AppKeyFilter keyFilter_;
 };
@@ -259,17 +275,8 @@ TEST_F(HotkeysFrameTest, EscapeAndFunctionKeysLeaveATextFieldLettersDoNot)
     ASSERT_TRUE(TheHotkeys->AddKey(48, HotkeyKey::Keyboard(WXK_F6, 0, "F6")));       // Feed hold
     ASSERT_TRUE(TheHotkeys->AddKey(49, HotkeyKey::Keyboard(WXK_ESCAPE, 0, "esc")));  // Feed resume
     ASSERT_TRUE(TheHotkeys->AddKey(56, HotkeyKey::Keyboard('J', 0, "J")));           // Increment FeedOverride
-    frame->DoMdi();
-    MdiDialog* mdi = frame->GetMdiDialog();
-    ASSERT_TRUE(mdi);
-    std::vector<wxTextCtrl*> fields;
-    FindAll(mdi, fields);
-    ASSERT_FALSE(fields.empty());
-    wxTextCtrl* field = fields.front();
-    ASSERT_TRUE(PumpUntil([&] { return mdi->IsShownOnScreen(); }));
-    ASSERT_TRUE(FocusOnScreen(mdi));
-    field->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+    wxTextCtrl* field = FocusMdiField();
+    ASSERT_TRUE(field);
     const double before = frame->GetFeedOverride();
     ASSERT_GT(before, 0.0);
 
@@ -444,4 +451,51 @@ TEST_F(HotkeysFrameTest, AFailedSaveOfTheHotkeysIsShownAndKeepsTheEdits)
     EXPECT_EQ(frame->FindWindow(ID_BITMAPBUTTON58)->GetToolTipText(), "Feed hold");
     EXPECT_TRUE(TheHotkeys->IsEnabled());
     std::filesystem::remove(path);
+}
+
+// The stop key acts wherever the focus stands in the window: on the Start button that
+// started the run (it is disabled by then), in the code list and in the 3D view. An arrow
+// typed into a text field stays there and jogs nothing.
+TEST_F(HotkeysFrameTest, EscapeStopsARunWhereverTheFocusStands)
+{
+    if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+    ASSERT_TRUE(TheHotkeys->AddKey(97, HotkeyKey::Keyboard(WXK_ESCAPE, 0, "esc")));  // Stop program
+    ASSERT_TRUE(TheHotkeys->AddKey(JogXPlus, HotkeyKey::Keyboard(WXK_RIGHT, 0, "right")));
+    // A dwell: the machine is busy until stopped.
+    const std::string program = root_.Write("dwell.nc", "%\nG4 P30\nM2\n").string();
+    ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
+    wxWindow* start = frame->FindWindow(ID_BITMAPBUTTON4);
+    ASSERT_TRUE(start);
+
+    struct Case {
+        const char* where;
+        std::function<void()> focus;
+    };
+    const Case cases[] = {
+        {"the Start button clicked", [] {}},
+        {"the code list", [&] { frame->GetCodeList()->SetFocus(); }},
+        {"the 3D view", [&] { frame->GetView()->SetFocus(); }},
+    };
+    for (const Case& c : cases) {
+        // Each run from the program's start.
+        frame->LoadNcFile(program, "");
+        ASSERT_TRUE(PumpUntil([&] { return start->IsEnabled() && !Busy(); })) << c.where;
+        const int stops = LogCount("DispatchEvent ### CHAR_HOOK");
+        ASSERT_TRUE(MouseClick(start)) << c.where;
+        ASSERT_TRUE(PumpUntil([&] { return Busy(); })) << c.where << ": the run starts";
+        c.focus();
+        PumpPending();
+        ASSERT_TRUE(XDo({"key", "Escape"})) << c.where;
+        EXPECT_TRUE(PumpUntil([&] { return !Busy() && !frame->GetExecState().IsRunning(); }, std::chrono::seconds(10)))
+            << c.where << ": Escape stops the run";
+        EXPECT_GT(LogCount("DispatchEvent ### CHAR_HOOK"), stops) << c.where;
+    }
+
+    // An arrow in a text field moves its cursor, not the machine.
+    ASSERT_TRUE(FocusMdiField());
+    const int jogs = LogCount("Hotkey_JogStart");
+    ASSERT_TRUE(XDo({"key", "Right"}));
+    PumpUntil([] { return false; }, milliseconds(300));
+    EXPECT_EQ(LogCount("Hotkey_JogStart"), jogs) << "no jog from a text field";
+    EXPECT_FALSE(Busy());
 }
