@@ -477,9 +477,13 @@ void GCodeParser::MoveToParkPos()
     const bool named = HasAxisWord();
     for (int axis = 0; axis < NumAxes; ++axis) {
         if (named) {
-            // The words name the axes; their values are not used.
+            // The words name the axes; their values are not used: not as a target, nor as a
+            // point on the way (G28 Z0 above the work must not first go down to Z0).
             const std::string name = TheAxisAssignment.GetAxisName(axis);
-            if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z' && HasLetter(name[0])) parkTarget[axis] = park[axis];
+            if (!name.empty() && name[0] >= 'A' && name[0] <= 'Z' && HasLetter(name[0])) {
+                parkTarget[axis] = park[axis];
+                programmedPos_[axis] = previousPos_[axis];
+            }
         } else if (!TheMachineConfig.Axes[static_cast<size_t>(axis)].ExcludeG28) {
             parkTarget[axis] = park[axis];
         }

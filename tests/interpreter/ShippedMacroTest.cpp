@@ -91,8 +91,9 @@ TEST_F(MachineOnlyMacros, ParksAndMeasuresTheNewToolAtTheSensor)
     ASSERT_EQ(result.code, 0) << result.message;
     const std::vector<std::array<double, 3>> expected = {
         {50, 60, -50},
-        // Up first, then across to the park position.
-        {50, 60, -1}, {10, 20, -1},
+        // Up to the park height first (G28 Z0: straight up, not by way of Z0), then across to
+        // the park position (its Z leg has nothing left to do).
+        {50, 60, -1}, {50, 60, -1}, {10, 20, -1}, {10, 20, -1},
         // Over the sensor, down to where measuring starts, down until it switches.
         {100, 200, -1}, {100, 200, -20}, {100, 200, -100},
         // Back up, and to the park position again, up first.
