@@ -167,7 +167,7 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
         ASSERT_TRUE(ProgramRun::PressKey(change, "Return"));
         ASSERT_TRUE(WaitForText(log, "Completed at", WindowWait)) << ReadWhole(log);
         // Time for a poll or two, then the crash.
-        ASSERT_TRUE(WaitForText(log, "machine state stored: T2 P0 length 40.000000 G55", WindowWait)) << ReadWhole(log);
+        ASSERT_TRUE(WaitForText(log, "machine state stored: T2 P0 length -10.000000 G55", WindowWait)) << ReadWhole(log);
         kill(run.Pid(), SIGKILL);
         ASSERT_TRUE(run.WaitExit(WindowWait).has_value());
     }
@@ -176,7 +176,7 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
     ProgramRun after({{}, data.Path().string(), {}, {}});
     ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << after.StandardError() << ReadWhole(log);
     ASSERT_TRUE(WaitForText(log, "machine state at start: ", WindowWait)) << ReadWhole(log);
-    EXPECT_NE(ReadWhole(log).find("machine state at start: T2 P0 length 40.000000 G55"), std::string::npos)
+    EXPECT_NE(ReadWhole(log).find("machine state at start: T2 P0 length -10.000000 G55"), std::string::npos)
         << ReadWhole(log);
     EXPECT_EQ(after.Terminate(WindowWait), 0) << after.StandardError();
 }

@@ -65,10 +65,11 @@ TEST_F(ProgramRefusalFrameTest, AProgramMadeValidByAnotherOffsetIsTakenOnceThePr
     ASSERT_TRUE(PumpUntil([&] { return Enabled(ID_BITMAPBUTTON4); })) << "Start is offered";
     SaveScreenshot(frame);
 
-    // And it runs to its end at G55's X -40 Y -20.
+    // And it runs to its end at G55's X -40 Y -20, where the end lifts Z to the safe level
+    // (Z 10 of the program: no tool is in the spindle to keep it down).
     MarkHomed();
     UseFastClock(20);
     ASSERT_TRUE(Click(ID_BITMAPBUTTON4));
     ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }, std::chrono::seconds(60))) << MessageLines();
-    ExpectNear(Machine().GetCurrentPosition(), Axes({210, 155, -85}), 1e-4);
+    ExpectNear(Machine().GetCurrentPosition(), Axes({210, 155, -80}), 1e-4);
 }
