@@ -131,7 +131,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     DXF_Parser file(drawing);
     if (file.Detect() == 0) return 0;
-    Check(file.Convert(nullptr), "a recognised drawing was not converted");
+    // A recognised drawing is converted, or refused whole (values no machine reaches, radii of
+    // 0, inserts that cannot be placed): then no program of it is left.
+    std::error_code ignored;
+    std::filesystem::remove(drawing + ".nc", ignored);
+    if (!file.Convert(nullptr)) {
+        Check(!std::filesystem::exists(drawing + ".nc"), "a refused drawing left a program");
+        return 0;
+    }
     Check(file.GetOutputFile() == drawing + ".nc", "the program is not named after the drawing");
     CheckProgram(ReadFuzzFile(drawing + ".nc"));
     return 0;
