@@ -42,13 +42,14 @@ wxWindow* KeyClientOf(wxWindow& frame)
 // start the run) and gives it to no other: the window's keys then reached no control, so
 // the hotkey filter never saw them and the stop key did nothing. Once the window is left
 // without a control that holds the keyboard, its first panel takes it, and with it the
-// keys go through the hotkeys first again.
+// keys go through the hotkeys first again. Only while the window is the active one: a
+// dialog in front of it (which takes its focus away) keeps the keyboard and stays in front.
 void OnFocusChange(GtkWindow* window, GtkWidget* focus, gpointer data)
 {
     if (focus) return;
     auto* frame = static_cast<wxWindow*>(data);
     frame->CallAfter([frame, window] {
-        if (gtk_window_get_focus(window)) return;
+        if (gtk_window_get_focus(window) || !gtk_window_is_active(window)) return;
         if (wxWindow* client = KeyClientOf(*frame)) client->SetFocus();
     });
 }
