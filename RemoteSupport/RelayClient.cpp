@@ -1,7 +1,6 @@
 #include "RemoteSupport/RelayClient.h"
 
 #include <algorithm>
-
 #include <chrono>
 #include <csignal>
 #include <cstring>
