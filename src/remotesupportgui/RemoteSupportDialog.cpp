@@ -20,6 +20,9 @@
 
 namespace
 {
+// The pause between the end of one grab of the windows and the next.
+constexpr int CaptureIntervalMs = 100;
+
 // Runs `work` later on the GUI thread unless the dialog is gone by then.
 template <typename F> void OnGuiThread(const std::shared_ptr<bool>& alive, F work)
 {
@@ -173,7 +176,7 @@ void RemoteSupportDialog::OnStartSession(wxCommandEvent&)
     PollTimer.Start(1000);
     led_->Enable();
     led_->SwitchOff();
-    CaptureTimer.Start(100);
+    CaptureTimer.StartOnce(CaptureIntervalMs);
     Layout();
 
     ParsedBaseUrl url;
@@ -254,7 +257,11 @@ void RemoteSupportDialog::OnCaptureTimer(wxTimerEvent&)
         return;
     std::vector<RawImage> items;
     std::string error;
-    if (!GrabProgramWindows(items, error) || items.empty())
-        return;
-    sendThread_->SubmitComposite(ComposeImages(items));
+    if (GrabProgramWindows(items, error) && !items.empty())
+        sendThread_->SubmitComposite(ComposeImages(items));
+    // The next grab comes an interval after this one has ended, not at a fixed rate: on a
+    // busy machine a grab takes longer than the interval, the timer would be due again at
+    // once after each, and the toolkit's idle work (the viewer's input among it) would never
+    // run.
+    CaptureTimer.StartOnce(CaptureIntervalMs);
 }

@@ -17,9 +17,9 @@ class wxTextCtrl;
 
 // The operator's window onto a remote-support session: it shows the PIN to read out to the
 // technician, starts and ends the session, asks for more time and collects the errors.
-// While a session runs it polls the service once a second, grabs the program's windows ten
-// times a second and hands each picture to the relay send thread, whose link plays the
-// viewer's input and file exchange on this thread. Modeless; the main window makes it once
+// While a session runs it polls the service once a second, grabs the program's windows up to
+// ten times a second (100 ms after the last grab ended) and hands each picture to the relay
+// send thread, whose link plays the viewer's input and file exchange on this thread. Modeless; the main window makes it once
 // and shows it again. When the service ends the session the streaming stops and the window
 // goes idle. Destroying it ends the send thread and the client with it.
 class RemoteSupportDialog : public wxDialog

@@ -147,8 +147,9 @@ TEST_F(RemoteInputRightsFrameTest, AZJogPlayedByTheViewerIsRefusedWithoutTheRigh
     {
         const double x2 = machine.GetCurrentPosition()[0];
         viewer.Move(CentreOf(xUp));
-        ASSERT_TRUE(PumpUntil([&] { return viewer.Empty(); }, std::chrono::seconds(15)));
-        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        ASSERT_TRUE(PumpUntil([&] { return xUp->GetScreenRect().Contains(wxGetMousePosition()); },
+                              std::chrono::seconds(15)))
+            << "the viewer's pointer reaches X+";
         viewer.Press(CentreOf(xUp), true);
         EXPECT_TRUE(PumpUntil([&] { return machine.GetCurrentPosition()[0] > x2 + 0.01; }, std::chrono::seconds(15)))
             << "X jogs after the refused Z press";
