@@ -22,8 +22,9 @@
 //    end that does nothing (three of each, --rounds N; medians). Printed as ratios to the
 //    interpreter's median: the median open and the slowest (the first in the process, as
 //    a rule); target at most 2 for both. And the longest the window stood still during
-//    each open (the longest gap between its poll ticks); target at most 100 ms. The load
-//    average is printed beside the figures.
+//    each open (the longest gap between its poll ticks); target at most 100 ms. Both
+//    again for the first open in the process and for the later ones (their median and
+//    their longest standstill). The load average is printed beside the figures.
 //
 // A test of its own, run first: a program of one line of 100 MB opened, and the window
 // left to show it for a second. The process's peak resident memory over that time (its
@@ -376,6 +377,7 @@ TEST_F(RunControlBench, OpenAMillionLines)
     Times loads;
     Times interpreter;
     std::vector<double> standstills; // ms, per open
+    std::vector<double> openSeconds; // per open, in their order
     const auto open = [&] {
         const std::uint64_t frames = view->GetFrameCount();
         TickWatch watch(frame);
@@ -391,7 +393,8 @@ TEST_F(RunControlBench, OpenAMillionLines)
         for (const Clock::time_point tick : watch.starts) longest = std::max(longest, tick - last), last = tick;
         standstills.push_back(Ms(std::max(longest, end - last)));
         EXPECT_TRUE(frame->GetExecState().IsStartable()) << frame->GetParser().GetMessage();
-        return std::chrono::duration<double>(end - start).count();
+        openSeconds.push_back(std::chrono::duration<double>(end - start).count());
+        return openSeconds.back();
     };
     const auto interpret = [&] {
         NullFrontEnd null(ExecLevelPreview);
@@ -422,4 +425,20 @@ TEST_F(RunControlBench, OpenAMillionLines)
                 "longest standstill %.0f ms (target <= %.0f ms: %s); %s\n",
                 ratio, slowestRatio, Target, slowestRatio <= Target ? "met" : "NOT MET", standstill,
                 StandstillTargetMs, standstill <= StandstillTargetMs ? "met" : "NOT MET", LoadAverageText().c_str());
+    // The first open in the process (fresh memory everywhere) apart from the later ones.
+    const auto verdict = [&](double openRatio, double stoodMs) {
+        return openRatio <= Target && stoodMs <= StandstillTargetMs ? "met" : "NOT MET";
+    };
+    const double firstRatio = openSeconds.front() / interpreter.Median();
+    std::printf("first open: %.3f s, %.2f times the interpreter, the window stood still at most %.0f ms (%s)\n",
+                openSeconds.front(), firstRatio, standstills.front(), verdict(firstRatio, standstills.front()));
+    if (openSeconds.size() > 1) {
+        Times later;
+        for (std::size_t i = 1; i < openSeconds.size(); ++i) later.Add(openSeconds[i]);
+        const double laterStood = *std::max_element(standstills.begin() + 1, standstills.end());
+        const double laterRatio = later.Median() / interpreter.Median();
+        std::printf("later opens: median %.3f s (%.3f .. %.3f), %.2f times the interpreter, the window stood still "
+                    "at most %.0f ms (%s)\n",
+                    later.Median(), later.Min(), later.Max(), laterRatio, laterStood, verdict(laterRatio, laterStood));
+    }
 }

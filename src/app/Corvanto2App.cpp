@@ -493,14 +493,15 @@ void Corvanto2App::BindIdleHandler(bool bind)
     idleBound_ = bind;
 }
 
-void Corvanto2App::OnIdle(wxIdleEvent&)
+void Corvanto2App::OnIdle(wxIdleEvent& event)
 {
     // A window that has closed is destroyed at the end of this idle time: nothing more is
     // started in it (the start-up checks show message boxes on it).
     if (!mainWindow_ || IsScheduledForDestruction(mainWindow_)) return;
     mainWindow_->UpdateCamera();
     mainWindow_->UpdatePendantDisplay();
-    if (TheGCodeGrafic) TheGCodeGrafic->OnIdle();
+    // A frame of a large path drawn in slices: the next one at the next idle step.
+    if (TheGCodeGrafic && TheGCodeGrafic->OnIdle()) event.RequestMore();
     // Nor once its close has begun (a close waiting for the machine destroys the window
     // from its timer, which must not find a start-up notice standing on it).
     if (!postStartupDone_ && mainWindow_->IsGraphicReady() && initDone_ &&

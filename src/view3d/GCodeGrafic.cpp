@@ -109,6 +109,8 @@ void GCodeGrafic::SetClock(Clock clock)
 
 bool GCodeGrafic::MakeCurrent()
 {
+    // Whoever takes the context works with it: a frame drawn in slices is left.
+    AbandonPathFrame();
     return glContext_ && SetCurrent(*glContext_);
 }
 
@@ -158,11 +160,16 @@ wxColour GCodeGrafic::GetMaterialColour(int i) const
     return wxColour(c.red, c.green, c.blue, c.alpha);
 }
 
-void GCodeGrafic::OnIdle()
+bool GCodeGrafic::OnIdle()
 {
     // While a build runs (the window takes its turns while the build waits) nothing is
     // drawn; an unchanged picture is not drawn again.
-    if (builder_.IsBuilding()) return;
+    if (builder_.IsBuilding()) return false;
+    // A frame begun at an earlier step draws its next slice of the path.
+    if (pathFrame_.pending) {
+        DrawPathSlice(PathSliceMs);
+        return pathFrame_.pending;
+    }
     const FrameInputs inputs = TakeFrameInputs();
     if (!IsAnimated(inputs) && drawnInputs_ && *drawnInputs_ == inputs) {
         if (rendererHoldsFrame_) {
@@ -171,10 +178,11 @@ void GCodeGrafic::OnIdle()
             if (standingSince_ < 0) standingSince_ = now;
             if (now - standingSince_ >= FrameMemoryReleaseMs) ReleaseFrameMemory();
         }
-        return;
+        return false;
     }
-    if (!pacing_.Step(Now())) return;
-    Render();
+    if (!pacing_.Step(Now())) return false;
+    if (BeginFrame()) DrawPathSlice(PathSliceMs);
+    return pathFrame_.pending;
 }
 
 void GCodeGrafic::ReleaseFrameMemory()
@@ -237,13 +245,13 @@ bool GCodeGrafic::IsAnimated(const FrameInputs& inputs) const
     return inputs.spindle != IdlePacing::SpindleOff;
 }
 
-void GCodeGrafic::FramePresented()
+void GCodeGrafic::FramePresented(const FrameInputs& inputs)
 {
     rendererHoldsFrame_ = true;
     standingSince_ = -1;
     firstFrameDrawn_ = true;
     ++framesPresented_;
-    drawnInputs_ = TakeFrameInputs();
+    drawnInputs_ = inputs;
 }
 
 bool GCodeGrafic::IsEmptyScene() const
@@ -260,6 +268,7 @@ bool GCodeGrafic::ShowToolPaths(int tool, bool visible)
 
 void GCodeGrafic::ClearPathLists()
 {
+    AbandonPathFrame();
     feed_.Settle();
     SceneChanged();
     builder_.ClearPathLists();
@@ -367,35 +376,43 @@ void GCodeGrafic::SetupGL()
 
 void GCodeGrafic::Render()
 {
-    if (!IsShownOnScreen()) return;
+    // A frame whose path is being drawn in slices is finished; that is the frame.
+    if (!pathFrame_.pending && !BeginFrame()) return;
+    DrawPathSlice(-1);
+}
+
+bool GCodeGrafic::BeginFrame()
+{
+    if (!IsShownOnScreen()) return false;
     const wxSize size = GetClientSize();
     if (!graphicsEnabled_) {
-        if (!MakeCurrent()) return;
+        if (!MakeCurrent()) return false;
         glViewport(0, 0, size.x, size.y);
         glMatrixMode(GL_PROJECTION);
         glLoadIdentity();
         glFlush();
         SwapBuffers();
-        return;
+        return false;
     }
-    if (builder_.IsBuilding()) return;
+    if (builder_.IsBuilding()) return false;
     if (!renderPrimed_) {
         renderPrimed_ = true;
-        return;
+        return false;
     }
-    if (!MakeCurrent()) return;
+    if (!MakeCurrent()) return false;
     SetupGL();
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     if (toolSolidLists_ == 0) {
         BuildToolShapes();
         lightsValid_ = false;
-        return;
+        return false;
     }
-    const std::int64_t start = Now();
-    if (!pathComplete_ && !livePath_->HasPoints())
+    if (!pathComplete_ && !livePath_->HasPoints()) {
         DrawLogoScene();
-    else
-        DrawNormalScene(start);
+        return false;
+    }
+    BeginNormalScene();
+    return true;
 }
 
 bool GCodeGrafic::LoadInstalledModel(const std::string& fileName, GLuint list, StlBounds& bounds)
@@ -431,11 +448,14 @@ void GCodeGrafic::DrawLogoScene()
     glPopMatrix();
     glFlush();
     SwapBuffers();
-    FramePresented();
+    FramePresented(TakeFrameInputs());
 }
 
-void GCodeGrafic::DrawNormalScene(std::int64_t start)
+void GCodeGrafic::BeginNormalScene()
 {
+    pathFrame_ = PathFrame{};
+    pathFrame_.sliceStart = Now();
+    pathFrame_.inSlice = true;
     // The first scene after the logo starts from a reset view, whatever ended the logo
     // (a completed preview or the machine's live path).
     if (logoShown_) {
@@ -464,10 +484,13 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
     BackEnd* backEnd = ActiveBackEnd.load();
     const bool busy = backEnd != nullptr && backEnd->IsBusy();
     const bool slow = busy && maxIdleRenderTime_ > TheGuiParameters.RefreshCut;
+    pathFrame_.busy = busy;
+    pathFrame_.drawPath = TheGuiParameters.ShowMainObject && !slow;
     // A path wrapped around the drum turns with it.
     const DrumWrap& drum = builder_.Drum();
     if (drum.active) {
         glPushMatrix();
+        pathFrame_.drumTurned = true;
         const AxisVector& c = drum.centre;
         const double r = c[drum.axis];
         if (drum.axis == DrumWrap::SlotA) {
@@ -480,23 +503,78 @@ void GCodeGrafic::DrawNormalScene(std::int64_t start)
             glTranslated(-c[0], -c[2], c[1]);
         }
     }
-    if (TheGuiParameters.ShowMainObject && !slow)
-        for (const ListRecord& record : builder_.GetPathLists()) {
-            if (record.id == 0 || !record.visible) continue;
+    pathFrame_.inputs = TakeFrameInputs();
+    pathFrame_.pending = true;
+}
+
+void GCodeGrafic::DrawPathSlice(std::int64_t budgetMs)
+{
+    if (!pathFrame_.pending || !glContext_ || !SetCurrent(*glContext_)) return;
+    // The slice that begins the frame began with it.
+    if (!pathFrame_.inSlice) {
+        pathFrame_.sliceStart = Now();
+        pathFrame_.inSlice = true;
+    }
+    std::int64_t now = pathFrame_.sliceStart;
+    const std::vector<ListRecord>& records = builder_.GetPathLists();
+    bool sliceOver = false;
+    while (pathFrame_.drawPath && pathFrame_.record < records.size() && !sliceOver) {
+        const ListRecord& record = records[pathFrame_.record];
+        if (record.id != 0 && record.visible) {
             glPushMatrix();
             materials_->Select(record.material);
-            pathPen_.CallList(record.id);
+            bool done = false;
+            // In parts of a bounded size, until the list is drawn or the slice's time is up.
+            while (!done && !sliceOver) {
+                done = pathPen_.DrawListPart(record.id, pathFrame_.cursor, PathPartVertices);
+                // The end of the last list is the frame's to read.
+                if (done && pathFrame_.record + 1 >= records.size()) break;
+                now = Now();
+                sliceOver = budgetMs >= 0 && now - pathFrame_.sliceStart >= budgetMs;
+            }
             glPopMatrix();
+            if (!done) break;
         }
-    if (drum.active) glPopMatrix();
+        ++pathFrame_.record;
+        pathFrame_.cursor = {};
+    }
+    if (pathFrame_.drawPath && pathFrame_.record < records.size()) {
+        pathFrame_.work += now - pathFrame_.sliceStart;
+        pathFrame_.inSlice = false;
+        pathFrame_.sliced = true;
+        return;
+    }
+    FinishNormalScene();
+}
+
+void GCodeGrafic::FinishNormalScene()
+{
+    if (pathFrame_.drumTurned) glPopMatrix();
     DrawTool();
     DrawModel();
     DrawSurface();
     glFlush();
     SwapBuffers();
-    FramePresented();
+    pathFrame_.pending = false;
+    // A frame drawn in one step shows what there is now; one drawn in slices what there
+    // was when it began (what changed meanwhile is the next frame's).
+    FramePresented(pathFrame_.sliced ? pathFrame_.inputs : TakeFrameInputs());
 
-    const std::int64_t duration = Now() - start;
+    // The frame's own work, without the events processed between its slices.
+    const std::int64_t duration = pathFrame_.work + (Now() - pathFrame_.sliceStart);
     pacing_.SetLastRenderTime(duration);
-    if (!busy && duration > maxIdleRenderTime_) maxIdleRenderTime_ = duration;
+    if (!pathFrame_.busy && duration > maxIdleRenderTime_) maxIdleRenderTime_ = duration;
+}
+
+void GCodeGrafic::AbandonPathFrame()
+{
+    if (!pathFrame_.pending) return;
+    pathFrame_.pending = false;
+    if (!glContext_ || !SetCurrent(*glContext_)) return;
+    // What the frame left on OpenGL's stacks goes; the next frame begins anew.
+    for (int i = 0; i < pathFrame_.cursor.saves; ++i) {
+        glDisable(GL_LINE_STIPPLE);
+        glPopAttrib();
+    }
+    if (pathFrame_.drumTurned) glPopMatrix();
 }

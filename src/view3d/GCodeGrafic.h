@@ -112,10 +112,18 @@ public:
 
     // One idle step: draws a frame when something shown changed since the last frame (or
     // moves by itself) and the last one's duration allows. Called by the application's
-    // idle handler.
-    void OnIdle();
-    // Draws one frame (called by OnIdle).
+    // idle handler. A large path is drawn in slices of about PathSliceMs, one a step, so
+    // that the window answers meanwhile: true while a frame waits for its next slice (the
+    // caller asks for another idle step at once).
+    bool OnIdle();
+    // Draws one frame whole (a frame begun in slices is finished).
     void Render();
+    // The time one idle step spends drawing the path, ms.
+    static constexpr std::int64_t PathSliceMs = 30;
+    // The path is drawn in parts of this many vertices, the clock read after each.
+    static constexpr size_t PathPartVertices = 32768;
+    // A frame waits for its next slice.
+    bool IsFramePending() const { return pathFrame_.pending; }
     // The frames presented so far (logo and normal scenes).
     std::uint64_t GetFrameCount() const { return framesPresented_; }
 
@@ -347,8 +355,18 @@ private:
     // The logo and arrow come from the STL folder into a new list: text form first, then
     // the record form. False (and the list left empty) when neither reads it.
     bool LoadInstalledModel(const std::string& fileName, GLuint list, StlBounds& bounds);
+    // Begins a frame: false when it was drawn whole already (or nothing was drawn);
+    // true when the normal scene waits for its path (DrawPathSlice).
+    bool BeginFrame();
     void DrawLogoScene();
-    void DrawNormalScene(std::int64_t start);
+    // The normal scene up to its path (the machine, the coordinate system, the live
+    // path), then the path lists in slices of `budgetMs` (negative: all of it), then the
+    // rest (the tool, the model, the surface) and the frame is presented.
+    void BeginNormalScene();
+    void DrawPathSlice(std::int64_t budgetMs);
+    void FinishNormalScene();
+    // Leaves a frame begun in slices, restoring what it left on OpenGL's stacks.
+    void AbandonPathFrame();
     void DrawMachine();
     // Rebuilds the machine and keep-out lists where they are missing or invalid.
     void PrepareMachineLists();
@@ -388,8 +406,8 @@ private:
     FrameInputs TakeFrameInputs() const;
     // Something the view shows changed: the next idle step draws a frame.
     void SceneChanged() { ++sceneRevision_; }
-    // A frame has been presented with what it showed.
-    void FramePresented();
+    // A frame has been presented with what it showed (taken when it was begun).
+    void FramePresented(const FrameInputs& inputs);
     // Lets the renderer give back what it keeps of the last frame (called once the picture
     // stands unchanged).
     void ReleaseFrameMemory();
@@ -428,6 +446,21 @@ private:
     std::uint64_t framesPresented_ = 0;
     // What the last presented frame was drawn with; none before the first.
     std::optional<FrameInputs> drawnInputs_;
+    // A normal frame whose path lists are drawn in slices.
+    struct PathFrame {
+        bool pending = false;
+        FrameInputs inputs;       // what it is drawn with (once its view is set)
+        bool busy = false;        // the machine was busy when it began
+        bool drawPath = false;    // the path lists are drawn in it
+        bool drumTurned = false;  // the drum's turn is pushed on the matrix stack
+        size_t record = 0;        // the path list drawn next
+        GlPathPen::DrawCursor cursor;
+        std::int64_t work = 0;    // ms spent in its slices before the current one
+        std::int64_t sliceStart = 0;
+        bool inSlice = false;     // a slice has begun and not ended
+        bool sliced = false;      // a slice ended before the frame
+    };
+    PathFrame pathFrame_;
     bool renderPrimed_ = false;
     bool logoShown_ = false;
     // The travel box (machineMin, machineMax, machineSize, machineCenter, machineDiagonal)

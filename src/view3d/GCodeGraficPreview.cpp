@@ -52,6 +52,9 @@ void GCodeGrafic::EndProgram()
     lightsValid_ = false;
     InitLights();
     pathComplete_ = true;
+    // The new path's first frame is drawn at once: how long the old path took to draw
+    // says nothing about it.
+    pacing_.SetLastRenderTime(0);
     SceneChanged();
 }
 

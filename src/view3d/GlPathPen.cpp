@@ -391,8 +391,15 @@ size_t GlPathPen::VertexCount(unsigned id) const
 
 void GlPathPen::CallList(unsigned id) const
 {
+    DrawCursor cursor;
+    DrawListPart(id, cursor, SIZE_MAX);
+}
+
+bool GlPathPen::DrawListPart(unsigned id, DrawCursor& cursor, size_t budget) const
+{
     const List* list = Find(id);
-    if (list == nullptr || !list->closed) return;
+    if (list == nullptr || !list->closed) return true;
+    budget = std::max<size_t>(budget, 1);
     glEnable(GL_NORMALIZE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_LINE);
     // The indices of a pinned list are a buffer object of their own; a copied list's
@@ -412,15 +419,20 @@ void GlPathPen::CallList(unsigned id) const
         glEnableClientState(GL_NORMAL_ARRAY);
         pointAt(0);
     }
-    for (const Step& step : list->steps) {
+    for (; cursor.step < list->steps.size() && budget > 0; ++cursor.step, cursor.done = 0) {
+        const Step& step = list->steps[cursor.step];
+        bool partial = false;
         switch (step.kind) {
         case Step::Draw:
             if (step.indexed) {
-                // Window by window, from the one that holds the run's first index.
+                // Window by window, from the one that holds the part's first index; two
+                // indices a segment.
+                const size_t part = std::min(step.indices - cursor.done, std::max<size_t>(budget & ~size_t{1}, 2));
                 const std::vector<Window>& windows = list->windows;
-                auto next = std::upper_bound(windows.begin(), windows.end(), step.firstIndex,
+                const size_t partFirst = step.firstIndex + cursor.done;
+                auto next = std::upper_bound(windows.begin(), windows.end(), partFirst,
                                              [](size_t index, const Window& w) { return index < w.firstIndex; });
-                for (size_t first = step.firstIndex, end = first + step.indices; first < end; ++next) {
+                for (size_t first = partFirst, end = first + part; first < end; ++next) {
                     const size_t count = std::min(end, next != windows.end() ? next->firstIndex : end) - first;
                     const size_t base = (next - 1)->firstVertex;
                     if (base != pointed) pointAt(base);
@@ -428,11 +440,25 @@ void GlPathPen::CallList(unsigned id) const
                                    BufferOffset(indexOffset + first * sizeof(GLushort)));
                     first += count;
                 }
+                cursor.done += part;
+                budget -= std::min(budget, part);
             } else {
+                // Whole pieces, as many as the budget takes (one at least).
+                size_t pieces = 0;
+                size_t vertices = 0;
+                for (size_t i = step.firstPiece + cursor.done; i < step.firstPiece + step.pieces; ++i) {
+                    if (pieces > 0 && vertices + static_cast<size_t>(list->counts[i]) > budget) break;
+                    vertices += static_cast<size_t>(list->counts[i]);
+                    ++pieces;
+                }
                 if (pointed != 0) pointAt(0);
-                glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece,
-                                  list->counts.data() + step.firstPiece, static_cast<GLsizei>(step.pieces));
+                glMultiDrawArrays(GL_LINE_STRIP, list->firsts.data() + step.firstPiece + cursor.done,
+                                  list->counts.data() + step.firstPiece + cursor.done, static_cast<GLsizei>(pieces));
+                cursor.done += pieces;
+                budget -= std::min(budget, vertices);
             }
+            // A step drawn in part stays the next one.
+            partial = cursor.done < (step.indexed ? step.indices : step.pieces);
             break;
         case Step::Push:
             glPushAttrib(GL_LIGHTING_BIT | GL_CURRENT_BIT);
@@ -442,12 +468,15 @@ void GlPathPen::CallList(unsigned id) const
                 glEnable(GL_LINE_STIPPLE);
                 glLineStipple(step.stipple, StipplePattern);
             }
+            ++cursor.saves;
             break;
         case Step::Restore:
             glDisable(GL_LINE_STIPPLE);
             glPopAttrib();
+            --cursor.saves;
             break;
         }
+        if (partial) break;
     }
     if (list->vertices > 0) {
         glDisableClientState(GL_NORMAL_ARRAY);
@@ -456,4 +485,5 @@ void GlPathPen::CallList(unsigned id) const
         glBindBuffer(GL_ARRAY_BUFFER, 0);
     }
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    return cursor.step >= list->steps.size();
 }

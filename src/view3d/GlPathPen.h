@@ -88,6 +88,20 @@ public:
     // line strips in the order they came, with their saves and restores; polygons filled
     // afterwards. An unknown or open list draws nothing.
     void CallList(unsigned id) const;
+    // Where a list drawn in parts stands: its next step, how much of that step is drawn
+    // (indices of a solid run, pieces of a dotted one), and the saves of attributes made
+    // and not yet restored (they stay on OpenGL's attribute stack between the parts).
+    struct DrawCursor {
+        size_t step = 0;
+        size_t done = 0;
+        int saves = 0;
+    };
+    // Draws a part of a closed list from `cursor` on, about `budget` vertices (at least one
+    // piece or segment), and moves the cursor behind it; true when the list is drawn to
+    // its end (an unknown or open list at once). The parts one after the other draw what
+    // CallList draws; between them nothing else may draw with the context, or the saves
+    // still open (cursor.saves) are restored first (glPopAttrib) and the list left.
+    bool DrawListPart(unsigned id, DrawCursor& cursor, size_t budget) const;
     // The list is known and closed.
     bool IsList(unsigned id) const;
     // The vertices of a closed list (0 for an unknown one).

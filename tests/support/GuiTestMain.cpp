@@ -153,7 +153,10 @@ int main(int argc, char** argv)
     g_log_set_writer_func(DropSpinButtonSizeWarning, nullptr, nullptr);
     wxSetAssertHandler(FailOnToolkitAssert);
     wxApp::SetInstance(new TestApp);
-    if (!wxEntryStart(argc, argv) || !wxTheApp->CallOnInit()) {
+    // The arguments GoogleTest left are the program's own (a benchmark's --rounds N): the
+    // toolkit, which would refuse them, gets the program's name alone.
+    int toolkitArgc = argc > 0 ? 1 : 0;
+    if (!wxEntryStart(toolkitArgc, argv) || !wxTheApp->CallOnInit()) {
         fprintf(stderr, "cannot initialise the toolkit (is DISPLAY set?)\n");
         return 2;
     }

@@ -117,6 +117,11 @@ protected:
     {
         view_->Render();
         view_->Render();
+        return DrawnPicture();
+    }
+    // The picture of the last frame drawn (its back buffer).
+    std::vector<unsigned char> DrawnPicture()
+    {
         EXPECT_TRUE(view_->MakeCurrent());
         const wxSize size = view_->GetClientSize();
         std::vector<unsigned char> pixels(static_cast<size_t>(size.x) * static_cast<size_t>(size.y) * 4);
@@ -521,12 +526,16 @@ TEST_F(GCodeGraficTest, IdleStepsArePacedByTheLastFrame)
     moveTool();
     view_->OnIdle();
     ASSERT_EQ(view_->GetRenderTime(), 100) << "one reading at the start, one at the end";
-    tick_ = 200;
-    now_ += 10000;
-    moveTool();
-    view_->OnIdle();
-    ASSERT_EQ(view_->GetRenderTime(), 200);
-    tick_ = 0;
+    // A frame of `ms` (a reading at its start and one at its end), long after the last.
+    const auto frameOf = [&](std::int64_t ms) {
+        tick_ = ms;
+        now_ += 10000;
+        moveTool();
+        view_->OnIdle();
+        tick_ = 0;
+        return view_->GetRenderTime();
+    };
+    ASSERT_EQ(frameOf(200), 200);
     const std::int64_t start = view_->GetPacing().GetLastRenderStart();
     now_ = start + 399;
     moveTool();
@@ -535,6 +544,15 @@ TEST_F(GCodeGraficTest, IdleStepsArePacedByTheLastFrame)
     now_ = start + 400;
     view_->OnIdle();
     EXPECT_EQ(view_->GetPacing().GetLastRenderStart(), start + 400);
+
+    // A new path's first frame waits for nothing the old path's frames took.
+    ASSERT_EQ(frameOf(200), 200);
+    const std::int64_t last = view_->GetPacing().GetLastRenderStart();
+    view_->StartProgram("");
+    view_->EndProgram();
+    now_ = last + 1;
+    view_->OnIdle();
+    EXPECT_EQ(view_->GetPacing().GetLastRenderStart(), last + 1) << "the new path drawn at once";
 }
 
 // An idle window draws nothing: a frame comes when something it shows changed, whatever
@@ -980,6 +998,64 @@ TEST_F(GCodeGraficTest, ALargePathListClosesInSlicesWithTurnsForTheWindowBetween
             pieces.insert({p.vertices[0][0], p.vertices[0][1], p.vertices[0][2], p.vertices[1][0], p.vertices[1][1],
                            p.vertices[1][2]});
     EXPECT_EQ(pieces.size(), 1u + 2u * 36u);
+    EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+}
+
+// A path too large for one idle step is drawn in slices, one a step (the window processes
+// its events between them): the frame is presented with the last slice and shows what the
+// frame drawn whole shows. A build begun between two slices leaves the frame, and what it
+// had put on OpenGL's stacks goes with it.
+TEST_F(GCodeGraficTest, ALargePathIsDrawnInSlicesOneAnIdleStep)
+{
+    for (size_t axis = 0; axis < 3; ++axis) TheMachineConfig.Axes[axis].MaxVelocity = 100.0;
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    ShowMachine();
+    // 20,000 rapid moves (dotted and unlit: drawn within a save of attributes, 40,000
+    // vertices, more than one part) and then 2,000 circles.
+    std::string text = "%\n";
+    for (int i = 0; i < 20000; ++i) text += i % 2 ? "G0 X50 Y60\n" : "G0 X250 Y150\n";
+    text += CirclesProgram(300, 200, -100, 2000).substr(2);
+    GCodeParser parser;
+    BuildPreview(parser, root_.Write("large.nc", text).string());
+    ASSERT_TRUE(parser.IsErrorFree()) << parser.GetMessage();
+    const std::vector<unsigned char> whole = NextPicture();
+
+    const auto stackDepths = [&] {
+        EXPECT_TRUE(view_->MakeCurrent());
+        GLint attributes = -1, matrices = -1;
+        glGetIntegerv(GL_ATTRIB_STACK_DEPTH, &attributes);
+        glGetIntegerv(GL_MODELVIEW_STACK_DEPTH, &matrices);
+        return std::make_pair(attributes, matrices);
+    };
+    // Every reading of the clock takes a slice's time: each part of the path ends a slice.
+    const std::uint64_t frames = view_->GetFrameCount();
+    view_->InvalidateMachineModel();
+    now_ += 100000;
+    tick_ = GCodeGrafic::PathSliceMs;
+    int steps = 0;
+    while (view_->OnIdle() && steps < 100) {
+        ++steps;
+        EXPECT_EQ(view_->GetFrameCount(), frames) << "presented before its last slice";
+    }
+    EXPECT_GE(steps, 4);
+    EXPECT_FALSE(view_->IsFramePending());
+    EXPECT_EQ(view_->GetFrameCount(), frames + 1);
+    EXPECT_TRUE(DrawnPicture() == whole) << "the slices draw what the whole frame draws";
+    EXPECT_EQ(stackDepths(), std::make_pair(0, 1));
+
+    // Left between two slices, within the rapid moves' save.
+    view_->InvalidateMachineModel();
+    now_ += 100000;
+    ASSERT_TRUE(view_->OnIdle());
+    ASSERT_TRUE(view_->IsFramePending());
+    tick_ = 0;
+    GCodeParser second;
+    BuildPreview(second, root_.Write("small.nc", CirclesProgram(100, 100, 10, 10)).string());
+    EXPECT_FALSE(view_->IsFramePending());
+    EXPECT_EQ(stackDepths(), std::make_pair(0, 1)) << "what the frame left on the stacks went with it";
+    now_ += 100000;
+    EXPECT_FALSE(view_->OnIdle()) << "the small path in one step";
+    EXPECT_EQ(view_->GetFrameCount(), frames + 2);
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
