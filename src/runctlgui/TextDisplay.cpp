@@ -97,10 +97,8 @@ void TextDisplay::MarkError(std::int32_t line, std::int32_t column, std::int32_t
     errorLine_ = line;
     errorColumn_ = column;
     errorLength_ = length;
-    if (line >= 1 && line <= GetItemCount()) {
-        if (IsSelected(line - 1)) Select(line - 1, false);
-        RefreshItem(line - 1);
-    }
+    ClearHighlights();
+    if (line >= 1 && line <= GetItemCount()) RefreshItem(line - 1);
 }
 
 void TextDisplay::SelectLine(std::int32_t n)
@@ -120,7 +118,7 @@ void TextDisplay::SelectLine(std::int32_t n)
     // The error line is marked red, and not selected: a selection would hide the red.
     const bool marked = mode_ == ModeError && n == errorLine_;
     if (n == selectedLine_ && n >= 1 && n <= count && IsSelected(n - 1) != marked) return;
-    if (selectedLine_ > 0 && selectedLine_ <= count) Select(selectedLine_ - 1, false);
+    ClearHighlights();
     // Recorded first: the item-selected event this raises finds the line selected already.
     selectedLine_ = n;
     if (n >= 1 && n <= count) {
@@ -130,6 +128,14 @@ void TextDisplay::SelectLine(std::int32_t n)
         const long top = GetTopItem();
         if (n - 1 < top || n - 1 >= top + GetCountPerPage()) EnsureVisible(n - 1);
     }
+}
+
+void TextDisplay::ClearHighlights()
+{
+    // The toolkit's single-selection list unselects only its focused row: a row that was
+    // selected while another had the focus (a click or an arrow key moves the focus before
+    // the line is chosen) would stay highlighted. All rows are unselected at once.
+    if (GetItemCount() > 0) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 }
 
 wxString TextDisplay::OnGetItemText(long item, long) const
