@@ -4,8 +4,6 @@
 #include "coregui/RowToolTip.h"
 #include "runctl/TextControl.h"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -14,14 +12,9 @@ TextDisplay::TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     : wxListView(parent, id, pos, size, style, validator, name)
 {
     Reset();
-    // Classic scroll bars: GTK's overlay bars fade in whenever the running line scrolls
-    // the list and fade out over the following idle seconds, repainting the list and the
-    // panels behind it all that while.
-    if (GtkWidget* widget = GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
-        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
     highlight_.SetTextColour(*wxBLACK);
     highlight_.SetBackgroundColour(*wxRED);
-    ShowWideRowsAsToolTips(this);
+    MakeWideRowsReadable(this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         FitColumn();

@@ -18,6 +18,7 @@
 #include "runctlgui/TextDisplay.h"
 #include "runctlgui/TextEditor.h"
 #include "coregui/MessageList.h"
+#include "coregui/MessageMirror.h"
 #include "coregui/myTextCtrl.h"
 
 #include "DialogOperator.h"
@@ -25,6 +26,8 @@
 #include "ScreenImage.h"
 
 #include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
 
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
@@ -220,7 +223,7 @@ TEST_F(ProgramViewsTest, OnlyTheCursorRowIsHighlightedAndTheErrorLineIsRed)
     EXPECT_EQ(RowColour(list, 3), "#FF0000");
 }
 
-TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeAsItsToolTip)
+TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeByItsScrollBarOrAsItsToolTip)
 {
     auto* messagesList = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
     ASSERT_NE(messagesList, nullptr);
@@ -241,6 +244,27 @@ TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeAsItsToolTip)
     wxUIActionSimulator().MouseMove(at.x, at.y);
     EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText() == wxString::FromUTF8(message); }))
         << rows->GetToolTipText();
+
+    // Every message list shows a horizontal scroll bar of its own (not one that appears
+    // only while the mouse moves over it) that reaches the message's end.
+    std::vector<wxListCtrl*> lists{messagesList};
+    std::vector<MessageMirror*> mirrors;
+    FindAll(frame, mirrors);
+    ASSERT_EQ(mirrors.size(), 3u);
+    lists.insert(lists.end(), mirrors.begin(), mirrors.end());
+    for (wxListCtrl* list : lists) {
+        GtkWidget* widget = list->GetHandle();
+        ASSERT_TRUE(widget && GTK_IS_SCROLLED_WINDOW(widget)) << list->GetName();
+        EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget))) << list->GetName();
+        EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(wxString::FromUTF8(message)).x) << list->GetName();
+    }
+    const wxSize client = messagesList->GetClientSize();
+    GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(messagesList->GetHandle()));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(bar); }));
+    EXPECT_GT(gtk_widget_get_allocated_height(bar), 0);
+    EXPECT_LT(client.y + gtk_widget_get_allocated_height(bar), messagesList->GetSize().y + 1)
+        << "the bar takes room of its own below the rows";
+    SaveScreenshot(frame);
 }
 
 TEST_F(ProgramViewsTest, CodeListShowsUtf8OrWindows1252AndKeepsTheStoredBytes)
