@@ -17,6 +17,17 @@ constexpr int kTextMargin = 10;
 
 } // namespace
 
+void KeepNewestRowShown(wxListCtrl* list)
+{
+    list->Bind(wxEVT_SIZE, [list](wxSizeEvent& event) {
+        event.Skip();
+        // After the toolkit has laid the rows out in their new room.
+        list->CallAfter([list] {
+            if (list->GetItemCount() > 0) list->EnsureVisible(list->GetItemCount() - 1);
+        });
+    });
+}
+
 MessageList::MessageList(wxWindow* parent, wxWindowID id, const wxPoint& pos, const wxSize& size,
                          long style, const wxValidator& validator, const wxString& name)
     : wxListCtrl(parent, id, pos, size,
@@ -25,7 +36,8 @@ MessageList::MessageList(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
 {
     InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT);
     SetColumnWidth(0, GetClientSize().x);
-    ShowWideRowsAsToolTips(this);
+    MakeWideRowsReadable(this);
+    KeepNewestRowShown(this);
     Clear();
 }
 
@@ -101,8 +113,9 @@ void MessageList::UpdateView()
         widest_ = std::max(widest_, GetTextExtent(ToWxString(line)).x + kTextMargin);
 
     SetItemCount(count);
-    if (count > 0) EnsureVisible(count - 1);
+    // The width first: a horizontal scroll bar it brings takes room from the rows.
     if (GetColumnWidth(0) != widest_) SetColumnWidth(0, widest_);
+    if (count > 0) EnsureVisible(count - 1);
     Refresh();
     for (MessageMirror* mirror = mirrors_; mirror; mirror = mirror->nextMirror_)
         mirror->UpdateFromSource();

@@ -10,6 +10,10 @@
 
 class MessageMirror;
 
+// Keeps the list's last row in view when the list's room changes: a horizontal scroll bar
+// that a wide line brings takes its room from the rows after the newest was scrolled to.
+void KeepNewestRowShown(wxListCtrl* list);
+
 // The operator message list of the main window: a virtual one-column list control that
 // keeps the latest 100 lines in a ring, the newest as the last row.
 //

@@ -13,7 +13,8 @@ MessageMirror::MessageMirror(wxWindow* parent, wxWindowID id, const wxPoint& pos
 {
     InsertColumn(0, wxString(), wxLIST_FORMAT_LEFT);
     SetColumnWidth(0, GetClientSize().x);
-    ShowWideRowsAsToolTips(this);
+    MakeWideRowsReadable(this);
+    KeepNewestRowShown(this);
 }
 
 MessageMirror::~MessageMirror()
@@ -48,9 +49,10 @@ void MessageMirror::UpdateFromSource()
     if (!source_) return;
     const long count = source_->GetItemCount();
     SetItemCount(count);
-    if (count > 0) EnsureVisible(count - 1);
+    // The width first: a horizontal scroll bar it brings takes room from the rows.
     if (GetColumnWidth(0) != source_->GetWantedColumnWidth())
         SetColumnWidth(0, source_->GetWantedColumnWidth());
+    if (count > 0) EnsureVisible(count - 1);
     Refresh();
 }
 

@@ -1,5 +1,7 @@
 #include "coregui/RowToolTip.h"
 
+#include <gtk/gtk.h>
+
 #include <wx/listctrl.h>
 #include <wx/tooltip.h>
 
@@ -23,8 +25,14 @@ wxWindow* RowWindow(wxListCtrl* list)
 
 } // namespace
 
-void ShowWideRowsAsToolTips(wxListCtrl* list)
+void MakeWideRowsReadable(wxListCtrl* list)
 {
+    // Classic scroll bars: an overlay bar is hidden until the mouse moves over the list, so
+    // a cut row shows no sign that there is more of it. (They also fade in whenever the
+    // program list scrolls to the running line and out over the following idle seconds,
+    // repainting the list and the panels behind it all that while.)
+    if (GtkWidget* widget = list->GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
+        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
     wxWindow* rows = RowWindow(list);
     rows->Bind(wxEVT_MOTION, [list, rows](wxMouseEvent& event) {
         event.Skip();

@@ -4,8 +4,6 @@
 #include "coregui/RowToolTip.h"
 #include "runctl/TextControl.h"
 
-#include <gtk/gtk.h>
-
 #include <algorithm>
 #include <cstring>
 
@@ -14,14 +12,9 @@ TextDisplay::TextDisplay(wxWindow* parent, wxWindowID id, const wxPoint& pos, co
     : wxListView(parent, id, pos, size, style, validator, name)
 {
     Reset();
-    // Classic scroll bars: GTK's overlay bars fade in whenever the running line scrolls
-    // the list and fade out over the following idle seconds, repainting the list and the
-    // panels behind it all that while.
-    if (GtkWidget* widget = GetHandle(); widget && GTK_IS_SCROLLED_WINDOW(widget))
-        gtk_scrolled_window_set_overlay_scrolling(GTK_SCROLLED_WINDOW(widget), FALSE);
     highlight_.SetTextColour(*wxBLACK);
     highlight_.SetBackgroundColour(*wxRED);
-    ShowWideRowsAsToolTips(this);
+    MakeWideRowsReadable(this);
     Bind(wxEVT_SIZE, [this](wxSizeEvent& event) {
         event.Skip();
         FitColumn();
@@ -97,10 +90,8 @@ void TextDisplay::MarkError(std::int32_t line, std::int32_t column, std::int32_t
     errorLine_ = line;
     errorColumn_ = column;
     errorLength_ = length;
-    if (line >= 1 && line <= GetItemCount()) {
-        if (IsSelected(line - 1)) Select(line - 1, false);
-        RefreshItem(line - 1);
-    }
+    ClearHighlights();
+    if (line >= 1 && line <= GetItemCount()) RefreshItem(line - 1);
 }
 
 void TextDisplay::SelectLine(std::int32_t n)
@@ -120,7 +111,7 @@ void TextDisplay::SelectLine(std::int32_t n)
     // The error line is marked red, and not selected: a selection would hide the red.
     const bool marked = mode_ == ModeError && n == errorLine_;
     if (n == selectedLine_ && n >= 1 && n <= count && IsSelected(n - 1) != marked) return;
-    if (selectedLine_ > 0 && selectedLine_ <= count) Select(selectedLine_ - 1, false);
+    ClearHighlights();
     // Recorded first: the item-selected event this raises finds the line selected already.
     selectedLine_ = n;
     if (n >= 1 && n <= count) {
@@ -130,6 +121,14 @@ void TextDisplay::SelectLine(std::int32_t n)
         const long top = GetTopItem();
         if (n - 1 < top || n - 1 >= top + GetCountPerPage()) EnsureVisible(n - 1);
     }
+}
+
+void TextDisplay::ClearHighlights()
+{
+    // The toolkit's single-selection list unselects only its focused row: a row that was
+    // selected while another had the focus (a click or an arrow key moves the focus before
+    // the line is chosen) would stay highlighted. All rows are unselected at once.
+    if (GetItemCount() > 0) SetItemState(-1, 0, wxLIST_STATE_SELECTED);
 }
 
 wxString TextDisplay::OnGetItemText(long item, long) const

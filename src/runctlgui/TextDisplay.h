@@ -71,6 +71,9 @@ protected:
     wxListItemAttr* OnGetItemAttr(long item) const override;
 
 private:
+    // Unselects every row.
+    void ClearHighlights();
+
     TextControl* text_ = nullptr;
     std::int32_t selectedLine_ = 0;
     int mode_ = ModeNormal;

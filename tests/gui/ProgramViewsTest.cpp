@@ -18,17 +18,22 @@
 #include "runctlgui/TextDisplay.h"
 #include "runctlgui/TextEditor.h"
 #include "coregui/MessageList.h"
+#include "coregui/MessageMirror.h"
 #include "coregui/myTextCtrl.h"
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "ScreenImage.h"
 
 #include <gtest/gtest.h>
+
+#include <gtk/gtk.h>
 
 #include <wx/stc/stc.h>
 #include <wx/uiaction.h>
 
 #include <regex>
+#include <vector>
 
 using namespace FrameIds;
 
@@ -141,7 +146,84 @@ TEST_F(ProgramViewsTest, TheCodeListHighlightsOneWholeRowMarksTheErrorRedAndShow
     SaveScreenshot(frame, "error");
 }
 
-TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeAsItsToolTip)
+namespace {
+
+// The items the list shows highlighted (the toolkit's own count of a single-selection
+// list looks at its focused item only).
+std::vector<long> HighlightedItems(const TextDisplay* list)
+{
+    std::vector<long> items;
+    for (long item = 0; item < list->GetItemCount(); ++item)
+        if (list->IsSelected(item)) items.push_back(item);
+    return items;
+}
+
+// The colour the screen shows in the item's row, right of its text ("#RRGGBB"); the window
+// has been drawn (SaveScreenshot waits for that).
+std::string RowColour(TextDisplay* list, long item)
+{
+    wxRect r;
+    list->GetItemRect(item, r);
+    const wxImage shown = ScreenImageOf(list);
+    const int x = std::min(r.x + r.width, list->GetClientSize().x) - 20;
+    const int y = r.y + r.height / 2;
+    return wxColour(shown.GetRed(x, y), shown.GetGreen(x, y), shown.GetBlue(x, y)).GetAsString(wxC2S_HTML_SYNTAX).utf8_string();
+}
+
+} // namespace
+
+TEST_F(ProgramViewsTest, OnlyTheCursorRowIsHighlightedAndTheErrorLineIsRed)
+{
+    std::string text = "%\nG1 X1 F300\n";
+    for (int line = 3; line <= 30; ++line) text += "G1 X" + std::to_string(line) + "\n";
+    frame->LoadNcFile(root_.Write("thirty.nc", text).string(), "");
+    TextDisplay* list = frame->GetCodeList();
+    ASSERT_TRUE(PumpUntil([&] { return list->IsShownOnScreen(); }));
+    PumpPending();
+    EXPECT_EQ(HighlightedItems(list), std::vector<long>{0}) << "line 1 after the load";
+    const auto rowCentre = [&](long item) {
+        wxRect r;
+        list->GetItemRect(item, r);
+        return list->ClientToScreen(wxPoint(std::min(r.width, list->GetClientSize().x) / 2, r.y + r.height / 2));
+    };
+
+    // A click on line 3, then the arrow keys down to line 8 and back up to line 7.
+    wxUIActionSimulator input;
+    input.MouseMove(rowCentre(2));
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() == 3; }));
+    EXPECT_EQ(HighlightedItems(list), std::vector<long>{2});
+    for (int press = 0; press < 5; ++press) {
+        input.Char(WXK_DOWN);
+        PumpUntil([&] { return list->GetSelectedLine() == 4 + press; });
+    }
+    input.Char(WXK_UP);
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() == 7; })) << list->GetSelectedLine();
+    PumpPending();
+    EXPECT_EQ(HighlightedItems(list), std::vector<long>{6}) << "only the cursor's row";
+    EXPECT_EQ(list->GetFocusedItem(), 6);
+    ASSERT_TRUE(SaveScreenshot(frame, "arrows"));
+    EXPECT_EQ(RowColour(list, 2), RowColour(list, 8)) << "a row passed looks like any other";
+    EXPECT_NE(RowColour(list, 6), RowColour(list, 8));
+
+    // A program refused at line 4: that row is red on the screen, and nothing is highlighted.
+    frame->LoadNcFile(root_.Write("bad.nc", "%\nG0 X1\nG1 X2 F100\nG1 X3 Q\nM30\n").string(), "");
+    ASSERT_EQ(list->GetErrorLine(), 4);
+    EXPECT_TRUE(HighlightedItems(list).empty());
+    ASSERT_TRUE(SaveScreenshot(frame, "error"));
+    EXPECT_EQ(RowColour(list, 3), "#FF0000");
+
+    // The red stays when the operator clicks another line of the refused program.
+    input.MouseMove(rowCentre(1));
+    input.MouseClick();
+    ASSERT_TRUE(PumpUntil([&] { return list->GetSelectedLine() == 2; }));
+    PumpPending();
+    EXPECT_EQ(HighlightedItems(list), std::vector<long>{1});
+    ASSERT_TRUE(SaveScreenshot(frame, "error-clicked"));
+    EXPECT_EQ(RowColour(list, 3), "#FF0000");
+}
+
+TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeByItsScrollBarOrAsItsToolTip)
 {
     auto* messagesList = dynamic_cast<MessageList*>(frame->FindWindow("ID_LISTCTRL2"));
     ASSERT_NE(messagesList, nullptr);
@@ -162,6 +244,27 @@ TEST_F(ProgramViewsTest, AMessageLongerThanTheListIsReadWholeAsItsToolTip)
     wxUIActionSimulator().MouseMove(at.x, at.y);
     EXPECT_TRUE(PumpUntil([&] { return rows->GetToolTipText() == wxString::FromUTF8(message); }))
         << rows->GetToolTipText();
+
+    // Every message list shows a horizontal scroll bar of its own (not one that appears
+    // only while the mouse moves over it) that reaches the message's end.
+    std::vector<wxListCtrl*> lists{messagesList};
+    std::vector<MessageMirror*> mirrors;
+    FindAll(frame, mirrors);
+    ASSERT_EQ(mirrors.size(), 3u);
+    lists.insert(lists.end(), mirrors.begin(), mirrors.end());
+    for (wxListCtrl* list : lists) {
+        GtkWidget* widget = list->GetHandle();
+        ASSERT_TRUE(widget && GTK_IS_SCROLLED_WINDOW(widget)) << list->GetName();
+        EXPECT_FALSE(gtk_scrolled_window_get_overlay_scrolling(GTK_SCROLLED_WINDOW(widget))) << list->GetName();
+        EXPECT_GE(list->GetColumnWidth(0), list->GetTextExtent(wxString::FromUTF8(message)).x) << list->GetName();
+    }
+    const wxSize client = messagesList->GetClientSize();
+    GtkWidget* bar = gtk_scrolled_window_get_hscrollbar(GTK_SCROLLED_WINDOW(messagesList->GetHandle()));
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(bar); }));
+    EXPECT_GT(gtk_widget_get_allocated_height(bar), 0);
+    EXPECT_LT(client.y + gtk_widget_get_allocated_height(bar), messagesList->GetSize().y + 1)
+        << "the bar takes room of its own below the rows";
+    SaveScreenshot(frame);
 }
 
 TEST_F(ProgramViewsTest, CodeListShowsUtf8OrWindows1252AndKeepsTheStoredBytes)
