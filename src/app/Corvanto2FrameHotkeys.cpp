@@ -21,6 +21,7 @@
 #include "users/UserManagement.h"
 
 #include <wx/msgdlg.h>
+#include <wx/notebook.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 
@@ -190,6 +191,12 @@ void FrameHotkeyHost::SelectOffset(int offset)
 
 int FrameHotkeyHost::GetManualMoveState() { return f_.UnlockDoorWhenIdle(); }
 void FrameHotkeyHost::LeaveHandwheelMode() { f_.LeaveHandwheelMode(); }
+
+bool FrameHotkeyHost::KeyboardJogsHere()
+{
+    wxNotebook* pages = f_.GetNotebook();
+    return pages && pages->GetSelection() == Corvanto2Frame::PageJogSetup;
+}
 
 void FrameHotkeyHost::QueueHardKeyEvent(std::unique_ptr<HardKeyEvent> event)
 {

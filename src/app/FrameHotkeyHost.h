@@ -59,6 +59,7 @@ public:
     void SelectOffset(int offset) override;
     int GetManualMoveState() override;
     void LeaveHandwheelMode() override;
+    bool KeyboardJogsHere() override;
     void QueueHardKeyEvent(std::unique_ptr<HardKeyEvent> event) override;
 
     HotkeyTableTarget& GetKeyTarget() { return keys_; }

@@ -3,13 +3,22 @@
 #include "core/Logging.h"
 
 #include <wx/eventfilter.h>
-#include <wx/textctrl.h>
+#include <wx/spinctrl.h>
+#include <wx/textentry.h>
 #include <wx/window.h>
 
 namespace {
 
 // Level 5 of the user-action category.
 constexpr int32_t LogKeyFilter = 21;
+
+// A control that takes the typing keys itself: a text field of any kind (a spin control
+// and an editable choice among them).
+bool KeepsTypingKeys(wxWindow* focus)
+{
+    return dynamic_cast<wxTextEntry*>(focus) || dynamic_cast<wxSpinCtrl*>(focus) ||
+           dynamic_cast<wxSpinCtrlDouble*>(focus);
+}
 
 } // namespace
 
@@ -32,8 +41,9 @@ int KeyEventFilter::Filter(wxEvent& event)
         return wxEventFilter::Event_Skip;
     auto* key = dynamic_cast<wxKeyEvent*>(&event);
     if (!key) return wxEventFilter::Event_Skip;
-    // Text fields keep their typing keys; Escape and the function keys stay hotkeys.
-    if (IsTextInputKey(*key) && dynamic_cast<wxTextCtrl*>(wxWindow::FindFocus())) return wxEventFilter::Event_Skip;
+    // Text fields of every kind keep their typing keys; Escape and the function keys stay
+    // hotkeys.
+    if (IsTextInputKey(*key) && KeepsTypingKeys(wxWindow::FindFocus())) return wxEventFilter::Event_Skip;
 
     const int code = key->GetKeyCode();
     if (type == lastType_ && code == lastKey_) {

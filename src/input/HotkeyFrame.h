@@ -62,6 +62,9 @@ public:
     virtual int GetManualMoveState() = 0;
     // Ends a handwheel jog before a command that moves the machine.
     virtual void LeaveHandwheelMode() = 0;
+    // Whether a keyboard key may jog now: only while the window shows its jog page (the
+    // arrow keys move the focus or the text cursor elsewhere).
+    virtual bool KeyboardJogsHere() = 0;
     // Queues the event to the window's event handler, which takes it over; the command
     // runs when the event loop delivers it (OnHardKeyEvent).
     virtual void QueueHardKeyEvent(std::unique_ptr<HardKeyEvent> event) = 0;

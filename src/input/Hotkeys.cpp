@@ -176,6 +176,10 @@ bool Hotkeys::DispatchKey(int code, int mod, KeyEdge edge)
     int n = -1;
     int position = -1;
     if (!FindKey(HotkeyKey::Keyboard(code, mod), n, position)) return false;
+    // A jog key jogs only where the window offers jogging; elsewhere it goes its usual
+    // way. Its release still stops a jog that runs, wherever the window stands by then.
+    const bool jog = n >= FirstJog && n <= LastJog;
+    if (jog && Frame && !Frame->KeyboardJogsHere() && !(edge == KeyEdge::Released && heldJog_)) return false;
     RunCommand(n, edge);
     LogMessage(LogHotkeyDispatch, edge == KeyEdge::Released ? "DispatchEvent ### KEY_UP" : "DispatchEvent ### CHAR_HOOK");
     return true;

@@ -105,7 +105,8 @@ public:
     bool WriteFile(bool clear, ParaFile& file);
 
     // ---- Dispatch ------------------------------------------------------------------
-    // A keyboard key event: code and modifier mask; true when a command ran.
+    // A keyboard key event: code and modifier mask; true when a command ran. A jog key
+    // runs nothing while the window does not offer jogging (its release stops a held jog).
     bool DispatchKey(int code, int mod, KeyEdge edge);
     // Reads every assigned input (0..2047) and queues a HardKeyEvent per change. The first
     // reading of an assignment, and every reading after the active machine or the module

@@ -1,7 +1,7 @@
 #pragma once
 
 // For the window tests of runs on the simulated machine: a clock that paces the window's
-// simulated machine at ten times real time, keeps every position the machine stands at a
+// simulated machine at ten (or `factor`) times real time, keeps every position the machine stands at a
 // tick (its own path, whatever the test's thread saw of it), and can hold the motion:
 // while the hold is on and `holdWhen` (read on the worker thread at every tick) is true,
 // the motion waits for a command to the machine, so the operator's Stop finds the run
@@ -23,7 +23,7 @@
 
 class HoldingClock : public TickClock {
 public:
-    explicit HoldingClock(const WorkerThread& worker) : worker_(worker) {}
+    explicit HoldingClock(const WorkerThread& worker, int factor = 10) : worker_(worker), factor_(factor) {}
     void Sleep(int milliseconds) override
     {
         if (BackEnd* machine = ActiveBackEnd.load()) {
@@ -32,7 +32,7 @@ public:
             if (path_.empty() || (path_.back() - at).Length() > 1e-9) path_.push_back(at);
         }
         if (hold.IsOn() && holdWhen && holdWhen()) hold.Wait(worker_);
-        std::this_thread::sleep_for(std::chrono::microseconds(100 * milliseconds));
+        std::this_thread::sleep_for(std::chrono::microseconds(1000 * milliseconds / factor_));
     }
     // Every position the machine stood at a tick since the last call, in order: the
     // machine's own path, whatever the test's thread saw of it.
@@ -47,6 +47,7 @@ public:
 
 private:
     const WorkerThread& worker_;
+    const int factor_;
     std::mutex mutex_;
     std::vector<AxisVector> path_;
 };

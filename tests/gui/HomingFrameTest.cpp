@@ -17,7 +17,6 @@
 #include <wx/textctrl.h>
 
 #include <optional>
-#include <sstream>
 
 using namespace FrameIds;
 
@@ -32,16 +31,6 @@ protected:
         UseFastClock(20);
     }
     AxisVector Position() { return Machine().GetCurrentPosition(); }
-    // Moves the machine away from home (in machine coordinates, G53) and waits for it.
-    void MoveTo(const AxisVector& target)
-    {
-        std::ostringstream line;
-        line << "G53 G0 X" << target[0] << " Y" << target[1] << " Z" << target[2];
-        frame->RunMdiCommand(line.str());
-        ASSERT_TRUE(PumpUntil([&] { return Idle() && (Position() - target).Length() < 1e-6; },
-                              std::chrono::seconds(20)))
-            << MessageLines();
-    }
     // Waits for the homing the click started to end; true when Z passed between `from`
     // and `to` on the way (it moved, and did not jump).
     bool HomingEnds(double from, double to)

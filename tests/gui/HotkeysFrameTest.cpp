@@ -5,37 +5,25 @@
 // window loses the keyboard, the stop key stops a run wherever the focus stands (the Start
 // button that started it among them), and the Hotkeys command's assignment dialog saves or
 // restores the table.
-#include "app/FrameHotkeyHost.h"
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
 #include "guidlg/HotKeyDialog.h"
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
 #include "machine/BackEnd.h"
-#include "platform/Process.h"
 #include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
-#include "runctlgui/MdiDialog.h"
 #include "users/UserManagement.h"
 
 #include "ControlEvents.h"
 #include "DialogOperator.h"
 #include "FrameFixture.h"
+#include "KeyboardHands.h"
 
 #include <gtest/gtest.h>
 
-#include <gdk/gdkx.h>
-#include <gtk/gtk.h>
-// X11's macros of common names end here: the test files compiled after this one in the
-// same unit use them for their own.
-#undef Bool
-#undef None
-#undef Status
-#undef Success
-
 #include <wx/button.h>
 #include <wx/checklst.h>
-#include <wx/eventfilter.h>
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
@@ -52,17 +40,6 @@ using namespace FrameIds;
 using std::chrono::milliseconds;
 
 namespace {
-
-// The application's key filter, installed as the program installs it.
-class AppKeyFilter : public wxEventFilter {
-public:
-    AppKeyFilter() { filter_.SetTarget(&target_); }
-    int FilterEvent(wxEvent& event) override { return filter_.Filter(event); }
-
-private:
-    HotkeyTableTarget target_;
-    KeyEventFilter filter_;
-};
 
 // Commands of the hotkey table.
 constexpr int JogXPlus = 0;
@@ -110,19 +87,6 @@ protected:
     }
     static double X() { return ActiveBackEnd.load()->GetCurrentPosition()[0]; }
     static bool Busy() { return ActiveBackEnd.load()->IsBusy(); }
-    // Runs xdotool with these arguments; false when it failed.
-    static bool XDo(std::vector<std::string> args)
-    {
-        args.insert(args.begin(), "xdotool");
-        return RunProcess(args, std::chrono::seconds(5)).exitCode == 0;
-    }
-    // Gives the X keyboard focus to a top-level window.
-    static bool FocusOnScreen(wxWindow* window)
-    {
-        GdkWindow* gdk = gtk_widget_get_window(window->GetHandle());
-        if (!gdk) return false;
-        return XDo({"windowfocus", "--sync", std::to_string(GDK_WINDOW_XID(gdk))});
-    }
     // Waits until the jog has ended and the machine stands.
     void ExpectStopped()
     {
@@ -132,20 +96,11 @@ protected:
         PumpUntil([] { return false; }, milliseconds(100));
         EXPECT_DOUBLE_EQ(X(), stopped) << "no further motion";
     }
-    static bool HasXdotool() { return XDo({"version"}); }
-    // Opens the MDI window and gives the keyboard to its first text field; nullptr when
-    // that did not come about.
-    wxTextCtrl* FocusMdiField()
+    // Keyboard keys jog while the jog page is shown.
+    void ShowJogPage()
     {
-        frame->DoMdi();
-        MdiDialog* mdi = frame->GetMdiDialog();
-        if (!mdi) return nullptr;
-        std::vector<wxTextCtrl*> fields;
-        FindAll(mdi, fields);
-        if (fields.empty() || !PumpUntil([&] { return mdi->IsShownOnScreen(); }) || !FocusOnScreen(mdi)) return nullptr;
-        wxTextCtrl* field = fields.front();
-        field->SetFocus();
-        return PumpUntil([&] { return wxWindow::FindFocus() == field; }) ? field : nullptr;
+        frame->GetNotebook()->SetSelection(Corvanto2Frame::PageJogSetup);
+        PumpPending();
     }
 
     AppKeyFilter keyFilter_;
@@ -178,7 +133,7 @@ TEST_F(HotkeysFrameTest, HoldingF5JogsXUntilItIsReleased)
 {
     if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
     ASSERT_TRUE(TheHotkeys->AddKey(0, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
-    PumpPending();
+    ShowJogPage();
     ASSERT_TRUE(FocusOnScreen(frame));
     const int startsBefore = LogCount("Hotkey_JogStart");
     const double start = X();
@@ -275,7 +230,7 @@ TEST_F(HotkeysFrameTest, EscapeAndFunctionKeysLeaveATextFieldLettersDoNot)
     ASSERT_TRUE(TheHotkeys->AddKey(48, HotkeyKey::Keyboard(WXK_F6, 0, "F6")));       // Feed hold
     ASSERT_TRUE(TheHotkeys->AddKey(49, HotkeyKey::Keyboard(WXK_ESCAPE, 0, "esc")));  // Feed resume
     ASSERT_TRUE(TheHotkeys->AddKey(56, HotkeyKey::Keyboard('J', 0, "J")));           // Increment FeedOverride
-    wxTextCtrl* field = FocusMdiField();
+    wxTextCtrl* field = FocusMdiField(*frame);
     ASSERT_TRUE(field);
     const double before = frame->GetFeedOverride();
     ASSERT_GT(before, 0.0);
@@ -295,6 +250,7 @@ TEST_F(HotkeysFrameTest, EscapeAndFunctionKeysLeaveATextFieldLettersDoNot)
 TEST_F(HotkeysFrameTest, AHeldJogStopsWhenADialogOpensOrTheWindowLosesTheKeyboard)
 {
     ASSERT_TRUE(TheHotkeys->AddKey(0, HotkeyKey::Keyboard(WXK_F5, 0, "F5")));
+    ShowJogPage();
     const double start = X();
     ASSERT_TRUE(TheHotkeys->DispatchKey(WXK_F5, 0, KeyEdge::Pressed));
     ASSERT_TRUE(PumpUntil([&] { return Busy() && X() > start + 0.01; }));
@@ -492,7 +448,7 @@ TEST_F(HotkeysFrameTest, EscapeStopsARunWhereverTheFocusStands)
     }
 
     // An arrow in a text field moves its cursor, not the machine.
-    ASSERT_TRUE(FocusMdiField());
+    ASSERT_TRUE(FocusMdiField(*frame));
     const int jogs = LogCount("Hotkey_JogStart");
     ASSERT_TRUE(XDo({"key", "Right"}));
     PumpUntil([] { return false; }, milliseconds(300));

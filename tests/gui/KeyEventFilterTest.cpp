@@ -11,6 +11,7 @@
 
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
+#include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
 #include <vector>
@@ -25,7 +26,7 @@ public:
     bool DispatchEvent(wxKeyEvent& event) override
     {
         const int key = event.GetKeyCode();
-        const bool assigned = key == 'J' || key == WXK_ESCAPE || key == WXK_F5;
+        const bool assigned = key == 'J' || key == WXK_UP || key == WXK_ESCAPE || key == WXK_F5;
         if (assigned) ran.push_back({event.GetEventType(), key});
         return assigned;
     }
@@ -112,24 +113,36 @@ TEST_F(KeyEventFilterTest, WithoutEnabledHotkeysEveryKeyGoesItsWay)
     EXPECT_TRUE(hotkeys.ran.empty());
 }
 
-TEST_F(KeyEventFilterTest, TextFieldsKeepTheirTypingKeys)
+// Text fields of every kind, spin controls among them, keep their typing keys; Escape and
+// the function keys reach the hotkeys from them too.
+TEST_F(KeyEventFilterTest, TextFieldsAndSpinControlsKeepTheirTypingKeys)
 {
     auto* frame = new wxFrame(nullptr, wxID_ANY, "keys");
-    auto* field = new wxTextCtrl(frame, wxID_ANY);
+    const struct {
+        const char* kind;
+        wxWindow* control;
+    } fields[] = {
+        {"text field", new wxTextCtrl(frame, wxID_ANY)},
+        {"spin control", new wxSpinCtrl(frame, wxID_ANY)},
+    };
     frame->Show();
-    field->SetFocus();
-    ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
-
-    FakeHotkeys hotkeys;
-    KeyEventFilter filter;
-    filter.SetTarget(&hotkeys);
-    wxKeyEvent letter = Key(wxEVT_CHAR_HOOK, 'J');
-    wxKeyEvent escape = Key(wxEVT_CHAR_HOOK, WXK_ESCAPE);
-    wxKeyEvent f5 = Key(wxEVT_CHAR_HOOK, WXK_F5);
-    EXPECT_EQ(filter.Filter(letter), Skip);
-    EXPECT_EQ(filter.Filter(escape), Processed);
-    EXPECT_EQ(filter.Filter(f5), Processed);
-    EXPECT_EQ(hotkeys.ran.size(), 2u);
+    for (const auto& f : fields) {
+        SCOPED_TRACE(f.kind);
+        f.control->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == f.control; }));
+        FakeHotkeys hotkeys;
+        KeyEventFilter filter;
+        filter.SetTarget(&hotkeys);
+        wxKeyEvent letter = Key(wxEVT_CHAR_HOOK, 'J');
+        wxKeyEvent arrow = Key(wxEVT_CHAR_HOOK, WXK_UP);
+        wxKeyEvent escape = Key(wxEVT_CHAR_HOOK, WXK_ESCAPE);
+        wxKeyEvent f5 = Key(wxEVT_CHAR_HOOK, WXK_F5);
+        EXPECT_EQ(filter.Filter(letter), Skip);
+        EXPECT_EQ(filter.Filter(arrow), Skip);
+        EXPECT_EQ(filter.Filter(escape), Processed);
+        EXPECT_EQ(filter.Filter(f5), Processed);
+        EXPECT_EQ(hotkeys.ran.size(), 2u);
+    }
     frame->Destroy();
     PumpPending();
 }

@@ -14,7 +14,6 @@
 #include "guidlg/RunFromDialog.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
-#include "platform/Process.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
@@ -29,7 +28,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 using namespace FrameIds;
@@ -45,20 +43,6 @@ constexpr double SafeZ = 10.0;
 
 class OutOfTheBoxFrameTest : public MillFrameTest {
 protected:
-    void TearDown() override
-    {
-        if (clock_) {
-            clock_->hold.Release();
-            if (frame) frame->GetSimulation()->SetClock(nullptr);
-        }
-        MillFrameTest::TearDown();
-    }
-    HoldingClock& UseHoldingClock()
-    {
-        clock_ = std::make_unique<HoldingClock>(*frame->GetSimulation());
-        frame->GetSimulation()->SetClock(clock_.get());
-        return *clock_;
-    }
     bool Press(wxWindowID id)
     {
         wxWindow* button = frame->FindWindow(id);
@@ -80,32 +64,7 @@ protected:
                                                  [button](wxDialog& d) { return button(d)->GetValue(); }));
         op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
     }
-
-private:
-    std::unique_ptr<HoldingClock> clock_;
 };
-
-// The last position nc-dryrun prints for the program on the set's machine.
-AxisVector DryRunEnd(const std::string& program)
-{
-    const ProcessOutput run =
-        RunProcess({NC_DRYRUN_EXE, "--package", MillFrameTest::SetPath(), program}, std::chrono::seconds(60));
-    EXPECT_EQ(run.exitCode, 0) << run.output;
-    AxisVector end;
-    std::istringstream lines(run.output);
-    for (std::string line; std::getline(lines, line);) {
-        std::istringstream words(line);
-        std::string kind;
-        words >> kind;
-        EXPECT_NE(kind, "E") << line;
-        EXPECT_EQ(line.find("Warning"), std::string::npos) << line;
-        if (kind != "L") continue;
-        double lineNumber = 0, rapid = 0, feed = 0;
-        words >> lineNumber >> rapid >> feed;
-        for (int axis = 0; axis < NumAxes; ++axis) words >> end[axis];
-    }
-    return end;
-}
 
 } // namespace
 

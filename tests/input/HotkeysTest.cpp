@@ -31,6 +31,8 @@
 namespace {
 
 constexpr int KeyF5 = 344;    // the toolkit's key code of F5
+constexpr int KeyRight = 316; // right arrow
+constexpr int KeyPause = 310; // Pause
 constexpr int F1 = 340;
 
 // The main window, recording every call with its arguments.
@@ -39,6 +41,7 @@ public:
     std::vector<std::string> calls;
     std::vector<std::unique_ptr<HardKeyEvent>> queued;
     int manualMoveState = 0;
+    bool jogPageShown = true;
 
     void Note(const std::string& call) { calls.push_back(call); }
     static std::string Args(std::initializer_list<int> values)
@@ -86,6 +89,7 @@ public:
         return manualMoveState;
     }
     void LeaveHandwheelMode() override { Note("LeaveHandwheelMode"); }
+    bool KeyboardJogsHere() override { return jogPageShown; }
     void QueueHardKeyEvent(std::unique_ptr<HardKeyEvent> event) override { queued.push_back(std::move(event)); }
 };
 
@@ -632,6 +636,33 @@ TEST_F(HotkeysTest, AKeyRunsItsCommandPressedAndReleasedAndIsLogged)
               (Calls{"LeaveHandwheelMode", "JogStart(0,1,-1,-1,0)", "LeaveHandwheelMode", "JogStop"}));
     EXPECT_EQ(LogCount("DispatchEvent ### CHAR_HOOK"), 1);
     EXPECT_EQ(LogCount("DispatchEvent ### KEY_UP"), 1);
+}
+
+// Keyboard keys jog only while the window shows its jog page; elsewhere the key goes its
+// usual way. Other commands, and the jogs of inputs and pendant keys, act on any page; the
+// release of a key whose jog runs stops it wherever the window stands by then.
+TEST_F(HotkeysTest, KeyboardJogsActOnlyWhereTheWindowOffersJogging)
+{
+    table.AddKey(0, HotkeyKey::Keyboard(KeyRight, 0, "right"));
+    table.AddKey(48, HotkeyKey::Keyboard(KeyPause, 0, "pause"));
+    table.AddKey(0, HotkeyKey::Remote(5));
+    frame.jogPageShown = false;
+    EXPECT_FALSE(table.DispatchKey(KeyRight, 0, KeyEdge::Pressed));
+    EXPECT_FALSE(table.DispatchKey(KeyRight, 0, KeyEdge::Released));
+    EXPECT_TRUE(frame.calls.empty());
+    EXPECT_EQ(LogCount("DispatchEvent ###"), 0);
+    EXPECT_TRUE(table.DispatchKey(KeyPause, 0, KeyEdge::Pressed));
+    EXPECT_TRUE(table.DispatchRemoteKey(5, true));
+    EXPECT_TRUE(table.DispatchRemoteKey(5, false));
+    EXPECT_EQ(frame.calls, (Calls{"FeedHold", "LeaveHandwheelMode", "JogStart(0,1,-1,-1,0)", "LeaveHandwheelMode",
+                                  "JogStop"}));
+
+    frame.calls.clear();
+    frame.jogPageShown = true;
+    EXPECT_TRUE(table.DispatchKey(KeyRight, 0, KeyEdge::Pressed));
+    frame.jogPageShown = false;
+    EXPECT_TRUE(table.DispatchKey(KeyRight, 0, KeyEdge::Released));
+    EXPECT_EQ(frame.calls, (Calls{"LeaveHandwheelMode", "JogStart(0,1,-1,-1,0)", "LeaveHandwheelMode", "JogStop"}));
 }
 
 TEST_F(HotkeysTest, PendantKeysAndScreenButtonsRunTheirCommandsWhateverTheSwitch)
