@@ -40,8 +40,9 @@ function(corvanto_fuzz_object source out)
     get_filename_component(dir ${object} DIRECTORY)
     file(MAKE_DIRECTORY ${dir})
     corvanto_fuzz_compile_flags(flags)
+    # Through ccache when the build uses it, as every other unit.
     add_custom_command(OUTPUT ${object}
-      COMMAND ${CORVANTO_CLANGXX} ${flags} -fsanitize=fuzzer-no-link,address,undefined
+      COMMAND ${CMAKE_CXX_COMPILER_LAUNCHER} ${CORVANTO_CLANGXX} ${flags} -fsanitize=fuzzer-no-link,address,undefined
               -fno-sanitize-recover=undefined -MD -MF ${object}.d -c ${source} -o ${object}
       DEPENDS ${source}
       DEPFILE ${object}.d
