@@ -16,7 +16,9 @@
 #include <wx/notebook.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <optional>
+#include <vector>
 
 using namespace FrameIds;
 
@@ -28,30 +30,27 @@ protected:
     {
         MillFrameTest::SetUp();
         RunInDemoMode();
-        UseFastClock(20);
+        clock_ = &UseHoldingClock(20);
     }
     AxisVector Position() { return Machine().GetCurrentPosition(); }
     // Waits for the homing the click started to end; true when Z passed between `from`
-    // and `to` on the way (it moved, and did not jump).
+    // and `to` on the way (it moved, and did not jump), as the machine's own path shows.
     bool HomingEnds(double from, double to)
     {
-        bool between = false;
-        const double low = std::min(from, to) + 1.0, high = std::max(from, to) - 1.0;
         EXPECT_TRUE(PumpUntil(
-            [&] {
-                const double z = Position()[2];
-                if (z > low && z < high) between = true;
-                return frame->GetManualMove() == Corvanto2Frame::ManualNone && !Machine().IsBusy();
-            },
+            [&] { return frame->GetManualMove() == Corvanto2Frame::ManualNone && !Machine().IsBusy(); },
             std::chrono::seconds(30)))
             << MessageLines();
-        return between;
+        const double low = std::min(from, to) + 1.0, high = std::max(from, to) - 1.0;
+        const std::vector<AxisVector> path = clock_->TakePath();
+        return std::any_of(path.begin(), path.end(), [&](const AxisVector& at) { return at[2] > low && at[2] < high; });
     }
     bool Homed() { return ActiveMachineState.load()->TestFlag(HomedFlag); }
     std::string Field(wxWindowID id)
     {
         return dynamic_cast<wxTextCtrl*>(frame->FindWindow(id))->GetValue().utf8_string();
     }
+    HoldingClock* clock_ = nullptr;
 };
 
 } // namespace
@@ -59,20 +58,19 @@ protected:
 TEST_F(HomingFrameTest, HomeAllLiftsZFirstThenTakesXAndYToTheirSwitches)
 {
     MoveTo(Axes({120, 80, -30}));
+    clock_->TakePath();
     ASSERT_FALSE(Homed());
     ASSERT_TRUE(Click(ID_BITMAPBUTTON24)) << "the program page's home-all button";
-    // Watched while it runs: where Z stood when X or Y first moved.
+    EXPECT_TRUE(PumpUntil([&] { return frame->GetManualMove() == Corvanto2Frame::ManualNone && !Machine().IsBusy(); },
+                          std::chrono::seconds(30)))
+        << MessageLines();
+    // The machine's own path: where Z stood when X or Y first moved.
     std::optional<double> zWhenXYMoved;
     bool zRose = false;
-    EXPECT_TRUE(PumpUntil(
-        [&] {
-            const AxisVector at = Position();
-            if (at[2] > -29.0 && at[2] < -1.0) zRose = true;
-            if (!zWhenXYMoved && (at[0] < 119.0 || at[1] < 79.0)) zWhenXYMoved = at[2];
-            return frame->GetManualMove() == Corvanto2Frame::ManualNone && !Machine().IsBusy();
-        },
-        std::chrono::seconds(30)))
-        << MessageLines();
+    for (const AxisVector& at : clock_->TakePath()) {
+        if (at[2] > -29.0 && at[2] < -1.0) zRose = true;
+        if (!zWhenXYMoved && (at[0] < 119.0 || at[1] < 79.0)) zWhenXYMoved = at[2];
+    }
     EXPECT_TRUE(zRose) << "Z moved up to its switch";
     ASSERT_TRUE(zWhenXYMoved.has_value());
     EXPECT_NEAR(*zWhenXYMoved, 0.0, 1e-6) << "X or Y moved before Z was up";
@@ -89,6 +87,7 @@ TEST_F(HomingFrameTest, HomeAllLiftsZFirstThenTakesXAndYToTheirSwitches)
 TEST_F(HomingFrameTest, AnAxisRowOfTheDiagnosticsPageHomesThatAxis)
 {
     MoveTo(Axes({120, 80, -30}));
+    clock_->TakePath();
     frame->GetNotebook()->SetSelection(Corvanto2Frame::PageDiagnostics);
     wxBitmapButton* homeZ = frame->GetCoordDisplay(Corvanto2Frame::PageDiagnostics)->GetRowButton(2);
     DialogOperator op;
