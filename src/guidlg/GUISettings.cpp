@@ -22,6 +22,8 @@
 #include <wx/stattext.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int kBorder = 5;
@@ -273,6 +275,12 @@ void GUISettings::FillLexerPage()
         c.bold->SetValue(IsBoldStyle(word));
         c.italic->SetValue(IsItalicStyle(word));
     }
+    // The row names are read-only fields: as wide as the longest name and a character, so
+    // that none is cut (the field's frame is measured once the dialog is shown).
+    int widest = 0;
+    for (const LexerRowControls& c : lexerRows_) widest = std::max(widest, c.label->GetTextExtent(c.label->GetValue()).x);
+    for (const LexerRowControls& c : lexerRows_)
+        c.label->SetMinSize(wxSize(c.label->GetSizeFromTextSize(widest + c.label->GetCharWidth()).x, -1));
     UpdatePreview();
 }
 

@@ -25,25 +25,11 @@ using std::chrono::seconds;
 
 namespace {
 
-fs::path ArtefactsFolder() { return fs::path(CORVANTO2_EXE).parent_path().parent_path() / "artefacts"; }
-
 // A picture of the window as the X server shows it.
 void KeepPicture(const std::string& window, const std::string& suffix)
 {
-    const ProcessOutput geometry = RunX({"xdotool", "getwindowgeometry", "--shell", window});
-    int x = 0, y = 0, width = 0, height = 0;
-    std::istringstream lines(geometry.output);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X") x = value;
-        if (key == "Y") y = value;
-        if (key == "WIDTH") width = value;
-        if (key == "HEIGHT") height = value;
-    }
-    EXPECT_TRUE(SaveScreenAreaIn(x, y, width, height, ArtefactsFolder(), suffix)) << geometry.output;
+    const WindowArea area = WindowGeometry(window);
+    EXPECT_TRUE(SaveScreenAreaIn(area.x, area.y, area.width, area.height, ArtefactsFolder(), suffix)) << window;
 }
 
 // The titles of the dialogs the log says came, in order.
@@ -136,15 +122,7 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
     // as in a crash. The start after it goes on with tool 2, its length and G55.
     const fs::path job = data.Write("jobs/tool.nc", "%\nG55\nT2 M6\nM30\n");
     const auto setKey = [&](const std::string& file, const std::string& key, const std::string& value) {
-        std::string text = data.Read(file);
-        const size_t at = text.find(key + "=");
-        if (at == std::string::npos) {
-            text += key + "=" + value + "\r\n";
-        } else {
-            const size_t end = text.find('\r', at);
-            text.replace(at, end - at, key + "=" + value);
-        }
-        data.Write(file, text);
+        SetFileKey(data.Path() / file, key, value);
     };
     setKey("ParameterTable.txt", "LoadLastJob", "1");
     // The machine is not homed: the start goes on without asking.

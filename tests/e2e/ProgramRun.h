@@ -79,6 +79,14 @@ private:
 // Runs an X helper (xdotool, xprop, xwininfo) with its complaints about windows that went
 // in the meantime kept off our standard error.
 ProcessOutput RunX(const std::vector<std::string>& argv);
+// A window's place on the screen, as xdotool reports it (zero when it is gone).
+struct WindowArea {
+    int x = 0;
+    int y = 0;
+    int width = 0;
+    int height = 0;
+};
+WindowArea WindowGeometry(const std::string& windowId);
 // The title of a window.
 std::string WindowTitle(const std::string& windowId);
 // Waits until the condition holds (asked every 50 ms); false when the limit ran out.
@@ -86,12 +94,21 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
 // Waits until the file holds the text; false when the limit ran out.
 bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::milliseconds limit);
 std::string ReadWhole(const std::filesystem::path& file);
+// Sets "key=value" in one of the program's settings files (lines end in CR LF), adding the
+// line when the key is not there.
+void SetFileKey(const std::filesystem::path& file, const std::string& key, const std::string& value);
 
 // The main window's title: "... Main Screen" at first, then with its size.
 inline const char* const MainWindowTitle = "^Corvanto2 Main";
 // How long a test waits for a window or a line of the program's log: a start on a computer
 // busy at twice its processors took more than 30 s.
 inline constexpr std::chrono::seconds WindowWait{60};
+
+// The build tree's folder of test pictures.
+inline std::filesystem::path ArtefactsFolder()
+{
+    return std::filesystem::path(CORVANTO2_EXE).parent_path().parent_path() / "artefacts";
+}
 
 // "GuiSettings.txt" of an operator who has switched the two notices of the start off.
 inline const char* const StartupNoticesOff = "doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\n";

@@ -11,17 +11,23 @@
 #include "ArgvRecorder.h"
 #include "DialogOperator.h"
 #include "GuiSettingsFixture.h"
+#include "Screenshot.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/clrpicker.h>
 #include <wx/filedlg.h>
 #include <wx/notebook.h>
 #include <wx/slider.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
 #include <wx/stc/stc.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
@@ -293,4 +299,47 @@ TEST_F(GUISettingsTest, ResetsActAtOnceAndOutliveCancel)
     EXPECT_EQ(ShowDontAnoyMsgBox("Homing axis Z", "Homing", HomeSingleAxisMsgId, wxOK | wxCANCEL | wxCENTRE, nullptr),
               wxID_CANCEL);
     EXPECT_EQ(homing.opened, 1);
+}
+
+namespace {
+
+// The controls of the window whose text the window does not show whole at their size.
+void FindCutLabels(wxWindow* window, std::vector<std::string>& cut)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (!child->IsShown()) continue;
+        const wxSize size = child->GetSize();
+        if (auto* field = dynamic_cast<wxTextCtrl*>(child); field && !field->IsEditable()) {
+            // A read-only field used as a label: its text within the field's room.
+            const int needed = field->GetSizeFromTextSize(field->GetTextExtent(field->GetValue()).x).x;
+            if (needed > size.x) cut.push_back(field->GetValue().utf8_string());
+        } else if (dynamic_cast<wxStaticText*>(child) || dynamic_cast<wxCheckBox*>(child) ||
+                   dynamic_cast<wxButton*>(child)) {
+            const wxSize best = child->GetBestSize();
+            if (size.x < best.x || size.y < best.y) cut.push_back(child->GetLabel().utf8_string());
+        } else if (auto* box = dynamic_cast<wxStaticBox*>(child)) {
+            if (box->GetTextExtent(box->GetLabel()).x + 16 > size.x) cut.push_back(box->GetLabel().utf8_string());
+        }
+        FindCutLabels(child, cut);
+    }
+}
+
+} // namespace
+
+TEST_F(GUISettingsTest, EveryLabelIsWholeAtTheDefaultSize)
+{
+    GUISettings dialog(nullptr);
+    std::vector<std::string> cut;
+    DialogOperator op;
+    for (int page = 0; page < static_cast<int>(dialog.GetNotebook()->GetPageCount()); ++page) {
+        op.steps.push_back(ShowPage(page));
+        op.steps.push_back(DialogOperator::Do([&, page](wxDialog& d) {
+            FindCutLabels(SettingsOf(d).GetNotebook()->GetPage(static_cast<size_t>(page)), cut);
+            SaveScreenshotIn(&d, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts", std::to_string(page));
+        }));
+    }
+    op.steps.push_back(DialogOperator::ClosingClick(CancelButton));
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_TRUE(cut.empty()) << testing::PrintToString(cut);
 }
