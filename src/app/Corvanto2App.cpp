@@ -19,6 +19,7 @@
 #include "core/ParaFile.h"
 #include "core/Parameters.h"
 #include "core/TrimLogFile.h"
+#include "core/UnwritableFolder.h"
 #include "RemoteSupport/ProgramUpdate.h"
 #include "core/WxString.h"
 #include "coregui/ChooseLanguage.h"
@@ -56,10 +57,10 @@
 #include <wx/timer.h>
 #include <wx/msgdlg.h>
 
-#include <cerrno>
+#include <unistd.h>
+
 #include <csignal>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -283,7 +284,14 @@ bool Corvanto2App::OnInit()
     std::error_code ec;
     std::filesystem::create_directories(dataDir, ec);
     instanceChecker_ = std::make_unique<wxSingleInstanceChecker>();
-    if (instanceChecker_->Create(InstanceLockName, wxString::FromUTF8(dataDir)) && instanceChecker_->IsAnotherRunning()) {
+    bool locked = false;
+    {
+        // A folder the program may not write takes no lock: that is logged below, and the
+        // folder's problem is told once, with the log's.
+        wxLogNull quiet;
+        locked = instanceChecker_->Create(InstanceLockName, wxString::FromUTF8(dataDir));
+    }
+    if (locked && instanceChecker_->IsAnotherRunning()) {
         ReportStartupProblem(wxString::Format(_("%s is already running"), ProgramName), ProgramName,
                              wxOK | wxICON_ERROR);
         return false;
@@ -295,15 +303,28 @@ bool Corvanto2App::OnInit()
 
     // The log: trimmed to its last 100000 bytes, then opened for appending.
     TrimLogFile("log.txt");
-    if (!OpenLogFile(dataDir)) {
+    std::string why;
+    const bool logOpened = OpenLogFile(dataDir, &why);
+    // A data folder the program may not write is shown once, by the folder check after the
+    // start (it names each folder and why): the log's part of it goes to standard error
+    // alone, and the saves that fail are lines of the message list until the close names
+    // what it could not save.
+    const bool folderWritable = ::access(dataDir.c_str(), W_OK) == 0;
+    if (!folderWritable) SetUnwritableFolderTold(true);
+    if (!logOpened) {
         // Told once; the log goes to standard error for this run.
-        const std::string why = std::strerror(errno);
-        ReportStartupProblem(wxString::Format(_("The log file log.txt in the data folder \"%s\" cannot be written "
-                                                "(%s).\nThe program logs to standard error instead."),
-                                              wxString::FromUTF8(dataDir), wxString::FromUTF8(why)),
-                             _("Message"), wxOK | wxICON_WARNING);
+        const wxString text = wxString::Format(_("The log file log.txt in the data folder \"%s\" cannot be written "
+                                                 "(%s).\nThe program logs to standard error instead."),
+                                               wxString::FromUTF8(dataDir), wxString::FromUTF8(why));
+        if (folderWritable)
+            ReportStartupProblem(text, _("Message"), wxOK | wxICON_WARNING);
+        else
+            std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
     }
     LogMessage(LogStartup, "home directory: %s", resources.c_str());
+    if (!locked)
+        LogMessage(LogStartup, "the single-instance lock %s cannot be made in %s: a second program is not refused",
+                   InstanceLockName, dataDir.c_str());
     TheOpenModalDialogs.Register();
     if (!inResources) LogMessage(LogStartup, "the resources folder %s cannot be entered", resources.c_str());
     if (!stayAwake_.IsHeld())

@@ -577,6 +577,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     }
     if (closeState_ < Closing) {
         closeState_ = Closing;
+        closeSaves_ = std::make_unique<FailedWriteCollector>();
         // The power-off flow has started the shut-down macro already.
         if (!TheGuiParameters.PowerButtonShow) ExecuteCommandLine("CALL \"Shutdown.txt\"");
         ClosePendant();
@@ -626,7 +627,18 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     }
     TheGuiParameters.Save(GuiSettingsFile);
     TheSurfaceMapping.WriteToParaFile();
+    // Every table still unsaved is tried now, while the operator can be told: one message
+    // names what could not be saved (a data folder the program may not write fails them all).
+    WriteModifiedParameterFiles(closeSaves_.get());
     ParaFile::SyncFile();
+    if (closeSaves_) {
+        const std::string unsaved = closeSaves_->Text();
+        closeSaves_.reset();
+        if (!unsaved.empty()) {
+            LogMessage(LogFailure, "%s", unsaved.c_str());
+            ShowOperatorMessage({Translate("System error!"), unsaved, false});
+        }
+    }
     // Last: what the system optimiser changed at start-up goes back.
     if (TheSystemOptimizer) TheSystemOptimizer->RestoreSystem();
     event.Skip();

@@ -43,6 +43,7 @@
 #include <utility>
 #include <vector>
 
+class FailedWriteCollector;
 class GCodeGrafic;
 class RemoteSupportDialog;
 class BackEnd;
@@ -926,6 +927,8 @@ private:
     std::string loadedNcFile_;
     bool postStartupDone_ = false;
     int closeState_ = CloseOpen;
+    // From the start of the close to its saves: the saves that fail are told once, together.
+    std::unique_ptr<FailedWriteCollector> closeSaves_;
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
     // The watched folder: the engine of the modes, the folder's watch (its thread hands

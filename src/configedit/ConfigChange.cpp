@@ -4,7 +4,6 @@
 #include "core/GuiParameters.h"
 #include "core/Language.h"
 #include "core/Logging.h"
-#include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "io/Modbus.h"
 #include "machine/MachineState.h"
@@ -18,7 +17,7 @@ constexpr int LogParameters = 0x11;
 void ReportFailedWrite(const ParaFile& file, std::vector<std::string>& failed)
 {
     failed.push_back(file.GetName());
-    ShowOperatorMessage({Translate("System error!"), FailedWriteText(file), false});
+    TellFailedWrite(Translate("System error!"), file);
 }
 
 ConfigChange::ConfigChange() : signals(TheIoMapping, TheModbus) {}

@@ -5,9 +5,11 @@
 
 #include <wx/log.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <memory>
@@ -143,7 +145,7 @@ void LogMessageIfEnabled(int32_t word, const char* format, ...)
     PassToToolkitLog(stamped());
 }
 
-bool OpenLogFile(const std::filesystem::path& dataDir)
+bool OpenLogFile(const std::filesystem::path& dataDir, std::string* why)
 {
     CORVA_ASSERT_MSG(!logFile.target, "the log file is already open");
     if (logFile.target) return true;
@@ -154,6 +156,8 @@ bool OpenLogFile(const std::filesystem::path& dataDir)
     stream->rdbuf()->pubsetbuf(nullptr, 0);
     stream->open(dataDir / "log.txt", std::ios::out | std::ios::app | std::ios::binary);
     const bool opened = stream->is_open();
+    // Taken at once: what follows may set errno again.
+    if (!opened && why) *why = std::strerror(errno);
     // Without the file the lines go to standard error: the toolkit's own target would
     // show every line in a message box of its own.
     wxLog* target = opened ? static_cast<wxLog*>(new LogFileTarget(stream.get(), wxConvWhateverWorks))

@@ -65,8 +65,9 @@ LogClock SetLogClock(LogClock clock);
 // Opens "log.txt" in the data folder for appending, makes it the toolkit's active log
 // target (time stamps come only from LogMessage) and writes "start of log". When the file
 // cannot be opened (a read-only folder, a folder of that name) the log goes to standard
-// error instead, and the result is false. GUI thread only.
-bool OpenLogFile(const std::filesystem::path& dataDir);
+// error instead, the result is false and `why` (when given) receives the system's reason.
+// GUI thread only.
+bool OpenLogFile(const std::filesystem::path& dataDir, std::string* why = nullptr);
 
 // Writes the lines still queued by other threads and "end of log", closes the file and
 // restores the log target that was active before OpenLogFile. GUI thread only.

@@ -6,12 +6,15 @@
 #include "core/Folders.h"
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/MessageSink.h"
+#include "core/UnwritableFolder.h"
 #include "core/OperatorMessage.h"
 #include "core/Parameters.h"
 #include "core/Utf8.h"
 #include "core/NumberFormat.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -338,6 +341,57 @@ std::string FailedWriteText(const ParaFile& file)
     return Translate("Could not write Parameterfile.") + "\n" + file.GetName() + ": " + file.GetWriteError();
 }
 
+namespace {
+
+thread_local FailedWriteCollector* heldCollector = nullptr;
+std::atomic<bool> unwritableFolderTold{false};
+
+} // namespace
+
+void TellFailedWrite(const std::string& caption, const ParaFile& file)
+{
+    if (heldCollector) {
+        heldCollector->Add(file);
+        return;
+    }
+    const std::string text = FailedWriteText(file);
+    if (unwritableFolderTold.load()) {
+        LogMessage(0x11, "%s", text.c_str());
+        if (MessageSink* list = TheMessageList.load()) list->AddLine(text);
+        return;
+    }
+    ShowOperatorMessage({caption, text, false});
+}
+
+void SetUnwritableFolderTold(bool told)
+{
+    unwritableFolderTold.store(told);
+}
+
+FailedWriteCollector::FailedWriteCollector() : previous_(heldCollector)
+{
+    heldCollector = this;
+}
+
+FailedWriteCollector::~FailedWriteCollector()
+{
+    heldCollector = previous_;
+}
+
+void FailedWriteCollector::Add(const ParaFile& file)
+{
+    if (std::find(files_.begin(), files_.end(), &file) == files_.end()) files_.push_back(&file);
+}
+
+std::string FailedWriteCollector::Text() const
+{
+    if (files_.empty()) return {};
+    std::string text = Translate("These parameter files could not be saved; each keeps what it held before:");
+    // The reason of the latest try (a file tried twice names why it failed last).
+    for (const ParaFile* file : files_) text += "\n" + file->GetName() + ": " + file->GetWriteError();
+    return text;
+}
+
 void ParaFile::Close()
 {
     if (!opened_) {
@@ -620,6 +674,12 @@ bool OpenParameterFiles()
         if (g.main && !existed) allMainExisted = false;
     }
     return allMainExisted;
+}
+
+void WriteModifiedParameterFiles(FailedWriteCollector* failed)
+{
+    for (const GlobalFile& g : globalFiles)
+        if (g.file->IsModified() && !g.file->Write() && failed) failed->Add(*g.file);
 }
 
 void CloseParameterFiles()

@@ -238,5 +238,37 @@ bool GetParaAxisId(ParaFile& file, int motor, int& axisId);
 // (translated), then the file and the reason, as the log has them.
 std::string FailedWriteText(const ParaFile& file);
 
+// Tells the operator of a failed save of the file (caption already translated, the text
+// FailedWriteText), unless a FailedWriteCollector is held on this thread: then the file
+// is added to what it collects, and nothing is shown.
+void TellFailedWrite(const std::string& caption, const ParaFile& file);
+
+// Collects the failed saves told on its thread while it lives, so that a series of saves
+// (the close's) tells the operator once what it could not save: a data folder the program
+// may not write fails every table. One at a time per thread; GUI thread in practice.
+class FailedWriteCollector {
+public:
+    FailedWriteCollector();
+    ~FailedWriteCollector();
+    FailedWriteCollector(const FailedWriteCollector&) = delete;
+    FailedWriteCollector& operator=(const FailedWriteCollector&) = delete;
+
+    // Adds the file (once).
+    void Add(const ParaFile& file);
+    const std::vector<const ParaFile*>& Files() const { return files_; }
+    // The operator's text naming each file and why its save failed, and that it kept what
+    // it held before; empty when nothing failed.
+    std::string Text() const;
+
+private:
+    std::vector<const ParaFile*> files_;
+    FailedWriteCollector* previous_;
+};
+
+// Saves each of the twelve global files that is modified; those whose save fails stay
+// modified with their lines (a later close tries again), are logged, and are added to the
+// collector when one is given.
+void WriteModifiedParameterFiles(FailedWriteCollector* failed);
+
 // The number of lines whose key begins with the prefix: what a file holds of one table.
 size_t CountKeysStartingWith(const ParaFile& file, std::string_view prefix);

@@ -4,7 +4,6 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
-#include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 
 #include <algorithm>
@@ -106,7 +105,7 @@ std::string NameKey(int number)
 void ReportFailedSave()
 {
     LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
-    ShowOperatorMessage({Translate("System error!"), FailedWriteText(VariableTableFile), false});
+    TellFailedWrite(Translate("System error!"), VariableTableFile);
 }
 
 } // namespace

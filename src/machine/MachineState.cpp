@@ -7,7 +7,6 @@
 #include "core/AxisAssignment.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
-#include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "machine/ConfigTransformSet.h"
 #include "machine/RunTimeCounter.h"
@@ -376,8 +375,7 @@ bool SaveWorkOffsetsNow()
     TheMachineConfig.SaveOffsets(ParameterTableFile);
     if (ParameterTableFile.Write()) return true;
     LogMessage(0x11, "ParameterTable.txt could not be written");
-    ShowOperatorMessage({wxGetTranslation("System error!").ToStdString(wxConvUTF8), FailedWriteText(ParameterTableFile),
-                         false});
+    TellFailedWrite(wxGetTranslation("System error!").ToStdString(wxConvUTF8), ParameterTableFile);
     return false;
 }
 

@@ -4,7 +4,6 @@
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"
-#include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "core/encryptions.h"
 
@@ -150,7 +149,7 @@ void MachineTimer::WriteStorage()
     // Told once until a save succeeds again: the counters save every 21 busy seconds.
     if (storageFailureTold_) return;
     storageFailureTold_ = true;
-    ShowOperatorMessage({Translate("Machine timer"), FailedWriteText(StorageFile)});
+    TellFailedWrite(Translate("Machine timer"), StorageFile);
 }
 
 void MachineTimer::SaveTotalRunTime(std::int64_t seconds)

@@ -233,7 +233,7 @@ void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
         if (entry.userId > kUserClientAdmin) SetParaStringAt(file, "Secure", k++, EncodeSecurityEntry(entry));
     SetParaInt(file, "LastUser", current_.id);
     file.SetAccessMode(kUsersFileMode);
-    if (!file.Write()) ShowOperatorMessage({Translate("User management"), FailedWriteText(file)});
+    if (!file.Write()) TellFailedWrite(Translate("User management"), file);
     LogMessage(kLogUsersSave, "UserManagement::SaveConfig() completed");
 }
 

@@ -315,6 +315,44 @@ TEST_F(VariablesTest, AFailedSaveKeepsTheChangedMarksAndTellsTheOperator)
     EXPECT_EQ(ReadParameterFile("VariableTable.txt"), "#100=1.0\r\n#150=1.5\r\n#928=0.0\r\n");
 }
 
+TEST_F(VariablesTest, WhileACollectorIsHeldFailedSavesAreNamedTogetherInsteadOfEachShown)
+{
+    Start("#100=1.0\r\n");
+    OperatorMessageRecorder recorder;
+    Parameters view;
+    view.ReadVars(VariableTableFile);
+    view.SetVar(150, 1.5);
+    SetParaInt(GuiSettingsFile, "LogLevel", 5);
+    const fs::path folder = ParameterPath("VariableTable.txt").parent_path();
+    fs::remove_all(folder);
+    {
+        FailedWriteCollector collector;
+        EXPECT_FALSE(view.WriteChangedVars());
+        // Every modified table is tried; the variables' once more, named once.
+        WriteModifiedParameterFiles(&collector);
+        EXPECT_TRUE(recorder.Taken().empty());
+        const std::vector<const ParaFile*> expected = {&VariableTableFile, &GuiSettingsFile};
+        EXPECT_EQ(collector.Files(), expected);
+        const std::string text = collector.Text();
+        EXPECT_EQ(text.rfind("These parameter files could not be saved; each keeps what it held before:\n", 0), 0u);
+        for (const char* table : {"VariableTable.txt", "GuiSettings.txt"})
+            EXPECT_NE(text.find(ParameterPath(table).string() + ": cannot create " + folder.string() + "/" + table +
+                                ": No such file or directory"),
+                      std::string::npos)
+                << text;
+    }
+    // Nothing was dropped: both are still to be saved, and once the collector is gone a
+    // failed save is shown again.
+    EXPECT_TRUE(VariableTableFile.IsModified());
+    EXPECT_TRUE(GuiSettingsFile.IsModified());
+    EXPECT_FALSE(view.WriteChangedVars());
+    EXPECT_EQ(recorder.Taken().size(), 1u);
+    fs::create_directories(folder);
+    WriteModifiedParameterFiles(nullptr);
+    EXPECT_EQ(ReadParameterFile("GuiSettings.txt"), "LogLevel=5\r\n");
+    EXPECT_NE(ReadParameterFile("VariableTable.txt").find("#150=1.5\r\n"), std::string::npos);
+}
+
 TEST_F(VariablesTest, TheFailedSaveMessageSpeaksTheOperatorsLanguage)
 {
     wxInitializer toolkit;

@@ -13,10 +13,13 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -365,4 +368,101 @@ TEST_F(AppStartTest, WithoutAWritableLogOneNoticeAndTheLogGoesToStandardError)
     EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
     EXPECT_NE(run.StandardError().find("end of log"), std::string::npos);
     EXPECT_TRUE(fs::is_directory(Log()));
+}
+
+TEST_F(AppStartTest, AReadOnlyDataFolderIsToldOnceAtTheStartAndWhatTheCloseCouldNotSaveOnceAtTheEnd)
+{
+    // To root a folder of mode 0555 stays writable: the program then runs as "nobody",
+    // keeping only its right to raw sockets, with a home of its own.
+    TempDir home;
+    std::vector<std::string> launcher;
+    if (geteuid() == 0) {
+        launcher = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--inh-caps=+net_raw",
+                    "--ambient-caps=+net_raw"};
+        std::vector<std::string> probe = launcher;
+        probe.push_back("true");
+        if (RunProcess(probe, seconds(5)).exitCode != 0)
+            GTEST_SKIP() << "setpriv cannot run a program as nobody with CAP_NET_RAW here";
+        fs::permissions(home.Path(), fs::perms::all);
+        launcher.insert(launcher.end(), {"env", "HOME=" + home.Path().string()});
+    }
+    // An installation that has run before, so every table and counter is in place.
+    PrepareDataFolder(data.Path());
+    {
+        ProgramRun first({{}, data.Path().string(), {}, {}});
+        ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << first.StandardError() << ReadWhole(Log());
+        ASSERT_EQ(first.Terminate(seconds(30)), 0) << first.StandardError();
+    }
+    // Then its data folder becomes read-only, the log and the tables in it too.
+    const auto snapshot = [&] {
+        std::map<fs::path, std::string> files;
+        for (const auto& entry : fs::recursive_directory_iterator(data.Path()))
+            files[entry.path()] = entry.is_regular_file() ? ReadWhole(entry.path()) : "(folder)";
+        return files;
+    };
+    const std::map<fs::path, std::string> before = snapshot();
+    // Everyone may read it (the program may run as another user); only its owner may write.
+    const auto setWritable = [&](bool writable) {
+        const fs::perms read = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+        const fs::perms enter = fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+        const fs::perms write = writable ? fs::perms::owner_write : fs::perms::none;
+        for (const auto& [path, bytes] : before)
+            fs::permissions(path, read | write | (bytes == "(folder)" ? enter : fs::perms::none));
+        fs::permissions(data.Path(), read | enter | write);
+    };
+    setWritable(false);
+    struct Restore {
+        std::function<void()> undo;
+        ~Restore() { undo(); }
+    } restore{[&] { setWritable(true); }};
+
+    ProgramRun run({{}, data.Path().string(), {}, launcher});
+    // One notice at the start, the folder check's, which names the folders and why; the
+    // log's part of it goes to standard error.
+    ASSERT_TRUE(WaitUntil([&] { return run.StandardError().find("Init() ok") != std::string::npos; }, WindowWait))
+        << run.StandardError();
+    const std::string notice = ProgramRun::WaitForWindow("^Critical system error$", WindowWait);
+    ASSERT_FALSE(notice.empty()) << run.StandardError();
+    EXPECT_NE(run.StandardError().find("The log file log.txt in the data folder \"" + data.Path().string() +
+                                       "\" cannot be written (Permission denied).\nThe program logs to standard "
+                                       "error instead."),
+              std::string::npos)
+        << run.StandardError();
+    ASSERT_TRUE(ProgramRun::PressKey(notice, "Return"));
+    ASSERT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty());
+    const std::vector<std::string> windows = run.OwnWindows();
+    EXPECT_EQ(windows.size(), 1u) << run.StandardError();
+    for (const std::string& window : windows) EXPECT_NE(WindowTitle(window).find("Corvanto2 Main"), std::string::npos);
+
+    // The close from outside: one message names each table it could not save.
+    const auto closing = [&] {
+        const std::string err = run.StandardError();
+        const size_t close = err.find("UserAction: OnClose");
+        return close == std::string::npos ? std::string() : err.substr(close);
+    };
+    ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+    ASSERT_TRUE(WaitUntil([&] { return closing().find(" Dialog: ") != std::string::npos; }, WindowWait))
+        << run.StandardError();
+    const std::string box = ProgramRun::WaitForWindow("^System error!$", WindowWait);
+    ASSERT_FALSE(box.empty()) << run.StandardError();
+    ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
+    const std::optional<int> exit = run.WaitExit(seconds(30));
+    ASSERT_TRUE(exit.has_value()) << run.StandardError();
+    EXPECT_EQ(*exit, 0) << run.StandardError();
+    const std::string end = closing();
+    size_t boxes = 0;
+    for (size_t at = end.find(" Dialog: "); at != std::string::npos; at = end.find(" Dialog: ", at + 1)) ++boxes;
+    EXPECT_EQ(boxes, 1u) << end;
+    // The close sets keys of the GUI settings: that table is among those named.
+    const size_t told = end.find("could not be saved");
+    ASSERT_NE(told, std::string::npos) << end;
+    EXPECT_NE(end.find((data.Path() / "GuiSettings.txt").string() + ": ", told), std::string::npos) << end;
+    EXPECT_NE(end.find("end of log"), std::string::npos) << end;
+    // Nothing was half-written, nothing was left: the folder is as it was.
+    const std::map<fs::path, std::string> after = snapshot();
+    EXPECT_EQ(after.size(), before.size());
+    for (const auto& [path, bytes] : after) {
+        const auto was = before.find(path);
+        EXPECT_TRUE(was != before.end() && was->second == bytes) << path;
+    }
 }
