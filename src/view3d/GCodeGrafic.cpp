@@ -509,7 +509,13 @@ void GCodeGrafic::BeginNormalScene()
 
 void GCodeGrafic::DrawPathSlice(std::int64_t budgetMs)
 {
-    if (!pathFrame_.pending || !glContext_ || !SetCurrent(*glContext_)) return;
+    if (!pathFrame_.pending) return;
+    // A canvas that cannot take its context any more (it went off screen) draws nothing:
+    // the frame is left rather than waiting for ever.
+    if (!glContext_ || !SetCurrent(*glContext_)) {
+        pathFrame_.pending = false;
+        return;
+    }
     // The slice that begins the frame began with it.
     if (!pathFrame_.inSlice) {
         pathFrame_.sliceStart = Now();
