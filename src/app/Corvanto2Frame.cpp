@@ -67,6 +67,8 @@
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -172,6 +174,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     BuildCamera();
     LoadWindowPosAndSize(this, MainWindowPlacement);
     UseTheScreen();
+    KeepPlaceUntilPlaced();
     AttachMessageLists();
     // The jog buttons: pressed, held and released.
     BindJogButtons();
@@ -308,6 +311,37 @@ void Corvanto2Frame::UseTheScreen()
     SetSize(size);
     const wxSize shown = GetSize();
     Move(area.x + (area.width - shown.x) / 2, area.y + (area.height - shown.y) / 2);
+}
+
+void Corvanto2Frame::KeepPlaceUntilPlaced()
+{
+    // A maximised window is the window manager's to place.
+    if (TheGuiParameters.GetWindowGeometry(MainWindowPlacement).maximised) return;
+    placeToKeep_ = GetPosition();
+    Bind(wxEVT_ACTIVATE, &Corvanto2Frame::OnActivateWhilePlacing, this);
+}
+
+void Corvanto2Frame::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+    // A place this program sets is the one to keep.
+    if (placeToKeep_) placeToKeep_ = GetPosition();
+}
+
+void Corvanto2Frame::OnActivateWhilePlacing(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!event.GetActive() || !IsShownOnScreen()) return;
+    Unbind(wxEVT_ACTIVATE, &Corvanto2Frame::OnActivateWhilePlacing, this);
+    if (!placeToKeep_) return;
+    const wxPoint asked = *placeToKeep_;
+    placeToKeep_.reset();
+    // A window manager activates a new window once it has placed it. The toolkit may not
+    // know yet where the manager put it, so the move goes to the window itself.
+    if (GetPosition() != asked)
+        LogMessage(LogFlow, "main window placed at %d,%d by the window manager, moved to %d,%d", GetPosition().x,
+                   GetPosition().y, asked.x, asked.y);
+    gtk_window_move(GTK_WINDOW(GetHandle()), asked.x, asked.y);
 }
 
 void Corvanto2Frame::AttachMessageLists()
