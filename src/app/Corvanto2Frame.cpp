@@ -199,9 +199,10 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     SetLogPriority(TheGuiParameters.LogLevel);
     if (TheGeneralConfig.DefaultCv.Get() && RealState) RealState->SetFlag(FlagConstantVelocity, true);
 
-    // The window starts with the bar the operator had last (the toolbar on a first start),
-    // with the program text and the 3D view shown.
-    bool toolbar = true;
+    // The window starts with the bar the operator had last (the menu bar on a first start,
+    // where a new operator looks for the commands), with the program text and the 3D view
+    // shown.
+    bool toolbar = false;
     GetParaBool(GuiSettingsFile, ToolbarShownKey, toolbar);
     if (toolbar)
         SetMenuBar(nullptr);
