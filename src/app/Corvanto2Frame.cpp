@@ -79,6 +79,37 @@ using namespace FrameIds;
 
 namespace {
 
+// Forgets the sizes the window's controls measured for themselves.
+void ForgetMeasuredSizes(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        child->InvalidateBestSize();
+        ForgetMeasuredSizes(child);
+    }
+}
+
+// A control measures itself when it is made, and one given a font of its own (the axis
+// letters, the coordinates) then still measures in the theme's font: the toolkit applies
+// the font when it first draws the window. The pages were laid out with those sizes, and
+// the next layout that measures again (a configuration Save) moved their controls under
+// the operator's mouse. Once the window is drawn, every control measures again and the
+// pages are laid out with the sizes they keep.
+void MeasureAgainOnceDrawn(wxWindow* top, wxNotebook* book)
+{
+    auto done = std::make_shared<bool>(false);
+    top->Bind(wxEVT_PAINT, [top, book, done](wxPaintEvent& event) {
+        event.Skip();
+        if (*done) return;
+        *done = true;
+        top->CallAfter([top, book] {
+            ForgetMeasuredSizes(top);
+            top->Layout();
+            for (size_t page = 0; page < book->GetPageCount(); ++page) book->GetPage(page)->Layout();
+        });
+    });
+}
+
 // At shut-down a stopped run gets this long to unwind (its stop macro included) before
 // the worker is told to quit.
 constexpr auto ShutDownWait = std::chrono::seconds(3);
@@ -235,6 +266,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     wxWindow* programPage = FindWindow(ID_PANEL2);
     programPage->GetSizer()->SetSizeHints(programPage);
     FindWindow(ID_PANEL1)->Layout();
+    MeasureAgainOnceDrawn(FindWindow(ID_PANEL1), notebook_);
     // "Update" stays off until the check, off the GUI thread, finds a newer release.
     updateCheckStarted_ = false;
     updateItem_->Enable(updateCheckStarted_);
