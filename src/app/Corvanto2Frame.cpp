@@ -67,6 +67,8 @@
 #include <wx/toolbar.h>
 #include <wx/tooltip.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -76,6 +78,37 @@
 using namespace FrameIds;
 
 namespace {
+
+// Forgets the sizes the window's controls measured for themselves.
+void ForgetMeasuredSizes(wxWindow* window)
+{
+    for (wxWindow* child : window->GetChildren()) {
+        if (child->IsTopLevel()) continue;
+        child->InvalidateBestSize();
+        ForgetMeasuredSizes(child);
+    }
+}
+
+// A control measures itself when it is made, and one given a font of its own (the axis
+// letters, the coordinates) then still measures in the theme's font: the toolkit applies
+// the font when it first draws the window. The pages were laid out with those sizes, and
+// the next layout that measures again (a configuration Save) moved their controls under
+// the operator's mouse. Once the window is drawn, every control measures again and the
+// pages are laid out with the sizes they keep.
+void MeasureAgainOnceDrawn(wxWindow* top, wxNotebook* book)
+{
+    auto done = std::make_shared<bool>(false);
+    top->Bind(wxEVT_PAINT, [top, book, done](wxPaintEvent& event) {
+        event.Skip();
+        if (*done) return;
+        *done = true;
+        top->CallAfter([top, book] {
+            ForgetMeasuredSizes(top);
+            top->Layout();
+            for (size_t page = 0; page < book->GetPageCount(); ++page) book->GetPage(page)->Layout();
+        });
+    });
+}
 
 // At shut-down a stopped run gets this long to unwind (its stop macro included) before
 // the worker is told to quit.
@@ -172,6 +205,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     BuildCamera();
     LoadWindowPosAndSize(this, MainWindowPlacement);
     UseTheScreen();
+    KeepPlaceUntilPlaced();
     AttachMessageLists();
     // The jog buttons: pressed, held and released.
     BindJogButtons();
@@ -196,9 +230,10 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     SetLogPriority(TheGuiParameters.LogLevel);
     if (TheGeneralConfig.DefaultCv.Get() && RealState) RealState->SetFlag(FlagConstantVelocity, true);
 
-    // The window starts with the bar the operator had last (the toolbar on a first start),
-    // with the program text and the 3D view shown.
-    bool toolbar = true;
+    // The window starts with the bar the operator had last (the menu bar on a first start,
+    // where a new operator looks for the commands), with the program text and the 3D view
+    // shown.
+    bool toolbar = false;
     GetParaBool(GuiSettingsFile, ToolbarShownKey, toolbar);
     if (toolbar)
         SetMenuBar(nullptr);
@@ -231,6 +266,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     wxWindow* programPage = FindWindow(ID_PANEL2);
     programPage->GetSizer()->SetSizeHints(programPage);
     FindWindow(ID_PANEL1)->Layout();
+    MeasureAgainOnceDrawn(FindWindow(ID_PANEL1), notebook_);
     // "Update" stays off until the check, off the GUI thread, finds a newer release.
     updateCheckStarted_ = false;
     updateItem_->Enable(updateCheckStarted_);
@@ -308,6 +344,37 @@ void Corvanto2Frame::UseTheScreen()
     SetSize(size);
     const wxSize shown = GetSize();
     Move(area.x + (area.width - shown.x) / 2, area.y + (area.height - shown.y) / 2);
+}
+
+void Corvanto2Frame::KeepPlaceUntilPlaced()
+{
+    // A maximised window is the window manager's to place.
+    if (TheGuiParameters.GetWindowGeometry(MainWindowPlacement).maximised) return;
+    placeToKeep_ = GetPosition();
+    Bind(wxEVT_ACTIVATE, &Corvanto2Frame::OnActivateWhilePlacing, this);
+}
+
+void Corvanto2Frame::DoSetSize(int x, int y, int width, int height, int sizeFlags)
+{
+    wxFrame::DoSetSize(x, y, width, height, sizeFlags);
+    // A place this program sets is the one to keep.
+    if (placeToKeep_) placeToKeep_ = GetPosition();
+}
+
+void Corvanto2Frame::OnActivateWhilePlacing(wxActivateEvent& event)
+{
+    event.Skip();
+    if (!event.GetActive() || !IsShownOnScreen()) return;
+    Unbind(wxEVT_ACTIVATE, &Corvanto2Frame::OnActivateWhilePlacing, this);
+    if (!placeToKeep_) return;
+    const wxPoint asked = *placeToKeep_;
+    placeToKeep_.reset();
+    // A window manager activates a new window once it has placed it. The toolkit may not
+    // know yet where the manager put it, so the move goes to the window itself.
+    if (GetPosition() != asked)
+        LogMessage(LogFlow, "main window placed at %d,%d by the window manager, moved to %d,%d", GetPosition().x,
+                   GetPosition().y, asked.x, asked.y);
+    gtk_window_move(GTK_WINDOW(GetHandle()), asked.x, asked.y);
 }
 
 void Corvanto2Frame::AttachMessageLists()

@@ -621,6 +621,12 @@ private:
     void KeepMinimumSize();
     // Without a stored place: the share of the screen's work area a first start takes.
     void UseTheScreen();
+    // A window manager may put a window elsewhere than the place it asked for before it
+    // was mapped (openbox puts it in the screen's top left corner): the place asked for
+    // last is asked again once, when the window is first activated.
+    void KeepPlaceUntilPlaced();
+    void OnActivateWhilePlacing(wxActivateEvent& event);
+    void DoSetSize(int x, int y, int width, int height, int sizeFlags) override;
     void StartSimulation();
 
     // Sets the tool's picture from "images_cr/normal/" or "images_cr/pressed/".
@@ -917,6 +923,8 @@ private:
     bool show3D_ = true;
     bool showCam_ = false;
     int camDisplaySlot_ = -1;
+    // The place the window asked for until the window manager has placed it.
+    std::optional<wxPoint> placeToKeep_;
     bool updateCheckStarted_ = false;
     // The update: its object, the start-up check's thread, and whether the connect flow
     // has run (it names a found update from then on; before, the check's end does).

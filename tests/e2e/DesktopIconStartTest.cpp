@@ -35,12 +35,7 @@ protected:
     {
         const std::string why = WhyTheProgramCannotRun();
         if (!why.empty()) GTEST_SKIP() << why;
-        // A data folder of an earlier run that chose English and demo mode: no dialog at start.
-        for (const char* made : {"macros", "backup"}) fs::create_directories(data.Path() / made);
-        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
-            std::ofstream(data.Path() / file);
-        std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff;
-        std::ofstream(data.Path() / "ParameterTable.txt") << "Language=English\r\nDemoMode=1\r\n";
+        MakeEarlierRunsDataFolder(data.Path());
     }
     fs::path Log() const { return data.Path() / "log.txt"; }
 

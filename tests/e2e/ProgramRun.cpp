@@ -218,6 +218,34 @@ std::string WindowTitle(const std::string& windowId)
     return Trimmed(RunX({"xdotool", "getwindowname", windowId}).output);
 }
 
+void MakeEarlierRunsDataFolder(const std::filesystem::path& folder)
+{
+    for (const char* made : {"macros", "backup"}) std::filesystem::create_directories(folder / made);
+    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
+        std::ofstream(folder / file);
+    std::ofstream(folder / "GuiSettings.txt") << StartupNoticesOff;
+    std::ofstream(folder / "ParameterTable.txt") << "Language=English\r\nDemoMode=1\r\n";
+}
+
+ScreenRect WindowRect(const std::string& windowId)
+{
+    ScreenRect rect;
+    const ProcessOutput info = RunX({"xwininfo", "-id", windowId});
+    if (info.exitCode != 0) return rect;
+    std::istringstream lines(info.output);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t colon = line.find(':');
+        if (colon == std::string::npos) continue;
+        const std::string key = line.substr(line.find_first_not_of(' '), colon - line.find_first_not_of(' '));
+        const int value = std::atoi(line.c_str() + colon + 1);
+        if (key == "Absolute upper-left X") rect.x = value;
+        if (key == "Absolute upper-left Y") rect.y = value;
+        if (key == "Width") rect.width = value;
+        if (key == "Height") rect.height = value;
+    }
+    return rect;
+}
+
 std::string ProgramRun::WaitForOwnWindow(std::chrono::milliseconds limit) const
 {
     const auto end = std::chrono::steady_clock::now() + limit;

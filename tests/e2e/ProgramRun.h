@@ -89,6 +89,16 @@ struct WindowArea {
 WindowArea WindowGeometry(const std::string& windowId);
 // The title of a window.
 std::string WindowTitle(const std::string& windowId);
+// Where a window's own area stands on the screen (without the window manager's frame),
+// as the X server has it; all -1 when the window is not there.
+struct ScreenRect {
+    int x = -1;
+    int y = -1;
+    int width = -1;
+    int height = -1;
+    bool operator==(const ScreenRect&) const = default;
+};
+ScreenRect WindowRect(const std::string& windowId);
 // Waits until the condition holds (asked every 50 ms); false when the limit ran out.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
 // Waits until the file holds the text; false when the limit ran out.
@@ -112,6 +122,10 @@ inline std::filesystem::path ArtefactsFolder()
 
 // "GuiSettings.txt" of an operator who has switched the two notices of the start off.
 inline const char* const StartupNoticesOff = "doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\n";
+
+// Fills a data folder as an earlier run that chose English and demo mode left it, with
+// the notices of the start switched off: the program starts without a dialog.
+void MakeEarlierRunsDataFolder(const std::filesystem::path& folder);
 
 // Why end-to-end runs of the program cannot happen here (empty when they can): the
 // program needs the right to open raw sockets and xdotool to answer its dialogs.

@@ -114,7 +114,7 @@ std::vector<PageTool> PageTools()
 
 } // namespace
 
-TEST_F(Corvanto2FrameTest, OpensInToolbarModeOnTheProgramPage)
+TEST_F(Corvanto2FrameTest, AFirstStartOpensWithTheMenuBarOnTheProgramPage)
 {
     PumpPending();
     // At least the window's own minimum (more where the pages need more).
@@ -122,11 +122,12 @@ TEST_F(Corvanto2FrameTest, OpensInToolbarModeOnTheProgramPage)
     EXPECT_GE(frame->GetMinSize().y, Corvanto2Frame::MinHeight);
     EXPECT_GE(frame->GetSize().GetWidth(), Corvanto2Frame::MinWidth);
     EXPECT_GE(frame->GetSize().GetHeight(), Corvanto2Frame::MinHeight);
-    EXPECT_EQ(frame->GetMenuBar(), nullptr);
+    // The menu bar, with the toolbar kept hidden behind its "Show Toolbar".
     ASSERT_NE(frame->GetKeptMenuBar(), nullptr);
+    EXPECT_EQ(frame->GetMenuBar(), frame->GetKeptMenuBar());
     wxToolBar* bar = frame->GetPageToolBar();
     ASSERT_EQ(frame->GetToolBar(), bar);
-    EXPECT_TRUE(bar->IsShown());
+    EXPECT_FALSE(bar->IsShown());
     EXPECT_EQ(bar->GetName(), "ID_TOOLBAR1");
 
     wxNotebook* book = frame->GetNotebook();
@@ -139,8 +140,13 @@ TEST_F(Corvanto2FrameTest, OpensInToolbarModeOnTheProgramPage)
     }
     EXPECT_EQ(book->GetSelection(), 0);
 
-    // The page shown marks its tool with the pressed picture; the program text and the 3D
-    // view are shown, the camera view is not.
+    // Once the toolbar is chosen, the page shown marks its tool with the pressed picture;
+    // the program text and the 3D view are shown, the camera view is not.
+    wxCommandEvent showToolbar(wxEVT_MENU, ID_MENU_SHOW_TOOLBAR);
+    frame->ProcessWindowEvent(showToolbar);
+    PumpPending();
+    EXPECT_EQ(frame->GetMenuBar(), nullptr);
+    EXPECT_TRUE(bar->IsShown());
     for (const PageTool& t : PageTools()) {
         EXPECT_EQ(bar->GetToolState(t.id), t.page == 0) << t.picture;
         EXPECT_TRUE(ToolShows(bar, t.id, t.page == 0 ? "pressed" : "normal", t.picture)) << t.picture;

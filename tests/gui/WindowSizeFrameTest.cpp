@@ -1,7 +1,14 @@
 // The main window's size on the shipped mill: a first start (no size stored) takes most
 // of the screen, centred on it; at its minimum size no control of any page is cut off by
-// the window or by the panel it stands in.
+// the window or by the panel it stands in; a Save of the machine configuration leaves the
+// Jog/Setup page's controls where they stood.
 #include "MillFrameFixture.h"
+
+#include "app/FrameIds.h"
+#include "config/ConfigDialog.h"
+
+#include "DialogOperator.h"
+#include "NoticeSteps.h"
 
 #include <wx/display.h>
 #include <wx/listctrl.h>
@@ -9,6 +16,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <map>
 #include <string>
 
 namespace {
@@ -33,6 +41,34 @@ protected:
                            std::to_string(client.y) + "]\n";
             if (!dynamic_cast<wxListCtrl*>(child)) FindClipped(child, clipped);
         }
+    }
+    // Where each control shown on the window stands on the screen, by name.
+    static void FindPlaces(wxWindow* window, std::map<std::string, wxRect>& places)
+    {
+        for (wxWindow* child : window->GetChildren()) {
+            if (!child->IsShown() || child->IsTopLevel()) continue;
+            places[child->GetName().utf8_string()] = child->GetScreenRect();
+            FindPlaces(child, places);
+        }
+    }
+    // The differences between two such lists, one control a line.
+    static std::string Moved(const std::map<std::string, wxRect>& before, const std::map<std::string, wxRect>& after)
+    {
+        const auto text = [](const wxRect& r) {
+            return std::to_string(r.x) + "," + std::to_string(r.y) + " " + std::to_string(r.width) + "x" +
+                   std::to_string(r.height);
+        };
+        std::string moved;
+        for (const auto& [name, rect] : before) {
+            const auto now = after.find(name);
+            if (now == after.end())
+                moved += name + " " + text(rect) + " -> hidden\n";
+            else if (now->second != rect)
+                moved += name + " " + text(rect) + " -> " + text(now->second) + "\n";
+        }
+        for (const auto& [name, rect] : after)
+            if (!before.contains(name)) moved += name + " shown at " + text(rect) + "\n";
+        return moved;
     }
     std::string ClippedOnPage(int page)
     {
@@ -73,4 +109,31 @@ TEST_F(WindowSizeFrameTest, AtItsMinimumSizeNoControlIsCutOff)
         EXPECT_EQ(ClippedOnPage(page), "") << "page " << page;
     frame->GetNotebook()->SetSelection(Corvanto2Frame::PageProgram);
     SaveScreenshot(frame);
+}
+
+TEST_F(WindowSizeFrameTest, TheJogPageKeepsItsLayoutWhenTheConfigurationIsSaved)
+{
+    // The operator aims at the page's controls after a Save as before it.
+    frame->GetNotebook()->SetSelection(Corvanto2Frame::PageJogSetup);
+    wxWindow* page = frame->FindWindow(FrameIds::ID_PANEL3);
+    ASSERT_TRUE(PumpUntil([&] { return page->IsShownOnScreen() && page->GetSize().y > 100; }));
+    PumpPending();
+    std::map<std::string, wxRect> before;
+    FindPlaces(page, before);
+    EXPECT_TRUE(SaveScreenshot(frame, "before"));
+
+    // Save with nothing changed, the backup advice answered.
+    DialogOperator op;
+    op.steps = {DialogOperator::ClosingClick([](wxDialog& d) -> wxWindow* {
+                    return dynamic_cast<ConfigDialog&>(d).GetControls().save;
+                }),
+                AnswerNotice(false)};
+    wxCommandEvent command(wxEVT_MENU, FrameIds::ID_MENU_MACHINE);
+    frame->ProcessWindowEvent(command);
+    EXPECT_TRUE(op.steps.empty());
+    PumpPending();
+    std::map<std::string, wxRect> after;
+    FindPlaces(page, after);
+    EXPECT_TRUE(SaveScreenshot(frame, "after"));
+    EXPECT_EQ(Moved(before, after), "");
 }
