@@ -24,7 +24,6 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
-#include <cmath>
 
 using namespace FrameIds;
 
@@ -34,7 +33,6 @@ constexpr int32_t LogUserAction = 19;
 // Rights of the setters (silent checks).
 constexpr int RightOverrideFeed = 11050100;
 constexpr int RightOverrideSpindle = 11050200;
-constexpr double SpinMax = 1000000.0;
 
 // A jog button: the axis (or the screen direction of the X/Y buttons, -1 otherwise), the
 // direction, and the jog-arrow picture it shows.
@@ -61,13 +59,17 @@ const JogButton JogButtons[] = {
 };
 
 
-// After a spin step the speed lies between the listed ones: the list loses its selection
-// and the spin button shows the speed in whole units per second.
-void ShowSpinSpeed(wxWindow* frame, double speed)
+// After a spin step the speed lies between the listed ones: the list loses its selection.
+// The spin button only steers: its value goes back to the middle of its range, so that both
+// arrows always answer (at an end of its range GTK refuses the step, and rapid and the
+// speeds under one unit per second would stand there). It goes back once the step is
+// through: set inside its own handler, GTK reports the value once more after the handler,
+// which the button takes for a further step, and the steps then chase each other.
+void ShowSpinStep(wxWindow* frame)
 {
     if (auto* speeds = dynamic_cast<wxListBox*>(frame->FindWindow(ID_LISTBOX1))) speeds->SetSelection(wxNOT_FOUND);
     if (auto* spin = dynamic_cast<wxSpinButton*>(frame->FindWindow(ID_SPINBUTTON1)))
-        spin->SetValue(static_cast<int>(std::min(std::trunc(speed), SpinMax)));
+        spin->CallAfter([spin] { spin->SetValue(spin->GetMin() + (spin->GetMax() - spin->GetMin()) / 2); });
 }
 
 } // namespace
@@ -207,13 +209,13 @@ void Corvanto2Frame::DecreaseJogFeed()
 void Corvanto2Frame::OnJogFeedSpinUp(wxSpinEvent&)
 {
     IncreaseJogFeed();
-    ShowSpinSpeed(this, GetJogSpeed());
+    ShowSpinStep(this);
 }
 
 void Corvanto2Frame::OnJogFeedSpinDown(wxSpinEvent&)
 {
     DecreaseJogFeed();
-    ShowSpinSpeed(this, GetJogSpeed());
+    ShowSpinStep(this);
 }
 
 // --- Jog buttons ---

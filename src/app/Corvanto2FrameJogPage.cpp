@@ -180,8 +180,9 @@ void Corvanto2Frame::BuildJogPage(wxPanel* page)
     speedLine->Add(speedField, 1, wxALL, 1);
     auto* spin = new wxSpinButton(page, ID_SPINBUTTON1, wxDefaultPosition, wxDefaultSize,
                                   wxSP_VERTICAL | wxSP_ARROW_KEYS, "ID_SPINBUTTON1");
+    // It stands in the middle of its range, so that both arrows answer (see ShowSpinStep).
     spin->SetRange(0, 1000000);
-    spin->SetValue(0);
+    spin->SetValue(500000);
     // At least as high as GTK measures the button (its entry's minimum): lower, GTK
     // complains at every layout.
     int gtkMinHeight = 0;

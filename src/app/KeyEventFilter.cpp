@@ -3,6 +3,7 @@
 #include "core/Logging.h"
 
 #include <wx/eventfilter.h>
+#include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
 #include <wx/textentry.h>
 #include <wx/window.h>
@@ -13,11 +14,11 @@ namespace {
 constexpr int32_t LogKeyFilter = 21;
 
 // A control that takes the typing keys itself: a text field of any kind (a spin control
-// and an editable choice among them).
+// and an editable choice among them), and a spin button, whose arrow keys step it.
 bool KeepsTypingKeys(wxWindow* focus)
 {
     return dynamic_cast<wxTextEntry*>(focus) || dynamic_cast<wxSpinCtrl*>(focus) ||
-           dynamic_cast<wxSpinCtrlDouble*>(focus);
+           dynamic_cast<wxSpinCtrlDouble*>(focus) || dynamic_cast<wxSpinButton*>(focus);
 }
 
 } // namespace

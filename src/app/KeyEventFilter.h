@@ -4,8 +4,8 @@
 // window sees it, so that hotkeys act wherever the focus is. A key-down (of the top-level
 // key hook) or key-up goes to the hotkey table, which runs the command assigned to it;
 // the repeats of a held key are swallowed, so a held jog key starts its jog once and its
-// key-up still stops it; text fields (spin controls among them) keep their typing keys. Owned by the application;
-// GUI thread.
+// key-up still stops it; text fields (spin controls among them) and spin buttons keep
+// their typing keys. Owned by the application; GUI thread.
 
 #include <wx/event.h>
 

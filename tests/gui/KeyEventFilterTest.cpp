@@ -11,6 +11,7 @@
 
 #include <wx/eventfilter.h>
 #include <wx/frame.h>
+#include <wx/spinbutt.h>
 #include <wx/spinctrl.h>
 #include <wx/textctrl.h>
 
@@ -124,6 +125,8 @@ TEST_F(KeyEventFilterTest, TextFieldsAndSpinControlsKeepTheirTypingKeys)
     } fields[] = {
         {"text field", new wxTextCtrl(frame, wxID_ANY)},
         {"spin control", new wxSpinCtrl(frame, wxID_ANY)},
+        {"spin button", new wxSpinButton(frame, wxID_ANY, wxDefaultPosition, wxDefaultSize,
+                                         wxSP_VERTICAL | wxSP_ARROW_KEYS)},
     };
     frame->Show();
     for (const auto& f : fields) {

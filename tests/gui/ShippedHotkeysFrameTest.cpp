@@ -3,8 +3,9 @@
 // it at start: the arrow keys and Page Up / Page Down jog while the Jog page is shown and
 // not on another page, Pause holds the feed of a run and Shift+Pause resumes it, Esc stops
 // the run; from a text field (the MDI line) none of the moving keys moves the machine and
-// Pause holds nothing. What is checked is the simulated machine: its position,
-// whether it moves, its feed override.
+// Pause holds nothing; the jog speed's spin button keeps its arrow keys, and each of them,
+// and each click on it, steps the speed once. What is checked is the simulated machine:
+// its position, whether it moves, its feed override.
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
@@ -14,8 +15,17 @@
 #include "KeyboardHands.h"
 
 #include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/uiaction.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
 
 using namespace FrameIds;
 using std::chrono::milliseconds;
@@ -185,4 +195,123 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnA
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
     EXPECT_LT(Position()[0], 449.0);
     EXPECT_FALSE(Messages("Completed at: ")) << MessageLines();
+}
+
+namespace {
+
+// Ends the process with a message when the window has not come back within the limit: a
+// window whose event loop hangs would hold the test until the executable's own limit.
+class FreezeGuard {
+public:
+    explicit FreezeGuard(std::string what, std::chrono::seconds limit = std::chrono::seconds(30))
+        : what_(std::move(what)), watcher_([this, limit] { Watch(limit); })
+    {
+    }
+    ~FreezeGuard()
+    {
+        {
+            const std::lock_guard<std::mutex> lock(mutex_);
+            back_ = true;
+        }
+        changed_.notify_one();
+        watcher_.join();
+    }
+
+private:
+    void Watch(std::chrono::seconds limit)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (changed_.wait_for(lock, limit, [this] { return back_; })) return;
+        std::fprintf(stderr, "The window froze: %s did not come back within %lld s.\n", what_.c_str(),
+                     static_cast<long long>(limit.count()));
+        std::fflush(stderr);
+        std::_Exit(EXIT_FAILURE);
+    }
+
+    std::string what_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool back_ = false;
+    std::thread watcher_;
+};
+
+// What the jog speed display shows for a speed per second.
+std::string ShownJogSpeed(double speed)
+{
+    return speed == 0.0 ? "Rapid move" : std::string(wxString::Format("%.0f mm/min", speed * 60.0).utf8_str());
+}
+
+} // namespace
+
+// The spin button beside the jog speed, with the keyboard on it: Up and Down, and a click on
+// its plus or minus arrow, each take the jog speed one step (times or divided by 1.1) in
+// their direction, from the top of the speeds into rapid and back, and below one unit per
+// second; the window keeps answering and the machine stands.
+TEST_F(ShippedHotkeysFrameTest, TheJogSpeedSpinStepsTheSpeedOnceForEachKeyOrClickAndNeverJogs)
+{
+    if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+    MoveTo(Axes({100, 100, -50}));
+    const AxisVector at = Position();
+    const int jogs = LogCount("Hotkey_JogStart");
+    ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
+    ShowPage(Corvanto2Frame::PageJogSetup);
+    wxWindow* spin = frame->FindWindow(ID_SPINBUTTON1);
+    auto* shown = dynamic_cast<wxTextCtrl*>(frame->FindWindow(ID_TEXTCTRL7));
+    ASSERT_TRUE(spin && shown);
+    ASSERT_TRUE(Focus(spin));
+    const double cap = 50.0 * 2.0 / 3.0;
+
+    // Acts and waits for the jog speed to change; then it is `expected`, shown, and the
+    // machine has not moved.
+    const auto step = [&](const std::string& what, const std::function<bool()>& act, double expected) {
+        SCOPED_TRACE(what);
+        const double from = frame->GetJogSpeed();
+        {
+            const FreezeGuard guard(what);
+            ASSERT_TRUE(act());
+            EXPECT_TRUE(PumpUntil([&] { return frame->GetJogSpeed() != from; })) << "the speed stays " << from;
+            PumpPending();
+            PumpPending();
+        }
+        EXPECT_NEAR(frame->GetJogSpeed(), expected, 1e-9);
+        EXPECT_EQ(std::string(shown->GetValue().utf8_str()), ShownJogSpeed(expected));
+        EXPECT_EQ(wxWindow::FindFocus(), spin);
+        ExpectStanding(at, what);
+        EXPECT_EQ(LogCount("Hotkey_JogStart"), jogs) << "the spin's keys jog nothing";
+    };
+    const auto key = [](const std::string& name) { return [name] { return XDo({"key", name}); }; };
+    // GTK draws the two arrows side by side, minus on the left: a click on the left or the
+    // right quarter.
+    const auto click = [spin](bool up) {
+        return [spin, up] {
+            const wxRect r = spin->GetScreenRect();
+            wxUIActionSimulator mouse;
+            mouse.MouseMove(up ? r.x + r.width * 3 / 4 : r.x + r.width / 4, r.y + r.height / 2);
+            mouse.MouseClick();
+            return true;
+        };
+    };
+
+    frame->SelectJogSpeed(2); // 1000 mm/min
+    const double listed = 1000.0 / 60.0;
+    step("Up", key("Up"), listed * 1.1);
+    step("Down", key("Down"), listed);
+    step("a click on the plus arrow", click(true), listed * 1.1);
+    step("a click on the minus arrow", click(false), listed);
+
+    // From the top of the speeds into rapid, and back to the cap.
+    frame->SelectJogSpeed(3); // 2000 mm/min, the cap
+    step("Up at the cap", key("Up"), 0.0);
+    step("Down from rapid", key("Down"), cap);
+    step("a click on the plus arrow at the cap", click(true), 0.0);
+    step("a click on the minus arrow in rapid", click(false), cap);
+
+    // Below one unit per second, step by step.
+    frame->SelectJogSpeed(0); // 100 mm/min
+    double expected = 100.0 / 60.0;
+    for (int n = 1; n <= 7; ++n) {
+        expected /= 1.1;
+        step("Down " + std::to_string(n) + " from 100 mm/min", key("Down"), expected);
+    }
+    step("Up below one unit per second", key("Up"), expected * 1.1);
 }
