@@ -28,7 +28,7 @@ namespace {
 // A picture of the window as the X server shows it.
 void KeepPicture(const std::string& window, const std::string& suffix)
 {
-    const WindowArea area = WindowGeometry(window);
+    const ScreenRect area = WindowRect(window);
     EXPECT_TRUE(SaveScreenAreaIn(area.x, area.y, area.width, area.height, ArtefactsFolder(), suffix)) << window;
 }
 

@@ -195,24 +195,6 @@ void SetFileKey(const std::filesystem::path& file, const std::string& key, const
     std::ofstream(file, std::ios::binary) << text;
 }
 
-WindowArea WindowGeometry(const std::string& windowId)
-{
-    const ProcessOutput geometry = RunX({"xdotool", "getwindowgeometry", "--shell", windowId});
-    WindowArea area;
-    std::istringstream lines(geometry.output);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos) continue;
-        const std::string key = line.substr(0, eq);
-        const int value = std::atoi(line.c_str() + eq + 1);
-        if (key == "X") area.x = value;
-        if (key == "Y") area.y = value;
-        if (key == "WIDTH") area.width = value;
-        if (key == "HEIGHT") area.height = value;
-    }
-    return area;
-}
-
 std::string WindowTitle(const std::string& windowId)
 {
     return Trimmed(RunX({"xdotool", "getwindowname", windowId}).output);

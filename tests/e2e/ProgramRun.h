@@ -79,14 +79,6 @@ private:
 // Runs an X helper (xdotool, xprop, xwininfo) with its complaints about windows that went
 // in the meantime kept off our standard error.
 ProcessOutput RunX(const std::vector<std::string>& argv);
-// A window's place on the screen, as xdotool reports it (zero when it is gone).
-struct WindowArea {
-    int x = 0;
-    int y = 0;
-    int width = 0;
-    int height = 0;
-};
-WindowArea WindowGeometry(const std::string& windowId);
 // The title of a window.
 std::string WindowTitle(const std::string& windowId);
 // Where a window's own area stands on the screen (without the window manager's frame),

@@ -25,9 +25,9 @@ using std::chrono::seconds;
 
 namespace {
 
-wxRect WindowRect(const std::string& window)
+wxRect AreaOf(const std::string& window)
 {
-    const WindowArea area = WindowGeometry(window);
+    const ScreenRect area = WindowRect(window);
     return wxRect(area.x, area.y, area.width, area.height);
 }
 
@@ -127,10 +127,10 @@ TEST(StopKeyTest, EscapeStopsARunStartedByAClickOnStart)
     const bool found = WaitUntil(
         [&] {
             run.AnswerDialogs();
-            return (button = FindPicture(start, WindowRect(main))).has_value();
+            return (button = FindPicture(start, AreaOf(main))).has_value();
         },
         WindowWait);
-    const wxRect window = WindowRect(main);
+    const wxRect window = AreaOf(main);
     SaveScreenAreaIn(window.x, window.y, window.width, window.height, ArtefactsFolder(), "loaded");
     ASSERT_TRUE(found) << "the Start button is not on the screen\n" << ReadWhole(log);
     RunX({"xdotool", "mousemove", std::to_string(button->x), std::to_string(button->y), "click", "1"});
