@@ -544,7 +544,11 @@ void Corvanto2Frame::UpdateCamera()
     if (camera_) camera_->Update();
 }
 
-void Corvanto2Frame::StartTimer1() { timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS); }
+void Corvanto2Frame::StartTimer1()
+{
+    restfulTicks_ = 0;
+    timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS);
+}
 
 bool Corvanto2Frame::IsMachineRunning()
 {
@@ -589,6 +593,7 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     PollRunControl(*backEnd);
     PollHotkeys();
     PollPowerOff(*backEnd);
+    PacePoll(*backEnd);
     if (pollNesting_ > 0) --pollNesting_;
     LogMessage(LogPoll, "OnTimer1 exit");
 }

@@ -61,6 +61,7 @@ class FrameManualHost;
 class FrameHotkeyHost;
 class UserDialogs;
 class HandWheel;
+class wxEventFilter;
 class InformeDialog;
 class MachineTimer;
 class FileWatch;
@@ -130,6 +131,12 @@ public:
     // The share (percent) of the screen's work area that a first start takes.
     static constexpr int ScreenSharePercent = 90;
     static constexpr int PollMilliseconds = 40;
+    // The poll's interval while it rests: the simulated machine stands and nothing else
+    // needs the poll (see CanPollRest), for TicksBeforeRest ticks in a row. Any event the
+    // application handles (a key, a click, a command, another thread's message) brings
+    // the 40 ms tick back at once.
+    static constexpr int RestingPollMilliseconds = 500;
+    static constexpr int TicksBeforeRest = 5;
     static constexpr int CounterMilliseconds = 1000;
 
     explicit Corvanto2Frame(wxWindow* parent);
@@ -359,6 +366,11 @@ public:
     // without an idle event wake the idle processing.
     void ResetIdleWakeCount() { idleWakeCount_ = 0; }
     int GetIdleWakeCount() const { return idleWakeCount_; }
+    // The poll's present interval, milliseconds (0 while it is stopped).
+    int GetPollInterval() const { return timer1_.IsRunning() ? timer1_.GetInterval() : 0; }
+    // Something happened that the poll may have to show: a resting poll ticks at its
+    // normal rate again.
+    void WakePoll();
     // The toolkit's own idle work goes to the shown windows only: most of the window's
     // controls lie on hidden pages, and walking them after every tick of the poll was most
     // of what an idle window cost. A page's controls get theirs once it is shown (showing
@@ -649,6 +661,13 @@ private:
     void DestroyRunControl();
     // The run-control part of the poll (steps after the splash).
     void PollRunControl(BackEnd& backEnd);
+    // True when the poll has nothing to watch: the simulated machine stands (no run, no
+    // manual action, no pause), no pendant, handwheel or camera is read, no load, build or
+    // message waits, the 3D view's picture stands and the window is open. A real module
+    // is always watched: its inputs change on their own.
+    bool CanPollRest(BackEnd& backEnd) const;
+    // After a tick: rests the poll or brings it back to its normal rate.
+    void PacePoll(BackEnd& backEnd);
     // The displays of the poll (position, feed and speed, live path, messages, alarm
     // lamps, modal state), alone: what a tick refreshes while an operator prompt stands.
     void RefreshDisplays(BackEnd& backEnd);
@@ -939,6 +958,10 @@ private:
     std::unique_ptr<FailedWriteCollector> closeSaves_;
     int idleWakeCount_ = 0;
     int pollNesting_ = 0;
+    // Ticks in a row that found nothing for the poll to do (up to TicksBeforeRest).
+    int restfulTicks_ = 0;
+    // Wakes the poll at every event the application handles while the window stands.
+    std::unique_ptr<wxEventFilter> pollWaker_;
     // The watched folder: the engine of the modes, the folder's watch (its thread hands
     // complete files over as batches) and the batches waiting while a program loads.
     std::unique_ptr<FileWatch> fileWatch_;

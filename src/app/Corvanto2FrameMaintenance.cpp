@@ -44,10 +44,15 @@ void Corvanto2Frame::TickMachineTimer()
 void Corvanto2Frame::ShowRunTimes()
 {
     if (!machineTimer_) return;
-    if (auto* totalTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL3)))
-        totalTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetTotalRunTime()));
-    if (auto* userTime = dynamic_cast<wxTextCtrl*>(FindWindow(ID_TEXTCTRL2)))
-        userTime->ChangeValue(wxString::FromUTF8(machineTimer_->GetUserRunTime()));
+    // Every second: a field is written only when its time changed (a rewrite of the same
+    // text lays out and draws the field again).
+    const auto show = [this](wxWindowID id, const std::string& time) {
+        auto* field = dynamic_cast<wxTextCtrl*>(FindWindow(id));
+        const wxString text = wxString::FromUTF8(time);
+        if (field && field->GetValue() != text) field->ChangeValue(text);
+    };
+    show(ID_TEXTCTRL3, machineTimer_->GetTotalRunTime());
+    show(ID_TEXTCTRL2, machineTimer_->GetUserRunTime());
 }
 
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&)

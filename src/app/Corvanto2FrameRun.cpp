@@ -36,6 +36,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include <wx/app.h>
+#include <wx/eventfilter.h>
 #include <wx/filedlg.h>
 #include <wx/utils.h>
 #include <wx/filename.h>
@@ -58,6 +59,28 @@ constexpr int32_t LogRebuild = 0x1003;
 constexpr int32_t LogMachineState = 0x13;
 // How often the window looks whether work on another thread has ended.
 constexpr int ReadPollMilliseconds = 5;
+
+// Wakes the resting poll at every event the application handles but the ticks of timers
+// and the drawing and idle processing that follow them.
+class PollWaker : public wxEventFilter {
+public:
+    explicit PollWaker(Corvanto2Frame& frame) : frame_(frame) { wxEvtHandler::AddFilter(this); }
+    ~PollWaker() override { wxEvtHandler::RemoveFilter(this); }
+    PollWaker(const PollWaker&) = delete;
+    PollWaker& operator=(const PollWaker&) = delete;
+
+    int FilterEvent(wxEvent& event) override
+    {
+        const wxEventType type = event.GetEventType();
+        if (type != wxEVT_TIMER && type != wxEVT_IDLE && type != wxEVT_UPDATE_UI && type != wxEVT_PAINT &&
+            type != wxEVT_ERASE_BACKGROUND)
+            frame_.WakePoll();
+        return Event_Skip;
+    }
+
+private:
+    Corvanto2Frame& frame_;
+};
 // Status bar fields.
 constexpr int FieldFile = 0;
 constexpr int FieldUser = 1;
@@ -122,10 +145,12 @@ void Corvanto2Frame::BuildRunControl()
     promptTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (BackEnd* backEnd = ActiveBackEnd.load()) RefreshDisplays(*backEnd);
     });
+    pollWaker_ = std::make_unique<PollWaker>(*this);
 }
 
 void Corvanto2Frame::DestroyRunControl()
 {
+    pollWaker_.reset();
     promptTimer_.Stop();
     // The code list lets go of the interpreter's text before anything else goes.
     if (codeList_) codeList_->SetText(nullptr);
@@ -160,6 +185,32 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     // Two ticks without an idle event (the idle handler resets the count) wake the idle
     // processing.
     if (++idleWakeCount_ >= 2) wxWakeUpIdle();
+}
+
+bool Corvanto2Frame::CanPollRest(BackEnd& backEnd) const
+{
+    return &backEnd == static_cast<BackEnd*>(simulation_) && !backEnd.IsBusy() &&
+           !(backEnd.GetFlags() & BackEnd::statePause) && !execState_->IsRunning() && manualMove_ == ManualNone &&
+           closeState_ == CloseOpen && !connectionDialog_ && !pendant_ && !camera_ &&
+           !GetHandWheel() && !LoadInputGuard::IsLoading() && !messageList_->IsUpdatePending() && view_ &&
+           view_->IsPictureStanding() && !IsDropFilePending();
+}
+
+void Corvanto2Frame::PacePoll(BackEnd& backEnd)
+{
+    if (!timer1_.IsRunning()) return;
+    if (!CanPollRest(backEnd)) {
+        WakePoll();
+        return;
+    }
+    if (restfulTicks_ < TicksBeforeRest && ++restfulTicks_ == TicksBeforeRest)
+        timer1_.Start(RestingPollMilliseconds, wxTIMER_CONTINUOUS);
+}
+
+void Corvanto2Frame::WakePoll()
+{
+    if (restfulTicks_ >= TicksBeforeRest && timer1_.IsRunning()) timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS);
+    restfulTicks_ = 0;
 }
 
 void Corvanto2Frame::StoreMachineStateWhenChanged()

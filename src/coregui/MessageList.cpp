@@ -60,6 +60,7 @@ void MessageList::AddLine(const std::string& text)
         Clear();
         return;
     }
+    bool wake = false;
     {
         std::lock_guard guard(lock_);
         if (count_ == kMaxLines) {
@@ -69,22 +70,35 @@ void MessageList::AddLine(const std::string& text)
             lines_[count_++] = text;
         }
         unmeasured_ = std::min(unmeasured_ + 1, kMaxLines);
+        wake = !updatePending_;
         updatePending_ = true;
     }
-    if (wxIsMainThread()) UpdateView();
+    ShowPending(wake);
 }
 
 void MessageList::Clear()
 {
+    bool wake = false;
     {
         std::lock_guard guard(lock_);
         count_ = 0;
         first_ = 0;
         unmeasured_ = 0;
         widthReset_ = true;
+        wake = !updatePending_;
         updatePending_ = true;
     }
-    if (wxIsMainThread()) UpdateView();
+    ShowPending(wake);
+}
+
+void MessageList::ShowPending(bool wake)
+{
+    if (wxIsMainThread())
+        UpdateView();
+    else if (wake)
+        CallAfter([this] {
+            if (IsUpdatePending()) UpdateView();
+        });
 }
 
 void MessageList::UpdateView()

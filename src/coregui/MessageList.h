@@ -18,10 +18,10 @@ void KeepNewestRowShown(wxListCtrl* list);
 // keeps the latest 100 lines in a ring, the newest as the last row.
 //
 // Any thread may add lines or clear the list. The toolkit is not thread-safe, so a worker
-// thread only changes the ring under the lock and marks the view as pending; measuring
-// text and every call into the control happen on the GUI thread, at once for lines the GUI
-// thread adds itself, otherwise in the next UpdateView (the main window's poll calls it
-// while IsUpdatePending holds).
+// thread only changes the ring under the lock, marks the view as pending and queues an
+// UpdateView for the GUI thread; measuring text and every call into the control happen on
+// the GUI thread, at once for lines the GUI thread adds itself, otherwise in the next
+// UpdateView (the queued one, or the main window's poll's while IsUpdatePending holds).
 class MessageList : public wxListCtrl, public MessageSink {
 public:
     static constexpr int kMaxLines = 100;
@@ -56,6 +56,10 @@ protected:
 
 private:
     friend class MessageMirror;
+
+    // After a change: the view brought up to date at once on the GUI thread; from another
+    // thread an update queued for it when the change made the view pending (`wake`).
+    void ShowPending(bool wake);
 
     // Guards the ring and the bookkeeping below; never held while calling the toolkit.
     mutable std::mutex lock_;

@@ -61,6 +61,8 @@ public:
     // ---- BackEnd ------------------------------------------------------------------
     std::int32_t Poll(std::int32_t line) override;
     void OnManualMove() override { SetLine(0); }
+    // No module to read: the worker is not woken for it.
+    void PollIo() override {}
     // The output signal's commanded state in the mapping tables; nothing for a signal
     // that does not exist.
     void SetOutput(int signal, bool on) override;

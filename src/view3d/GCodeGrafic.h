@@ -231,6 +231,9 @@ public:
 
     // A frame has been presented.
     bool IsReady() const { return firstFrameDrawn_; }
+    // No build runs and the last frame drawn needs no successor unless its inputs change
+    // (nothing turns in it).
+    bool IsPictureStanding() const { return !builder_.IsBuilding() && drawnInputs_ && !IsAnimated(*drawnInputs_); }
     // Duration of the last normal frame, milliseconds.
     std::int64_t GetRenderTime() const { return pacing_.GetLastRenderTime(); }
 

@@ -169,6 +169,48 @@ TEST_F(Corvanto2FrameTest, LineFromAnotherThreadAppearsAfterThePollRuns)
     EXPECT_EQ(TheMessageList.load(), nullptr);
 }
 
+TEST_F(Corvanto2FrameTest, ThePollRestsWhileTheSimulatedMachineStandsAndWakesForAnEventOrAMove)
+{
+    GCodeGrafic* view = frame->GetView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(PumpUntil([&] { return view->IsShownOnScreen(); }));
+    EXPECT_EQ(frame->GetPollInterval(), Corvanto2Frame::PollMilliseconds);
+    // Until the view's picture stands (the application's idle handler draws it) the poll
+    // ticks at its normal rate; then it rests.
+    GCodeGrafic::EnableGraphicRendering();
+    ASSERT_TRUE(PumpUntil([&] {
+        view->OnIdle();
+        return view->IsPictureStanding();
+    }));
+    const auto pollIs = [&](int interval) {
+        return PumpUntil([&] { return frame->GetPollInterval() == interval; });
+    };
+    ASSERT_TRUE(pollIs(Corvanto2Frame::RestingPollMilliseconds));
+
+    // The operator moves the mouse over the window: the poll ticks at once, and rests again
+    // once nothing more happens.
+    const wxRect r = frame->GetScreenRect();
+    wxUIActionSimulator mouse;
+    mouse.MouseMove(r.x + r.width / 3, r.y + r.height / 3);
+    mouse.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    EXPECT_TRUE(pollIs(Corvanto2Frame::PollMilliseconds));
+    EXPECT_TRUE(pollIs(Corvanto2Frame::RestingPollMilliseconds));
+
+    // A move started without an event of the window (as a pendant's thread starts one): the
+    // resting tick finds the machine busy and the poll follows the move at its normal rate
+    // until it has ended.
+    ActiveBackEnd.load()->RunText("G1 X30 F600");
+    EXPECT_TRUE(pollIs(Corvanto2Frame::PollMilliseconds));
+    EXPECT_TRUE(ActiveBackEnd.load()->IsBusy()) << "the move ended before the poll woke";
+    ASSERT_TRUE(PumpUntil(RunEnded, std::chrono::seconds(20)));
+    EXPECT_EQ(frame->GetPollInterval(), Corvanto2Frame::PollMilliseconds);
+    ASSERT_TRUE(PumpUntil([&] {
+        view->OnIdle();
+        return view->IsPictureStanding();
+    }));
+    EXPECT_TRUE(pollIs(Corvanto2Frame::RestingPollMilliseconds));
+}
+
 TEST_F(Corvanto2FrameTest, ProgramsRunOnTheSimulatedMachineItOwns)
 {
     Simulation* simulation = frame->GetSimulation();
