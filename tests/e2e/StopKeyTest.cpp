@@ -113,6 +113,8 @@ TEST(StopKeyTest, EscapeStopsARunStartedByAClickOnStart)
     SetFileKey(data.Path() / "GuiSettings.txt", "recentFiles_00", job.string());
     SetFileKey(data.Path() / "GuiSettings.txt", "doNotAnoy_01", "1");
     SetFileKey(data.Path() / "GuiSettings.txt", "doNotAnoy_02", "1");
+    // The operator works with the toolbar, whose Start button is clicked.
+    SetFileKey(data.Path() / "GuiSettings.txt", "ShowToolbar", "1");
     fs::remove(log);
     ProgramRun run({{}, data.Path().string(), {}, {}});
     const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
