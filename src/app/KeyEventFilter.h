@@ -5,7 +5,8 @@
 // key hook) or key-up goes to the hotkey table, which runs the command assigned to it;
 // the repeats of a held key are swallowed, so a held jog key starts its jog once and its
 // key-up still stops it; text fields (spin controls among them) and spin buttons keep
-// their typing keys. Owned by the application; GUI thread.
+// their typing keys, and an open menu keeps every key pressed while it is open. Owned by
+// the application; GUI thread.
 
 #include <wx/event.h>
 

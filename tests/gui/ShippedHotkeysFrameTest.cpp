@@ -4,8 +4,9 @@
 // not on another page, Pause holds the feed of a run and Shift+Pause resumes it, Esc stops
 // the run; from a text field (the MDI line) none of the moving keys moves the machine and
 // Pause holds nothing; the jog speed's spin button keeps its arrow keys, and each of them,
-// and each click on it, steps the speed once. What is checked is the simulated machine:
-// its position, whether it moves, its feed override.
+// and each click on it, steps the speed once; while a menu of the window is open, its keys
+// are the menu's. What is checked is the simulated machine: its position, whether it
+// moves, its feed override.
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
@@ -151,6 +152,48 @@ TEST_F(ShippedHotkeysFrameTest, TheJogKeysJogOnlyWhileTheJogPageIsShownAndNeverF
     Type("Pause");
     EXPECT_EQ(Machine().GetFeedOverride(), 100.0) << "Pause in the MDI line";
     EXPECT_EQ(frame->GetFeedOverride(), 100.0);
+}
+
+TEST_F(ShippedHotkeysFrameTest, AnOpenMenuOfTheWindowKeepsTheJogKeys)
+{
+    if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+    MoveTo(Axes({100, 100, -50}));
+    if (!frame->GetMenuBar()) frame->ShowToolbar(false);
+    ASSERT_TRUE(frame->GetMenuBar());
+    // The window's menus opened and closed, as the toolkit tells the window.
+    int menusOpen = 0;
+    auto opened = [&](wxMenuEvent& event) {
+        ++menusOpen;
+        event.Skip();
+    };
+    auto closed = [&](wxMenuEvent& event) {
+        --menusOpen;
+        event.Skip();
+    };
+    frame->Bind(wxEVT_MENU_OPEN, opened);
+    frame->Bind(wxEVT_MENU_CLOSE, closed);
+    ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
+    ShowPage(Corvanto2Frame::PageJogSetup);
+    ASSERT_TRUE(Focus(frame->FindWindow(ID_LISTBOX1)));
+    const int jogs = LogCount("Hotkey_JogStart");
+
+    // F10 opens the menu bar; Right is the menu's, and the machine stands.
+    ASSERT_TRUE(XDo({"key", "F10"}));
+    ASSERT_TRUE(PumpUntil([&] { return menusOpen > 0; })) << "F10 opens the menu bar";
+    const AxisVector at = Position();
+    Type("Right");
+    ExpectStanding(at, "Right with the menu bar open");
+    EXPECT_EQ(LogCount("Hotkey_JogStart"), jogs);
+    EXPECT_GT(menusOpen, 0) << "the menu bar stays open";
+
+    // Esc closes the menu; then Right jogs again.
+    ASSERT_TRUE(XDo({"key", "Escape"}));
+    ASSERT_TRUE(PumpUntil([&] { return menusOpen == 0; })) << "Esc closes the menu";
+    ExpectStanding(at, "Esc with the menu bar open");
+    ASSERT_TRUE(HoldToJog("Right", 0, 1)) << MessageLines();
+    EXPECT_EQ(LogCount("Hotkey_JogStart"), jogs + 1);
+    frame->Unbind(wxEVT_MENU_OPEN, opened);
+    frame->Unbind(wxEVT_MENU_CLOSE, closed);
 }
 
 TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnAnyPage)
