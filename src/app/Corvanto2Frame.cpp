@@ -95,17 +95,18 @@ void ForgetMeasuredSizes(wxWindow* window)
 // the next layout that measures again (a configuration Save) moved their controls under
 // the operator's mouse. Once the window is drawn, every control measures again and the
 // pages are laid out with the sizes they keep.
-void MeasureAgainOnceDrawn(wxWindow* top, wxNotebook* book)
+void MeasureAgainOnceDrawn(wxWindow* top, wxNotebook* book, bool& measured)
 {
     auto done = std::make_shared<bool>(false);
-    top->Bind(wxEVT_PAINT, [top, book, done](wxPaintEvent& event) {
+    top->Bind(wxEVT_PAINT, [top, book, done, &measured](wxPaintEvent& event) {
         event.Skip();
         if (*done) return;
         *done = true;
-        top->CallAfter([top, book] {
+        top->CallAfter([top, book, &measured] {
             ForgetMeasuredSizes(top);
             top->Layout();
             for (size_t page = 0; page < book->GetPageCount(); ++page) book->GetPage(page)->Layout();
+            measured = true;
         });
     });
 }
@@ -266,7 +267,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     wxWindow* programPage = FindWindow(ID_PANEL2);
     programPage->GetSizer()->SetSizeHints(programPage);
     FindWindow(ID_PANEL1)->Layout();
-    MeasureAgainOnceDrawn(FindWindow(ID_PANEL1), notebook_);
+    MeasureAgainOnceDrawn(FindWindow(ID_PANEL1), notebook_, measuredOnceDrawn_);
     // "Update" stays off until the check, off the GUI thread, finds a newer release.
     updateCheckStarted_ = false;
     updateItem_->Enable(updateCheckStarted_);

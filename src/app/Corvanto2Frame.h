@@ -562,6 +562,9 @@ public:
     wxMenuBar* GetKeptMenuBar() const { return menuBar_; }
     wxToolBar* GetPageToolBar() const { return toolBar_; }
     wxNotebook* GetNotebook() const { return notebook_; }
+    // The controls have measured themselves again once the window was first drawn, and
+    // the pages are laid out with those sizes.
+    bool HasMeasuredOnceDrawn() const { return measuredOnceDrawn_; }
     // The three file dialogs of the file commands: each is made when first needed (a file
     // chooser takes a tenth of a second to set up) and reused from then on, so it keeps
     // its folder; the destructor destroys them.
@@ -852,6 +855,7 @@ private:
     // Pages, the 3D view and the lists.
     std::unique_ptr<GUI_Handler> guiHandler_;
     wxNotebook* notebook_ = nullptr;
+    bool measuredOnceDrawn_ = false;
     // The program page's sizers that the view switching resizes, and the program list.
     wxBoxSizer* leftColumn_ = nullptr;
     wxBoxSizer* viewColumn_ = nullptr;

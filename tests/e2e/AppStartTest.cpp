@@ -362,7 +362,7 @@ TEST_F(AppStartTest, WithoutAWritableLogOneNoticeAndTheLogGoesToStandardError)
         << run.StandardError();
     // The lines logged since are no boxes: the main window stands alone.
     ASSERT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty());
-    const std::vector<std::string> windows = run.OwnWindows();
+    const std::vector<std::string> windows = run.OwnTitledWindows();
     EXPECT_EQ(windows.size(), 1u);
     for (const std::string& window : windows) EXPECT_NE(WindowTitle(window).find("Corvanto2 Main"), std::string::npos);
     EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
@@ -430,7 +430,7 @@ TEST_F(AppStartTest, AReadOnlyDataFolderIsToldOnceAtTheStartAndWhatTheCloseCould
         << run.StandardError();
     ASSERT_TRUE(ProgramRun::PressKey(notice, "Return"));
     ASSERT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty());
-    const std::vector<std::string> windows = run.OwnWindows();
+    const std::vector<std::string> windows = run.OwnTitledWindows();
     EXPECT_EQ(windows.size(), 1u) << run.StandardError();
     for (const std::string& window : windows) EXPECT_NE(WindowTitle(window).find("Corvanto2 Main"), std::string::npos);
 

@@ -250,6 +250,13 @@ std::vector<std::string> ProgramRun::OwnWindows() const
     return ids;
 }
 
+std::vector<std::string> ProgramRun::OwnTitledWindows() const
+{
+    std::vector<std::string> ids = OwnWindows();
+    std::erase_if(ids, [](const std::string& id) { return WindowTitle(id).empty(); });
+    return ids;
+}
+
 bool ProgramRun::AnswerDialogs() const
 {
     bool all = true;

@@ -46,6 +46,9 @@ public:
     std::string WaitForOwnWindow(std::chrono::milliseconds limit) const;
     // The visible windows of this program now.
     std::vector<std::string> OwnWindows() const;
+    // Its main window and dialogs: the shown windows with a title (a tooltip under the
+    // pointer or an open menu has none).
+    std::vector<std::string> OwnTitledWindows() const;
     // Answers the program's dialogs as a new operator who takes the first offer does: the
     // first machine set in "Predefined parameters", Return in every other window but the
     // main window. False when a dialog did not go.

@@ -113,8 +113,6 @@ TEST(StopKeyTest, EscapeStopsARunStartedByAClickOnStart)
     SetFileKey(data.Path() / "GuiSettings.txt", "recentFiles_00", job.string());
     SetFileKey(data.Path() / "GuiSettings.txt", "doNotAnoy_01", "1");
     SetFileKey(data.Path() / "GuiSettings.txt", "doNotAnoy_02", "1");
-    // The operator works with the toolbar, whose Start button is clicked.
-    SetFileKey(data.Path() / "GuiSettings.txt", "ShowToolbar", "1");
     fs::remove(log);
     ProgramRun run({{}, data.Path().string(), {}, {}});
     const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
@@ -123,6 +121,8 @@ TEST(StopKeyTest, EscapeStopsARunStartedByAClickOnStart)
     ASSERT_TRUE(WaitForText(log, "dwell.nc", WindowWait)) << ReadWhole(log);
     ProgramRun::Activate(main);
 
+    // The pointer stands aside: no control is drawn under it (hovered) or covered by its tip.
+    RunX({"xdotool", "mousemove", "0", "0"});
     // The Start button where the screen shows its picture; a click on it.
     // A message box of the start (the processor load of a busy machine) is answered first.
     std::optional<wxPoint> button;

@@ -117,6 +117,8 @@ TEST_F(WindowSizeFrameTest, TheJogPageKeepsItsLayoutWhenTheConfigurationIsSaved)
     frame->GetNotebook()->SetSelection(Corvanto2Frame::PageJogSetup);
     wxWindow* page = frame->FindWindow(FrameIds::ID_PANEL3);
     ASSERT_TRUE(PumpUntil([&] { return page->IsShownOnScreen() && page->GetSize().y > 100; }));
+    // The window was drawn and its controls measured again in the fonts they show.
+    ASSERT_TRUE(PumpUntil([&] { return frame->HasMeasuredOnceDrawn(); }));
     PumpPending();
     std::map<std::string, wxRect> before;
     FindPlaces(page, before);
