@@ -628,8 +628,15 @@ void ParaFile::RemoveKey(std::string_view key)
     if (mode_ != KeyFile) return;
     const int index = FindKey(key);
     if (index < 0) return;
+    const size_t at = static_cast<size_t>(index);
     lines_.erase(lines_.begin() + index);
-    KeepEndApart(static_cast<size_t>(index));
+    KeepEndApart(at);
+    // The runs of empty lines on either side of the removed line are one run now, as a
+    // reload would read them.
+    if (at > 0 && at < lines_.size() && lines_[at - 1].emptyRun && lines_[at].emptyRun) {
+        lines_[at - 1].text += lines_[at].text;
+        lines_.erase(lines_.begin() + index);
+    }
     DropIndex();
 }
 

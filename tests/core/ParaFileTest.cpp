@@ -422,8 +422,10 @@ TEST_F(KeyFileTest, EmptyLinesCostNoRecordOfTheirOwnAndComeBackAsTheyWere)
     const std::string crThenLf = "A=1\r\rB=2\n\n";
     Load(crThenLf);
     file.RemoveKey("B");
+    const size_t records = file.GetLineCount();
     EXPECT_EQ(Saved(), "A=1\r\r\n\n");
     ASSERT_TRUE(file.Open("Table.txt"));
+    EXPECT_EQ(file.GetLineCount(), records) << "the two runs are one, in memory as on the reload";
     size_t lines = 0;
     for (size_t i = 0; i < file.GetLineCount(); ++i) lines += file.GetLineRepeat(i);
     EXPECT_EQ(lines, 3u);
