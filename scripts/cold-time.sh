@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Measures the test command cold, as the README reports it: a clean clone of HEAD, ccache
-# off, held to the given processors, the packages already installed.
+# Measures the test command cold, as the developer's guide (docs/developer-guide.md)
+# reports it: a clean clone of HEAD, ccache off, held to the given processors, the packages
+# already installed.
 #   scripts/cold-time.sh [--cpus 0,1] [--presets "release asan tsan"] [--build-only] [--keep]
 # For each preset it times the build and the suite as scripts/test.sh runs them (wall time,
 # and the processor time user+sys of all their processes, which a busy machine disturbs

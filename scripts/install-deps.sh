@@ -24,6 +24,9 @@ packages=(
   # the toolbar pictures are rendered from SVG at build time; setcap grants the program
   # its raw-socket right
   librsvg2-bin libcap2-bin
+  # the Help menu's manuals are made from the guides in docs/ by pandoc, through groff's
+  # pdfroff, which hands its pages to ghostscript
+  pandoc groff ghostscript
   # the lettered button pictures are drawn in DejaVu Sans
   fonts-dejavu-core
   # the coordinate displays' faces fall back to their metric-compatible free fonts

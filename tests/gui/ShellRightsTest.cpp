@@ -255,7 +255,10 @@ TEST_F(ShellTest, ManualsOpenThroughTheDesktopOrSayWhyNot)
         std::ifstream pdf(shipped, std::ios::binary);
         const std::string bytes{std::istreambuf_iterator<char>(pdf), std::istreambuf_iterator<char>()};
         EXPECT_EQ(bytes.rfind("%PDF-1.", 0), 0u);
-        EXPECT_NE(bytes.find("/Title (Corvanto2 Reference Manual: G-code and macros)"), std::string::npos);
+        // Its title, in the document's metadata.
+        EXPECT_NE(bytes.find("<dc:title><rdf:Alt><rdf:li xml:lang='x-default'>Corvanto2 Reference Manual: G-code and "
+                             "macros</rdf:li>"),
+                  std::string::npos);
     }
     // Without the right, the command refuses aloud.
     LogInWith({});

@@ -46,7 +46,7 @@ TEST(PasswordHash, EachStoredFormChecksItsPassword)
 TEST(PasswordHash, AHashMadeByAnotherToolChecks)
 {
     // Made by Python's hashlib.pbkdf2_hmac, as an installation makes the fixed passwords'
-    // hashes (README): the same scheme read by an independent implementation.
+    // hashes (the operator's guide): the same scheme read by an independent implementation.
     const std::string installed = "pbkdf2-sha256$1000$AQEBAQEBAQEBAQEBAQEBAQ==$hePU1oAi5S32zrw+KP7MNK+Pc3sDXAqEVjBCl0F9zhY=";
     EXPECT_EQ(HashWith("Install 1", std::vector<unsigned char>(SaltBytes, 1), 1000), installed);
     EXPECT_TRUE(Check(installed, "Install 1"));
