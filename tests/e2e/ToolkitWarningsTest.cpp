@@ -5,6 +5,7 @@
 // control given less room than it needs, a window laid out before it had its size).
 #include "ProgramRun.h"
 
+#include "Screenshot.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -64,6 +65,11 @@ TEST(ToolkitWarningsTest, AFirstAndALaterStartPrintNoToolkitWarning)
             },
             seconds(120)))
             << start.name << "\n" << run.StandardError() << ReadWhole(log);
+        // The window as the start left it, to be looked at.
+        const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+        const ScreenRect area = WindowRect(main);
+        EXPECT_TRUE(SaveScreenAreaIn(area.x, area.y, area.width, area.height, ArtefactsFolder(),
+                                     start.name == std::string("first start") ? "first" : "later"));
         EXPECT_EQ(run.Terminate(WindowWait), 0) << start.name << "\n" << run.StandardError();
         EXPECT_EQ(ToolkitComplaints(run.StandardError(), start.leftOut), "") << start.name;
         std::filesystem::remove(log);
