@@ -414,6 +414,12 @@ void Corvanto2Frame::OnToolShowMenu(wxCommandEvent&) { ShowToolbar(false); }
 void Corvanto2Frame::OnSize(wxSizeEvent& event)
 {
     const wxSize size = GetSize();
+    // Narrower and lower than its minimum the window is only while the toolkit shows it as
+    // the program's first window (a later start): a few pixels until the window manager has
+    // told the size of its frame (a screen smaller than the window's minimum cuts one side
+    // at most). Laid out there, the notebook and its pages got negative sizes and GTK
+    // complained on standard error: the window keeps the layout it has until it has a size.
+    if (size.x < GetMinSize().x && size.y < GetMinSize().y) return;
     SetTitle(wxString::Format(_("Corvanto2 Mainscreen @%dx%d"), size.GetWidth(), size.GetHeight()));
     // Low windows gain the captions' lines.
     ShowSectionCaptions(PageRules::ShowSectionCaptions(size.GetHeight()));
