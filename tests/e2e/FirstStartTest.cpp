@@ -333,17 +333,20 @@ protected:
     TempDir data;
 };
 
-// The set's own work offset G54 (its Z 90 mm below the top of the travel) and a job with
+// The operator's G54 with the set's own Z (90 mm below the top of the travel) and a job with
 // spindle, coolant and a long cut. Start is clicked with the mouse, so the button takes the
 // keyboard, and the run disables it: Esc, the set's key for "Stop program", still stops the
 // machine in the cut. Run-from ("retract, move, plunge", the dialog's first way) goes on
-// from the line it stopped at: the pass over the lines before it (spindle, coolant and
-// moves through the offset) is accepted, the resume macro brings the tool back and the job
-// runs to its end.
+// from the line after the one it stopped at: the pass over the lines before it (spindle,
+// coolant and moves through the offset) is accepted, the resume macro brings the tool back
+// and the job runs to its end.
 TEST_F(PreparedMillTest, EscStopsARunStartedByAClickAndRunFromGoesOnToTheEnd)
 {
     const std::string table = data.Read("ParameterTable.txt");
     ASSERT_NE(table.find("OffsetG54_02=-90"), std::string::npos) << "the set's G54 has its Z part";
+    // The operator has touched the stock's corner in the middle of the table.
+    SetFileKey(data.Path() / "ParameterTable.txt", "OffsetG54_00", "250");
+    SetFileKey(data.Path() / "ParameterTable.txt", "OffsetG54_01", "175");
 
     // L0 waits for the machine: the print tells that the tool is down in the cut.
     const fs::path job =
