@@ -4,6 +4,9 @@
 // two notices of the start, each once and each above the window; ticked off, neither comes
 // again at the next start, nor does any other dialog. The tool in the spindle, its length and
 // the selected work offset that a job left survive a crash of the program.
+// On the set's own work offset (its Z 90 mm below the top), a run started with a click on
+// Start stops at Esc, and Run-from goes on from the line it stopped at to the job's end.
+// The feed override, the jog speed and the menu bar stay as the operator left them.
 #include "ProgramRun.h"
 
 #include "Screenshot.h"
@@ -11,9 +14,16 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/gdicmn.h>
+#include <wx/image.h>
+#include <wx/settings.h>
+
 #include <signal.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -49,6 +59,155 @@ void TickAndAnswer(const std::string& box)
 {
     ProgramRun::Activate(box);
     RunX({"xdotool", "key", "--clearmodifiers", "shift+Tab", "space", "Return"});
+}
+
+// A data folder after a first start on the shipped "3-axis mill" in demo mode, every
+// question answered with its first offer; the notices of the start are switched off and the
+// unhomed machine starts without asking.
+void PrepareMillFolder(TempDir& data)
+{
+    const fs::path log = data.Path() / "log.txt";
+    {
+        ProgramRun first({{}, data.Path().string(), {}, {}});
+        ASSERT_TRUE(WaitUntil(
+            [&] {
+                first.AnswerDialogs();
+                return ReadWhole(log).find("PostStartupChecks done") != std::string::npos;
+            },
+            WindowWait))
+            << first.StandardError() << ReadWhole(log);
+        ASSERT_EQ(first.Terminate(WindowWait), 0) << first.StandardError();
+    }
+    ASSERT_NE(ReadWhole(log).find("3-axis mill.ini"), std::string::npos) << ReadWhole(log);
+    SetFileKey(data.Path() / "ParameterTable.txt", "WarnHomeMode", "2");
+    SetFileKey(data.Path() / "GuiSettings.txt", "doNotAnoy_01", "1");
+    SetFileKey(data.Path() / "GuiSettings.txt", "doNotAnoy_02", "1");
+    fs::remove(log);
+}
+
+// Binds a key to a hotkey command, as the hotkey dialog stores it, in the entry `entry`.
+void BindKey(const fs::path& data, int entry, int command, const std::string& name, int code)
+{
+    const std::string n = (entry < 10 ? "_0" : "_") + std::to_string(entry);
+    const fs::path file = data / "Hotkeys.txt";
+    SetFileKey(file, "HK_Actnum" + n, std::to_string(command));
+    SetFileKey(file, "HK_Type" + n, "1");
+    SetFileKey(file, "HK_Char" + n, name);
+    SetFileKey(file, "HK_Code" + n, std::to_string(code));
+    SetFileKey(file, "HK_Mod" + n, "0");
+}
+
+wxImage ScreenArea(const ScreenRect& area) { return ScreenAreaImage(area.x, area.y, area.width, area.height); }
+
+// Where the screen shows the picture within the area (its centre, in screen coordinates):
+// the place where every opaque pixel of the picture matches the screen closely (a button
+// draws it over its own background).
+std::optional<wxPoint> FindPicture(const wxImage& picture, const ScreenRect& area)
+{
+    const wxImage shown = ScreenArea(area);
+    std::vector<wxPoint> opaque;
+    for (int y = 0; y < picture.GetHeight(); ++y)
+        for (int x = 0; x < picture.GetWidth(); ++x)
+            if (!picture.HasAlpha() || picture.GetAlpha(x, y) == 255) opaque.emplace_back(x, y);
+    if (opaque.empty() || !shown.IsOk()) return std::nullopt;
+    const unsigned char* want = picture.GetData();
+    const unsigned char* have = shown.GetData();
+    const auto close = [&](const wxPoint& p, int x, int y) {
+        const unsigned char* a = want + 3 * (p.y * picture.GetWidth() + p.x);
+        const unsigned char* b = have + 3 * (y * shown.GetWidth() + x);
+        return std::abs(a[0] - b[0]) < 24 && std::abs(a[1] - b[1]) < 24 && std::abs(a[2] - b[2]) < 24;
+    };
+    // A few pixels spread over the picture rule most places out at once.
+    std::vector<wxPoint> samples;
+    for (size_t i = 0; i < opaque.size(); i += std::max<size_t>(1, opaque.size() / 8)) samples.push_back(opaque[i]);
+    const size_t allowed = opaque.size() / 50;
+    for (int top = 0; top + picture.GetHeight() <= shown.GetHeight(); ++top) {
+        for (int left = 0; left + picture.GetWidth() <= shown.GetWidth(); ++left) {
+            size_t sampleMisses = 0;
+            for (const wxPoint& p : samples) sampleMisses += close(p, left + p.x, top + p.y) ? 0 : 1;
+            if (sampleMisses > 1) continue;
+            size_t misses = 0;
+            for (const wxPoint& p : opaque)
+                if (!close(p, left + p.x, top + p.y) && ++misses > allowed) break;
+            if (misses <= allowed)
+                return wxPoint(area.x + left + picture.GetWidth() / 2, area.y + top + picture.GetHeight() / 2);
+        }
+    }
+    return std::nullopt;
+}
+
+// Where the screen shows a row of the colour the toolkit marks chosen items with (the code
+// list's current line), at least `width` pixels long: the middle of its top edge, in screen
+// coordinates, and its height.
+std::optional<wxRect> FindChosenRow(const ScreenRect& area, int width)
+{
+    const wxImage shown = ScreenArea(area);
+    if (!shown.IsOk()) return std::nullopt;
+    const wxColour chosen = wxSystemSettings::GetColour(wxSYS_COLOUR_HIGHLIGHT);
+    const auto close = [&](int x, int y) {
+        return std::abs(shown.GetRed(x, y) - chosen.Red()) < 24 &&
+               std::abs(shown.GetGreen(x, y) - chosen.Green()) < 24 &&
+               std::abs(shown.GetBlue(x, y) - chosen.Blue()) < 24;
+    };
+    for (int y = 0; y < shown.GetHeight(); ++y) {
+        int run = 0;
+        for (int x = 0; x < shown.GetWidth(); ++x) {
+            run = close(x, y) ? run + 1 : 0;
+            if (run < width) continue;
+            // The row's whole width, and its height in a column beyond the text near its
+            // end (the focus frame dots a line or two across it).
+            while (x + 1 < shown.GetWidth() && close(x + 1, y)) ++x, ++run;
+            const int column = x - 8;
+            int height = 1;
+            for (int line = y + 1, gap = 0; line < shown.GetHeight() && gap < 3; ++line) {
+                gap = close(column, line) ? 0 : gap + 1;
+                if (gap == 0) height = line - y + 1;
+            }
+            return wxRect(area.x + x - run / 2, area.y + y, run, height);
+        }
+    }
+    return std::nullopt;
+}
+
+// A place for the pointer where it touches no control of the window: beside or below it on
+// the screen, or the status bar's far corner of a window that fills the screen.
+wxPoint PointerAside(const ScreenRect& window)
+{
+    const wxSize screen = wxGetDisplaySize();
+    if (window.x + window.width + 2 < screen.x) return {window.x + window.width + 2, window.y + window.height / 2};
+    if (window.y + window.height + 2 < screen.y) return {window.x + window.width / 2, window.y + window.height + 2};
+    return {window.x + window.width - 1, window.y + window.height - 1};
+}
+
+// Clicks the main window's button that shows the program's picture `name` ("start",
+// "runfrom"), once the screen shows it there (enabled, drawn, uncovered). The pointer first
+// leaves the window, so that no control under it is drawn hovered or covered by its
+// tooltip. False, with a picture of the window kept, when the button did not show.
+bool ClickButton(const ProgramRun& run, const std::string& main, const std::string& name)
+{
+    if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG)) wxImage::AddHandler(new wxPNGHandler);
+    const wxImage picture(
+        (fs::path(CORVANTO2_EXE).parent_path().parent_path() / "resources/images_cr/normal" / (name + ".png")).string(),
+        wxBITMAP_TYPE_PNG);
+    EXPECT_TRUE(picture.IsOk()) << name;
+    if (!picture.IsOk()) return false;
+    std::optional<wxPoint> button;
+    const bool found = WaitUntil(
+        [&] {
+            run.AnswerDialogs();
+            const ScreenRect window = WindowRect(main);
+            RunX({"xdotool", "mousemove", "--sync", std::to_string(PointerAside(window).x),
+                  std::to_string(PointerAside(window).y)});
+            button = FindPicture(picture, window);
+            return button.has_value();
+        },
+        WindowWait);
+    if (!found) {
+        KeepPicture(main, name + "-missing");
+        return false;
+    }
+    RunX({"xdotool", "mousemove", "--sync", std::to_string(button->x), std::to_string(button->y), "click", "1"});
+    return true;
 }
 
 } // namespace
@@ -157,4 +316,153 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
     EXPECT_NE(ReadWhole(log).find("machine state at start: T2 P0 length -10.000000 G55"), std::string::npos)
         << ReadWhole(log);
     EXPECT_EQ(after.Terminate(WindowWait), 0) << after.StandardError();
+}
+
+// The later starts of an operator on the shipped "3-axis mill", under a window manager.
+class PreparedMillTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        const std::string why = WhyTheProgramCannotRun();
+        if (!why.empty()) GTEST_SKIP() << why;
+        if (!ProgramRun::IsWindowManagerRunning())
+            GTEST_SKIP() << "needs a window manager (run-under-xvfb.sh --wm openbox)";
+        PrepareMillFolder(data);
+    }
+
+    TempDir data;
+};
+
+// The operator's G54 with the set's own Z (90 mm below the top of the travel) and a job with
+// spindle, coolant and a long cut. Start is clicked with the mouse, so the button takes the
+// keyboard, and the run disables it: Esc, the set's key for "Stop program", still stops the
+// machine in the cut. Run-from ("retract, move, plunge", the dialog's first way) goes on
+// from the line after the one it stopped at: the pass over the lines before it (spindle,
+// coolant and moves through the offset) is accepted, the resume macro brings the tool back
+// and the job runs to its end.
+TEST_F(PreparedMillTest, EscStopsARunStartedByAClickAndRunFromGoesOnToTheEnd)
+{
+    const std::string table = data.Read("ParameterTable.txt");
+    ASSERT_NE(table.find("OffsetG54_02=-90"), std::string::npos) << "the set's G54 has its Z part";
+    // The operator has touched the stock's corner in the middle of the table.
+    SetFileKey(data.Path() / "ParameterTable.txt", "OffsetG54_00", "250");
+    SetFileKey(data.Path() / "ParameterTable.txt", "OffsetG54_01", "175");
+
+    // L0 waits for the machine: the print tells that the tool is down in the cut.
+    const fs::path job =
+        data.Write("jobs/cut.nc", "%\nG90 G21 G54\nS12000 M3\nM8\nG0 Z5\nG0 X20 Y20\nG1 Z-1 F300\n"
+                                  "L0\nPRINT \"in the cut\"\nG1 X200 F600\nG1 Y100\nG0 Z5\nM5\nM9\nM30\n");
+    SetFileKey(data.Path() / "ParameterTable.txt", "LoadLastJob", "1");
+    SetFileKey(data.Path() / "GuiSettings.txt", "recentFiles_00", job.string());
+    const fs::path log = data.Path() / "log.txt";
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+    ASSERT_FALSE(main.empty()) << run.StandardError();
+    ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
+    ASSERT_TRUE(WaitForText(log, "cut.nc", WindowWait)) << ReadWhole(log);
+    ProgramRun::Activate(main);
+
+    ASSERT_TRUE(ClickButton(run, main, "start")) << "the Start button is not on the screen\n" << ReadWhole(log);
+    ASSERT_TRUE(WaitForText(log, "UserAction: StartButton", seconds(20))) << ReadWhole(log);
+    ASSERT_TRUE(WaitForText(log, "in the cut", WindowWait)) << ReadWhole(log);
+    KeepPicture(main, "running");
+    // Esc, typed where the keyboard is now (on the button the click left it on).
+    RunX({"xdotool", "key", "--clearmodifiers", "Escape"});
+    ASSERT_TRUE(WaitForText(log, "Stopped at", seconds(10))) << ReadWhole(log);
+    EXPECT_EQ(ReadWhole(log).find("Completed at"), std::string::npos) << ReadWhole(log);
+    KeepPicture(main, "stopped");
+
+    // The code list shows the line the run stopped at chosen; the operator clicks the line
+    // after it (G1 Y100): Run-from is offered from there.
+    std::optional<wxRect> stopped;
+    ASSERT_TRUE(WaitUntil([&] { return (stopped = FindChosenRow(WindowRect(main), 150)).has_value(); }, WindowWait))
+        << ReadWhole(log);
+    const wxPoint next(stopped->x, stopped->y + stopped->height + stopped->height / 2);
+    RunX({"xdotool", "mousemove", "--sync", std::to_string(next.x), std::to_string(next.y), "click", "1"});
+    const bool chosen = WaitForText(log, "UserAction: CodeListLine=11", seconds(20));
+    KeepPicture(main, "chosen");
+    ASSERT_TRUE(chosen) << "clicked at " << next.x << "," << next.y << "\n" << ReadWhole(log);
+    ASSERT_TRUE(ClickButton(run, main, "runfrom")) << "the Run-from button is not on the screen\n" << ReadWhole(log);
+    const std::string dialog = ProgramRun::WaitForWindow("^Resume Program$", WindowWait);
+    ASSERT_FALSE(dialog.empty()) << ReadWhole(log);
+    KeepPicture(dialog, "resume");
+    ASSERT_TRUE(ProgramRun::PressKey(dialog, "Return")) << ReadWhole(log);
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::string text = ReadWhole(log);
+            return text.find("Completed at") != std::string::npos ||
+                   text.find("Ended by an error at") != std::string::npos;
+        },
+        WindowWait))
+        << ReadWhole(log);
+    KeepPicture(main, "completed");
+    const std::string text = ReadWhole(log);
+    // From the answer on: the pass over lines 1 to 10 is accepted; the resume macro brings
+    // the tool back and switches the spindle (M3) and the flood coolant (M8) on, as the
+    // program has them at line 11; the job's own M5 and M9 switch them off at its end.
+    const size_t from = text.find("Dialog answered: Resume Program");
+    ASSERT_NE(from, std::string::npos) << text;
+    EXPECT_EQ(text.find("out of range", from), std::string::npos) << text;
+    EXPECT_EQ(text.find("Ended by an error at", from), std::string::npos) << text;
+    size_t at = from;
+    for (const char* step :
+         {"PrgResume Macro", "macros/M3.txt", "macros/M8.txt", "macros/M5.txt", "macros/M9.txt", "Completed at"}) {
+        at = text.find(step, at);
+        ASSERT_NE(at, std::string::npos) << step << "\n" << text.substr(from);
+    }
+    EXPECT_EQ(run.Terminate(WindowWait), 0) << run.StandardError();
+}
+
+// The operator steps the feed override up twice and the jog speed down once, with keys of
+// the hotkey table, and ends the program. The next start has them as they were, and shows
+// the menu bar (F10 opens its first menu); ended again untouched, it writes the same back.
+TEST_F(PreparedMillTest, ARestartKeepsTheOverridesAndTheMenuBar)
+{
+    // F6 "Increment FeedOverride", F7 "Decrement JogFeed".
+    BindKey(data.Path(), 9, 56, "F6", 345);
+    BindKey(data.Path(), 10, 64, "F7", 346);
+    const fs::path log = data.Path() / "log.txt";
+    const auto settingOf = [&](const std::string& key) {
+        const std::string text = "\n" + data.Read("GuiSettings.txt");
+        const size_t at = text.find("\n" + key + "=");
+        if (at == std::string::npos) return std::string();
+        const size_t begin = at + key.size() + 2;
+        return text.substr(begin, text.find_first_of("\r\n", begin) - begin);
+    };
+    const std::string jogSpeedBefore = settingOf("JogSpeedValue");
+    {
+        ProgramRun run({{}, data.Path().string(), {}, {}});
+        const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+        ASSERT_FALSE(main.empty()) << run.StandardError();
+        ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
+        for (const char* key : {"F6", "F6", "F7"}) ASSERT_TRUE(ProgramRun::TypeKey(main, key)) << key;
+        KeepPicture(main, "stepped");
+        ASSERT_EQ(run.Terminate(WindowWait), 0) << run.StandardError();
+    }
+    const std::string feed = settingOf("FeedOverride");
+    const std::string jogSpeed = settingOf("JogSpeedValue");
+    ASSERT_FALSE(feed.empty()) << data.Read("GuiSettings.txt");
+    EXPECT_GT(std::stod(feed), 100.0) << "the override was stepped up";
+    EXPECT_NE(jogSpeed, jogSpeedBefore) << "the jog speed was stepped";
+    EXPECT_EQ(settingOf("ShowToolbar"), "0") << "the menu bar was in use";
+
+    fs::remove(log);
+    {
+        ProgramRun again({{}, data.Path().string(), {}, {}});
+        const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+        ASSERT_FALSE(main.empty()) << again.StandardError();
+        ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
+        KeepPicture(main, "restarted");
+        // F10 opens the menu bar's first menu, a window of its own (without a title).
+        const size_t shown = again.OwnWindows().size();
+        ASSERT_TRUE(ProgramRun::TypeKey(main, "F10"));
+        EXPECT_TRUE(WaitUntil([&] { return again.OwnWindows().size() > shown; }, seconds(10)))
+            << "no menu opened: the menu bar is not shown";
+        RunX({"xdotool", "key", "--clearmodifiers", "Escape"});
+        EXPECT_TRUE(WaitUntil([&] { return again.OwnWindows().size() == shown; }, seconds(10)));
+        ASSERT_EQ(again.Terminate(WindowWait), 0) << again.StandardError();
+    }
+    EXPECT_EQ(settingOf("FeedOverride"), feed);
+    EXPECT_EQ(settingOf("JogSpeedValue"), jogSpeed);
+    EXPECT_EQ(settingOf("ShowToolbar"), "0");
 }

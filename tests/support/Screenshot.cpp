@@ -130,6 +130,27 @@ bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem
     return SaveArea(x, y, width, height, ArtefactFile(defaultFolder, suffix));
 }
 
+wxImage ScreenAreaImage(int x, int y, int width, int height)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || width <= 0 || height <= 0) return {};
+    gdk_display_sync(display);
+    GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    if (!picture) return {};
+    const int w = gdk_pixbuf_get_width(picture);
+    const int h = gdk_pixbuf_get_height(picture);
+    const int channels = gdk_pixbuf_get_n_channels(picture);
+    const int stride = gdk_pixbuf_get_rowstride(picture);
+    const guchar* pixels = gdk_pixbuf_get_pixels(picture);
+    wxImage image(w, h, false);
+    unsigned char* out = image.GetData();
+    for (int row = 0; row < h; ++row)
+        for (int column = 0; column < w; ++column)
+            std::memcpy(out + 3 * (row * w + column), pixels + row * stride + column * channels, 3);
+    g_object_unref(picture);
+    return image;
+}
+
 bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFolder, const std::string& suffix,
                       const std::function<void()>& drawn)
 {

@@ -16,6 +16,7 @@
 // A picture with the very pixels of the previous test's picture is reported as a failure
 // of the running test (it would be a stale copy of another window). GUI thread only.
 
+#include <wx/image.h>
 #include <wx/window.h>
 
 #include <filesystem>
@@ -38,6 +39,10 @@ bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFold
 // (the end-to-end tests' program), which the server has drawn by the time it is read.
 bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem::path& defaultFolder,
                       const std::string& suffix = {});
+
+// What the X server shows in an area of the screen now (screen coordinates), read as the
+// pictures above are; an empty image when it could not be read.
+wxImage ScreenAreaImage(int x, int y, int width, int height);
 
 // For the pictures' own test: the last picture counts as one of an earlier test.
 void MarkLastScreenshotAsAnotherTests();
