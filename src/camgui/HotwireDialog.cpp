@@ -1,4 +1,4 @@
-#include "cam/HotwireDialog.h"
+#include "camgui/HotwireDialog.h"
 
 #include "coregui/myTextCtrl.h"
 

@@ -2,8 +2,8 @@
 // grid with their captions, which change nothing, and its Cancel; the face-milling form's
 // start states, its inert controls and its OK. Both with their pictures from the
 // resources and without them.
-#include "cam/MillWizards.h"
-#include "cam/WizPlanen.h"
+#include "camgui/MillWizards.h"
+#include "camgui/WizPlanen.h"
 
 #include "CamFormTest.h"
 #include "DialogOperator.h"

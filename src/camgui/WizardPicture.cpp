@@ -1,4 +1,4 @@
-#include "cam/WizardPicture.h"
+#include "camgui/WizardPicture.h"
 
 #include "core/Folders.h"
 #include "coregui/ImageFile.h"

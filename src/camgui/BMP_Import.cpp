@@ -1,8 +1,8 @@
-#include "cam/BMP_Import.h"
+#include "camgui/BMP_Import.h"
 
-#include "cam/BitmapWindows.h"
-#include "cam/ImageParser.h"
-#include "cammodel/BitmapEngraver.h"
+#include "camgui/BitmapWindows.h"
+#include "camgui/ImageParser.h"
+#include "cam/BitmapEngraver.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"

@@ -4,9 +4,9 @@
 // of a known acceleration, feed limit and full laser power, and pictures written into a
 // temporary folder.
 
-#include "cam/BMP_Import.h"
-#include "cam/BitmapWindows.h"
-#include "cam/ImageParser.h"
+#include "camgui/BMP_Import.h"
+#include "camgui/BitmapWindows.h"
+#include "camgui/ImageParser.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"

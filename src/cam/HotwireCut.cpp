@@ -1,4 +1,4 @@
-#include "cammodel/HotwireCut.h"
+#include "cam/HotwireCut.h"
 
 HotwireSide::HotwireSide(std::string name, bool optional) : name_(std::move(name))
 {

@@ -1,6 +1,6 @@
-#include "cam/ImageParser.h"
+#include "camgui/ImageParser.h"
 
-#include "cam/BMP_Import.h"
+#include "camgui/BMP_Import.h"
 #include "core/ParaFile.h"
 #include "core/WxString.h"
 #include "import/ImportFilterOutput.h"

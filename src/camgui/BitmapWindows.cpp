@@ -1,6 +1,6 @@
-#include "cam/BitmapWindows.h"
+#include "camgui/BitmapWindows.h"
 
-#include "cammodel/BitmapImportSettings.h"
+#include "cam/BitmapImportSettings.h"
 
 #include <wx/dcbuffer.h>
 #include <wx/dcclient.h>

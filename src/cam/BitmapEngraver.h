@@ -15,7 +15,7 @@
 //
 // One thread at a time; an engraver writes one program.
 
-#include "cammodel/BitmapImportSettings.h"
+#include "cam/BitmapImportSettings.h"
 
 #include <functional>
 #include <string>

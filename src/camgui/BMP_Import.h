@@ -21,8 +21,8 @@
 //
 // GUI thread only.
 
-#include "cammodel/BitmapEngraver.h"
-#include "cammodel/BitmapImportSettings.h"
+#include "cam/BitmapEngraver.h"
+#include "cam/BitmapImportSettings.h"
 #include "coregui/DialogBase.h"
 
 #include <wx/image.h>

@@ -11,7 +11,7 @@
 // and with it the post-processor that the preview draws; both go with the dialog.
 // GUI thread only.
 
-#include "cammodel/HotwireCut.h"
+#include "cam/HotwireCut.h"
 #include "coregui/DialogBase.h"
 #include "import/ContourPreview.h"
 #include "importdlg/BasicDrawPane.h"

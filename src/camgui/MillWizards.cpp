@@ -1,6 +1,6 @@
-#include "cam/MillWizards.h"
+#include "camgui/MillWizards.h"
 
-#include "cam/WizardPicture.h"
+#include "camgui/WizardPicture.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>

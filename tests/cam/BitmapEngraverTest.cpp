@@ -2,7 +2,7 @@
 // picture one way and both ways, the line changes, the merging of runs, the origin and
 // the delay shift, the refused workpieces; and every scan mode drawn back from its G1
 // moves onto the workpiece grid and compared with the picture, pixel by pixel.
-#include "cammodel/BitmapEngraver.h"
+#include "cam/BitmapEngraver.h"
 
 #include "core/NumberFormat.h"
 
@@ -284,12 +284,12 @@ TEST(BitmapEngraver, ScanMoveAdvance)
 
 // --- Drawn back -----------------------------------------------------------------------
 
-// A file under tests/data/cammodel/bitmap compared with the text (written from it with
+// A file under tests/data/cam/bitmap compared with the text (written from it with
 // CORVANTO_WRITE_GOLDEN set). The programs and their pixel lists are what the outside
 // check (CheckBitmapGoldens.py) runs through nc-dryrun and rs274 and draws back.
 void ExpectBitmapGolden(const std::string& name, const std::string& text)
 {
-    const auto path = TestDataPath("cammodel/bitmap/" + name);
+    const auto path = TestDataPath("cam/bitmap/" + name);
     if (std::getenv("CORVANTO_WRITE_GOLDEN")) std::ofstream(path, std::ios::binary) << text;
     std::ifstream file(path, std::ios::binary);
     std::stringstream stored;

@@ -1,6 +1,6 @@
-#include "cam/WizPlanen.h"
+#include "camgui/WizPlanen.h"
 
-#include "cam/WizardPicture.h"
+#include "camgui/WizardPicture.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

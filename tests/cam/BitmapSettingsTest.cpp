@@ -1,7 +1,7 @@
 // The bitmap import settings with their keys in the GUI settings file, and the size rules
 // of the dialog: the delay shown as a distance, the run-out, the resolution step, the
 // size from the image's resolution and the preview's crop corners.
-#include "cammodel/BitmapImportSettings.h"
+#include "cam/BitmapImportSettings.h"
 
 #include "core/NumberFormat.h"
 #include "core/ParaFile.h"

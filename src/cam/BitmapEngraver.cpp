@@ -1,4 +1,4 @@
-#include "cammodel/BitmapEngraver.h"
+#include "cam/BitmapEngraver.h"
 
 #include "core/Language.h"
 #include "import/ImportFilterOutput.h"

@@ -1,7 +1,7 @@
 // The hot-wire cut's side choices: the types each side offers and their file filters, the
 // paths emptied when a choice begins or the west type changes, the entity set cleared by
 // a west choice only, and the entity set going with the cut.
-#include "cammodel/HotwireCut.h"
+#include "cam/HotwireCut.h"
 
 #include "ScopedLogFile.h"
 #include "TempDir.h"

@@ -1,4 +1,4 @@
-#include "cammodel/BitmapImportSettings.h"
+#include "cam/BitmapImportSettings.h"
 
 #include "core/ParaFile.h"
 

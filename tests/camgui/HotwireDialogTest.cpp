@@ -2,7 +2,7 @@
 // (ShowHotwireDialog), driven with real clicks and keys: the files page with its side
 // choices and the shared file dialog, the preview's pan and zoom, and the entity set that
 // goes with the dialog.
-#include "cam/HotwireDialog.h"
+#include "camgui/HotwireDialog.h"
 
 #include "CamFormTest.h"
 #include "DialogOperator.h"
