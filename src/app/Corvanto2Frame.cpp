@@ -3,8 +3,8 @@
 // Corvanto2FrameBars.cpp, the bindings in Corvanto2FrameBindings.cpp and the handlers in
 // Corvanto2FrameCommands.cpp.
 #include "app/Corvanto2Frame.h"
-#include "camera/CamDisplay.h"
-#include "camera/VideoCam.h"
+#include "cameragui/CamDisplay.h"
+#include "cameragui/VideoCam.h"
 #include "guidlg/wxImagePanel.h"
 
 #include "app/Corvanto2App.h"

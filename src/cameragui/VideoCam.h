@@ -8,7 +8,7 @@
 //
 // GUI thread only; the capture layer delivers frames on its own thread.
 
-#include "cameramodel/CameraSet.h"
+#include "camera/CameraSet.h"
 
 class wxWindow;
 

@@ -5,8 +5,8 @@
 // at the size the device is open at (scaled from the picture given). Writes are recorded,
 // and failures can be asked for. Thread-safe, so a test may deliver frames from anywhere.
 
-#include "cameramodel/CamImage.h"
-#include "cameramodel/CaptureLayer.h"
+#include "camera/CamImage.h"
+#include "camera/CaptureLayer.h"
 
 #include <map>
 #include <mutex>

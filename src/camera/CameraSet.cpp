@@ -1,4 +1,4 @@
-#include "cameramodel/CameraSet.h"
+#include "camera/CameraSet.h"
 
 #include "core/ParaFile.h"
 

@@ -7,10 +7,10 @@
 // - a grab never reads or writes outside a buffer (the sanitizers watch), and a picture it
 //   takes has the size the device reported.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
-//   build/release/tests/cameramodel/frame_fuzz -max_total_time=600 CORPUS_DIR tests/data/cameramodel/frame-fuzz-seeds
+//   build/release/tests/camera/frame_fuzz -max_total_time=600 CORPUS_DIR tests/data/camera/frame-fuzz-seeds
 
-#include "cameramodel/CameraSet.h"
-#include "cameramodel/FrameConvert.h"
+#include "camera/CameraSet.h"
+#include "camera/FrameConvert.h"
 #include "core/ParaFile.h"
 
 #include "FuzzFolder.h"

@@ -1,9 +1,9 @@
 // The camera setup dialog in a real window on two fake cameras: what it loads from the
 // camera object, what each control hands to it at once, the picture settings rows of the
 // chosen camera, the cross-hair arrows, and the module switched off.
-#include "camera/CamView.h"
-#include "camera/VideoCam.h"
-#include "cameramodel/FakeCaptureLayer.h"
+#include "cameragui/CamView.h"
+#include "cameragui/VideoCam.h"
+#include "camera/FakeCaptureLayer.h"
 #include "core/GuiParameters.h"
 #include "core/ParaFile.h"
 

@@ -1,6 +1,6 @@
-#include "cameramodel/V4l2CaptureLayer.h"
+#include "camera/V4l2CaptureLayer.h"
 
-#include "cameramodel/FrameConvert.h"
+#include "camera/FrameConvert.h"
 #include "core/Logging.h"
 
 #include <libv4l2.h>

@@ -1,4 +1,4 @@
-#include "cameramodel/FakeCaptureLayer.h"
+#include "camera/FakeCaptureLayer.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "camera/VideoCam.h"
+#include "cameragui/VideoCam.h"
 
 #include "core/ParaFile.h"
 #include "guidlg/wxImagePanel.h"

@@ -1,7 +1,7 @@
-#include "camera/CamDisplay.h"
+#include "cameragui/CamDisplay.h"
 
-#include "camera/CamPictures.h"
-#include "camera/VideoCam.h"
+#include "cameragui/CamPictures.h"
+#include "cameragui/VideoCam.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
 #include "guidlg/wxImagePanel.h"

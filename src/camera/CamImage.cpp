@@ -1,4 +1,4 @@
-#include "cameramodel/CamImage.h"
+#include "camera/CamImage.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "cameramodel/FrameConvert.h"
+#include "camera/FrameConvert.h"
 
 #include <linux/videodev2.h>
 

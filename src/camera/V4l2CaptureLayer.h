@@ -10,7 +10,7 @@
 // the automatic white balance as its automatic flag), "BacklightCompensation" and "Gain"
 // (with the automatic gain). "ColorEnable" has no V4L2 control and is never offered.
 
-#include "cameramodel/CaptureLayer.h"
+#include "camera/CaptureLayer.h"
 
 #include <array>
 

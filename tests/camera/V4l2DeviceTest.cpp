@@ -2,7 +2,7 @@
 // its largest size, its sizes listed, frames grabbed and one control set. Without a
 // device the test says so and is skipped.
 
-#include "cameramodel/V4l2CaptureLayer.h"
+#include "camera/V4l2CaptureLayer.h"
 
 #include <gtest/gtest.h>
 

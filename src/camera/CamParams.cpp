@@ -1,4 +1,4 @@
-#include "cameramodel/CamParams.h"
+#include "camera/CamParams.h"
 
 #include "core/Coordinates.h"
 

@@ -1,7 +1,7 @@
-#include "camera/CamView.h"
+#include "cameragui/CamView.h"
 
-#include "camera/CamPictures.h"
-#include "camera/VideoCam.h"
+#include "cameragui/CamPictures.h"
+#include "cameragui/VideoCam.h"
 #include "core/GuiParameters.h"
 #include "core/NumberFormat.h"
 #include "core/ParaFile.h"

@@ -1,4 +1,4 @@
-#include "camera/CamPictures.h"
+#include "cameragui/CamPictures.h"
 
 #include "core/Folders.h"
 #include "coregui/ImageFile.h"

@@ -2,8 +2,8 @@
 
 // A camera set on the fake frame source, with a key file of its own to load and save.
 
-#include "cameramodel/CameraSet.h"
-#include "cameramodel/FakeCaptureLayer.h"
+#include "camera/CameraSet.h"
+#include "camera/FakeCaptureLayer.h"
 #include "core/ParaFile.h"
 
 #include "TempDir.h"

@@ -10,8 +10,8 @@
 // store without range checks. A change that alters the picture counts up Generation, so a
 // still picture is drawn again after it.
 
-#include "cameramodel/CamImage.h"
-#include "cameramodel/CaptureLayer.h"
+#include "camera/CamImage.h"
+#include "camera/CaptureLayer.h"
 
 #include <string>
 #include <vector>

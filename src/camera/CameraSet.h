@@ -14,7 +14,7 @@
 // A number outside 1..count is answered with the operation's failure value and changes
 // nothing. One thread (the GUI thread) uses it; frames arrive through the capture layer.
 
-#include "cameramodel/CamParams.h"
+#include "camera/CamParams.h"
 
 #include <array>
 #include <cstdint>
