@@ -4,8 +4,8 @@
 
 #include "config/ConfigDialogParts.h"
 #include "coregui/FloatValidator.h"
-#include "hwsetup/CalcDrive.h"
-#include "hwsetup/StepCalcDlg.h"
+#include "hwsetupgui/CalcDrive.h"
+#include "hwsetupgui/StepCalcDlg.h"
 
 #include <wx/button.h>
 #include <wx/gbsizer.h>

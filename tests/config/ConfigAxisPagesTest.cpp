@@ -7,9 +7,9 @@
 
 #include "config/VariableListCtrl.h"
 #include "core/MachineTypes.h"
-#include "hwsetup/CalcDrive.h"
-#include "hwsetup/StepCalcDlg.h"
-#include "hwsetupmodel/StepCalculation.h"
+#include "hwsetupgui/CalcDrive.h"
+#include "hwsetupgui/StepCalcDlg.h"
+#include "hwsetup/StepCalculation.h"
 
 #include <wx/listbox.h>
 #include <wx/stattext.h>

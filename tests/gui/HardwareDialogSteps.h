@@ -174,7 +174,7 @@ protected:
     }
     static std::string Golden(const std::string& name)
     {
-        std::ifstream in(TestDataPath("hwsetup/" + name), std::ios::binary);
+        std::ifstream in(TestDataPath("hwsetupgui/" + name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
