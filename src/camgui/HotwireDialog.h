@@ -14,7 +14,7 @@
 #include "cam/HotwireCut.h"
 #include "coregui/DialogBase.h"
 #include "import/ContourPreview.h"
-#include "importdlg/BasicDrawPane.h"
+#include "importgui/BasicDrawPane.h"
 
 #include <string>
 

@@ -2,7 +2,7 @@
 // filled by entity calls, driven with real keys and clicks: the filter setup with its
 // rights rule, the DXF import dialog's drilling group, inch, individual mode, feed ranges,
 // the layer dialog from a right click and the segment editor.
-#include "importdlg/DXF_Import.h"
+#include "importgui/DXF_Import.h"
 
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
@@ -10,10 +10,10 @@
 #include "core/ParaFile.h"
 #include "coregui/NumberValidator.h"
 #include "import/PostProcessor.h"
-#include "importdlg/DxfDrawPanel.h"
-#include "importdlg/ImportSetup.h"
-#include "importdlg/LayerDialog.h"
-#include "importdlg/LayerListCtrl.h"
+#include "importgui/DxfDrawPanel.h"
+#include "importgui/ImportSetup.h"
+#include "importgui/LayerDialog.h"
+#include "importgui/LayerListCtrl.h"
 #include "machine/ToolTable.h"
 #include "tools/SelectToolDialog.h"
 #include "tools/ToolSelectCtrl.h"

@@ -1,9 +1,9 @@
-#include "importdlg/PenListCtrl.h"
+#include "importgui/PenListCtrl.h"
 
 #include "core/NumberFormat.h"
 #include "core/WxString.h"
 #include "import/HPGL_Parser.h"
-#include "importdlg/ImportText.h"
+#include "importgui/ImportText.h"
 
 namespace {
 constexpr int HeadingMargin = 10; // dialog units beside a heading's text

@@ -1,4 +1,4 @@
-#include "importdlg/BasicDrawPane.h"
+#include "importgui/BasicDrawPane.h"
 
 #include <wx/dcclient.h>
 #include <wx/dcmemory.h>

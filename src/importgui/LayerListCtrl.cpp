@@ -1,8 +1,8 @@
-#include "importdlg/LayerListCtrl.h"
+#include "importgui/LayerListCtrl.h"
 
 #include "import/DxfImportLayers.h"
 #include "import/PostProcessor.h"
-#include "importdlg/ImportText.h"
+#include "importgui/ImportText.h"
 
 LayerListCtrl::LayerListCtrl(wxWindow* parent, wxWindowID id, PostProcessor& entities, const wxPoint& position,
                              const wxSize& size, long style, const wxValidator& validator, const wxString& name)

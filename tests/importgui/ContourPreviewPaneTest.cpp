@@ -5,7 +5,7 @@
 // paint made at once (the pane's own Update) showed there, while the toolkit's screen
 // context (ScreenImage.h) still gave the picture before it.
 
-#include "importdlg/DxfDrawPanel.h"
+#include "importgui/DxfDrawPanel.h"
 
 #include "GuiPump.h"
 #include "Screenshot.h"

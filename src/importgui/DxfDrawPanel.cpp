@@ -1,4 +1,4 @@
-#include "importdlg/DxfDrawPanel.h"
+#include "importgui/DxfDrawPanel.h"
 
 #include "core/NumberFormat.h"
 #include "coregui/myTextCtrl.h"

@@ -1,4 +1,4 @@
-#include "importdlg/LayerDialog.h"
+#include "importgui/LayerDialog.h"
 
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
@@ -7,7 +7,7 @@
 #include "coregui/myTextCtrl.h"
 #include "import/DxfImportLayers.h"
 #include "import/PostProcessorTypes.h"
-#include "importdlg/ImportText.h"
+#include "importgui/ImportText.h"
 #include "tools/SelectToolDialog.h"
 
 #include <wx/button.h>

@@ -11,7 +11,7 @@
 #include "coregui/DialogBase.h"
 #include "import/ContourPreview.h"
 #include "import/PostProcessor.h"
-#include "importdlg/BasicDrawPane.h"
+#include "importgui/BasicDrawPane.h"
 
 #include <wx/listctrl.h>
 

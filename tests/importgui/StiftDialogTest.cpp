@@ -1,6 +1,6 @@
 // The pen dialog of a plot ("Tool Settings") in a real window: what a new one shows, the
 // ranges of its fields, the pen record through its fields, and "Select Tool".
-#include "importdlg/StiftDialog.h"
+#include "importgui/StiftDialog.h"
 
 #include "core/GeneralConfig.h"
 #include "coregui/FloatValidator.h"

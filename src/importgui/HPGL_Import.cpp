@@ -1,4 +1,4 @@
-#include "importdlg/HPGL_Import.h"
+#include "importgui/HPGL_Import.h"
 
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
@@ -8,9 +8,9 @@
 #include "coregui/FloatValidator.h"
 #include "coregui/myTextCtrl.h"
 #include "import/HPGL_ImportFilter.h"
-#include "importdlg/ImportText.h"
-#include "importdlg/PenListCtrl.h"
-#include "importdlg/StiftDialog.h"
+#include "importgui/ImportText.h"
+#include "importgui/PenListCtrl.h"
+#include "importgui/StiftDialog.h"
 #include "tools/SelectToolDialog.h"
 
 #include <wx/button.h>

@@ -1,4 +1,4 @@
-#include "importdlg/DXF_Import.h"
+#include "importgui/DXF_Import.h"
 
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
@@ -8,10 +8,10 @@
 #include "coregui/myTextCtrl.h"
 #include "import/DxfImportDialogs.h"
 #include "import/PostProcessor.h"
-#include "importdlg/ImportSetup.h"
-#include "importdlg/ImportText.h"
-#include "importdlg/LayerDialog.h"
-#include "importdlg/LayerListCtrl.h"
+#include "importgui/ImportSetup.h"
+#include "importgui/ImportText.h"
+#include "importgui/LayerDialog.h"
+#include "importgui/LayerListCtrl.h"
 #include "users/UserManagement.h"
 
 #include <wx/button.h>

@@ -1,7 +1,7 @@
 // The HPGL import dialog in a real window, run by the plot filter's conversion: the pen
 // list, the pen editor behind the right click, "Start Conversion" with its report, the
 // stored settings at the next import, and Cancel.
-#include "importdlg/HPGL_Import.h"
+#include "importgui/HPGL_Import.h"
 
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
@@ -9,8 +9,8 @@
 #include "core/ParaFile.h"
 #include "import/HPGL_ImportFilter.h"
 #include "import/HPGL_Parser.h"
-#include "importdlg/PenListCtrl.h"
-#include "importdlg/StiftDialog.h"
+#include "importgui/PenListCtrl.h"
+#include "importgui/StiftDialog.h"
 
 #include "DialogOperator.h"
 #include "ImportDialogFixture.h"

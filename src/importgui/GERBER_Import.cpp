@@ -1,8 +1,8 @@
-#include "importdlg/GERBER_Import.h"
+#include "importgui/GERBER_Import.h"
 
 #include "core/WxString.h"
 #include "coregui/myTextCtrl.h"
-#include "importdlg/ImportText.h"
+#include "importgui/ImportText.h"
 
 #include <wx/panel.h>
 #include <wx/sizer.h>

@@ -2,7 +2,7 @@
 // on a drawing filled by entity calls, driven with real clicks and keys: own values, a
 // contour switched off and shown with "view deleted", "Optimize Segments" and "Reset
 // Pan/Zoom", and the program written afterwards.
-#include "importdlg/DxfDrawPanel.h"
+#include "importgui/DxfDrawPanel.h"
 
 #include "DialogOperator.h"
 #include "GuiPump.h"

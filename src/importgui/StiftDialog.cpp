@@ -1,4 +1,4 @@
-#include "importdlg/StiftDialog.h"
+#include "importgui/StiftDialog.h"
 
 #include "core/GeneralConfig.h"
 #include "core/Language.h"

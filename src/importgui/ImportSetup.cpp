@@ -1,7 +1,7 @@
-#include "importdlg/ImportSetup.h"
+#include "importgui/ImportSetup.h"
 
 #include "coregui/myTextCtrl.h"
-#include "importdlg/ImportText.h"
+#include "importgui/ImportText.h"
 
 #include <wx/button.h>
 #include <wx/panel.h>

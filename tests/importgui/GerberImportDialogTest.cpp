@@ -1,6 +1,6 @@
 // The Gerber dispenser form in a real window, run by the Gerber filter: the presets in
 // their formats, OK with edited values, and Cancel, which writes nothing.
-#include "importdlg/GERBER_Import.h"
+#include "importgui/GERBER_Import.h"
 
 #include "DialogOperator.h"
 #include "Screenshot.h"

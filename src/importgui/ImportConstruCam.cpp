@@ -1,4 +1,4 @@
-#include "importdlg/ImportConstruCam.h"
+#include "importgui/ImportConstruCam.h"
 
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
@@ -6,7 +6,7 @@
 #include "coregui/FloatValidator.h"
 #include "coregui/myTextCtrl.h"
 #include "import/ImportDinIso.h"
-#include "importdlg/ImportText.h"
+#include "importgui/ImportText.h"
 
 #include <wx/panel.h>
 #include <wx/radiobut.h>
