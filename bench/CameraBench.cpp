@@ -12,7 +12,7 @@
 #include "cameragui/VideoCam.h"
 #include "camera/FakeCaptureLayer.h"
 #include "core/ParaFile.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include "GuiPump.h"
 

@@ -26,7 +26,7 @@
 #include "coregui/WindowPlacement.h"
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/RawSocketPort.h"
-#include "guidlg/AskDialogPresenter.h"
+#include "dialogsgui/AskDialogPresenter.h"
 #include "importgui/DXF_Import.h"
 #include "importgui/HPGL_Import.h"
 #include "importgui/ImportConstruCam.h"

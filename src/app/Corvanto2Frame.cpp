@@ -5,7 +5,7 @@
 #include "app/Corvanto2Frame.h"
 #include "cameragui/CamDisplay.h"
 #include "cameragui/VideoCam.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include "app/Corvanto2App.h"
 #include "app/FrameCommandHost.h"

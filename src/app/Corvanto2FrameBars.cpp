@@ -3,7 +3,7 @@
 // the view switching that swaps the bars and marks the tools.
 #include "app/Corvanto2Frame.h"
 #include "cameragui/VideoCam.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include "app/DeferredStatusBar.h"
 #include "app/FrameIds.h"

@@ -4,7 +4,7 @@
 #include "cameragui/VideoCam.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>

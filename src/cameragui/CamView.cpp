@@ -6,7 +6,7 @@
 #include "core/NumberFormat.h"
 #include "core/ParaFile.h"
 #include "coregui/myTextCtrl.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include <wx/bmpbuttn.h>
 #include <wx/button.h>

@@ -1,7 +1,7 @@
 #include "cameragui/VideoCam.h"
 
 #include "core/ParaFile.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include <wx/bitmap.h>
 #include <wx/button.h>

@@ -2,7 +2,7 @@
 
 #include "configgui/ConfigDialogParts.h"
 #include "core/MachineConfig.h"
-#include "guidlg/IoAssignDialog.h"
+#include "dialogsgui/IoAssignDialog.h"
 #include "io/Modbus.h"
 
 #include <wx/button.h>

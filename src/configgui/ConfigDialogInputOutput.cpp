@@ -4,7 +4,7 @@
 
 #include "configgui/ConfigDialogParts.h"
 #include "configgui/SignalListCtrl.h"
-#include "guidlg/IoAssignDialog.h"
+#include "dialogsgui/IoAssignDialog.h"
 
 #include <wx/button.h>
 #include <wx/msgdlg.h>

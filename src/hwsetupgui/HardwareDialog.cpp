@@ -7,7 +7,7 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/MacAddress.h"
 #include "driver/src/NetworkBuffer.h"
-#include "guidlg/SingleLine.h"
+#include "dialogsgui/SingleLine.h"
 #include "hwsetupgui/EstopTestDialog.h"
 #include "hwsetupgui/PodUpdate.h"
 #include "hwsetupgui/TestPexloDialog.h"

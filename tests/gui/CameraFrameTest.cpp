@@ -7,7 +7,7 @@
 #include "cameragui/CamView.h"
 #include "cameragui/VideoCam.h"
 #include "camera/FakeCaptureLayer.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "runctl/RunControl.h"

@@ -8,7 +8,7 @@
 #include "app/FrameIds.h"
 #include "core/GeneralConfig.h"
 #include "core/ParaFile.h"
-#include "guidlg/SingleLine.h"
+#include "dialogsgui/SingleLine.h"
 #include "driver/src/MacAddress.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"

@@ -18,7 +18,7 @@
 #include "coregui/myTextCtrl.h"
 #include "core/Language.h"
 #include "core/MachineTypes.h"
-#include "guidlg/IoAssignDialog.h"
+#include "dialogsgui/IoAssignDialog.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "io/TarvikModule.h"

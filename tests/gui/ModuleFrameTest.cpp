@@ -17,7 +17,7 @@
 #include "driver/src/MacAddress.h"
 #include "driver/src/MemoryWire.h"
 #include "hwsetupgui/InformeDialog.h"
-#include "guidlg/IoAssignDialog.h"
+#include "dialogsgui/IoAssignDialog.h"
 #include "hwsetupgui/MaintenanceDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"

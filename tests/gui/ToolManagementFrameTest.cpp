@@ -13,7 +13,7 @@
 #include "app/ParameterStartup.h"
 #include "core/Folders.h"
 #include "core/ParaFile.h"
-#include "guidlg/AskDialogPresenter.h"
+#include "dialogsgui/AskDialogPresenter.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
 #include "machine/ToolTable.h"
