@@ -11,7 +11,7 @@
 #include "importgui/ImportText.h"
 #include "importgui/PenListCtrl.h"
 #include "importgui/StiftDialog.h"
-#include "tools/SelectToolDialog.h"
+#include "tooltablegui/SelectToolDialog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

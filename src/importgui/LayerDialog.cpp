@@ -8,7 +8,7 @@
 #include "import/DxfImportLayers.h"
 #include "import/PostProcessorTypes.h"
 #include "importgui/ImportText.h"
-#include "tools/SelectToolDialog.h"
+#include "tooltablegui/SelectToolDialog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

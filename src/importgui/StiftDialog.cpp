@@ -8,7 +8,7 @@
 #include "coregui/IntValidator.h"
 #include "coregui/myTextCtrl.h"
 #include "import/HPGL_Parser.h"
-#include "tools/SelectToolDialog.h"
+#include "tooltablegui/SelectToolDialog.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

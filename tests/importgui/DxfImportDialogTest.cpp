@@ -15,8 +15,8 @@
 #include "importgui/LayerDialog.h"
 #include "importgui/LayerListCtrl.h"
 #include "machine/ToolTable.h"
-#include "tools/SelectToolDialog.h"
-#include "tools/ToolSelectCtrl.h"
+#include "tooltablegui/SelectToolDialog.h"
+#include "tooltablegui/ToolSelectCtrl.h"
 #include "users/UserManagement.h"
 #include "users/UserRecords.h"
 

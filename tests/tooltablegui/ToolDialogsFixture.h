@@ -7,7 +7,7 @@
 #include "core/GeneralConfig.h"
 #include "machine/MaterialPalette.h"
 #include "machine/ToolTable.h"
-#include "tools/ToolDialog.h"
+#include "tooltablegui/ToolDialog.h"
 #include "view3d/GcgMaterial.h"
 
 #include "DialogOperator.h"

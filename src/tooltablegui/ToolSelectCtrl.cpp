@@ -1,4 +1,4 @@
-#include "tools/ToolSelectCtrl.h"
+#include "tooltablegui/ToolSelectCtrl.h"
 
 #include "machine/MachineState.h"
 #include "machine/ToolTable.h"

@@ -1,4 +1,4 @@
-#include "tools/TrajectoryDialog.h"
+#include "tooltablegui/TrajectoryDialog.h"
 
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
@@ -6,7 +6,7 @@
 #include "coregui/NumberValidator.h"
 #include "coregui/myTextCtrl.h"
 #include "machine/ToolTable.h"
-#include "tools/ToolOvrFSDialog.h"
+#include "tooltablegui/ToolOvrFSDialog.h"
 #include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 

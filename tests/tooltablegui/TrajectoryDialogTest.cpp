@@ -3,8 +3,8 @@
 // everything (the switches, "Apply permanently", the tools' values, the files) as it was,
 // the per-tool dialog shows a tool's feed and speed, and the rights disable what a user
 // may not change.
-#include "tools/ToolOvrFSDialog.h"
-#include "tools/TrajectoryDialog.h"
+#include "tooltablegui/ToolOvrFSDialog.h"
+#include "tooltablegui/TrajectoryDialog.h"
 
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"

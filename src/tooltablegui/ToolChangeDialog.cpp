@@ -1,8 +1,8 @@
-#include "tools/ToolChangeDialog.h"
+#include "tooltablegui/ToolChangeDialog.h"
 
 #include "core/GeneralConfig.h"
 #include "machinegui/ToolTypeImages.h"
-#include "tools/ToolSelectCtrl.h"
+#include "tooltablegui/ToolSelectCtrl.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

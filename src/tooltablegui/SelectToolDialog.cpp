@@ -1,7 +1,7 @@
-#include "tools/SelectToolDialog.h"
+#include "tooltablegui/SelectToolDialog.h"
 
 #include "machinegui/ToolTypeImages.h"
-#include "tools/ToolSelectCtrl.h"
+#include "tooltablegui/ToolSelectCtrl.h"
 
 #include <wx/button.h>
 #include <wx/imaglist.h>

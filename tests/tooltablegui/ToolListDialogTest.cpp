@@ -1,9 +1,9 @@
 // The tool list in a real window: its columns per tool kind, sorting by a clicked header
 // with the row buttons following the selection, Add with the overwrite question, Remove,
 // the "used tools only" filter, "Move ATC to tool" and the export's save dialog.
-#include "tools/ToolDialog.h"
-#include "tools/ToolListCtrl.h"
-#include "tools/ToolListDialog.h"
+#include "tooltablegui/ToolDialog.h"
+#include "tooltablegui/ToolListCtrl.h"
+#include "tooltablegui/ToolListDialog.h"
 
 #include "core/Folders.h"
 #include "core/MachineTypes.h"

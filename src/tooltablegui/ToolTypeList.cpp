@@ -1,4 +1,4 @@
-#include "tools/ToolTypeList.h"
+#include "tooltablegui/ToolTypeList.h"
 
 #include "machine/ToolTypes.h"
 

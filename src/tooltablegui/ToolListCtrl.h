@@ -5,7 +5,7 @@
 // water-jet cutters value 7 is the material's text), ordered by the column last clicked
 // (ToolRows), optionally only the tools the loaded program uses. GUI thread only.
 
-#include "tools/ToolRowList.h"
+#include "tooltablegui/ToolRowList.h"
 
 class ToolListCtrl : public ToolRowList {
 public:

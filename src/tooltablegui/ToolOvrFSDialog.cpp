@@ -1,4 +1,4 @@
-#include "tools/ToolOvrFSDialog.h"
+#include "tooltablegui/ToolOvrFSDialog.h"
 
 #include "core/FillText.h"
 #include "core/GeneralConfig.h"

@@ -1,4 +1,4 @@
-#include "tools/MaterialPicker.h"
+#include "tooltablegui/MaterialPicker.h"
 
 #include "machine/MaterialPalette.h"
 

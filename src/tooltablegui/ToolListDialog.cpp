@@ -1,4 +1,4 @@
-#include "tools/ToolListDialog.h"
+#include "tooltablegui/ToolListDialog.h"
 
 #include "core/FillText.h"
 #include "core/Folders.h"
@@ -9,8 +9,8 @@
 #include "machine/ToolListEdit.h"
 #include "machine/ToolTable.h"
 #include "machinegui/ToolTypeImages.h"
-#include "tools/ToolDialog.h"
-#include "tools/ToolListCtrl.h"
+#include "tooltablegui/ToolDialog.h"
+#include "tooltablegui/ToolListCtrl.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -1,9 +1,9 @@
 // The tool change and the tool selection in real windows: both open on the machine's
 // current tool behind the "no tool" row; the tool change sorts by a clicked header with
 // "no tool" first and presets its mode; the selection keeps the table's order.
-#include "tools/SelectToolDialog.h"
-#include "tools/ToolChangeDialog.h"
-#include "tools/ToolSelectCtrl.h"
+#include "tooltablegui/SelectToolDialog.h"
+#include "tooltablegui/ToolChangeDialog.h"
+#include "tooltablegui/ToolSelectCtrl.h"
 
 #include "machine/MachineState.h"
 

@@ -8,7 +8,7 @@
 // is not in the table. The tool change sorts it by a clicked column (the "no tool" row
 // stays first); the tool selection keeps the table's order. GUI thread only.
 
-#include "tools/ToolRowList.h"
+#include "tooltablegui/ToolRowList.h"
 
 class ToolSelectCtrl : public ToolRowList {
 public:

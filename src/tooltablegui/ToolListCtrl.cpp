@@ -1,4 +1,4 @@
-#include "tools/ToolListCtrl.h"
+#include "tooltablegui/ToolListCtrl.h"
 
 #include "machine/ToolDescription.h"
 #include "machine/ToolTable.h"

@@ -1,4 +1,4 @@
-#include "tools/ToolRowList.h"
+#include "tooltablegui/ToolRowList.h"
 
 #include "machine/ToolTable.h"
 

@@ -1,4 +1,4 @@
-#include "tools/ToolDialog.h"
+#include "tooltablegui/ToolDialog.h"
 
 #include "core/Language.h"
 #include "core/NumberFormat.h"
@@ -8,8 +8,8 @@
 #include "machine/ToolDescription.h"
 #include "machine/ToolTypes.h"
 #include "machinegui/ToolTypeImages.h"
-#include "tools/MaterialPicker.h"
-#include "tools/ToolTypeList.h"
+#include "tooltablegui/MaterialPicker.h"
+#include "tooltablegui/ToolTypeList.h"
 
 #include <wx/button.h>
 #include <wx/checkbox.h>

@@ -2,10 +2,10 @@
 // form of a plasma cutter, choices without an entry for the stored number, and the path
 // colour, whose buttons show what the 3D view draws for each number and which opens on
 // the button of the tool's number again.
-#include "tools/MaterialPicker.h"
-#include "tools/ToolDialog.h"
-#include "tools/ToolListDialog.h"
-#include "tools/ToolTypeList.h"
+#include "tooltablegui/MaterialPicker.h"
+#include "tooltablegui/ToolDialog.h"
+#include "tooltablegui/ToolListDialog.h"
+#include "tooltablegui/ToolTypeList.h"
 
 #include "core/GeneralConfig.h"
 #include "core/MachineTypes.h"
