@@ -20,7 +20,7 @@
 #include "core/Parameters.h"
 #include "core/TrimLogFile.h"
 #include "core/UnwritableFolder.h"
-#include "RemoteSupport/ProgramUpdate.h"
+#include "remotesupport/ProgramUpdate.h"
 #include "core/WxString.h"
 #include "coregui/ChooseLanguage.h"
 #include "coregui/WindowPlacement.h"

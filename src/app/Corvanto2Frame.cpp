@@ -12,7 +12,7 @@
 #include "app/FrameCoords.h"
 #include "app/FrameHotkeyHost.h"
 #include "app/FrameIds.h"
-#include "RemoteSupport/ProgramUpdate.h"
+#include "remotesupport/ProgramUpdate.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
 #include "app/LoadInputGuard.h"

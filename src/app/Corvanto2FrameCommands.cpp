@@ -36,7 +36,7 @@
 #include "machine/SpindleMapping.h"
 #include "runctl/ManualControl.h"
 #include "runctlgui/TextEditor.h"
-#include "RemoteSupport/SupportFile.h"
+#include "remotesupport/SupportFile.h"
 #include "users/UserManagement.h"
 
 #include <wx/bookctrl.h>

@@ -11,7 +11,7 @@
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"
-#include "RemoteSupport/ProgramUpdate.h"
+#include "remotesupport/ProgramUpdate.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
 #include "core/ParaFile.h"

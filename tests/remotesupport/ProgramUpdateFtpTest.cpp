@@ -1,4 +1,4 @@
-#include "RemoteSupport/ProgramUpdate.h"
+#include "remotesupport/ProgramUpdate.h"
 
 #include "ArgvRecorder.h"
 #include "FtpStub.h"

@@ -6,7 +6,7 @@
 #include <condition_variable>
 #include <future>
 
-#include "RemoteSupport/RelayProtocol.h"
+#include "remotesupport/RelayProtocol.h"
 #include "TlsStub.h"
 
 namespace tlsstub

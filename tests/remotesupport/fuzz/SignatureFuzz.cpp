@@ -5,9 +5,9 @@
 //   with the expected signer (the seeds' signer);
 // - no crash, no leak, no sanitizer report.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
-//   build/release/tests/RemoteSupport/signature_fuzz -max_total_time=600 CORPUS_DIR tests/data/RemoteSupport/signature-fuzz-seeds
+//   build/release/tests/remotesupport/signature_fuzz -max_total_time=600 CORPUS_DIR tests/data/remotesupport/signature-fuzz-seeds
 
-#include "RemoteSupport/InstallerSignature.h"
+#include "remotesupport/InstallerSignature.h"
 
 #include "FuzzFolder.h"
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <set>
 
-#include "RemoteSupport/RemoteSupportClient.h"
+#include "remotesupport/RemoteSupportClient.h"
 
 namespace
 {

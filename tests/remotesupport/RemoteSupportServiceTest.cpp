@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "HttpsStub.h"
-#include "RemoteSupport/RemoteSupportClient.h"
+#include "remotesupport/RemoteSupportClient.h"
 #include "TempDir.h"
 
 namespace

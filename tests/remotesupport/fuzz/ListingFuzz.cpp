@@ -4,9 +4,9 @@
 // - a found update is newer than the installed number and is one of the listed names;
 // - no crash, no sanitizer report.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
-//   build/release/tests/RemoteSupport/listing_fuzz -max_total_time=600 CORPUS_DIR tests/data/RemoteSupport/listing-fuzz-seeds
+//   build/release/tests/remotesupport/listing_fuzz -max_total_time=600 CORPUS_DIR tests/data/remotesupport/listing-fuzz-seeds
 
-#include "RemoteSupport/ProgramUpdateVersion.h"
+#include "remotesupport/ProgramUpdateVersion.h"
 
 #include "FuzzFolder.h"
 

@@ -1,4 +1,4 @@
-#include "RemoteSupport/RemoteSupportSettings.h"
+#include "remotesupport/RemoteSupportSettings.h"
 
 #include "core/ParaFile.h"
 

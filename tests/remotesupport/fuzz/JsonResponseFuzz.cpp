@@ -5,9 +5,9 @@
 //   and read again it is the same value;
 // - the UTF-8 check gives the body unchanged or the empty text.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
-//   build/release/tests/RemoteSupport/json_fuzz -max_total_time=600 CORPUS_DIR tests/data/RemoteSupport/json-fuzz-seeds
+//   build/release/tests/remotesupport/json_fuzz -max_total_time=600 CORPUS_DIR tests/data/remotesupport/json-fuzz-seeds
 
-#include "RemoteSupport/RemoteSupportClient.h"
+#include "remotesupport/RemoteSupportClient.h"
 
 #include "FuzzFolder.h"
 

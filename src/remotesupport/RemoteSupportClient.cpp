@@ -1,4 +1,4 @@
-#include "RemoteSupport/RemoteSupportClient.h"
+#include "remotesupport/RemoteSupportClient.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "RemoteSupport/RelayProtocol.h"
+#include "remotesupport/RelayProtocol.h"
 
 #include <chrono>
 #include <cstring>

@@ -1,4 +1,4 @@
-#include "RemoteSupport/ProgramUpdateVersion.h"
+#include "remotesupport/ProgramUpdateVersion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "RemoteSupport/RelayClient.h"
+#include "remotesupport/RelayClient.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,4 +1,4 @@
-#include "RemoteSupport/RemoteSupportSendThread.h"
+#include "remotesupport/RemoteSupportSendThread.h"
 
 #include <chrono>
 

@@ -1,4 +1,4 @@
-#include "RemoteSupport/SupportFile.h"
+#include "remotesupport/SupportFile.h"
 
 #include "PackageFixture.h"
 #include "SpawnWait.h"

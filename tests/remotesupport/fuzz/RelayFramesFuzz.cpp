@@ -6,9 +6,9 @@
 // - an input record survives encoding and decoding unchanged;
 // - a decoded window image's pixel block lies inside the payload.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
-//   build/release/tests/RemoteSupport/relay_fuzz -max_total_time=600 CORPUS_DIR tests/data/RemoteSupport/relay-fuzz-seeds
+//   build/release/tests/remotesupport/relay_fuzz -max_total_time=600 CORPUS_DIR tests/data/remotesupport/relay-fuzz-seeds
 
-#include "RemoteSupport/RelayProtocol.h"
+#include "remotesupport/RelayProtocol.h"
 
 #include "FuzzFolder.h"
 

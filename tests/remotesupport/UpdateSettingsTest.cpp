@@ -1,6 +1,6 @@
 // The update's settings: the server, signer and installer from the settings file, the FTP
 // accounts only from the accounts file beside it, and only while not every user may read it.
-#include "RemoteSupport/ProgramUpdate.h"
+#include "remotesupport/ProgramUpdate.h"
 
 #include "ScopedLogFile.h"
 #include "TempDir.h"

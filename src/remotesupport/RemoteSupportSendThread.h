@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "RemoteSupport/Composite.h"
-#include "RemoteSupport/RelayClient.h"
+#include "remotesupport/Composite.h"
+#include "remotesupport/RelayClient.h"
 
 // Owns the relay connection of a session and sends the newest capture to the viewer. The
 // GUI thread submits frames; a frame submitted while an older one is still waiting replaces

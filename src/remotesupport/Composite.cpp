@@ -1,4 +1,4 @@
-#include "RemoteSupport/Composite.h"
+#include "remotesupport/Composite.h"
 
 #include <algorithm>
 #include <cstring>

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "RemoteSupport/RelayProtocol.h"
+#include "remotesupport/RelayProtocol.h"
 
 struct ssl_ctx_st;
 struct ssl_st;

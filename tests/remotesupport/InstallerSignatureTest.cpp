@@ -1,4 +1,4 @@
-#include "RemoteSupport/InstallerSignature.h"
+#include "remotesupport/InstallerSignature.h"
 
 #include "SigningFixtures.h"
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "RemoteSupport/RelayProtocol.h"
+#include "remotesupport/RelayProtocol.h"
 
 // The picture of one capture: the program's visible windows drawn into one RGB image of
 // their union's size, later windows over earlier ones, grey where none covers. Composing

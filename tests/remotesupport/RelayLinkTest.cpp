@@ -3,7 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "RelayStub.h"
-#include "RemoteSupport/RelayClient.h"
+#include "remotesupport/RelayClient.h"
 #include "TempDir.h"
 
 namespace

@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "RemoteSupport/RelayProtocol.h"
+#include "remotesupport/RelayProtocol.h"
 
 namespace
 {

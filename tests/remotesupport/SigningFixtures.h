@@ -1,6 +1,6 @@
 #pragma once
 
-#include "RemoteSupport/InstallerSignature.h"
+#include "remotesupport/InstallerSignature.h"
 
 #include "SpawnWait.h"
 #include "TempDir.h"
