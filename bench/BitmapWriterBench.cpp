@@ -7,7 +7,7 @@
 // medians, the writer's pixels per second and the ratio (target at most 2).
 //   build/release/bench/BitmapWriterBench [--rounds N]
 
-#include "cammodel/BitmapEngraver.h"
+#include "cam/BitmapEngraver.h"
 
 #include "BenchTiming.h"
 

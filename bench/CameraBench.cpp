@@ -9,10 +9,10 @@
 //   while a 40 ms timer (as the main window's poll) keeps idle events coming and every
 //   idle event runs the camera's update, as the application's idle handler does; target
 //   under 1 % of a processor. `--seconds N` (default 10) sets the time watched.
-#include "camera/VideoCam.h"
-#include "cameramodel/FakeCaptureLayer.h"
+#include "cameragui/VideoCam.h"
+#include "camera/FakeCaptureLayer.h"
 #include "core/ParaFile.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include "GuiPump.h"
 

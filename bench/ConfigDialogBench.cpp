@@ -18,10 +18,10 @@
 //    size. And "Show all Variables" toggled on the "Variables" page of the open dialog
 //    (32 and 900 rows, the list painted): under 100 ms.
 #include "app/FrameIds.h"
-#include "config/ConfigDialog.h"
-#include "config/SignalListCtrl.h"
-#include "config/VariableListCtrl.h"
-#include "configedit/ConfigChange.h"
+#include "configgui/ConfigDialog.h"
+#include "configgui/SignalListCtrl.h"
+#include "configgui/VariableListCtrl.h"
+#include "config/ConfigChange.h"
 #include "io/IoMapping.h"
 #include "io/Modbus.h"
 #include "io/TarvikModule.h"

@@ -11,7 +11,7 @@
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "import/PostProcessor.h"
-#include "importdlg/DXF_Import.h"
+#include "importgui/DXF_Import.h"
 
 #include "BenchRounds.h"
 #include "GuiPump.h"

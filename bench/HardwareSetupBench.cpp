@@ -23,9 +23,9 @@
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/MemoryWire.h"
 #include "driver/src/NetworkBuffer.h"
-#include "hwsetupmodel/FirmwareFile.h"
-#include "hwsetupmodel/HardwareSelection.h"
-#include "hwsetupmodel/ModuleTestSteps.h"
+#include "hwsetup/FirmwareFile.h"
+#include "hwsetup/HardwareSelection.h"
+#include "hwsetup/ModuleTestSteps.h"
 #include "io/IoMapping.h"
 
 #include "ChosenCardsPort.h"

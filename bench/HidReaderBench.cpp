@@ -12,8 +12,8 @@
 // and has no wait handle (it waits in its reads, 1), or has such a device with a wait
 // handle, as the program's hidraw nodes have (it sleeps in poll until a report, 2).
 
-#include "CorvaRC/HID_API.h"
-#include "CorvaRC/USB_XHC04B.h"
+#include "pendant/HID_API.h"
+#include "pendant/USB_XHC04B.h"
 #include "core/Logging.h"
 #include "machine/BackEnd.h"
 

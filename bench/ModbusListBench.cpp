@@ -7,7 +7,7 @@
 // number of turns.
 #include "core/NumberFormat.h"
 #include "core/WxString.h"
-#include "hwsetup/ModbusDialog.h"
+#include "hwsetupgui/ModbusDialog.h"
 #include "io/Modbus.h"
 
 #include "BenchRounds.h"

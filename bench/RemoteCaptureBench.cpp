@@ -22,7 +22,7 @@
 #include "RelayStub.h"
 #include "TempDir.h"
 #include "ToolkitPump.h"
-#include "RemoteSupport/RemoteSupportSendThread.h"
+#include "remotesupport/RemoteSupportSendThread.h"
 #include "remotesupportgui/DesktopAccess.h"
 
 namespace

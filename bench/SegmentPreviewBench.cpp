@@ -8,7 +8,7 @@
 // pays for the drawing of the one before. Prints the medians, the time per element and the
 // ratio of the step to the floor; target: a drag step within 50 ms, so the drawing follows
 // the mouse. 15 rounds.
-#include "importdlg/DxfDrawPanel.h"
+#include "importgui/DxfDrawPanel.h"
 
 #include "DecagonDrawing.h"
 #include "GuiPump.h"

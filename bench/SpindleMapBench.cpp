@@ -9,8 +9,8 @@
 // most twice the floor at 1,000 (the editor's refresh). 41 turns.
 #include "core/AxisAssignment.h"
 #include "core/MachineConfig.h"
-#include "hwsetup/SpindleMapDialog.h"
-#include "hwsetupmodel/SpindleMapEditor.h"
+#include "hwsetupgui/SpindleMapDialog.h"
+#include "hwsetup/SpindleMapEditor.h"
 #include "machine/SpindleMapping.h"
 
 #include "GuiPump.h"

@@ -7,8 +7,8 @@
 // `--rounds N` (default 15) sets the number of turns.
 #include "core/GeneralConfig.h"
 #include "machine/ToolTable.h"
-#include "tools/ToolListCtrl.h"
-#include "tools/ToolListDialog.h"
+#include "tooltablegui/ToolListCtrl.h"
+#include "tooltablegui/ToolListDialog.h"
 
 #include "BenchRounds.h"
 #include "GuiPump.h"

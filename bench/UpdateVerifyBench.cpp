@@ -3,7 +3,7 @@
 // signature are made once with the test CA of the update's tests; each turn times one
 // VerifySignature and one run of the tool (a process, as the tool is used). Target: the
 // check at most 1.2 times the tool (ratio of the medians, printed as "ratio").
-#include "RemoteSupport/InstallerSignature.h"
+#include "remotesupport/InstallerSignature.h"
 
 #include <benchmark/benchmark.h>
 

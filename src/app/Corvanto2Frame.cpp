@@ -3,16 +3,16 @@
 // Corvanto2FrameBars.cpp, the bindings in Corvanto2FrameBindings.cpp and the handlers in
 // Corvanto2FrameCommands.cpp.
 #include "app/Corvanto2Frame.h"
-#include "camera/CamDisplay.h"
-#include "camera/VideoCam.h"
-#include "guidlg/wxImagePanel.h"
+#include "cameragui/CamDisplay.h"
+#include "cameragui/VideoCam.h"
+#include "dialogsgui/wxImagePanel.h"
 
 #include "app/Corvanto2App.h"
 #include "app/FrameCommandHost.h"
 #include "app/FrameCoords.h"
 #include "app/FrameHotkeyHost.h"
 #include "app/FrameIds.h"
-#include "RemoteSupport/ProgramUpdate.h"
+#include "remotesupport/ProgramUpdate.h"
 #include "app/FrameRunHost.h"
 #include "app/GUI_Handler.h"
 #include "app/LoadInputGuard.h"

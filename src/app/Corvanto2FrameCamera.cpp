@@ -4,8 +4,8 @@
 
 #include "app/Corvanto2Frame.h"
 #include "app/FrameIds.h"
-#include "camera/CamDisplay.h"
-#include "camera/VideoCam.h"
+#include "cameragui/CamDisplay.h"
+#include "cameragui/VideoCam.h"
 #include "core/GuiParameters.h"
 #include "coregui/WindowPlacement.h"
 #include "users/UserManagement.h"

@@ -3,7 +3,7 @@
 #include "app/Corvanto2Frame.h"
 
 #include "app/FrameIds.h"
-#include "config/ConfigDialog.h"
+#include "configgui/ConfigDialog.h"
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
 #include "core/MachineTypes.h"

@@ -12,7 +12,7 @@
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "core/WxString.h"
-#include "guidlg/HotKeyDialog.h"
+#include "dialogsgui/HotKeyDialog.h"
 #include "input/HardKeyEvent.h"
 #include "input/Hotkeys.h"
 #include "input/RCEvent.h"

@@ -5,8 +5,8 @@
 
 #include "app/Corvanto2Frame.h"
 #include "app/GUI_Handler.h"
-#include "cam/HotwireDialog.h"
-#include "cam/ImageParser.h"
+#include "camgui/HotwireDialog.h"
+#include "camgui/ImageParser.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
 #include "core/Language.h"

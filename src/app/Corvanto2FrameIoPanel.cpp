@@ -10,7 +10,7 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
-#include "hwsetup/TestPwmDialog.h"
+#include "hwsetupgui/TestPwmDialog.h"
 #include "io/IoMapping.h"
 #include "io/SignalNames.h"
 #include "machine/BackEnd.h"

@@ -3,7 +3,7 @@
 // the entry points of the manual actions, the jog speed and step lists with the custom
 // step, the enabled state of the manual controls, and the handlers of their buttons.
 #include "app/Corvanto2Frame.h"
-#include "camera/CamDisplay.h"
+#include "cameragui/CamDisplay.h"
 
 #include "app/FrameIds.h"
 #include "app/FrameRunHost.h"

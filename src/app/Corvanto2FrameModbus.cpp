@@ -4,7 +4,7 @@
 
 #include "core/Logging.h"
 #include "core/ParaFile.h"
-#include "hwsetup/ModbusDialog.h"
+#include "hwsetupgui/ModbusDialog.h"
 #include "io/Modbus.h"
 #include "machine/BackEnd.h"
 #include "users/UserManagement.h"

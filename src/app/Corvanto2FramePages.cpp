@@ -8,7 +8,7 @@
 #include "app/GUI_Handler.h"
 #include "app/PageParts.h"
 #include "coregui/MessageList.h"
-#include "guidlg/wxImagePanel.h"
+#include "dialogsgui/wxImagePanel.h"
 #include "view3d/GCodeGrafic.h"
 #include "widgets/wxLed.h"
 

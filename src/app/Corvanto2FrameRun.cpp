@@ -19,7 +19,7 @@
 #include "core/MessageSink.h"
 #include "core/OperatorMessage.h"
 #include "coregui/MessageList.h"
-#include "guidlg/RunFromDialog.h"
+#include "dialogsgui/RunFromDialog.h"
 #include "import/ImportFilterLoad.h"
 #include "machine/BackEnd.h"
 #include "machine/CommandWord.h"

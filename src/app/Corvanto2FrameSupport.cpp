@@ -5,9 +5,9 @@
 
 #include "app/FrameIds.h"
 
-#include "RemoteSupport/InstallerSignature.h"
-#include "RemoteSupport/ProgramUpdate.h"
-#include "RemoteSupport/SupportFile.h"
+#include "remotesupport/InstallerSignature.h"
+#include "remotesupport/ProgramUpdate.h"
+#include "remotesupport/SupportFile.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"

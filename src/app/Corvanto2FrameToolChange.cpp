@@ -17,7 +17,7 @@
 #include "runctl/RunControl.h"
 #include "runctl/ToolChangePlan.h"
 #include "runctlgui/MatrixDialog.h"
-#include "tools/ToolChangeDialog.h"
+#include "tooltablegui/ToolChangeDialog.h"
 #include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 

@@ -7,8 +7,8 @@
 #include "core/ParaFile.h"
 #include "machine/MachineState.h"
 #include "machine/ToolTable.h"
-#include "tools/ToolListDialog.h"
-#include "tools/TrajectoryDialog.h"
+#include "tooltablegui/ToolListDialog.h"
+#include "tooltablegui/TrajectoryDialog.h"
 #include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 

@@ -1,7 +1,7 @@
 #include "app/ImportProgressDialog.h"
 
 #include "core/WxString.h"
-#include "guidlg/ProgressDialog.h"
+#include "dialogsgui/ProgressDialog.h"
 #include "import/ImportFilter.h"
 
 #include <wx/app.h>

@@ -8,7 +8,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
-#include "hwsetup/TreeFileDialog.h"
+#include "hwsetupgui/TreeFileDialog.h"
 #include "io/LogicArray.h"
 #include "io/Modbus.h"
 #include "machine/MachineState.h"

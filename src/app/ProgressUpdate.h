@@ -7,7 +7,7 @@
 // dialog and enables the window again (a window kept enabled looks after its input
 // itself). GUI thread only.
 
-#include "guidlg/ProgressDialog.h"
+#include "dialogsgui/ProgressDialog.h"
 #include "machine/CallBackHook.h"
 
 #include <cstdint>

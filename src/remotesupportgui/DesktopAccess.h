@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "RemoteSupport/Composite.h"
-#include "RemoteSupport/RelayClient.h"
+#include "remotesupport/Composite.h"
+#include "remotesupport/RelayClient.h"
 
 // The program's side of the desktop during a session, all on the GUI thread: grabbing its
 // visible top-level windows from the X server and playing the viewer's input into it

@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "RemoteSupport/RelayClient.h"
+#include "remotesupport/RelayClient.h"
 
 // The file exchange of a session, on the GUI thread: the viewer asks for a file (the
 // operator chooses one, which goes out compressed) or sends one (the operator chooses where

@@ -6,9 +6,9 @@
 #include <wx/dialog.h>
 #include <wx/timer.h>
 
-#include "RemoteSupport/RemoteSupportClient.h"
-#include "RemoteSupport/RemoteSupportSendThread.h"
-#include "RemoteSupport/RemoteSupportSettings.h"
+#include "remotesupport/RemoteSupportClient.h"
+#include "remotesupport/RemoteSupportSendThread.h"
+#include "remotesupport/RemoteSupportSettings.h"
 
 class wxButton;
 class wxLed;

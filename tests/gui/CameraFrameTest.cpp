@@ -3,11 +3,11 @@
 // machine buttons and the Z jog held on its button, and the command without a camera.
 
 #include "app/FrameIds.h"
-#include "camera/CamDisplay.h"
-#include "camera/CamView.h"
-#include "camera/VideoCam.h"
-#include "cameramodel/FakeCaptureLayer.h"
-#include "guidlg/wxImagePanel.h"
+#include "cameragui/CamDisplay.h"
+#include "cameragui/CamView.h"
+#include "cameragui/VideoCam.h"
+#include "camera/FakeCaptureLayer.h"
+#include "dialogsgui/wxImagePanel.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "runctl/RunControl.h"
@@ -177,7 +177,7 @@ TEST_F(CameraFrameTest, SetupChangesReachTheCameraAndOkStoresThemForTheNextStart
     EXPECT_TRUE(CameraViewShows([](const wxImage& i) { return PictureLike(i, true, true, 75.0, 75.0); }));
     EXPECT_TRUE(SaveScreenshot(frame, "turned"));
     // The camera keys come after what the file held.
-    EXPECT_EQ(ReadFile(settings), before + ReadFile(TestDataPath("camera/GuiSettings.cameras.txt")));
+    EXPECT_EQ(ReadFile(settings), before + ReadFile(TestDataPath("cameragui/GuiSettings.cameras.txt")));
 
     // The next start: the same camera, turned, at the same brightness.
     CloseFrame();

@@ -3,7 +3,7 @@
 #include "MillFrameFixture.h"
 
 #include "core/GeneralConfig.h"
-#include "importdlg/ImportConstruCam.h"
+#include "importgui/ImportConstruCam.h"
 #include "import/ImportDinIso.h"
 #include "runctlgui/TextDisplay.h"
 

@@ -8,9 +8,9 @@
 #include "app/FrameIds.h"
 #include "import/DxfImportDialogs.h"
 #include "import/HPGL_ImportFilter.h"
-#include "importdlg/DXF_Import.h"
-#include "importdlg/HPGL_Import.h"
-#include "importdlg/ImportSetup.h"
+#include "importgui/DXF_Import.h"
+#include "importgui/HPGL_Import.h"
+#include "importgui/ImportSetup.h"
 #include "runctlgui/TextDisplay.h"
 #include "users/UserManagement.h"
 

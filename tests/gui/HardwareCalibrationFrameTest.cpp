@@ -8,9 +8,9 @@
 #include "core/MachineConfig.h"
 #include "core/NumberFormat.h"
 #include "driver/src/LinkEncodings.h"
-#include "hwsetup/CalibPwmDialog.h"
-#include "hwsetup/SpindleMapDialog.h"
-#include "hwsetup/TestPwmDialog.h"
+#include "hwsetupgui/CalibPwmDialog.h"
+#include "hwsetupgui/SpindleMapDialog.h"
+#include "hwsetupgui/TestPwmDialog.h"
 #include "machine/SpindleMapping.h"
 #include "motion/CompensationMath.h"
 #include "runctl/PrgExecState.h"
@@ -201,7 +201,7 @@ TEST_F(SpindleMappingFrameTest, SaveWritesTheMapsAndTheBacklashModeCancelReadsTh
     SendCalibrationCommand(frame, ID_MENU_SPINDLE_MAPPING);
     EXPECT_EQ(status, "Error: position deviation too high (>1%) at X=50.000");
     EXPECT_FALSE(mappingShown);
-    const std::string golden = ReadGolden("hwsetup/SpindleMapping-saved.txt");
+    const std::string golden = ReadGolden("hwsetupgui/SpindleMapping-saved.txt");
     EXPECT_EQ(root_.Read("SpindleMapping.txt"), golden);
     EXPECT_EQ(TheMachineConfig.BacklashEna.Get(), 3);
     EXPECT_NE(root_.Read("ParameterTable.txt").find("BacklashEna=3\r\n"), std::string::npos);

@@ -8,7 +8,7 @@
 #include "app/FrameIds.h"
 #include "core/GeneralConfig.h"
 #include "core/ParaFile.h"
-#include "guidlg/SingleLine.h"
+#include "dialogsgui/SingleLine.h"
 #include "driver/src/MacAddress.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
@@ -174,7 +174,7 @@ protected:
     }
     static std::string Golden(const std::string& name)
     {
-        std::ifstream in(TestDataPath("hwsetup/" + name), std::ios::binary);
+        std::ifstream in(TestDataPath("hwsetupgui/" + name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 

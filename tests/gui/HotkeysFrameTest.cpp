@@ -7,7 +7,7 @@
 // restores the table.
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
-#include "guidlg/HotKeyDialog.h"
+#include "dialogsgui/HotKeyDialog.h"
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
 #include "machine/BackEnd.h"

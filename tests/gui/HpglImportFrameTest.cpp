@@ -6,8 +6,8 @@
 
 #include "core/ParaFile.h"
 #include "import/HPGL_ImportFilter.h"
-#include "importdlg/HPGL_Import.h"
-#include "importdlg/PenListCtrl.h"
+#include "importgui/HPGL_Import.h"
+#include "importgui/PenListCtrl.h"
 #include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
 

@@ -9,7 +9,7 @@
 #include "app/ParameterStartup.h"
 #include "core/AxisAssignment.h"
 #include "coregui/MessageList.h"
-#include "guidlg/AskDialogPresenter.h"
+#include "dialogsgui/AskDialogPresenter.h"
 #include "machine/ToolTable.h"
 #include "runctl/PrgExecState.h"
 #include "users/ParameterPackage.h"

@@ -6,9 +6,9 @@
 // The command checks its right in its handler and is refused while the machine runs.
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
-#include "hwsetup/DeviceDialog.h"
-#include "hwsetup/ModbusDialog.h"
-#include "hwsetup/RegisterDialog.h"
+#include "hwsetupgui/DeviceDialog.h"
+#include "hwsetupgui/ModbusDialog.h"
+#include "hwsetupgui/RegisterDialog.h"
 #include "io/Modbus.h"
 #include "users/UserManagement.h"
 
@@ -103,7 +103,7 @@ protected:
     std::string TableFile() { return root_.Read("ModbusTable.txt"); }
     static std::string Golden(const std::string& name)
     {
-        std::ifstream in(TestDataPath("hwsetup/" + name), std::ios::binary);
+        std::ifstream in(TestDataPath("hwsetupgui/" + name), std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 

@@ -4,7 +4,7 @@
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
 #include "driver/src/LinkCommands.h"
-#include "hwsetup/ModbusDialog.h"
+#include "hwsetupgui/ModbusDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoPin.h"
 #include "io/Modbus.h"

@@ -7,8 +7,8 @@
 // output on the extension, which the Diagnostics page then shows and switches.
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
-#include "config/ConfigDialog.h"
-#include "config/SignalListCtrl.h"
+#include "configgui/ConfigDialog.h"
+#include "configgui/SignalListCtrl.h"
 #include "core/AxisAssignment.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
@@ -16,9 +16,9 @@
 #include "driver/src/LinkCommands.h"
 #include "driver/src/MacAddress.h"
 #include "driver/src/MemoryWire.h"
-#include "hwsetup/InformeDialog.h"
-#include "guidlg/IoAssignDialog.h"
-#include "hwsetup/MaintenanceDialog.h"
+#include "hwsetupgui/InformeDialog.h"
+#include "dialogsgui/IoAssignDialog.h"
+#include "hwsetupgui/MaintenanceDialog.h"
 #include "io/IoMapping.h"
 #include "io/IoModule.h"
 #include "io/Modbus.h"
@@ -515,7 +515,7 @@ TEST_F(ModuleFrameTest, TheInputOutputPageAssignsSignalsOnTheExtensionModule)
     wxCommandEvent command(wxEVT_MENU, FrameIds::ID_MENU_MACHINE);
     frame->ProcessWindowEvent(command);
     EXPECT_TRUE(op.steps.empty());
-    std::ifstream golden(TestDataPath("config/extension.MappingTable.txt"), std::ios::binary);
+    std::ifstream golden(TestDataPath("configgui/extension.MappingTable.txt"), std::ios::binary);
     const std::string expected((std::istreambuf_iterator<char>(golden)), std::istreambuf_iterator<char>());
     EXPECT_EQ(root_.Read("MappingTable.txt"), expected);
 

@@ -4,10 +4,10 @@
 // display line the emulator holds follow each step. Closing the test (by "Done" or the
 // close box) leaves the module's outputs 0 and its display cleared.
 #include "core/Logging.h"
-#include "hwsetup/HardwareDialog.h"
-#include "hwsetup/TestPexloDialog.h"
-#include "hwsetup/TestZemt3Dialog.h"
-#include "hwsetup/TestZemt4Dialog.h"
+#include "hwsetupgui/HardwareDialog.h"
+#include "hwsetupgui/TestPexloDialog.h"
+#include "hwsetupgui/TestZemt3Dialog.h"
+#include "hwsetupgui/TestZemt4Dialog.h"
 #include "widgets/DialGauge.h"
 #include "widgets/wxLed.h"
 

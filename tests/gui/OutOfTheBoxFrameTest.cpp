@@ -11,7 +11,7 @@
 
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
-#include "guidlg/RunFromDialog.h"
+#include "dialogsgui/RunFromDialog.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
 #include "runctlgui/CoordDisplay.h"

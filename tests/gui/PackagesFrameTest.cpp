@@ -6,7 +6,7 @@
 // commands check their rights themselves; a demo run advances both times, and the reset
 // of the user time needs its right.
 #include "app/FrameIds.h"
-#include "config/ConfigDialog.h"
+#include "configgui/ConfigDialog.h"
 #include "coregui/DontAnoyMsgBox.h"
 #include "input/Hotkeys.h"
 #include "machine/ToolTable.h"

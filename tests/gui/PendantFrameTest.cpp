@@ -2,7 +2,7 @@
 // in the fixed order, its wheel starts and stops a handwheel jog on the simulated machine,
 // a modal section keeps its events from the window, and closing the window ends the
 // pendant's reader.
-#include "CorvaRC/HidTransport.h"
+#include "pendant/HidTransport.h"
 #include "runctl/ManualControl.h"
 
 #include "FakeHidTransport.h"

@@ -4,7 +4,7 @@
 // cursor), a horseshoe job last.
 #include "app/FrameDrawingImportHost.h"
 
-#include "cam/ImageParser.h"
+#include "camgui/ImageParser.h"
 #include "import/DXF_Parser.h"
 #include "import/HPGL_ImportFilter.h"
 #include "import/Horseshoe_Import.h"

@@ -5,7 +5,7 @@
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
-#include "guidlg/RotateDialog.h"
+#include "dialogsgui/RotateDialog.h"
 #include "machine/MachineState.h"
 #include "machine/Transformation.h"
 #include "widgets/DialGauge.h"

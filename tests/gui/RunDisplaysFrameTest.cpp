@@ -7,8 +7,8 @@
 #include "app/FrameIds.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
-#include "guidlg/ProgressDialog.h"
-#include "guidlg/RunFromDialog.h"
+#include "dialogsgui/ProgressDialog.h"
+#include "dialogsgui/RunFromDialog.h"
 
 #include "DialogOperator.h"
 

@@ -8,9 +8,9 @@
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
 #include "coregui/myTextCtrl.h"
-#include "guidlg/AboutDialog.h"
-#include "guidlg/GUISettings.h"
-#include "guidlg/LogDialog.h"
+#include "dialogsgui/AboutDialog.h"
+#include "dialogsgui/GUISettings.h"
+#include "dialogsgui/LogDialog.h"
 #include "runctlgui/CoordDisplay.h"
 #include "runctlgui/TextDisplay.h"
 

@@ -14,8 +14,8 @@
 #include "machine/ToolTable.h"
 #include "runctl/RunControl.h"
 #include "runctl/ToolChangePlan.h"
-#include "tools/ToolChangeDialog.h"
-#include "tools/ToolSelectCtrl.h"
+#include "tooltablegui/ToolChangeDialog.h"
+#include "tooltablegui/ToolSelectCtrl.h"
 
 #include "DialogOperator.h"
 #include "FrameFixture.h"

@@ -8,8 +8,8 @@
 // password stands in no log line and on no process's command line meanwhile.
 #include "FrameFixture.h"
 
-#include "RemoteSupport/InstallerSignature.h"
-#include "RemoteSupport/ProgramUpdate.h"
+#include "remotesupport/InstallerSignature.h"
+#include "remotesupport/ProgramUpdate.h"
 #include "app/FrameIds.h"
 #include "core/Folders.h"
 

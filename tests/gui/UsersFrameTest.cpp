@@ -4,7 +4,7 @@
 // Z jog by the button, by its hotkey and by a pendant's key, each with the rights message,
 // while X jogs; Cancel in "User..." leaves Users.txt as it was; "Logout..." leaves no
 // interaction and no user dialog.
-#include "CorvaRC/HidTransport.h"
+#include "pendant/HidTransport.h"
 #include "app/FrameIds.h"
 #include "core/ParaFile.h"
 #include "input/Hotkeys.h"

@@ -5,7 +5,7 @@
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
-#include "config/ConfigDialog.h"
+#include "configgui/ConfigDialog.h"
 
 #include "DialogOperator.h"
 #include "NoticeSteps.h"

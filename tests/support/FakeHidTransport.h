@@ -11,7 +11,7 @@
 // under one lock. A read waits for a report at most its time-out, and wakes when one is
 // queued or the device is unplugged.
 
-#include "CorvaRC/HidTransport.h"
+#include "pendant/HidTransport.h"
 
 #include <algorithm>
 #include <chrono>

@@ -7,7 +7,7 @@
 //
 // Any thread: the reader thread enumerates, opens and reads while the test pushes reports.
 
-#include "CorvaRC/HidTransport.h"
+#include "pendant/HidTransport.h"
 
 #include <fcntl.h>
 #include <poll.h>

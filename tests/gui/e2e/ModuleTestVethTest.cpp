@@ -6,7 +6,7 @@
 // cleared. Needs root (CI runs as root); skipped, with the reason, without it. The
 // namespace, the pair and the process are removed at the end.
 #include "driver/src/CorvaDriver.h"
-#include "hwsetup/TestZemt3Dialog.h"
+#include "hwsetupgui/TestZemt3Dialog.h"
 #include "widgets/DialGauge.h"
 #include "widgets/wxLed.h"
 

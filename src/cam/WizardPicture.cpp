@@ -1,6 +1,0 @@
-#include "cam/WizardPicture.h"
-
-#include "core/Folders.h"
-#include "coregui/ImageFile.h"
-
-wxBitmap WizardPicture(const std::string& name) { return LoadBitmapFile(GetResourceSubDir("Wizards") + "/" + name); }

@@ -1,0 +1,242 @@
+// "Corvanto2 Configuration" answered with real clicks and keys: what Cancel asks and what
+// it leaves, what counts as a change, Save on a set the program wrote (the files stay byte
+// for byte, or equal their golden file after a change, and read back as the records), and
+// stored values that no control stands for.
+#include "ConfigDialogFixture.h"
+
+#include "core/MachineTypes.h"
+
+#include <map>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Every file of the folder with its bytes.
+std::map<std::string, std::string> FilesOf(const fs::path& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file()) files[entry.path().lexically_relative(folder).string()] =
+            ConfigDialogTest::ReadFile(entry.path());
+    return files;
+}
+
+// The keys a record writes, as a list of lines: two records are equal when they write the
+// same lines.
+std::vector<std::string> KeysOf(const fs::path& scratch, const std::function<void(ParaFile&)>& save)
+{
+    fs::remove(scratch);
+    ParaFile file(ParaFile::KeyFile);
+    EXPECT_TRUE(file.Create(scratch.string()));
+    save(file);
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < file.GetLineCount(); ++i) lines.push_back(file.GetLine(i));
+    file.Close();
+    fs::remove(scratch);
+    return lines;
+}
+
+// Both lists of keys are equal; the lines that differ are named.
+void ExpectSameKeys(const std::vector<std::string>& read, const std::vector<std::string>& held)
+{
+    EXPECT_EQ(read.size(), held.size());
+    for (size_t i = 0; i < std::min(read.size(), held.size()); ++i) EXPECT_EQ(read[i], held[i]);
+}
+
+const ConfigDialogTest::Pick SaveButton = [](auto& c) { return c.save; };
+const ConfigDialogTest::Pick CancelButton = [](auto& c) { return c.cancel; };
+
+} // namespace
+
+TEST_F(ConfigDialogTest, CancelAsksOnlyAfterAChangeAndYesLeavesEveryFile)
+{
+    TheGeneralConfig.StopOnError = false;
+    const auto filesBefore = FilesOf(root_.Path());
+    {
+        // Opened and cancelled at once: no question.
+        ConfigDialog dialog(nullptr);
+        DialogOperator op;
+        op.steps = {DialogOperator::ClosingClick(On(CancelButton))};
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(op.boxes.empty());
+    }
+    {
+        // A ticked box: No keeps the dialog with the change, Yes closes it.
+        ConfigDialog dialog(nullptr);
+        DialogOperator op;
+        op.boxAnswers = {wxID_NO, wxID_YES};
+        op.steps = {
+            Tick([](auto& c) { return c.stopOnError; }, true),
+            DialogOperator::Click(On(CancelButton), [&](wxDialog&) { return op.boxes.size() == 1; }),
+            Check([](wxDialog& d) {
+                EXPECT_TRUE(d.IsShown());
+                EXPECT_TRUE(C(d).stopOnError->GetValue());
+            }),
+            DialogOperator::ClosingClick(On(CancelButton)),
+        };
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(op.steps.empty());
+        ASSERT_EQ(op.boxes.size(), 2u);
+        EXPECT_EQ(op.boxes[0].message, "Configuration was modified\nAre you sure you want to discard the changes?");
+        EXPECT_EQ(op.boxes[0].caption, "Save Configuration");
+    }
+    EXPECT_FALSE(TheGeneralConfig.StopOnError);
+    EXPECT_EQ(FilesOf(root_.Path()), filesBefore);
+    {
+        // The close box and Escape ask once each.
+        ConfigDialog dialog(nullptr);
+        DialogOperator op;
+        op.boxAnswers = {wxID_NO, wxID_YES};
+        op.steps = {
+            TypeOnce([](auto& c) { return c.description; }, "left bay"),
+            DialogOperator::Do([](wxDialog& d) { d.Close(); }),
+            Check([&](wxDialog& d) {
+                EXPECT_EQ(op.boxes.size(), 1u);
+                EXPECT_TRUE(d.IsShown());
+            }),
+            DialogOperator::ClosingKey(On([](auto& c) { return c.description; }), WXK_ESCAPE),
+        };
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_EQ(op.boxes.size(), 2u);
+    }
+    EXPECT_EQ(TheGeneralConfig.MachineDescr.Get(), "");
+}
+
+TEST_F(ConfigDialogTest, WhatCancelAsksAbout)
+{
+    // On a laser engraver, so that its bias can be edited.
+    TheGeneralConfig.MachineType = MachineTypeLaser;
+    struct Case {
+        const char* name;
+        int page;
+        std::function<DialogOperator::Step()> change;
+        bool asks;
+    };
+    const Case cases[] = {
+        {"PWM inverted", ConfigDialog::PageExtras, [] { return Tick([](auto& c) { return c.invertPwm; }, true); },
+         false},
+        {"a jog S-curve field", ConfigDialog::PageExtras,
+         [] { return Type([](auto& c) { return c.sCurveTime.GetCtrl(); }, "12"); }, false},
+        {"the run-from box", ConfigDialog::PageSafety,
+         [] { return Tick([](auto& c) { return c.runFromRapid; }, true); }, false},
+        {"the laser's bias", ConfigDialog::PageSpecial,
+         [] { return Type([](auto& c) { return c.laserBias.GetCtrl(); }, "7"); }, false},
+        {"the update channel", ConfigDialog::PageGeneral,
+         [] { return Choose([](auto& c) { return c.updateType; }, 1); }, false},
+        {"the display units", ConfigDialog::PageGeneral,
+         [] { return Choose([](auto& c) { return c.displayUnits; }, 1); }, false},
+        {"the description typed", ConfigDialog::PageGeneral,
+         [] { return TypeOnce([](auto& c) { return c.description; }, "x"); }, true},
+        {"the default feed typed", ConfigDialog::PageExtras,
+         [] { return Type([](auto& c) { return c.defaultFeed.GetCtrl(); }, "1500"); }, true},
+        {"the drum radio buttons", ConfigDialog::PageSpecial,
+         [] { return Select([](auto& c) { return c.drumNone; }); }, true},
+        {"the brake delay typed", ConfigDialog::PageSafety,
+         [] { return Type([](auto& c) { return c.brakeDelay.GetCtrl(); }, "1"); }, true},
+        {"the lubrication pulse typed", ConfigDialog::PageMaintenance,
+         [] { return Type([](auto& c) { return c.pulse.GetCtrl(); }, "3"); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigDialog dialog(nullptr);
+        DialogOperator op;
+        if (c.asks) op.boxAnswers = {wxID_YES};
+        op.steps = {ShowPage(c.page), c.change(), DialogOperator::ClosingClick(On(CancelButton))};
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(op.steps.empty());
+        EXPECT_EQ(op.boxes.size(), c.asks ? 1u : 0u);
+    }
+}
+
+TEST_F(ConfigDialogTest, SaveWithoutAChangeLeavesTheFilesOfASavedSetByteForByte)
+{
+    LoadSet("configgui/mill");
+    const auto filesBefore = FilesOf(root_.Path());
+    ConfigDialog dialog(nullptr);
+    DialogOperator op;
+    op.steps = {DialogOperator::ClosingClick(On(SaveButton))};
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(messages.empty());
+    const auto filesAfter = FilesOf(root_.Path());
+    for (const char* name : {"ParameterTable.txt", "MappingTable.txt", "VariableTable.txt"}) {
+        SCOPED_TRACE(name);
+        ASSERT_EQ(filesBefore.count(name), 1u);
+        EXPECT_EQ(filesAfter.at(name), filesBefore.at(name));
+    }
+}
+
+TEST_F(ConfigDialogTest, PlasmaADescriptionAndSlowJoggingAtTheDoorGiveTheGoldenFile)
+{
+    LoadSet("configgui/mill");
+    ASSERT_EQ(TheGeneralConfig.ReducedSpeed, 0.0);
+    ConfigDialog dialog(nullptr);
+    DialogOperator op;
+    op.steps = {
+        Choose([](auto& c) { return c.machineType; }, MachineTypePlasma),
+        TypeOnce([](auto& c) { return c.description; }, "Plasma table, bay 3"),
+        ShowPage(ConfigDialog::PageSafety),
+        Select([](auto& c) { return c.door[ConfigSafetyValues::DoorStopSlowJog]; }),
+        Check([](wxDialog& d) {
+            EXPECT_EQ(C(d).reducedSpeed.GetCtrl()->GetValue(), "1000.0");
+            EXPECT_TRUE(C(d).reducedSpeed.GetCtrl()->IsEnabled());
+        }),
+        Picture("safety"),
+        DialogOperator::ClosingClick(On(SaveButton)),
+    };
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_TRUE(messages.empty());
+    EXPECT_EQ(root_.Read("ParameterTable.txt"),
+              WithThisVersion(ReadFile(TestDataPath("configgui/mill-plasma.ParameterTable.txt"))));
+
+    // The loader reads back what the records hold.
+    ParaFile saved(ParaFile::KeyFile);
+    ASSERT_TRUE(saved.Open("ParameterTable.txt"));
+    GeneralConfig general;
+    general.Load(saved, true);
+    MachineConfig machine;
+    machine.LoadAxes(saved);
+    // The compensation matrix is the machine views' (a fresh record has no nodes for it).
+    const auto withoutMatrix = [](std::vector<std::string> keys) {
+        std::erase_if(keys, [](const std::string& key) { return key.rfind("G53Trans", 0) == 0; });
+        return keys;
+    };
+    AxisAssignment axes;
+    ASSERT_TRUE(axes.Load(saved, GetAxisLayoutSettings()));
+    const fs::path scratch = root_.Path() / "scratch.txt";
+    ExpectSameKeys(KeysOf(scratch, [&](ParaFile& f) { general.Save(f, true); }),
+                   KeysOf(scratch, [&](ParaFile& f) { TheGeneralConfig.Save(f, true); }));
+    ExpectSameKeys(KeysOf(scratch, [&](ParaFile& f) { machine.SaveAxes(f); }),
+                   withoutMatrix(KeysOf(scratch, [&](ParaFile& f) { TheMachineConfig.SaveAxes(f); })));
+    ExpectSameKeys(KeysOf(scratch, [&](ParaFile& f) { axes.Save(f); }),
+                   KeysOf(scratch, [&](ParaFile& f) { TheAxisAssignment.Save(f); }));
+    EXPECT_EQ(general.MachineType, MachineTypePlasma);
+    EXPECT_EQ(general.MachineDescr.Get(), "Plasma table, bay 3");
+    EXPECT_EQ(general.SafetyDoorMode, 3);
+    EXPECT_EQ(general.ReducedSpeed, 1000.0);
+}
+
+TEST_F(ConfigDialogTest, NumbersWithoutAnEntryOpenWithoutAnAssertionAndAreSavedUnchanged)
+{
+    LoadSet("configgui/mill");
+    TheGeneralConfig.MachineType = 9;
+    TheGeneralConfig.MistNozzles = 7;
+    TheGeneralConfig.ThcAutoMode = 3;
+    TheMachineConfig.DrumAxis = 2;
+    ConfigDialog dialog(nullptr);
+    DialogOperator op;
+    op.steps = {
+        Check([](wxDialog& d) {
+            EXPECT_EQ(C(d).machineType->GetSelection(), wxNOT_FOUND);
+            EXPECT_EQ(C(d).mistNozzles->GetSelection(), wxNOT_FOUND);
+            EXPECT_EQ(C(d).thcAutoMode->GetSelection(), wxNOT_FOUND);
+            EXPECT_TRUE(C(d).drumNone->GetValue());
+        }),
+        DialogOperator::ClosingClick(On(SaveButton)),
+    };
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    const std::string file = root_.Read("ParameterTable.txt");
+    for (const char* line : {"MachineType=9\r\n", "MistNozzles=7\r\n", "ThcAutoMode=3\r\n", "DrumAxis=-1\r\n"})
+        EXPECT_NE(file.find(line), std::string::npos) << line;
+}

@@ -1,0 +1,390 @@
+// The DXF conversion's dialogs as the DXF filter runs them (RunDxfImport), on a drawing
+// filled by entity calls, driven with real keys and clicks: the filter setup with its
+// rights rule, the DXF import dialog's drilling group, inch, individual mode, feed ranges,
+// the layer dialog from a right click and the segment editor.
+#include "importgui/DXF_Import.h"
+
+#include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
+#include "core/ParaFile.h"
+#include "coregui/NumberValidator.h"
+#include "import/PostProcessor.h"
+#include "importgui/DxfDrawPanel.h"
+#include "importgui/ImportSetup.h"
+#include "importgui/LayerDialog.h"
+#include "importgui/LayerListCtrl.h"
+#include "machine/ToolTable.h"
+#include "tooltablegui/SelectToolDialog.h"
+#include "tooltablegui/ToolSelectCtrl.h"
+#include "users/UserManagement.h"
+#include "users/UserRecords.h"
+
+#include "DialogOperator.h"
+#include "ImportDialogFixture.h"
+#include "Screenshot.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/notebook.h>
+#include <wx/radiobox.h>
+#include <wx/statbox.h>
+#include <wx/stattext.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// "Parts": two contours; "Engrave": one; with drill points, "Holes": three points alone.
+void FillDxfDrawing(PostProcessor& pp, bool withHoles)
+{
+    pp.AddLine(PPLineData(0, 0, 0, 120, 0, 0), "Parts");
+    pp.AddLine(PPLineData(0, 50, 0, 120, 50, 0), "Parts");
+    pp.AddLine(PPLineData(10, 10, 0, 60, 40, 0), "Engrave");
+    if (withHoles)
+        for (double x : {20.0, 40.0, 60.0}) pp.AddPoint(PPPointData{x, 25, 0}, "Holes", 1);
+    pp.CloseAndJoin();
+}
+
+template <typename T>
+T* DxfNamed(wxWindow& d, const char* name)
+{
+    return dynamic_cast<T*>(wxWindow::FindWindowByName(name, &d));
+}
+
+DXF_Import& Dxf(wxDialog& d) { return dynamic_cast<DXF_Import&>(d); }
+
+DialogOperator::Finder DxfField(const char* name)
+{
+    return [name](wxDialog& d) { return wxWindow::FindWindowByName(name, &d); };
+}
+
+// Puts the notebook on its page (the controls of the other pages cannot be clicked).
+DialogOperator::Step DxfPage(int page)
+{
+    return DialogOperator::Do([page](wxDialog& d) { DxfNamed<wxNotebook>(d, "ID_NOTEBOOK1")->SetSelection(page); });
+}
+
+DialogOperator::Step DxfToggle(const char* name, bool to)
+{
+    return DialogOperator::Click(DxfField(name),
+                                 [name, to](wxDialog& d) { return DxfNamed<wxCheckBox>(d, name)->GetValue() == to; });
+}
+
+DialogOperator::Step DxfRightClickRow(long row)
+{
+    return RightClickListRow<LayerDialog>(row, [](wxDialog& d) { return Dxf(d).GetLayerList(); });
+}
+
+bool FeedRangeIs(wxWindow* field, double minimum, double maximum)
+{
+    auto* v = field ? dynamic_cast<RangeValidator<double>*>(field->GetValidator()) : nullptr;
+    return v && v->GetMin() == minimum && v->GetMax() == maximum;
+}
+
+class DxfImportDialogTest : public ImportDialogFixture {
+protected:
+    void TearDown() override
+    {
+        TheUserManagement = nullptr;
+        ImportDialogFixture::TearDown();
+    }
+};
+
+} // namespace
+
+// "Settings for drilling" stands only for a drawing with drill points; the feed fields
+// take 1 to 60 times the largest axis velocity.
+TEST_F(DxfImportDialogTest, DrillingGroupOnlyWithDrillPoints)
+{
+    for (bool holes : {true, false}) {
+        PostProcessor pp;
+        FillDxfDrawing(pp, holes);
+        DXF_Import dialog(frame_, pp);
+        EXPECT_EQ(dialog.HasDrillPoints(), holes);
+        auto* group = dynamic_cast<wxStaticBox*>(wxWindow::FindWindowByLabel("Settings for drilling", &dialog));
+        ASSERT_NE(group, nullptr);
+        EXPECT_EQ(group->IsShown(), holes);
+        EXPECT_EQ(DxfNamed<wxWindow>(dialog, "ID_DrillZ")->IsShown(), holes);
+        EXPECT_EQ(dialog.GetLayerList()->GetItemCount(), 2) << "the layer of drill points alone gets no row";
+        std::string name = "kept";
+        dialog.GetLayerList()->selectedRow = 2;
+        EXPECT_FALSE(dialog.GetLayerList()->GetSelectedLayerName(name)) << "a stale row";
+        EXPECT_EQ(name, "kept");
+        dialog.GetLayerList()->selectedRow = 1;
+        EXPECT_TRUE(dialog.GetLayerList()->GetSelectedLayerName(name));
+        EXPECT_EQ(name, "Engrave");
+        dialog.GetLayerList()->selectedRow = -1;
+        for (const char* feed : {"ID_XYFeed", "ID_ZFeed", "ID_DrillFeed"})
+            EXPECT_TRUE(FeedRangeIs(DxfNamed<wxWindow>(dialog, feed), 1.0, 6000.0)) << feed;
+
+        DialogOperator op;
+        op.steps = {DialogOperator::Do([&](wxDialog& d) {
+                        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, holes ? "with-holes" : "without-holes"));
+                    }),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    }
+}
+
+// Inch sets the scale; individual mode switches the global fields off; "Change Segments"
+// opens the segment editor; a value typed as 0 leaves "Start Conversion" in its range.
+TEST_F(DxfImportDialogTest, OptionsModesAndSegmentEditor)
+{
+    InstallSegmentEditor();
+    PostProcessor pp;
+    FillDxfDrawing(pp, true);
+    DXF_Import dialog(frame_, pp);
+    DialogOperator op;
+    op.steps.push_back(DxfPage(2));
+    op.steps.push_back(DxfToggle("ID_Scale", true));
+    op.steps.push_back(DxfToggle("ID_Inch", true));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_ScaleValue")->GetValue(), "25.4");
+        EXPECT_FALSE(DxfNamed<wxCheckBox>(d, "ID_Scale")->GetValue());
+        EXPECT_EQ(pp.Scale, 25.4);
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL9")->GetValue(), "3048.0") << "X+ scaled";
+        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "inch"));
+    }));
+    op.steps.push_back(DxfToggle("ID_Inch", false));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(pp.Scale, 1.0); }));
+
+    op.steps.push_back(DxfPage(0));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        auto* mode = DxfNamed<wxRadioBox>(d, "ID_RBGlobal");
+        mode->SetSelection(1);
+        wxCommandEvent event(wxEVT_RADIOBOX, mode->GetId());
+        event.SetEventObject(mode);
+        event.SetInt(1);
+        mode->ProcessWindowEvent(event);
+    }));
+    op.steps.push_back(DxfPage(1));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        for (const char* off : {"ID_Zdepth", "ID_Spindle", "ID_XYFeed", "ID_TopMat", "ID_ZFeed", "ID_Tool", "ID_RBDrill",
+                                "ID_DrillZ", "ID_DrillFeed", "ID_DrillTool"})
+            EXPECT_FALSE(DxfNamed<wxWindow>(d, off)->IsEnabled()) << off;
+        EXPECT_TRUE(DxfNamed<wxWindow>(d, "ID_ZSafe")->IsEnabled());
+        EXPECT_FALSE(DxfNamed<wxWindow>(d, "ID_TEXTCTRL28")->IsShown());
+        EXPECT_EQ(DxfNamed<wxStaticText>(d, "ID_STATICTEXT28")->GetLabel(), "Save Z (G53)\nfor Tool change");
+        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "individual"));
+    }));
+    // The segment editor opens over the dialog and closes with its OK.
+    op.steps.push_back(DialogOperator::Click(DxfField("ID_BUTTON4"),
+                                             [](wxDialog& d) { return dynamic_cast<dxfDrawPanel*>(&d) != nullptr; }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_NE(dynamic_cast<DXF_Import*>(&d), nullptr);
+        // Back to the global values; a feed emptied reads as 0 while typed.
+        auto* mode = DxfNamed<wxRadioBox>(d, "ID_RBGlobal");
+        mode->SetSelection(0);
+        wxCommandEvent event(wxEVT_RADIOBOX, mode->GetId());
+        event.SetEventObject(mode);
+        mode->ProcessWindowEvent(event);
+        DxfNamed<wxTextCtrl>(d, "ID_XYFeed")->SetValue("0");
+        EXPECT_EQ(pp.Layers[0].FeedXY, 0.0);
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_EQ(op.opened, 2);
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(pp.FeedXY, 1.0) << "the feed's range applies at Start Conversion";
+    for (const PPLayer& l : pp.Layers) EXPECT_EQ(l.FeedXY, 1.0) << l.Name;
+}
+
+// A right click opens "Tool Settings" on the layer; OK takes the values and remembers them,
+// Cancel, Escape and the close box take nothing. A layer without drill points keeps its
+// drill values.
+TEST_F(DxfImportDialogTest, LayerDialogFromARightClick)
+{
+    PostProcessor pp;
+    FillDxfDrawing(pp, true);
+    DXF_Import dialog(frame_, pp);
+    const int parts = pp.GetLayer("Parts");
+    DialogOperator op;
+    op.steps.push_back(DialogOperator::Do([&](wxDialog&) {
+        pp.Layers[static_cast<size_t>(parts)].DrillCycle = 83;
+        pp.Layers[static_cast<size_t>(parts)].DrillPeck = 0.75;
+    }));
+    op.steps.push_back(DxfRightClickRow(0));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        auto& layer = dynamic_cast<LayerDialog&>(d);
+        EXPECT_FALSE(layer.DrillSettingsShown()) << "Parts holds no drill points";
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL4")->GetValue(), "1000.0");
+        EXPECT_TRUE(FeedRangeIs(DxfNamed<wxWindow>(d, "ID_TEXTCTRL4"), 1.0, 6000.0));
+        EXPECT_TRUE(FeedRangeIs(DxfNamed<wxWindow>(d, "ID_TEXTCTRL11"), 1.0, 6000.0));
+    }));
+    op.steps.push_back(DialogOperator::Type(DxfField("ID_TEXTCTRL4"), "2500"));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) { EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "layer")); }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(Dxf(d).GetLayerList()->GetItemText(0, 8), "2500.0");
+        const PPLayer& l = pp.Layers[static_cast<size_t>(parts)];
+        EXPECT_EQ(l.FeedXY, 2500.0);
+        EXPECT_EQ(l.DrillCycle, 83) << "hidden drill values are not read back";
+        EXPECT_EQ(l.DrillPeck, 0.75);
+        const int k = Dxf(d).Settings().FindLayerEntry("Parts");
+        ASSERT_GE(k, 0);
+        EXPECT_EQ(Dxf(d).Settings().Layers[static_cast<size_t>(k)].XYFeed, 2500.0);
+        EXPECT_EQ(Dxf(d).Settings().Layers[static_cast<size_t>(k)].Cycle, 83);
+    }));
+    // Cancel, Escape and the close box after a changed value: nothing taken.
+    const std::vector<DialogOperator::Step> endings = {
+        DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
+        DialogOperator::ClosingKey(DxfField("ID_TEXTCTRL4"), WXK_ESCAPE),
+        DialogOperator::Do([](wxDialog& d) { d.Close(); }, true)};
+    for (const DialogOperator::Step& ending : endings) {
+        op.steps.push_back(DxfRightClickRow(0));
+        op.steps.push_back(DialogOperator::Type(DxfField("ID_TEXTCTRL4"), "1234"));
+        op.steps.push_back(ending);
+        op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+            EXPECT_EQ(Dxf(d).GetLayerList()->GetItemText(0, 8), "2500.0");
+            EXPECT_EQ(pp.Layers[static_cast<size_t>(parts)].FeedXY, 2500.0);
+        }));
+    }
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_EQ(op.opened, 5);
+    EXPECT_TRUE(op.steps.empty());
+}
+
+// The filter setup: "Setup Importfilter" only with the right; both buttons go on, the
+// close box cancels; "Start Conversion" with "Save parameters" stores the settings.
+TEST_F(DxfImportDialogTest, SetupRightsAndWays)
+{
+    ParaFile usersFile(ParaFile::KeyFile);
+    UserManagement users(usersFile);
+    TheUserManagement = &users;
+    PostProcessor pp;
+    FillDxfDrawing(pp, true);
+    const std::string path = "/tmp/drawings/plate.dxf";
+
+    {
+        // The default user converts with the stored settings only.
+        DialogOperator op;
+        op.onOpen = [&](wxDialog& d) {
+            auto& setup = dynamic_cast<ImportSetup&>(d);
+            EXPECT_FALSE(setup.setupButton->IsEnabled());
+            EXPECT_EQ(setup.layerCount->GetLabel(), "3");
+            EXPECT_EQ(setup.fileName->GetValue(), path);
+        };
+        op.steps = {DialogOperator::Do([&](wxDialog& d) { EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "default-user")); }),
+                    DialogOperator::ClosingClick(DxfField("ID_BUTTON2"))};
+        EXPECT_TRUE(RunDxfImport(frame_, pp, path));
+        EXPECT_EQ(op.opened, 1) << "the DXF import dialog is not shown";
+        EXPECT_EQ(pp.FeedXY, 1000.0) << "the stored (here default) settings applied";
+    }
+    {
+        DialogOperator op;
+        op.steps = {DialogOperator::Do([](wxDialog& d) { d.Close(); }, true)};
+        EXPECT_FALSE(RunDxfImport(frame_, pp, path)) << "the close box cancels";
+        EXPECT_EQ(op.opened, 1);
+    }
+    users.SetCurrentUser(kUserAdministrator);
+    {
+        DialogOperator op;
+        op.onOpen = [&](wxDialog& d) {
+            if (auto* setup = dynamic_cast<ImportSetup*>(&d)) {
+                EXPECT_TRUE(setup->setupButton->IsEnabled());
+            }
+        };
+        op.steps = {DialogOperator::Do([&](wxDialog& d) { EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "administrator")); }),
+                    DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
+                    DialogOperator::Enter(DxfField("ID_XYFeed"), "1800"),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+        EXPECT_TRUE(RunDxfImport(frame_, pp, path));
+        EXPECT_EQ(op.opened, 2);
+        EXPECT_EQ(pp.FeedXY, 1800.0);
+        EXPECT_NE(GuiSettingsText().find("DXF_Feedrate=1800.0"), std::string::npos) << "Save parameters is ticked";
+    }
+    {
+        // Cancel in the DXF import dialog cancels the conversion.
+        DialogOperator op;
+        op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+        EXPECT_FALSE(RunDxfImport(frame_, pp, path));
+        EXPECT_EQ(op.opened, 2);
+    }
+}
+
+// "Select Drill" works like "Select Tool": the chosen tool reaches the field, the record
+// and the layers; a selection cancelled leaves them. A feed typed out of range follows the
+// field into the record when the field is left.
+TEST_F(DxfImportDialogTest, SelectDrillAndLeavingAField)
+{
+    for (int number : {5, 7}) {
+        ToolRecord tool;
+        tool.numT = number;
+        tool.name = "drill " + std::to_string(number);
+        tool.type = 1;
+        GlobalToolTable.InsertOrReplace(tool);
+    }
+    PostProcessor pp;
+    FillDxfDrawing(pp, true);
+    DXF_Import dialog(frame_, pp);
+    const size_t holes = static_cast<size_t>(pp.GetLayer("Holes"));
+    DialogOperator op;
+    op.steps.push_back(DialogOperator::Click(DxfField("ID_DrillTool"),
+                                             [](wxDialog& d) { return dynamic_cast<SelectToolDialog*>(&d) != nullptr; }));
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+        ToolSelectCtrl* list = dynamic_cast<SelectToolDialog&>(d).GetList();
+        list->SetItemState(2, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL22")->GetValue(), "7");
+        EXPECT_EQ(Dxf(d).Settings().DrillTool, 7);
+        EXPECT_EQ(pp.Layers[holes].DrillTool, 7);
+    }));
+    op.steps.push_back(DialogOperator::Click(DxfField("ID_DrillTool"),
+                                             [](wxDialog& d) { return dynamic_cast<SelectToolDialog*>(&d) != nullptr; }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL22")->GetValue(), "7");
+        EXPECT_EQ(Dxf(d).Settings().DrillTool, 7);
+    }));
+    // 9000 in "Z-feed" (pasted: the keys would be refused), then the focus moves on: 6000 in
+    // the field and the layers.
+    op.steps.push_back(DialogOperator::Enter(DxfField("ID_ZFeed"), "9000"));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(pp.Layers[0].FeedZ, 9000.0); }));
+    op.steps.push_back(DialogOperator::Click(DxfField("ID_DrillZ"), [](wxDialog& d) {
+        return wxWindow::FindFocus() == wxWindow::FindWindowByName("ID_DrillZ", &d);
+    }));
+    op.steps.push_back({[&](wxDialog&) { return pp.Layers[0].FeedZ == 6000.0; }});
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_ZFeed")->GetValue(), "6000.0");
+        EXPECT_EQ(Dxf(d).Settings().ZFeed, 6000.0);
+        EXPECT_EQ(Dxf(d).GetLayerList()->GetItemText(0, 7), "6000.0");
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    GlobalToolTable.Clear();
+}
+
+// Stored individual values: a layer without a remembered entry gives one message when the
+// dialog opens; the remembered layer shows its own values.
+TEST_F(DxfImportDialogTest, IndividualValuesFromTheStoredSettings)
+{
+    GuiSettingsFile.SetValue("DXF_Individual", "1");
+    GuiSettingsFile.SetValue("DXF_LAYER_Name_03", "Parts");
+    GuiSettingsFile.SetValue("DXF_LAYER_XYFeed_03", "4321.5");
+    PostProcessor pp;
+    FillDxfDrawing(pp, true);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    DXF_Import dialog(frame_, pp);
+    ASSERT_EQ(op.boxes.size(), 1u) << "Engrave has no entry; Holes holds drill points only";
+    EXPECT_NE(op.boxes[0].message.find("Not all Layer could be assigned"), std::string::npos);
+    EXPECT_EQ(dialog.GetLayerList()->GetItemText(0, 8), "4321.5");
+    EXPECT_EQ(pp.Layers[static_cast<size_t>(pp.GetLayer("Engrave"))].FeedXY, 1000.0) << "the defaults of the opening";
+    EXPECT_FALSE(DxfNamed<wxWindow>(dialog, "ID_XYFeed")->IsEnabled());
+}

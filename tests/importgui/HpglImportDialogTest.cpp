@@ -1,0 +1,223 @@
+// The HPGL import dialog in a real window, run by the plot filter's conversion: the pen
+// list, the pen editor behind the right click, "Start Conversion" with its report, the
+// stored settings at the next import, and Cancel.
+#include "importgui/HPGL_Import.h"
+
+#include "core/Folders.h"
+#include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
+#include "core/ParaFile.h"
+#include "import/HPGL_ImportFilter.h"
+#include "import/HPGL_Parser.h"
+#include "importgui/PenListCtrl.h"
+#include "importgui/StiftDialog.h"
+
+#include "DialogOperator.h"
+#include "ImportDialogFixture.h"
+#include "Screenshot.h"
+#include "TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/frame.h>
+#include <wx/radiobox.h>
+#include <wx/textctrl.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// Three pens, introduced as 3, 1, 2; pen 2 has no velocity.
+constexpr const char* ThreePenPlot = "IN;WU0;VS10,3;PW0.35,1;VS20,1;SP3;PU0,0;PD400,0,400,400;SP1;PU800,0;PD1200,400;"
+                                     "SP2;PU0,800;PD400,1200;SP0;";
+
+HPGL_Import& Hpgl(wxDialog& d) { return dynamic_cast<HPGL_Import&>(d); }
+
+std::string PenCell(wxDialog& d, long row, int column)
+{
+    return Hpgl(d).penList->GetItemText(row, column).utf8_string();
+}
+
+DialogOperator::Step HpglRightClickRow(long row)
+{
+    return RightClickListRow<StiftDialog>(row, [](wxDialog& d) { return Hpgl(d).penList; });
+}
+
+DialogOperator::Step HpglClose(int id)
+{
+    return DialogOperator::ClosingClick([id](wxDialog& d) { return d.FindWindow(id); });
+}
+
+class HpglImportDialogTest : public ImportDialogFixture {
+protected:
+    void SetUp() override
+    {
+        ImportDialogFixture::SetUp();
+        previous_ = SetHpglImportDialog({});
+        InstallHpglImportDialog();
+        plot_ = fs::path(GetParameterDir()) / "x.plt";
+        std::ofstream(plot_) << ThreePenPlot;
+    }
+    void TearDown() override
+    {
+        SetHpglImportDialog(previous_);
+        ImportDialogFixture::TearDown();
+    }
+
+    HPGL_ImportDialog previous_;
+    fs::path plot_;
+};
+
+} // namespace
+
+TEST_F(HpglImportDialogTest, EditAPenConvertAndFindTheSettingsAgain)
+{
+    {
+        importhpgl filter(plot_.string());
+        ASSERT_EQ(filter.Detect(), 100);
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK};
+        op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+            HPGL_Import& h = Hpgl(d);
+            EXPECT_EQ(h.GetTitle(), wxString(ProgramName) + " HPGL Import");
+            ASSERT_EQ(h.penList->GetItemCount(), 3);
+            EXPECT_EQ(PenCell(d, 0, PenNumberCol), "3");
+            EXPECT_EQ(PenCell(d, 1, PenNumberCol), "1");
+            EXPECT_EQ(PenCell(d, 2, PenNumberCol), "2");
+            EXPECT_EQ(PenCell(d, 1, PenWidthCol), "0.35");
+            EXPECT_EQ(PenCell(d, 0, PenVelocityCol), "6000.0") << "VS 10 cm/s";
+            EXPECT_EQ(PenCell(d, 0, PenDepthCol), "-1.0");
+            EXPECT_EQ(h.maxX->GetValue(), "30.0") << "Corel, HPGL's units of a new installation: 1200 x 0.025";
+            EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "hpgl-import"));
+            // Depth by hand, feed from the pens' velocity.
+            h.zMode->SetSelection(2);
+            h.feedMode->SetSelection(0);
+        }));
+        op.steps.push_back(HpglRightClickRow(1));
+        op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+            auto& editor = dynamic_cast<StiftDialog&>(d);
+            EXPECT_EQ(editor.GetTitle(), "Tool Settings");
+            EXPECT_TRUE(editor.GetDepthField().GetCtrl()->IsEnabled()) << "depth by hand";
+            EXPECT_FALSE(editor.GetFeedField().GetCtrl()->IsEnabled()) << "feed from the velocity";
+            EXPECT_FALSE(editor.GetToolField()->IsEnabled()) << "the global tool";
+        }));
+        op.steps.push_back(DialogOperator::Enter(
+            [](wxDialog& d) { return dynamic_cast<StiftDialog&>(d).GetDepthField().GetCtrl(); }, "-2.5"));
+        op.steps.push_back(HpglClose(wxID_OK));
+        op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+            EXPECT_EQ(PenCell(d, 1, PenNumberCol), "1");
+            EXPECT_EQ(PenCell(d, 1, PenDepthCol), "-2.5");
+        }));
+        op.steps.push_back(HpglClose(wxID_OK));
+        EXPECT_TRUE(filter.Convert(frame_));
+        EXPECT_TRUE(op.steps.empty());
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].caption, "Import Error");
+        EXPECT_EQ(op.boxes[0].message, "Pen velocity is 0, changed to global value. Pen= 2\n");
+        EXPECT_EQ(filter.GetOutputFile(), plot_.string() + ".nc");
+        EXPECT_TRUE(fs::exists(plot_.string() + ".nc"));
+        const HPGL_Pen& one = filter.pens[static_cast<size_t>(filter.FindPen(1))];
+        EXPECT_EQ(one.depth, -2.5);
+        EXPECT_EQ(one.feed, 12000.0);
+    }
+    const std::string stored = GuiSettingsText();
+    EXPECT_NE(stored.find("HPGL_ZSel=2"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("HPGL_ZValue_01=-2.5"), std::string::npos) << stored;
+    EXPECT_NE(stored.find("HPGL_Speed_03="), std::string::npos) << stored;
+
+    // The next import comes back with them; Cancel writes and converts nothing.
+    fs::remove(plot_.string() + ".nc");
+    {
+        importhpgl filter(plot_.string());
+        ASSERT_EQ(filter.Detect(), 100);
+        DialogOperator op;
+        op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+            EXPECT_EQ(Hpgl(d).zMode->GetSelection(), 2);
+            EXPECT_EQ(Hpgl(d).feedMode->GetSelection(), 0);
+            EXPECT_EQ(PenCell(d, 1, PenDepthCol), "-2.5");
+            Hpgl(d).zMode->SetSelection(0);
+        }));
+        op.steps.push_back(HpglClose(wxID_CANCEL));
+        EXPECT_FALSE(filter.Convert(frame_));
+        EXPECT_TRUE(op.steps.empty());
+        EXPECT_TRUE(op.boxes.empty());
+    }
+    EXPECT_FALSE(fs::exists(plot_.string() + ".nc"));
+    EXPECT_EQ(GuiSettingsText(), stored);
+}
+
+// "Reset to default values" puts the controls back and leaves the pens; with "Save
+// parameters" unticked nothing is stored; all modes global: no box however much is
+// replaced; the Tool field keeps its value when the tool selection chooses nothing.
+TEST_F(HpglImportDialogTest, ResetUnsavedAndGlobalModes)
+{
+    importhpgl filter(plot_.string());
+    ASSERT_EQ(filter.Detect(), 100);
+    DialogOperator op;
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+        HPGL_Import& h = Hpgl(d);
+        h.xyFeed->ChangeValue("700.0");
+        h.tool->ChangeValue("0");
+        h.saveParameters->SetValue(false);
+    }));
+    op.steps.push_back(HpglClose(wxID_OK));
+    EXPECT_TRUE(filter.Convert(frame_));
+    EXPECT_TRUE(op.boxes.empty()) << "all three value modes global";
+    EXPECT_EQ(GuiSettingsText().find("HPGL_"), std::string::npos);
+    const HPGL_Pen& three = filter.pens[static_cast<size_t>(filter.FindPen(3))];
+    EXPECT_EQ(three.depth, -1.0);
+    EXPECT_EQ(three.feed, 700.0);
+    EXPECT_EQ(three.tool, 0) << "replaced by the global 0";
+
+    HPGL_Parser parser;
+    parser.ParseText(ThreePenPlot);
+    HPGL_Import dialog(frame_);
+    dialog.SetParser(&parser);
+    parser.pens[0].depth = -7.0;
+    dialog.penList->Fill();
+    dialog.feedMode->SetSelection(2);
+    dialog.safeZ->ChangeValue("3.0");
+    wxCommandEvent click(wxEVT_BUTTON, dialog.resetButton->GetId());
+    dialog.resetButton->GetEventHandler()->ProcessEvent(click);
+    EXPECT_EQ(dialog.feedMode->GetSelection(), 1);
+    EXPECT_EQ(dialog.safeZ->GetValue(), "10.0");
+    EXPECT_TRUE(dialog.saveParameters->GetValue());
+    EXPECT_EQ(parser.pens[0].depth, -7.0);
+    EXPECT_EQ(dialog.penList->GetItemText(0, PenDepthCol), "-7.0");
+    dialog.corel->SetValue(false);
+    dialog.metric->SetValue(true);
+    dialog.UpdateExtents();
+    EXPECT_EQ(dialog.sizeX->GetValue(), "20.0") << "pen-down points from X 400 to 1200";
+}
+
+// Without a parser the list has neither columns nor rows; a row left over from a longer
+// list is no selection.
+TEST_F(HpglImportDialogTest, PenListWithoutParserAndStaleSelection)
+{
+    HPGL_Import dialog(frame_);
+    EXPECT_EQ(dialog.penList->GetColumnCount(), 0);
+    EXPECT_EQ(dialog.penList->GetItemCount(), 0);
+    HPGL_Parser parser;
+    parser.ParseText(ThreePenPlot);
+    dialog.SetParser(&parser);
+    EXPECT_EQ(dialog.penList->GetColumnCount(), HpglPenColumns);
+    wxListItem heading;
+    heading.SetMask(wxLIST_MASK_TEXT);
+    ASSERT_TRUE(dialog.penList->GetColumn(PenFeedCol, heading));
+    EXPECT_EQ(heading.GetText(), "Feed (mm/min)");
+    int pen = -1;
+    EXPECT_FALSE(dialog.penList->GetSelectedPen(pen));
+    dialog.penList->selectedRow = 2;
+    EXPECT_TRUE(dialog.penList->GetSelectedPen(pen));
+    EXPECT_EQ(pen, 2);
+    dialog.penList->selectedRow = 3;
+    pen = -1;
+    EXPECT_FALSE(dialog.penList->GetSelectedPen(pen));
+    EXPECT_EQ(pen, -1);
+}

@@ -1,0 +1,279 @@
+// The tool editor and its colour picker in real windows: the automatic name, the material
+// form of a plasma cutter, choices without an entry for the stored number, and the path
+// colour, whose buttons show what the 3D view draws for each number and which opens on
+// the button of the tool's number again.
+#include "tooltablegui/MaterialPicker.h"
+#include "tooltablegui/ToolDialog.h"
+#include "tooltablegui/ToolListDialog.h"
+#include "tooltablegui/ToolTypeList.h"
+
+#include "core/GeneralConfig.h"
+#include "core/MachineTypes.h"
+#include "coregui/FloatValidator.h"
+#include "machine/MaterialPalette.h"
+#include "machine/ToolTypes.h"
+#include "view3d/GcgMaterial.h"
+
+#include "ToolDialogsFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <wx/button.h>
+#include <wx/checkbox.h>
+#include <wx/choice.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+ToolRecord EndMill(const std::string& name)
+{
+    ToolRecord tool;
+    tool.numT = 6;
+    tool.type = ToolTypeEndMill;
+    tool.dia1 = 6;
+    tool.len1 = 30;
+    tool.name = name;
+    return tool;
+}
+
+class ToolEditorTest : public ToolDialogsTest {
+protected:
+    // The editor on `tool`, answered by the steps of the test's DialogOperator: true and the
+    // edited record after OK.
+    static bool Edit(ToolRecord& tool)
+    {
+        ToolListDialog owner(nullptr);
+        return owner.EditTool(tool);
+    }
+};
+
+MaterialPicker& Picker(wxDialog& d) { return dynamic_cast<MaterialPicker&>(d); }
+
+std::string NameOf(wxDialog& d) { return Editor(d).GetNameField()->GetValue().utf8_string(); }
+
+} // namespace
+
+TEST_F(ToolEditorTest, AutomaticNameFollowsTheToolUntilTheOperatorNamesIt)
+{
+    ToolRecord tool = EndMill("");
+    DialogOperator op;
+    op.onOpen = [](wxDialog& d) {
+        EXPECT_EQ(NameOf(d), "end mill D=6.0 L=30.0");
+        EXPECT_TRUE(Editor(d).GetAutomaticBox()->GetValue());
+    };
+    const auto field = [](int row) { return [row](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(row); }; };
+    const auto nameIs = [](const char* name) { return [name](wxDialog& d) { return NameOf(d) == name; }; };
+    op.steps = {
+        DialogOperator::Enter(field(0), "8"),
+        {nameIs("end mill D=8.0 L=30.0")},
+        // The type list reports the row chosen.
+        DialogOperator::Do([](wxDialog& d) {
+            Editor(d).GetTypeList()->SetItemState(ToolTypeBallNose, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
+        }),
+        {nameIs("ball nose D=8.0 L=30.0")},
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return Editor(d).GetNameField(); }, "Roughing"),
+        {[](wxDialog& d) { return !Editor(d).GetAutomaticBox()->GetValue(); }},
+        DialogOperator::Enter(field(0), "10"),
+        {nameIs("Roughing")},
+        Ok(),
+    };
+    ASSERT_TRUE(Edit(tool));
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(tool.name, "Roughing");
+    EXPECT_EQ(tool.type, ToolTypeBallNose);
+    EXPECT_EQ(tool.dia1, 10.0);
+    EXPECT_EQ(tool.numT, 6);
+}
+
+TEST_F(ToolEditorTest, OpensAutomaticOnlyForAnEmptyOrDescribingName)
+{
+    struct Case {
+        const char* name;
+        int type;
+        bool automatic;
+        const char* shown;
+    };
+    const std::vector<Case> cases = {
+        {"", ToolTypeEndMill, true, "end mill D=6.0 L=30.0"},
+        {"end mill D=6.0 L=30.0", ToolTypeEndMill, true, "end mill D=6.0 L=30.0"},
+        {"End mill D=6.0 L=30.0", ToolTypeEndMill, false, "End mill D=6.0 L=30.0"},
+        {"Roughing", ToolTypeEndMill, false, "Roughing"},
+        {"", 25, true, "custom D=6.0 L=30.0"},
+    };
+    for (const Case& c : cases) {
+        ToolRecord tool = EndMill(c.name);
+        tool.type = c.type;
+        ToolDialog dialog(nullptr, tool);
+        EXPECT_EQ(dialog.GetAutomaticBox()->GetValue(), c.automatic) << c.name;
+        EXPECT_EQ(dialog.GetNameField()->GetValue().utf8_string(), c.shown) << c.name;
+        dialog.Destroy();
+    }
+}
+
+TEST_F(ToolEditorTest, PlasmaCutterEditsAMaterial)
+{
+    TheGeneralConfig.MachineType = MachineTypePlasma;
+    ToolRecord tool;
+    tool.numT = 2;
+    tool.type = ToolTypeBeamJet;
+    tool.dia2 = 1.5;
+    tool.defaultS = 45;
+    tool.maxRpm = 1234;
+    DialogOperator op;
+    op.onOpen = [](wxDialog& d) {
+        EXPECT_EQ(d.GetTitle(), "Material properties");
+        EXPECT_EQ(NameOf(d), "beam / jet H=1.5 45.000000A");
+        EXPECT_EQ(Editor(d).GetValueField(7)->GetValue(), "") << "the material's text, not the speed";
+        for (const char* label : {"Current", "A", "Material", "Kerf width", "Pierce delay"})
+            EXPECT_NE(wxWindow::FindWindowByLabel(label, &d), nullptr) << label;
+        EXPECT_EQ(wxWindow::FindWindowByLabel("Max. RPM", &d), nullptr);
+        // The current's field takes 0 to 10000 (a cutter's speed 0 to 1000000).
+        auto* current = dynamic_cast<FloatValidator*>(Editor(d).GetValueField(4)->GetValidator());
+        ASSERT_NE(current, nullptr);
+        EXPECT_EQ(current->GetMax(), 10000.0);
+    };
+    op.steps = {
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(7); }, "Steel 3"),
+        {[](wxDialog& d) { return NameOf(d) == "Steel 3 H=1.5 45.000000A"; }},
+        DialogOperator::Enter([](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(4); }, "1234"),
+        Ok(),
+    };
+    ASSERT_TRUE(Edit(tool));
+    EXPECT_EQ(tool.material, "Steel 3");
+    EXPECT_EQ(tool.maxRpm, 0.0);
+    EXPECT_EQ(tool.defaultS, 1234.0);
+    EXPECT_EQ(tool.name, "Steel 3 H=1.5 1234.000000A");
+}
+
+TEST_F(ToolEditorTest, ChoicesWithoutAnEntryKeepTheStoredNumber)
+{
+    ToolRecord tool = EndMill("E6");
+    tool.altSpindle = 2;
+    tool.toolOrient = 7;
+    {
+        ToolDialog dialog(nullptr, tool);
+        EXPECT_EQ(dialog.GetSpindleChoice()->GetSelection(), wxNOT_FOUND);
+        ToolRecord out;
+        dialog.GetTool(out);
+        EXPECT_EQ(out.altSpindle, 2) << "kept";
+        EXPECT_EQ(out.toolOrient, 7) << "kept";
+
+        // Picked by the operator: the entries' numbers.
+        dialog.GetSpindleChoice()->SetSelection(0);
+        dialog.GetOrientationChoice()->SetSelection(1);
+        dialog.GetTool(out);
+        EXPECT_EQ(out.altSpindle, 0);
+        EXPECT_EQ(out.toolOrient, 1) << "X-";
+        EXPECT_EQ(out.direction.x, 1.0);
+        EXPECT_EQ(out.direction.z, 0.0);
+        dialog.Destroy();
+    }
+}
+
+TEST_F(ToolEditorTest, PickerButtonsShowWhatTheViewDrawsForEachNumber)
+{
+    MaterialPicker picker(nullptr);
+    const std::vector<wxButton*>& buttons = picker.GetColourButtons();
+    ASSERT_EQ(buttons.size(), 30u);
+    for (int n = 0; n < 30; ++n) {
+        const RgbColour drawn = palette_.GetColour(PathColourEntry(n, GcgMaterial::MaterialCount));
+        EXPECT_EQ(buttons[static_cast<size_t>(n)]->GetBackgroundColour(), wxColour(drawn.red, drawn.green, drawn.blue))
+            << n;
+    }
+    // Numbers without a button of their own open on 0.
+    for (const int n : {-1, 30, 99}) {
+        picker.SetSelection(n);
+        int selected = -5;
+        EXPECT_EQ(picker.GetSelection(selected), MaterialPicker::ColourOfNumber(0)) << n;
+        EXPECT_EQ(selected, 0) << n;
+        EXPECT_EQ(buttons[0]->GetLabel(), MaterialPicker::SelectedMark) << n;
+    }
+    picker.SetSelection(7);
+    EXPECT_EQ(buttons[7]->GetLabel(), MaterialPicker::SelectedMark);
+    EXPECT_EQ(buttons[0]->GetLabel(), "");
+    picker.Destroy();
+
+    // Without a palette there is nothing to choose: OK gives number 0.
+    InstallMaterialPalette(nullptr);
+    MaterialPicker empty(nullptr);
+    EXPECT_TRUE(empty.GetColourButtons().empty());
+    empty.SetSelection(5);
+    int selected = -5;
+    empty.GetSelection(selected);
+    EXPECT_EQ(selected, 0);
+    empty.Destroy();
+}
+
+TEST_F(ToolEditorTest, PickedColourPaintsTheButtonAndOpensOnItAgain)
+{
+    ToolRecord tool = EndMill("E6");
+    const auto colourButton = [](wxDialog& d) -> wxWindow* { return Editor(d).GetColourButton(); };
+    const auto pickerOpen = [](wxDialog& d) { return dynamic_cast<MaterialPicker*>(&d) != nullptr; };
+    const auto pickerButton = [](int n) {
+        return [n](wxDialog& d) -> wxWindow* { return Picker(d).GetColourButtons().at(static_cast<size_t>(n)); };
+    };
+    const auto selectedIs = [](int n) {
+        return [n](wxDialog& d) {
+            int selected = -1;
+            Picker(d).GetSelection(selected);
+            return selected == n;
+        };
+    };
+    {
+        DialogOperator op;
+        op.steps = {
+            DialogOperator::Click(colourButton, pickerOpen),
+            // Two clicks: the last one counts.
+            DialogOperator::Click(pickerButton(9), selectedIs(9)),
+            DialogOperator::Click(pickerButton(4), selectedIs(4)),
+            {[](wxDialog& d) {
+                KeepPicture(&d, "picker");
+                EXPECT_EQ(Picker(d).GetColourButtons()[4]->GetLabel(), MaterialPicker::SelectedMark);
+                EXPECT_EQ(Picker(d).GetCurrentColourButton()->GetBackgroundColour(), MaterialPicker::ColourOfNumber(4));
+                return true;
+            }},
+            Ok(),
+            {[](wxDialog& d) {
+                KeepPicture(&d, "editor");
+                EXPECT_EQ(Editor(d).GetColourButton()->GetBackgroundColour(), MaterialPicker::ColourOfNumber(4));
+                return true;
+            }},
+            Ok(),
+        };
+        ASSERT_TRUE(Edit(tool));
+        EXPECT_TRUE(op.steps.empty());
+    }
+    EXPECT_EQ(tool.colour, 4);
+
+    // Opened again: the picker marks button 4. A colour picked and the editor cancelled
+    // leave the record as it was; so does a cancelled picker.
+    {
+        DialogOperator op;
+        op.onOpen = [](wxDialog& d) {
+            if (dynamic_cast<MaterialPicker*>(&d))
+                EXPECT_EQ(Picker(d).GetColourButtons()[4]->GetLabel(), MaterialPicker::SelectedMark);
+            else
+                EXPECT_EQ(Editor(d).GetColourButton()->GetBackgroundColour(), MaterialPicker::ColourOfNumber(4));
+        };
+        op.steps = {
+            DialogOperator::Click(colourButton, pickerOpen),
+            DialogOperator::Click(pickerButton(2), selectedIs(2)),
+            Cancel(),
+            {[](wxDialog& d) {
+                EXPECT_EQ(Editor(d).GetColourButton()->GetBackgroundColour(), MaterialPicker::ColourOfNumber(4));
+                return true;
+            }},
+            DialogOperator::Click(colourButton, pickerOpen),
+            DialogOperator::Click(pickerButton(2), selectedIs(2)),
+            Ok(),
+            Cancel(),
+        };
+        EXPECT_FALSE(Edit(tool));
+        EXPECT_TRUE(op.steps.empty());
+        EXPECT_EQ(op.opened, 3);
+    }
+    EXPECT_EQ(tool.colour, 4);
+}
