@@ -27,6 +27,8 @@ done
 
 scripts/install-deps.sh
 clone=$(mktemp -d /tmp/corvanto-cold.XXXXXX)
+# Open to other users, as a checkout is: a test runs the program as nobody.
+chmod 755 "$clone"
 git clone -q --no-local "$PWD" "$clone"
 git -C "$clone" checkout -q "$(git rev-parse HEAD)"
 [ "$keep" = 1 ] || trap 'rm -rf "$clone"' EXIT

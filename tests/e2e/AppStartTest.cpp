@@ -383,6 +383,11 @@ TEST_F(AppStartTest, AReadOnlyDataFolderIsToldOnceAtTheStartAndWhatTheCloseCould
         probe.push_back("true");
         if (RunProcess(probe, seconds(5)).exitCode != 0)
             GTEST_SKIP() << "setpriv cannot run a program as nobody with CAP_NET_RAW here";
+        // A build in a folder closed to other users (a private clone) cannot be started as nobody.
+        probe.back() = "test";
+        probe.insert(probe.end(), {"-x", CORVANTO2_EXE});
+        if (RunProcess(probe, seconds(5)).exitCode != 0)
+            GTEST_SKIP() << "nobody cannot reach the program " << CORVANTO2_EXE << " (a folder on its path is closed)";
         fs::permissions(home.Path(), fs::perms::all);
         launcher.insert(launcher.end(), {"env", "HOME=" + home.Path().string()});
     }
