@@ -61,6 +61,13 @@ TEST_F(RestartPlacementTest, TheMainWindowComesBackWhereItWasLeft)
         RunX({"xdotool", "windowmove", main, std::to_string(x), std::to_string(y)});
         ASSERT_TRUE(WaitUntil([&] { return WindowRect(main).x != first.x && WindowRect(main).y != first.y; }, seconds(10)))
             << "the window manager did not move the window";
+        // The program learns of the move from X events it has still to handle; ended at once,
+        // it could store the old place. A resize after the move, seen in the size its title
+        // shows, tells that it has handled the move too (the events come in order).
+        const std::string title = WindowTitle(main);
+        const ScreenRect moved = WindowRect(main);
+        RunX({"xdotool", "windowsize", main, std::to_string(moved.width + 8), std::to_string(moved.height + 8)});
+        WaitUntil([&] { return WindowTitle(main) != title; }, seconds(10));
         left = WindowRect(main);
         End(run);
     }
