@@ -97,6 +97,11 @@ private:
 
 TEST_F(StreamSoakTest, SixtySecondsOfMachineTimeWithoutAnUnderrun)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    // A stream held to the module's real time: a sanitizer's slowing on two processors starves
+    // it, which says nothing of the program. The release suite runs it.
+    GTEST_SKIP() << "the stream's timing is not measured under a sanitizer";
+#endif
     ASSERT_TRUE(machine->InitInOut());
     machine->recordLevels = true;
     std::string program = "%\nG90 G64 F1200\n";
