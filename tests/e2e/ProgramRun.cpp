@@ -257,6 +257,16 @@ std::vector<std::string> ProgramRun::OwnTitledWindows() const
     return ids;
 }
 
+bool ProgramRun::AnswerStart(const std::filesystem::path& log, std::chrono::milliseconds limit) const
+{
+    return WaitUntil(
+        [&] {
+            AnswerDialogs();
+            return ReadWhole(log).find("PostStartupChecks done") != std::string::npos;
+        },
+        limit);
+}
+
 bool ProgramRun::AnswerDialogs() const
 {
     bool all = true;

@@ -53,6 +53,9 @@ public:
     // first machine set in "Predefined parameters", Return in every other window but the
     // main window. False when a dialog did not go.
     bool AnswerDialogs() const;
+    // Answers the start's dialogs so until the log says the start is through ("PostStartupChecks
+    // done"); false when it did not say so within the limit.
+    bool AnswerStart(const std::filesystem::path& log, std::chrono::milliseconds limit) const;
     // Presses the key in the window ("Return", "Escape"); true when the window went.
     static bool PressKey(const std::string& windowId, const std::string& key);
     // Gives the window the keyboard and types the key there (it stays); true when typed.

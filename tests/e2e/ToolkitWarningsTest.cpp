@@ -58,12 +58,7 @@ TEST(ToolkitWarningsTest, AFirstAndALaterStartPrintNoToolkitWarning)
         ProgramRun run({{}, data.Path().string(), {}, {}});
         ASSERT_TRUE(run.Started()) << start.name;
         // Every dialog of the start is answered with its first offer, the notices with OK.
-        ASSERT_TRUE(WaitUntil(
-            [&] {
-                run.AnswerDialogs();
-                return ReadWhole(log).find("PostStartupChecks done") != std::string::npos;
-            },
-            seconds(120)))
+        ASSERT_TRUE(run.AnswerStart(log, seconds(120)))
             << start.name << "\n" << run.StandardError() << ReadWhole(log);
         // The window as the start left it, to be looked at.
         const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);

@@ -23,7 +23,7 @@ TEST_F(PreFilterTest, ConstruCamDetectRecognisesByHeaderAndExtension)
     const Case cases[] = {
         {"a DIN program of another source", "work/prog.din", "%\nG1 X10 F600\nM30\n", 20},
         {"a ConstruCAM file of any name", "work/prog.txt", header, 100},
-        {"the second export mark", "work/spec.nc", "(ConstruCAM-3D)\n(x)\n(Export \"WinPC-NC Spec.Snnnn=Z\")\n", 100},
+        {"the second export mark", "work/snnnn.nc", "(ConstruCAM-3D)\n(x)\n(Export \"WinPC-NC Spec.Snnnn=Z\")\n", 100},
         {"our own output", "work/prog.converted", header, 0},
         {"our own output, in another case", "work/prog.CONVERTED", header, 0},
         {"the mark at the line's very start", "work/start.din", "ConstruCAM-3D\n(x)\n(Export \"WinPC-NC / PC-NC\")\n", 20},

@@ -87,13 +87,19 @@ void CheckNotStale(GdkPixbuf* picture, const std::filesystem::path& file)
     last = std::move(now);
 }
 
+// The area of the screen as the server shows it now; null when it could not be read.
+GdkPixbuf* GrabArea(int x, int y, int width, int height)
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || width <= 0 || height <= 0) return nullptr;
+    gdk_display_sync(display);
+    return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+}
+
 // The area of the screen as the server shows it now, saved as PNG.
 bool SaveArea(int x, int y, int width, int height, const std::filesystem::path& file)
 {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || width <= 0 || height <= 0) return false;
-    gdk_display_sync(display);
-    GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    GdkPixbuf* picture = GrabArea(x, y, width, height);
     if (!picture) return false;
     CheckNotStale(picture, file);
     GError* error = nullptr;
@@ -132,10 +138,7 @@ bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem
 
 wxImage ScreenAreaImage(int x, int y, int width, int height)
 {
-    GdkDisplay* display = gdk_display_get_default();
-    if (!display || width <= 0 || height <= 0) return {};
-    gdk_display_sync(display);
-    GdkPixbuf* picture = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
+    GdkPixbuf* picture = GrabArea(x, y, width, height);
     if (!picture) return {};
     const int w = gdk_pixbuf_get_width(picture);
     const int h = gdk_pixbuf_get_height(picture);
