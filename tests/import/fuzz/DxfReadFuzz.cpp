@@ -8,8 +8,8 @@
 //   end of program, and no text of the drawing (layer names, the path) opens or ends a
 //   comment across a line.
 // A first byte of 1 or 2 puts a comment holding the SmartWOP marker (2: the program's own
-// marker) in front of the rest, which the SmartWOP filter then reads in name or text mode
-// against a small tool table; its conversion may fail on the drawing's tools, and then
+// marker) in front of the rest, which the SmartWOP filter then reads in name or text mode (text
+// mode wherever the file holds the program's marker) against a small tool table; its conversion may fail on the drawing's tools, and then
 // writes nothing.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
 //   build/release/tests/import/dxfread_fuzz -max_total_time=600 CORPUS_DIR tests/data/import/dxf-fuzz-seeds
@@ -90,7 +90,10 @@ int SmartWopInput(bool productMarker, const uint8_t* data, size_t size, const st
     }
     SmartWOP_Parser file(drawing);
     Check(file.Detect() == 100, "a marked drawing was not recognised");
-    Check(file.HasProductMarker() == productMarker, "the marker chose the wrong mode");
+    // The drawing's own bytes may hold the program's marker too: then it is the program's.
+    const bool productMode =
+        productMarker || bytes.find(SmartWOP_Parser::ProductMarkerText) != std::string::npos;
+    Check(file.HasProductMarker() == productMode, "the marker chose the wrong mode");
     if (!file.Convert(nullptr)) {
         Check(!std::filesystem::exists(drawing + ".nc"), "a failed conversion wrote a program");
         return 0;
