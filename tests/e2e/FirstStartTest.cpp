@@ -69,7 +69,7 @@ void PrepareMillFolder(TempDir& data)
     const fs::path log = data.Path() / "log.txt";
     {
         ProgramRun first({{}, data.Path().string(), {}, {}});
-        ASSERT_TRUE(first.AnswerStart(log, WindowWait)) << first.StandardError() << ReadWhole(log);
+        ASSERT_TRUE(first.AnswerStart(log, WindowWait)) << first.Situation(log) << first.StandardError();
         ASSERT_EQ(first.Terminate(WindowWait), 0) << first.StandardError();
     }
     ASSERT_NE(ReadWhole(log).find("3-axis mill.ini"), std::string::npos) << ReadWhole(log);

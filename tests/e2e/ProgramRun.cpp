@@ -267,6 +267,19 @@ bool ProgramRun::AnswerStart(const std::filesystem::path& log, std::chrono::mill
         limit);
 }
 
+std::string ProgramRun::Situation(const std::filesystem::path& log) const
+{
+    std::string text = "windows of the program now:";
+    for (const std::string& id : OwnWindows()) text += " \"" + WindowTitle(id) + "\"";
+    const std::string whole = ReadWhole(log);
+    size_t from = whole.size();
+    for (int lines = 0; lines < 30 && from > 0; ++lines) {
+        const size_t end = whole.rfind('\n', from - 1);
+        from = end == std::string::npos ? 0 : end;
+    }
+    return text + "\nlast lines of the log:\n" + whole.substr(from) + "\n";
+}
+
 bool ProgramRun::AnswerDialogs() const
 {
     bool all = true;

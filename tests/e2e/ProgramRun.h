@@ -56,6 +56,10 @@ public:
     // Answers the start's dialogs so until the log says the start is through ("PostStartupChecks
     // done"); false when it did not say so within the limit.
     bool AnswerStart(const std::filesystem::path& log, std::chrono::milliseconds limit) const;
+    // What a failed wait should say first: the titles of the program's windows now and the
+    // last lines of its log (a whole start-up log is long, and the lines that tell what it
+    // waits for are its last).
+    std::string Situation(const std::filesystem::path& log) const;
     // Presses the key in the window ("Return", "Escape"); true when the window went.
     static bool PressKey(const std::string& windowId, const std::string& key);
     // Gives the window the keyboard and types the key there (it stays); true when typed.

@@ -59,7 +59,7 @@ TEST(ToolkitWarningsTest, AFirstAndALaterStartPrintNoToolkitWarning)
         ASSERT_TRUE(run.Started()) << start.name;
         // Every dialog of the start is answered with its first offer, the notices with OK.
         ASSERT_TRUE(run.AnswerStart(log, seconds(120)))
-            << start.name << "\n" << run.StandardError() << ReadWhole(log);
+            << start.name << "\n" << run.Situation(log) << run.StandardError();
         // The window as the start left it, to be looked at.
         const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
         const ScreenRect area = WindowRect(main);
