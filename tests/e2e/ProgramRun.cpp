@@ -47,6 +47,14 @@ std::string FindWindow(const std::string& titleRegex)
     return line == std::string::npos ? ids : ids.substr(0, line);
 }
 
+// Whether a key typed now reaches the window: where a window manager runs, only while it
+// is the active window (without one, the focus given is taken as it is).
+bool TakesKeys(const std::string& windowId)
+{
+    return !ProgramRun::IsWindowManagerRunning() ||
+           Trimmed(RunX({"xdotool", "getactivewindow"}).output) == windowId;
+}
+
 } // namespace
 
 ProgramRun::ProgramRun(const Options& options)
@@ -115,12 +123,9 @@ bool ProgramRun::PressKey(const std::string& windowId, const std::string& key)
     while (std::chrono::steady_clock::now() < end) {
         Activate(windowId);
         if (WaitGone(windowId, std::chrono::milliseconds(0))) return true;
-        if (IsWindowManagerRunning()) {
-            const std::string active = Trimmed(RunX({"xdotool", "getactivewindow"}).output);
-            if (active != windowId) {
-                if (WaitGone(windowId, std::chrono::milliseconds(200))) return true;
-                continue;
-            }
+        if (!TakesKeys(windowId)) {
+            if (WaitGone(windowId, std::chrono::milliseconds(200))) return true;
+            continue;
         }
         RunX({"xdotool", "key", "--clearmodifiers", key});
         if (WaitGone(windowId, std::chrono::seconds(10))) return true;
@@ -287,8 +292,13 @@ bool ProgramRun::AnswerDialogs() const
         const std::string title = WindowTitle(id);
         if (title.empty() || title.rfind("Corvanto2 Main", 0) == 0) continue;
         if (title == "Predefined parameters") {
-            // The tree has the focus: the first set, then OK.
+            // The tree has the focus: the first set, then OK. The keys go only to this
+            // window: typed while another is active they would choose in the next one.
             Activate(id);
+            if (!TakesKeys(id)) {
+                all = false;
+                continue;
+            }
             RunX({"xdotool", "key", "--clearmodifiers", "Down", "Tab", "Return"});
             all = WaitGone(id, std::chrono::seconds(5)) && all;
         } else {
@@ -345,14 +355,45 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
     return true;
 }
 
+namespace {
+
+// On a busy machine the start warns of the processor load, whatever the test does: a
+// message box right after the log's line of the start's load (the start goes on once it is
+// answered). False while a start that logged "Init() ok" is not yet through that check;
+// a warning that stands is answered with its OK.
+bool ThroughLoadWarning(const std::string& log)
+{
+    // The last start in the log counts (a log may hold several).
+    const size_t started = log.rfind(" Init() ok\n");
+    if (started == std::string::npos) return true;
+    const size_t load = log.rfind(" processor load during start-up: ");
+    if (load == std::string::npos || load < started) return false;
+    const size_t next = log.find('\n', load);
+    const size_t nextEnd = next == std::string::npos ? std::string::npos : log.find('\n', next + 1);
+    if (nextEnd == std::string::npos) return false;
+    // The box's line comes at once (another thread may log a line between).
+    size_t box = std::string::npos;
+    for (size_t from = next, line = 0; box == std::string::npos && line < 3 && from != std::string::npos; ++line) {
+        const size_t end = log.find('\n', from + 1);
+        const std::string text = log.substr(from + 1, end == std::string::npos ? std::string::npos : end - from - 1);
+        if (text.find(" Dialog: Message") != std::string::npos) box = from;
+        from = end;
+    }
+    if (box == std::string::npos || log.find(" Dialog answered: Message", box) != std::string::npos) return true;
+    return ProgramRun::PressKey(FindWindow("^Message$"), "Return");
+}
+
+} // namespace
+
 bool WaitForText(const fs::path& file, const std::string& text, std::chrono::milliseconds limit)
 {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (ReadWhole(file).find(text) == std::string::npos) {
+    for (;;) {
+        const std::string log = ReadWhole(file);
+        if (ThroughLoadWarning(log) && log.find(text) != std::string::npos) return true;
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
-    return true;
 }
 
 std::string ReadWhole(const fs::path& file)

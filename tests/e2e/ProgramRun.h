@@ -103,7 +103,9 @@ struct ScreenRect {
 ScreenRect WindowRect(const std::string& windowId);
 // Waits until the condition holds (asked every 50 ms); false when the limit ran out.
 bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds limit);
-// Waits until the file holds the text; false when the limit ran out.
+// Waits until the file holds the text; false when the limit ran out. A start's warning of a
+// busy processor (a machine's load, not the test's doing) is answered on the way, and a log
+// that says "Init() ok" holds the text only once the start is through that warning.
 bool WaitForText(const std::filesystem::path& file, const std::string& text, std::chrono::milliseconds limit);
 std::string ReadWhole(const std::filesystem::path& file);
 // Sets "key=value" in one of the program's settings files (lines end in CR LF), adding the
