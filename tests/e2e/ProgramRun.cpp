@@ -47,6 +47,20 @@ std::string FindWindow(const std::string& titleRegex)
     return line == std::string::npos ? ids : ids.substr(0, line);
 }
 
+// A tooltip, an open menu or another pop-up: drawn past the window manager (override-
+// redirect), it never takes the keyboard; the toolkit may title it with the program's name.
+bool IsPopup(const std::string& windowId)
+{
+    return RunX({"xwininfo", "-id", windowId}).output.find("Override Redirect State: yes") != std::string::npos;
+}
+
+// A dialog or message box (a message box has no title of its own; the splash screen has
+// none either, and no key ends it).
+bool IsDialog(const std::string& windowId)
+{
+    return WindowType(windowId).find("_NET_WM_WINDOW_TYPE_DIALOG") != std::string::npos;
+}
+
 // Whether a key typed now reaches the window: where a window manager runs, only while it
 // is the active window (without one, the focus given is taken as it is).
 bool TakesKeys(const std::string& windowId)
@@ -205,6 +219,11 @@ std::string WindowTitle(const std::string& windowId)
     return Trimmed(RunX({"xdotool", "getwindowname", windowId}).output);
 }
 
+std::string WindowType(const std::string& windowId)
+{
+    return RunX({"xprop", "-id", windowId, "_NET_WM_WINDOW_TYPE"}).output;
+}
+
 void MakeEarlierRunsDataFolder(const std::filesystem::path& folder)
 {
     for (const char* made : {"macros", "backup"}) std::filesystem::create_directories(folder / made);
@@ -258,7 +277,7 @@ std::vector<std::string> ProgramRun::OwnWindows() const
 std::vector<std::string> ProgramRun::OwnTitledWindows() const
 {
     std::vector<std::string> ids = OwnWindows();
-    std::erase_if(ids, [](const std::string& id) { return WindowTitle(id).empty(); });
+    std::erase_if(ids, [](const std::string& id) { return WindowTitle(id).empty() || IsPopup(id); });
     return ids;
 }
 
@@ -289,8 +308,9 @@ bool ProgramRun::AnswerDialogs() const
 {
     bool all = true;
     for (const std::string& id : OwnWindows()) {
+        if (IsPopup(id)) continue;
         const std::string title = WindowTitle(id);
-        if (title.empty() || title.rfind("Corvanto2 Main", 0) == 0) continue;
+        if (title.rfind("Corvanto2 Main", 0) == 0 || (title.empty() && !IsDialog(id))) continue;
         if (title == "Predefined parameters") {
             // The tree has the focus: the first set, then OK. The keys go only to this
             // window: typed while another is active they would choose in the next one.
@@ -320,10 +340,8 @@ std::optional<int> ProgramRun::Terminate(std::chrono::milliseconds limit)
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
         if (left <= std::chrono::milliseconds(0)) return WaitExit(std::chrono::milliseconds(0));
         if (auto code = WaitExit(std::min<std::chrono::milliseconds>(left, step))) return code;
-        const ProcessOutput own = RunX({"xdotool", "search", "--onlyvisible", "--pid", std::to_string(pid_)});
-        std::istringstream ids(own.output);
-        for (std::string id; std::getline(ids, id);)
-            if (!id.empty() && WindowTitle(id).rfind("Corvanto2 Main", 0) != 0) PressKey(id, "Return");
+        for (const std::string& id : OwnWindows())
+            if (!IsPopup(id) && WindowTitle(id).rfind("Corvanto2 Main", 0) != 0) PressKey(id, "Return");
     }
 }
 
@@ -380,7 +398,12 @@ bool ThroughLoadWarning(const std::string& log)
         from = end;
     }
     if (box == std::string::npos || log.find(" Dialog answered: Message", box) != std::string::npos) return true;
-    return ProgramRun::PressKey(FindWindow("^Message$"), "Return");
+    // The box has no title of its own: the program's untitled dialog.
+    const ProcessOutput own = RunX({"xdotool", "search", "--onlyvisible", "--class", "^Corvanto2$"});
+    std::istringstream ids(own.output);
+    for (std::string id; std::getline(ids, id);)
+        if (!id.empty() && !IsPopup(id) && WindowTitle(id).empty() && IsDialog(id)) return ProgramRun::PressKey(id, "Return");
+    return false;
 }
 
 } // namespace

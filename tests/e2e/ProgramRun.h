@@ -46,12 +46,13 @@ public:
     std::string WaitForOwnWindow(std::chrono::milliseconds limit) const;
     // The visible windows of this program now.
     std::vector<std::string> OwnWindows() const;
-    // Its main window and dialogs: the shown windows with a title (a tooltip under the
-    // pointer or an open menu has none).
+    // Its main window and dialogs: the shown windows with a title that the window manager
+    // places (a tooltip, an open menu or another pop-up is none of them, though the toolkit
+    // may title it with the program's name).
     std::vector<std::string> OwnTitledWindows() const;
     // Answers the program's dialogs as a new operator who takes the first offer does: the
-    // first machine set in "Predefined parameters", Return in every other window but the
-    // main window. False when a dialog did not go.
+    // first machine set in "Predefined parameters", Return in every other dialog (a message
+    // box has no title of its own). False when a dialog did not go.
     bool AnswerDialogs() const;
     // Answers the start's dialogs so until the log says the start is through ("PostStartupChecks
     // done"); false when it did not say so within the limit.
@@ -91,6 +92,8 @@ private:
 ProcessOutput RunX(const std::vector<std::string>& argv);
 // The title of a window.
 std::string WindowTitle(const std::string& windowId);
+// The window's type as the toolkit declares it ("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", ...).
+std::string WindowType(const std::string& windowId);
 // Where a window's own area stands on the screen (without the window manager's frame),
 // as the X server has it; all -1 when the window is not there.
 struct ScreenRect {

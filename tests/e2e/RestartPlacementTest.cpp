@@ -67,7 +67,9 @@ TEST_F(RestartPlacementTest, TheMainWindowComesBackWhereItWasLeft)
         const std::string title = WindowTitle(main);
         const ScreenRect moved = WindowRect(main);
         RunX({"xdotool", "windowsize", main, std::to_string(moved.width + 8), std::to_string(moved.height + 8)});
-        WaitUntil([&] { return WindowTitle(main) != title; }, seconds(10));
+        ASSERT_TRUE(WaitUntil([&] { return WindowTitle(main) != title; }, seconds(10)))
+            << "the title does not show the new size " << moved.width + 8 << " x " << moved.height + 8 << ": "
+            << WindowTitle(main);
         left = WindowRect(main);
         End(run);
     }

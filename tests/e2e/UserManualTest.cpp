@@ -31,12 +31,6 @@ std::string Words(const std::string& text)
     return words;
 }
 
-// The window's type as the toolkit declares it ("_NET_WM_WINDOW_TYPE_DROPDOWN_MENU", ...).
-std::string WindowType(const std::string& id)
-{
-    return RunX({"xprop", "-id", id, "_NET_WM_WINDOW_TYPE"}).output;
-}
-
 // The text of a PDF file as ghostscript reads it, reduced to its lower-case letters and
 // digits: line breaks, hyphenation, typographic quotes and the spacing of justified lines
 // do not matter; the ligatures fi and fl are spelled out.
