@@ -386,10 +386,10 @@ bool ThroughLoadWarning(const std::string& log)
     if (started == std::string::npos) return true;
     const size_t load = log.rfind(" processor load during start-up: ");
     if (load == std::string::npos || load < started) return false;
+    // The box's line comes at once (another thread may log a line between): the start is
+    // through once a whole line stands after that of its load.
     const size_t next = log.find('\n', load);
-    const size_t nextEnd = next == std::string::npos ? std::string::npos : log.find('\n', next + 1);
-    if (nextEnd == std::string::npos) return false;
-    // The box's line comes at once (another thread may log a line between).
+    if (next == std::string::npos || log.find('\n', next + 1) == std::string::npos) return false;
     size_t box = std::string::npos;
     for (size_t from = next, line = 0; box == std::string::npos && line < 3 && from != std::string::npos; ++line) {
         const size_t end = log.find('\n', from + 1);

@@ -8,9 +8,9 @@
 //   end of program, and no text of the drawing (layer names, the path) opens or ends a
 //   comment across a line.
 // A first byte of 1 or 2 puts a comment holding the SmartWOP marker (2: the program's own
-// marker) in front of the rest, which the SmartWOP filter then reads in name or text mode (text
-// mode wherever the file holds the program's marker) against a small tool table; its conversion may fail on the drawing's tools, and then
-// writes nothing.
+// marker) in front of the rest, which the SmartWOP filter then reads in name or text mode
+// (text mode wherever the file holds the program's marker) against a small tool table; its
+// conversion may fail on the drawing's tools, and then writes nothing.
 // Built with clang and run by CTest for a short time; run it by hand for longer:
 //   build/release/tests/import/dxfread_fuzz -max_total_time=600 CORPUS_DIR tests/data/import/dxf-fuzz-seeds
 
