@@ -114,14 +114,23 @@ TEST(CorvaDriverLinkFault, ABrokenLinkIsBadAndItsCloseSendsNothing)
     ASSERT_TRUE(driver.OpenModule(id, false));
     ASSERT_TRUE(driver.Flush(id, true));
     EXPECT_FALSE(driver.IsConnectionBad(id));
-    // Every frame the computer puts on the wire from now on.
+    // Every frame the computer puts on the wire from now on. The send thread counts a frame
+    // just before it hands it to the wire, so the wire has seen every frame counted once
+    // both numbers agree.
+    DriverStatistics& statistics = driver.Core().Statistics();
+    const auto counted = [&] {
+        return statistics.Get(StatCounter::FirstSends) + statistics.Get(StatCounter::Repeats);
+    };
+    const uint32_t countedBefore = counted();
     std::mutex mutex;
     std::vector<LinkHeader> sent;
+    uint32_t seen = 0;
     computer.Wire0()->SetFaultHook([&](const uint8_t* frame, uint32_t length) {
         LinkHeader header;
         if (ReadLinkHeader(frame, length, header) && header.source == PcMac0) {
             std::lock_guard lock(mutex);
             sent.push_back(header);
+            ++seen;
         }
         return WireAction::Deliver;
     });
@@ -135,6 +144,12 @@ TEST(CorvaDriverLinkFault, ABrokenLinkIsBadAndItsCloseSendsNothing)
     ASSERT_EQ(LinkStateOf(driver, id), NetworkBuffer::StatBroken);
     EXPECT_TRUE(driver.IsConnectionBad(id));
     EXPECT_FALSE(driver.Flush(id, false));
+    // A repeat the send thread took up before the break may still be on its way to the wire:
+    // it belongs to the link's last minutes, not to the close.
+    ASSERT_TRUE(WaitUntilTrue([&] {
+        std::lock_guard lock(mutex);
+        return seen == counted() - countedBefore;
+    }));
 
     {
         std::lock_guard lock(mutex);
