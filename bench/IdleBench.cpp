@@ -4,10 +4,10 @@
 // shipped 3-axis mill (imported at start, its Z travel raised to 100 mm above the top so
 // that the program's start at Z1 lies within it), once with no program and once with a
 // program of 1,000,000 lines (the straight moves and half circles of bench/ArcProgram.h)
-// that it loads at start as the last job, then left alone. Once
-// its start-up is done (and the program loaded and previewed) and a few seconds have
-// passed, the program's processor time over the next 60 s (--seconds N) is taken from
-// /proc, and its resident size at the end.
+// that it loads at start as the last job, then left alone. Once its start-up is done (and
+// the program loaded and previewed: the first second in which it used under 5 % of a
+// core) and a few seconds have passed, the program's processor time over the next 60 s
+// (--seconds N) is taken from /proc, and its resident size at the end.
 //
 // Targets: with no program at most 0.5 % of a core, with the program loaded and shown at
 // most 1 %; its resident size at most 3 times the file's size above the resident size
@@ -54,6 +54,11 @@ constexpr double CpuTargetLoaded = 0.01; // of a core, at most
 constexpr double MemoryTarget = 3.0; // times the file, at most
 // After the start-up (and the load) the window is left this long before the measuring.
 constexpr auto Settle = std::chrono::seconds(5);
+// The preview of a loaded program and the first frames of its path go on after the log
+// names the file, on a busy machine for many seconds: the settling starts with the first
+// second in which the program used less than this share of a core (at most QuietLimit on).
+constexpr double QuietShare = 0.05;
+constexpr auto QuietLimit = std::chrono::seconds(180);
 
 class DataFolder {
 public:
@@ -114,6 +119,21 @@ std::map<std::string, double> ThreadCpuSeconds(pid_t pid)
     return threads;
 }
 
+// Waits for the first second in which the process used less than QuietShare of a core;
+// the seconds waited, or a negative number when QuietLimit passed first.
+double WaitUntilQuiet(pid_t pid)
+{
+    const auto start = std::chrono::steady_clock::now();
+    double before = ProcessCpuSeconds(pid);
+    while (std::chrono::steady_clock::now() - start < QuietLimit) {
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const double now = ProcessCpuSeconds(pid);
+        if (now - before < QuietShare) return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        before = now;
+    }
+    return -1.0;
+}
+
 // The resident size of a process, bytes.
 double ResidentBytes(pid_t pid)
 {
@@ -163,6 +183,7 @@ struct IdleFigures {
     double resident = 0.0; // bytes
     ResidentParts parts;
     std::vector<std::pair<double, std::string>> threadShares; // of a core, the busiest first
+    double quietAfter = 0.0; // seconds from the end of the start-up (negative: never quiet)
 };
 
 // The machine of the runs: the shipped 3-axis mill, its Z travel up to 100 mm, in demo
@@ -202,6 +223,8 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
     // The load runs within the checks after the start-up; the log names the file.
     if (!program.empty() && ReadWhole(log).find("Offsets used: ") == std::string::npos)
         throw std::runtime_error("the program was not loaded: " + ReadWhole(log));
+    IdleFigures figures;
+    figures.quietAfter = WaitUntilQuiet(run.Pid());
     std::this_thread::sleep_for(Settle);
     const std::map<std::string, double> threadsStart = ThreadCpuSeconds(run.Pid());
     const double cpuStart = ProcessCpuSeconds(run.Pid());
@@ -210,7 +233,6 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
     const double cpu = ProcessCpuSeconds(run.Pid()) - cpuStart;
     const std::map<std::string, double> threadsEnd = ThreadCpuSeconds(run.Pid());
     const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    IdleFigures figures;
     figures.cpuShare = cpu / elapsed;
     for (const auto& [name, end] : threadsEnd) {
         const auto begun = threadsStart.find(name);
@@ -231,6 +253,11 @@ void PrintParts(const char* what, const IdleFigures& figures)
     const ResidentParts& parts = figures.parts;
     std::printf("    %s: heap %.1f MB, anonymous %.1f MB, files %.1f MB, other %.1f MB\n", what, parts.heap / 1e6,
                 parts.anonymous / 1e6, parts.files / 1e6, parts.other / 1e6);
+    if (figures.quietAfter < 0.0)
+        std::printf("    %s: never under %.0f %% of a core for a second within %lld s\n", what, 100.0 * QuietShare,
+                    static_cast<long long>(QuietLimit.count()));
+    else
+        std::printf("    %s: quiet %.0f s after the start-up\n", what, figures.quietAfter);
     std::printf("    %s, threads:", what);
     for (const auto& [share, name] : figures.threadShares) std::printf(" %s %.2f %%;", name.c_str(), 100.0 * share);
     std::printf("\n");
