@@ -547,6 +547,7 @@ void Corvanto2Frame::UpdateCamera()
 
 void Corvanto2Frame::StartTimer1()
 {
+    if (IsPollResting()) timer2_.Start(CounterMilliseconds, wxTIMER_CONTINUOUS);
     restfulTicks_ = 0;
     timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS);
 }
@@ -591,6 +592,7 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     }
     ++pollNesting_;
     if (auto* app = dynamic_cast<Corvanto2App*>(wxTheApp)) app->CloseSplash();
+    if (IsPollResting()) TickMachineTimer();
     PollRunControl(*backEnd);
     PollHotkeys();
     PollPowerOff(*backEnd);

@@ -131,13 +131,14 @@ public:
     // The share (percent) of the screen's work area that a first start takes.
     static constexpr int ScreenSharePercent = 90;
     static constexpr int PollMilliseconds = 40;
+    static constexpr int CounterMilliseconds = 1000;
     // The poll's interval while it rests: the simulated machine stands and nothing else
     // needs the poll (see CanPollRest), for TicksBeforeRest ticks in a row. Any event the
     // application handles (a key, a click, a command, another thread's message) brings
-    // the 40 ms tick back at once.
-    static constexpr int RestingPollMilliseconds = 500;
+    // the 40 ms tick back at once. A resting tick also does the counters' work (Timer2 is
+    // stopped meanwhile), so an idle window wakes once a second.
+    static constexpr int RestingPollMilliseconds = CounterMilliseconds;
     static constexpr int TicksBeforeRest = 5;
-    static constexpr int CounterMilliseconds = 1000;
 
     explicit Corvanto2Frame(wxWindow* parent);
     ~Corvanto2Frame() override;
@@ -371,6 +372,8 @@ public:
     // Something happened that the poll may have to show: a resting poll ticks at its
     // normal rate again.
     void WakePoll();
+    // True while the poll ticks at its resting interval.
+    bool IsPollResting() const;
     // The toolkit's own idle work goes to the shown windows only: most of the window's
     // controls lie on hidden pages, and walking them after every tick of the poll was most
     // of what an idle window cost. A page's controls get theirs once it is shown (showing
@@ -928,6 +931,8 @@ private:
     InformeDialog* connectionDialog_ = nullptr;
     // The operating-time and maintenance counters, ticked by Timer2.
     std::unique_ptr<MachineTimer> machineTimer_;
+    // The counters' seconds the run-time fields show (total, user).
+    std::optional<std::pair<std::int64_t, std::int64_t>> shownRunSeconds_;
     // The dialogs of the user accounts, offered to the user management while the window
     // stands.
     std::unique_ptr<UserDialogs> userDialogs_;

@@ -44,8 +44,12 @@ void Corvanto2Frame::TickMachineTimer()
 void Corvanto2Frame::ShowRunTimes()
 {
     if (!machineTimer_) return;
-    // Every second: a field is written only when its time changed (a rewrite of the same
-    // text lays out and draws the field again).
+    // Every second, also while the window is idle: the fields are looked for and their texts
+    // made only when a counter moved on (that was a third of what an idle window cost), and a
+    // field is written only when its text changed (a rewrite lays it out and draws it again).
+    const std::pair seconds{machineTimer_->TotalRunSeconds(), machineTimer_->UserRunSeconds()};
+    if (shownRunSeconds_ == seconds) return;
+    shownRunSeconds_ = seconds;
     const auto show = [this](wxWindowID id, const std::string& time) {
         auto* field = dynamic_cast<wxTextCtrl*>(FindWindow(id));
         const wxString text = wxString::FromUTF8(time);

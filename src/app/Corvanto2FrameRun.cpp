@@ -203,13 +203,22 @@ void Corvanto2Frame::PacePoll(BackEnd& backEnd)
         WakePoll();
         return;
     }
-    if (restfulTicks_ < TicksBeforeRest && ++restfulTicks_ == TicksBeforeRest)
+    if (restfulTicks_ < TicksBeforeRest && ++restfulTicks_ == TicksBeforeRest) {
         timer1_.Start(RestingPollMilliseconds, wxTIMER_CONTINUOUS);
+        timer2_.Stop();
+    }
 }
+
+bool Corvanto2Frame::IsPollResting() const { return restfulTicks_ >= TicksBeforeRest; }
 
 void Corvanto2Frame::WakePoll()
 {
-    if (restfulTicks_ >= TicksBeforeRest && timer1_.IsRunning()) timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS);
+    if (IsPollResting()) {
+        // A stopped poll stays resting until StartTimer1 starts both timers again.
+        if (!timer1_.IsRunning()) return;
+        timer1_.Start(PollMilliseconds, wxTIMER_CONTINUOUS);
+        timer2_.Start(CounterMilliseconds, wxTIMER_CONTINUOUS);
+    }
     restfulTicks_ = 0;
 }
 

@@ -272,12 +272,12 @@ void MachineTimer::ClearMaintenance()
 
 std::string MachineTimer::GetTotalRunTime() const
 {
-    return FormatRunTime(static_cast<std::int64_t>(totalRunTime_));
+    return FormatRunTime(TotalRunSeconds());
 }
 
 std::string MachineTimer::GetUserRunTime() const
 {
-    return FormatRunTime(static_cast<std::int64_t>(userRunTime_));
+    return FormatRunTime(UserRunSeconds());
 }
 
 void MachineTimer::ClearUserRunTime()

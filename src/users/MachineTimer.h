@@ -49,6 +49,9 @@ public:
     // The two counters as time texts ("%03d-%02d:%02d:%02d  ").
     std::string GetTotalRunTime() const;
     std::string GetUserRunTime() const;
+    // The two counters in whole seconds.
+    std::int64_t TotalRunSeconds() const { return static_cast<std::int64_t>(totalRunTime_); }
+    std::int64_t UserRunSeconds() const { return static_cast<std::int64_t>(userRunTime_); }
     void ClearUserRunTime();
 
     static std::string FormatRunTime(std::int64_t seconds);

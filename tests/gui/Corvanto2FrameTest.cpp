@@ -3,6 +3,7 @@
 // the simulated machine it owns, which is the active back end without hardware, and the
 // preview of a program in its 3D view (long programs show their progress and can be
 // cancelled while the window goes on painting; a demo run traces its live path).
+#include "app/FrameIds.h"
 #include "core/MessageSink.h"
 #include "coregui/MessageList.h"
 #include "coregui/MessageMirror.h"
@@ -14,6 +15,7 @@
 #include "machine/ToolPathView.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
+#include "users/MachineTimer.h"
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
@@ -209,6 +211,35 @@ TEST_F(Corvanto2FrameTest, ThePollRestsWhileTheSimulatedMachineStandsAndWakesFor
         return view->IsPictureStanding();
     }));
     EXPECT_TRUE(pollIs(Corvanto2Frame::RestingPollMilliseconds));
+
+    // Resting, the window wakes once a second: the poll's tick does the counters' work too
+    // (the user time, which the move counted, shows its reset) and the counters' own timer
+    // stands meanwhile.
+    class TimerCount : public wxEventFilter {
+    public:
+        TimerCount() { wxEvtHandler::AddFilter(this); }
+        ~TimerCount() override { wxEvtHandler::RemoveFilter(this); }
+        int FilterEvent(wxEvent& event) override
+        {
+            if (event.GetEventType() == wxEVT_TIMER) ++(event.GetId() == ID_TIMER1 ? poll : counters);
+            return Event_Skip;
+        }
+        int poll = 0;
+        int counters = 0;
+    } timers;
+    auto* userTime = dynamic_cast<wxTextCtrl*>(frame->FindWindow(ID_TEXTCTRL2));
+    ASSERT_NE(userTime, nullptr);
+    MachineTimer& runTimes = *frame->GetMachineTimer();
+    ASSERT_GT(runTimes.UserRunSeconds(), 0) << "the move counted no run time";
+    runTimes.ClearUserRunTime();
+    const wxString cleared = wxString::FromUTF8(MachineTimer::FormatRunTime(0));
+    EXPECT_TRUE(PumpUntil([&] { return userTime->GetValue() == cleared; }, std::chrono::seconds(3)));
+    timers.poll = timers.counters = 0;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+    EXPECT_EQ(frame->GetPollInterval(), Corvanto2Frame::RestingPollMilliseconds);
+    EXPECT_EQ(timers.counters, 0) << "the counters' timer ticked while the poll rested";
+    EXPECT_LE(timers.poll, 3) << "ticks of the resting poll in 2.5 s";
 }
 
 TEST_F(Corvanto2FrameTest, ProgramsRunOnTheSimulatedMachineItOwns)
