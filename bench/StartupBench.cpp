@@ -6,15 +6,19 @@
 //   machine set: the first one offered, the notices) are answered as they come with
 //   xdotool; the time each stands open (the program logs when a dialog comes and when it
 //   is answered) is the operator's and is left out.
-// - LaterStart: a data folder of an earlier run (English chosen, the notices switched
-//   off): no dialog.
+// - LaterStart: a data folder of an earlier run (English and demo mode chosen, the
+//   notices switched off): no dialog.
 // - LaterStartUpdateCheck: later starts with "UpdateType" 1 and an update server that
 //   takes the connection and never answers, in turns with later starts with updates off
 //   ("never"); it prints the medians of both and their difference, target within 100 ms.
 // - LaterStartAgainstFloor: later starts in turns with starts of the floor, a bare window
-//   of the same toolkit with an OpenGL canvas (bench/floor/BareGlWindow.cpp) until its
-//   first picture is presented; it prints the medians of both, their ratio and the load
-//   average; target: the later start at most 2 times the floor.
+//   of the same toolkit with an OpenGL canvas (bench/floor/BareGlWindow.cpp). Both end at
+//   the same point: the window shown with its first picture presented and its event loop
+//   answering (the floor: its first picture presented from its paint event; the program:
+//   "PostStartupChecks done", logged by the first idle step after the 3D view presented
+//   its first picture, once the checks that step runs have ended). It prints the medians
+//   of both, their ratio and the load average; target: the later start at most 2 times
+//   the floor.
 // Each run also reports "ctor_ms", the main window's construction (from
 // "Corvanto2App::OnInit()" to "InitMachine()" in the log).
 //
@@ -85,7 +89,8 @@ public:
         fs::remove_all(path_, ec);
     }
     const fs::path& Path() const { return path_; }
-    // The files of an earlier run that chose English; with an update server (host:port),
+    // The files of an earlier run that chose English and demo mode (the start asks for no
+    // hardware); with an update server (host:port),
     // updates of "official releases" from it, whose settings lie in the machine-wide
     // folder "machine" of the data folder (CORVANTO_MACHINE_DATA).
     void Prepare(const std::string& updateServer = {}) const
@@ -93,7 +98,7 @@ public:
         for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
             std::ofstream(path_ / file);
         std::ofstream(path_ / "ParameterTable.txt")
-            << "Language=English\r\nUpdateType=" << (updateServer.empty() ? 0 : 1) << "\r\n";
+            << "Language=English\r\nDemoMode=1\r\nUpdateType=" << (updateServer.empty() ? 0 : 1) << "\r\n";
         std::ofstream(path_ / "GuiSettings.txt") << StartupNoticesOff;
         fs::create_directories(path_ / "machine");
         if (!updateServer.empty())
@@ -104,11 +109,11 @@ private:
     fs::path path_;
 };
 
-// The time modal dialogs stood before "Init() ok", from the log's "Dialog: " and "Dialog
+// The time modal dialogs stood before the end mark, from the log's "Dialog: " and "Dialog
 // answered: " lines: the operator's time, not the program's.
-int64_t DialogTimeMs(const std::string& log)
+int64_t DialogTimeMs(const std::string& log, const std::string& endMark)
 {
-    const size_t end = log.find("Init() ok");
+    const size_t end = log.find(endMark);
     int64_t total = 0;
     // The stamp and a blank stand before the words (" RunHardwareDialog: " is no dialog).
     for (size_t at = log.find(" Dialog: "); at != std::string::npos && at < end; at = log.find(" Dialog: ", at + 1)) {
@@ -123,9 +128,16 @@ int64_t DialogTimeMs(const std::string& log)
     return total;
 }
 
-// One start; false (with the reason in the state) when the program did not come up.
+// The log's line for a window ready to use (the main window constructed and its machine
+// started), and for the window shown and answering (its first picture presented, the
+// first idle step's checks done).
+constexpr const char* InitDone = "Init() ok";
+constexpr const char* ShownAndAnswering = "PostStartupChecks done";
+
+// One start until the end mark; false (with the reason in the state) when the program did
+// not come up.
 bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, double& ctorMs,
-                  const std::string& updateServer = {})
+                  const std::string& updateServer = {}, const std::string& endMark = InitDone)
 {
     DataFolder data;
     if (!firstStart) data.Prepare(updateServer);
@@ -137,9 +149,9 @@ bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, d
     // Whatever the start asks (the language, the machine set, the notices) is answered as
     // it comes; the time it stood is the operator's and is left out.
     const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (ReadWhole(log).find("Init() ok") == std::string::npos) {
+    while (ReadWhole(log).find(endMark) == std::string::npos) {
         if (std::chrono::steady_clock::now() > end) {
-            state.SkipWithError("no \"Init() ok\" in the log");
+            state.SkipWithError(("no \"" + endMark + "\" in the log").c_str());
             return false;
         }
         if (!run.AnswerDialogs()) {
@@ -149,7 +161,7 @@ bool TimeOneStart(benchmark::State& state, bool firstStart, double& startupMs, d
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     const std::string text = ReadWhole(log);
-    startupMs = static_cast<double>(StampOf(text, "Init() ok") - started - DialogTimeMs(text));
+    startupMs = static_cast<double>(StampOf(text, endMark) - started - DialogTimeMs(text, endMark));
     ctorMs = static_cast<double>(StampOf(text, "InitMachine()") - StampOf(text, "Corvanto2App::OnInit()"));
     run.Terminate(std::chrono::seconds(30));
     // With a server, the check was waiting for it until the close cancelled it.
@@ -267,7 +279,7 @@ void LaterStartAgainstFloor(benchmark::State& state)
     std::vector<double> later, floor;
     for (auto _ : state) {
         double startupMs = 0, ctorMs = 0;
-        if (!TimeOneStart(state, false, startupMs, ctorMs)) return;
+        if (!TimeOneStart(state, false, startupMs, ctorMs, {}, ShownAndAnswering)) return;
         const double floorMs = TimeOneFloorStart();
         if (floorMs < 0) {
             state.SkipWithError("the bare window did not come up");

@@ -15,9 +15,6 @@ namespace {
 constexpr int32_t LogReader = 22;
 constexpr int32_t LogReaderError = 17;
 
-// How often WaitUntilEnumerated looks.
-constexpr std::chrono::milliseconds EnumeratedPoll{10};
-
 // The report bytes that carry keys, selector and wheel in ModeCollections: an 8-byte
 // report changed when one of bytes 2..5 differs or byte 6 (the wheel) is not 0; a report
 // of another length when one of bytes 1..3 differs or byte 4 is not 0.
@@ -91,16 +88,12 @@ bool HID_API::IsEnumerated() const { return enumerated_.load() || ended_.load();
 
 bool HID_API::WaitUntilEnumerated(std::chrono::milliseconds limit) const
 {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!IsEnumerated()) {
-        if (std::chrono::steady_clock::now() >= end) {
-            LogMessage(LogReaderError, "HID reader has not enumerated the devices after %lld ms",
-                       static_cast<long long>(limit.count()));
-            return false;
-        }
-        std::this_thread::sleep_for(EnumeratedPoll);
-    }
-    return true;
+    // The reader wakes this wait as soon as it has enumerated or ended.
+    std::unique_lock guard(enumeratedLock_);
+    if (enumeratedWake_.wait_for(guard, limit, [this] { return IsEnumerated(); })) return true;
+    LogMessage(LogReaderError, "HID reader has not enumerated the devices after %lld ms",
+               static_cast<long long>(limit.count()));
+    return false;
 }
 
 bool HID_API::IsConnected() const
@@ -219,7 +212,7 @@ void HID_API::Entry()
         const std::uint16_t productId = productId_.load();
         LogMessage(LogReader, "HID Entry enumerate VID:%x,PID:%x", vendorId, productId);
         EnumerateAndOpen(vendorId, productId);
-        enumerated_.store(true);
+        MarkEnumerationState(enumerated_);
 
         lastReport_.fill(LastReportFill);
         if (!repeatStarted_) {
@@ -231,7 +224,16 @@ void HID_API::Entry()
                    SlotDevice(SlotPrimary) ? 1 : 0, StopRequested() ? 1 : 0);
         if (!Pause(timings_.retryPause)) break;
     }
-    ended_.store(true);
+    MarkEnumerationState(ended_);
+}
+
+void HID_API::MarkEnumerationState(std::atomic<bool>& state)
+{
+    {
+        const std::lock_guard guard(enumeratedLock_);
+        state.store(true);
+    }
+    enumeratedWake_.notify_all();
 }
 
 void HID_API::EnumerateAndOpen(std::uint16_t vendorId, std::uint16_t productId)

@@ -139,6 +139,8 @@ private:
     // Sleeps `pause` or until Stop; false when stopped.
     bool Pause(std::chrono::milliseconds pause);
     void EnumerateAndOpen(std::uint16_t vendorId, std::uint16_t productId);
+    // Sets `enumerated_` or `ended_` and wakes WaitUntilEnumerated.
+    void MarkEnumerationState(std::atomic<bool>& state);
     void ReadLoop();
     // One read of a slot, waiting at most `timeout`: bytes read, 0, or -1 after a failure;
     // sets `dropped` when the failure dropped the slot.
@@ -190,6 +192,9 @@ private:
     // Wakes the reader from its wait for reports (an eventfd; -1 when none could be made,
     // and the reads wait with time-outs).
     int wakeFd_ = -1;
+    // Wakes WaitUntilEnumerated once the reader has enumerated or ended.
+    mutable std::mutex enumeratedLock_;
+    mutable std::condition_variable enumeratedWake_;
     // Wakes the sleeping thread (ids set, stop).
     std::mutex wakeLock_;
     std::condition_variable wake_;

@@ -3,6 +3,7 @@
 #include "core/AxisAssignment.h"
 #include "core/Language.h"
 #include "core/NumberFormat.h"
+#include "coregui/ImageFile.h"
 #include "machine/BackEnd.h"
 #include "runctl/CoordFormat.h"
 #include "widgets/wxLed.h"
@@ -50,15 +51,6 @@ constexpr int ExtraDecimals = 1;
 bool idsDrawn = false;
 int buttonIds[NumAxes];
 int valueIds[NumAxes];
-
-wxBitmap LoadPicture(const char* face, const char* name)
-{
-    wxImage image;
-    wxLogNull quiet;
-    const wxString path = wxString::Format("images_cr/%s/%s.png", face, name);
-    if (wxFileExists(path)) image.LoadFile(path, wxBITMAP_TYPE_PNG);
-    return image.IsOk() ? wxBitmap(image) : wxBitmap();
-}
 
 // The cell of a name takes its size in the name's font (measured while shown: a label
 // sized while hidden keeps the width of its first text).
@@ -128,10 +120,11 @@ void CoordDisplay::Build(const AxisTest& shown)
     for (int a = 0; a < NumAxes; ++a) count += shown(a) ? 1 : 0;
     if (!built_) {
         const CoordFontSizes sizes = ChooseCoordFontSizes(parent_->GetSize().GetHeight(), count);
-        CreateRows(sizes.value, sizes.unit);
+        ChooseRowFonts(sizes.value, sizes.unit);
         if (kind_ == KindProgram || kind_ == KindJog) CreateExtraRows();
     }
     for (AxisRow& row : rows_) {
+        if (!row.button) continue;
         row.button->Hide();
         row.label->Hide();
         row.value->Hide();
@@ -144,6 +137,7 @@ void CoordDisplay::Build(const AxisTest& shown)
         const int a = TheAxisAssignment.GetAxisOfId(id);
         if (a < 0 || !shown(a)) continue;
         AxisRow& row = rows_[static_cast<size_t>(a)];
+        if (!row.button) CreateRow(a);
         row.button->Show();
         row.label->SetLabel(wxString::FromUTF8(TheAxisAssignment.GetAxisName(a)));
         row.label->Show();
@@ -159,7 +153,7 @@ void CoordDisplay::Build(const AxisTest& shown)
     rewrite_ = true;
 }
 
-void CoordDisplay::CreateRows(int fontSize, int unitFontSize)
+void CoordDisplay::ChooseRowFonts(int fontSize, int unitFontSize)
 {
     fontSize_ = fontSize;
     unitFontSize_ = unitFontSize;
@@ -167,48 +161,54 @@ void CoordDisplay::CreateRows(int fontSize, int unitFontSize)
     valueFont_ = wxFont(fontSize_, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD, false, "Arial Black");
     unitFont_ = wxFont(unitFontSize_, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL, false, "Arial Narrow");
     // The axis names in the swiss family's own bold face at the value size.
-    const wxFont labelFont(fontSize_, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+    labelFont_ = wxFont(fontSize_, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD);
+}
+
+void CoordDisplay::CreateRow(int k)
+{
+    // The row's cells go after the head row and the rows of the axes before it that exist.
+    const size_t cellsPerRow = hasLamps_ ? 4 + NumLampSets : 4;
     size_t p = hasLamps_ ? LampHeadCells : 0;
+    for (int before = 0; before < k; ++before)
+        if (rows_[static_cast<size_t>(before)].button) p += cellsPerRow;
     const wxSize valueSize = parent_->ConvertDialogToPixels(wxSize(ValueWidthDu, fontSize_ + ValueExtraHeightDu));
-    for (int k = 0; k < NumAxes; ++k) {
-        AxisRow& row = rows_[static_cast<size_t>(k)];
-        const char* picture = hasLamps_ ? "home" : "zero";
-        row.button = new wxBitmapButton(parent_, buttonIds[k], LoadPicture("normal", picture), wxDefaultPosition,
-                                        wxDefaultSize, wxBORDER_NONE | wxTRANSPARENT_WINDOW);
-        row.button->SetBitmapPressed(LoadPicture("pressed", picture));
-        row.button->SetToolTip(hasLamps_ ? _("referencing axis") : _("Reset axis to 0"));
-        row.button->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
-        row.button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
-            if (onRowButton_) onRowButton_(event);
-        });
-        grid_->Insert(p++, row.button, 1, wxALL | wxALIGN_CENTER, CellBorder);
+    AxisRow& row = rows_[static_cast<size_t>(k)];
+    const char* picture = hasLamps_ ? "home" : "zero";
+    row.button = new wxBitmapButton(parent_, buttonIds[k], ButtonPicture("normal", picture), wxDefaultPosition,
+                                    wxDefaultSize, wxBORDER_NONE | wxTRANSPARENT_WINDOW);
+    row.button->SetBitmapPressed(ButtonPicture("pressed", picture));
+    row.button->SetToolTip(hasLamps_ ? _("referencing axis") : _("Reset axis to 0"));
+    row.button->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
+    row.button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {
+        if (onRowButton_) onRowButton_(event);
+    });
+    grid_->Insert(p++, row.button, 1, wxALL | wxALIGN_CENTER, CellBorder);
 
-        row.label = new wxStaticText(parent_, wxID_ANY, "X");
-        row.label->SetFont(labelFont);
-        grid_->Insert(p++, row.label, 1, wxALL | wxALIGN_CENTER, CellBorder);
+    row.label = new wxStaticText(parent_, wxID_ANY, "X");
+    row.label->SetFont(labelFont_);
+    grid_->Insert(p++, row.label, 1, wxALL | wxALIGN_CENTER, CellBorder);
 
-        row.value = new wxTextCtrl(parent_, valueIds[k], "0.000", wxDefaultPosition, valueSize,
-                                   wxTE_READONLY | wxTE_RIGHT);
-        row.value->SetForegroundColour(ValueText);
-        row.value->SetBackgroundColour(ValueBackground);
-        row.value->SetFont(valueFont_);
-        row.value->SetToolTip(_("Double click to enter value or offset"));
-        row.value->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
-            if (onDoubleClick_) onDoubleClick_(event);
-        });
-        grid_->Insert(p++, row.value, 1, wxALL | wxALIGN_CENTER, 1);
+    row.value = new wxTextCtrl(parent_, valueIds[k], "0.000", wxDefaultPosition, valueSize,
+                               wxTE_READONLY | wxTE_RIGHT);
+    ApplyModeColours(row.value);
+    row.value->SetFont(valueFont_);
+    row.value->SetToolTip(_("Double click to enter value or offset"));
+    row.value->Bind(wxEVT_LEFT_DCLICK, [this](wxMouseEvent& event) {
+        if (onDoubleClick_) onDoubleClick_(event);
+    });
+    grid_->Insert(p++, row.value, 1, wxALL | wxALIGN_CENTER, 1);
 
-        row.unit = new wxStaticText(parent_, wxID_ANY, "mm");
-        row.unit->SetFont(unitFont_);
-        grid_->Insert(p++, row.unit, 1, wxALL | wxALIGN_CENTER_VERTICAL, CellBorder);
+    row.unit = new wxStaticText(parent_, wxID_ANY, "mm");
+    row.unit->SetFont(unitFont_);
+    grid_->Insert(p++, row.unit, 1, wxALL | wxALIGN_CENTER_VERTICAL, CellBorder);
 
-        if (!hasLamps_) continue;
-        for (int set = 0; set < NumLampSets; ++set) {
-            auto* lamp = new wxLed(parent_, wxID_ANY, LampDisabled, LampColours[set], Quarter(LampColours[set]));
-            lamp->SwitchOff();
-            row.lamps[static_cast<size_t>(set)] = lamp;
-            grid_->Insert(p++, lamp, 1, wxALL | wxALIGN_CENTER | wxFIXED_MINSIZE, CellBorder);
-        }
+    row.button->Enable(buttonsEnabled_);
+    if (!hasLamps_) return;
+    for (int set = 0; set < NumLampSets; ++set) {
+        auto* lamp = new wxLed(parent_, wxID_ANY, LampDisabled, LampColours[set], Quarter(LampColours[set]));
+        lamp->SwitchOff();
+        row.lamps[static_cast<size_t>(set)] = lamp;
+        grid_->Insert(p++, lamp, 1, wxALL | wxALIGN_CENTER | wxFIXED_MINSIZE, CellBorder);
     }
 }
 
@@ -218,7 +218,7 @@ wxTextCtrl* CoordDisplay::AddExtraValueRow(ExtraRow& row, const char* name, cons
     // the unit.
     row.cells[0] = grid_->Add(0, 0, 1, wxALL | wxALIGN_CENTER, CellBorder);
     auto* label = new wxStaticText(parent_, wxID_ANY, name);
-    label->SetFont(wxFont(fontSize_, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_BOLD));
+    label->SetFont(labelFont_);
     FitLabel(label);
     row.cells[1] = grid_->Add(label, 1, wxALL | wxALIGN_CENTER, CellBorder);
     auto* value = new wxTextCtrl(parent_, wxID_ANY, "0.0", wxDefaultPosition,
@@ -253,7 +253,8 @@ void CoordDisplay::CreateExtraRows()
 
 bool CoordDisplay::IsRowShown(int axis) const
 {
-    return axis >= 0 && axis < NumAxes && built_ && rows_[static_cast<size_t>(axis)].value->IsShown();
+    return axis >= 0 && axis < NumAxes && built_ && rows_[static_cast<size_t>(axis)].value &&
+           rows_[static_cast<size_t>(axis)].value->IsShown();
 }
 
 wxTextCtrl* CoordDisplay::GetValueField(int axis) const
@@ -354,16 +355,19 @@ void CoordDisplay::SetMode(int mode)
 
 void CoordDisplay::ApplyModeColours()
 {
-    const wxColour background = mode_ == ModeMachine       ? MachineBackground
-                                : mode_ == ModeTransformed ? TransformedBackground
-                                                           : ValueBackground;
-    const wxColour text = mode_ == ModeOffset ? ValueText : *wxBLACK;
     for (AxisRow& row : rows_) {
         if (!row.value) continue;
-        row.value->SetBackgroundColour(background);
-        row.value->SetForegroundColour(text);
+        ApplyModeColours(row.value);
         row.value->Refresh();
     }
+}
+
+void CoordDisplay::ApplyModeColours(wxTextCtrl* value) const
+{
+    value->SetBackgroundColour(mode_ == ModeMachine       ? MachineBackground
+                               : mode_ == ModeTransformed ? TransformedBackground
+                                                          : ValueBackground);
+    value->SetForegroundColour(mode_ == ModeOffset ? ValueText : *wxBLACK);
 }
 
 void CoordDisplay::UpdateInputLamps()
@@ -383,6 +387,7 @@ void CoordDisplay::UpdateInputLamps()
 
 void CoordDisplay::EnableButtons(bool enable)
 {
+    buttonsEnabled_ = enable;
     for (AxisRow& row : rows_)
         if (row.button) row.button->Enable(enable);
 }

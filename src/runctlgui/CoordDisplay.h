@@ -65,8 +65,10 @@ public:
     CoordDisplay(const CoordDisplay&) = delete;
     CoordDisplay& operator=(const CoordDisplay&) = delete;
 
-    // First call: makes the controls. Every call: shows the rows of the present axes X..V
-    // for which `shown` holds, with their names and units, and hides the others.
+    // First call: chooses the fonts and makes the extra rows. Every call: shows the rows of
+    // the present axes X..V for which `shown` holds, with their names and units, and hides
+    // the others. An axis row's controls are made the first time it is shown (a block has
+    // rows only for the axes it has shown).
     void Build(const AxisTest& shown);
     // Writes the work position; false when it equals the last one written (nothing
     // written then). Only changed values of shown rows are formatted and written.
@@ -125,11 +127,14 @@ private:
     };
 
     void Init();
-    void CreateRows(int fontSize, int unitFontSize);
+    void ChooseRowFonts(int fontSize, int unitFontSize);
+    // Makes the controls of axis k's row, in its place among the rows that exist.
+    void CreateRow(int k);
     void CreateExtraRows();
     wxTextCtrl* AddExtraValueRow(ExtraRow& row, const char* name, const char* unit);
     void ShowRow(const ExtraRow& row, bool show);
     void ApplyModeColours();
+    void ApplyModeColours(wxTextCtrl* value) const;
     static void WriteValue(wxTextCtrl* field, double value, int decimals);
 
     wxFlexGridSizer* grid_;
@@ -150,6 +155,9 @@ private:
     bool rewrite_ = false;
     wxFont valueFont_;
     wxFont unitFont_;
+    wxFont labelFont_;
+    // EnableButtons' last state: rows made later take it.
+    bool buttonsEnabled_ = true;
     int fontSize_ = 20;
     int unitFontSize_ = 20;
     bool built_ = false;

@@ -18,6 +18,7 @@
 #include <malloc.h>
 
 #include <chrono>
+#include <utility>
 
 GCodeGrafic* TheGCodeGrafic = nullptr;
 bool GCodeGrafic::graphicsEnabled_ = false;
@@ -182,7 +183,9 @@ bool GCodeGrafic::OnIdle()
     }
     if (!pacing_.Step(Now())) return false;
     if (BeginFrame()) DrawPathSlice(PathSliceMs);
-    return pathFrame_.pending;
+    // The steps that prepare the first picture ask for the next step at once, rather than
+    // waiting for an event of the window or the poll to bring it.
+    return pathFrame_.pending || std::exchange(firstStepFollows_, false);
 }
 
 void GCodeGrafic::ReleaseFrameMemory()
@@ -397,6 +400,7 @@ bool GCodeGrafic::BeginFrame()
     if (builder_.IsBuilding()) return false;
     if (!renderPrimed_) {
         renderPrimed_ = true;
+        firstStepFollows_ = true;
         return false;
     }
     if (!MakeCurrent()) return false;
@@ -405,6 +409,7 @@ bool GCodeGrafic::BeginFrame()
     if (toolSolidLists_ == 0) {
         BuildToolShapes();
         lightsValid_ = false;
+        firstStepFollows_ = true;
         return false;
     }
     if (!pathComplete_ && !livePath_->HasPoints()) {

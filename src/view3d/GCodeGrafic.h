@@ -465,6 +465,9 @@ private:
     };
     PathFrame pathFrame_;
     bool renderPrimed_ = false;
+    // A step before the first picture (the priming, the tool shapes) was taken: the next
+    // idle step follows at once.
+    bool firstStepFollows_ = false;
     bool logoShown_ = false;
     // The travel box (machineMin, machineMax, machineSize, machineCenter, machineDiagonal)
     // and the scales that follow from it.

@@ -21,7 +21,9 @@ void GcgToolPath::SetCapacity(int n)
     if (n > MaxCapacity) n = MaxCapacity;
     TheGuiParameters.ToolPathMaxLines = n;
     head_ = tail_ = cursor_ = 0;
-    points_.assign(static_cast<size_t>(n), PathPoint{});
+    capacity_ = n;
+    std::vector<PathPoint>().swap(points_);
+    points_.reserve(static_cast<size_t>(n));
 }
 
 void GcgToolPath::Reset()
@@ -33,6 +35,7 @@ void GcgToolPath::Reset()
 void GcgToolPath::AddPoint(const Point3D& point, bool notRunning)
 {
     const int capacity = GetCapacity();
+    if (static_cast<size_t>(tail_) == points_.size()) points_.emplace_back();
     PathPoint& p = points_[static_cast<size_t>(tail_)];
     p.pos = {static_cast<float>(point.x), static_cast<float>(point.z), static_cast<float>(-point.y)};
     p.rgb = notRunning ? IdleColour : RunningColour;

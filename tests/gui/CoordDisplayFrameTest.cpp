@@ -27,6 +27,8 @@
 #include <wx/gauge.h>
 #include <wx/listbox.h>
 #include <wx/notebook.h>
+#include <wx/panel.h>
+#include <wx/sizer.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
@@ -147,6 +149,33 @@ TEST_F(CoordDisplayFrameTest, RowsPerPageUnitsAndOneWritePerChange)
     Run("G0 X10 Y20 Z5");
     EXPECT_EQ(Value(0, 0), "10.000");
     Shot(Corvanto2Frame::PageProgram);
+}
+
+TEST_F(CoordDisplayFrameTest, AxisRowsAreMadeWhenFirstShownEachInItsPlace)
+{
+    // A block makes an axis row's controls the first time it shows the axis; a row shown
+    // later goes between the rows of the axes around it, and a row hidden again stays.
+    auto* panel = new wxPanel(frame);
+    auto* grid = new wxFlexGridSizer(4);
+    panel->SetSizer(grid);
+    CoordDisplay block(grid, panel, {}, {}, CoordDisplay::KindCustom);
+    block.Build([](int a) { return a == 0 || a == 2; });
+    EXPECT_EQ(block.GetRowButton(1), nullptr);
+    EXPECT_FALSE(block.IsRowShown(1));
+    EXPECT_EQ(grid->GetItemCount(), 8u);
+    block.Build([](int a) { return a <= 2; });
+    ASSERT_NE(block.GetRowButton(1), nullptr);
+    EXPECT_TRUE(block.IsRowShown(1));
+    ASSERT_EQ(grid->GetItemCount(), 12u);
+    for (int a = 0; a < 3; ++a) {
+        EXPECT_EQ(grid->GetItem(static_cast<size_t>(4 * a))->GetWindow(), block.GetRowButton(a)) << a;
+        EXPECT_EQ(grid->GetItem(static_cast<size_t>(4 * a + 2))->GetWindow(), block.GetValueField(a)) << a;
+    }
+    EXPECT_EQ(block.GetAxisLabel(1)->GetLabel(), "Y");
+    block.Build([](int a) { return a == 0; });
+    EXPECT_FALSE(block.IsRowShown(1));
+    EXPECT_EQ(grid->GetItemCount(), 12u);
+    panel->Destroy();
 }
 
 TEST_F(CoordDisplayFrameTest, InchDisplayLinearInInchRotaryInDegrees)
