@@ -182,10 +182,12 @@ bool GCodeGrafic::OnIdle()
         return false;
     }
     if (!pacing_.Step(Now())) return false;
-    if (BeginFrame()) DrawPathSlice(PathSliceMs);
     // The steps that prepare the first picture ask for the next step at once, rather than
-    // waiting for an event of the window or the poll to bring it.
-    return pathFrame_.pending || std::exchange(firstStepFollows_, false);
+    // waiting for an event of the window or the poll to bring it (a frame drawn whole
+    // elsewhere may have prepared it meanwhile: only this step's preparing counts).
+    firstStepFollows_ = false;
+    if (BeginFrame()) DrawPathSlice(PathSliceMs);
+    return pathFrame_.pending || firstStepFollows_;
 }
 
 void GCodeGrafic::ReleaseFrameMemory()

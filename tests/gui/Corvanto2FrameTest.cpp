@@ -215,18 +215,7 @@ TEST_F(Corvanto2FrameTest, ThePollRestsWhileTheSimulatedMachineStandsAndWakesFor
     // Resting, the window wakes once a second: the poll's tick does the counters' work too
     // (the user time, which the move counted, shows its reset) and the counters' own timer
     // stands meanwhile.
-    class TimerCount : public wxEventFilter {
-    public:
-        TimerCount() { wxEvtHandler::AddFilter(this); }
-        ~TimerCount() override { wxEvtHandler::RemoveFilter(this); }
-        int FilterEvent(wxEvent& event) override
-        {
-            if (event.GetEventType() == wxEVT_TIMER) ++(event.GetId() == ID_TIMER1 ? poll : counters);
-            return Event_Skip;
-        }
-        int poll = 0;
-        int counters = 0;
-    } timers;
+    TimerTicks timers;
     auto* userTime = dynamic_cast<wxTextCtrl*>(frame->FindWindow(ID_TEXTCTRL2));
     ASSERT_NE(userTime, nullptr);
     MachineTimer& runTimes = *frame->GetMachineTimer();

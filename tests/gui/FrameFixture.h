@@ -7,6 +7,7 @@
 // against the screen, and the engine's message boxes recorded instead of shown.
 
 #include "app/Corvanto2Frame.h"
+#include "app/FrameIds.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
@@ -43,6 +44,26 @@
 // What the window says when the user lacks the right to a command.
 inline const char* const NoRights =
     "You have no rights for this operation. Please tryto login as different user or administrator.";
+
+// Counts the ticks of the main window's timers while it exists: the poll's (Timer1) and
+// the counters' (Timer2).
+class TimerTicks : public wxEventFilter {
+public:
+    TimerTicks() { wxEvtHandler::AddFilter(this); }
+    ~TimerTicks() override { wxEvtHandler::RemoveFilter(this); }
+    TimerTicks(const TimerTicks&) = delete;
+    TimerTicks& operator=(const TimerTicks&) = delete;
+    int FilterEvent(wxEvent& event) override
+    {
+        if (event.GetEventType() == wxEVT_TIMER) {
+            if (event.GetId() == FrameIds::ID_TIMER1) ++poll;
+            if (event.GetId() == FrameIds::ID_TIMER2) ++counters;
+        }
+        return Event_Skip;
+    }
+    int poll = 0;
+    int counters = 0;
+};
 
 // Clicks the control with the mouse, as the operator does, once it stands on the screen;
 // false when it is not there or disabled.

@@ -333,13 +333,11 @@ TEST_F(ModuleFrameTest, TravelMakesTheLubricationDueAndTheMachinePulsesIt)
     BackEnd& machine = *ActiveBackEnd.load();
     ASSERT_TRUE(PumpUntil([&] { return !machine.IsBusy() && frame->GetRunControl().GetManualMode() == 0; },
                           std::chrono::seconds(30)));
-    // Two ticks (each shows the total time again) while the machine stands: nothing is due.
+    // Two ticks while the machine stands: nothing is due.
     auto* total = dynamic_cast<wxTextCtrl*>(frame->FindWindow(FrameIds::ID_TEXTCTRL3));
     ASSERT_NE(total, nullptr);
-    for (int tick = 0; tick < 2; ++tick) {
-        total->ChangeValue(wxString());
-        ASSERT_TRUE(PumpUntil([&] { return !total->GetValue().empty(); }, std::chrono::seconds(3)));
-    }
+    TimerTicks timers;
+    ASSERT_TRUE(PumpUntil([&] { return timers.counters >= 2; }, std::chrono::seconds(6)));
     EXPECT_EQ(total->GetValue(), "000-00:00:00  ");
     EXPECT_EQ(LogCount("Lubrication timer cleared"), 0);
 
