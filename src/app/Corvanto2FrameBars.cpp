@@ -10,7 +10,6 @@
 #include "app/FramePictures.h"
 #include "app/MainWindowRules.h"
 #include "app/PageRules.h"
-#include "coregui/ImageFile.h"
 #include "runctlgui/RecentFiles.h"
 
 #include "view3d/GCodeGrafic.h"
@@ -43,8 +42,13 @@ constexpr int ToolPictureSize = 48;
 // gives an empty picture, without a message.
 wxBitmap LoadToolPicture(const char* name, bool pressed)
 {
-    const wxBitmap picture = ButtonPicture(pressed ? "pressed" : "normal", name);
-    if (picture.IsOk()) return picture;
+    const wxString path = wxString::Format("images_cr/%s/%s.png", pressed ? "pressed" : "normal", name);
+    wxImage image;
+    {
+        wxLogNull quiet;
+        if (wxFileExists(path)) image.LoadFile(path, wxBITMAP_TYPE_ANY);
+    }
+    if (image.IsOk()) return wxBitmap(image);
     wxImage empty(ToolPictureSize, ToolPictureSize);
     empty.SetAlpha();
     std::fill_n(empty.GetAlpha(), ToolPictureSize * ToolPictureSize, 0);

@@ -7,7 +7,6 @@
 
 #include "app/FrameIds.h"
 #include "app/PageParts.h"
-#include "coregui/ImageFile.h"
 #include "widgets/wxLed.h"
 
 #include <wx/bmpbuttn.h>
@@ -275,11 +274,11 @@ void Corvanto2Frame::BuildFunctionsColumn(wxPanel* page, wxBoxSizer* pageRow)
         key->Hide();
         keys->Add(key, 1, wxALL | wxALIGN_CENTER, 5);
     }
-    auto* camera = new wxBitmapButton(page, ID_BITMAPBUTTON33, ButtonPicture("normal", "cam"), wxDefaultPosition,
+    auto* camera = new wxBitmapButton(page, ID_BITMAPBUTTON33, LoadButtonPicture("normal", "cam"), wxDefaultPosition,
                                       wxDefaultSize, wxBU_AUTODRAW | wxTRANSPARENT_WINDOW, wxDefaultValidator,
                                       "ID_BITMAPBUTTON33");
-    camera->SetBitmapDisabled(ButtonPicture("disabled", "cam"));
-    camera->SetBitmapPressed(ButtonPicture("pressed", "cam"));
+    camera->SetBitmapDisabled(LoadButtonPicture("disabled", "cam"));
+    camera->SetBitmapPressed(LoadButtonPicture("pressed", "cam"));
     camera->SetToolTip(_("Open the camera window"));
     camera->SetBackgroundColour(MenuColour());
     camera->Disable();

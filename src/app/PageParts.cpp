@@ -1,7 +1,5 @@
 #include "app/PageParts.h"
 
-#include "coregui/ImageFile.h"
-
 #include "widgets/wxLed.h"
 
 #include <wx/bmpbuttn.h>
@@ -35,15 +33,20 @@ wxBitmap LoadFile(const wxString& path, int size)
 
 wxColour MenuColour() { return wxSystemSettings::GetColour(wxSYS_COLOUR_MENU); }
 
+wxBitmap LoadButtonPicture(const char* face, const char* name)
+{
+    return LoadFile(wxString::Format("images_cr/%s/%s.png", face, name), 0);
+}
+
 wxBitmap LoadStatusPicture(const char* file, int size) { return LoadFile(wxString("images/") + file, size); }
 
 wxBitmapButton* PictureButton(wxWindow* parent, int id, const char* idName, const char* name, const wxString& tooltip,
                               ButtonFaces faces, const char* pressedName, bool keepBackground)
 {
-    auto* button = new wxBitmapButton(parent, id, ButtonPicture("normal", name), wxDefaultPosition, wxDefaultSize,
+    auto* button = new wxBitmapButton(parent, id, LoadButtonPicture("normal", name), wxDefaultPosition, wxDefaultSize,
                                       wxTRANSPARENT_WINDOW, wxDefaultValidator, idName);
-    if (faces == NormalPressedDisabled) button->SetBitmapDisabled(ButtonPicture("disabled", name));
-    button->SetBitmapPressed(ButtonPicture("pressed", pressedName ? pressedName : name));
+    if (faces == NormalPressedDisabled) button->SetBitmapDisabled(LoadButtonPicture("disabled", name));
+    button->SetBitmapPressed(LoadButtonPicture("pressed", pressedName ? pressedName : name));
     if (!tooltip.empty()) button->SetToolTip(tooltip);
     if (!keepBackground) button->SetBackgroundColour(MenuColour());
     return button;

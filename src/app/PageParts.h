@@ -28,6 +28,9 @@ inline const wxColour LampDisabled(128, 128, 128);
 inline const wxColour LampSwitchOn(0, 218, 0);
 inline const wxColour LampAlarmOn(255, 20, 0);
 
+// The picture "images_cr/<face>/<name>.png" (face "normal", "pressed" or "disabled"), or
+// an empty bitmap when the file is missing or unreadable.
+wxBitmap LoadButtonPicture(const char* face, const char* name);
 // A picture from "images/<file>", optionally scaled to size x size; empty when missing.
 wxBitmap LoadStatusPicture(const char* file, int size = 0);
 

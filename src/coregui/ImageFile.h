@@ -14,9 +14,3 @@ wxBitmap LoadBitmapFile(const std::string& path);
 // The warning picture of the dialogs ("images/attention.png" of the resources); the
 // toolkit's warning icon when the file cannot be read.
 wxBitmap AttentionPicture();
-// The button picture "images_cr/<face>/<name>.png" (face "normal", "pressed" or
-// "disabled") of the working folder, which the start-up makes the resources folder; an
-// invalid bitmap when it cannot be read. Each file is read once per process and folder:
-// the main window shows the same picture on many buttons (the zero and home buttons of
-// every axis row on each page).
-wxBitmap ButtonPicture(const char* face, const char* name);
