@@ -47,8 +47,7 @@ TEST(ToolkitWarningsTest, AFirstAndALaterStartPrintNoToolkitWarning)
         std::vector<std::string> leftOut;
     };
     const Start starts[] = {
-        // Not mended yet (the language dialog's list).
-        {"first start", {"in GtkScrollbar"}},
+        {"first start", {}},
         // The toolkit's own: it holds the program's first window at 2 x 1 pixels until
         // the window manager has told the size of its frame, and lays out the window's box
         // (menu bar and client area) at that size before this program can.
