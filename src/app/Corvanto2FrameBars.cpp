@@ -295,7 +295,7 @@ void Corvanto2Frame::LayoutViews()
     programBox_->Layout();
     viewColumn_->Layout();
     leftColumn_->Layout();
-    if (wxWindow* page = FindWindow(ID_PANEL2)) page->Layout();
+    if (wxWindow* page = FindWindow(ID_PANEL2)) LayOutPage(page);
     SetSize(size);
 }
 

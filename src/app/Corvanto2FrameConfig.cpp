@@ -91,7 +91,7 @@ void Corvanto2Frame::ApplyMachineTypeLabels()
     if (wxWindow* trajectory = FindWindow(ID_BITMAPBUTTON17)) trajectory->Show(!byMaterial);
     if (menuBar_) menuBar_->SetLabel(ID_MENU_TOOLS, byMaterial ? _("Materials...") : _("Tools..."));
     if (toolSectionBox_) toolSectionBox_->SetLabel(byMaterial ? _("Material") : _("Tool"));
-    if (wxWindow* programPage = FindWindow(ID_PANEL2)) programPage->Layout();
+    if (wxWindow* programPage = FindWindow(ID_PANEL2)) LayOutPage(programPage);
 }
 
 void Corvanto2Frame::SetDefaultLetterValues()

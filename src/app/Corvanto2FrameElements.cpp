@@ -23,6 +23,8 @@
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 
+#include <gtk/gtk.h>
+
 #include <algorithm>
 
 using namespace FrameIds;
@@ -230,7 +232,7 @@ void Corvanto2Frame::BindJogButtons()
     }
     if (auto* centre = dynamic_cast<wxStaticBitmap*>(FindWindow(ID_STATICBITMAP6)))
         centre->SetBitmap(jogArrows_.GetBitmap(JogAxisCross0));
-    FindWindow(ID_PANEL3)->Layout();
+    LayOutPage(FindWindow(ID_PANEL3));
 }
 
 void Corvanto2Frame::BindJogButton(wxWindow* button)
@@ -287,7 +289,24 @@ void Corvanto2Frame::ShowSectionCaptions(bool show)
     }
     if (changed)
         if (wxWindow* panel = FindWindow(ID_PANEL1)) {
-            for (wxWindow* page : notebook_->GetChildren()) page->Layout();
+            for (wxWindow* page : notebook_->GetChildren()) LayOutPage(page);
             panel->Layout();
         }
+}
+
+void Corvanto2Frame::LayOutPage(wxWindow* page)
+{
+    // Until the toolkit first lays the notebook out (at the window's first show), a page
+    // keeps the size it was built at, while the controls the start shows or relabels on it
+    // need more room. Laid out at that size, they would be squeezed below their minimum,
+    // and the show would first give them that (a spin field lower than its text) before
+    // the page gets its real size; so the page is first grown to what its controls need.
+    wxSizer* sizer = page->GetSizer();
+    const bool sized = gtk_widget_get_allocated_width(page->GetHandle()) > 1;
+    if (sizer && !sized) {
+        wxSize size = page->GetSize();
+        size.IncTo(page->ClientToWindowSize(sizer->GetMinSize()));
+        page->SetSize(size);
+    }
+    page->Layout();
 }

@@ -436,5 +436,5 @@ void Corvanto2Frame::ShowAxisControls()
     }
     if (wxWindow* uv = FindWindow(ID_STATICTEXT25))
         uv->Show(TheAxisAssignment.HasAxisId(7) || TheAxisAssignment.HasAxisId(8));
-    if (wxWindow* page = FindWindow(ID_PANEL3)) page->Layout();
+    if (wxWindow* page = FindWindow(ID_PANEL3)) LayOutPage(page);
 }

@@ -141,7 +141,7 @@ void Corvanto2Frame::InstallProgramList(wxListCtrl* list)
     list->SetMinSize(ProgramListMinSize);
     old->Destroy();
     programBox_->Show(list, showGCode_);
-    if (wxWindow* page = FindWindow(ID_PANEL2)) page->Layout();
+    if (wxWindow* page = FindWindow(ID_PANEL2)) LayOutPage(page);
 }
 
 void Corvanto2Frame::BuildSidePanels(wxPanel* page, wxBoxSizer* pageRow)

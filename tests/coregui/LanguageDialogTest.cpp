@@ -4,6 +4,7 @@
 #include "core/Language.h"
 
 #include "FakeDesktop.h"
+#include "GuiPump.h"
 #include "ScopedEnv.h"
 #include "TempDir.h"
 #include "TestCatalog.h"
@@ -156,6 +157,23 @@ TEST_F(LanguageDialogTest, OperatorPicksALanguageFromTheCatalogs)
     });
     EXPECT_TRUE(ChooseLanguage(nullptr, "Corvanto2 translation", language));
     EXPECT_EQ(message.utf8_string(), "Bitte eine Sprache wählen:");
+}
+
+// The arrow keys choose a language as soon as the dialog stands: the list holds the focus.
+TEST_F(LanguageDialogTest, TheListTakesTheKeyboardFocus)
+{
+    BuildCatalogs();
+    std::string language;
+    bool focused = false;
+    Operator op(true, [&](wxDialog& dialog) {
+        wxListBox* list = ListOf(dialog);
+        ASSERT_NE(list, nullptr);
+        focused = PumpUntil([list] { return wxWindow::FindFocus() == list; });
+        Press(dialog, wxID_CANCEL);
+    });
+    ChooseLanguage(nullptr, "Corvanto2 translation", language);
+    ASSERT_EQ(op.Shown(), 1);
+    EXPECT_TRUE(focused);
 }
 
 TEST_F(LanguageDialogTest, CancelChangesNothing)
