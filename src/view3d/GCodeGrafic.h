@@ -231,9 +231,14 @@ public:
 
     // A frame has been presented.
     bool IsReady() const { return firstFrameDrawn_; }
-    // No build runs and the last frame drawn needs no successor unless its inputs change
+    // No build runs, no frame is being drawn, the last frame drawn shows the scene as it
+    // is (nothing changed in it since) and needs no successor unless its inputs change
     // (nothing turns in it).
-    bool IsPictureStanding() const { return !builder_.IsBuilding() && drawnInputs_ && !IsAnimated(*drawnInputs_); }
+    bool IsPictureStanding() const
+    {
+        return !builder_.IsBuilding() && !pathFrame_.pending && drawnInputs_ &&
+               drawnInputs_->revision == sceneRevision_ && !IsAnimated(*drawnInputs_);
+    }
     // Duration of the last normal frame, milliseconds.
     std::int64_t GetRenderTime() const { return pacing_.GetLastRenderTime(); }
 
