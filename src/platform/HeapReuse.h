@@ -25,3 +25,9 @@ inline constexpr std::size_t HeapMapThresholdBytes = std::size_t(32) << 20;
 inline constexpr std::size_t HeapTrimThresholdBytes = std::size_t(256) << 20;
 // Sets both; false when the library refused one of them.
 bool KeepFreedMemoryForReuse();
+
+// Asks the system to back the whole 2 MB pages within a large block (one the program
+// writes through soon after taking it) by huge pages where it offers them on request: one
+// fault maps 2 MB instead of 4 kB. Nothing happens where it does not, or for a block too
+// small to hold such a page.
+void AdviseHugePages(void* block, std::size_t bytes);
