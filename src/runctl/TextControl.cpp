@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "core/PathLookup.h"
+#include "platform/HeapReuse.h"
 
 #include <algorithm>
 #include <climits>
@@ -218,6 +219,8 @@ int TextControl::LoadFile(const std::string& path)
     try {
         node = std::make_unique<TextFileNode>();
         node->buffer.reset(new char[length + 1]);
+        // Written at once by the read: a fault per 2 MB where the system allows.
+        AdviseHugePages(node->buffer.get(), length + 1);
         node->path = path;
     } catch (const std::bad_alloc&) {
         errorCode_ = kNoMemory;

@@ -10,6 +10,7 @@
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "machine/Transformation.h"
+#include "platform/HeapReuse.h"
 #include "view3d/GraficLog.h"
 
 #include <wx/dcclient.h>
@@ -53,6 +54,11 @@ GCodeGrafic::GCodeGrafic(wxWindow* parent, wxWindowID id, const wxPoint& positio
     : wxGLCanvas(parent, attributes, id, position, size, wxFULL_REPAINT_ON_RESIZE, "GLCanvas"),
       clock_(&SteadyMilliseconds), pacing_(SteadyMilliseconds())
 {
+    // The process builds and draws large paths again and again: the heap keeps what a
+    // build or a frame freed for the next one (the view gives it back once its picture
+    // stands, ReleaseFrameMemory). Once for the process.
+    static const bool heapKept = KeepFreedMemoryForReuse();
+    (void)heapKept;
     glContext_ = std::make_unique<wxGLContext>(this);
     materials_ = std::make_unique<GcgMaterial>();
     livePath_ = std::make_unique<GcgToolPath>();

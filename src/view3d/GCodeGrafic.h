@@ -119,9 +119,12 @@ public:
     // Draws one frame whole (a frame begun in slices is finished).
     void Render();
     // The time one idle step spends drawing the path, ms.
-    static constexpr std::int64_t PathSliceMs = 30;
-    // The path is drawn in parts of this many vertices, the clock read after each.
-    static constexpr size_t PathPartVertices = 32768;
+    static constexpr std::int64_t PathSliceMs = 20;
+    // The path is drawn in parts of this many vertices, the clock read after each. A
+    // slice ends after the part that reaches its time: in a process's first frame of a
+    // large path (memory the renderer takes fresh) a part of 8,192 costs about 10 ms, on
+    // a busy machine three times that.
+    static constexpr size_t PathPartVertices = 8192;
     // A frame waits for its next slice.
     bool IsFramePending() const { return pathFrame_.pending; }
     // The frames presented so far (logo and normal scenes).
@@ -231,9 +234,14 @@ public:
 
     // A frame has been presented.
     bool IsReady() const { return firstFrameDrawn_; }
-    // No build runs and the last frame drawn needs no successor unless its inputs change
+    // No build runs, no frame is being drawn, the last frame drawn shows the scene as it
+    // is (nothing changed in it since) and needs no successor unless its inputs change
     // (nothing turns in it).
-    bool IsPictureStanding() const { return !builder_.IsBuilding() && drawnInputs_ && !IsAnimated(*drawnInputs_); }
+    bool IsPictureStanding() const
+    {
+        return !builder_.IsBuilding() && !pathFrame_.pending && drawnInputs_ &&
+               drawnInputs_->revision == sceneRevision_ && !IsAnimated(*drawnInputs_);
+    }
     // Duration of the last normal frame, milliseconds.
     std::int64_t GetRenderTime() const { return pacing_.GetLastRenderTime(); }
 

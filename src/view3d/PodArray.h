@@ -6,9 +6,13 @@
 // system as soon as the array goes: a long array costs what it holds, once, and nothing
 // after it. Emptied, it keeps its pages for the next values (they are written again
 // without the system having to clear and map them in), and trimmed it gives back the
-// pages beyond its values. The 3D view's path arrays are of this kind.
+// pages beyond its values. From 2 MB on its mapping is sized in whole huge pages and asks
+// for them (AdviseHugePages): where the system gives them, a fault maps 2 MB, not 4 kB.
+// The 3D view's path arrays are of this kind.
 //
 // Not thread safe: one thread at a time.
+
+#include "platform/HeapReuse.h"
 
 #include <sys/mman.h>
 
@@ -75,13 +79,15 @@ private:
         size_t bytes = bytes_ + bytes_ / 2;
         if (bytes < needed * sizeof(T)) bytes = needed * sizeof(T);
         if (bytes < MinBytes) bytes = MinBytes;
-        bytes = (bytes + PageBytes - 1) / PageBytes * PageBytes;
+        const size_t unit = bytes >= HugePageBytes ? HugePageBytes : PageBytes;
+        bytes = (bytes + unit - 1) / unit * unit;
         void* block = data_ == nullptr
                           ? mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0)
                           : mremap(data_, bytes_, bytes, MREMAP_MAYMOVE);
         if (block == MAP_FAILED) throw std::bad_alloc();
         data_ = static_cast<T*>(block);
         bytes_ = bytes;
+        AdviseHugePages(data_, bytes_);
     }
     void Unmap()
     {
@@ -91,6 +97,7 @@ private:
     }
 
     static constexpr size_t PageBytes = 4096;
+    static constexpr size_t HugePageBytes = size_t(2) << 20;
     static constexpr size_t MinBytes = 16 * PageBytes;
     T* data_ = nullptr;
     size_t size_ = 0;

@@ -184,8 +184,13 @@ TEST_F(Corvanto2FrameTest, ThePollRestsWhileTheSimulatedMachineStandsAndWakesFor
         view->OnIdle();
         return view->IsPictureStanding();
     }));
+    // The view takes its idle steps as the application's idle handler gives them: what
+    // changed in its scene (a paint, the mouse over it) is drawn before its picture stands.
     const auto pollIs = [&](int interval) {
-        return PumpUntil([&] { return frame->GetPollInterval() == interval; });
+        return PumpUntil([&] {
+            view->OnIdle();
+            return frame->GetPollInterval() == interval;
+        });
     };
     ASSERT_TRUE(pollIs(Corvanto2Frame::RestingPollMilliseconds));
 

@@ -1036,6 +1036,7 @@ TEST_F(GCodeGraficTest, ALargePathIsDrawnInSlicesOneAnIdleStep)
     while (view_->OnIdle() && steps < 100) {
         ++steps;
         EXPECT_EQ(view_->GetFrameCount(), frames) << "presented before its last slice";
+        EXPECT_FALSE(view_->IsPictureStanding()) << "a frame still being drawn";
     }
     EXPECT_GE(steps, 4);
     EXPECT_FALSE(view_->IsFramePending());
@@ -1053,9 +1054,11 @@ TEST_F(GCodeGraficTest, ALargePathIsDrawnInSlicesOneAnIdleStep)
     BuildPreview(second, root_.Write("small.nc", CirclesProgram(100, 100, 10, 10)).string());
     EXPECT_FALSE(view_->IsFramePending());
     EXPECT_EQ(stackDepths(), std::make_pair(0, 1)) << "what the frame left on the stacks went with it";
+    EXPECT_FALSE(view_->IsPictureStanding()) << "the new path is not drawn yet";
     now_ += 100000;
     EXPECT_FALSE(view_->OnIdle()) << "the small path in one step";
     EXPECT_EQ(view_->GetFrameCount(), frames + 2);
+    EXPECT_TRUE(view_->IsPictureStanding());
     EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
 }
 
