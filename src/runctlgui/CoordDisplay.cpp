@@ -3,7 +3,6 @@
 #include "core/AxisAssignment.h"
 #include "core/Language.h"
 #include "core/NumberFormat.h"
-#include "coregui/ImageFile.h"
 #include "machine/BackEnd.h"
 #include "runctl/CoordFormat.h"
 #include "widgets/wxLed.h"
@@ -51,6 +50,15 @@ constexpr int ExtraDecimals = 1;
 bool idsDrawn = false;
 int buttonIds[NumAxes];
 int valueIds[NumAxes];
+
+wxBitmap LoadPicture(const char* face, const char* name)
+{
+    wxImage image;
+    wxLogNull quiet;
+    const wxString path = wxString::Format("images_cr/%s/%s.png", face, name);
+    if (wxFileExists(path)) image.LoadFile(path, wxBITMAP_TYPE_PNG);
+    return image.IsOk() ? wxBitmap(image) : wxBitmap();
+}
 
 // The cell of a name takes its size in the name's font (measured while shown: a label
 // sized while hidden keeps the width of its first text).
@@ -174,9 +182,9 @@ void CoordDisplay::CreateRow(int k)
     const wxSize valueSize = parent_->ConvertDialogToPixels(wxSize(ValueWidthDu, fontSize_ + ValueExtraHeightDu));
     AxisRow& row = rows_[static_cast<size_t>(k)];
     const char* picture = hasLamps_ ? "home" : "zero";
-    row.button = new wxBitmapButton(parent_, buttonIds[k], ButtonPicture("normal", picture), wxDefaultPosition,
+    row.button = new wxBitmapButton(parent_, buttonIds[k], LoadPicture("normal", picture), wxDefaultPosition,
                                     wxDefaultSize, wxBORDER_NONE | wxTRANSPARENT_WINDOW);
-    row.button->SetBitmapPressed(ButtonPicture("pressed", picture));
+    row.button->SetBitmapPressed(LoadPicture("pressed", picture));
     row.button->SetToolTip(hasLamps_ ? _("referencing axis") : _("Reset axis to 0"));
     row.button->SetBackgroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_MENU));
     row.button->Bind(wxEVT_BUTTON, [this](wxCommandEvent& event) {

@@ -227,10 +227,18 @@ TEST_F(Corvanto2FrameTest, ThePollRestsWhileTheSimulatedMachineStandsAndWakesFor
     ASSERT_GT(runTimes.UserRunSeconds(), 0) << "the move counted no run time";
     runTimes.ClearUserRunTime();
     const wxString cleared = wxString::FromUTF8(MachineTimer::FormatRunTime(0));
-    EXPECT_TRUE(PumpUntil([&] { return userTime->GetValue() == cleared; }, std::chrono::seconds(3)));
+    EXPECT_TRUE(PumpUntil(
+        [&] {
+            view->OnIdle();
+            return userTime->GetValue() == cleared;
+        },
+        std::chrono::seconds(3)));
     timers.poll = timers.counters = 0;
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(2500);
-    PumpUntil([&] { return std::chrono::steady_clock::now() > until; });
+    PumpUntil([&] {
+        view->OnIdle();
+        return std::chrono::steady_clock::now() > until;
+    });
     EXPECT_EQ(frame->GetPollInterval(), Corvanto2Frame::RestingPollMilliseconds);
     EXPECT_EQ(timers.counters, 0) << "the counters' timer ticked while the poll rested";
     EXPECT_LE(timers.poll, 3) << "ticks of the resting poll in 2.5 s";
