@@ -268,7 +268,6 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     programPage->GetSizer()->SetSizeHints(programPage);
     FindWindow(ID_PANEL1)->Layout();
     MeasureAgainOnceDrawn(FindWindow(ID_PANEL1), notebook_, measuredOnceDrawn_);
-    HoldBarsUntilShown();
     // "Update" stays off until the check, off the GUI thread, finds a newer release.
     updateCheckStarted_ = false;
     updateItem_->Enable(updateCheckStarted_);
@@ -332,26 +331,6 @@ void Corvanto2Frame::KeepMinimumSize()
     wxSize size = GetSize();
     size.IncTo(GetMinSize());
     SetSize(size);
-}
-
-void Corvanto2Frame::HoldBarsUntilShown()
-{
-    // As the program's first window (a later start) the window is shown only once the
-    // window manager has told the size of its frame, and the toolkit meanwhile lays out
-    // its own box of bars and client area at 2 x 1 pixels: less than the menu bar or the
-    // toolbar needs, and GTK complained on standard error. The bars join the box when the
-    // window is shown (the window's sizes count them all along).
-    for (wxWindow* bar : {static_cast<wxWindow*>(GetMenuBar()), static_cast<wxWindow*>(toolBar_)})
-        if (bar && bar->IsShown() && bar->GetHandle()) {
-            gtk_widget_hide(bar->GetHandle());
-            barsHeld_.push_back(bar);
-        }
-    Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
-        event.Skip();
-        if (!event.IsShown()) return;
-        for (wxWindow* bar : barsHeld_) gtk_widget_show(bar->GetHandle());
-        barsHeld_.clear();
-    });
 }
 
 void Corvanto2Frame::UseTheScreen()

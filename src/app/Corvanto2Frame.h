@@ -640,8 +640,6 @@ private:
     // The window's minimum size (MinWidth x MinHeight, or what the pages need when that is
     // more) again, after sizers set theirs.
     void KeepMinimumSize();
-    // The menu bar and the toolbar stay out of the toolkit's layout until the window is shown.
-    void HoldBarsUntilShown();
     // Without a stored place: the share of the screen's work area a first start takes.
     void UseTheScreen();
     // A window manager may put a window elsewhere than the place it asked for before it
@@ -864,8 +862,6 @@ private:
     std::unique_ptr<GUI_Handler> guiHandler_;
     wxNotebook* notebook_ = nullptr;
     bool measuredOnceDrawn_ = false;
-    // The bars held out of the toolkit's layout until the window is shown.
-    std::vector<wxWindow*> barsHeld_;
     // The program page's sizers that the view switching resizes, and the program list.
     wxBoxSizer* leftColumn_ = nullptr;
     wxBoxSizer* viewColumn_ = nullptr;
