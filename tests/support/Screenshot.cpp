@@ -96,12 +96,14 @@ GdkPixbuf* GrabArea(int x, int y, int width, int height)
     return gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, width, height);
 }
 
-// The area of the screen as the server shows it now, saved as PNG.
-bool SaveArea(int x, int y, int width, int height, const std::filesystem::path& file)
+// The area of the screen as the server shows it now, saved as PNG. A picture of this
+// process's window is checked against the last one of another test (`checkStale`); two
+// runs of the program in the same state may rightly draw the same pixels.
+bool SaveArea(int x, int y, int width, int height, const std::filesystem::path& file, bool checkStale = true)
 {
     GdkPixbuf* picture = GrabArea(x, y, width, height);
     if (!picture) return false;
-    CheckNotStale(picture, file);
+    if (checkStale) CheckNotStale(picture, file);
     GError* error = nullptr;
     const bool saved = gdk_pixbuf_save(picture, file.c_str(), "png", &error, nullptr);
     if (error) g_error_free(error);
@@ -133,7 +135,7 @@ void OnAfterPaint(GdkFrameClock*, gpointer data)
 bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem::path& defaultFolder,
                       const std::string& suffix)
 {
-    return SaveArea(x, y, width, height, ArtefactFile(defaultFolder, suffix));
+    return SaveArea(x, y, width, height, ArtefactFile(defaultFolder, suffix), false);
 }
 
 wxImage ScreenAreaImage(int x, int y, int width, int height)

@@ -36,7 +36,9 @@ bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFold
                       const std::function<void()>& drawn = {});
 
 // The same for an area of the screen, in screen coordinates: a window of another program
-// (the end-to-end tests' program), which the server has drawn by the time it is read.
+// (the end-to-end tests' program), which the server has drawn by the time it is read. Not
+// checked against the pictures of earlier tests: two runs of the program in the same state
+// draw the same window.
 bool SaveScreenAreaIn(int x, int y, int width, int height, const std::filesystem::path& defaultFolder,
                       const std::string& suffix = {});
 
