@@ -26,7 +26,7 @@ long MinorFaults()
 }
 
 // The page faults of allocating `bytes`, writing every byte and freeing them.
-long FaultsOfAWrittenBlock(std::size_t bytes)
+[[maybe_unused]] long FaultsOfAWrittenBlock(std::size_t bytes)
 {
     const long before = MinorFaults();
     auto* block = static_cast<char*>(std::malloc(bytes));
@@ -41,12 +41,16 @@ long FaultsOfAWrittenBlock(std::size_t bytes)
 
 TEST(HeapReuse, AFreedLargeBlocksPagesServeTheNextOne)
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the sanitizer's allocator takes the place of the C library's heap";
+#else
     ASSERT_TRUE(KeepFreedMemoryForReuse());
     // 16 MB, 4,096 pages: above the library's own start limit, below the set one.
     constexpr std::size_t Bytes = std::size_t(16) << 20;
     ASSERT_GE(FaultsOfAWrittenBlock(Bytes), 0);
     for (int round = 0; round < 3; ++round)
         EXPECT_LT(FaultsOfAWrittenBlock(Bytes), 64) << "round " << round << ": the pages were given back";
+#endif
 }
 
 // Whether the mapping that holds `address` asks for huge pages (its flags in smaps).
