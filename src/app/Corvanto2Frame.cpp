@@ -68,6 +68,7 @@
 #include <wx/tooltip.h>
 
 #include <gtk/gtk.h>
+#include <gdk/gdkx.h>
 
 #include <algorithm>
 #include <chrono>
@@ -331,6 +332,45 @@ void Corvanto2Frame::KeepMinimumSize()
     wxSize size = GetSize();
     size.IncTo(GetMinSize());
     SetSize(size);
+}
+
+bool Corvanto2Frame::Show(bool show)
+{
+    // As the program's first window (a later start) the toolkit shows the window only once
+    // the window manager has told the size of its frame, and meanwhile lays out its own box
+    // of bars and client area at 2 x 1 pixels: less than the menu bar or the toolbar needs,
+    // and GTK complained on standard error. The bars then join the box when the window is
+    // shown (the window's sizes count them all along). A window shown at once (no window
+    // manager, or the frame's size known) keeps its bars: showing them again after its
+    // first layout would lay the window out a second time.
+    if (show && !IsShown() && m_deferShow && WindowManagerTellsFrameExtents()) {
+        for (wxWindow* bar : {static_cast<wxWindow*>(GetMenuBar()), static_cast<wxWindow*>(toolBar_)})
+            if (bar && bar->IsShown() && bar->GetHandle()) {
+                gtk_widget_hide(bar->GetHandle());
+                barsHeld_.push_back(bar);
+            }
+        if (!barsHeld_.empty())
+            Bind(wxEVT_SHOW, [this](wxShowEvent& event) {
+                event.Skip();
+                if (event.IsShown()) ReleaseBars();
+            });
+    }
+    const bool changed = wxFrame::Show(show);
+    if (!barsHeld_.empty() && gtk_widget_get_visible(GetHandle())) ReleaseBars();
+    return changed;
+}
+
+bool Corvanto2Frame::WindowManagerTellsFrameExtents() const
+{
+    GdkScreen* screen = gtk_widget_get_screen(GetHandle());
+    return screen && GDK_IS_X11_SCREEN(screen) &&
+           gdk_x11_screen_supports_net_wm_hint(screen, gdk_atom_intern_static_string("_NET_REQUEST_FRAME_EXTENTS"));
+}
+
+void Corvanto2Frame::ReleaseBars()
+{
+    for (wxWindow* bar : barsHeld_) gtk_widget_show(bar->GetHandle());
+    barsHeld_.clear();
 }
 
 void Corvanto2Frame::UseTheScreen()

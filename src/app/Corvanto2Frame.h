@@ -141,6 +141,9 @@ public:
     static constexpr int TicksBeforeRest = 5;
 
     explicit Corvanto2Frame(wxWindow* parent);
+    // The first show of the program's first window holds the menu bar and the toolbar out of
+    // the toolkit's layout until the window is on the screen.
+    bool Show(bool show = true) override;
     ~Corvanto2Frame() override;
 
     // The interpreter of the loaded program; the machines run programs through it.
@@ -640,6 +643,11 @@ private:
     // The window's minimum size (MinWidth x MinHeight, or what the pages need when that is
     // more) again, after sizers set theirs.
     void KeepMinimumSize();
+    // Whether the window manager tells a window the size of its frame before it is shown (the
+    // toolkit then holds the window's first show until it has).
+    bool WindowManagerTellsFrameExtents() const;
+    // The menu bar and the toolbar held out of the toolkit's layout join it again.
+    void ReleaseBars();
     // Without a stored place: the share of the screen's work area a first start takes.
     void UseTheScreen();
     // A window manager may put a window elsewhere than the place it asked for before it
@@ -862,6 +870,8 @@ private:
     std::unique_ptr<GUI_Handler> guiHandler_;
     wxNotebook* notebook_ = nullptr;
     bool measuredOnceDrawn_ = false;
+    // The bars held out of the toolkit's layout until the window is shown.
+    std::vector<wxWindow*> barsHeld_;
     // The program page's sizers that the view switching resizes, and the program list.
     wxBoxSizer* leftColumn_ = nullptr;
     wxBoxSizer* viewColumn_ = nullptr;

@@ -1,8 +1,9 @@
 // The toolkit has nothing to complain about while the program starts: a first start on an
-// empty data folder and a later start on the folder it left, each with its dialogs and the
-// two notices of the start above the main window, print no GTK warning on standard error
-// (but for those named below). A warning there is a layout this program got wrong (a
-// control given less room than it needs, a window laid out before it had its size).
+// empty data folder, a later start on the folder it left and one more maximised with the
+// toolbar, each with its dialogs and the two notices of the start above the main window,
+// print no GTK warning on standard error.
+// A warning there is a layout this program got wrong (a control given less room than it
+// needs, a window laid out before it had its size).
 #include "ProgramRun.h"
 
 #include "Screenshot.h"
@@ -10,27 +11,41 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
-#include <vector>
 
 using std::chrono::seconds;
 
 namespace {
 
-// The toolkit's warnings and criticals in a program's standard error, one a line, but for
-// those that hold one of the texts left out.
-std::string ToolkitComplaints(const std::string& standardError, const std::vector<std::string>& leftOut)
+// The toolkit's warnings and criticals in a program's standard error, one a line.
+std::string ToolkitComplaints(const std::string& standardError)
 {
     std::istringstream lines(standardError);
     std::string found;
-    for (std::string line; std::getline(lines, line);) {
-        if (line.find("Gtk-WARNING") == std::string::npos && line.find("Gtk-CRITICAL") == std::string::npos) continue;
-        bool left = false;
-        for (const std::string& text : leftOut) left = left || line.find(text) != std::string::npos;
-        if (!left) found += line + "\n";
-    }
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("Gtk-WARNING") != std::string::npos || line.find("Gtk-CRITICAL") != std::string::npos)
+            found += line + "\n";
     return found;
+}
+
+// Sets `key` in a settings file of key=value lines.
+void SetSetting(const std::filesystem::path& file, const std::string& key, const std::string& value)
+{
+    std::ifstream in(file, std::ios::binary);
+    std::string text = "\n" + std::string(std::istreambuf_iterator<char>(in), {});
+    in.close();
+    const size_t at = text.find("\n" + key + "=");
+    if (at == std::string::npos) {
+        if (text.back() != '\n') text += "\n";
+        text += key + "=" + value + "\n";
+    } else {
+        const size_t begin = at + key.size() + 2;
+        text.replace(begin, text.find_first_of("\r\n", begin) - begin, value);
+    }
+    std::ofstream(file, std::ios::binary) << text.substr(1);
 }
 
 } // namespace
@@ -42,30 +57,21 @@ TEST(ToolkitWarningsTest, AFirstAndALaterStartPrintNoToolkitWarning)
     if (!ProgramRun::IsWindowManagerRunning()) GTEST_SKIP() << "the start's windows are placed by a window manager: none runs";
     TempDir data;
     const auto log = data.Path() / "log.txt";
-    struct Start {
-        const char* name;
-        std::vector<std::string> leftOut;
-    };
-    const Start starts[] = {
-        {"first start", {}},
-        // The toolkit's own: it holds the program's first window at 2 x 1 pixels until
-        // the window manager has told the size of its frame, and lays out the window's box
-        // (menu bar and client area) at that size before this program can.
-        {"later start", {"gtk_distribute_natural_allocation: assertion 'extra_space >= 0' failed"}},
-    };
-    for (const Start& start : starts) {
+    for (const std::string start : {"first start", "later start", "maximised start with the toolbar"}) {
+        if (start == "maximised start with the toolbar")
+            for (const char* key : {"mainWindowMax", "ShowToolbar"}) SetSetting(data.Path() / "GuiSettings.txt", key, "1");
         ProgramRun run({{}, data.Path().string(), {}, {}});
-        ASSERT_TRUE(run.Started()) << start.name;
+        ASSERT_TRUE(run.Started()) << start;
         // Every dialog of the start is answered with its first offer, the notices with OK.
         ASSERT_TRUE(run.AnswerStart(log, seconds(120)))
-            << start.name << "\n" << run.Situation(log) << run.StandardError();
+            << start << "\n" << run.Situation(log) << run.StandardError();
         // The window as the start left it, to be looked at.
         const std::string main = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
         const ScreenRect area = WindowRect(main);
         EXPECT_TRUE(SaveScreenAreaIn(area.x, area.y, area.width, area.height, ArtefactsFolder(),
-                                     start.name == std::string("first start") ? "first" : "later"));
-        EXPECT_EQ(run.Terminate(WindowWait), 0) << start.name << "\n" << run.StandardError();
-        EXPECT_EQ(ToolkitComplaints(run.StandardError(), start.leftOut), "") << start.name;
+                                     start == "first start" ? "first" : start == "later start" ? "later" : "maximised"));
+        EXPECT_EQ(run.Terminate(WindowWait), 0) << start << "\n" << run.StandardError();
+        EXPECT_EQ(ToolkitComplaints(run.StandardError()), "") << start;
         std::filesystem::remove(log);
     }
 }
