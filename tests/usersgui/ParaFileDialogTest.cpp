@@ -215,8 +215,9 @@ TEST_F(ParaFileDialogTest, ATypedPathEnablesSaveAndTheChooserOpensInTheUsersFold
     ParaFileDialog dialog(nullptr);
     DialogOperator op;
     op.onOpen = [](wxDialog& d) {
-        if (auto* form = dynamic_cast<ParaFileDialog*>(&d))
+        if (auto* form = dynamic_cast<ParaFileDialog*>(&d)) {
             EXPECT_FALSE(form->GetOkButton()->IsEnabled()) << "no file named yet";
+        }
     };
     // "..." with an empty field: the chooser is looked at and closed.
     op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
