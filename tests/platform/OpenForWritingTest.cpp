@@ -26,7 +26,9 @@ TEST(OpenForWritingTest, OnlyAWriterStillHoldingTheFileCounts)
     };
     for (const auto& c : cases) {
         const int fd = c.flags < 0 ? -1 : open(path.c_str(), c.flags);
-        if (c.flags >= 0) ASSERT_GE(fd, 0) << c.held;
+        if (c.flags >= 0) {
+            ASSERT_GE(fd, 0) << c.held;
+        }
         EXPECT_EQ(IsOpenForWriting(path), c.writing) << c.held;
         EXPECT_EQ(IsOpenForWritingByProcesses(path), c.writing) << c.held;
         if (fd >= 0) close(fd);
