@@ -635,6 +635,7 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     if (IsPollResting()) TickMachineTimer();
     PollRunControl(*backEnd);
     PollHotkeys();
+    SuperviseMouseJog();
     PollPowerOff(*backEnd);
     PacePoll(*backEnd);
     if (pollNesting_ > 0) --pollNesting_;

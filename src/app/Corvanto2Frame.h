@@ -517,6 +517,8 @@ public:
     void LoadHotkeys();
     // The 40 ms poll's share: the inputs assigned to hotkey commands.
     void PollHotkeys();
+    // A jog a jog button started stops once the left mouse button is no longer held over it.
+    void SuperviseMouseJog();
     // A queued input change runs its command.
     void OnHardKeyEvent(HardKeyEvent& event);
     // The function buttons 1..3 shown with their commands' labels, hidden without one.
@@ -891,8 +893,9 @@ private:
     std::vector<wxStaticText*> sectionCaptions_;
     // The box of the program page's tool section, labelled after the machine type.
     wxStaticBox* toolSectionBox_ = nullptr;
-    // A jog button started the running jog.
+    // A jog button started the running jog; which one.
     bool jogByMouse_ = false;
+    wxWindowID jogMouseButton_ = wxID_NONE;
     GCodeGrafic* view_ = nullptr;
     bool liveViewStarted_ = false;
     MessageList* messageList_ = nullptr;

@@ -258,6 +258,7 @@ void Corvanto2Frame::OnJogMouse(wxMouseEvent& event)
     for (const JogButton& b : JogButtons) {
         if (*b.id != button->GetId()) continue;
         jogByMouse_ = true;
+        jogMouseButton_ = button->GetId();
         if (b.screenDirection < 0) {
             const int axis = b.axis > AxisC ? TheAxisAssignment.GetAxisOfId(b.axis + 1) : b.axis;
             if (axis >= 0) Hotkey_JogStart(axis, b.direction, -1, -1, 0);
@@ -275,6 +276,20 @@ void Corvanto2Frame::OnJogMouse(wxMouseEvent& event)
             Hotkey_JogStart(1, dy, -1, -1, 0);
         break;
     }
+}
+
+void Corvanto2Frame::SuperviseMouseJog()
+{
+    // The toolkit tells the button that took the press of the leave and the release, but
+    // not always: a press it took before it had seen the pointer over the button (a tap on
+    // a touch screen, a pointer put onto the button) left both unsaid, and the jog ran on
+    // to the end of its travel. So each tick also asks the pointer: a jog the mouse started
+    // runs only while the left button is held over the jog button that started it.
+    if (!jogByMouse_) return;
+    if (wxGetMouseState().LeftIsDown() && IsInsideJogButton(jogMouseButton_)) return;
+    LogMessage(LogUserAction, "UserAction: JogMouseLost");
+    Hotkey_JogStop();
+    jogByMouse_ = false;
 }
 
 // --- Section captions ---

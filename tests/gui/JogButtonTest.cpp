@@ -89,6 +89,23 @@ TEST_F(JogButtonTest, LeavingTheButtonStopsTheJogBeforeTheRelease)
     EXPECT_FALSE(Busy()) << "the release starts nothing";
 }
 
+// The toolkit does not always tell the button of the leave and the release: a press it took
+// before it had seen the pointer over the button (a tap on a touch screen) left both unsaid.
+// Here the press reaches the button while the mouse's button is not held at all, as when
+// its release was lost: the jog stops at the next poll, with no event for it.
+TEST_F(JogButtonTest, AJogWhoseReleaseNeverCameStopsOnceTheButtonIsNotHeld)
+{
+    MoveOnto(button_);
+    ASSERT_TRUE(PumpUntil([&] { return button_->GetScreenRect().Contains(wxGetMousePosition()); }));
+    const int jogsBefore = LogCount("Hotkey_JogStart");
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(button_);
+    button_->GetEventHandler()->ProcessEvent(down);
+    EXPECT_EQ(LogCount("Hotkey_JogStart") - jogsBefore, 1) << "the press starts a jog";
+    ExpectStopped();
+    EXPECT_EQ(LogCount("UserAction: JogMouseLost"), 1);
+}
+
 TEST_F(JogButtonTest, ADisabledJogButtonStartsNoJog)
 {
     // A button the manual controls disabled (as they do when its axis may not jog).
