@@ -11,6 +11,7 @@
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "coregui/HeldButton.h"
 #include "machine/BackEnd.h"
 #include "runctl/JogSettings.h"
 #include "widgets/wxLed.h"
@@ -280,13 +281,12 @@ void Corvanto2Frame::OnJogMouse(wxMouseEvent& event)
 
 void Corvanto2Frame::SuperviseMouseJog()
 {
-    // The toolkit tells the button that took the press of the leave and the release, but
-    // not always: a press it took before it had seen the pointer over the button (a tap on
-    // a touch screen, a pointer put onto the button) left both unsaid, and the jog ran on
-    // to the end of its travel. So each tick also asks the pointer: a jog the mouse started
-    // runs only while the left button is held over the jog button that started it.
+    // The leave and the release may never reach the button (LeftHeldOver), and the jog
+    // would run on to the end of its travel: a jog the mouse started runs only while the
+    // left button is held over the jog button that started it.
     if (!jogByMouse_) return;
-    if (wxGetMouseState().LeftIsDown() && IsInsideJogButton(jogMouseButton_)) return;
+    const wxWindow* button = FindWindow(jogMouseButton_);
+    if (button && LeftHeldOver(*button)) return;
     LogMessage(LogUserAction, "UserAction: JogMouseLost");
     Hotkey_JogStop();
     jogByMouse_ = false;

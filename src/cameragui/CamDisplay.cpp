@@ -4,6 +4,7 @@
 #include "cameragui/VideoCam.h"
 #include "core/GuiParameters.h"
 #include "core/Logging.h"
+#include "coregui/HeldButton.h"
 #include "dialogsgui/wxImagePanel.h"
 
 #include <wx/bmpbuttn.h>
@@ -87,6 +88,11 @@ CamDisplay::CamDisplay(wxWindow* parent, VideoCam* cameras, CamDisplayHost* host
             e.Skip();
         });
     }
+    // The leave and the release may never reach the button (LeftHeldOver): the jog also
+    // stops once the pointer says the button is no longer held.
+    jogWatch_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (!jogButton_ || !LeftHeldOver(*jogButton_)) StopJog();
+    });
     Bind(wxEVT_ACTIVATE, [this](wxActivateEvent& e) {
         if (!e.GetActive()) StopJog();
         e.Skip();
@@ -178,6 +184,8 @@ void CamDisplay::OnJogMouse(wxMouseEvent& event)
     } else if (event.LeftDown()) {
         LogMessage(LogUserAction, "UserAction: CameraDisplay JogMouseClick");
         jogging_ = true;
+        jogButton_ = dynamic_cast<wxWindow*>(event.GetEventObject());
+        jogWatch_.Start(JogWatchMs);
         if (host_) host_->JogStart(AxisZ, event.GetEventObject() == jogUp_ ? 1 : -1, -1, -1, 0);
     }
     event.Skip();
@@ -185,6 +193,7 @@ void CamDisplay::OnJogMouse(wxMouseEvent& event)
 
 void CamDisplay::StopJog()
 {
+    jogWatch_.Stop();
     if (!jogging_) return;
     jogging_ = false;
     if (host_) host_->JogStop();

@@ -9,12 +9,14 @@
 // The Z jog is a dead-man control: it runs only while the left button is held on a jog
 // button with the pointer on it, and stops on release, on leaving the button, and also
 // when the mouse capture or the focus is lost, the window is deactivated, hidden or
-// closed.
+// closed, or the pointer says the button is no longer held.
 //
 // The main window makes it on the first use of its camera-window toggle and keeps it
 // until it goes itself. GUI thread only.
 
 #include "coregui/DialogBase.h"
+
+#include <wx/timer.h>
 
 class VideoCam;
 class wxBitmapButton;
@@ -70,4 +72,8 @@ private:
     int displaySlot_ = -1;
     int selected_ = -1;
     bool jogging_ = false;
+    // The jog button that started the jog, and the watch of its hold while it runs.
+    static constexpr int JogWatchMs = 40;
+    wxWindow* jogButton_ = nullptr;
+    wxTimer jogWatch_;
 };

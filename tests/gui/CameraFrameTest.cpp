@@ -364,6 +364,20 @@ TEST_F(CamDisplayFrameTest, TheZJogRunsOnlyWhileTheButtonIsHeld)
     EXPECT_FALSE(Busy());
 }
 
+// A press whose release never reaches the button (the mouse's button is not held at all
+// here): the jog stops once the pointer says the button is not held.
+TEST_F(CamDisplayFrameTest, AJogWhoseReleaseNeverCameStopsOnceTheButtonIsNotHeld)
+{
+    const wxRect r = up->GetScreenRect();
+    sim.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
+    ASSERT_TRUE(PumpUntil([&] { return r.Contains(wxGetMousePosition()); }));
+    wxMouseEvent down(wxEVT_LEFT_DOWN);
+    down.SetEventObject(up);
+    up->GetEventHandler()->ProcessEvent(down);
+    EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualJog) << "the press starts a jog";
+    ExpectStopped();
+}
+
 TEST_F(CamDisplayFrameTest, MovesToTheCrossHairAndBackAndSizesTheCircle)
 {
     MachineState& view = *ActiveMachineState.load();
