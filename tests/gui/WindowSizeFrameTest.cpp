@@ -16,6 +16,7 @@
 #include <wx/statusbr.h>
 #include <wx/toolbar.h>
 
+#include <cstdlib>
 #include <map>
 #include <string>
 
@@ -43,15 +44,23 @@ protected:
         }
     }
     // Where each control shown on the window stands on the screen, by name.
-    static void FindPlaces(wxWindow* window, std::map<std::string, wxRect>& places)
+    static void FindPlaces(wxWindow* window, std::map<std::string, wxRect>& places, const std::string& path = {})
     {
+        // Named by the path of names from the page down, and by their number among the
+        // children of the same name (many are just "panel").
+        std::map<std::string, int> seen;
         for (wxWindow* child : window->GetChildren()) {
             if (!child->IsShown() || child->IsTopLevel()) continue;
-            places[child->GetName().utf8_string()] = child->GetScreenRect();
-            FindPlaces(child, places);
+            const std::string name = child->GetName().utf8_string();
+            const int n = seen[name]++;
+            const std::string key = path + "/" + name + (n > 0 ? "#" + std::to_string(n) : "");
+            places[key] = child->GetScreenRect();
+            // A list's inside moves as the list scrolls.
+            if (!dynamic_cast<wxListCtrl*>(child)) FindPlaces(child, places, key);
         }
     }
-    // The differences between two such lists, one control a line.
+    // The differences between two such lists, one control a line: a control that moved, or
+    // that grew or shrank by more than the pixel a text's measure may change by.
     static std::string Moved(const std::map<std::string, wxRect>& before, const std::map<std::string, wxRect>& after)
     {
         const auto text = [](const wxRect& r) {
@@ -63,7 +72,8 @@ protected:
             const auto now = after.find(name);
             if (now == after.end())
                 moved += name + " " + text(rect) + " -> hidden\n";
-            else if (now->second != rect)
+            else if (now->second.GetPosition() != rect.GetPosition() ||
+                     std::abs(now->second.width - rect.width) > 2 || std::abs(now->second.height - rect.height) > 2)
                 moved += name + " " + text(rect) + " -> " + text(now->second) + "\n";
         }
         for (const auto& [name, rect] : after)
