@@ -180,7 +180,9 @@ TEST_F(PackageRefusalTest, ClearDirectoryNeverEmptiesTheBackupsOrTheShippedSets)
             // The macro lands in the folder set before the package.
             EXPECT_EQ(ReadFile(ParameterFolder() / (kept ? before : "macros") / "M3.txt"), "M3\n");
             ASSERT_EQ(problems.size(), kept ? 1u : 0u) << Joined(problems);
-            if (kept) EXPECT_NE(problems[0].find("ClearDirectory would empty"), std::string::npos) << problems[0];
+            if (kept) {
+                EXPECT_NE(problems[0].find("ClearDirectory would empty"), std::string::npos) << problems[0];
+            }
             EXPECT_EQ(GetStoredMacroDir(), "backup") << "the package's folder is for later use";
             SetMacroDir("");
         }
