@@ -17,6 +17,10 @@ endif()
 if(NOT CORVANTO_SANITIZE STREQUAL "")
   add_compile_options(-g1)
 endif()
+# The release build the same: backtraces and profiles keep their functions and lines, and
+# its compiles cost about 30% less than with full debug information (the package strips
+# the program anyway). Step through locals in the debug preset.
+add_compile_options($<$<CONFIG:RelWithDebInfo>:-g1>)
 if(CORVANTO_SANITIZE STREQUAL "address")
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -305,9 +309,10 @@ option(CORVANTO_GUI_TESTS_ALONE "Also run every GUI test in a process (and X ser
 # labelled "unit" ("gui" with GUI, or the given LABEL, e.g. "e2e"). Files named
 # *ConcurrencyTest.cpp go to <name>_concurrency_tests instead, labelled "concurrency":
 # the ThreadSanitizer run takes those. GUI tests run each under their own X server (a
-# real window, Mesa's software OpenGL). SHARDS splits a GUI executable's whole run into
-# that many CTest entries, <name>_tests.<i>of<n>, each one process with its X server that
-# runs every n-th test (GoogleTest's sharding).
+# real window, Mesa's software OpenGL). SHARDS splits an executable's whole run into that
+# many CTest entries, <name>_tests.<i>of<n>, each one process (a GUI one with its X server)
+# that runs every n-th test (GoogleTest's sharding): a GUI executable's in the release
+# build, an engine executable's in the sanitizer builds (the only ones that run it whole).
 function(corvanto_tests name)
   cmake_parse_arguments(ARG "GUI" "LABEL;SHARDS" "LIBS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
@@ -400,7 +405,11 @@ function(corvanto_tests name)
     list(LENGTH ${kind} files)
     math(EXPR cost "1000 + 10 * ${files}")
     set(shards 1)
-    if(ARG_SHARDS AND ARG_GUI AND CORVANTO_SANITIZE STREQUAL "")
+    set(whole_only FALSE)
+    if((ARG_GUI AND CORVANTO_SANITIZE STREQUAL "") OR (NOT ARG_GUI AND NOT CORVANTO_SANITIZE STREQUAL ""))
+      set(whole_only TRUE)
+    endif()
+    if(ARG_SHARDS AND whole_only)
       set(shards ${ARG_SHARDS})
       math(EXPR cost "1000 + 10 * ${files} / ${shards}")
     endif()

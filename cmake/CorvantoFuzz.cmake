@@ -16,11 +16,11 @@
 find_program(CORVANTO_CLANGXX NAMES clang++ clang++-14)
 
 # The flags clang compiles the fuzzers' code with: wxBase's definitions and includes and
-# the source tree, as the engine sees them.
+# the source tree, as the engine sees them; line tables only, all a crash's stack needs.
 function(corvanto_fuzz_compile_flags out)
   set(wx_defs $<TARGET_PROPERTY:corvanto_wx_base,INTERFACE_COMPILE_DEFINITIONS>)
   set(wx_incs $<TARGET_PROPERTY:corvanto_wx_base,INTERFACE_INCLUDE_DIRECTORIES>)
-  set(${out} -std=c++20 -g -O1 -Wall -Wextra -Wno-unused-parameter
+  set(${out} -std=c++20 -gline-tables-only -O1 -Wall -Wextra -Wno-unused-parameter
       "-D$<JOIN:${wx_defs},$<SEMICOLON>-D>" "-isystem$<JOIN:${wx_incs},$<SEMICOLON>-isystem>"
       -I${PROJECT_SOURCE_DIR} -I${PROJECT_SOURCE_DIR}/src -I${PROJECT_SOURCE_DIR}/tests/support
       PARENT_SCOPE)
