@@ -893,9 +893,8 @@ private:
     std::vector<wxStaticText*> sectionCaptions_;
     // The box of the program page's tool section, labelled after the machine type.
     wxStaticBox* toolSectionBox_ = nullptr;
-    // A jog button started the running jog; which one.
-    bool jogByMouse_ = false;
-    wxWindowID jogMouseButton_ = wxID_NONE;
+    // The jog button whose press started the running jog; none when no button did.
+    wxWindow* jogMouseButton_ = nullptr;
     GCodeGrafic* view_ = nullptr;
     bool liveViewStarted_ = false;
     MessageList* messageList_ = nullptr;

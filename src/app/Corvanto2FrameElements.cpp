@@ -248,9 +248,9 @@ void Corvanto2Frame::OnJogMouse(wxMouseEvent& event)
     event.Skip();
     auto* button = dynamic_cast<wxWindow*>(event.GetEventObject());
     if (!button || event.LeftUp() || event.Leaving() || !IsInsideJogButton(button->GetId())) {
-        if (jogByMouse_) {
+        if (jogMouseButton_) {
             Hotkey_JogStop();
-            jogByMouse_ = false;
+            jogMouseButton_ = nullptr;
         }
         return;
     }
@@ -258,8 +258,7 @@ void Corvanto2Frame::OnJogMouse(wxMouseEvent& event)
     if (!event.LeftDown()) return;
     for (const JogButton& b : JogButtons) {
         if (*b.id != button->GetId()) continue;
-        jogByMouse_ = true;
-        jogMouseButton_ = button->GetId();
+        jogMouseButton_ = button;
         if (b.screenDirection < 0) {
             const int axis = b.axis > AxisC ? TheAxisAssignment.GetAxisOfId(b.axis + 1) : b.axis;
             if (axis >= 0) Hotkey_JogStart(axis, b.direction, -1, -1, 0);
@@ -284,12 +283,10 @@ void Corvanto2Frame::SuperviseMouseJog()
     // The leave and the release may never reach the button (LeftHeldOver), and the jog
     // would run on to the end of its travel: a jog the mouse started runs only while the
     // left button is held over the jog button that started it.
-    if (!jogByMouse_) return;
-    const wxWindow* button = FindWindow(jogMouseButton_);
-    if (button && LeftHeldOver(*button)) return;
+    if (!jogMouseButton_ || LeftHeldOver(*jogMouseButton_)) return;
     LogMessage(LogUserAction, "UserAction: JogMouseLost");
     Hotkey_JogStop();
-    jogByMouse_ = false;
+    jogMouseButton_ = nullptr;
 }
 
 // --- Section captions ---

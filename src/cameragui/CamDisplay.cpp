@@ -183,10 +183,10 @@ void CamDisplay::OnJogMouse(wxMouseEvent& event)
         StopJog();
     } else if (event.LeftDown()) {
         LogMessage(LogUserAction, "UserAction: CameraDisplay JogMouseClick");
-        jogging_ = true;
-        jogButton_ = dynamic_cast<wxWindow*>(event.GetEventObject());
+        const bool up = event.GetEventObject() == jogUp_;
+        jogButton_ = up ? jogUp_ : jogDown_;
         jogWatch_.Start(JogWatchMs);
-        if (host_) host_->JogStart(AxisZ, event.GetEventObject() == jogUp_ ? 1 : -1, -1, -1, 0);
+        if (host_) host_->JogStart(AxisZ, up ? 1 : -1, -1, -1, 0);
     }
     event.Skip();
 }
@@ -194,7 +194,7 @@ void CamDisplay::OnJogMouse(wxMouseEvent& event)
 void CamDisplay::StopJog()
 {
     jogWatch_.Stop();
-    if (!jogging_) return;
-    jogging_ = false;
+    if (!jogButton_) return;
+    jogButton_ = nullptr;
     if (host_) host_->JogStop();
 }

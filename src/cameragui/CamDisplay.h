@@ -48,7 +48,7 @@ public:
     void ReleaseDisplay();
     void EnableControls(bool moveAllowed, bool jogAllowed);
     int GetDisplaySlot() const { return displaySlot_; }
-    bool IsJogging() const { return jogging_; }
+    bool IsJogging() const { return jogButton_ != nullptr; }
 
 private:
     void OnCameraChoice(wxCommandEvent& event);
@@ -71,8 +71,8 @@ private:
     wxImagePanel* picture_ = nullptr;
     int displaySlot_ = -1;
     int selected_ = -1;
-    bool jogging_ = false;
-    // The jog button that started the jog, and the watch of its hold while it runs.
+    // The jog button whose press started the running jog (none while no jog runs), and the
+    // watch of its hold while the jog runs.
     static constexpr int JogWatchMs = 40;
     wxWindow* jogButton_ = nullptr;
     wxTimer jogWatch_;
