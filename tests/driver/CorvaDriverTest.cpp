@@ -353,15 +353,16 @@ std::set<std::string> ThreadIds()
     return ids;
 }
 
-// Voluntary and forced context switches of the threads named, so far: each wake-up of a
-// sleeping thread counts at least one.
+// Voluntary context switches of the threads named, so far: a thread that wakes and sleeps
+// again counts one each time. Forced ones (the scheduler taking the processor from a thread
+// that runs) follow the machine's load, not the thread: a busy machine counted them too.
 long ContextSwitches(const std::set<std::string>& ids)
 {
     long total = 0;
     for (const std::string& id : ids) {
         std::ifstream status("/proc/self/task/" + id + "/status");
         for (std::string line; std::getline(status, line);) {
-            if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0)
                 total += std::stol(line.substr(line.find(':') + 1));
         }
     }
