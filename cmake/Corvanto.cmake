@@ -309,10 +309,9 @@ option(CORVANTO_GUI_TESTS_ALONE "Also run every GUI test in a process (and X ser
 # labelled "unit" ("gui" with GUI, or the given LABEL, e.g. "e2e"). Files named
 # *ConcurrencyTest.cpp go to <name>_concurrency_tests instead, labelled "concurrency":
 # the ThreadSanitizer run takes those. GUI tests run each under their own X server (a
-# real window, Mesa's software OpenGL). SHARDS splits an executable's whole run into that
-# many CTest entries, <name>_tests.<i>of<n>, each one process (a GUI one with its X server)
-# that runs every n-th test (GoogleTest's sharding): a GUI executable's in the release
-# build, an engine executable's in the sanitizer builds (the only ones that run it whole).
+# real window, Mesa's software OpenGL). SHARDS splits a GUI executable's whole run into
+# that many CTest entries, <name>_tests.<i>of<n>, each one process with its X server that
+# runs every n-th test (GoogleTest's sharding).
 function(corvanto_tests name)
   cmake_parse_arguments(ARG "GUI" "LABEL;SHARDS" "LIBS" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
@@ -405,11 +404,7 @@ function(corvanto_tests name)
     list(LENGTH ${kind} files)
     math(EXPR cost "1000 + 10 * ${files}")
     set(shards 1)
-    set(whole_only FALSE)
-    if((ARG_GUI AND CORVANTO_SANITIZE STREQUAL "") OR (NOT ARG_GUI AND NOT CORVANTO_SANITIZE STREQUAL ""))
-      set(whole_only TRUE)
-    endif()
-    if(ARG_SHARDS AND whole_only)
+    if(ARG_SHARDS AND ARG_GUI AND CORVANTO_SANITIZE STREQUAL "")
       set(shards ${ARG_SHARDS})
       math(EXPR cost "1000 + 10 * ${files} / ${shards}")
     endif()
