@@ -155,10 +155,7 @@ public:
             auto* c = static_cast<wxChoice*>(choice(C(d)));
             const int at = c->GetSelection();
             if (at == entry) return true;
-            if (wxWindow::FindFocus() != c) {
-                c->SetFocus();
-                return false;
-            }
+            if (!DialogOperator::FocusForKeys(c)) return false;
             if (DialogOperator::Clock::now() - *last < std::chrono::milliseconds(150)) return false;
             *last = DialogOperator::Clock::now();
             wxUIActionSimulator().Char(at >= 0 && at < entry ? WXK_DOWN : WXK_UP);
@@ -175,10 +172,7 @@ public:
             auto* f = static_cast<wxTextCtrl*>(field(C(d)));
             if (f->GetValue() == text) return true;
             if (*typed) return false;
-            if (wxWindow::FindFocus() != f) {
-                f->SetFocus();
-                return false;
-            }
+            if (!DialogOperator::FocusForKeys(f)) return false;
             f->SelectAll();
             wxUIActionSimulator().Text(text.utf8_str());
             *typed = true;
@@ -189,11 +183,7 @@ public:
     static DialogOperator::Step Press(Pick field, int key)
     {
         return {[=](wxDialog& d) {
-            wxWindow* f = field(C(d));
-            if (wxWindow::FindFocus() != f) {
-                f->SetFocus();
-                return false;
-            }
+            if (!DialogOperator::FocusForKeys(field(C(d)))) return false;
             wxUIActionSimulator().Char(key);
             return true;
         }};

@@ -134,10 +134,7 @@ TEST_F(ConfigDialogTest, EnterTicksAMaintenanceBoxByItsNumber)
         return {[=](wxDialog& d) {
             if (ticked(d, i) == on) return true;
             wxTextCtrl* f = C(d).intervalFields[i].GetCtrl();
-            if (wxWindow::FindFocus() != f)
-                f->SetFocus();
-            else
-                wxUIActionSimulator().Char(WXK_RETURN);
+            if (DialogOperator::FocusForKeys(f)) wxUIActionSimulator().Char(WXK_RETURN);
             return false;
         }};
     };

@@ -79,10 +79,7 @@ protected:
         return {[=](wxDialog& d) {
             wxChoice* c = C(d).*choice;
             if (c->GetSelection() == entry) return true;
-            if (wxWindow::FindFocus() != c) {
-                c->SetFocus();
-                return false;
-            }
+            if (!DialogOperator::FocusForKeys(c)) return false;
             wxUIActionSimulator().Char(c->GetSelection() >= 0 && c->GetSelection() < entry ? WXK_DOWN : WXK_UP);
             return false;
         }};

@@ -127,8 +127,7 @@ DialogOperator::Step OpenFolder(const Labels& labels)
         wxTreeCtrl* tree = Chooser(d).GetTree();
         const wxTreeItemId item = FindItem(*tree, labels);
         if (!item.IsOk() || tree->IsExpanded(item)) return true;
-        if (wxWindow::FindFocus() != tree) tree->SetFocus();
-        else if (Due(*last)) wxUIActionSimulator().Char(WXK_RIGHT);
+        if (DialogOperator::FocusForKeys(tree) && Due(*last)) wxUIActionSimulator().Char(WXK_RIGHT);
         return false;
     }};
 }

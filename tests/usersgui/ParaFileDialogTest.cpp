@@ -73,8 +73,7 @@ DialogOperator::Step EnterIn(Finder field, std::function<bool(wxDialog&)> done)
     auto last = std::make_shared<Clock::time_point>();
     return {[=](wxDialog& d) {
         if (done(d)) return true;
-        field(d)->SetFocus();
-        if (wxWindow::FindFocus() != field(d) || Clock::now() - *last < std::chrono::seconds(1)) return false;
+        if (!DialogOperator::FocusForKeys(field(d)) || Clock::now() - *last < std::chrono::seconds(1)) return false;
         *last = Clock::now();
         wxUIActionSimulator().Char(WXK_RETURN);
         return false;

@@ -38,8 +38,7 @@ DialogOperator::Step EnterUntilBox(DialogOperator& op, Finder field)
     auto last = std::make_shared<std::chrono::steady_clock::time_point>();
     return {[&op, field, before, last](wxDialog& d) {
         if (op.boxes.size() > before) return true;
-        field(d)->SetFocus();
-        if (wxWindow::FindFocus() != field(d)) return false;
+        if (!DialogOperator::FocusForKeys(field(d))) return false;
         if (std::chrono::steady_clock::now() - *last < std::chrono::seconds(1)) return false;
         *last = std::chrono::steady_clock::now();
         wxUIActionSimulator().Char(WXK_RETURN);
