@@ -301,7 +301,7 @@ endfunction()
 
 # Test files compiled together in one unit of a test executable's unity build (0: each
 # file on its own, for a developer who rebuilds one file often).
-set(CORVANTO_TEST_UNITY_BATCH 8 CACHE STRING "Test files per unit of the test executables' unity builds; 0 for none")
+set(CORVANTO_TEST_UNITY_BATCH 16 CACHE STRING "Test files per unit of the test executables' unity builds; 0 for none")
 option(CORVANTO_GUI_TESTS_ALONE "Also run every GUI test in a process (and X server) of its own" OFF)
 
 # corvanto_tests(<name> LIBS <targets>... [GUI] [LABEL <label>] [SHARDS <n>])
@@ -311,9 +311,13 @@ option(CORVANTO_GUI_TESTS_ALONE "Also run every GUI test in a process (and X ser
 # the ThreadSanitizer run takes those. GUI tests run each under their own X server (a
 # real window, Mesa's software OpenGL). SHARDS splits a GUI executable's whole run into
 # that many CTest entries, <name>_tests.<i>of<n>, each one process with its X server that
-# runs every n-th test (GoogleTest's sharding).
+# runs every n-th test (GoogleTest's sharding). APART <suffix> <filter> takes the tests a
+# GoogleTest filter names out of an executable's whole run into an entry of their own,
+# <name>_tests.<suffix>, that runs beside it: tests that only compute, away from tests that
+# wait for a clock, so that neither waits for the other and the clock's tests keep the
+# company they always had.
 function(corvanto_tests name)
-  cmake_parse_arguments(ARG "GUI" "LABEL;SHARDS" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LABEL;SHARDS" "LIBS;APART" ${ARGN})
   file(GLOB all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*Test.cpp)
   set(plain "")
   set(concurrent "")
@@ -353,9 +357,11 @@ function(corvanto_tests name)
     target_compile_options(${exe} PRIVATE ${CORVANTO_WARNINGS})
     # A unity build: most of a test file's compile time goes into the headers it shares
     # with the other files of its folder (GoogleTest, wx, the fixtures); eight GUI test files
-    # compile in a third of their time apart. Names in a file's anonymous namespace must
-    # differ from those of the other files of its folder. GCC then takes a test class whose
-    # fixture lives in an anonymous namespace for one in a header, and warns of it.
+    # compile in a third of their time apart, and sixteen to a unit took the test code a
+    # quarter less time than eight (a clean release build). Names in a file's anonymous
+    # namespace must differ from those of the other files of its folder. GCC then takes a
+    # test class whose fixture lives in an anonymous namespace for one in a header, and
+    # warns of it.
     corvanto_unity_build(${exe} ${CORVANTO_TEST_UNITY_BATCH})
     target_link_libraries(${exe} PRIVATE ${ARG_LIBS} ${main} corvanto_test_support GTest::gtest GTest::gmock)
     if(ARG_GUI)
@@ -416,11 +422,23 @@ function(corvanto_tests name)
         math(EXPR index "${shard} - 1")
         list(APPEND whole_env "GTEST_TOTAL_SHARDS=${shards}" "GTEST_SHARD_INDEX=${index}")
       endif()
-      add_test(NAME ${entry} COMMAND ${exe} --gtest_brief=1)
-      if(ARG_GUI)
-        list(APPEND whole_env "CORVANTO_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${entry}")
+      set(runs "${entry}|")
+      if(ARG_APART AND kind STREQUAL "plain" AND shards EQUAL 1)
+        list(GET ARG_APART 0 suffix)
+        list(GET ARG_APART 1 filter)
+        set(runs "${entry}|--gtest_filter=-${filter}" "${entry}.${suffix}|--gtest_filter=${filter}")
       endif()
-      set_tests_properties(${entry} PROPERTIES LABELS ${exe_label} TIMEOUT 1800 COST ${cost} ENVIRONMENT "${whole_env}" ${lock})
+      foreach(run IN LISTS runs)
+        string(REPLACE "|" ";" run "${run}")
+        list(GET run 0 run_name)
+        list(GET run 1 run_filter)
+        set(run_env "${whole_env}")
+        if(ARG_GUI)
+          list(APPEND run_env "CORVANTO_ARTEFACTS=${CMAKE_BINARY_DIR}/artefacts/${run_name}")
+        endif()
+        add_test(NAME ${run_name} COMMAND ${exe} --gtest_brief=1 ${run_filter})
+        set_tests_properties(${run_name} PROPERTIES LABELS ${exe_label} TIMEOUT 1800 COST ${cost} ENVIRONMENT "${run_env}" ${lock})
+      endforeach()
     endforeach()
   endforeach()
 endfunction()
