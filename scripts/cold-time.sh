@@ -7,7 +7,8 @@
 # and the processor time user+sys of all their processes, which a busy machine disturbs
 # less), then prints the ten dearest compile units and link steps (.ninja_log) and the ten
 # longest test entries. The clone is removed at the end unless --keep is given.
-# The end-to-end tests take /tmp/corvanto-e2e.lock, as on the shared machine.
+# The release tests, the end-to-end tests among them, run under /tmp/corvanto-e2e.lock, as on
+# the shared machine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -59,9 +60,9 @@ for preset in $presets; do
   timed "$preset build" scripts/build.sh "$preset"
   if [ "$build_only" = 0 ]; then
     if [ "$preset" = release ]; then
-      # The e2e tests under the shared lock; the rest beside it.
-      timed "$preset tests" ctest --preset "$preset" -j "$jobs" -LE e2e --output-on-failure -Q
-      timed "$preset e2e" flock /tmp/corvanto-e2e.lock ctest --preset "$preset" -j "$jobs" -L e2e --output-on-failure -Q
+      # In one run, as scripts/test.sh runs them: the e2e tests beside the rest (one at a
+      # time, they share the network), the whole run under the shared lock.
+      timed "$preset tests" flock /tmp/corvanto-e2e.lock ctest --preset "$preset" -j "$jobs" --output-on-failure -Q
     else
       timed "$preset tests" ctest --preset "$preset" -j "$jobs" --output-on-failure -Q
     fi
