@@ -114,8 +114,11 @@ TEST_F(RealMachineCommandTest, AnMWordReachesTheViewWhereItsMotionEnds)
     bool seen = false;
     machine->RunText("%\nG1 X20 F600\nM7\nG1 X25\nM30\n");
     while (machine->IsBusy()) {
-        const std::int32_t counter = Emulator().GetSnapshot().counters[0];
+        // The flag first, then the counter: X only grows, so a counter read after the flag
+        // short of X20 shows the flag was up before X20. Read the other way round, a
+        // thread put off between the two reads sees an old counter beside a new flag.
         const bool flag = RealState->TestFlag(CoolantM7Flag);
+        const std::int32_t counter = Emulator().GetSnapshot().counters[0];
         // The change is filed at the move's last position, which may lie a step short of
         // X20, and the module reports that reference from the step before on.
         if (flag && counter < X20 - 2 * CycleStepCounts) earlyFlag = true;
