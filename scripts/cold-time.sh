@@ -59,13 +59,11 @@ jobs=$(taskset -c "$cpus" scripts/test-jobs.sh)
 for preset in $presets; do
   timed "$preset build" scripts/build.sh "$preset"
   if [ "$build_only" = 0 ]; then
-    if [ "$preset" = release ]; then
-      # In one run, as scripts/test.sh runs them: the e2e tests beside the rest (one at a
-      # time, they share the network), the whole run under the shared lock.
-      timed "$preset tests" flock /tmp/corvanto-e2e.lock ctest --preset "$preset" -j "$jobs" --output-on-failure -Q
-    else
-      timed "$preset tests" ctest --preset "$preset" -j "$jobs" --output-on-failure -Q
-    fi
+    # In one run, as scripts/test.sh runs them; the release tests hold the e2e tests (one at
+    # a time beside the rest, they share the network) and run under the shared lock.
+    lock=()
+    [ "$preset" = release ] && lock=(flock /tmp/corvanto-e2e.lock)
+    timed "$preset tests" "${lock[@]}" ctest --preset "$preset" -j "$jobs" --output-on-failure -Q
   fi
   echo "-- $preset: dearest compile units and links (s)"
   # .ninja_log: start end mtime output hash, in ms; a clean build has each output once.
