@@ -1,7 +1,7 @@
 // The toolkit has nothing to complain about while the program starts: a first start on an
 // empty data folder, a later start on the folder it left and one more maximised with the
 // toolbar, each with its dialogs and the two notices of the start above the main window,
-// print no GTK warning on standard error.
+// print no GTK warning and no bug report of the drawing library on standard error.
 // A warning there is a layout this program got wrong (a control given less room than it
 // needs, a window laid out before it had its size).
 #include "ProgramRun.h"
@@ -20,13 +20,16 @@ using std::chrono::seconds;
 
 namespace {
 
-// The toolkit's warnings and criticals in a program's standard error, one a line.
+// The toolkit's warnings and criticals in a program's standard error, and the drawing
+// library's reports of a bad call (its "*** BUG ***" and the line that names the call),
+// one a line.
 std::string ToolkitComplaints(const std::string& standardError)
 {
     std::istringstream lines(standardError);
     std::string found;
     for (std::string line; std::getline(lines, line);)
-        if (line.find("Gtk-WARNING") != std::string::npos || line.find("Gtk-CRITICAL") != std::string::npos)
+        if (line.find("Gtk-WARNING") != std::string::npos || line.find("Gtk-CRITICAL") != std::string::npos ||
+            line.find("*** BUG ***") != std::string::npos || line.find("In pixman_") != std::string::npos)
             found += line + "\n";
     return found;
 }

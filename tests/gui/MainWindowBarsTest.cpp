@@ -1,6 +1,7 @@
 // The main window's frame, menus, toolbar and status bar as the operator finds them, and
 // the commands of the bars that the window carries out itself: swapping toolbar and menu
 // bar, choosing pages, the view tools, clearing the messages, quitting and the title.
+#include "app/DeferredStatusBar.h"
 #include "app/FrameIds.h"
 #include "app/FramePictures.h"
 #include "core/GuiParameters.h"
@@ -352,6 +353,43 @@ TEST_F(Corvanto2FrameTest, AStatusFieldsNewTextIsDrawnWithTheNextPaint)
     EXPECT_EQ(paintsWhileWriting, 0);
     EXPECT_EQ(status->GetStatusText(2), "Line 5/9 = 55.56% ");
     EXPECT_TRUE(PumpUntil([&] { return fieldPainted; }));
+}
+
+// While the window is narrower than the bar's fixed fields (a later start lays the window
+// out at 2 x 1 pixels before its first show), a field has no room, and a new text in it
+// asks for no paint: the toolkit's drawing library reports a negative rectangle as a bug.
+TEST(DeferredStatusBarTest, AFieldWithoutRoomAsksForNoPaint)
+{
+    auto* top = new wxFrame(nullptr, wxID_ANY, "narrow", wxDefaultPosition, wxSize(160, 120));
+    auto* bar = new DeferredStatusBar(top, wxID_ANY);
+    const int widths[] = {-300, -150, 180, 200, -130};
+    bar->SetFieldsCount(5, widths);
+    top->SetStatusBar(bar);
+    top->Show();
+    ASSERT_TRUE(PumpUntil([&] { return bar->IsShownOnScreen(); }));
+    PumpPending();
+    wxRect field;
+    ASSERT_TRUE(bar->GetFieldRect(0, field));
+    ASSERT_LT(field.width, 0) << "the fixed fields take more than the window";
+
+    testing::internal::CaptureStderr();
+    bar->SetStatusText("Line 5/9", 0);
+    PumpPending();
+    const std::string printed = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(printed.find("Invalid rectangle"), std::string::npos) << printed;
+    EXPECT_EQ(bar->GetStatusText(0), "Line 5/9");
+
+    // With room again the field is drawn with the text.
+    bool fieldPainted = false;
+    bar->Bind(wxEVT_PAINT, [&](wxPaintEvent& event) {
+        wxRect room;
+        if (bar->GetFieldRect(0, room) && bar->GetUpdateRegion().Contains(room) != wxOutRegion) fieldPainted = true;
+        event.Skip();
+    });
+    top->SetSize(900, 200);
+    EXPECT_TRUE(PumpUntil([&] { return fieldPainted; }));
+    top->Destroy();
+    PumpUntil([] { return wxTopLevelWindows.empty(); });
 }
 
 TEST_F(Corvanto2FrameTest, ShowMenuAndShowToolbarSwapTheBarsAtTheSameSize)
