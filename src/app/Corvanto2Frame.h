@@ -632,9 +632,6 @@ private:
     void BindJogButton(wxWindow* button);
     void OnJogMouse(wxMouseEvent& event);
     void ShowSectionCaptions(bool show);
-    // Lays a notebook page out again after its controls changed; until the notebook has
-    // given the page its size, at no less than its controls need.
-    void LayOutPage(wxWindow* page);
     void BuildMenuBar();
     wxMenuItem* AppendItem(wxMenu* menu, wxWindowID id, const wxString& label, const wxString& help, bool enabled);
     void BuildPictureLists();

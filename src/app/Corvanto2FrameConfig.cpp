@@ -1,6 +1,7 @@
 // The main window's machine configuration: "Configuration > Machine...", and bringing the
 // window and the real machine in line with a changed configuration.
 #include "app/Corvanto2Frame.h"
+#include "coregui/PageLayout.h"
 
 #include "app/FrameIds.h"
 #include "configgui/ConfigDialog.h"

@@ -12,6 +12,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "coregui/HeldButton.h"
+#include "coregui/PageLayout.h"
 #include "machine/BackEnd.h"
 #include "runctl/JogSettings.h"
 #include "widgets/wxLed.h"
@@ -24,7 +25,6 @@
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 
-#include <gtk/gtk.h>
 
 #include <algorithm>
 
@@ -304,21 +304,4 @@ void Corvanto2Frame::ShowSectionCaptions(bool show)
             for (wxWindow* page : notebook_->GetChildren()) LayOutPage(page);
             panel->Layout();
         }
-}
-
-void Corvanto2Frame::LayOutPage(wxWindow* page)
-{
-    // Until the toolkit first lays the notebook out (at the window's first show), a page
-    // keeps the size it was built at, while the controls the start shows or relabels on it
-    // need more room. Laid out at that size, they would be squeezed below their minimum,
-    // and the show would first give them that (a spin field lower than its text) before
-    // the page gets its real size; so the page is first grown to what its controls need.
-    wxSizer* sizer = page->GetSizer();
-    const bool sized = gtk_widget_get_allocated_width(page->GetHandle()) > 1;
-    if (sizer && !sized) {
-        wxSize size = page->GetSize();
-        size.IncTo(page->ClientToWindowSize(sizer->GetMinSize()));
-        page->SetSize(size);
-    }
-    page->Layout();
 }

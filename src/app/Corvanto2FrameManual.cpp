@@ -17,6 +17,7 @@
 #include "core/MessageSink.h"
 #include "core/NumberFormat.h"
 #include "coregui/DontAnoyMsgBox.h"
+#include "coregui/PageLayout.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"

@@ -8,6 +8,7 @@
 #include "app/GUI_Handler.h"
 #include "app/PageParts.h"
 #include "coregui/MessageList.h"
+#include "coregui/PageLayout.h"
 #include "dialogsgui/wxImagePanel.h"
 #include "view3d/GCodeGrafic.h"
 #include "widgets/wxLed.h"

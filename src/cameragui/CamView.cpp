@@ -5,6 +5,7 @@
 #include "core/GuiParameters.h"
 #include "core/NumberFormat.h"
 #include "core/ParaFile.h"
+#include "coregui/PageLayout.h"
 #include "coregui/myTextCtrl.h"
 #include "dialogsgui/wxImagePanel.h"
 
@@ -344,7 +345,7 @@ void CamView::AddSettingRow(const CamSetting& setting)
     row.slider->Bind(wxEVT_SCROLL_CHANGED, &CamView::OnSettingSlider, this);
     row.button->Bind(wxEVT_BUTTON, &CamView::OnSettingDefault, this);
     rows_.push_back(row);
-    settingsPage_->Layout();
+    LayOutPage(settingsPage_);
     Fit();
     Layout();
 }

@@ -9,6 +9,7 @@
 
 #include "DialogOperator.h"
 #include "GuiPump.h"
+#include "ToolkitComplaints.h"
 
 #include <gtest/gtest.h>
 
@@ -201,7 +202,12 @@ TEST_F(CamViewTest, EveryControlHandsItsChangeToTheCameraAtOnce)
 
 TEST_F(CamViewTest, PictureSettingRowsBelongToTheChosenCamera)
 {
+    // The rows are laid out at the room they need, also before the dialog's first show:
+    // the toolkit has nothing to complain about (a slider squeezed below its knob).
+    testing::internal::CaptureStderr();
     Open();
+    PumpPending();
+    EXPECT_EQ(ToolkitComplaints(testing::internal::GetCapturedStderr()), "");
     wxSlider* brightness = Find<wxSlider>("ID_SLIDER1", "ID_PANEL2");
     ASSERT_TRUE(brightness);
     brightness->SetValue(90);  // a drag: nothing yet

@@ -8,31 +8,17 @@
 
 #include "Screenshot.h"
 #include "TempDir.h"
+#include "ToolkitComplaints.h"
 
 #include <gtest/gtest.h>
 
 #include <fstream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 using std::chrono::seconds;
 
 namespace {
-
-// The toolkit's warnings and criticals in a program's standard error, and the drawing
-// library's reports of a bad call (its "*** BUG ***" and the line that names the call),
-// one a line.
-std::string ToolkitComplaints(const std::string& standardError)
-{
-    std::istringstream lines(standardError);
-    std::string found;
-    for (std::string line; std::getline(lines, line);)
-        if (line.find("Gtk-WARNING") != std::string::npos || line.find("Gtk-CRITICAL") != std::string::npos ||
-            line.find("*** BUG ***") != std::string::npos || line.find("In pixman_") != std::string::npos)
-            found += line + "\n";
-    return found;
-}
 
 // Sets `key` in a settings file of key=value lines.
 void SetSetting(const std::filesystem::path& file, const std::string& key, const std::string& value)
