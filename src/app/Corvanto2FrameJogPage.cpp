@@ -7,6 +7,7 @@
 
 #include "app/FrameIds.h"
 #include "app/PageParts.h"
+#include "coregui/PageLayout.h"
 #include "widgets/wxLed.h"
 
 #include <wx/bmpbuttn.h>
@@ -22,7 +23,6 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
-#include <gtk/gtk.h>
 
 #include <algorithm>
 
@@ -183,11 +183,8 @@ void Corvanto2Frame::BuildJogPage(wxPanel* page)
     // It stands in the middle of its range, so that both arrows answer (see ShowSpinStep).
     spin->SetRange(0, 1000000);
     spin->SetValue(500000);
-    // At least as high as GTK measures the button (its entry's minimum): lower, GTK
-    // complains at every layout.
-    int gtkMinHeight = 0;
-    gtk_widget_get_preferred_height(spin->GetHandle(), &gtkMinHeight, nullptr);
-    spin->SetMinSize(wxSize(-1, std::max(gtkMinHeight, page->ConvertDialogToPixels(wxSize(-1, 10)).y)));
+    // At least as high as GTK measures the button (its entry's minimum).
+    spin->SetMinSize(wxSize(-1, std::max(ToolkitMinimumHeight(spin), page->ConvertDialogToPixels(wxSize(-1, 10)).y)));
     speedLine->Add(spin, 0, wxALL | wxEXPAND, 1);
     settings->Add(speedLine, 1, wxALL | wxEXPAND, 5);
     settings->Add(new wxButton(page, ID_BUTTON1, _("Rotation..."), wxDefaultPosition, wxDefaultSize, 0,

@@ -16,3 +16,10 @@ void LayOutPage(wxWindow* page)
     }
     page->Layout();
 }
+
+int ToolkitMinimumHeight(wxWindow* control)
+{
+    int height = 0;
+    gtk_widget_get_preferred_height(control->GetHandle(), &height, nullptr);
+    return height;
+}

@@ -1,5 +1,6 @@
 #include "importgui/ImportSetup.h"
 
+#include "coregui/PageLayout.h"
 #include "coregui/myTextCtrl.h"
 #include "importgui/ImportText.h"
 
@@ -7,6 +8,8 @@
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/stattext.h>
+
+#include <algorithm>
 
 ImportSetup::ImportSetup(wxWindow* parent, wxWindowID id, const wxPoint&, const wxSize&)
     : DialogBase(parent, ImportTr("DXF-Import Settings"), wxDEFAULT_DIALOG_STYLE, id)
@@ -20,6 +23,8 @@ ImportSetup::ImportSetup(wxWindow* parent, wxWindowID id, const wxPoint&, const 
               0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     fileName = new myTextCtrl(panel, wxID_ANY, ImportTr("Text"), wxDefaultPosition, wxSize(254, 35),
                               wxTE_MULTILINE | wxTE_CHARWRAP, wxDefaultValidator, "ID_TEXTCTRL1");
+    // 35 pixels, or as high as its scroll bar needs where the toolkit asks for more.
+    fileName->SetMinSize(wxSize(254, std::max(35, ToolkitMinimumHeight(fileName))));
     grid->Add(fileName, 1, wxALL | wxEXPAND, 5);
     grid->Add(new wxStaticText(panel, wxID_ANY, ImportTr("Layer count:"), wxDefaultPosition, wxDefaultSize, 0,
                                "ID_STATICTEXT3"),

@@ -18,6 +18,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "DialogOperator.h"
+#include "ToolkitComplaints.h"
 
 #include <wx/filedlg.h>
 #include <wx/image.h>
@@ -201,8 +202,12 @@ TEST_F(DrawingImportFrameTest, CancelInTheFilterSetupKeepsThePreviousProgram)
         op.steps = {DialogOperator::ClosingClick([](wxDialog& d) { return dynamic_cast<ImportSetup&>(d).setupButton; }),
                     DialogOperator::Do([](wxDialog& d) { SaveScreenshot(&d, "filter-setup"); }),
                     DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+        // Both dialogs give their controls the room the toolkit needs (the setup's file
+        // name field its scroll bar): nothing to complain about.
+        testing::internal::CaptureStderr();
         frame->ImportDrawing(drawing_.string());
         EXPECT_TRUE(PumpUntil([&] { return op.steps.empty(); }));
+        EXPECT_EQ(ToolkitComplaints(testing::internal::GetCapturedStderr()), "");
         EXPECT_EQ(op.opened, 2) << "the setup, then the DXF import dialog";
         EXPECT_TRUE(setupEnabled_);
     }
