@@ -2,6 +2,7 @@
 
 #include "core/Logging.h"
 #include "core/WxString.h"
+#include "coregui/ChoiceDialogLayout.h"
 #include "coregui/IntValidator.h"
 #include "coregui/myTextCtrl.h"
 #include "input/Hotkeys.h"
@@ -423,6 +424,7 @@ void HotKeyDialog::OnPickSignal(wxCommandEvent&)
     wxArrayString choices;
     for (const auto& input : inputs) choices.Add(ToWxString(input.second));
     wxSingleChoiceDialog choice(this, _("Select a hardware input as hotkey"), _("Hardware Hotkey"), choices);
+    KeepChoiceListLayoutSound(choice);
     if (choice.ShowModal() != wxID_OK) return;
     const int chosen = choice.GetSelection();
     if (chosen < 0 || chosen >= static_cast<int>(inputs.size())) return;

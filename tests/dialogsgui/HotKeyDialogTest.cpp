@@ -18,6 +18,7 @@
 #include "IoTestFixtures.h"
 #include "ScopedLogFile.h"
 #include "TempDir.h"
+#include "ToolkitComplaints.h"
 
 #include <gtest/gtest.h>
 
@@ -340,9 +341,12 @@ TEST_F(HotKeyDialogTest, AnInputIsPickedFromTheInputsWithAPin)
             if (auto* list = dynamic_cast<wxListBox*>(child)) lines = Lines(list);
         offered.push_back(lines);
     };
-    // No input has a pin: the list is empty and OK assigns nothing.
+    // No input has a pin: the list is empty and OK assigns nothing. The empty list keeps
+    // room for its scroll bar: the toolkit has nothing to complain about.
     op.steps = {DialogOperator::ClosingClick(ok)};
+    testing::internal::CaptureStderr();
     PressButton(dialog->GetPickSignalButton());
+    EXPECT_EQ(ToolkitComplaints(testing::internal::GetCapturedStderr()), "");
     ASSERT_EQ(offered.size(), 1u);
     EXPECT_TRUE(offered[0].empty());
     EXPECT_FALSE(table.HasKeys(ToggleM3));
