@@ -2,8 +2,8 @@
 // tools, the status bar of five fields, the three file dialogs, the two picture lists; and
 // the view switching that swaps the bars and marks the tools.
 #include "app/Corvanto2Frame.h"
-#include "coregui/PageLayout.h"
 #include "cameragui/VideoCam.h"
+#include "coregui/PageLayout.h"
 #include "dialogsgui/wxImagePanel.h"
 
 #include "app/DeferredStatusBar.h"

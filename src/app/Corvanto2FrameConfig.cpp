@@ -1,13 +1,13 @@
 // The main window's machine configuration: "Configuration > Machine...", and bringing the
 // window and the real machine in line with a changed configuration.
 #include "app/Corvanto2Frame.h"
-#include "coregui/PageLayout.h"
 
 #include "app/FrameIds.h"
 #include "configgui/ConfigDialog.h"
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
 #include "core/MachineTypes.h"
+#include "coregui/PageLayout.h"
 #include "input/HandWheel.h"
 #include "machine/MachineState.h"
 #include "motion/RealMachine.h"

@@ -25,7 +25,6 @@
 #include <wx/spinbutt.h>
 #include <wx/stattext.h>
 
-
 #include <algorithm>
 
 using namespace FrameIds;

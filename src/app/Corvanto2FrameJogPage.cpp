@@ -23,7 +23,6 @@
 #include <wx/textctrl.h>
 #include <wx/tglbtn.h>
 
-
 #include <algorithm>
 
 using namespace FrameIds;
