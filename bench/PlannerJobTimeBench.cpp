@@ -5,18 +5,20 @@
 // tests/motion/ModuleModel.h). Beside it, in the same run, an idealised bound: the same
 // path at the limits the planner may use (the polyline's acceleration, the smallest of
 // X, Y and Z; the feed times the override, the axes' speeds along the path and the
-// velocity scale; arcs and blended corners at the corner acceleration within the
-// tolerance), without a filter.
+// velocity scale; arcs at the centripetal acceleration of X and Y; blended corners at the
+// corner acceleration within the tolerance; rapids from standstill to standstill at the
+// axes' speed and the acceleration along them), without a filter.
 //
 //   build/release/bench/PlannerJobTimeBench
 //
 // Prints per job and feed override (100 % and 150 %): the module's job time, the bound,
-// their ratio, the largest path error against the tolerance, the largest axis speed and
-// acceleration over their limits, the standstills the planner commanded, and what two
-// fixed rules cost in the bound: the stops at corners beyond the bend angle (against
-// blending them) and one acceleration per polyline, Z's (against X's and Y's). Exits 1 when a target is missed: the circles and
-// the spiral within 1.05 of the bound, every job within the path tolerance and no axis
-// above its limits (1 % for the sampled acceleration).
+// their ratio, the largest distance from the programmed path over the tolerance, the
+// largest axis speed and acceleration over their limits, the standstills the planner
+// commanded, and what two fixed rules cost in the bound: the stops at corners beyond the
+// bend angle (against blending them) and one acceleration per polyline, Z's (against X's
+// and Y's). Exits 1 when a target is missed: the circles and the spiral within 1.05 of the
+// bound; every job, whatever its time, within the path tolerance and no axis above its
+// speed or acceleration.
 //
 // The module's time runs until its filtered position has settled on the job's end
 // (within the position tolerance): the filter's lag at the end is the module's own.
@@ -30,9 +32,7 @@
 #include "motion/PlannerState.h"
 
 #include "BenchDataRoot.h"
-#include "ModuleModel.h"
-#include "PlannerInvariants.h"
-#include "RecordingSink.h"
+#include "MillJobs.h"
 
 #include <algorithm>
 #include <cmath>
@@ -45,27 +45,9 @@ namespace {
 
 constexpr double Pi = 3.14159265358979323846;
 
-// One programmed move of a job (XY plane), as the planner is handed it.
-struct Move {
-    AxisVector end;
-    bool arc = false;
-    Point3D centre;
-    bool clockwise = false;
-};
-
-struct Job {
-    std::string name;
-    double feed = 0.0; // mm/s
-    bool timed = true; // held to the bound
-    std::vector<Move> moves;
-};
-
-AxisVector At(double x, double y)
+JobMove LineTo(const AxisVector& end)
 {
-    AxisVector v;
-    v[AxisX] = x;
-    v[AxisY] = y;
-    return v;
+    return {end, false, {}, false, false, 0.0};
 }
 
 // A circle of radius 10 through the origin as a polyline of 0.1 mm chords.
@@ -76,7 +58,7 @@ Job FineCircle(double feedPerMinute)
     const int n = static_cast<int>(std::lround(2.0 * Pi * r / 0.1));
     for (int i = 1; i <= n; ++i) {
         const double a = Pi + 2.0 * Pi * i / n; // from the origin, the centre at (10, 0)
-        job.moves.push_back({At(r + r * std::cos(a), r * std::sin(a)), false, {}, false});
+        job.moves.push_back(LineTo(At(r + r * std::cos(a), r * std::sin(a))));
     }
     return job;
 }
@@ -97,7 +79,7 @@ Job ArcSpiral()
         const double start = std::atan2(y - cy, x - cx);
         x = cx + r * std::cos(start + Pi / 2.0);
         y = cy + r * std::sin(start + Pi / 2.0);
-        job.moves.push_back({At(x, y), true, Point3D(cx, cy, 0.0), false});
+        job.moves.push_back({At(x, y), true, Point3D(cx, cy, 0.0), false, false, 0.0});
         heading += Pi / 2.0 + kink;
     }
     return job;
@@ -119,7 +101,7 @@ Job ShortSegmentContour()
     const auto lineTo = [&](const AxisVector& to, double piece) {
         const AxisVector d = to - at;
         const int n = std::max(1, static_cast<int>(std::ceil(d.Length() / piece)));
-        for (int i = 1; i <= n; ++i) job.moves.push_back({at + d * (static_cast<double>(i) / n), false, {}, false});
+        for (int i = 1; i <= n; ++i) job.moves.push_back(LineTo(at + d * (static_cast<double>(i) / n)));
         at = to;
     };
     for (int k = 1; k <= 10; ++k) {
@@ -136,7 +118,7 @@ Job ShortSegmentContour()
         const int n = static_cast<int>(std::ceil((to - from) * tipRadius / 0.2));
         for (int i = 1; i <= n; ++i) {
             const double a = from + (to - from) * i / n;
-            job.moves.push_back({centre + At(tipRadius * std::cos(a), tipRadius * std::sin(a)), false, {}, false});
+            job.moves.push_back(LineTo(centre + At(tipRadius * std::cos(a), tipRadius * std::sin(a))));
         }
         at = job.moves.back().end;
     }
@@ -144,29 +126,28 @@ Job ShortSegmentContour()
     return job;
 }
 
-void ConfigureMill()
+// An engraving of 23 signs in a grid of 12 mm, each a rapid over it at Z 1, a plunge at
+// F300 to Z -0.2, strokes at F1800 (a line, two half circles of 1.5 mm the one way and
+// the other, a sharp corner, a quarter circle of 0.8 mm and a line) and a rapid back up:
+// 46 rapids between short cuts.
+Job Engraving()
 {
-    for (int axis = 0; axis < NumAxes; ++axis) {
-        AxisParams& a = TheMachineConfig.Axes[static_cast<size_t>(axis)];
-        const bool xy = axis < 2;
-        a.Resolution = xy ? 320.0 : 400.0;
-        a.MaxVelocity = xy ? 50.0 : 25.0;
-        a.WorkAcceler = xy ? 400.0 : 250.0;
-        a.StopAcceler = xy ? 800.0 : 500.0;
-        a.MaxJumpVel = xy ? 1.0 : 0.5;
-        a.MinPosition = -1e6;
-        a.MaxPosition = 1e6;
+    Job job{"engraving 46 rapids F1800", 30.0, false, {}};
+    const double up = 1.0, down = -0.2;
+    job.moves.push_back({At(0.0, 0.0, up), false, {}, false, true, 0.0});
+    for (int k = 0; k < 23; ++k) {
+        const double x = 10.0 + 12.0 * (k % 6), y = 12.0 * (k / 6);
+        job.moves.push_back({At(x, y, up), false, {}, false, true, 0.0});
+        job.moves.push_back({At(x, y, down), false, {}, false, false, 5.0});
+        job.moves.push_back(LineTo(At(x + 4.0, y, down)));
+        job.moves.push_back({At(x + 4.0, y + 3.0, down), true, Point3D(x + 4.0, y + 1.5, down), false, false, 0.0});
+        job.moves.push_back({At(x + 4.0, y + 6.0, down), true, Point3D(x + 4.0, y + 4.5, down), true, false, 0.0});
+        job.moves.push_back(LineTo(At(x + 1.0, y + 8.0, down)));
+        job.moves.push_back({At(x + 1.8, y + 8.8, down), true, Point3D(x + 1.8, y + 8.0, down), true, false, 0.0});
+        job.moves.push_back(LineTo(At(x + 6.0, y + 8.8, down)));
+        job.moves.push_back({At(x + 6.0, y + 8.8, up), false, {}, false, true, 0.0});
     }
-    TheMachineConfig.DrumAxis = -1;
-    TheMachineConfig.CheckLimits();
-    TheGeneralConfig.TrajectTol = 0.05;
-    TheGeneralConfig.MaxBendAngle = 80.0;
-    TheGeneralConfig.MaxStopAngle = 10.0;
-    TheGeneralConfig.CvAcceler = 400.0;
-    TheGeneralConfig.CenterTolerance = 0.02;
-    RealState->SetSoftLimitsOn(false);
-    RealState->SetFlag(ContinuousPathMode, true);
-    ActiveMachineState = RealState;
+    return job;
 }
 
 // ---- The idealised bound ------------------------------------------------------------
@@ -175,8 +156,9 @@ void ConfigureMill()
 // its end.
 struct Piece {
     double length = 0.0;
-    double cap = 0.0;  // on the piece
-    double exit = 0.0; // at its end
+    double cap = 0.0;   // on the piece
+    double exit = 0.0;  // at its end
+    double accel = 0.0; // its own acceleration (a rapid's); 0: the polyline's
 };
 
 double AlongAxes(const AxisVector& d, double v)
@@ -197,34 +179,44 @@ double BlendSpeed(double turn, double l1, double l2)
     return std::sqrt(TheGeneralConfig.CvAcceler * std::min(byTolerance, bySpace));
 }
 
-// `stops`: a corner beyond the bend angle is a standstill (as the planner keeps it); else
-// it is blended like the others.
-std::vector<Piece> BoundPieces(const Job& job, double speed, bool stops = true)
+// `override`: the feed override (percent); `arcAccel`: the centripetal acceleration of
+// arcs; `stops`: a corner beyond the bend angle is a standstill (as the planner keeps it),
+// else it is blended like the others.
+std::vector<Piece> BoundPieces(const Job& job, double override, double arcAccel, bool stops = true)
 {
     std::vector<Piece> pieces;
     std::vector<AxisVector> directions;
     AxisVector at;
     const double scale = TheMachineConfig.MaxAxisVelocity;
-    const double arcAccel = std::min(TheMachineConfig.Axes[0].WorkAcceler.Get(), TheMachineConfig.Axes[1].WorkAcceler.Get());
-    for (const Move& m : job.moves) {
-        if (!m.arc) {
+    for (const JobMove& m : job.moves) {
+        const double speed = (m.feed > 0.0 ? m.feed : job.feed) * override / 100.0;
+        if (m.rapid) {
+            // From standstill to standstill, at the axes' speed and the acceleration along.
             const AxisVector d = m.end - at;
-            pieces.push_back({d.Length(), AlongAxes(d, std::min(speed, scale)), 0.0});
+            if (!pieces.empty()) pieces.back().exit = 0.0;
+            pieces.push_back({d.Length(), AlongAxes(d, 3.0 * scale), 0.0, GetMaxAccelAlong(d)});
+            directions.push_back(d * (1.0 / d.Length()));
+        } else if (!m.arc) {
+            const AxisVector d = m.end - at;
+            pieces.push_back({d.Length(), AlongAxes(d, std::min(speed, scale)), 0.0, 0.0});
             directions.push_back(d * (1.0 / d.Length()));
         } else {
             // An arc in pieces of about a degree, each at the centripetal limit.
             const double r = std::hypot(at[AxisX] - m.centre.x, at[AxisY] - m.centre.y);
             const double a0 = std::atan2(at[AxisY] - m.centre.y, at[AxisX] - m.centre.x);
             double a1 = std::atan2(m.end[AxisY] - m.centre.y, m.end[AxisX] - m.centre.x);
-            while (a1 <= a0) a1 += 2.0 * Pi;
-            const int n = static_cast<int>(std::ceil((a1 - a0) * 180.0 / Pi));
+            if (m.clockwise)
+                while (a1 >= a0) a1 -= 2.0 * Pi;
+            else
+                while (a1 <= a0) a1 += 2.0 * Pi;
+            const int n = static_cast<int>(std::ceil(std::fabs(a1 - a0) * 180.0 / Pi));
             AxisVector p = at;
             for (int i = 1; i <= n; ++i) {
                 const double a = a0 + (a1 - a0) * i / n;
-                const AxisVector q = At(m.centre.x + r * std::cos(a), m.centre.y + r * std::sin(a));
+                const AxisVector q = At(m.centre.x + r * std::cos(a), m.centre.y + r * std::sin(a), at[AxisZ]);
                 const AxisVector d = q - p;
                 const double cap = std::min(AlongAxes(d, std::min(speed, scale)), std::sqrt(arcAccel * r));
-                pieces.push_back({d.Length(), cap, 0.0});
+                pieces.push_back({d.Length(), cap, 0.0, 0.0});
                 directions.push_back(d * (1.0 / d.Length()));
                 p = q;
             }
@@ -232,6 +224,7 @@ std::vector<Piece> BoundPieces(const Job& job, double speed, bool stops = true)
         at = m.end;
     }
     for (size_t k = 0; k + 1 < pieces.size(); ++k) {
+        if (pieces[k].accel > 0.0 || pieces[k + 1].accel > 0.0) continue; // at a rapid
         const AxisVector& u = directions[k];
         const AxisVector& w = directions[k + 1];
         const double c = std::clamp(u[0] * w[0] + u[1] * w[1] + u[2] * w[2], -1.0, 1.0);
@@ -244,26 +237,29 @@ std::vector<Piece> BoundPieces(const Job& job, double speed, bool stops = true)
     return pieces;
 }
 
-// The time along the pieces at the acceleration, starting and ending at standstill.
+// The time along the pieces at the acceleration (or a piece's own), starting and ending
+// at standstill.
 double BoundSeconds(std::vector<Piece> pieces, double a)
 {
+    const auto accel = [a](const Piece& p) { return p.accel > 0.0 ? p.accel : a; };
     double previous = 0.0;
     for (Piece& p : pieces) {
-        p.exit = std::min(p.exit, std::sqrt(previous * previous + 2.0 * a * p.length));
+        p.exit = std::min(p.exit, std::sqrt(previous * previous + 2.0 * accel(p) * p.length));
         previous = p.exit;
     }
     if (!pieces.empty()) pieces.back().exit = 0.0;
     for (size_t k = pieces.size(); k-- > 1;)
-        pieces[k - 1].exit =
-            std::min(pieces[k - 1].exit, std::sqrt(pieces[k].exit * pieces[k].exit + 2.0 * a * pieces[k].length));
+        pieces[k - 1].exit = std::min(pieces[k - 1].exit,
+                                      std::sqrt(pieces[k].exit * pieces[k].exit + 2.0 * accel(pieces[k]) * pieces[k].length));
     double seconds = 0.0;
     double entry = 0.0;
     for (const Piece& p : pieces) {
+        const double pa = accel(p);
         const double exit = p.exit;
-        const double top = std::min(p.cap, std::sqrt((entry * entry + exit * exit) / 2.0 + a * p.length));
-        const double s1 = (top * top - entry * entry) / (2.0 * a);
-        const double s3 = (top * top - exit * exit) / (2.0 * a);
-        seconds += (top - entry) / a + (top - exit) / a + std::max(0.0, p.length - s1 - s3) / top;
+        const double top = std::min(p.cap, std::sqrt((entry * entry + exit * exit) / 2.0 + pa * p.length));
+        const double s1 = (top * top - entry * entry) / (2.0 * pa);
+        const double s3 = (top * top - exit * exit) / (2.0 * pa);
+        seconds += (top - entry) / pa + (top - exit) / pa + std::max(0.0, p.length - s1 - s3) / top;
         entry = exit;
     }
     return seconds;
@@ -273,7 +269,7 @@ double BoundSeconds(std::vector<Piece> pieces, double a)
 
 struct Result {
     double seconds = 0.0;
-    double pathError = 0.0;
+    double pathError = 0.0;  // largest distance from the path
     double speedRatio = 0.0; // largest axis speed over its MaxVelocity
     double accelRatio = 0.0; // largest axis acceleration over its WorkAcceler
     int stops = 0;           // standstills commanded in the job
@@ -289,14 +285,7 @@ Result RunPlanner(const Job& job, double override)
     sink.Attach(stage.Planner());
     stage.Planner().Velocity().InitMachineValues();
     stage.Planner().State().feedOvr = override;
-    stage.StartProgram("job");
-    for (const Move& m : job.moves) {
-        if (m.arc)
-            stage.AddArc(m.end, m.centre, job.feed, 2, m.clockwise);
-        else
-            stage.AddLine(m.end, job.feed, false, nullptr, false);
-    }
-    stage.EndProgram();
+    PlanJob(stage, job);
 
     result.stops = sink.stops;
     const ModuleModel module(sink, AxisVector());
@@ -306,35 +295,7 @@ Result RunPlanner(const Job& job, double override)
     size_t settled = cycles.size();
     while (settled > 0 && (cycles[settled - 1].position - end).Length() <= TheMachineConfig.PositionTolerance) --settled;
     result.seconds = static_cast<double>(settled) * ModuleModel::Cycle;
-
-    // The path error: each position against the programmed moves near the last one's.
-    std::vector<ReferenceMove> path;
-    AxisVector at;
-    for (const Move& m : job.moves) {
-        ReferenceMove r;
-        r.arc = m.arc;
-        r.clockwise = m.clockwise;
-        r.start = at;
-        r.end = m.end;
-        r.centre = m.centre;
-        path.push_back(r);
-        at = m.end;
-    }
-    size_t cursor = 0;
-    for (const RecordingSink::Point& p : cycles) {
-        double best = 1e300;
-        size_t bestAt = cursor;
-        const size_t from = cursor > 20 ? cursor - 20 : 0;
-        for (size_t k = from; k < std::min(path.size(), cursor + 400); ++k) {
-            const double d = DistanceToMove(path[k], p.position);
-            if (d < best) {
-                best = d;
-                bestAt = k;
-            }
-        }
-        cursor = bestAt;
-        result.pathError = std::max(result.pathError, best);
-    }
+    result.pathError = LargestPathError(JobPath(job), cycles);
     for (size_t j = 1; j < cycles.size(); ++j)
         for (int axis = 0; axis < 3; ++axis) {
             const double v = std::fabs(cycles[j].position[axis] - cycles[j - 1].position[axis]) / ModuleModel::Cycle;
@@ -349,33 +310,35 @@ Result RunPlanner(const Job& job, double override)
 int main()
 {
     BenchDataRoot root(50.0);
-    ConfigureMill();
-    const std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour()};
+    ConfigureShippedMill();
+    const std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour(),
+                                   ArcIntoCorner(), LeadInSeries(), Engraving()};
     const double tolerance = TheGeneralConfig.TrajectTol;
     const double accel = GetMinXYZWorkAccel();
+    const double xyAccel =
+        std::min(TheMachineConfig.Axes[0].WorkAcceler.Get(), TheMachineConfig.Axes[1].WorkAcceler.Get());
+    const double arcAccel = xyAccel;
     bool ok = true;
-    std::printf("%-28s %5s %9s %9s %7s %10s %7s %7s %5s %8s %8s\n", "job", "ovr%", "module s", "bound s", "ratio",
-                "path err", "v/vmax", "a/amax", "stops", "stops s", "accel s");
+    std::printf("%-28s %5s %9s %9s %7s %8s %7s %7s %5s %8s %8s\n", "job", "ovr%", "module s", "bound s", "ratio",
+                "path/tol", "v/vmax", "a/amax", "stops", "stops s", "accel s");
     for (const Job& job : jobs) {
         for (double override : {100.0, 150.0}) {
             const Result r = RunPlanner(job, override);
-            const double speed = job.feed * override / 100.0;
-            const double bound = BoundSeconds(BoundPieces(job, speed), accel);
+            const double bound = BoundSeconds(BoundPieces(job, override, arcAccel), accel);
             // What the fixed rules cost in the bound: the stops at corners beyond the bend
             // angle, and one acceleration for the polyline (Z's) where X and Y alone move.
-            const double stopCost = bound - BoundSeconds(BoundPieces(job, speed, false), accel);
-            const double xyAccel =
-                std::min(TheMachineConfig.Axes[0].WorkAcceler.Get(), TheMachineConfig.Axes[1].WorkAcceler.Get());
-            const double accelCost = bound - BoundSeconds(BoundPieces(job, speed), xyAccel);
+            const double stopCost = bound - BoundSeconds(BoundPieces(job, override, arcAccel, false), accel);
+            const double accelCost = bound - BoundSeconds(BoundPieces(job, override, xyAccel), xyAccel);
             const double ratio = r.seconds / bound;
+            const double pathRatio = r.pathError / tolerance;
             std::string missed;
             if (job.timed && ratio > 1.05) missed += " time";
-            if (r.pathError > tolerance) missed += " path";
+            if (pathRatio > 1.0) missed += " path";
             if (r.speedRatio > 1.0 + 1e-6) missed += " speed";
-            if (r.accelRatio > 1.01) missed += " acceleration";
-            std::printf("%-28s %5.0f %9.3f %9.3f %7.3f %6.4f/%.2f %7.3f %7.3f %5d %8.3f %8.3f%s%s\n", job.name.c_str(),
-                        override, r.seconds, bound, ratio, r.pathError, tolerance, r.speedRatio, r.accelRatio, r.stops,
-                        stopCost, accelCost, missed.empty() ? "" : "  MISSED:", missed.c_str());
+            if (r.accelRatio > 1.0 + 1e-9) missed += " acceleration"; // beyond rounding
+            std::printf("%-28s %5.0f %9.3f %9.3f %7.3f %8.3f %7.3f %7.3f %5d %8.3f %8.3f%s%s\n", job.name.c_str(),
+                        override, r.seconds, bound, ratio, pathRatio, r.speedRatio, r.accelRatio, r.stops, stopCost,
+                        accelCost, missed.empty() ? "" : "  MISSED:", missed.c_str());
             ok = ok && missed.empty();
         }
     }

@@ -89,6 +89,15 @@ AxisVector UnitVector(AxisVector v)
     return v;
 }
 
+// The highest speed v at which perSquare v² + perSpeed v stays within the limit (both
+// factors at least 0); NoLimit when neither grows with v.
+double HighestSpeedWithin(double perSquare, double perSpeed, double limit)
+{
+    if (!(perSquare > 0.0) && !(perSpeed > 0.0)) return NoLimit;
+    if (!(limit > 0.0)) return 0.0;
+    return 2.0 * limit / (perSpeed + std::sqrt(perSpeed * perSpeed + 4.0 * perSquare * limit));
+}
+
 } // namespace
 
 std::int32_t LookaheadPlanner::PoolWait::Poll(std::int32_t)
@@ -490,6 +499,10 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     if (angle < GeometryEpsilon) return vCorn;
     const AxisVector incoming = UnitVector(s.pendVec);
     const AxisVector outgoing = UnitVector(s.newVec);
+    const ArcBend in = s.pendIsArc ? BendAtCorner(s.pendCenter, s.pendRadius, s.pendPlane, incoming, s.pendVmax)
+                                   : ArcBend{};
+    const ArcBend out = s.newIsArc ? BendAtCorner(s.newCenter, s.newRadius, s.newPlane, outgoing, s.newVmax)
+                                   : ArcBend{};
 
     // The corners behind within one filter window are rounded with this one as one corner
     // of their summed turn. The window is the path the machine covers within the filter
@@ -505,7 +518,7 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     AxisVector from = incoming;
     bool summed = false;
     for (auto it = corners_.rbegin();; ++it) {
-        bound = std::min(bound, FilterCornerSpeed(turn, outgoing - from, filter, summed));
+        bound = std::min(bound, FilterCornerSpeed(turn, outgoing - from, filter, summed, in, out));
         const bool more = it != corners_.rend() && it->distance < reach;
         best = std::max(best, more ? std::min(bound, it->distance / filter) : bound);
         if (!more || bound <= best) break;
@@ -518,7 +531,8 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     return best;
 }
 
-double LookaheadPlanner::FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed) const
+double LookaheadPlanner::FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed,
+                                           const ArcBend& in, const ArcBend& out) const
 {
     double v = NoLimit;
     if (summed) {
@@ -529,19 +543,51 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, const AxisVector& change
     // The rounding with the module's filter T: the blend cuts the corner by v T / 8 times
     // the sine of the turn (twice the sine of half of it beyond 90 degrees); the stream's
     // points, which do not lie on the corner, cut it by up to another v c² / (8 T) times
-    // that (c the 5 ms cycle).
+    // that (c the 5 ms cycle), and the machine, which runs the chord between the points
+    // on either side of the corner at the same speed, is ahead on the outgoing direction
+    // after it by up to v c (1 - cos(turn / 2)) (twice that over 8 times the bend). An arc
+    // beside the corner adds its own sag: the filter pulls it inside by up to v² T² / 24
+    // times its curvature and its points' chords by up to v² c² / 8 times that; of two
+    // arcs, the window holds shares that add up to one, so the more curved one counts.
     const double radians = turn * DegToRad;
     const double bend = turn <= 90.0 ? std::sin(radians) : 2.0 * std::sin(radians / 2.0);
-    const double spread = filter + CycleSeconds * CycleSeconds / filter;
-    if (bend > 0.0) v = std::min(v, 8.0 * TheGeneralConfig.TrajectTol / (spread * bend));
+    const double spread = filter + CycleSeconds * CycleSeconds / filter +
+                          2.0 * CycleSeconds * (1.0 - std::cos(radians / 2.0));
+    const double sag =
+        (filter * filter / 24.0 + CycleSeconds * CycleSeconds / 8.0) * std::max(in.curvature, out.curvature);
+    v = std::min(v, HighestSpeedWithin(sag, spread * bend / 8.0, TheGeneralConfig.TrajectTol));
 
-    // The blend turns the velocity from the incoming to the outgoing direction within T.
+    // The blend turns the velocity from the incoming to the outgoing direction within T,
+    // on top of the centripetal acceleration of an arc beside the corner.
     for (int axis = 0; axis < NumAxes; ++axis) {
         const double share = std::fabs(change[axis]);
-        if (share > GeometryEpsilon)
-            v = std::min(v, TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter / share);
+        const double centripetal = std::max(in.Centripetal(axis, filter), out.Centripetal(axis, filter));
+        if (share > GeometryEpsilon || centripetal > 0.0)
+            v = std::min(v, HighestSpeedWithin(centripetal, share / filter,
+                                               TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler));
     }
     return v;
+}
+
+LookaheadPlanner::ArcBend LookaheadPlanner::BendAtCorner(const Point3D& centre, double radius, int plane,
+                                                         const AxisVector& along, double vmax) const
+{
+    const Transformation& trans = Trans();
+    const double r = radius * trans.GetScale();
+    if (!(r > 0.0)) return {};
+    const AxisVector corner = trans.ToProgram(state_.nomPos);
+    AxisVector towards;
+    for (int axis : {(plane + 1) % 3, (plane + 2) % 3}) towards[axis] = centre[axis] - corner[axis];
+    return {1.0 / r, UnitVector(trans.ToMachine(corner + towards) - state_.nomPos), along, vmax};
+}
+
+double LookaheadPlanner::ArcBend::Centripetal(int axis, double filter) const
+{
+    if (!(curvature > 0.0)) return 0.0;
+    // Within the filter time the arc turns by up to vmax T / r: its direction leaves the
+    // tangent at the corner towards the centre, and a little against the tangent.
+    const double turn = vmax * filter * curvature;
+    return curvature * (std::fabs(inward[axis]) + turn / 2.0 * std::fabs(along[axis]));
 }
 
 void LookaheadPlanner::ForgetCorners()

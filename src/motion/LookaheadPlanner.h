@@ -53,9 +53,12 @@
 // keeps, besides the one-corner rule, the summed turn of the corners within one filter
 // window behind it, the path tolerance with the filter the module runs (whole 1.25 ms
 // units, at least 10 ms) and the cut that the stream itself makes across a corner
-// between its points, and every axis's acceleration in the blend. The slow pieces at a
-// corner last at least one filter time on each side, so that the speed ramps before and
-// after a corner stay out of its blend.
+// between its points (whose chord, run at the same speed, also puts the machine ahead
+// after the corner), and every axis's acceleration in the blend. An arc beside a corner
+// adds to both: the filter pulls it inside by its own sag, and its centripetal
+// acceleration comes on top of the blend's. The slow pieces at a corner last at least one
+// filter time on each side, so that the speed ramps before and after a corner stay out of
+// its blend.
 //
 // Known limits:
 //   - one segment of look-ahead: a run of short segments is planned corner by corner, and
@@ -221,12 +224,28 @@ private:
     // tolerance with the filter the module runs and the cut across the corner between the
     // stream's points; and the blend, which turns the velocity within one filter time,
     // asks no axis for more than its acceleration. `gap`: the path from the last corner to
-    // this one. Records this corner for the ones that follow.
+    // this one. An arc on either side adds its sag to the rounding and its centripetal
+    // acceleration to the blend's. Records this corner for the ones that follow.
     double LimitCornerToFilter(double vCorn, double gap);
+    // An arc at a corner (machine coordinates): its curvature (1 / radius; 0 for a line),
+    // the unit vector towards its centre, its tangent there and the fastest it runs.
+    struct ArcBend {
+        double curvature = 0.0;
+        AxisVector inward;
+        AxisVector along;
+        double vmax = 0.0;
+        // The arc's acceleration on the axis per v² (v the speed at the corner) within one
+        // filter time of the corner.
+        double Centripetal(int axis, double filter) const;
+    };
+    // The bend of the pending or the new arc at the corner (nomPos).
+    ArcBend BendAtCorner(const Point3D& centre, double radius, int plane, const AxisVector& along, double vmax) const;
     // The filter's limit for a corner of `turn` degrees whose direction changes by
     // `change` (outgoing minus incoming unit vector) with the module's filter time;
-    // `summed`: the turn of several corners within one window.
-    double FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed) const;
+    // `summed`: the turn of several corners within one window; `in`, `out`: the arcs
+    // that come into and leave the corner.
+    double FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed, const ArcBend& in,
+                             const ArcBend& out) const;
     // Forgets the corners passed (a polyline starts, the machine stops).
     void ForgetCorners();
 

@@ -142,6 +142,7 @@ private:
         AxisVector sum;
         int filterSteps = segments_.empty() ? 8 : segments_.front().filterSteps;
         long step = 0;
+        AxisVector last = start; // where the last stretch ends
         const auto push = [&](const AxisVector& raw) {
             sum = sum + raw - window.front();
             window.pop_front();
@@ -158,23 +159,21 @@ private:
                 sum = raw * static_cast<double>(filterSteps);
             }
             if (steps != filterSteps) {
-                // The machine stands (the planner waits for it before a new filter time):
-                // the old filter settles there, and the new one starts settled.
-                const AxisVector standing = window.back();
-                for (int i = 0; i < filterSteps; ++i) push(standing);
+                // The machine stands (the planner waits for it before a new filter time)
+                // at the end of the last stretch, which the ramp's last sample may fall
+                // short of: the old filter settles there, and the new one starts settled.
+                for (int i = 0; i < filterSteps; ++i) push(last);
                 filterSteps = steps;
-                window.assign(static_cast<size_t>(filterSteps), standing);
-                sum = standing * static_cast<double>(filterSteps);
+                window.assign(static_cast<size_t>(filterSteps), last);
+                sum = last * static_cast<double>(filterSteps);
             }
             push(raw);
         };
         double carry = 0.0; // time into the current stretch at the next sample
         double entry = 0.0;
-        AxisVector last = start;
         for (size_t k = 0; k < segments_.size(); ++k) {
             const Segment& s = segments_[k];
             const double exit = exitSpeed_[k];
-            last = s.to;
             if (!(s.length > 0.0)) {
                 entry = exit;
                 continue;
@@ -204,6 +203,7 @@ private:
             }
             carry = t - duration;
             entry = exit;
+            last = s.to;
         }
         // Standing at the end until the filter has settled there.
         for (int i = 0; i <= filterSteps + StepsPerCycle; ++i) emit(last, filterSteps);
