@@ -67,4 +67,4 @@ TEST_P(RealMachinePathTest, TheModuleFollowsTheProgrammedPath)
 INSTANTIATE_TEST_SUITE_P(Corpus, RealMachinePathTest,
                          testing::Values("interpreter/dryrun/arcs.nc", "interpreter/dryrun/radiuscomp.nc",
                                          "interpreter/rs274/helix.ngc", "interpreter/rs274/comp-pocket.ngc",
-                                         "motion/corners.nc"));
+                                         "motion/corners.nc", "motion/lead-ins.nc"));
