@@ -50,6 +50,11 @@ JobMove LineTo(const AxisVector& end)
     return {end, false, {}, false, false, 0.0};
 }
 
+JobMove ArcTo(const AxisVector& end, const AxisVector& centre, bool clockwise)
+{
+    return {end, true, Point3D::FromAxes(centre), clockwise, false, 0.0};
+}
+
 // A circle of radius 10 through the origin as a polyline of 0.1 mm chords.
 Job FineCircle(double feedPerMinute)
 {
@@ -58,7 +63,7 @@ Job FineCircle(double feedPerMinute)
     const int n = static_cast<int>(std::lround(2.0 * Pi * r / 0.1));
     for (int i = 1; i <= n; ++i) {
         const double a = Pi + 2.0 * Pi * i / n; // from the origin, the centre at (10, 0)
-        job.moves.push_back(LineTo(At(r + r * std::cos(a), r * std::sin(a))));
+        job.moves.push_back(LineTo(JobPoint(r + r * std::cos(a), r * std::sin(a))));
     }
     return job;
 }
@@ -79,7 +84,7 @@ Job ArcSpiral()
         const double start = std::atan2(y - cy, x - cx);
         x = cx + r * std::cos(start + Pi / 2.0);
         y = cy + r * std::sin(start + Pi / 2.0);
-        job.moves.push_back({At(x, y), true, Point3D(cx, cy, 0.0), false, false, 0.0});
+        job.moves.push_back({JobPoint(x, y), true, Point3D(cx, cy, 0.0), false, false, 0.0});
         heading += Pi / 2.0 + kink;
     }
     return job;
@@ -95,9 +100,9 @@ Job ShortSegmentContour()
     for (int k = 0; k < 10; ++k) {
         const double a = Pi / 2.0 + k * Pi / 5.0;
         const double r = k % 2 ? inner : outer;
-        corners.push_back(At(r * std::cos(a), r * std::sin(a) - outer));
+        corners.push_back(JobPoint(r * std::cos(a), r * std::sin(a) - outer));
     }
-    AxisVector at = At(0.0, 0.0); // the first tip
+    AxisVector at = JobPoint(0.0, 0.0); // the first tip
     const auto lineTo = [&](const AxisVector& to, double piece) {
         const AxisVector d = to - at;
         const int n = std::max(1, static_cast<int>(std::ceil(d.Length() / piece)));
@@ -111,18 +116,18 @@ Job ShortSegmentContour()
             continue;
         }
         // A rounded tip: the flank stops short of it, a 0.2 mm polyline goes round it.
-        const AxisVector centre = c * (1.0 - tipRadius / outer) + At(0.0, -outer) * (tipRadius / outer);
+        const AxisVector centre = c * (1.0 - tipRadius / outer) + JobPoint(0.0, -outer) * (tipRadius / outer);
         const double dir = std::atan2(c[AxisY] - centre[AxisY], c[AxisX] - centre[AxisX]);
         const double from = dir - Pi / 2.0 + Pi / 5.0, to = dir + Pi / 2.0 - Pi / 5.0;
-        lineTo(centre + At(tipRadius * std::cos(from), tipRadius * std::sin(from)), 0.5);
+        lineTo(centre + JobPoint(tipRadius * std::cos(from), tipRadius * std::sin(from)), 0.5);
         const int n = static_cast<int>(std::ceil((to - from) * tipRadius / 0.2));
         for (int i = 1; i <= n; ++i) {
             const double a = from + (to - from) * i / n;
-            job.moves.push_back(LineTo(centre + At(tipRadius * std::cos(a), tipRadius * std::sin(a))));
+            job.moves.push_back(LineTo(centre + JobPoint(tipRadius * std::cos(a), tipRadius * std::sin(a))));
         }
         at = job.moves.back().end;
     }
-    lineTo(At(0.0, 0.0), 0.5);
+    lineTo(JobPoint(0.0, 0.0), 0.5);
     return job;
 }
 
@@ -134,18 +139,18 @@ Job Engraving()
 {
     Job job{"engraving 46 rapids F1800", 30.0, false, {}};
     const double up = 1.0, down = -0.2;
-    job.moves.push_back({At(0.0, 0.0, up), false, {}, false, true, 0.0});
+    job.moves.push_back({JobPoint(0.0, 0.0, up), false, {}, false, true, 0.0});
     for (int k = 0; k < 23; ++k) {
         const double x = 10.0 + 12.0 * (k % 6), y = 12.0 * (k / 6);
-        job.moves.push_back({At(x, y, up), false, {}, false, true, 0.0});
-        job.moves.push_back({At(x, y, down), false, {}, false, false, 5.0});
-        job.moves.push_back(LineTo(At(x + 4.0, y, down)));
-        job.moves.push_back({At(x + 4.0, y + 3.0, down), true, Point3D(x + 4.0, y + 1.5, down), false, false, 0.0});
-        job.moves.push_back({At(x + 4.0, y + 6.0, down), true, Point3D(x + 4.0, y + 4.5, down), true, false, 0.0});
-        job.moves.push_back(LineTo(At(x + 1.0, y + 8.0, down)));
-        job.moves.push_back({At(x + 1.8, y + 8.8, down), true, Point3D(x + 1.8, y + 8.0, down), true, false, 0.0});
-        job.moves.push_back(LineTo(At(x + 6.0, y + 8.8, down)));
-        job.moves.push_back({At(x + 6.0, y + 8.8, up), false, {}, false, true, 0.0});
+        job.moves.push_back({JobPoint(x, y, up), false, {}, false, true, 0.0});
+        job.moves.push_back({JobPoint(x, y, down), false, {}, false, false, 5.0});
+        job.moves.push_back(LineTo(JobPoint(x + 4.0, y, down)));
+        job.moves.push_back(ArcTo(JobPoint(x + 4.0, y + 3.0, down), JobPoint(x + 4.0, y + 1.5, down), false));
+        job.moves.push_back(ArcTo(JobPoint(x + 4.0, y + 6.0, down), JobPoint(x + 4.0, y + 4.5, down), true));
+        job.moves.push_back(LineTo(JobPoint(x + 1.0, y + 8.0, down)));
+        job.moves.push_back(ArcTo(JobPoint(x + 1.8, y + 8.8, down), JobPoint(x + 1.8, y + 8.0, down), true));
+        job.moves.push_back(LineTo(JobPoint(x + 6.0, y + 8.8, down)));
+        job.moves.push_back({JobPoint(x + 6.0, y + 8.8, up), false, {}, false, true, 0.0});
     }
     return job;
 }
@@ -213,7 +218,7 @@ std::vector<Piece> BoundPieces(const Job& job, double override, double arcAccel,
             AxisVector p = at;
             for (int i = 1; i <= n; ++i) {
                 const double a = a0 + (a1 - a0) * i / n;
-                const AxisVector q = At(m.centre.x + r * std::cos(a), m.centre.y + r * std::sin(a), at[AxisZ]);
+                const AxisVector q = JobPoint(m.centre.x + r * std::cos(a), m.centre.y + r * std::sin(a), at[AxisZ]);
                 const AxisVector d = q - p;
                 const double cap = std::min(AlongAxes(d, std::min(speed, scale)), std::sqrt(arcAccel * r));
                 pieces.push_back({d.Length(), cap, 0.0, 0.0});
@@ -248,9 +253,10 @@ double BoundSeconds(std::vector<Piece> pieces, double a)
         previous = p.exit;
     }
     if (!pieces.empty()) pieces.back().exit = 0.0;
-    for (size_t k = pieces.size(); k-- > 1;)
-        pieces[k - 1].exit = std::min(pieces[k - 1].exit,
-                                      std::sqrt(pieces[k].exit * pieces[k].exit + 2.0 * accel(pieces[k]) * pieces[k].length));
+    for (size_t k = pieces.size(); k-- > 1;) {
+        const Piece& p = pieces[k];
+        pieces[k - 1].exit = std::min(pieces[k - 1].exit, std::sqrt(p.exit * p.exit + 2.0 * accel(p) * p.length));
+    }
     double seconds = 0.0;
     double entry = 0.0;
     for (const Piece& p : pieces) {

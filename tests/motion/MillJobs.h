@@ -67,7 +67,7 @@ struct Job {
     std::vector<JobMove> moves;
 };
 
-inline AxisVector At(double x, double y, double z = 0.0)
+inline AxisVector JobPoint(double x, double y, double z = 0.0)
 {
     AxisVector v;
     v[AxisX] = x;
@@ -144,11 +144,12 @@ inline void AddLeadIn(Job& job, const AxisVector& start, double heading, double 
     const Point3D centre(start[AxisX] - side * radius * std::sin(h), start[AxisY] + side * radius * std::cos(h), 0.0);
     const double from = std::atan2(start[AxisY] - centre.y, start[AxisX] - centre.x);
     const double to = from + side * 90.0 * Rad;
-    const AxisVector end = At(centre.x + radius * std::cos(to), centre.y + radius * std::sin(to));
+    const AxisVector end = JobPoint(centre.x + radius * std::cos(to), centre.y + radius * std::sin(to));
     const double leave = h + side * 90.0 * Rad + turn * Rad;
     job.moves.push_back({start, false, {}, false, true, 0.0});
     job.moves.push_back({end, true, centre, !ccw, false, 0.0});
-    job.moves.push_back({end + At(length * std::cos(leave), length * std::sin(leave)), false, {}, false, false, 0.0});
+    const AxisVector line = JobPoint(length * std::cos(leave), length * std::sin(leave));
+    job.moves.push_back({end + line, false, {}, false, false, 0.0});
 }
 
 // The plasma program's lead-in at F5840 (above the axes' speed): a G3 of radius 3.8 mm
@@ -157,7 +158,7 @@ inline void AddLeadIn(Job& job, const AxisVector& start, double heading, double 
 inline Job ArcIntoCorner()
 {
     Job job{"arc r3.8 into 12 deg F5840", 5840.0 / 60.0, false, {}};
-    AddLeadIn(job, At(10.0, 10.0), 90.0, 3.8, true, 12.0, 20.0);
+    AddLeadIn(job, JobPoint(10.0, 10.0), 90.0, 3.8, true, 12.0, 20.0);
     return job;
 }
 
@@ -183,7 +184,7 @@ inline Job LeadInSeries()
     for (const LeadIn& l : leadIns) {
         x += 40.0;
         const size_t first = job.moves.size();
-        AddLeadIn(job, At(x, 20.0), heading, l.radius, l.ccw, l.turn, 15.0);
+        AddLeadIn(job, JobPoint(x, 20.0), heading, l.radius, l.ccw, l.turn, 15.0);
         for (size_t k = first + 1; k < job.moves.size(); ++k) job.moves[k].feed = l.feedPerMinute / 60.0;
         heading += 45.0;
     }
