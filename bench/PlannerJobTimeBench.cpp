@@ -4,10 +4,10 @@
 // motion module (its ramps at the polyline's acceleration and its path filter,
 // tests/motion/ModuleModel.h). Beside it, in the same run, an idealised bound: the same
 // path at the limits the planner may use (the polyline's acceleration, the smallest of
-// X, Y and Z, on the path and across arcs; the feed times the override, the axes' speeds
-// along the path and the velocity scale; blended corners at the corner acceleration within
-// the tolerance; rapids from standstill to standstill at the axes' speed and the
-// acceleration along them), without a filter.
+// X, Y and Z; the feed times the override, the axes' speeds along the path and the
+// velocity scale; arcs at the centripetal acceleration of X and Y; blended corners at the
+// corner acceleration within the tolerance; rapids from standstill to standstill at the
+// axes' speed and the acceleration along them), without a filter.
 //
 //   build/release/bench/PlannerJobTimeBench
 //
@@ -323,17 +323,17 @@ int main()
     const double accel = GetMinXYZWorkAccel();
     const double xyAccel =
         std::min(TheMachineConfig.Axes[0].WorkAcceler.Get(), TheMachineConfig.Axes[1].WorkAcceler.Get());
+    const double arcAccel = xyAccel;
     bool ok = true;
     std::printf("%-28s %5s %9s %9s %7s %8s %7s %7s %5s %8s %8s\n", "job", "ovr%", "module s", "bound s", "ratio",
                 "path/tol", "v/vmax", "a/amax", "stops", "stops s", "accel s");
     for (const Job& job : jobs) {
         for (double override : {100.0, 150.0}) {
             const Result r = RunPlanner(job, override);
-            const double bound = BoundSeconds(BoundPieces(job, override, accel), accel);
+            const double bound = BoundSeconds(BoundPieces(job, override, arcAccel), accel);
             // What the fixed rules cost in the bound: the stops at corners beyond the bend
-            // angle, and one acceleration for the polyline (Z's) where X and Y alone move,
-            // on the path and across arcs.
-            const double stopCost = bound - BoundSeconds(BoundPieces(job, override, accel, false), accel);
+            // angle, and one acceleration for the polyline (Z's) where X and Y alone move.
+            const double stopCost = bound - BoundSeconds(BoundPieces(job, override, arcAccel, false), accel);
             const double accelCost = bound - BoundSeconds(BoundPieces(job, override, xyAccel), xyAccel);
             const double ratio = r.seconds / bound;
             const double pathRatio = r.pathError / tolerance;

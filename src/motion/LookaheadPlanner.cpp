@@ -361,15 +361,6 @@ void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, d
 
     if (!trans.IsDistortedOrMapped()) {
         CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, v);
-        // The module runs the polyline with one acceleration (the smallest of X, Y and Z):
-        // the arc's centripetal acceleration keeps to it as well.
-        if (arcLen > 0.0) {
-            const double centripetal = std::sqrt(GetMinXYZWorkAccel() * rM) * len / (arcLen * scale);
-            if (v > centripetal) {
-                v = centripetal;
-                LogMessage(LogSegment, "AddArc() centripetal limit of the polyline v=%f", v);
-            }
-        }
         if (v > s.currVmax && s.currVmax > 0.0) v = s.currVmax;
         RequireSpeed(v, "AddArc speed");
         if (rotTime > s.newLen / v) v = s.newLen / rotTime;

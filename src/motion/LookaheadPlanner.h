@@ -32,7 +32,7 @@
 //   2. limit the speed: the programmed feed over the feed factor (up to 1.5 x the feed,
 //      where the axes leave that headroom; the module's override is scaled by the factor,
 //      so that 100 % runs the feed), the axes' MaxVelocity, the arc's centripetal
-//      acceleration (within the axes' and the polyline's), the velocity scale; a move that needs a higher factor than its
+//      acceleration, the velocity scale; a move that needs a higher factor than its
 //      polyline has stops at its corner and starts a new polyline; surface-mapped or
 //      distorted moves are cut into pieces of one cycle first;
 //   3. corner (AddSegment): vCorn between the pending and the new segment; stop, or cut
@@ -56,10 +56,9 @@
 // between its points (whose chord, run at the same speed, also puts the machine ahead
 // after the corner), and every axis's acceleration in the blend. An arc beside a corner
 // adds to both: the filter pulls it inside by its own sag, and its centripetal
-// acceleration comes on top of the blend's. An arc's speed keeps its centripetal
-// acceleration within the polyline's acceleration, the one the module ramps with. The
-// slow pieces at a corner last at least one filter time on each side, so that the speed
-// ramps before and after a corner stay out of its blend.
+// acceleration comes on top of the blend's. The slow pieces at a corner last at least one
+// filter time on each side, so that the speed ramps before and after a corner stay out of
+// its blend.
 //
 // Known limits:
 //   - one segment of look-ahead: a run of short segments is planned corner by corner, and
@@ -71,9 +70,7 @@
 //   - arc pieces are cut with the look-ahead transformation: a work offset changed
 //     between an arc and the next move (without a command that releases the arc) cuts
 //     the arc in the new offset's coordinates;
-//   - the centripetal limit of an arc by the axes' accelerations (CheckCircularVelocity)
-//     uses the program radius, not the scaled one; the limit by the polyline's
-//     acceleration uses the scaled one;
+//   - the centripetal limit of an arc uses the program radius, not the scaled one;
 //   - a move shorter than the tolerance is absorbed into the next one; where the machine
 //     stops after it (exact stop, a command), it stands at the old end, less than the
 //     tolerance away. Only the end of the run goes to the short move's end.

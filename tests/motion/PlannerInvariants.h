@@ -7,8 +7,7 @@
 //     acceleration or than any of its axes' MaxVelocity allows;
 //   - acceleration: the acceleration in force asks no axis for more than its WorkAcceler
 //     along any segment, an arc's centripetal acceleration stays within the plane axes'
-//     WorkAcceler and the acceleration in force, and a stand-alone move can stop within
-//     half its length;
+//     WorkAcceler, and a stand-alone move can stop within half its length;
 //   - corner tolerance: every corner passed in motion is passed no faster than the path
 //     tolerance allows (sqrt(TrajectTol x CvAcceler) x 163.92 / angle, the corner no sharper
 //     than MaxBendAngle) or than the axes' speed jumps allow (MaxJumpVel, the corner no
@@ -243,10 +242,9 @@ private:
                 const double v = s.length > 0.0 ? s.vmax * inPlane / s.length : 0.0;
                 for (int axis : {(n + 1) % 3, (n + 2) % 3}) {
                     const double limit = TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler;
-                    const double centripetal = std::min(limit, a);
-                    if (s.radius > 0.0 && v * v / s.radius > centripetal * (1.0 + 1e-9))
+                    if (s.radius > 0.0 && v * v / s.radius > limit * (1.0 + 1e-9))
                         Fail("acceleration", "segment %zu: centripetal %.3f on axis %d above %.3f", k,
-                             v * v / s.radius, axis, centripetal);
+                             v * v / s.radius, axis, limit);
                     if (a > limit * (1.0 + 1e-9))
                         Fail("acceleration", "segment %zu: path acceleration %.3f above axis %d's %.3f", k, a, axis,
                              limit);

@@ -38,20 +38,3 @@ TEST_F(MillPlannerTest, ArcsIntoCornersKeepTheAxesAndTheTolerance)
         EXPECT_LE(error / TheGeneralConfig.TrajectTol, 1.0) << "the path error is " << error;
     }
 }
-
-// The module runs a polyline with one acceleration, the smallest of X, Y and Z (Z's 250
-// mm/s² on the mill), and an arc's speed keeps its centripetal acceleration to it as well,
-// not to X's and Y's 400.
-TEST_F(MillPlannerTest, ArcsKeepThePolylinesAcceleration)
-{
-    MakeStage();
-    PlanJob(*stage, ArcIntoCorner());
-    size_t arcs = 0;
-    for (const RecordingSink::Segment& segment : sink.segments) {
-        if (!segment.arc) continue;
-        ++arcs;
-        EXPECT_LE(segment.vmax * segment.vmax / segment.radius, segment.acceleration * (1.0 + 1e-9))
-            << "an arc of radius " << segment.radius << " at " << segment.vmax << " mm/s";
-    }
-    EXPECT_GT(arcs, 0u);
-}
