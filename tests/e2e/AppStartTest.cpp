@@ -4,7 +4,8 @@
 // the start-up: a second instance, an argument that names nothing, no right to reach the
 // hardware modules; the log trimmed, and a relative data folder kept. Broken files of the
 // data folder (maps of impossible sizes, one input on three jogs) cost a message, never
-// the start or a motion; a close from outside while the machine runs stops it first.
+// the start or a motion; a close from outside while the machine runs stops it first, and
+// one while a dialog stands closes the dialog.
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
@@ -346,6 +347,51 @@ TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsStopsTheMachineSavesA
     }
     EXPECT_NE(ReadWhole(data.Path() / "VariableTable.txt").find("#500=77"), std::string::npos)
         << "the stop macro ran and the tables were saved\n" << ReadWhole(data.Path() / "VariableTable.txt") << log;
+}
+
+TEST_F(AppStartTest, AnEndAskedFromOutsideClosesTheDialogThatStandsAndTheCloseSaves)
+{
+    struct Case {
+        const char* what;
+        const char* box;
+        const char* file;
+        const char* content;
+    };
+    const Case cases[] = {
+        // The first of the two notices of the start: the program's own dialog.
+        {"a notice of the start", "^Important information$", "GuiSettings.txt", ""},
+        // A refused lead-screw map, told after the start by a message box of the desktop.
+        {"a message box", "^Lead-screw map$", "SpindleMapping.txt", "Axis0EnableMapping=1\r\nAxis0NumPoints=10000000\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        PrepareDataFolder(folder.Path());
+        folder.Write(c.file, c.content);
+        // The close runs the shut-down macro (from its label for the simulated machine),
+        // whose mark the close's save of the variables keeps.
+        folder.Write("macros/Shutdown.txt", "%\r\nSimulation\r\n#500=77\r\n");
+        const fs::path log = folder.Path() / "log.txt";
+        ProgramRun run({{}, folder.Path().string(), {}, {}});
+        const std::string box = ProgramRun::WaitForWindow(c.box, WindowWait);
+        ASSERT_FALSE(box.empty()) << run.StandardError() << ReadWhole(log);
+
+        ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+        const std::optional<int> exit = run.WaitExit(WindowWait);
+        if (!exit) run.Terminate(seconds(30));
+        ASSERT_TRUE(exit.has_value()) << "the dialog still stands\n" << ReadWhole(log);
+        EXPECT_EQ(*exit, 0) << run.StandardError();
+        const std::string text = ReadWhole(log);
+        const auto at = Positions(text, {"Dialog closed from outside", "UserAction: OnClose", "end of log"});
+        for (size_t i = 0; i < at.size(); ++i) {
+            ASSERT_NE(at[i], std::string::npos) << i << "\n" << text;
+            if (i > 0) {
+                EXPECT_LT(at[i - 1], at[i]) << i << "\n" << text;
+            }
+        }
+        EXPECT_NE(folder.Read("VariableTable.txt").find("#500=77"), std::string::npos)
+            << "the shut-down macro ran and the tables were saved\n" << folder.Read("VariableTable.txt") << text;
+    }
 }
 
 TEST_F(AppStartTest, WithoutAWritableLogOneNoticeAndTheLogGoesToStandardError)
