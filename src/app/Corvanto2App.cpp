@@ -369,12 +369,14 @@ bool Corvanto2App::OnInit()
     wxString package;
     if (WasCalledWithArgument(package)) {
         // The package's parts replace those of the table files before they are parsed.
-        ImportParameterPackage(package.utf8_string());
+        startupProblems_ = ImportParameterPackage(package.utf8_string());
         LogMessage(LogStartup, "parameter package imported: %s", package.utf8_string().c_str());
         filesExisted = true;
         package.clear();
     }
-    if (filesExisted) TheGeneralConfig.Load(ParameterTableFile, true);
+    if (filesExisted)
+        for (std::string& problem : TheGeneralConfig.Load(ParameterTableFile, true))
+            startupProblems_.push_back(std::move(problem));
 
     LogMessage(LogStartup, "show splash screen");
     wxImage banner;
@@ -424,6 +426,7 @@ bool Corvanto2App::OnInit()
             ParseParameterFiles();
         else
             noParameterSet_ = true;
+        startupProblems_.insert(startupProblems_.end(), import.GetProblems().begin(), import.GetProblems().end());
         // The maintenance interval starts now.
         MachineTimer timer;
         timer.Tick(false);
@@ -460,6 +463,8 @@ bool Corvanto2App::OnInit()
     LogMessage(LogStartup, "Init() ok");
     if (noParameterSet_)
         for (const std::string& line : NoParameterSetNotice()) Print(line);
+    for (const std::string& problem : startupProblems_) Print(problem);
+    startupProblems_.clear();
 
     SetSystemTimer(SystemTimerInterval);
     // Start-up is done: the 3D view may draw, from the idle handler.

@@ -5,11 +5,13 @@
 // hardware modules; the log trimmed, and a relative data folder kept. Broken files of the
 // data folder (maps of impossible sizes, one input on three jogs) cost a message, never
 // the start or a motion; a close from outside while the machine runs stops it first, and
-// one while a dialog stands closes the dialog.
+// one while a dialog stands closes the dialog; what the start refused of its parameters is
+// listed once the window stands.
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
 
+#include "Screenshot.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -392,6 +394,38 @@ TEST_F(AppStartTest, AnEndAskedFromOutsideClosesTheDialogThatStandsAndTheCloseSa
         EXPECT_NE(folder.Read("VariableTable.txt").find("#500=77"), std::string::npos)
             << "the shut-down macro ran and the tables were saved\n" << folder.Read("VariableTable.txt") << text;
     }
+}
+
+TEST_F(AppStartTest, WhatTheStartRefusedOfItsParametersTheMessageListShows)
+{
+    PrepareDataFolder(data.Path());
+    // A folder outside the parameter folder in the table, and a package that sets another
+    // part's key and a program the window would start.
+    data.Write("ParameterTable.txt", "Language=English\r\nDemoMode=1\r\nIconDir=/tmp\r\n");
+    const fs::path package = data.Write("mill.ini", "[Offsets]\r\nCommentG54=vice\r\nMacroDir=macros2\r\n"
+                                                    "[GuiParameters]\r\nExternEditorPath=/tmp/edit.sh\r\n");
+    ProgramRun run({{package.string()}, data.Path().string(), {}, {}});
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << run.StandardError() << ReadWhole(Log());
+    // Shown once the window stands, which is when the start is done.
+    const auto shown = [&](const std::string& text) {
+        return WaitUntil(
+            [&] {
+                const std::string log = ReadWhole(Log());
+                return log.find(text, log.find("Init() ok")) != std::string::npos;
+            },
+            WindowWait);
+    };
+    EXPECT_TRUE(shown("the section [Offsets] may not set MacroDir;")) << ReadWhole(Log());
+    EXPECT_TRUE(shown("the section [GuiParameters] may not set ExternEditorPath;")) << ReadWhole(Log());
+    EXPECT_TRUE(shown("IconDir=/tmp is not inside the parameter folder")) << ReadWhole(Log());
+    // A picture of the window with its message list, for a look.
+    const std::string window = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+    ASSERT_FALSE(window.empty());
+    const ScreenRect area = WindowRect(window);
+    EXPECT_TRUE(SaveScreenAreaIn(area.x, area.y, area.width, area.height, ArtefactsFolder(), {})) << window;
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
+    EXPECT_EQ(data.Read("ParameterTable.txt").find("MacroDir=macros2"), std::string::npos);
+    EXPECT_EQ(data.Read("GuiSettings.txt").find("/tmp/edit.sh"), std::string::npos);
 }
 
 TEST_F(AppStartTest, WithoutAWritableLogOneNoticeAndTheLogGoesToStandardError)
