@@ -57,12 +57,16 @@
 #include <wx/timer.h>
 #include <wx/msgdlg.h>
 
+#include <gtk/gtk.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <iterator>
 #include <system_error>
+#include <vector>
 
 namespace {
 
@@ -100,12 +104,29 @@ bool AskOperatorQuestionBox(const OperatorQuestion& question)
 // tells the operator's time from the program's (the start-up benchmark reads it).
 class OpenModalDialogs final : public wxModalDialogHook {
 public:
-    int Count() const { return open_; }
+    int Count() const { return static_cast<int>(open_.size()); }
+
+    // Closes the dialog that stands on top as the close button of its window does: a
+    // dialog of the program takes it as Cancel, a message box of the desktop's as its
+    // answer without a button (Cancel, or No).
+    void CloseTop()
+    {
+        wxDialog* dialog = open_.empty() ? nullptr : open_.back();
+        if (!dialog) return;
+        LogMessage(LogDialogs, "Dialog closed from outside: %s", dialog->GetTitle().utf8_string().c_str());
+        if (dialog->IsModal()) {
+            dialog->Close();
+            return;
+        }
+        // A message box runs the desktop's own loop.
+        GtkWidget* widget = dialog->GetHandle();
+        if (widget && GTK_IS_DIALOG(widget)) gtk_dialog_response(GTK_DIALOG(widget), GTK_RESPONSE_DELETE_EVENT);
+    }
 
 protected:
     int Enter(wxDialog* dialog) override
     {
-        ++open_;
+        open_.push_back(dialog);
         LogMessage(LogDialogs, "Dialog: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
         // A window manager that holds new windows back from the focus (focus-stealing
         // prevention) may stack a dialog that appears without an operator's action below
@@ -116,12 +137,14 @@ protected:
     }
     void Exit(wxDialog* dialog) override
     {
-        --open_;
+        const auto at = std::find(open_.rbegin(), open_.rend(), dialog);
+        if (at != open_.rend()) open_.erase(std::next(at).base());
         LogMessage(LogDialogs, "Dialog answered: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
     }
 
 private:
-    int open_ = 0;
+    // In the order they came; the last stands on top.
+    std::vector<wxDialog*> open_;
 };
 
 OpenModalDialogs TheOpenModalDialogs;
@@ -130,13 +153,14 @@ constexpr int CloseRetryMs = 250;
 std::unique_ptr<wxTimer> TheCloseRetry;
 
 // A request to end the program from outside (the session ends, Ctrl+C in the terminal, a
-// service manager): the main window closes as if the operator closed it. While a modal
-// dialog stands (a start-up notice, a question), the close waits until it has been
-// answered. While the machine runs, a close would be refused, and nobody may be there to
-// ask again, while a session end kills a program that takes too long: the machine is
-// stopped as the Stop button stops it (through its stop macro), the request is said and
-// logged, and the window closes (saving the tables) once the machine has stopped. Called
-// from the event loop, not in the signal's context.
+// service manager): the main window closes as if the operator closed it. Nobody may be
+// there to answer, while a session end kills a program that takes too long: the modal
+// dialogs that stand (a start-up notice, a question) are closed, the top one first, as
+// their close buttons close them, and the end goes on once none is left. While the machine
+// runs, a close would be refused: the machine is stopped as the Stop button stops it
+// (through its stop macro), the request is said and logged, and the window closes (saving
+// the tables) once the machine has stopped. Called from the event loop, not in the
+// signal's context.
 void CloseOnSignal(int)
 {
     static bool waitingForTheMachine = false;
@@ -147,7 +171,10 @@ void CloseOnSignal(int)
         }
         if (!TheCloseRetry->IsRunning()) TheCloseRetry->StartOnce(CloseRetryMs);
     };
-    if (TheOpenModalDialogs.Count() > 0) return tryAgain();
+    if (TheOpenModalDialogs.Count() > 0) {
+        TheOpenModalDialogs.CloseTop();
+        return tryAgain();
+    }
     // A run has ended only once the window's poll has seen the machine idle and finished it
     // (its end printed, the part counted, the offsets shown): the machine alone may already
     // be idle.
@@ -342,12 +369,14 @@ bool Corvanto2App::OnInit()
     wxString package;
     if (WasCalledWithArgument(package)) {
         // The package's parts replace those of the table files before they are parsed.
-        ImportParameterPackage(package.utf8_string());
+        startupProblems_ = ImportParameterPackage(package.utf8_string());
         LogMessage(LogStartup, "parameter package imported: %s", package.utf8_string().c_str());
         filesExisted = true;
         package.clear();
     }
-    if (filesExisted) TheGeneralConfig.Load(ParameterTableFile, true);
+    if (filesExisted)
+        for (std::string& problem : TheGeneralConfig.Load(ParameterTableFile, true))
+            startupProblems_.push_back(std::move(problem));
 
     LogMessage(LogStartup, "show splash screen");
     wxImage banner;
@@ -397,6 +426,7 @@ bool Corvanto2App::OnInit()
             ParseParameterFiles();
         else
             noParameterSet_ = true;
+        startupProblems_.insert(startupProblems_.end(), import.GetProblems().begin(), import.GetProblems().end());
         // The maintenance interval starts now.
         MachineTimer timer;
         timer.Tick(false);
@@ -433,6 +463,8 @@ bool Corvanto2App::OnInit()
     LogMessage(LogStartup, "Init() ok");
     if (noParameterSet_)
         for (const std::string& line : NoParameterSetNotice()) Print(line);
+    for (const std::string& problem : startupProblems_) Print(problem);
+    startupProblems_.clear();
 
     SetSystemTimer(SystemTimerInterval);
     // Start-up is done: the 3D view may draw, from the idle handler.

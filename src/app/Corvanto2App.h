@@ -22,6 +22,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 class Corvanto2Frame;
 class CorvaDriver;
@@ -108,6 +109,9 @@ private:
     std::string startDir_;
     // A first start went on without a machine set.
     bool noParameterSet_ = false;
+    // What the start-up refused of the parameters (a package's keys, a folder outside the
+    // parameter folder): the message list shows it once it stands.
+    std::vector<std::string> startupProblems_;
     std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<UserManagement> userManagement_;
     std::unique_ptr<SystemOptimizer> systemOptimizer_;

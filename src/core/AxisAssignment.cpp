@@ -134,6 +134,13 @@ void AxisAssignment::Save(ParaFile& file) const
     for (int m = 0; m < NumMotors; ++m) SetParaAxisId(file, m, motorAxisId_[m]);
 }
 
+bool AxisAssignment::IsKey(std::string_view key)
+{
+    for (int m = 0; m < NumMotors; ++m)
+        if (key == MakeAxisIdKey(m)) return true;
+    return false;
+}
+
 void AxisAssignment::DetachMaster(int axis)
 {
     const int motor = GetMasterMotor(axis);

@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 class ParaFile;
 
@@ -42,6 +43,8 @@ public:
     bool Load(ParaFile& file, const AxisLayoutSettings& settings);
     // Writes the nine motor ids under those keys.
     void Save(ParaFile& file) const;
+    // Whether the key is one of those nine.
+    static bool IsKey(std::string_view key);
 
     // Homing moves one motor of a doubled axis at a time: detach the highest- or the
     // lowest-numbered motor of the axis, and attach both again.

@@ -1,5 +1,6 @@
 #include "core/ConfigKeyReader.h"
 
+#include "core/Folders.h"
 #include "core/ParaFile.h"
 
 namespace {
@@ -78,6 +79,10 @@ void ConfigKeyReader::Folder(const char* key, const char* defaultName, std::stri
                              void (*set)(const std::string&))
 {
     std::string value = get();
-    GetParaText(file_, key, value);
+    // The macros run on the machine: only a folder inside the parameter folder is read.
+    if (GetParaText(file_, key, value) && !value.empty() && FolderInsideParameterFolder(ResolveConfigPath(value)).empty()) {
+        refusedFolders_.push_back({key, value});
+        return;
+    }
     set(value.empty() ? defaultName : value);
 }

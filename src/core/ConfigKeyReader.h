@@ -4,6 +4,7 @@
 #include "core/SharedValue.h"
 
 #include <string>
+#include <vector>
 
 class ParaFile;
 
@@ -33,10 +34,19 @@ public:
     // A key that is written for other readers and never read back.
     void Constant(const char*, const char*) {}
     // A folder kept outside the record: the stored text, or the current one when the key
-    // is absent, is handed to set; an empty text stands for the default.
+    // is absent, is handed to set; an empty text stands for the default. A stored folder
+    // outside the parameter folder is not handed over (its key is kept in RefusedFolders).
     void Folder(const char* key, const char* defaultName, std::string (*get)(),
                 void (*set)(const std::string&));
 
+    // The folder keys that named a folder outside the parameter folder, with their text.
+    struct RefusedFolder {
+        std::string key;
+        std::string folder;
+    };
+    const std::vector<RefusedFolder>& RefusedFolders() const { return refusedFolders_; }
+
 private:
     ParaFile& file_;
+    std::vector<RefusedFolder> refusedFolders_;
 };

@@ -2,8 +2,13 @@
 
 #include "core/ConfigKeyReader.h"
 #include "core/ConfigKeyWriter.h"
+#include "core/FillText.h"
 #include "core/Folders.h"
+#include "core/Language.h"
+#include "core/Logging.h"
 #include "core/ParaFile.h"
+
+#include <set>
 
 GeneralConfig TheGeneralConfig;
 
@@ -14,6 +19,8 @@ namespace {
 
 // The word that passes the e-stop test, written only when set.
 constexpr const char* EstopOverrideKey = "EstopOverride";
+// A folder setting that was not taken (priority 1, messages).
+constexpr int32_t LogFolderRefused = 0x11;
 
 // Every general key, in the order of the file.
 template <typename Keys>
@@ -125,17 +132,55 @@ void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr)
     keys("UsbHandwheel", g.UsbHandwheel);
 }
 
+// Lists the keys of the record.
+class GeneralKeyLister {
+public:
+    template <typename Field>
+    void operator()(const char* key, Field&)
+    {
+        keys.insert(key);
+    }
+    template <typename Field>
+    void operator()(const char* name, int index, Field&, int)
+    {
+        keys.insert(MakeIndexedKey(name, index));
+    }
+    void Constant(const char* key, const char*) { keys.insert(key); }
+    void Folder(const char* key, const char*, std::string (*)(), void (*)(const std::string&)) { keys.insert(key); }
+
+    std::set<std::string, std::less<>> keys;
+};
+
 } // namespace
+
+bool GeneralConfig::IsKey(std::string_view key)
+{
+    static const std::set<std::string, std::less<>> keys = [] {
+        GeneralKeyLister lister;
+        GeneralConfig config;
+        VisitGeneralKeys(config, lister, true);
+        lister.keys.insert(EstopOverrideKey);
+        return lister.keys;
+    }();
+    return keys.contains(key);
+}
 
 GeneralConfig::GeneralConfig() = default;
 GeneralConfig::~GeneralConfig() = default;
 
-void GeneralConfig::Load(ParaFile& file, bool withControllerAdr)
+std::vector<std::string> GeneralConfig::Load(ParaFile& file, bool withControllerAdr)
 {
     // A file without the key restores the transformation on request.
     RestoreTransformation2 = 1;
     ConfigKeyReader reader(file);
     VisitGeneralKeys(*this, reader, withControllerAdr);
+    std::vector<std::string> refused;
+    for (const ConfigKeyReader::RefusedFolder& folder : reader.RefusedFolders()) {
+        refused.push_back(FillText(Translate("%s: %s=%s is not inside the parameter folder %s; the setting was not "
+                                             "taken."),
+                                   {file.GetName(), folder.key, folder.folder, GetParameterDir()}));
+        LogMessage(LogFolderRefused, "%s", refused.back().c_str());
+    }
     if (std::string word; GetParaString(file, EstopOverrideKey, word)) EstopOverride = word;
     // The replacements of F and S survive a restart only when they are meant to.
     if (!ReplacePerm) {
@@ -143,6 +188,7 @@ void GeneralConfig::Load(ParaFile& file, bool withControllerAdr)
         DoReplaceS = false;
     }
     CheckLimits();
+    return refused;
 }
 
 void GeneralConfig::Save(ParaFile& file, bool withControllerAdr)

@@ -4,6 +4,8 @@
 #include "core/SharedValue.h"
 
 #include <string>
+#include <string_view>
+#include <vector>
 
 class ParaFile;
 
@@ -141,9 +143,13 @@ public:
 
     // All general keys; "ControllerAdr" only when withControllerAdr is true. Loading hands
     // the macro and icon folders to the application folders ("macros" and "icons" for an
-    // empty text) and applies CheckLimits; saving applies CheckLimits first.
-    void Load(ParaFile& file, bool withControllerAdr);
+    // empty text) and applies CheckLimits; saving applies CheckLimits first. A folder
+    // outside the parameter folder is not taken (the one set stays): the texts that say
+    // so, one for each, are returned and logged.
+    std::vector<std::string> Load(ParaFile& file, bool withControllerAdr);
     void Save(ParaFile& file, bool withControllerAdr);
+    // Whether the key is one of the general settings' (what Save may write).
+    static bool IsKey(std::string_view key);
     void CheckLimits();
 
     bool GetFlag0() const { return (DemoMode & 1) != 0; }

@@ -307,11 +307,11 @@ void ExchangeKeys(Io& io, Params& p, Windows& windows, Flags& doNotAnoy)
     io.Int("Tool_ReShow", p.Tool_ReShow);
     io.BoolOrOff("PowerButtonShow", p.PowerButtonShow);
     io.BoolOrOff("ExternerEditor", p.ExternerEditor);
-    io.StringOrEmpty("ExternEditorPath", p.ExternEditorPath);
-    io.String("OnScreenKeyboard", p.OnScreenKeyboard);
-    // The installation's own: what the optimiser may stop and end, the don't-annoy
-    // flags, the backup mark.
+    // The installation's own: the programs the window starts, what the optimiser may stop
+    // and end, the don't-annoy flags, the backup mark.
     if (io.TakesLocalChoices()) {
+        io.StringOrEmpty("ExternEditorPath", p.ExternEditorPath);
+        io.String("OnScreenKeyboard", p.OnScreenKeyboard);
         io.String("OptimizerServices", p.OptimizerServices);
         io.String("OptimizerProcesses", p.OptimizerProcesses);
     }

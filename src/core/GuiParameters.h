@@ -81,8 +81,9 @@ public:
     GuiParameters();
 
     // Reads every key that is present; absent keys keep the current value (except the
-    // few that default when absent). The installation's own keys (the optimiser's lists,
-    // the don't-annoy flags, FullBackupDone and the scrambler key) are read only from
+    // few that default when absent). The installation's own keys (the programs the window
+    // starts: the external editor and the on-screen keyboard; the optimiser's lists, the
+    // don't-annoy flags, FullBackupDone and the scrambler key) are read only from
     // GuiSettingsFile itself, never from an imported parameter package, and a package
     // is written without them.
     void Load(ParaFile& file);

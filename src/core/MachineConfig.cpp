@@ -5,7 +5,9 @@
 #include "core/ConfigTransforms.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineTypes.h"
+#include "core/ParaFile.h"
 
+#include <set>
 #include <string>
 
 MachineConfig TheMachineConfig;
@@ -124,6 +126,26 @@ std::string CommentKey(int offset)
     return "CommentG" + std::to_string(OffsetCode(offset));
 }
 
+using KeySet = std::set<std::string, std::less<>>;
+
+// Lists the keys of the axis records and the machine-wide keys.
+class AxesKeyLister {
+public:
+    template <typename Field>
+    void operator()(const char* key, Field&)
+    {
+        keys.insert(key);
+    }
+    template <typename Field>
+    void operator()(const char* name, int index, Field&)
+    {
+        keys.insert(MakeIndexedKey(name, index));
+    }
+    void operator()(const char* key, SharedValue<Point3D>&, int) { keys.insert(key); }
+
+    KeySet keys;
+};
+
 // Moves the field up to the bound; a field that is no number stays as it is.
 void AtLeast(SharedValue<double>& field, double bound)
 {
@@ -232,6 +254,33 @@ void MachineConfig::SaveOffsets(ParaFile& file)
     const AxisVector park = ParkPos;
     for (int j = 0; j < NumAxes; ++j) writer("ParkPos", j, park[j]);
     writer("SafeZLevel", SafeZLevel);
+}
+
+bool MachineConfig::IsAxesKey(std::string_view key)
+{
+    static const KeySet keys = [] {
+        AxesKeyLister lister;
+        MachineConfig config;
+        VisitAxisParamKeys(config, lister);
+        VisitMotionKeys(config, lister);
+        return lister.keys;
+    }();
+    return keys.contains(key);
+}
+
+bool MachineConfig::IsOffsetsKey(std::string_view key)
+{
+    static const KeySet keys = [] {
+        KeySet keys;
+        for (int p = 0; p < NumWorkOffsets; ++p) {
+            if (p < NumOffsetComments) keys.insert(CommentKey(p));
+            for (int j = 0; j < NumAxes; ++j) keys.insert(MakeIndexedKey(OffsetKey(p), j));
+        }
+        for (int j = 0; j < NumAxes; ++j) keys.insert(MakeIndexedKey("ParkPos", j));
+        keys.insert("SafeZLevel");
+        return keys;
+    }();
+    return keys.contains(key);
 }
 
 void MachineConfig::CheckLimits()

@@ -7,6 +7,7 @@
 #include <array>
 #include <memory>
 #include <string>
+#include <string_view>
 
 class ConfigTransforms;
 class ParaFile;
@@ -137,6 +138,10 @@ public:
     // Work offsets, their comments and transformations, park position, safe Z level.
     void LoadOffsets(ParaFile& file);
     void SaveOffsets(ParaFile& file);
+    // Whether the key is one of those the axis keys or the offsets are saved under (the
+    // transformation nodes' keys not counted: the machine layer names them).
+    static bool IsAxesKey(std::string_view key);
+    static bool IsOffsetsKey(std::string_view key);
 
     // Moves the axis values into the ranges the motion planning needs, fills in the jog
     // and handwheel defaults and computes the fields that are not stored.

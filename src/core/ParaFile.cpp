@@ -722,6 +722,11 @@ std::string MakeVarKey(int number)
     return key;
 }
 
+std::string MakeAxisIdKey(int motor)
+{
+    return "Axis#" + std::to_string(motor);
+}
+
 std::string EscapeNewlines(std::string_view text)
 {
     std::string out;
@@ -806,11 +811,6 @@ bool ReadFloats(ParaFile& file, std::string_view name, std::array<float, N>& val
         values[i] = static_cast<float>(value);
     }
     return true;
-}
-
-std::string AxisKey(int motor)
-{
-    return "Axis#" + std::to_string(motor);
 }
 
 } // namespace
@@ -970,14 +970,14 @@ void RemoveParaKeyAt(ParaFile& file, std::string_view name, int index)
 
 void SetParaAxisId(ParaFile& file, int motor, int axisId)
 {
-    file.SetValue(AxisKey(motor), AxisNames[axisId >= 0 && axisId < NumAxisIds ? axisId : 0]);
+    file.SetValue(MakeAxisIdKey(motor), AxisNames[axisId >= 0 && axisId < NumAxisIds ? axisId : 0]);
 }
 
 bool GetParaAxisId(ParaFile& file, int motor, int& axisId)
 {
     std::string text;
     axisId = 0;
-    if (!file.GetValue(AxisKey(motor), text)) return false;
+    if (!file.GetValue(MakeAxisIdKey(motor), text)) return false;
     const int id = FindAxisId(text);
     if (id < 0) return false;
     axisId = id;

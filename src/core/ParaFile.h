@@ -178,6 +178,7 @@ void CloseParameterFiles();
 std::string MakeIndexedKey(std::string_view name, int index);          // name_NN
 std::string MakeIoKey(bool output, std::string_view name, int index);  // inname_NN, outname_NN
 std::string MakeVarKey(int number);                                    // #NNN
+std::string MakeAxisIdKey(int motor);                                  // Axis#N
 
 // Text values: a line break is stored as the two characters backslash and n.
 std::string EscapeNewlines(std::string_view text);

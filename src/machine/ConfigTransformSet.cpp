@@ -7,6 +7,9 @@
 
 namespace {
 
+// The compensation matrix's keys begin with it.
+constexpr const char* CompensationPrefix = "G53";
+
 // "G54".."G59" for work offsets 1..6.
 std::string WorkPrefix(int n)
 {
@@ -49,13 +52,25 @@ void ConfigTransformSet::Assign(const ConfigTransforms& other)
 
 void ConfigTransformSet::LoadCompensation(ParaFile& file)
 {
-    compensation_.ReadFromParaFile("G53", file);
+    compensation_.ReadFromParaFile(CompensationPrefix, file);
     compensation_.SetOffset(AxisVector());
 }
 
 void ConfigTransformSet::SaveCompensation(ParaFile& file)
 {
-    compensation_.WriteToParaFile("G53", file);
+    compensation_.WriteToParaFile(CompensationPrefix, file);
+}
+
+bool ConfigTransformSet::IsCompensationKey(std::string_view key)
+{
+    return Transformation::IsParaFileKey(CompensationPrefix, key);
+}
+
+bool ConfigTransformSet::IsWorkKey(std::string_view key)
+{
+    for (int n = 1; n <= NumWork; ++n)
+        if (Transformation::IsParaFileKey(WorkPrefix(n), key)) return true;
+    return false;
 }
 
 void ConfigTransformSet::LoadWork(ParaFile& file, const MachineConfig& config)

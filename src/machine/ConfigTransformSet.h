@@ -6,6 +6,7 @@
 #include <array>
 #include <atomic>
 #include <memory>
+#include <string_view>
 
 class MachineConfig;
 
@@ -25,6 +26,9 @@ public:
     void SaveCompensation(ParaFile& file) override;
     void LoadWork(ParaFile& file, const MachineConfig& config) override;
     void SaveWork(ParaFile& file) override;
+    // Whether the key is one of the compensation matrix's, or of a work transformation's.
+    static bool IsCompensationKey(std::string_view key);
+    static bool IsWorkKey(std::string_view key);
 
     Transformation& MachineFrame() { return frame_; }
     Transformation& Compensation() { return compensation_; }

@@ -39,21 +39,6 @@ bool Rises(double before, double after)
     return after > before;
 }
 
-// The slot and point keys of a lead-screw map, whatever their slot digit or index.
-bool IsAxisMappingKey(std::string_view key)
-{
-    if (key.size() < 5 || key.substr(0, 4) != "Axis" || key[4] < '0' || key[4] > '8') return false;
-    const std::string_view rest = key.substr(5);
-    for (const char* name : {EnableMappingKey, EnableBacklashKey, NumPointsKey})
-        if (rest == std::string_view(name).substr(5)) return true;
-    for (const char* name : {DrivePosKey, DispPosForwKey, DispPosBackKey}) {
-        const std::string_view base = std::string_view(name).substr(5);
-        if (rest.size() > base.size() && rest.substr(0, base.size()) == base && rest[base.size()] == '_')
-            return true;
-    }
-    return false;
-}
-
 bool AnyUsedSlot(bool (SpindleMapping::*flag)() const)
 {
     for (int slot = 0; slot < NumMotors; ++slot)
@@ -391,6 +376,21 @@ void WriteAxisMappings(ParaFile& file)
         for (const std::string& key : stale) file.RemoveKey(key);
     }
     for (int slot = 0; slot < NumMotors; ++slot) AxisMappings[static_cast<size_t>(slot)].WriteToParaFile(slot, file);
+}
+
+// The slot and point keys of a lead-screw map, whatever their slot digit or index.
+bool IsAxisMappingKey(std::string_view key)
+{
+    if (key.size() < 5 || key.substr(0, 4) != "Axis" || key[4] < '0' || key[4] > '8') return false;
+    const std::string_view rest = key.substr(5);
+    for (const char* name : {EnableMappingKey, EnableBacklashKey, NumPointsKey})
+        if (rest == std::string_view(name).substr(5)) return true;
+    for (const char* name : {DrivePosKey, DispPosForwKey, DispPosBackKey}) {
+        const std::string_view base = std::string_view(name).substr(5);
+        if (rest.size() > base.size() && rest.substr(0, base.size()) == base && rest[base.size()] == '_')
+            return true;
+    }
+    return false;
 }
 
 std::string MakeAxisKey(std::string_view keyTemplate, int slot)

@@ -153,6 +153,9 @@ void ReadAxisMappings(ParaFile& file);
 // file the keys of points that no longer exist are removed first, and every key that is
 // not a lead-screw key (the surface height map's) stays.
 void WriteAxisMappings(ParaFile& file);
+// Whether the key is a lead-screw key of some slot (its switches, its point count or one
+// of its points), not the surface height map's.
+bool IsAxisMappingKey(std::string_view key);
 
 // The key template ("Axis0...") with its digit replaced by the slot's.
 std::string MakeAxisKey(std::string_view keyTemplate, int slot);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 namespace {
@@ -49,6 +50,21 @@ double AngleOfXAxis(const Matrix3D& m)
     XYToPolar(x.x, x.y, angle, radius);
     return angle;
 }
+
+// The key names of a node, each after the node's prefix; the element keys are indexed by
+// the element (type, axis), or by ten times the element plus the entry (fixed point,
+// matrix); the own offset by the coordinate.
+constexpr const char* NumOpsName = "TransNumOps";
+constexpr const char* OpTypeName = "TransOpType";
+constexpr const char* OpAxisName = "TransOpAxis";
+constexpr const char* OpFixName = "TransOpFix";
+constexpr const char* OpMatrixName = "TransOpMatrix";
+constexpr const char* DistortedName = "TransDistorted";
+constexpr const char* RotatedName = "TransRotated";
+constexpr const char* TiltedName = "TransTilted";
+constexpr const char* ScaledName = "TransScaled";
+constexpr const char* ScaleName = "TransScale";
+constexpr const char* OwnOffsetName = "TransOffs";
 
 std::string Key(std::string_view prefix, const char* name)
 {
@@ -407,16 +423,16 @@ bool Transformation::ReadFromParaFile(std::string_view prefix, ParaFile& file)
 {
     Clear();
     int count = 0;
-    GetParaInt(file, Key(prefix, "TransNumOps"), count);
+    GetParaInt(file, Key(prefix, NumOpsName), count);
     if (count > MaxStoredElements) {
         LogMessage(LogTrans, "%.*s transformation: %d elements, only %d read", static_cast<int>(prefix.size()),
                    prefix.data(), count, MaxStoredElements);
         count = MaxStoredElements;
     }
-    const std::string typeKey = Key(prefix, "TransOpType");
-    const std::string axisKey = Key(prefix, "TransOpAxis");
-    const std::string fixKey = Key(prefix, "TransOpFix");
-    const std::string matrixKey = Key(prefix, "TransOpMatrix");
+    const std::string typeKey = Key(prefix, OpTypeName);
+    const std::string axisKey = Key(prefix, OpAxisName);
+    const std::string fixKey = Key(prefix, OpFixName);
+    const std::string matrixKey = Key(prefix, OpMatrixName);
 
     std::vector<TransformationElement> read;
     double angle = 0.0;
@@ -444,7 +460,7 @@ bool Transformation::ReadFromParaFile(std::string_view prefix, ParaFile& file)
         read.push_back(e);
     }
 
-    const std::string offsetKey = Key(prefix, "TransOffs");
+    const std::string offsetKey = Key(prefix, OwnOffsetName);
     for (int j = 0; j < 3; ++j) GetParaDoubleAt(file, offsetKey, j, ownOffset_[j]);
 
     const bool accepted = ChangeElements([&] {
@@ -457,12 +473,29 @@ bool Transformation::ReadFromParaFile(std::string_view prefix, ParaFile& file)
     return accepted;
 }
 
+bool Transformation::IsParaFileKey(std::string_view prefix, std::string_view key)
+{
+    static const std::set<std::string, std::less<>> names = [] {
+        std::set<std::string, std::less<>> names = {NumOpsName, DistortedName, RotatedName, TiltedName, ScaledName,
+                                                    ScaleName};
+        for (int j = 0; j < 3; ++j) names.insert(MakeIndexedKey(OwnOffsetName, j));
+        for (int q = 0; q < MaxStoredElements; ++q) {
+            names.insert(MakeIndexedKey(OpTypeName, q));
+            names.insert(MakeIndexedKey(OpAxisName, q));
+            for (int j = 0; j < 3; ++j) names.insert(MakeIndexedKey(OpFixName, q * 10 + j));
+            for (int j = 0; j < 9; ++j) names.insert(MakeIndexedKey(OpMatrixName, q * 10 + j));
+        }
+        return names;
+    }();
+    return key.starts_with(prefix) && names.contains(key.substr(prefix.size()));
+}
+
 void Transformation::WriteToParaFile(std::string_view prefix, ParaFile& file) const
 {
-    const std::string typeKey = Key(prefix, "TransOpType");
-    const std::string axisKey = Key(prefix, "TransOpAxis");
-    const std::string fixKey = Key(prefix, "TransOpFix");
-    const std::string matrixKey = Key(prefix, "TransOpMatrix");
+    const std::string typeKey = Key(prefix, OpTypeName);
+    const std::string axisKey = Key(prefix, OpAxisName);
+    const std::string fixKey = Key(prefix, OpFixName);
+    const std::string matrixKey = Key(prefix, OpMatrixName);
     int a = 0;
     for (const TransformationElement& e : elements_) {
         if (e.kind < TransformationElement::Rotation || e.kind > TransformationElement::Matrix) continue;
@@ -472,12 +505,12 @@ void Transformation::WriteToParaFile(std::string_view prefix, ParaFile& file) co
         for (int j = 0; j < 9; ++j) SetParaDoubleAt(file, matrixKey, a * 10 + j, e.matrix.GetEntry(j));
         ++a;
     }
-    SetParaInt(file, Key(prefix, "TransNumOps"), a);
-    SetParaBool(file, Key(prefix, "TransDistorted"), distorted_);
-    SetParaBool(file, Key(prefix, "TransRotated"), rotated_);
-    SetParaBool(file, Key(prefix, "TransTilted"), tilted_);
-    SetParaBool(file, Key(prefix, "TransScaled"), scaled_);
-    SetParaDouble(file, Key(prefix, "TransScale"), scale_);
-    const std::string offsetKey = Key(prefix, "TransOffs");
+    SetParaInt(file, Key(prefix, NumOpsName), a);
+    SetParaBool(file, Key(prefix, DistortedName), distorted_);
+    SetParaBool(file, Key(prefix, RotatedName), rotated_);
+    SetParaBool(file, Key(prefix, TiltedName), tilted_);
+    SetParaBool(file, Key(prefix, ScaledName), scaled_);
+    SetParaDouble(file, Key(prefix, ScaleName), scale_);
+    const std::string offsetKey = Key(prefix, OwnOffsetName);
     for (int j = 0; j < 3; ++j) SetParaDoubleAt(file, offsetKey, j, ownOffset_[j]);
 }

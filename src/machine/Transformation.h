@@ -166,6 +166,8 @@ public:
     // a chain that would be singular is refused (elements dropped, result false).
     bool ReadFromParaFile(std::string_view prefix, ParaFile& file);
     void WriteToParaFile(std::string_view prefix, ParaFile& file) const;
+    // Whether the key is one a node under the prefix is read from and written to.
+    static bool IsParaFileKey(std::string_view prefix, std::string_view key);
 
 private:
     // ToMachine through the matrix and the surface map.

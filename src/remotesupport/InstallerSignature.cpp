@@ -7,6 +7,7 @@
 #include <openssl/cms.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
+#include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
 
@@ -83,6 +84,47 @@ bool SameThumbprint(const std::string& a, const std::string& b)
     return true;
 }
 
+// The digests a signature may be made with: none weaker than SHA-256 (MD5 and SHA-1
+// collide, SHA-224 falls short).
+bool IsStrongDigest(int nid)
+{
+    switch (nid) {
+    case NID_sha256:
+    case NID_sha384:
+    case NID_sha512:
+    case NID_sha512_256:
+    case NID_sha3_256:
+    case NID_sha3_384:
+    case NID_sha3_512: return true;
+    default: return false;
+    }
+}
+
+// Whether every signer signed with a strong digest, its signature algorithm too where
+// that names a digest of its own (ecdsa-with-SHA1, sha1WithRSAEncryption).
+bool SignedWithStrongDigests(CMS_ContentInfo* cms)
+{
+    STACK_OF(CMS_SignerInfo)* signers = CMS_get0_SignerInfos(cms);
+    if (!signers || sk_CMS_SignerInfo_num(signers) < 1) return false;
+    for (int i = 0; i < sk_CMS_SignerInfo_num(signers); ++i) {
+        X509_ALGOR* digest = nullptr;
+        X509_ALGOR* signature = nullptr;
+        CMS_SignerInfo_get0_algs(sk_CMS_SignerInfo_value(signers, i), nullptr, nullptr, &digest, &signature);
+        if (!digest) return false;
+        const ASN1_OBJECT* object = nullptr;
+        X509_ALGOR_get0(&object, nullptr, nullptr, digest);
+        if (!IsStrongDigest(OBJ_obj2nid(object))) return false;
+        if (!signature) continue;
+        X509_ALGOR_get0(&object, nullptr, nullptr, signature);
+        int signatureDigest = NID_undef;
+        int key = NID_undef;
+        if (OBJ_find_sigid_algs(OBJ_obj2nid(object), &signatureDigest, &key) && signatureDigest != NID_undef &&
+            !IsStrongDigest(signatureDigest))
+            return false;
+    }
+    return true;
+}
+
 // Adds the CRLs of a PEM file to the store; the number added.
 int LoadRevocationLists(X509_STORE* store, const std::string& path)
 {
@@ -146,6 +188,8 @@ int VerifySignature(const std::string& packagePath, const std::string& signature
                                     CMS_BINARY | CMS_NO_SIGNER_CERT_VERIFY);
     ERR_clear_error();
     if (digestOk != 1) return SignatureBadDigest;
+    // A digest that can be forged proves nothing about the content.
+    if (!SignedWithStrongDigests(cms.get())) return SignatureInternalError;
 
     CertListPtr signers(nullptr);
     X509* signer = FirstSigner(cms.get(), signers);

@@ -3,7 +3,8 @@
 // The check of a downloaded update package before it is installed: the package carries a
 // detached CMS signature beside it (its name plus ".p7s", DER or PEM), made by a
 // certificate that chains to the configured trusted certificate and whose SHA-1 thumbprint
-// is the expected one. No state; safe on any thread.
+// is the expected one. A signature made with a digest weaker than SHA-256 (MD5, SHA-1,
+// SHA-224) is refused with SignatureInternalError. No state; safe on any thread.
 
 #include <string>
 

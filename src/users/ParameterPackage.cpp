@@ -17,6 +17,7 @@
 #include "io/IoMapping.h"
 #include "io/LogicArray.h"
 #include "io/Modbus.h"
+#include "machine/ConfigTransformSet.h"
 #include "machine/MachineState.h"
 #include "machine/SpindleMapping.h"
 #include "machine/ToolTable.h"
@@ -101,6 +102,19 @@ std::string EscapeMacroLine(const std::string& line)
 std::string UnescapeMacroLine(const std::string& line)
 {
     return BackslashesBeforeBracket(line) > 0 ? line.substr(1) : line;
+}
+
+// The keys a part's section may set in the table it shares with another part (or, for
+// the lead-screw maps, with the surface map).
+bool IsMachineParametersKey(std::string_view key)
+{
+    return GeneralConfig::IsKey(key) || AxisAssignment::IsKey(key) || MachineConfig::IsAxesKey(key) ||
+           ConfigTransformSet::IsCompensationKey(key);
+}
+
+bool IsOffsetsKey(std::string_view key)
+{
+    return MachineConfig::IsOffsetsKey(key) || ConfigTransformSet::IsWorkKey(key);
 }
 
 // A name that stays in its folder.
@@ -495,17 +509,11 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
     const bool withModules = (partMask & ModuleAddresses) != 0;
     switch (bit) {
     case PartMachineParameters: {
-        // A folder outside the parameter folder is not taken: the one set stays.
-        const std::vector<std::string> refused = RefusedFolderSettings(package);
-        const std::string macroDir = GetStoredMacroDir();
-        const std::string iconDir = GetStoredIconDir();
         TheAxisAssignment.Load(package, GetAxisLayoutSettings());
         TheMachineConfig.LoadAxes(package);
-        TheGeneralConfig.Load(package, !keepControllerAdr);
-        for (const std::string& key : refused) {
-            if (key == "MacroDir") SetMacroDir(macroDir);
-            if (key == "IconDir") SetIconDir(iconDir);
-        }
+        // A folder outside the parameter folder is not taken: the one set stays.
+        for (std::string& text : TheGeneralConfig.Load(package, !keepControllerAdr)) Report(std::move(text));
+        ReportRefusedKeys(package, "MachineParameters", KeysNotTaken(package, &IsMachineParametersKey));
         TheAxisAssignment.Save(ParameterTableFile);
         TheMachineConfig.SaveAxes(ParameterTableFile);
         TheGeneralConfig.Save(ParameterTableFile, true);
@@ -518,6 +526,7 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
         TheMachineConfig.LoadOffsets(package);
         TheMachineConfig.SaveOffsets(ParameterTableFile);
         CheckWritten(ParameterTableFile.Write(), ParameterTableFile);
+        ReportRefusedKeys(package, "Offsets", KeysNotTaken(package, &IsOffsetsKey));
         break;
     case PartToolList:
         GlobalToolTable.Read(package);
@@ -567,6 +576,7 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
         ReadAxisMappings(package);
         WriteAxisMappings(SpindleMappingFile);
         CheckWritten(SpindleMappingFile.Write(), SpindleMappingFile);
+        ReportRefusedKeys(package, "PitchCompensation", KeysNotTaken(package, &IsAxisMappingKey));
         break;
     case PartImportfilter: {
         DxfImportParams params;
@@ -789,6 +799,22 @@ bool ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, const K
 
 // ---- The command-line import -------------------------------------------------------------
 
+namespace {
+
+// Keeps the lines of the table whose keys `keep` takes (its empty lines go).
+void KeepLines(ParaFile& table, const ParameterImport::KeyFilter& keep)
+{
+    std::vector<std::string> kept;
+    for (size_t i = 0; i < table.GetLineCount(); ++i) {
+        const std::string& line = table.GetLine(i);
+        if (!line.empty() && keep(KeyOf(line))) kept.push_back(line);
+    }
+    table.ClearLines();
+    for (const std::string& line : kept) table.AddLine(line);
+}
+
+} // namespace
+
 std::vector<std::string> ImportParameterPackage(const std::string& path)
 {
     LogMessage(LogPackage, "ImportParameterPackage %s", path.c_str());
@@ -815,17 +841,25 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
         case PartMachineParameters: {
             // The folders for later use, when they lie inside the parameter folder.
             const std::vector<std::string> refusedFolders = import.RefusedFolderSettings(package);
-            const auto taken = [&](std::string_view key) {
-                return std::find(refusedFolders.begin(), refusedFolders.end(), key) == refusedFolders.end();
+            const auto refusedFolder = [&](std::string_view key) {
+                return std::find(refusedFolders.begin(), refusedFolders.end(), key) != refusedFolders.end();
             };
             std::string folder;
-            if (taken("MacroDir") && GetParaText(package, "MacroDir", folder)) SetMacroDir(folder);
-            if (taken("IconDir") && GetParaText(package, "IconDir", folder)) SetIconDir(folder);
+            if (!refusedFolder("MacroDir") && GetParaText(package, "MacroDir", folder)) SetMacroDir(folder);
+            if (!refusedFolder("IconDir") && GetParaText(package, "IconDir", folder)) SetIconDir(folder);
             // The table holds the offsets too: a package without them keeps this machine's.
-            import.CheckWritten(ParameterImport::SetSectionKeys(package, ParameterTableFile, taken), ParameterTableFile);
+            std::vector<std::string> refused;
+            import.CheckWritten(ParameterImport::SetSectionKeys(
+                                    package, ParameterTableFile,
+                                    [&](std::string_view key) { return IsMachineParametersKey(key) && !refusedFolder(key); },
+                                    &refused),
+                                ParameterTableFile);
+            // The folders have been said already.
+            std::erase_if(refused, refusedFolder);
+            import.ReportRefusedKeys(package, name, refused);
             break;
         }
-        case PartOffsets: setKeys(ParameterTableFile, name, nullptr); break;
+        case PartOffsets: setKeys(ParameterTableFile, name, &IsOffsetsKey); break;
         case PartToolList: replace(ToolTableFile); break;
         case PartHotkeys: replace(HotkeysFile); break;
         case PartGuiParameters: setKeys(GuiSettingsFile, name, &GuiParameters::IsPackageKey); break;
@@ -835,7 +869,11 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
         case PartIcons: import.ImportIconFile(package); break;
         case PartLogic: replace(LogicArrayFile); break;
         case PartModbus: replace(ModbusTableFile); break;
-        case PartPitchCompensation: replace(SpindleMappingFile); break;
+        case PartPitchCompensation:
+            // The surface map's lines stay; the lead-screw maps are the package's.
+            KeepLines(SpindleMappingFile, [](std::string_view key) { return !IsAxisMappingKey(key); });
+            setKeys(SpindleMappingFile, name, &IsAxisMappingKey);
+            break;
         case PartImportfilter: setKeys(GuiSettingsFile, name, &DxfImportParams::IsConfigKey); break;
         default: import.ReportUnknownSection(package, name); break;
         }

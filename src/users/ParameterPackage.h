@@ -27,8 +27,11 @@
 // before the import, which must lie inside the parameter folder. A package may set those
 // folders for later use, inside the parameter folder only; "ClearDirectory" never
 // empties the backups' or the shipped sets' folder. Each section sets only the keys its
-// part owns: the installation's own (the scrambler key, the remote support's, what the
-// optimiser stops, the don't-annoy flags, the backup mark) are refused and listed. A record is taken whole or not at all: one that
+// part owns (the machine parameters and the offsets each their own of ParameterTable.txt,
+// the lead-screw maps not the surface map beside them): another part's keys and the
+// installation's own (the scrambler key, the remote support's, the programs the window
+// starts, what the optimiser stops, the don't-annoy flags, the backup mark) are refused
+// and listed. A record is taken whole or not at all: one that
 // ends before its lines do, names a file over MaxEmbeddedFileSize or a link in its place,
 // is refused and leaves the file as it was.
 //
@@ -187,8 +190,9 @@ private:
 // The start-up import of a package named on the command line: runs before the table
 // files are parsed and replaces their parts with the package's sections, as text. Parts
 // that share a table file with others (MachineParameters and Offsets, GuiParameters and
-// Importfilter) set their keys in it, the others replace the file; the macro and icon
-// folders are taken from the MachineParameters section before any embedded file. Returns the problems (as
-// ParameterImport::GetProblems, and a package that does not open); a package that does
-// not open leaves the table files as they are.
+// Importfilter) set their keys in it, the lead-screw maps replace theirs beside the
+// surface map, the others replace the file; the macro and icon folders are taken from the
+// MachineParameters section before any embedded file. Returns the problems (as
+// ParameterImport::GetProblems, and a package that does not open), for the operator once
+// the window stands; a package that does not open leaves the table files as they are.
 std::vector<std::string> ImportParameterPackage(const std::string& path);

@@ -16,6 +16,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <map>
+#include <string_view>
 #include <sys/stat.h>
 
 UserManagement* TheUserManagement = nullptr;
@@ -69,6 +70,29 @@ BuiltInPasswords ReadBuiltInPasswords()
 }
 
 std::string LockKey(std::int32_t userId) { return "LockUntil" + std::to_string(userId); }
+
+// Whether the key is the name followed by a number ("User_07", "LockUntil12").
+bool IsNumberedKey(std::string_view key, std::string_view name)
+{
+    if (!key.starts_with(name)) return false;
+    std::string_view number = key.substr(name.size());
+    if (number.starts_with('-')) number.remove_prefix(1);
+    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// Whether a save of the users has written the file: it holds a user record (wherever its
+// number stands), a lock time or a rights entry. A file without any is that of a first start.
+bool HoldsUserEntries(const ParaFile& file)
+{
+    for (size_t i = 0; i < file.GetLineCount(); ++i) {
+        const std::string_view line = file.GetLine(i);
+        const std::string_view key = line.substr(0, line.find('='));
+        if (key.size() == line.size()) continue;
+        if (IsNumberedKey(key, "User_") || IsNumberedKey(key, "LockUntil") || IsNumberedKey(key, "Secure_"))
+            return true;
+    }
+    return false;
+}
 
 bool IsBuiltIn(std::int32_t userId) { return userId >= kUserSuperuser && userId <= kUserClientAdmin; }
 
@@ -134,13 +158,14 @@ void UserManagement::ReadUserdb()
 
     // Once the file holds records, every save has written one for each built-in user: an
     // account whose record is missing or damaged is not to fall back to its empty
-    // password, and the lock times in the records win over edited plain ones.
+    // password, and the lock times in the records win over edited plain ones. The records
+    // are read up to the first missing number; any entry a save writes, a record past that
+    // gap among them, shows that the file is no first start's.
     std::string stored;
-    bool anyRecord = false;
+    const bool anyRecord = HoldsUserEntries(file_);
     std::vector<std::int32_t> read;
     std::map<std::int32_t, std::int64_t> recordedLocks;
     for (int n = 0; GetParaStringAt(file_, "User", n, stored); ++n) {
-        anyRecord = true;
         std::optional<UserRecord> record = DecodeUserRecord(stored);
         if (!record) {
             LogMessage(kLogUsers, "UserManagement: user entry %d damaged, skipped", n);

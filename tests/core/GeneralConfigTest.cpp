@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -34,8 +35,10 @@ TEST_F(GeneralConfigTest, LoadingAppliesTheRulesOfSingleKeys)
         {"replacements with ReplacePerm stay",
          "ReplacePerm=1\nDoReplaceF=1\nDoReplaceS=0\n", true, false, 1, "macros", "icons", 1, 0, 0, 1},
         {"a stored restore choice and folders are kept",
-         "RestoreTransformation2=0\nMacroDir=my macros\nIconDir=/opt/icons\n", false, false, 0,
-         "my macros", "/opt/icons", 1, 0, 0, 1},
+         "RestoreTransformation2=0\nMacroDir=my macros\nIconDir=sub/icons\n", false, false, 0,
+         "my macros", "sub/icons", 1, 0, 0, 1},
+        {"folders outside the parameter folder are not taken",
+         "MacroDir=/opt/macros\nIconDir=../icons\n", false, false, 1, "macros", "icons", 1, 0, 0, 1},
         {"empty folders get the defaults",
          "MacroDir=\nIconDir=\n", false, false, 1, "macros", "icons", 1, 0, 0, 1},
         {"torch-height limits",
@@ -62,6 +65,20 @@ TEST_F(GeneralConfigTest, LoadingAppliesTheRulesOfSingleKeys)
         EXPECT_EQ(TheGeneralConfig.ThcMaxVolt, c.thcMaxVolt);
         EXPECT_EQ(TheGeneralConfig.ThcJogSpeed, c.thcJogSpeed);
     }
+}
+
+TEST_F(GeneralConfigTest, AFolderOutsideTheParameterFolderIsSaidAndTheOneSetStays)
+{
+    OpenTable("MacroDir=/opt/macros\r\nIconDir=sub/icons\r\n");
+    SetMacroDir("own/macros");
+    const std::vector<std::string> refused = TheGeneralConfig.Load(table, true);
+    ASSERT_EQ(refused.size(), 1u);
+    EXPECT_NE(refused[0].find("MacroDir=/opt/macros is not inside the parameter folder " + GetParameterDir()),
+              std::string::npos)
+        << refused[0];
+    EXPECT_NE(refused[0].find(table.GetName()), std::string::npos) << refused[0];
+    EXPECT_EQ(GetStoredMacroDir(), "own/macros");
+    EXPECT_EQ(GetStoredIconDir(), "sub/icons");
 }
 
 TEST_F(GeneralConfigTest, ControllerAddressIsReadAndWrittenOnlyWhenAskedFor)

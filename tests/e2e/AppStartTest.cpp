@@ -4,11 +4,14 @@
 // the start-up: a second instance, an argument that names nothing, no right to reach the
 // hardware modules; the log trimmed, and a relative data folder kept. Broken files of the
 // data folder (maps of impossible sizes, one input on three jogs) cost a message, never
-// the start or a motion; a close from outside while the machine runs stops it first.
+// the start or a motion; a close from outside while the machine runs stops it first, and
+// one while a dialog stands closes the dialog; what the start refused of its parameters is
+// listed once the window stands.
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
 
+#include "Screenshot.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -346,6 +349,83 @@ TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsStopsTheMachineSavesA
     }
     EXPECT_NE(ReadWhole(data.Path() / "VariableTable.txt").find("#500=77"), std::string::npos)
         << "the stop macro ran and the tables were saved\n" << ReadWhole(data.Path() / "VariableTable.txt") << log;
+}
+
+TEST_F(AppStartTest, AnEndAskedFromOutsideClosesTheDialogThatStandsAndTheCloseSaves)
+{
+    struct Case {
+        const char* what;
+        const char* box;
+        const char* file;
+        const char* content;
+    };
+    const Case cases[] = {
+        // The first of the two notices of the start: the program's own dialog.
+        {"a notice of the start", "^Important information$", "GuiSettings.txt", ""},
+        // A refused lead-screw map, told after the start by a message box of the desktop.
+        {"a message box", "^Lead-screw map$", "SpindleMapping.txt", "Axis0EnableMapping=1\r\nAxis0NumPoints=10000000\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir folder;
+        PrepareDataFolder(folder.Path());
+        folder.Write(c.file, c.content);
+        // The close runs the shut-down macro (from its label for the simulated machine),
+        // whose mark the close's save of the variables keeps.
+        folder.Write("macros/Shutdown.txt", "%\r\nSimulation\r\n#500=77\r\n");
+        const fs::path log = folder.Path() / "log.txt";
+        ProgramRun run({{}, folder.Path().string(), {}, {}});
+        const std::string box = ProgramRun::WaitForWindow(c.box, WindowWait);
+        ASSERT_FALSE(box.empty()) << run.StandardError() << ReadWhole(log);
+
+        ASSERT_EQ(kill(run.Pid(), SIGTERM), 0);
+        const std::optional<int> exit = run.WaitExit(WindowWait);
+        if (!exit) run.Terminate(seconds(30));
+        ASSERT_TRUE(exit.has_value()) << "the dialog still stands\n" << ReadWhole(log);
+        EXPECT_EQ(*exit, 0) << run.StandardError();
+        const std::string text = ReadWhole(log);
+        const auto at = Positions(text, {"Dialog closed from outside", "UserAction: OnClose", "end of log"});
+        for (size_t i = 0; i < at.size(); ++i) {
+            ASSERT_NE(at[i], std::string::npos) << i << "\n" << text;
+            if (i > 0) {
+                EXPECT_LT(at[i - 1], at[i]) << i << "\n" << text;
+            }
+        }
+        EXPECT_NE(folder.Read("VariableTable.txt").find("#500=77"), std::string::npos)
+            << "the shut-down macro ran and the tables were saved\n" << folder.Read("VariableTable.txt") << text;
+    }
+}
+
+TEST_F(AppStartTest, WhatTheStartRefusedOfItsParametersTheMessageListShows)
+{
+    PrepareDataFolder(data.Path());
+    // A folder outside the parameter folder in the table, and a package that sets another
+    // part's key and a program the window would start.
+    data.Write("ParameterTable.txt", "Language=English\r\nDemoMode=1\r\nIconDir=/tmp\r\n");
+    const fs::path package = data.Write("mill.ini", "[Offsets]\r\nCommentG54=vice\r\nMacroDir=macros2\r\n"
+                                                    "[GuiParameters]\r\nExternEditorPath=/tmp/edit.sh\r\n");
+    ProgramRun run({{package.string()}, data.Path().string(), {}, {}});
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << run.StandardError() << ReadWhole(Log());
+    // Shown once the window stands, which is when the start is done.
+    const auto shown = [&](const std::string& text) {
+        return WaitUntil(
+            [&] {
+                const std::string log = ReadWhole(Log());
+                return log.find(text, log.find("Init() ok")) != std::string::npos;
+            },
+            WindowWait);
+    };
+    EXPECT_TRUE(shown("the section [Offsets] may not set MacroDir;")) << ReadWhole(Log());
+    EXPECT_TRUE(shown("the section [GuiParameters] may not set ExternEditorPath;")) << ReadWhole(Log());
+    EXPECT_TRUE(shown("IconDir=/tmp is not inside the parameter folder")) << ReadWhole(Log());
+    // A picture of the window with its message list, for a look.
+    const std::string window = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
+    ASSERT_FALSE(window.empty());
+    const ScreenRect area = WindowRect(window);
+    EXPECT_TRUE(SaveScreenAreaIn(area.x, area.y, area.width, area.height, ArtefactsFolder(), {})) << window;
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
+    EXPECT_EQ(data.Read("ParameterTable.txt").find("MacroDir=macros2"), std::string::npos);
+    EXPECT_EQ(data.Read("GuiSettings.txt").find("/tmp/edit.sh"), std::string::npos);
 }
 
 TEST_F(AppStartTest, WithoutAWritableLogOneNoticeAndTheLogGoesToStandardError)

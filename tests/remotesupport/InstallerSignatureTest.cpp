@@ -101,6 +101,28 @@ TEST_F(InstallerSignatureTest, RevocationListsOfTheChain)
         EXPECT_EQ(VerifySignature(c.package, SignerTrust{Ca(), c.thumbprint, c.lists}), c.result) << c.what;
 }
 
+TEST_F(InstallerSignatureTest, DigestsWeakerThanSha256AreRefused)
+{
+    // Signed by the expected signers of the test CA: only the digest differs.
+    const std::string rsa = Thumbprint("rsa-signer");
+    struct Case {
+        const char* digest;
+        const char* signer;
+        std::string thumbprint;
+        int result;
+    } const cases[] = {
+        {"sha256", "signer", expected_, 0},     {"sha384", "signer", expected_, 0},
+        {"sha512", "rsa-signer", rsa, 0},       {"sha256", "rsa-signer", rsa, 0},
+        {"sha1", "signer", expected_, 8},       {"sha1", "rsa-signer", rsa, 8},
+        {"md5", "rsa-signer", rsa, 8},          {"sha224", "signer", expected_, 8},
+    };
+    for (const Case& c : cases) {
+        const std::string name = std::string(c.signer) + "-" + c.digest + ".deb";
+        const std::string package = fixtures_->Signed(name, "package bytes", c.signer, c.digest);
+        EXPECT_EQ(VerifySignature(package, Ca(), c.thumbprint), c.result) << c.signer << " with " << c.digest;
+    }
+}
+
 TEST_F(InstallerSignatureTest, AnUnreadableTrustStoreTrustsNothing)
 {
     const std::string valid = Signed("valid2.deb", "abc", "signer");

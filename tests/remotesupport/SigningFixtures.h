@@ -10,6 +10,7 @@
 #include <cctype>
 #include <fstream>
 #include <string>
+#include <vector>
 
 // A test CA with its signers (make-signing-fixtures.sh) in a folder of their own, and
 // packages signed by them with the openssl program.
@@ -38,17 +39,22 @@ public:
         return hex;
     }
 
-    // A package of the given content at `path` signed by `signer` (detached, DER, beside it).
-    static void Sign(const std::string& package, const std::string& signer, const SigningFixtures& by)
+    // A package of the given content at `path` signed by `signer` (detached, DER, beside it),
+    // with the openssl program's default digest or the one named ("sha1", "md5").
+    static void Sign(const std::string& package, const std::string& signer, const SigningFixtures& by,
+                     const std::string& digest = {})
     {
-        EXPECT_EQ(RunAndWait({"openssl", "cms", "-sign", "-binary", "-in", package, "-signer", by.Path(signer + ".pem"),
-                              "-inkey", by.Path(signer + ".key"), "-outform", "DER", "-out", SignaturePathFor(package)}),
-                  0);
+        std::vector<std::string> command = {"openssl", "cms", "-sign", "-binary", "-in", package, "-signer",
+                                            by.Path(signer + ".pem"), "-inkey", by.Path(signer + ".key"), "-outform",
+                                            "DER", "-out", SignaturePathFor(package)};
+        if (!digest.empty()) command.insert(command.end(), {"-md", digest});
+        EXPECT_EQ(RunAndWait(command), 0) << digest;
     }
-    std::string Signed(const std::string& name, const std::string& content, const std::string& signer) const
+    std::string Signed(const std::string& name, const std::string& content, const std::string& signer,
+                       const std::string& digest = {}) const
     {
         const std::string package = dir_.Write(name, content).string();
-        Sign(package, signer, *this);
+        Sign(package, signer, *this, digest);
         return package;
     }
     std::string Write(const std::string& name, const std::string& content) const { return dir_.Write(name, content).string(); }

@@ -1,7 +1,8 @@
 #!/bin/sh
 # Makes the signing fixtures of the package signature tests in the folder $1: a test CA
 # and a second, unknown CA; the expected signer, another signer of the same CA, a signer
-# of the unknown CA and one whose certificate has expired; each with its key.
+# of the unknown CA and one whose certificate has expired; each with its key. One signer
+# of the test CA has an RSA key (the digests an EC key cannot sign with).
 set -eu
 cd "$1"
 key() { openssl genpkey -algorithm EC -pkeyopt ec_paramgen_curve:P-256 -out "$1.key" 2>/dev/null; }
@@ -17,6 +18,9 @@ signer() {
 ca test-ca
 ca unknown-ca
 signer signer test-ca
+openssl genpkey -algorithm RSA -pkeyopt rsa_keygen_bits:2048 -out rsa-signer.key 2>/dev/null
+openssl req -new -key rsa-signer.key -out rsa-signer.csr -subj "/CN=rsa-signer" 2>/dev/null
+openssl x509 -req -in rsa-signer.csr -CA test-ca.pem -CAkey test-ca.key -CAcreateserial -out rsa-signer.pem -days 365 2>/dev/null
 signer other test-ca
 signer stranger unknown-ca
 # A certificate whose dates lie in the past needs the CA command.

@@ -198,23 +198,30 @@ TEST_F(PackageRefusalTest, EachSectionSetsOnlyTheKeysOfItsPart)
                                               "RemoteSupportRelayHost=relay.invalid",
                                               "OptimizerProcesses=victim",
                                               "OptimizerServices=ssh.service",
+                                              "ExternEditorPath=/tmp/package-editor.sh",
+                                              "OnScreenKeyboard=/tmp/package-keyboard.sh",
                                               "FullBackupDone=1",
                                               "doNotAnoy_01=1"};
+    const auto with = [&](std::vector<std::string> more) {
+        more.insert(more.begin(), foreign.begin(), foreign.end());
+        return more;
+    };
     const struct {
         const char* section;
+        const char* table;
         std::string taken;                // a key of the part, taken
         std::vector<std::string> refused; // the installation's keys and another part's
     } sections[] = {
-        {"GuiParameters", "LogLevel=4", [&] {
-             auto keys = foreign;
-             keys.push_back("DXF_ZTiefe=-9.0");
-             return keys;
-         }()},
-        {"Importfilter", "DXF_ZTiefe=-7.0", [&] {
-             auto keys = foreign;
-             keys.push_back("LogLevel=1");
-             return keys;
-         }()},
+        {"GuiParameters", "GuiSettings.txt", "LogLevel=4", with({"DXF_ZTiefe=-9.0"})},
+        {"Importfilter", "GuiSettings.txt", "DXF_ZTiefe=-7.0", with({"LogLevel=1"})},
+        // The two parts that share ParameterTable.txt.
+        {"MachineParameters", "ParameterTable.txt", "MachineType=2",
+         with({"OffsetG54_00=5.0", "CommentG55=vice", "LogLevel=1", "Axis0NumPoints=2"})},
+        {"Offsets", "ParameterTable.txt", "CommentG54=vice",
+         with({"MacroDir=macros2", "IconDir=icons2", "DemoMode=0", "MachineType=3", "Axis#0=X", "LogLevel=1"})},
+        // The lead-screw maps share their file with the surface map.
+        {"PitchCompensation", "SpindleMapping.txt", "Axis0EnableBacklash=1",
+         with({"SurfaceEnable=1", "SurfaceDimX=2", "MachineType=3"})},
     };
     const std::string keyBefore = encryptions::GetKey();
     for (bool commandLine : {false, true}) {
@@ -237,14 +244,19 @@ TEST_F(PackageRefusalTest, EachSectionSetsOnlyTheKeysOfItsPart)
                 ASSERT_EQ(problems.size(), 1u) << Joined(problems);
                 EXPECT_NE(problems[0].find("[" + std::string(s.section) + "] may not set " + key + ";"), std::string::npos)
                     << problems[0];
-                const std::string settings = ReadFile(ParameterFolder() / "GuiSettings.txt");
-                EXPECT_NE(settings.find(s.taken + "\r\n"), std::string::npos) << settings;
-                EXPECT_EQ(settings.find(line + "\r\n"), std::string::npos) << settings;
+                const std::string table = ReadFile(ParameterFolder() / s.table);
+                EXPECT_NE(table.find(s.taken + "\r\n"), std::string::npos) << table;
+                EXPECT_EQ(table.find(line + "\r\n"), std::string::npos) << table;
                 // Read as the next start reads it: nothing of the package's installation.
                 TheGuiParameters.Load(GuiSettingsFile);
                 EXPECT_EQ(encryptions::GetKey(), keyBefore);
                 EXPECT_EQ(TheGuiParameters.OptimizerProcesses, "");
+                EXPECT_EQ(TheGuiParameters.ExternEditorPath, "");
+                EXPECT_NE(TheGuiParameters.OnScreenKeyboard, "/tmp/package-keyboard.sh");
                 EXPECT_FALSE(TheGuiParameters.FullBackupDone);
+                TheGeneralConfig.Load(ParameterTableFile, true);
+                EXPECT_EQ(GetStoredMacroDir(), "macros");
+                EXPECT_EQ(GetStoredIconDir(), "icons");
             }
         }
     }

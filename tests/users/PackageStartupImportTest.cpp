@@ -46,16 +46,16 @@ TEST_F(StartupImportTest, SharedTablesGetTheKeysSetTheOthersAreReplaced)
                                  "[Importfilter]\r\nDXF_ZTiefe=-9.0\r\n"
                                  "[ToolList]\r\nnumT_00=5.0\r\nnumTools=1\r\n"
                                  "[Hotkeys]\r\nHK_File_Version=3\r\nHK_Actnum_00=98\r\nHK_Type_00=3\r\nHK_Key_00=1\r\n");
-    ASSERT_EQ(problems.size(), 1u) << Joined(problems);
-    EXPECT_NE(problems[0].find("[GuiParameters] may not set doNotAnoy_01, FullBackupDone, ScrambleKey"),
+    ASSERT_EQ(problems.size(), 2u) << Joined(problems);
+    EXPECT_NE(problems[0].find("[Offsets] may not set NewKey;"), std::string::npos) << problems[0];
+    EXPECT_NE(problems[1].find("[GuiParameters] may not set doNotAnoy_01, FullBackupDone, ScrambleKey"),
               std::string::npos)
-        << problems[0];
+        << problems[1];
 
-    // Keys of the package take the place of the table's, new ones come last, the rest stays.
+    // Keys of the package take the place of the table's, the rest stays.
     std::string parameters = before.at("ParameterTable.txt");
     ReplaceLine(parameters, "OffsetG54_00=250.5", "OffsetG54_00=1.25");
     ReplaceLine(parameters, "CommentG54=Vice left", "CommentG54=Fixture plate");
-    parameters += "NewKey=7\r\n";
     EXPECT_EQ(ReadFile(ParameterFolder() / "ParameterTable.txt"), parameters);
     // The installation's own choices are not the package's to make.
     std::string gui = before.at("GuiSettings.txt");

@@ -65,7 +65,8 @@ ParameterImport::Live WithGuiSettings()
 // The table without the lines of the installation's own keys, which no package carries.
 std::string WithoutInstallationKeys(const std::string& text)
 {
-    static const std::regex installation("(OptimizerServices|OptimizerProcesses|doNotAnoy_[0-9]+|FullBackupDone)=.*\r\n");
+    static const std::regex installation(
+        "(ExternEditorPath|OnScreenKeyboard|OptimizerServices|OptimizerProcesses|doNotAnoy_[0-9]+|FullBackupDone)=.*\r\n");
     return std::regex_replace(text, installation, "");
 }
 

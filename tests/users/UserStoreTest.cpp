@@ -358,6 +358,20 @@ TEST_F(UserStoreTest, ADamagedOrEditedEntryNeverOpensAnAccount)
          })},
         {"a truncated record", withLine("User_01", [](std::string line) { return line.substr(0, line.size() / 2); })},
         {"no Administrator record", withLine("User_01", [](const std::string&) { return std::string(); })},
+        // Read up to the first missing number, the file still shows a save.
+        {"no Superuser record", withLine("User_00", [](const std::string&) { return std::string(); })},
+        {"the Superuser's key renamed", withLine("User_00", [](const std::string& line) { return "Usr" + line.substr(4); })},
+        {"no user record, the lock times kept", [&] {
+             std::string text;
+             for (size_t at = 0; at < saved.size();) {
+                 const size_t end = saved.find("\r\n", at) + 2;
+                 if (saved.compare(at, 5, "User_") != 0) text += saved.substr(at, end - at);
+                 at = end;
+             }
+             EXPECT_NE(text.find("LockUntil2="), std::string::npos) << text;
+             return text;
+         }()},
+        {"a rights entry alone", "Secure_00=" + EncodeSecurityEntry({6, SECURITY::MenuFile}) + "\r\n"},
     };
     for (const Case& c : damaged) {
         SCOPED_TRACE(c.what);

@@ -8,19 +8,27 @@
 // - the link in the macro folder stays a link, and what it points to stays as it was;
 // - the backups and the shipped sets stay as they were;
 // - no installation key of the package reaches "GuiSettings.txt" (the scrambler key, the
-//   remote support's, the optimiser's lists, the backup mark, the don't-annoy flags);
-// - the macro and icon folders stay inside the parameter folder;
+//   remote support's, the programs the window starts, the optimiser's lists, the backup
+//   mark, the don't-annoy flags);
+// - the macro and icon folders stay inside the parameter folder, also as the next start
+//   reads them back from "ParameterTable.txt";
+// - "ParameterTable.txt" holds only keys of the machine parameters and the offsets, and
+//   "SpindleMapping.txt" only lead-screw keys (the fresh root has no surface map);
 // - the import ends (no crash, no sanitizer report).
 // Built with clang and run by CTest for a short time; run it by hand for longer:
 //   build/release/tests/users/package_fuzz -max_total_time=600 CORPUS_DIR tests/data/users/package-fuzz-seeds
 
 #include "core/Assert.h"
+#include "core/AxisAssignment.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
+#include "core/MachineConfig.h"
 #include "core/ParaFile.h"
 #include "input/Hotkeys.h"
+#include "machine/ConfigTransformSet.h"
 #include "machine/MachineState.h"
+#include "machine/SpindleMapping.h"
 #include "users/ParameterPackage.h"
 
 #include "FolderTree.h"
@@ -37,6 +45,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <string_view>
 
 namespace fs = std::filesystem;
 
@@ -68,10 +77,31 @@ void CheckInstallationKeys()
         const std::string value = line.size() > key.size() ? line.substr(key.size() + 1) : std::string();
         Check(key != "ScrambleKey" && !key.starts_with("RemoteSupport"), "a package set a key of the installation");
         if (key == "OptimizerProcesses") Check(value.empty(), "a package named programs to end");
+        if (key == "ExternEditorPath") Check(value.empty(), "a package named the editor the window starts");
+        if (key == "OnScreenKeyboard")
+            Check(value == GuiParameters().OnScreenKeyboard, "a package named the keyboard the window starts");
         if (key == "OptimizerServices")
             Check(value == GuiParameters().OptimizerServices, "a package named services to stop");
         if (key == "FullBackupDone" || key.starts_with("doNotAnoy_")) Check(value == "0", "a package set a local choice");
     }
+}
+
+// Every key of a table file of the data root is one that `owned` takes.
+void CheckTableKeys(const char* table, bool (*owned)(std::string_view), const char* what)
+{
+    std::ifstream in(dataRoot / table, std::ios::binary);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty()) Check(owned(line.substr(0, line.find('='))), what);
+    }
+}
+
+bool IsParameterTableKey(std::string_view key)
+{
+    return GeneralConfig::IsKey(key) || AxisAssignment::IsKey(key) || MachineConfig::IsAxesKey(key) ||
+           MachineConfig::IsOffsetsKey(key) || ConfigTransformSet::IsCompensationKey(key) ||
+           ConfigTransformSet::IsWorkKey(key);
 }
 
 void WriteAll(const fs::path& path, const std::string& bytes)
@@ -141,7 +171,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string inside = GetParameterDir() + "/";
     Check(GetMacroDir().starts_with(inside) && GetIconDir().starts_with(inside),
           "a folder setting left the parameter folder");
+    Check(TheGeneralConfig.Load(ParameterTableFile, true).empty(), "ParameterTable.txt names a folder outside");
     CloseParameterFiles();
+    CheckTableKeys("ParameterTable.txt", &IsParameterTableKey, "ParameterTable.txt took another part's key");
+    CheckTableKeys("SpindleMapping.txt", &IsAxisMappingKey, "SpindleMapping.txt took a key beside the lead-screw maps");
 
     Check(FolderTree(outsideFolder) == outsideBefore, "a file outside the data root was changed");
     const auto top = FolderTree(fuzzFolder);
