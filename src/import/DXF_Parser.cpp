@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "import/DxfImportDialogs.h"
+#include "import/DxfImportLayers.h"
 
 #include <dxflib/dl_dxf.h>
 
@@ -177,6 +178,18 @@ void DXF_Parser::addVertex(const DL_VertexData& data) { Take(data); }
 void DXF_Parser::addInsert(const DL_InsertData& data) { Take(data); }
 
 void DXF_Parser::LeaveOut(const std::string& kind) { Take(LeftOutEntity{kind}); }
+
+void DXF_Parser::setVariableInt(const std::string& key, int value, int)
+{
+    if (key != "$INSUNITS") return;
+    const double mm = DxfImportLayers::DrawingUnitMm(value);
+    pp_.DrawingUnit = mm;
+    if (mm > 0.0) {
+        pp_.Scale = mm;
+    } else if (value != 0) {
+        LogMessage(LogSummary, "DXF: drawing unit %d ($INSUNITS) not taken: converted in the unit set", value);
+    }
+}
 
 void DXF_Parser::Take(Entity entity)
 {

@@ -3,9 +3,9 @@
 // The drawing filter for DXF files. dxflib reads the drawing and reports every completed
 // entity through its creation callbacks; the usable ones (layers, blocks, points, lines,
 // arcs, circles and polylines vertex by vertex) go to the filter's own post-processor,
-// which joins them into contours layer by layer. Header variables and extrusion directions
-// are not read: arcs and circles are taken as seen from +Z, and coordinates as the file
-// states them.
+// which joins them into contours layer by layer. Extrusion directions are not read: arcs
+// and circles are taken as seen from +Z. The unit the header declares ($INSUNITS: inch,
+// foot, mm, cm, m) is the conversion's (PostProcessor::DrawingUnit and its scale).
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
@@ -104,6 +104,9 @@ public:
     void addLeader(const DL_LeaderData&) override { LeaveOut("LEADER"); }
     void addHatch(const DL_HatchData&) override { LeaveOut("HATCH"); }
     void addImage(const DL_ImageData&) override { LeaveOut("IMAGE"); }
+    // The header's unit ($INSUNITS).
+    using DL_CreationAdapter::setVariableInt;
+    void setVariableInt(const std::string& key, int value, int code) override;
 
     // What the operator is told before the program is written: the kinds of entities left
     // out, each with how many (placed inserts counted as often as they are placed); empty

@@ -325,6 +325,9 @@ public:
     bool HasDrillPoints = false;  // an active layer holds drill points
     std::vector<PPLayer> Layers;  // in order of creation
     std::string Messages;         // operator messages of the SmartWOP rules
+    // Millimetres per drawing unit as the drawing declares its unit (a DXF drawing's
+    // $INSUNITS: inch, foot, mm, cm or m); 0 when it declares none. PPClear sets 0.
+    double DrawingUnit = 0.0;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation

@@ -103,6 +103,7 @@ TEST_F(DxfParserTest, EachFixtureIsRecognisedAndWritesItsGoldenProgram)
         {"part.dxf", {"0", "Kontur", "Bohren"}, false},
         {"blocks.dxf", {"0", "Teil", "Platz", "Frei"}, false},
         {"curves.dxf", {"0"}, false},
+        {"inch.dxf", {"0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -328,6 +329,34 @@ TEST_F(DxfParserTest, AnArcWithNegativeExtrusionIsTakenAsSeenFromPlusZ)
     EXPECT_DOUBLE_EQ(arc.StartAngle, 0);
     EXPECT_DOUBLE_EQ(arc.EndAngle, 90);
     EXPECT_FALSE(arc.Clockwise);
+}
+
+// The unit the drawing declares ($INSUNITS) is the conversion's: the post-processor's
+// scale is its millimetres. A drawing that declares none, or a unit the import does not
+// take, keeps the scale as it is set.
+TEST_F(DxfParserTest, TheDeclaredDrawingUnitIsTheScale)
+{
+    std::ifstream in(TestDataPath("import/dxf/inch.dxf"), std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string inch = whole.str();
+    const std::string declared = "$INSUNITS\n 70\n1\n";
+    ASSERT_NE(inch.find(declared), std::string::npos);
+    const struct {
+        const char* code;
+        double unitMm; // 0: none declared
+    } cases[] = {
+        {"0", 0.0}, {"1", 25.4}, {"2", 304.8}, {"4", 1.0}, {"5", 10.0}, {"6", 1000.0}, {"9", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string text = inch;
+        text.replace(text.find(declared), declared.size(), std::string("$INSUNITS\n 70\n") + c.code + "\n");
+        DXF_Parser parser(dir_.Write("units.dxf", text).string());
+        ASSERT_EQ(parser.Detect(), 100);
+        EXPECT_EQ(parser.GetPostProcessor().DrawingUnit, c.unitMm);
+        EXPECT_EQ(parser.GetPostProcessor().Scale, c.unitMm > 0 ? c.unitMm : 1.0);
+    }
 }
 
 // LWPOLYLINE with bulges and POLYLINE with its VERTEX entities and SEQEND both arrive as a

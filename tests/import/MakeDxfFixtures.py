@@ -15,9 +15,12 @@ import ezdxf
 
 
 def new_drawing():
-    # Without the layer "Defpoints" the writer adds: the LAYER table lists "0" alone.
+    # Without the layer "Defpoints" the writer adds: the LAYER table lists "0" alone. The
+    # writer declares metres ($INSUNITS 6); these drawings declare no unit, so that they
+    # are taken as they stand.
     doc = ezdxf.new("R2000", setup=False)
     doc.layers.remove("Defpoints")
+    doc.header["$INSUNITS"] = 0
     return doc
 
 
@@ -93,6 +96,17 @@ def extrusion(path):
     doc = new_drawing()
     msp = doc.modelspace()
     msp.add_arc((30, 20), 10, 0, 90, dxfattribs={"extrusion": (0, 0, -1)})
+    doc.saveas(path)
+
+
+def units(path):
+    # A drawing in inch ($INSUNITS 1): a 4 x 2 rectangle, a circle and an arc.
+    doc = new_drawing()
+    doc.header["$INSUNITS"] = 1
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(1, 1), (5, 1), (5, 3), (1, 3)], close=True)
+    msp.add_circle((3, 2), 0.5)
+    msp.add_arc((7, 2), 1, 90, 270)
     doc.saveas(path)
 
 
@@ -277,6 +291,7 @@ def main():
     curves(os.path.join(out, "curves.dxf"))
     unplaceable(os.path.join(out, "unplaceable.dxf"))
     unreachable(os.path.join(out, "unreachable.dxf"))
+    units(os.path.join(out, "inch.dxf"))
     if len(sys.argv) > 2:
         sw = sys.argv[2]
         os.makedirs(sw, exist_ok=True)
