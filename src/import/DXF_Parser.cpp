@@ -8,6 +8,7 @@
 #include <dxflib/dl_dxf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -68,6 +69,45 @@ bool EndsWithEof(const std::string& path)
         }
     }
     return last[0] == "EOF" && last[1] == "0";
+}
+
+// The entity kinds the reader library hands to a callback, and the objects that frame the
+// others; what else stands among the entities or in a block is named when it ends.
+bool DeliveredKind(std::string_view kind)
+{
+    static constexpr std::string_view Delivered[] = {
+        "POINT", "LINE",   "XLINE",  "RAY",    "POLYLINE",  "LWPOLYLINE", "VERTEX", "SPLINE", "ARC",
+        "ELLIPSE", "CIRCLE", "INSERT", "TEXT", "MTEXT", "ATTRIB",     "DIMENSION", "LEADER", "HATCH",
+        "IMAGE", "TRACE",  "SOLID",  "3DFACE", "SEQEND", "BLOCK",     "ENDBLK",  "ENDSEC", "EOF"};
+    return std::find(std::begin(Delivered), std::end(Delivered), kind) != std::end(Delivered);
+}
+
+// The blocks of the paper-space layouts: "*Paper_Space", "*Paper_Space0", ... in any case.
+bool IsPaperSpaceBlock(std::string_view name)
+{
+    constexpr std::string_view Prefix = "*PAPER_SPACE";
+    if (name.size() < Prefix.size()) return false;
+    for (std::size_t i = 0; i < Prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != Prefix[i]) return false;
+    return true;
+}
+
+// The kind of an entity as the operator is told it.
+std::string KindName(const DXF_Parser::Entity& entity)
+{
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, DL_PointData>) return "POINT";
+            else if constexpr (std::is_same_v<T, DL_LineData>) return "LINE";
+            else if constexpr (std::is_same_v<T, DL_ArcData>) return "ARC";
+            else if constexpr (std::is_same_v<T, DL_CircleData>) return "CIRCLE";
+            else if constexpr (std::is_same_v<T, DL_PolylineData>) return "POLYLINE";
+            else if constexpr (std::is_same_v<T, DL_VertexData>) return "VERTEX";
+            else if constexpr (std::is_same_v<T, DL_InsertData>) return "INSERT";
+            else return e.kind;
+        },
+        entity);
 }
 
 } // namespace
@@ -153,6 +193,7 @@ void DXF_Parser::addLayer(const DL_LayerData& data)
 void DXF_Parser::addBlock(const DL_BlockData& data)
 {
     FinishSpline();
+    paperBlock_ = IsPaperSpaceBlock(data.name);
     pp_.AddBlock(data.name);
     Block& block = blocks_[data.name];
     block = Block();
@@ -167,10 +208,12 @@ void DXF_Parser::endBlock()
     FinishSpline();
     pp_.EndBlock();
     block_ = nullptr;
+    paperBlock_ = false;
 }
 
 void DXF_Parser::addPoint(const DL_PointData& data) { Take(data); }
 void DXF_Parser::addLine(const DL_LineData& data) { Take(data); }
+
 void DXF_Parser::addArc(const DL_ArcData& data) { Take(data); }
 void DXF_Parser::addCircle(const DL_CircleData& data) { Take(data); }
 void DXF_Parser::addPolyline(const DL_PolylineData& data) { Take(data); }
@@ -191,9 +234,55 @@ void DXF_Parser::setVariableInt(const std::string& key, int value, int)
     }
 }
 
+void DXF_Parser::processCodeValuePair(unsigned int code, const std::string& value)
+{
+    if (code == 2 && sectionNameNext_) {
+        geometrySection_ = value == "ENTITIES" || value == "BLOCKS";
+        sectionNameNext_ = false;
+        return;
+    }
+    if (code != 0) return;
+    // The group that begins an object ends the one before; the library delivers that one,
+    // then ends its section (endSection).
+    ended_ = std::move(reading_);
+    reading_ = ObjectKind{value, geometrySection_};
+    sectionNameNext_ = value == "SECTION";
+    if (value == "ENDSEC") geometrySection_ = false;
+}
+
+void DXF_Parser::endSection()
+{
+    const ObjectKind ended = std::exchange(ended_, ObjectKind());
+    if (!ended.geometry || DeliveredKind(ended.kind)) return;
+    // A block's attribute definition is drawn only through the attributes of its inserts.
+    if (ended.kind == "ATTDEF" && block_) return;
+    LeaveOut(ended.kind);
+}
+
+bool DXF_Parser::InPaperSpace() { return paperBlock_ || attributes.isInPaperSpace(); }
+
+bool DXF_Parser::LeaveInPaperSpace(const std::string& kind)
+{
+    if (!InPaperSpace()) return false;
+    leftOut_.Add(kind + " " + Translate("in paper space"));
+    return true;
+}
+
 void DXF_Parser::Take(Entity entity)
 {
-    if (!std::holds_alternative<DL_VertexData>(entity)) FinishSpline();
+    const bool vertex = std::holds_alternative<DL_VertexData>(entity);
+    if (!vertex) {
+        FinishSpline();
+        skipVertices_ = false;
+    } else if (skipVertices_) {
+        return;
+    }
+    // Only the model space is cut; a polyline's vertices go with it.
+    if (InPaperSpace()) {
+        if (!vertex) LeaveInPaperSpace(KindName(entity));
+        skipVertices_ = std::holds_alternative<DL_PolylineData>(entity);
+        return;
+    }
     Recorded recorded{std::move(entity), getAttributes()};
     if (block_) {
         block_->entities.push_back(std::move(recorded));
@@ -406,6 +495,7 @@ void DXF_Parser::TakePoints(const std::vector<std::array<double, 3>>& points, bo
 void DXF_Parser::addEllipse(const DL_EllipseData& data)
 {
     FinishSpline();
+    if (LeaveInPaperSpace("ELLIPSE")) return;
     const double major = std::hypot(data.mx, data.my);
     const double minor = major * data.ratio;
     if (!std::isfinite(major) || !(major > 0.0) || !(data.ratio > 0.0) || !std::isfinite(data.angle1) ||
@@ -438,6 +528,7 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
 void DXF_Parser::addSpline(const DL_SplineData& data)
 {
     FinishSpline();
+    if (LeaveInPaperSpace("SPLINE")) return;
     Spline spline;
     spline.attributes = getAttributes();
     spline.degree = data.degree;

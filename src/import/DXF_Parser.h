@@ -3,9 +3,11 @@
 // The drawing filter for DXF files. dxflib reads the drawing and reports every completed
 // entity through its creation callbacks; the usable ones (layers, blocks, points, lines,
 // arcs, circles and polylines vertex by vertex) go to the filter's own post-processor,
-// which joins them into contours layer by layer. Extrusion directions are not read: arcs
-// and circles are taken as seen from +Z. The unit the header declares ($INSUNITS: inch,
-// foot, mm, cm, m) is the conversion's (PostProcessor::DrawingUnit and its scale).
+// which joins them into contours layer by layer. Only the model space is cut: the entities
+// of paper-space layouts (group 67 = 1, and the "*Paper_Space" blocks) are counted and
+// named. Extrusion directions are not read: arcs and circles are taken as seen from +Z. The
+// unit the header declares ($INSUNITS: inch, foot, mm, cm, m) is the conversion's
+// (PostProcessor::DrawingUnit and its scale).
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
@@ -104,9 +106,15 @@ public:
     void addLeader(const DL_LeaderData&) override { LeaveOut("LEADER"); }
     void addHatch(const DL_HatchData&) override { LeaveOut("HATCH"); }
     void addImage(const DL_ImageData&) override { LeaveOut("IMAGE"); }
+    void addAttribute(const DL_AttributeData&) override { LeaveOut("ATTRIB"); }
     // The header's unit ($INSUNITS).
     using DL_CreationAdapter::setVariableInt;
     void setVariableInt(const std::string& key, int value, int code) override;
+    // Every group of the file: the entity kinds the library delivers no callback for (a
+    // multileader, a 3D solid, ...) are counted and named when they end.
+    using DL_CreationAdapter::processCodeValuePair;
+    void processCodeValuePair(unsigned int code, const std::string& value) override;
+    void endSection() override;
 
     // What the operator is told before the program is written: the kinds of entities left
     // out, each with how many (placed inserts counted as often as they are placed); empty
@@ -140,6 +148,10 @@ public:
     };
 
 private:
+    // The entity being delivered belongs to a paper-space layout.
+    bool InPaperSpace();
+    // When it does: counted as left out under its kind, and true.
+    bool LeaveInPaperSpace(const std::string& kind);
     // Runs a reader; false when it could not open its input or failed.
     bool Read(const std::function<bool(DL_Dxf&)>& run);
     // What follows a complete read: the last polyline closed and the line logged.
@@ -177,4 +189,15 @@ private:
         std::vector<std::array<double, 4>> control; // x, y, z, weight
     };
     std::optional<Spline> spline_;
+    bool paperBlock_ = false;     // the block being defined is a paper-space layout's
+    bool skipVertices_ = false;   // the vertices that follow belong to a polyline left out
+    // The kind of the object being read, from its group 0, and whether it lies among the
+    // entities or blocks; the one before it, which the next group 0 ended.
+    struct ObjectKind {
+        std::string kind;
+        bool geometry = false;
+    };
+    ObjectKind reading_, ended_;
+    bool geometrySection_ = false; // the section read is ENTITIES or BLOCKS
+    bool sectionNameNext_ = false; // a section's name follows
 };

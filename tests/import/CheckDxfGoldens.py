@@ -8,9 +8,10 @@ python3-ezdxf reads from <name>.dxf, moved by the zero offset of the conversion 
 lower left corner for part.dxf, none for the others) and brought to millimetres by the
 drawing's declared unit ($INSUNITS): every sampled point of either lies within 0.001 mm of
 the other. The filter's rules are applied from outside: a LINE whose
-own line type is "AXES" is not cut, arcs and circles are taken in their own coordinates
-(as seen from +Z, whatever their extrusion), only lines, arcs, circles, polylines, ellipses
-and splines cut, and the entities of blocks where an INSERT places them (ezdxf's placing).
+own line type is "AXES" is not cut, only the model space is cut, arcs and circles are taken
+in their own coordinates (as seen from +Z, whatever their extrusion), only lines, arcs,
+circles, polylines, ellipses and splines cut, and the entities of blocks where an INSERT
+places them (ezdxf's placing).
 
     CheckDxfGoldens.py --dryrun nc-dryrun --packages build/<preset>/resources/defaults
                        --golden tests/data/import/dxf

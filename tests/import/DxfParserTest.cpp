@@ -104,6 +104,7 @@ TEST_F(DxfParserTest, EachFixtureIsRecognisedAndWritesItsGoldenProgram)
         {"blocks.dxf", {"0", "Teil", "Platz", "Frei"}, false},
         {"curves.dxf", {"0"}, false},
         {"inch.dxf", {"0"}, false},
+        {"paperspace.dxf", {"0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -149,9 +150,11 @@ TEST_F(DxfParserTest, OnlyTheEntitysOwnLineTypeAxesDropsALine)
     EXPECT_EQ(ys, (std::vector<double>{0, 10, 20}));
 }
 
-// Texts, multi-line texts, hatches, dimensions and a spline given by its fit points alone
-// are not cut: the operator is told which and how many before the program is written (a
-// block's text once for each insert that places it). The ellipse is cut.
+// Texts, multi-line texts, hatches, dimensions, a spline given by its fit points alone, and
+// the kinds the reader library delivers no callback for (a multileader, a 3D solid) and an
+// insert's attribute are not cut: the operator is told which and how many before the
+// program is written (a block's text once for each insert that places it). The ellipse is
+// cut.
 TEST_F(DxfParserTest, EntitiesNotCutAreNamedBeforeTheProgramIsWritten)
 {
     const CapturedMessages messages;
@@ -167,9 +170,11 @@ TEST_F(DxfParserTest, EntitiesNotCutAreNamedBeforeTheProgramIsWritten)
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(messagesAtDialog, 1u);
     const std::string& text = shownMessages[0].text;
-    for (const char* line : {"\nSPLINE: 1", "\nTEXT: 2", "\nMTEXT: 1", "\nHATCH: 1", "\nDIMENSION: 1"})
+    for (const char* line : {"\nSPLINE: 1", "\nTEXT: 2", "\nMTEXT: 1", "\nHATCH: 1", "\nDIMENSION: 1",
+                             "\nMULTILEADER: 1", "\n3DSOLID: 1", "\nATTRIB: 1"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    EXPECT_EQ(text.find("ELLIPSE"), std::string::npos) << text;
+    // The block's attribute definition is drawn only through the insert's attribute.
+    for (const char* kind : {"ELLIPSE", "ATTDEF"}) EXPECT_EQ(text.find(kind), std::string::npos) << kind << "\n" << text;
 
     // A drawing of lines, arcs and polylines only: no message.
     shownMessages.clear();
@@ -329,6 +334,27 @@ TEST_F(DxfParserTest, AnArcWithNegativeExtrusionIsTakenAsSeenFromPlusZ)
     EXPECT_DOUBLE_EQ(arc.StartAngle, 0);
     EXPECT_DOUBLE_EQ(arc.EndAngle, 90);
     EXPECT_FALSE(arc.Clockwise);
+}
+
+// Only the model space is cut: the entities of a paper-space layout (group 67 = 1 in the
+// entities, and the paper-space blocks of the other layouts) are counted and named.
+TEST_F(DxfParserTest, PaperSpaceIsLeftOutAndNamed)
+{
+    const CapturedMessages messages;
+    DXF_Parser parser(Fixture("paperspace.dxf"));
+    ASSERT_EQ(parser.Detect(), 100);
+    std::vector<double> xs;
+    for (const PPLayer& layer : parser.GetPostProcessor().Layers)
+        for (const PPSegment& seg : layer.Segments)
+            for (const PPElement& e : seg.Elements) xs.push_back(e.Start.X);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{10, 10, 60, 60})) << "the model's rectangle alone";
+    ASSERT_TRUE(parser.Convert(nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    const std::string& text = shownMessages[0].text;
+    for (const char* line : {"\nPOLYLINE in paper space: 1", "\nLINE in paper space: 1", "\nTEXT in paper space: 1",
+                             "\nCIRCLE in paper space: 1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 // The unit the drawing declares ($INSUNITS) is the conversion's: the post-processor's

@@ -12,6 +12,8 @@ import os
 import sys
 
 import ezdxf
+from ezdxf.math import Vec2
+from ezdxf.render import mleader
 
 
 def new_drawing():
@@ -87,6 +89,16 @@ def ignored(path):
     hatch.paths.add_polyline_path([(500, 0), (520, 0), (520, 20), (500, 20)], is_closed=True)
     # The dimension without its rendered block: the entity alone.
     msp.add_linear_dim(base=(600, 20), p1=(600, 0), p2=(650, 0))
+    # Kinds the reader library does not deliver: a multileader and a 3D solid; and a block
+    # whose insert carries an attribute (its definition's ATTDEF is drawn only through it).
+    leader = msp.add_multileader_mtext("Standard")
+    leader.set_content("Hinweis")
+    leader.add_leader_line(mleader.ConnectionSide.left, [Vec2(700, 0)])
+    leader.build(insert=Vec2(720, 20))
+    msp.add_3dsolid()
+    nummer = doc.blocks.new("NUMMER")
+    nummer.add_attdef("NR", (0, 0), dxfattribs={"height": 2})
+    msp.add_blockref("NUMMER", (800, 0)).add_attrib("NR", "7", (800, 0))
     doc.saveas(path)
 
 
@@ -107,6 +119,23 @@ def units(path):
     msp.add_lwpolyline([(1, 1), (5, 1), (5, 3), (1, 3)], close=True)
     msp.add_circle((3, 2), 0.5)
     msp.add_arc((7, 2), 1, 90, 270)
+    doc.saveas(path)
+
+
+def paper_space(path):
+    # The model: a rectangle. The active paper-space layout holds a title-block frame, a
+    # line and a text (entities of group 67 = 1); a second layout a circle (its block
+    # "*Paper_Space0").
+    doc = new_drawing()
+    msp = doc.modelspace()
+    pts = [(10, 10), (60, 10), (60, 40), (10, 40)]
+    for a, b in zip(pts, pts[1:] + pts[:1]):
+        msp.add_line(a, b)
+    sheet = doc.layouts.get("Layout1")
+    sheet.add_lwpolyline([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)
+    sheet.add_line((300, 0), (300, 40))
+    sheet.add_text("Titel", dxfattribs={"insert": (310, 20), "height": 5})
+    doc.layouts.new("Blatt2").add_circle((5, 5), 3)
     doc.saveas(path)
 
 
@@ -292,6 +321,7 @@ def main():
     unplaceable(os.path.join(out, "unplaceable.dxf"))
     unreachable(os.path.join(out, "unreachable.dxf"))
     units(os.path.join(out, "inch.dxf"))
+    paper_space(os.path.join(out, "paperspace.dxf"))
     if len(sys.argv) > 2:
         sw = sys.argv[2]
         os.makedirs(sw, exist_ok=True)
