@@ -214,11 +214,77 @@ void DXF_Parser::endBlock()
 void DXF_Parser::addPoint(const DL_PointData& data) { Take(data); }
 void DXF_Parser::addLine(const DL_LineData& data) { Take(data); }
 
-void DXF_Parser::addArc(const DL_ArcData& data) { Take(data); }
-void DXF_Parser::addCircle(const DL_CircleData& data) { Take(data); }
-void DXF_Parser::addPolyline(const DL_PolylineData& data) { Take(data); }
-void DXF_Parser::addVertex(const DL_VertexData& data) { Take(data); }
-void DXF_Parser::addInsert(const DL_InsertData& data) { Take(data); }
+// Arcs, circles, 2D polylines and inserts are drawn in their own coordinates, whose plane
+// their extrusion sets: with (0, 0, -1) the drawing's X runs the other way.
+void DXF_Parser::addArc(const DL_ArcData& data)
+{
+    switch (PlaneOfEntity()) {
+    case Plane::Drawing: return Take(data);
+    case Plane::Other: return LeaveOutOfPlane("ARC");
+    case Plane::Mirrored: break;
+    }
+    // Seen from +Z the arc runs the other way: counter-clockwise from 180 minus its end
+    // angle to 180 minus its start angle.
+    DL_ArcData arc = data;
+    arc.cx = -data.cx;
+    arc.cz = -data.cz;
+    arc.angle1 = 180.0 - data.angle2;
+    arc.angle2 = 180.0 - data.angle1;
+    Take(arc);
+}
+
+void DXF_Parser::addCircle(const DL_CircleData& data)
+{
+    switch (PlaneOfEntity()) {
+    case Plane::Drawing: return Take(data);
+    case Plane::Other: return LeaveOutOfPlane("CIRCLE");
+    case Plane::Mirrored: break;
+    }
+    DL_CircleData circle = data;
+    circle.cx = -data.cx;
+    circle.cz = -data.cz;
+    Take(circle);
+}
+
+void DXF_Parser::addPolyline(const DL_PolylineData& data)
+{
+    // A 3D polyline and the meshes lie in the drawing's coordinates.
+    constexpr int InDrawingCoordinates = 8 | 16 | 64;
+    const Plane plane = (data.flags & InDrawingCoordinates) != 0 ? Plane::Drawing : PlaneOfEntity();
+    if (plane == Plane::Other) {
+        LeaveOutOfPlane("POLYLINE");
+        skipVertices_ = true;
+        return;
+    }
+    Take(data);
+    mirrorVertices_ = plane == Plane::Mirrored;
+}
+
+void DXF_Parser::addVertex(const DL_VertexData& data)
+{
+    if (!mirrorVertices_) return Take(data);
+    // Mirrored, an arc piece turns the other way.
+    Take(DL_VertexData(-data.x, data.y, -data.z, -data.bulge));
+}
+
+void DXF_Parser::addInsert(const DL_InsertData& data)
+{
+    switch (PlaneOfEntity()) {
+    case Plane::Drawing: return Take(data);
+    case Plane::Other: return LeaveOutOfPlane("INSERT");
+    case Plane::Mirrored: break;
+    }
+    // The mirror of a turned and scaled block is the block mirrored in X (its X scale and
+    // the array's column step), turned the other way and placed at the mirrored point.
+    DL_InsertData insert = data;
+    insert.ipx = -data.ipx;
+    insert.ipz = -data.ipz;
+    insert.angle = -data.angle;
+    insert.sx = -(data.sx != 0.0 ? data.sx : 1.0);
+    insert.sz = -(data.sz != 0.0 ? data.sz : 1.0);
+    insert.colSp = -data.colSp;
+    Take(insert);
+}
 
 void DXF_Parser::LeaveOut(const std::string& kind) { Take(LeftOutEntity{kind}); }
 
@@ -259,6 +325,27 @@ void DXF_Parser::endSection()
     LeaveOut(ended.kind);
 }
 
+DXF_Parser::Plane DXF_Parser::PlaneOfEntity()
+{
+    // Left out of a paper-space layout whatever its plane.
+    if (InPaperSpace()) return Plane::Drawing;
+    const double* n = getExtrusion()->getDirection();
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!std::isfinite(length) || !(length > 0.0)) return Plane::Other;
+    // Directions written with a few digits less than exact still mean the axis.
+    constexpr double Flat = 1e-9;
+    if (std::fabs(n[0]) > Flat * length || std::fabs(n[1]) > Flat * length) return Plane::Other;
+    return n[2] > 0.0 ? Plane::Drawing : Plane::Mirrored;
+}
+
+void DXF_Parser::LeaveOutOfPlane(const char* kind)
+{
+    const double* n = getExtrusion()->getDirection();
+    LogMessage(LogDetail, "DXF: %s on layer %s in the plane of extrusion (%g, %g, %g) left out", kind,
+               getAttributes().getLayer().c_str(), n[0], n[1], n[2]);
+    LeaveOut(std::string(kind) + " " + Translate("outside the drawing plane"));
+}
+
 bool DXF_Parser::InPaperSpace() { return paperBlock_ || attributes.isInPaperSpace(); }
 
 bool DXF_Parser::LeaveInPaperSpace(const std::string& kind)
@@ -273,7 +360,7 @@ void DXF_Parser::Take(Entity entity)
     const bool vertex = std::holds_alternative<DL_VertexData>(entity);
     if (!vertex) {
         FinishSpline();
-        skipVertices_ = false;
+        skipVertices_ = mirrorVertices_ = false;
     } else if (skipVertices_) {
         return;
     }
@@ -496,6 +583,11 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
 {
     FinishSpline();
     if (LeaveInPaperSpace("ELLIPSE")) return;
+    // Its points are the drawing's, its plane the one of its extrusion: from (0, 0, -1) its
+    // minor axis, and so its run from start to end, are mirrored.
+    const Plane plane = PlaneOfEntity();
+    if (plane == Plane::Other) return LeaveOutOfPlane("ELLIPSE");
+    const double side = plane == Plane::Mirrored ? -1.0 : 1.0;
     const double major = std::hypot(data.mx, data.my);
     const double minor = major * data.ratio;
     if (!std::isfinite(major) || !(major > 0.0) || !(data.ratio > 0.0) || !std::isfinite(data.angle1) ||
@@ -519,7 +611,7 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
     for (std::size_t i = 0; i <= count; ++i) {
         const double t = from + (to - from) * static_cast<double>(i) / static_cast<double>(count);
         const double a = major * std::cos(t);
-        const double b = minor * std::sin(t);
+        const double b = side * minor * std::sin(t);
         points.push_back({data.cx + a * ux - b * uy, data.cy + a * uy + b * ux, data.cz});
     }
     TakePoints(points, whole);

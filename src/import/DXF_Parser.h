@@ -5,9 +5,10 @@
 // arcs, circles and polylines vertex by vertex) go to the filter's own post-processor,
 // which joins them into contours layer by layer. Only the model space is cut: the entities
 // of paper-space layouts (group 67 = 1, and the "*Paper_Space" blocks) are counted and
-// named. Extrusion directions are not read: arcs and circles are taken as seen from +Z. The
-// unit the header declares ($INSUNITS: inch, foot, mm, cm, m) is the conversion's
-// (PostProcessor::DrawingUnit and its scale).
+// named. Entities drawn in their own coordinates (arcs, circles, 2D polylines, inserts)
+// with extrusion (0, 0, -1) are mirrored into the drawing plane as CAD programs show them;
+// those of another plane are named and left out. The unit the header declares ($INSUNITS:
+// inch, foot, mm, cm, m) is the conversion's (PostProcessor::DrawingUnit and its scale).
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
@@ -148,6 +149,13 @@ public:
     };
 
 private:
+    // Where an entity drawn in its own coordinates lies: in the drawing plane, mirrored in X
+    // into it (extrusion (0, 0, -1)), or in another plane.
+    enum class Plane { Drawing, Mirrored, Other };
+    // The plane of the entity being delivered, from its extrusion direction.
+    Plane PlaneOfEntity();
+    // Names the entity being delivered as left out, lying in another plane.
+    void LeaveOutOfPlane(const char* kind);
     // The entity being delivered belongs to a paper-space layout.
     bool InPaperSpace();
     // When it does: counted as left out under its kind, and true.
@@ -191,6 +199,7 @@ private:
     std::optional<Spline> spline_;
     bool paperBlock_ = false;     // the block being defined is a paper-space layout's
     bool skipVertices_ = false;   // the vertices that follow belong to a polyline left out
+    bool mirrorVertices_ = false; // ... to a polyline mirrored into the drawing plane
     // The kind of the object being read, from its group 0, and whether it lies among the
     // entities or blocks; the one before it, which the next group 0 ended.
     struct ObjectKind {

@@ -8,10 +8,11 @@ python3-ezdxf reads from <name>.dxf, moved by the zero offset of the conversion 
 lower left corner for part.dxf, none for the others) and brought to millimetres by the
 drawing's declared unit ($INSUNITS): every sampled point of either lies within 0.001 mm of
 the other. The filter's rules are applied from outside: a LINE whose
-own line type is "AXES" is not cut, only the model space is cut, arcs and circles are taken
-in their own coordinates (as seen from +Z, whatever their extrusion), only lines, arcs,
-circles, polylines, ellipses and splines cut, and the entities of blocks where an INSERT
-places them (ezdxf's placing).
+own line type is "AXES" is not cut, only the model space is cut, entities in their own
+coordinates are taken where ezdxf places them in the drawing (extrusion (0, 0, -1)
+mirrors them) and left out in any other plane, only lines, arcs, circles, polylines,
+ellipses and splines cut, and the entities of blocks where an INSERT places them (ezdxf's
+placing).
 
     CheckDxfGoldens.py --dryrun nc-dryrun --packages build/<preset>/resources/defaults
                        --golden tests/data/import/dxf
@@ -25,6 +26,7 @@ import tempfile
 
 import ezdxf
 from ezdxf import bbox
+from ezdxf.math import Vec3
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from CheckWriterGoldens import make_package, run_dryrun, samples  # noqa: E402
@@ -35,6 +37,8 @@ LOWER_LEFT = {"part.dxf"}
 # Millimetres per drawing unit of the units a drawing may declare ($INSUNITS: inch, foot,
 # mm, cm, m); a drawing that declares none (or another) is taken as it stands.
 UNIT_MM = {1: 25.4, 2: 304.8, 4: 1.0, 5: 10.0, 6: 1000.0}
+# The kinds drawn in their own coordinate system (OCS), whose extrusion sets their plane.
+OCS_KINDS = ("ARC", "CIRCLE", "LWPOLYLINE", "POLYLINE", "INSERT")
 # Drawings whose program is tangential-knife output.
 KNIFE = {"rohmaterial0.dxf"}
 
@@ -71,14 +75,32 @@ def drawing_pieces(path, in_its_unit=True):
     return [[(p[0] * unit, p[1] * unit) for p in piece] for piece in pieces], kept, unit
 
 
+def in_drawing_plane(e):
+    """False for an entity in its own coordinates whose plane is not the drawing's (its
+    extrusion neither (0, 0, 1) nor (0, 0, -1)): the filter leaves it out."""
+    if e.dxftype() not in OCS_KINDS or (e.dxftype() == "POLYLINE" and not e.is_2d_polyline):
+        return True
+    n = Vec3(e.dxf.extrusion).normalize()
+    return abs(n.x) < 1e-9 and abs(n.y) < 1e-9
+
+
+def arc_pieces(e, start, end, unit):
+    """An arc (or a circle) from its own coordinates into the drawing's, a point about
+    every 0.02 mm."""
+    ocs = e.ocs()
+    return [(w.x, w.y) for w in (ocs.to_wcs(Vec3(x, y, 0)) for x, y in
+                                  arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, start, end, 0.02 / unit))]
+
+
 def add_pieces(e, pieces, kept, placed, unit):
     """Appends the pieces of entity e (`unit` the millimetres of a drawing unit: curves are
-    sampled finer in a larger unit). An INSERT's entities are placed by ezdxf; placed arcs
+    flattened finer in a larger unit). An INSERT's entities are placed by ezdxf; placed arcs
     may have turned over (a mirror), so they are taken in the drawing's coordinates."""
-    step = 0.02 / unit
     flat = 0.0001 / unit
     if True:
         kind = e.dxftype()
+        if not in_drawing_plane(e):
+            return
         if placed and kind in ("ARC", "CIRCLE"):
             pieces.append([(p.x, p.y) for p in e.flattening(flat)])
             kept.append(e)
@@ -88,10 +110,9 @@ def add_pieces(e, pieces, kept, placed, unit):
                 return
             pieces.append([(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)])
         elif kind == "ARC":
-            pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle,
-                                     step))
+            pieces.append(arc_pieces(e, e.dxf.start_angle, e.dxf.end_angle, unit))
         elif kind == "CIRCLE":
-            pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, 0.0, 360.0, step))
+            pieces.append(arc_pieces(e, 0.0, 360.0, unit))
         elif kind in ("LWPOLYLINE", "POLYLINE"):
             for v in e.virtual_entities():
                 if placed and v.dxftype() == "ARC":
@@ -99,8 +120,7 @@ def add_pieces(e, pieces, kept, placed, unit):
                 elif v.dxftype() == "LINE":
                     pieces.append([(v.dxf.start.x, v.dxf.start.y), (v.dxf.end.x, v.dxf.end.y)])
                 else:
-                    pieces.append(arc_points(v.dxf.center.x, v.dxf.center.y, v.dxf.radius, v.dxf.start_angle,
-                                             v.dxf.end_angle, step))
+                    pieces.append(arc_pieces(v, v.dxf.start_angle, v.dxf.end_angle, unit))
         elif kind == "SPLINE" and e.control_point_count() == 0:
             # Given by its fit points alone: the filter names it and leaves it out.
             return

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -150,11 +151,9 @@ TEST_F(DxfParserTest, OnlyTheEntitysOwnLineTypeAxesDropsALine)
     EXPECT_EQ(ys, (std::vector<double>{0, 10, 20}));
 }
 
-// Texts, multi-line texts, hatches, dimensions, a spline given by its fit points alone, and
-// the kinds the reader library delivers no callback for (a multileader, a 3D solid) and an
-// insert's attribute are not cut: the operator is told which and how many before the
-// program is written (a block's text once for each insert that places it). The ellipse is
-// cut.
+// Texts, multi-line texts, hatches, dimensions and a spline given by its fit points alone
+// are not cut: the operator is told which and how many before the program is written (a
+// block's text once for each insert that places it). The ellipse is cut.
 TEST_F(DxfParserTest, EntitiesNotCutAreNamedBeforeTheProgramIsWritten)
 {
     const CapturedMessages messages;
@@ -318,22 +317,47 @@ TEST_F(DxfParserTest, TheSpindleStartsBeforeTheFirstCut)
     EXPECT_GT(defaults.SpindelSpeed, 0);
 }
 
-// The extrusion direction is not applied: an arc of (0, 0, -1) keeps its own centre and
-// angles, as seen from +Z.
-TEST_F(DxfParserTest, AnArcWithNegativeExtrusionIsTakenAsSeenFromPlusZ)
+// Entities in their own coordinates with extrusion (0, 0, -1) are mirrored into the
+// drawing plane, as CAD programs show them: the arc from 0 to 90 degrees about (-30, 20)
+// runs from 90 to 180 degrees about (30, 20), the circle about (-80, 20) lies about
+// (80, 20). Those in a tilted plane are named and left out. (The whole drawing is compared
+// with ezdxf's placing by CheckDxfGoldens.py.)
+TEST_F(DxfParserTest, EntitiesOfExtrusionMinusZAreMirroredAndTiltedOnesLeftOut)
 {
+    const CapturedMessages messages;
     DXF_Parser parser(Fixture("extrusion.dxf"));
     ASSERT_EQ(parser.Detect(), 100);
     const PPLayer& layer = parser.GetPostProcessor().Layers.at(0);
-    ASSERT_EQ(layer.Segments.size(), 1u);
-    const PPElement& arc = layer.Segments[0].Elements.front();
-    EXPECT_EQ(arc.Type, PPElementType::Arc);
-    EXPECT_DOUBLE_EQ(arc.Center.X, 30);
-    EXPECT_DOUBLE_EQ(arc.Center.Y, 20);
-    EXPECT_DOUBLE_EQ(arc.Radius, 10);
-    EXPECT_DOUBLE_EQ(arc.StartAngle, 0);
-    EXPECT_DOUBLE_EQ(arc.EndAngle, 90);
-    EXPECT_FALSE(arc.Clockwise);
+    const PPElement* arc = nullptr;
+    const PPElement* circle = nullptr;
+    for (const PPSegment& seg : layer.Segments)
+        for (const PPElement& e : seg.Elements) {
+            if (e.Type == PPElementType::Arc && e.Radius == 10) arc = &e;
+            if (e.Type == PPElementType::Circle) circle = &e;
+        }
+    ASSERT_NE(arc, nullptr);
+    EXPECT_DOUBLE_EQ(arc->Center.X, 30);
+    EXPECT_DOUBLE_EQ(arc->Center.Y, 20);
+    EXPECT_NEAR(arc->Start.X, 30, 1e-9);
+    EXPECT_NEAR(arc->Start.Y, 30, 1e-9);
+    EXPECT_NEAR(arc->End.X, 20, 1e-9);
+    EXPECT_NEAR(arc->End.Y, 20, 1e-9);
+    EXPECT_FALSE(arc->Clockwise);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_DOUBLE_EQ(circle->Center.X, 80);
+    EXPECT_DOUBLE_EQ(circle->Center.Y, 20);
+    // Nothing near the tilted arc's centre (0, 0) or along the tilted polyline.
+    for (const PPSegment& seg : layer.Segments)
+        for (const PPElement& e : seg.Elements)
+            for (const PPVertex& p : {e.Start, e.End})
+                if (e.Type != PPElementType::Circle) {
+                    EXPECT_FALSE(std::fabs(p.X) <= 20.0 && std::fabs(p.Y) <= 10.0) << p.X << ", " << p.Y;
+                }
+
+    ASSERT_TRUE(parser.Convert(nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    for (const char* line : {"\nARC outside the drawing plane: 1", "\nPOLYLINE outside the drawing plane: 1"})
+        EXPECT_NE(shownMessages[0].text.find(line), std::string::npos) << line << "\n" << shownMessages[0].text;
 }
 
 // Only the model space is cut: the entities of a paper-space layout (group 67 = 1 in the

@@ -103,11 +103,26 @@ def ignored(path):
 
 
 def extrusion(path):
-    # An arc with extrusion (0, 0, -1), taken as seen from +Z: centre (30, 20), radius 10,
-    # from 0 to 90 degrees in its own coordinates.
+    # Entities in their own coordinate system with extrusion (0, 0, -1), which a CAD program
+    # shows mirrored in X: an arc (centre (-30, 20), radius 10, 0 to 90 degrees in its own
+    # coordinates), a circle, a polyline with a half circle and an insert of a block, all
+    # of them at positive X in the drawing. A line is in drawing coordinates whatever its
+    # extrusion. An arc and an old-style polyline in a tilted plane are left out.
     doc = new_drawing()
     msp = doc.modelspace()
-    msp.add_arc((30, 20), 10, 0, 90, dxfattribs={"extrusion": (0, 0, -1)})
+    down = {"extrusion": (0, 0, -1)}
+    msp.add_arc((-30, 20), 10, 0, 90, dxfattribs=down)
+    msp.add_circle((-80, 20), 5, dxfattribs=down)
+    msp.add_lwpolyline([(-10, 50, 0, 0, 0), (-40, 50, 0, 0, 1), (-40, 70, 0, 0, 0)], format="xyseb",
+                       dxfattribs=down)
+    msp.add_line((0, 100), (30, 110), dxfattribs=down)
+    haken = doc.blocks.new("HAKEN", base_point=(0, 0))
+    haken.add_line((0, 0), (10, 0))
+    haken.add_arc((10, 5), 5, 270, 90)
+    msp.add_blockref("HAKEN", (-60, 140), dxfattribs={"extrusion": (0, 0, -1), "rotation": 30})
+    tilted = (0, 0.6, 0.8)
+    msp.add_arc((0, 0), 5, 0, 180, dxfattribs={"extrusion": tilted})
+    msp.add_polyline2d([(0, 0), (20, 0), (20, 10)], dxfattribs={"extrusion": tilted})
     doc.saveas(path)
 
 
