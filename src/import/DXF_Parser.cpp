@@ -92,6 +92,41 @@ bool IsPaperSpaceBlock(std::string_view name)
     return true;
 }
 
+// An entity of extrusion (0, 0, -1) as it lies in the drawing, mirrored in X (and Z). Seen
+// from +Z an arc runs the other way: counter-clockwise from 180 minus its end angle to 180
+// minus its start angle.
+DL_ArcData Mirrored(const DL_ArcData& data)
+{
+    DL_ArcData arc = data;
+    arc.cx = -data.cx;
+    arc.cz = -data.cz;
+    arc.angle1 = 180.0 - data.angle2;
+    arc.angle2 = 180.0 - data.angle1;
+    return arc;
+}
+
+DL_CircleData Mirrored(const DL_CircleData& data)
+{
+    DL_CircleData circle = data;
+    circle.cx = -data.cx;
+    circle.cz = -data.cz;
+    return circle;
+}
+
+// The mirror of a turned and scaled block is the block mirrored in X (its X scale and the
+// array's column step), turned the other way and placed at the mirrored point.
+DL_InsertData Mirrored(const DL_InsertData& data)
+{
+    DL_InsertData insert = data;
+    insert.ipx = -data.ipx;
+    insert.ipz = -data.ipz;
+    insert.angle = -data.angle;
+    insert.sx = -(data.sx != 0.0 ? data.sx : 1.0);
+    insert.sz = -(data.sz != 0.0 ? data.sz : 1.0);
+    insert.colSp = -data.colSp;
+    return insert;
+}
+
 // The kind of an entity as the operator is told it.
 std::string KindName(const DXF_Parser::Entity& entity)
 {
@@ -218,46 +253,27 @@ void DXF_Parser::addLine(const DL_LineData& data) { Take(data); }
 // their extrusion sets: with (0, 0, -1) the drawing's X runs the other way.
 void DXF_Parser::addArc(const DL_ArcData& data)
 {
-    switch (PlaneOfEntity()) {
-    case Plane::Drawing: return Take(data);
-    case Plane::Other: return LeaveOutOfPlane("ARC");
-    case Plane::Mirrored: break;
-    }
-    // Seen from +Z the arc runs the other way: counter-clockwise from 180 minus its end
-    // angle to 180 minus its start angle.
-    DL_ArcData arc = data;
-    arc.cx = -data.cx;
-    arc.cz = -data.cz;
-    arc.angle1 = 180.0 - data.angle2;
-    arc.angle2 = 180.0 - data.angle1;
-    Take(arc);
+    bool mirrored = false;
+    if (InOwnPlane("ARC", mirrored)) Take(mirrored ? Mirrored(data) : data);
 }
 
 void DXF_Parser::addCircle(const DL_CircleData& data)
 {
-    switch (PlaneOfEntity()) {
-    case Plane::Drawing: return Take(data);
-    case Plane::Other: return LeaveOutOfPlane("CIRCLE");
-    case Plane::Mirrored: break;
-    }
-    DL_CircleData circle = data;
-    circle.cx = -data.cx;
-    circle.cz = -data.cz;
-    Take(circle);
+    bool mirrored = false;
+    if (InOwnPlane("CIRCLE", mirrored)) Take(mirrored ? Mirrored(data) : data);
 }
 
 void DXF_Parser::addPolyline(const DL_PolylineData& data)
 {
     // A 3D polyline and the meshes lie in the drawing's coordinates.
     constexpr int InDrawingCoordinates = 8 | 16 | 64;
-    const Plane plane = (data.flags & InDrawingCoordinates) != 0 ? Plane::Drawing : PlaneOfEntity();
-    if (plane == Plane::Other) {
-        LeaveOutOfPlane("POLYLINE");
+    bool mirrored = false;
+    if ((data.flags & InDrawingCoordinates) == 0 && !InOwnPlane("POLYLINE", mirrored)) {
         skipVertices_ = true;
         return;
     }
     Take(data);
-    mirrorVertices_ = plane == Plane::Mirrored;
+    mirrorVertices_ = mirrored;
 }
 
 void DXF_Parser::addVertex(const DL_VertexData& data)
@@ -269,21 +285,8 @@ void DXF_Parser::addVertex(const DL_VertexData& data)
 
 void DXF_Parser::addInsert(const DL_InsertData& data)
 {
-    switch (PlaneOfEntity()) {
-    case Plane::Drawing: return Take(data);
-    case Plane::Other: return LeaveOutOfPlane("INSERT");
-    case Plane::Mirrored: break;
-    }
-    // The mirror of a turned and scaled block is the block mirrored in X (its X scale and
-    // the array's column step), turned the other way and placed at the mirrored point.
-    DL_InsertData insert = data;
-    insert.ipx = -data.ipx;
-    insert.ipz = -data.ipz;
-    insert.angle = -data.angle;
-    insert.sx = -(data.sx != 0.0 ? data.sx : 1.0);
-    insert.sz = -(data.sz != 0.0 ? data.sz : 1.0);
-    insert.colSp = -data.colSp;
-    Take(insert);
+    bool mirrored = false;
+    if (InOwnPlane("INSERT", mirrored)) Take(mirrored ? Mirrored(data) : data);
 }
 
 void DXF_Parser::LeaveOut(const std::string& kind) { Take(LeftOutEntity{kind}); }
@@ -336,6 +339,17 @@ DXF_Parser::Plane DXF_Parser::PlaneOfEntity()
     constexpr double Flat = 1e-9;
     if (std::fabs(n[0]) > Flat * length || std::fabs(n[1]) > Flat * length) return Plane::Other;
     return n[2] > 0.0 ? Plane::Drawing : Plane::Mirrored;
+}
+
+bool DXF_Parser::InOwnPlane(const char* kind, bool& mirrored)
+{
+    const Plane plane = PlaneOfEntity();
+    if (plane == Plane::Other) {
+        LeaveOutOfPlane(kind);
+        return false;
+    }
+    mirrored = plane == Plane::Mirrored;
+    return true;
 }
 
 void DXF_Parser::LeaveOutOfPlane(const char* kind)
@@ -585,9 +599,9 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
     if (LeaveInPaperSpace("ELLIPSE")) return;
     // Its points are the drawing's, its plane the one of its extrusion: from (0, 0, -1) its
     // minor axis, and so its run from start to end, are mirrored.
-    const Plane plane = PlaneOfEntity();
-    if (plane == Plane::Other) return LeaveOutOfPlane("ELLIPSE");
-    const double side = plane == Plane::Mirrored ? -1.0 : 1.0;
+    bool mirrored = false;
+    if (!InOwnPlane("ELLIPSE", mirrored)) return;
+    const double side = mirrored ? -1.0 : 1.0;
     const double major = std::hypot(data.mx, data.my);
     const double minor = major * data.ratio;
     if (!std::isfinite(major) || !(major > 0.0) || !(data.ratio > 0.0) || !std::isfinite(data.angle1) ||

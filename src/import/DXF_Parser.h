@@ -156,6 +156,9 @@ private:
     Plane PlaneOfEntity();
     // Names the entity being delivered as left out, lying in another plane.
     void LeaveOutOfPlane(const char* kind);
+    // False, the entity named as left out, when it lies in another plane; `mirrored` says
+    // whether it is to be mirrored into the drawing plane.
+    bool InOwnPlane(const char* kind, bool& mirrored);
     // The entity being delivered belongs to a paper-space layout.
     bool InPaperSpace();
     // When it does: counted as left out under its kind, and true.
