@@ -5,9 +5,9 @@ Each tests/data/import/dxf/<name>.dxf.nc runs through nc-dryrun on the shipped s
 made for (the 3-axis mill; the tangential-knife output on the knife cutter), without an
 error. Its cut (the feed moves in the plane, arcs sampled) is compared with the geometry
 python3-ezdxf reads from <name>.dxf, moved by the zero offset of the conversion (the
-lower left corner for part.dxf, none for the others) and brought to millimetres by the
-drawing's declared unit ($INSUNITS): every sampled point of either lies within 0.001 mm of
-the other. The filter's rules are applied from outside: a LINE whose
+lower left corner for part.dxf and bulge.dxf, none for the others) and brought to
+millimetres by the drawing's declared unit ($INSUNITS): every sampled point of either lies
+within 0.001 mm of the other. The filter's rules are applied from outside: a LINE whose
 own line type is "AXES" is not cut, only the model space is cut, entities in their own
 coordinates are taken where ezdxf places them in the drawing (extrusion (0, 0, -1)
 mirrors them) and left out in any other plane, only lines, arcs, circles, polylines,
@@ -33,7 +33,7 @@ from CheckWriterGoldens import make_package, run_dryrun, samples  # noqa: E402
 
 TOL = 0.001
 # Drawings converted with the lower left corner moved to the zero point.
-LOWER_LEFT = {"part.dxf"}
+LOWER_LEFT = {"part.dxf", "bulge.dxf"}
 # Millimetres per drawing unit of the units a drawing may declare ($INSUNITS: inch, foot,
 # mm, cm, m); a drawing that declares none (or another) is taken as it stands.
 UNIT_MM = {1: 25.4, 2: 304.8, 4: 1.0, 5: 10.0, 6: 1000.0}

@@ -1,5 +1,7 @@
 #include "import/DXF_Parser.h"
 
+#include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
 #include "import/DxfImportDialogs.h"
 #include "import/DxfImportParams.h"
 
@@ -31,15 +33,27 @@ class DxfParserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The arc tolerances of the machine the goldens run on (the shipped 3-axis mill).
+        centreTolerance_ = TheGeneralConfig.CenterTolerance;
+        positionTolerance_ = TheMachineConfig.PositionTolerance;
+        TheGeneralConfig.CenterTolerance = 0.02;
+        TheMachineConfig.PositionTolerance = 0.5 / 400;
         previous_ = SetDxfImportDialogs([this](wxWindow*, PostProcessor& pp, const std::string& path) {
             ++dialogRuns_;
             if (!confirm_) return false;
-            // The part drawing has its lower left corner moved to the zero point.
-            ApplyDxfTestSettings(pp, fs::path(path).filename() == "part.dxf" ? 1 : 0);
+            // The part drawing and the one bulging left of its vertices have their lower
+            // left corner moved to the zero point.
+            const fs::path file = fs::path(path).filename();
+            ApplyDxfTestSettings(pp, file == "part.dxf" || file == "bulge.dxf" ? 1 : 0);
             return true;
         });
     }
-    void TearDown() override { SetDxfImportDialogs(previous_); }
+    void TearDown() override
+    {
+        SetDxfImportDialogs(previous_);
+        TheGeneralConfig.CenterTolerance = centreTolerance_;
+        TheMachineConfig.PositionTolerance = positionTolerance_;
+    }
 
     // A copy of the fixture in the test's folder.
     std::string Fixture(const std::string& name) const
@@ -64,6 +78,8 @@ protected:
 
     TempDir dir_;
     DxfImportDialogs previous_;
+    double centreTolerance_ = 0.0;
+    double positionTolerance_ = 0.0;
     bool confirm_ = true;
     int dialogRuns_ = 0;
 };
@@ -106,6 +122,8 @@ TEST_F(DxfParserTest, EachFixtureIsRecognisedAndWritesItsGoldenProgram)
         {"curves.dxf", {"0"}, false},
         {"inch.dxf", {"0"}, false},
         {"paperspace.dxf", {"0"}, false},
+        {"bulge.dxf", {"0"}, false},
+        {"smallarc.dxf", {"0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

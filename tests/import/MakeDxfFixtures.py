@@ -154,6 +154,26 @@ def paper_space(path):
     doc.saveas(path)
 
 
+def bulge(path):
+    # A closed polyline whose left side is a half circle bulging to x = -5, below the
+    # least X of its vertices.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 10, 0, 0, 1), (0, 0, 0, 0, 0), (20, 0, 0, 0, 0), (20, 10, 0, 0, 0)], format="xyseb",
+                       close=True)
+    doc.saveas(path)
+
+
+def small_arc(path):
+    # An open polyline with an arc piece 0.002 long (half its chord's bulge), too small
+    # for any machine's arc tolerance.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0, 0, 0, 0), (10, 0, 0, 0, 0.5), (10, 0.002, 0, 0, 0), (20, 0.002, 0, 0, 0)],
+                       format="xyseb")
+    doc.saveas(path)
+
+
 def polylines(path):
     # An LWPOLYLINE with bulges (a slot: two straight sides, two half circles) and an
     # old-style POLYLINE (VERTEX entities and SEQEND), open, on its own layer.
@@ -337,6 +357,8 @@ def main():
     unreachable(os.path.join(out, "unreachable.dxf"))
     units(os.path.join(out, "inch.dxf"))
     paper_space(os.path.join(out, "paperspace.dxf"))
+    bulge(os.path.join(out, "bulge.dxf"))
+    small_arc(os.path.join(out, "smallarc.dxf"))
     if len(sys.argv) > 2:
         sw = sys.argv[2]
         os.makedirs(sw, exist_ok=True)
