@@ -347,11 +347,11 @@ char* HPGL_Parser::ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end,
     // The centre absolute where the end point is, or relative to the arc's start.
     const double i = ijAbsolute ? (arc.x + offsetX_) * outScaleX_ + outOriginX_ : outScaleX_ * (arc.x - lastX_);
     const double j = ijAbsolute ? (arc.y + offsetY_) * outScaleY_ + outOriginY_ : outScaleY_ * (arc.y - lastY_);
-    lastX_ = end.x;
-    lastY_ = end.y;
-    std::memcpy(p, arc.clockwise ? "G2 X" : "G3 X", 4);
-    p = PutFixed3(p + 4, (end.x + offsetX_) * outScaleX_ + outOriginX_);
-    p = PutFixed3(Put2(p, " Y"), (end.y + offsetY_) * outScaleY_ + outOriginY_);
+    std::memcpy(p, arc.clockwise ? "G2" : "G3", 2);
+    // The end point is written as every point is, so that a circle ends where its start
+    // was written, word for word.
+    p = XWord(p + 2, end.x, true);
+    p = YWord(p, end.y, true);
     p = PutFixed3(Put2(p, " I"), i);
     p = PutFixed3(Put2(p, " J"), j);
     return FeedWord(p, feed, feedWords);
