@@ -311,6 +311,10 @@ std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
             // The label's text is drawn by the plotter, not read as commands.
             p = std::find(p, end, LabelTerminator);
             if (p != end) ++p;
+        } else if (code == CommandCode("PE")) {
+            // An encoded polyline's data (characters from '?' on, letters among them) runs
+            // to its ';'.
+            p = std::find(p, end, ';');
         }
         // Its numbers, up to the next letter or the line's end.
         args.clear();

@@ -4,7 +4,7 @@
 // a list of strokes, runs of straight moves and arcs drawn with one pen, pen up or pen
 // down, and keeps the plotter's scaling state (IN, IP, SC) that converts plotter units
 // into millimetres: SC's user units are placed between the scaling points P1 and P2 of IP
-// as the plotter places them. WriteProgram then turns the strokes into a DIN/ISO program: one tool
+// as the plotter places them. The data of an encoded polyline (PE) is skipped, not read. WriteProgram then turns the strokes into a DIN/ISO program: one tool
 // per pen, pen-up strokes as rapids at the safety height, pen-down strokes as cuts at the
 // pen's depth, arcs as G2/G3.
 //
@@ -101,6 +101,11 @@ struct HPGL_Element {
 // A run of elements drawn with one pen: `count` elements of the parser's point list from
 // `first` on (HPGL_Parser::ElementsOf). One list for all strokes keeps a plot of millions
 // of short strokes from costing an allocation each.
+// What the import says of an HP-GL/2 plot of encoded polylines (PE), which it does not read
+// (English, the catalog's key).
+inline constexpr const char* EncodedPolylinesText =
+    "It is an HP-GL/2 plot of encoded polylines (PE), which the import does not read.";
+
 // How a plot's coordinates become the program's millimetres: x * `x` + `originX`, y * `y` +
 // `originY`.
 struct HpglOutputScale {

@@ -241,6 +241,21 @@ TEST(HpglParser, ArcFromItsCentreAndAngle)
     EXPECT_NEAR(parser.maxY, 0, HpglTol);
 }
 
+// The data of an encoded polyline (PE, HP-GL/2) is no commands: it runs to its ';' and is
+// skipped, its letters never read as commands; the PE is counted as left out.
+TEST(HpglParser, EncodedPolylinesAreSkippedToTheirEnd)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;SP1;PU0,0;PE7<=PDxy_?IN@@;PD10,10;PE<=_@_@;");
+    EXPECT_EQ(parser.elementCount, 2);
+    EXPECT_EQ(parser.unknownCount, 0);
+    ASSERT_EQ(parser.leftOut.Entries().size(), 1u);
+    EXPECT_EQ(parser.leftOut.Entries()[0], (std::pair<std::string, long>{"PE", 2}));
+    ASSERT_EQ(parser.strokes.size(), 2u);
+    EXPECT_FALSE(parser.strokes[1].penUp);
+    EXPECT_EQ(parser.points[1].x, 10.0) << "absolute still: IN in the data did nothing";
+}
+
 TEST(HpglParser, ScalingState)
 {
     // The user units of SC as the plotter places them between P1 and P2 (IP): each axis
