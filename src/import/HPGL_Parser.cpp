@@ -748,6 +748,16 @@ HpglOutputScale HPGL_Parser::OutputScale(bool corel, bool metric) const
     return scale;
 }
 
+bool HPGL_Parser::HasCut() const
+{
+    for (const HPGL_Stroke& s : strokes) {
+        if (s.penUp || s.count == 0) continue;
+        const int pen = FindPen(s.pen);
+        if (pen >= 0 && pens[static_cast<std::size_t>(pen)].active) return true;
+    }
+    return false;
+}
+
 HPGL_Element HPGL_Parser::Element(std::size_t index) const
 {
     HPGL_Element e;

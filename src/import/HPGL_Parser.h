@@ -148,6 +148,8 @@ public:
     // unless `metric`), or SC's user units as the plotter places them, unless `corel`
     // leaves SC out.
     HpglOutputScale OutputScale(bool corel, bool metric) const;
+    // A pen-down element of an active pen with a record: the program cuts something.
+    bool HasCut() const;
 
     // Writes the program for the plot read from `path` to `path` + ".nc" (a complete file
     // replaces the old one, or the old one stays). False when the file could not be
