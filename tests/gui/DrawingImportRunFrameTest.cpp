@@ -73,6 +73,7 @@ protected:
         ASSERT_EQ(list->GetMode(), TextDisplay::ModeNormal) << MessageLines();
         EXPECT_EQ(MessageLines().find("limit"), std::string::npos) << "the preview lies inside the travel:\n"
                                                                    << MessageLines();
+        EXPECT_TRUE(SaveScreenshot(frame, "loaded"));
         MarkHomed();
         InstallAskDialogs();
         UseFastClock(50);
