@@ -107,7 +107,8 @@ def extrusion(path):
     # shows mirrored in X: an arc (centre (-30, 20), radius 10, 0 to 90 degrees in its own
     # coordinates), a circle, a polyline with a half circle and an insert of a block, all
     # of them at positive X in the drawing. A line is in drawing coordinates whatever its
-    # extrusion. An arc and an old-style polyline in a tilted plane are left out.
+    # extrusion; so is an ellipse's centre and axis, but its half from parameter 0 to pi
+    # runs below its axis. An arc and an old-style polyline in a tilted plane are left out.
     doc = new_drawing()
     msp = doc.modelspace()
     down = {"extrusion": (0, 0, -1)}
@@ -116,6 +117,7 @@ def extrusion(path):
     msp.add_lwpolyline([(-10, 50, 0, 0, 0), (-40, 50, 0, 0, 1), (-40, 70, 0, 0, 0)], format="xyseb",
                        dxfattribs=down)
     msp.add_line((0, 100), (30, 110), dxfattribs=down)
+    msp.add_ellipse((100, 20), major_axis=(15, 0), ratio=0.5, start_param=0, end_param=math.pi, dxfattribs=down)
     haken = doc.blocks.new("HAKEN", base_point=(0, 0))
     haken.add_line((0, 0), (10, 0))
     haken.add_arc((10, 5), 5, 270, 90)
