@@ -3,10 +3,12 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "import/DxfImportDialogs.h"
+#include "import/DxfImportLayers.h"
 
 #include <dxflib/dl_dxf.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
@@ -67,6 +69,80 @@ bool EndsWithEof(const std::string& path)
         }
     }
     return last[0] == "EOF" && last[1] == "0";
+}
+
+// The entity kinds the reader library hands to a callback, and the objects that frame the
+// others; what else stands among the entities or in a block is named when it ends.
+bool DeliveredKind(std::string_view kind)
+{
+    static constexpr std::string_view Delivered[] = {
+        "POINT", "LINE",   "XLINE",  "RAY",    "POLYLINE",  "LWPOLYLINE", "VERTEX", "SPLINE", "ARC",
+        "ELLIPSE", "CIRCLE", "INSERT", "TEXT", "MTEXT", "ATTRIB",     "DIMENSION", "LEADER", "HATCH",
+        "IMAGE", "TRACE",  "SOLID",  "3DFACE", "SEQEND", "BLOCK",     "ENDBLK",  "ENDSEC", "EOF"};
+    return std::find(std::begin(Delivered), std::end(Delivered), kind) != std::end(Delivered);
+}
+
+// The blocks of the paper-space layouts: "*Paper_Space", "*Paper_Space0", ... in any case.
+bool IsPaperSpaceBlock(std::string_view name)
+{
+    constexpr std::string_view Prefix = "*PAPER_SPACE";
+    if (name.size() < Prefix.size()) return false;
+    for (std::size_t i = 0; i < Prefix.size(); ++i)
+        if (std::toupper(static_cast<unsigned char>(name[i])) != Prefix[i]) return false;
+    return true;
+}
+
+// An entity of extrusion (0, 0, -1) as it lies in the drawing, mirrored in X (and Z). Seen
+// from +Z an arc runs the other way: counter-clockwise from 180 minus its end angle to 180
+// minus its start angle.
+DL_ArcData Mirrored(const DL_ArcData& data)
+{
+    DL_ArcData arc = data;
+    arc.cx = -data.cx;
+    arc.cz = -data.cz;
+    arc.angle1 = 180.0 - data.angle2;
+    arc.angle2 = 180.0 - data.angle1;
+    return arc;
+}
+
+DL_CircleData Mirrored(const DL_CircleData& data)
+{
+    DL_CircleData circle = data;
+    circle.cx = -data.cx;
+    circle.cz = -data.cz;
+    return circle;
+}
+
+// The mirror of a turned and scaled block is the block mirrored in X (its X scale and the
+// array's column step), turned the other way and placed at the mirrored point.
+DL_InsertData Mirrored(const DL_InsertData& data)
+{
+    DL_InsertData insert = data;
+    insert.ipx = -data.ipx;
+    insert.ipz = -data.ipz;
+    insert.angle = -data.angle;
+    insert.sx = -(data.sx != 0.0 ? data.sx : 1.0);
+    insert.sz = -(data.sz != 0.0 ? data.sz : 1.0);
+    insert.colSp = -data.colSp;
+    return insert;
+}
+
+// The kind of an entity as the operator is told it.
+std::string KindName(const DXF_Parser::Entity& entity)
+{
+    return std::visit(
+        [](const auto& e) -> std::string {
+            using T = std::decay_t<decltype(e)>;
+            if constexpr (std::is_same_v<T, DL_PointData>) return "POINT";
+            else if constexpr (std::is_same_v<T, DL_LineData>) return "LINE";
+            else if constexpr (std::is_same_v<T, DL_ArcData>) return "ARC";
+            else if constexpr (std::is_same_v<T, DL_CircleData>) return "CIRCLE";
+            else if constexpr (std::is_same_v<T, DL_PolylineData>) return "POLYLINE";
+            else if constexpr (std::is_same_v<T, DL_VertexData>) return "VERTEX";
+            else if constexpr (std::is_same_v<T, DL_InsertData>) return "INSERT";
+            else return e.kind;
+        },
+        entity);
 }
 
 } // namespace
@@ -152,6 +228,7 @@ void DXF_Parser::addLayer(const DL_LayerData& data)
 void DXF_Parser::addBlock(const DL_BlockData& data)
 {
     FinishSpline();
+    paperBlock_ = IsPaperSpaceBlock(data.name);
     pp_.AddBlock(data.name);
     Block& block = blocks_[data.name];
     block = Block();
@@ -166,21 +243,147 @@ void DXF_Parser::endBlock()
     FinishSpline();
     pp_.EndBlock();
     block_ = nullptr;
+    paperBlock_ = false;
 }
 
 void DXF_Parser::addPoint(const DL_PointData& data) { Take(data); }
 void DXF_Parser::addLine(const DL_LineData& data) { Take(data); }
-void DXF_Parser::addArc(const DL_ArcData& data) { Take(data); }
-void DXF_Parser::addCircle(const DL_CircleData& data) { Take(data); }
-void DXF_Parser::addPolyline(const DL_PolylineData& data) { Take(data); }
-void DXF_Parser::addVertex(const DL_VertexData& data) { Take(data); }
-void DXF_Parser::addInsert(const DL_InsertData& data) { Take(data); }
+
+// Arcs, circles, 2D polylines and inserts are drawn in their own coordinates, whose plane
+// their extrusion sets: with (0, 0, -1) the drawing's X runs the other way.
+void DXF_Parser::addArc(const DL_ArcData& data)
+{
+    bool mirrored = false;
+    if (InOwnPlane("ARC", mirrored)) Take(mirrored ? Mirrored(data) : data);
+}
+
+void DXF_Parser::addCircle(const DL_CircleData& data)
+{
+    bool mirrored = false;
+    if (InOwnPlane("CIRCLE", mirrored)) Take(mirrored ? Mirrored(data) : data);
+}
+
+void DXF_Parser::addPolyline(const DL_PolylineData& data)
+{
+    // A 3D polyline and the meshes lie in the drawing's coordinates.
+    constexpr int InDrawingCoordinates = 8 | 16 | 64;
+    bool mirrored = false;
+    if ((data.flags & InDrawingCoordinates) == 0 && !InOwnPlane("POLYLINE", mirrored)) {
+        skipVertices_ = true;
+        return;
+    }
+    Take(data);
+    mirrorVertices_ = mirrored;
+}
+
+void DXF_Parser::addVertex(const DL_VertexData& data)
+{
+    if (!mirrorVertices_) return Take(data);
+    // Mirrored, an arc piece turns the other way.
+    Take(DL_VertexData(-data.x, data.y, -data.z, -data.bulge));
+}
+
+void DXF_Parser::addInsert(const DL_InsertData& data)
+{
+    bool mirrored = false;
+    if (InOwnPlane("INSERT", mirrored)) Take(mirrored ? Mirrored(data) : data);
+}
 
 void DXF_Parser::LeaveOut(const std::string& kind) { Take(LeftOutEntity{kind}); }
 
+void DXF_Parser::setVariableInt(const std::string& key, int value, int)
+{
+    if (key != "$INSUNITS") return;
+    const double mm = DxfImportLayers::DrawingUnitMm(value);
+    pp_.DrawingUnit = mm;
+    if (mm > 0.0) {
+        pp_.Scale = mm;
+    } else if (value != 0) {
+        LogMessage(LogSummary, "DXF: drawing unit %d ($INSUNITS) not taken: converted in the unit set", value);
+    }
+}
+
+void DXF_Parser::processCodeValuePair(unsigned int code, const std::string& value)
+{
+    if (code == 2 && sectionNameNext_) {
+        geometrySection_ = value == "ENTITIES" || value == "BLOCKS";
+        sectionNameNext_ = false;
+        return;
+    }
+    if (code != 0) return;
+    // The group that begins an object ends the one before; the library delivers that one,
+    // then ends its section (endSection).
+    ended_ = std::move(reading_);
+    reading_ = ObjectKind{value, geometrySection_};
+    sectionNameNext_ = value == "SECTION";
+    if (value == "ENDSEC") geometrySection_ = false;
+}
+
+void DXF_Parser::endSection()
+{
+    const ObjectKind ended = std::exchange(ended_, ObjectKind());
+    if (!ended.geometry || DeliveredKind(ended.kind)) return;
+    // A block's attribute definition is drawn only through the attributes of its inserts.
+    if (ended.kind == "ATTDEF" && block_) return;
+    LeaveOut(ended.kind);
+}
+
+DXF_Parser::Plane DXF_Parser::PlaneOfEntity()
+{
+    // Left out of a paper-space layout whatever its plane.
+    if (InPaperSpace()) return Plane::Drawing;
+    const double* n = getExtrusion()->getDirection();
+    const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+    if (!std::isfinite(length) || !(length > 0.0)) return Plane::Other;
+    // Directions written with a few digits less than exact still mean the axis.
+    constexpr double Flat = 1e-9;
+    if (std::fabs(n[0]) > Flat * length || std::fabs(n[1]) > Flat * length) return Plane::Other;
+    return n[2] > 0.0 ? Plane::Drawing : Plane::Mirrored;
+}
+
+bool DXF_Parser::InOwnPlane(const char* kind, bool& mirrored)
+{
+    const Plane plane = PlaneOfEntity();
+    if (plane == Plane::Other) {
+        LeaveOutOfPlane(kind);
+        return false;
+    }
+    mirrored = plane == Plane::Mirrored;
+    return true;
+}
+
+void DXF_Parser::LeaveOutOfPlane(const char* kind)
+{
+    const double* n = getExtrusion()->getDirection();
+    LogMessage(LogDetail, "DXF: %s on layer %s in the plane of extrusion (%g, %g, %g) left out", kind,
+               getAttributes().getLayer().c_str(), n[0], n[1], n[2]);
+    LeaveOut(std::string(kind) + " " + Translate("outside the drawing plane"));
+}
+
+bool DXF_Parser::InPaperSpace() { return paperBlock_ || attributes.isInPaperSpace(); }
+
+bool DXF_Parser::LeaveInPaperSpace(const std::string& kind)
+{
+    if (!InPaperSpace()) return false;
+    leftOut_.Add(kind + " " + Translate("in paper space"));
+    return true;
+}
+
 void DXF_Parser::Take(Entity entity)
 {
-    if (!std::holds_alternative<DL_VertexData>(entity)) FinishSpline();
+    const bool vertex = std::holds_alternative<DL_VertexData>(entity);
+    if (!vertex) {
+        FinishSpline();
+        skipVertices_ = mirrorVertices_ = false;
+    } else if (skipVertices_) {
+        return;
+    }
+    // Only the model space is cut; a polyline's vertices go with it.
+    if (InPaperSpace()) {
+        if (!vertex) LeaveInPaperSpace(KindName(entity));
+        skipVertices_ = std::holds_alternative<DL_PolylineData>(entity);
+        return;
+    }
     Recorded recorded{std::move(entity), getAttributes()};
     if (block_) {
         block_->entities.push_back(std::move(recorded));
@@ -393,6 +596,12 @@ void DXF_Parser::TakePoints(const std::vector<std::array<double, 3>>& points, bo
 void DXF_Parser::addEllipse(const DL_EllipseData& data)
 {
     FinishSpline();
+    if (LeaveInPaperSpace("ELLIPSE")) return;
+    // Its points are the drawing's, its plane the one of its extrusion: from (0, 0, -1) its
+    // minor axis, and so its run from start to end, are mirrored.
+    bool mirrored = false;
+    if (!InOwnPlane("ELLIPSE", mirrored)) return;
+    const double side = mirrored ? -1.0 : 1.0;
     const double major = std::hypot(data.mx, data.my);
     const double minor = major * data.ratio;
     if (!std::isfinite(major) || !(major > 0.0) || !(data.ratio > 0.0) || !std::isfinite(data.angle1) ||
@@ -416,7 +625,7 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
     for (std::size_t i = 0; i <= count; ++i) {
         const double t = from + (to - from) * static_cast<double>(i) / static_cast<double>(count);
         const double a = major * std::cos(t);
-        const double b = minor * std::sin(t);
+        const double b = side * minor * std::sin(t);
         points.push_back({data.cx + a * ux - b * uy, data.cy + a * uy + b * ux, data.cz});
     }
     TakePoints(points, whole);
@@ -425,6 +634,7 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
 void DXF_Parser::addSpline(const DL_SplineData& data)
 {
     FinishSpline();
+    if (LeaveInPaperSpace("SPLINE")) return;
     Spline spline;
     spline.attributes = getAttributes();
     spline.degree = data.degree;

@@ -3,9 +3,12 @@
 // The drawing filter for DXF files. dxflib reads the drawing and reports every completed
 // entity through its creation callbacks; the usable ones (layers, blocks, points, lines,
 // arcs, circles and polylines vertex by vertex) go to the filter's own post-processor,
-// which joins them into contours layer by layer. Header variables and extrusion directions
-// are not read: arcs and circles are taken as seen from +Z, and coordinates as the file
-// states them.
+// which joins them into contours layer by layer. Only the model space is cut: the entities
+// of paper-space layouts (group 67 = 1, and the "*Paper_Space" blocks) are counted and
+// named. Entities drawn in their own coordinates (arcs, circles, 2D polylines, inserts)
+// with extrusion (0, 0, -1) are mirrored into the drawing plane as CAD programs show them;
+// those of another plane are named and left out. The unit the header declares ($INSUNITS:
+// inch, foot, mm, cm, m) is the conversion's (PostProcessor::DrawingUnit and its scale).
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
@@ -104,6 +107,15 @@ public:
     void addLeader(const DL_LeaderData&) override { LeaveOut("LEADER"); }
     void addHatch(const DL_HatchData&) override { LeaveOut("HATCH"); }
     void addImage(const DL_ImageData&) override { LeaveOut("IMAGE"); }
+    void addAttribute(const DL_AttributeData&) override { LeaveOut("ATTRIB"); }
+    // The header's unit ($INSUNITS).
+    using DL_CreationAdapter::setVariableInt;
+    void setVariableInt(const std::string& key, int value, int code) override;
+    // Every group of the file: the entity kinds the library delivers no callback for (a
+    // multileader, a 3D solid, ...) are counted and named when they end.
+    using DL_CreationAdapter::processCodeValuePair;
+    void processCodeValuePair(unsigned int code, const std::string& value) override;
+    void endSection() override;
 
     // What the operator is told before the program is written: the kinds of entities left
     // out, each with how many (placed inserts counted as often as they are placed); empty
@@ -137,6 +149,20 @@ public:
     };
 
 private:
+    // Where an entity drawn in its own coordinates lies: in the drawing plane, mirrored in X
+    // into it (extrusion (0, 0, -1)), or in another plane.
+    enum class Plane { Drawing, Mirrored, Other };
+    // The plane of the entity being delivered, from its extrusion direction.
+    Plane PlaneOfEntity();
+    // Names the entity being delivered as left out, lying in another plane.
+    void LeaveOutOfPlane(const char* kind);
+    // False, the entity named as left out, when it lies in another plane; `mirrored` says
+    // whether it is to be mirrored into the drawing plane.
+    bool InOwnPlane(const char* kind, bool& mirrored);
+    // The entity being delivered belongs to a paper-space layout.
+    bool InPaperSpace();
+    // When it does: counted as left out under its kind, and true.
+    bool LeaveInPaperSpace(const std::string& kind);
     // Runs a reader; false when it could not open its input or failed.
     bool Read(const std::function<bool(DL_Dxf&)>& run);
     // What follows a complete read: the last polyline closed and the line logged.
@@ -174,4 +200,16 @@ private:
         std::vector<std::array<double, 4>> control; // x, y, z, weight
     };
     std::optional<Spline> spline_;
+    bool paperBlock_ = false;     // the block being defined is a paper-space layout's
+    bool skipVertices_ = false;   // the vertices that follow belong to a polyline left out
+    bool mirrorVertices_ = false; // ... to a polyline mirrored into the drawing plane
+    // The kind of the object being read, from its group 0, and whether it lies among the
+    // entities or blocks; the one before it, which the next group 0 ended.
+    struct ObjectKind {
+        std::string kind;
+        bool geometry = false;
+    };
+    ObjectKind reading_, ended_;
+    bool geometrySection_ = false; // the section read is ENTITIES or BLOCKS
+    bool sectionNameNext_ = false; // a section's name follows
 };

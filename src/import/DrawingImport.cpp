@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
+#include "import/HPGL_Parser.h"
 
 #include <algorithm>
 #include <filesystem>
@@ -95,6 +96,13 @@ std::string WhyNoImportFilter(const std::string& path)
     if (squeezed.rfind("M48", 0) == 0 || squeezed.find("\nM48") != std::string::npos ||
         (squeezed.front() == ';' && squeezed.find("M48") != std::string::npos))
         return Translate("It is an Excellon drill file, a kind the import does not read.");
+    // An HP-GL/2 plot (plotter commands, whatever its job header) that draws with encoded
+    // polylines only: the plot filter found no coordinates to take.
+    HPGL_Parser plot;
+    plot.ParseText(FileStart(path, std::size_t{1} << 20));
+    if (plot.commandCount >= plot.unknownCount)
+        for (const auto& [command, count] : plot.leftOut.Entries())
+            if (command == "PE") return Translate(EncodedPolylinesText);
     return Translate("It is of no kind the import knows (DXF drawings, HPGL plots, images, horseshoe jobs).");
 }
 

@@ -1,5 +1,6 @@
 #include "import/DxfImportLayers.h"
 
+#include "core/Language.h"
 #include "core/NumberFormat.h"
 #include "import/PostProcessor.h"
 
@@ -170,6 +171,32 @@ void SetKnife(DxfImportParams& p, bool on)
 {
     p.TangKnife = on ? 1 : 0;
     if (on) p.Laser = 0;
+}
+
+void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp)
+{
+    if (!(pp.DrawingUnit > 0.0)) return;
+    SetInch(p, pp.DrawingUnit == 25.4);
+    p.ScaleValue = pp.DrawingUnit;
+}
+
+DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams& unitless, const PostProcessor& pp)
+{
+    DxfImportParams stored = p;
+    if (pp.DrawingUnit > 0.0) {
+        stored.Inch = unitless.Inch;
+        stored.Scale = unitless.Scale;
+        stored.ScaleValue = unitless.ScaleValue;
+    }
+    return stored;
+}
+
+std::string DrawingUnitText(const PostProcessor& pp)
+{
+    for (const DrawingUnitEntry& unit : DrawingUnits)
+        if (unit.mm == pp.DrawingUnit)
+            return Translate("Drawing unit:") + " " + unit.name + " " + Translate("(declared in the drawing)");
+    return Translate("Drawing unit: not declared in the drawing");
 }
 
 int CycleOfChoice(int choice)

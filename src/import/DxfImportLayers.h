@@ -55,6 +55,39 @@ void SetKnife(DxfImportParams& p, bool on);
 int CycleOfChoice(int choice);
 int ChoiceOfCycle(int cycle);
 
+// --- The drawing's unit -----------------------------------------------------------------
+
+// The units a drawing may declare ($INSUNITS) that a conversion takes: their code, their
+// millimetres and their name.
+struct DrawingUnitEntry {
+    int code;
+    double mm;
+    const char* name;
+};
+inline constexpr std::array<DrawingUnitEntry, 5> DrawingUnits{
+    {{1, 25.4, "inch"}, {2, 304.8, "foot"}, {4, 1.0, "mm"}, {5, 10.0, "cm"}, {6, 1000.0, "m"}}};
+// Millimetres per unit of the code; 0 for no unit (0) and for units a conversion does not
+// take.
+inline double DrawingUnitMm(int code)
+{
+    for (const DrawingUnitEntry& unit : DrawingUnits)
+        if (unit.code == code) return unit.mm;
+    return 0.0;
+}
+
+// The unit the drawing declares (PostProcessor::DrawingUnit) made the conversion's: inch
+// ticks "File in in inch" (the scale factor 25.4), foot, cm, m and mm set the factor to
+// their millimetres with "Scale" unticked. A drawing that declares none keeps the record's
+// unit settings ("File in in inch", "Scale" and the factor), which are those of such
+// drawings.
+void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp);
+// The record to store after converting: for a drawing that declares its unit, the unit
+// settings of `unitless` (the record as it was before ApplyDrawingUnit), so that the
+// stored ones keep their meaning for the drawings that declare none.
+DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams& unitless, const PostProcessor& pp);
+// The line about the drawing's unit the dialog shows (translated).
+std::string DrawingUnitText(const PostProcessor& pp);
+
 // --- Ranges -----------------------------------------------------------------------------
 
 // The ranges of the dialogs' number fields. The feeds take 1 up to 60 times the machine's

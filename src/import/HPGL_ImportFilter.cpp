@@ -46,12 +46,27 @@ std::string importhpgl::LeftOutText() const
     return leftOut.Text("These drawing commands of the plot are not converted and are left out of the program:");
 }
 
+std::string importhpgl::NothingToCutText() const
+{
+    std::string text = Translate("The plot has nothing to cut: no program is written.");
+    for (const auto& [command, count] : leftOut.Entries())
+        if (command == "PE") text += "\n" + Translate(EncodedPolylinesText);
+    if (!leftOut.empty()) text += "\n" + LeftOutText();
+    return text;
+}
+
 bool importhpgl::Convert(wxWindow* parent)
 {
     if (!detected) return false;
     const HPGL_ImportDialog& dialog = InstalledHpglDialog();
     if (!refusals.empty()) {
         TellOperator(LogSummary, "HPGL import: ", "HPGL Import", refusals.Text("The plot cannot be converted:"));
+        detected = false;
+        return false;
+    }
+    // A plot of pen-up moves and commands left out (or encoded polylines) writes nothing.
+    if (!HasCut()) {
+        TellOperator(LogSummary, "HPGL import: ", "HPGL Import", NothingToCutText());
         detected = false;
         return false;
     }
@@ -71,6 +86,11 @@ bool importhpgl::Convert(wxWindow* parent)
         safeZ = ParseDouble(settings.safeZText, z) && std::isfinite(z) ? z : 0.0;
     } else {
         detected = false;
+    }
+    // The dialog may have switched off every pen that cuts.
+    if (detected && !HasCut()) {
+        TellOperator(LogSummary, "HPGL import: ", "HPGL Import", NothingToCutText());
+        return false;
     }
     if (!detected || !WriteProgram(path)) return false;
     path += ".nc";

@@ -48,9 +48,14 @@ public:
     // The drawing commands left out, one line each with its count, under a heading;
     // empty when none was.
     std::string LeftOutText() const;
-    // The message of the commands left out (LeftOutText), the dialog, then the program. True when the program was written; false without a
-    // recognising Detect, without a dialog, when the operator cancelled (nothing is
-    // written then) or when the program could not be written.
+    // What a plot with nothing to cut tells: that, encoded polylines when it held some, and
+    // the commands left out.
+    std::string NothingToCutText() const;
+    // The message of the commands left out (LeftOutText), the dialog, then the program.
+    // True when the program was written; false without a recognising Detect, without a
+    // dialog, when the operator cancelled, when the plot has nothing to cut (before the
+    // dialog, or after it when no pen that cuts is left active; the operator is told) or
+    // when the program could not be written. Nothing is written unless true.
     bool Convert(wxWindow* parent) override;
     // The plot, and after a successful Convert the program written for it.
     std::string GetOutputFile() const override;

@@ -223,6 +223,7 @@ void HPGL_Parser::Initialize()
     curX = curY = 0.0;
     scaleX = scaleY = 0.025;
     scaleType = 0;
+    userUnits = false;
     p1x = p1y = p2x = p2y = 0.0;
 }
 
@@ -310,6 +311,10 @@ std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
             // The label's text is drawn by the plotter, not read as commands.
             p = std::find(p, end, LabelTerminator);
             if (p != end) ++p;
+        } else if (code == CommandCode("PE")) {
+            // An encoded polyline's data (characters from '?' on, letters among them) runs
+            // to its ';'.
+            p = std::find(p, end, ';');
         }
         // Its numbers, up to the next letter or the line's end.
         args.clear();
@@ -437,18 +442,47 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
     case CommandCode("SC"):
         if (n == 0) {
             scaleX = scaleY = 0.025;
+            userUnits = false;
         } else if (n >= 4) {
             const int type = n >= 5 ? TruncateToInt(a(4), -1) : 0;
+            // Where the plotter puts a user point: P1 plus its distance from the least user
+            // value times the factor (plotter units per user unit).
+            double fx = 0.0;
+            double fy = 0.0;
+            double ox = p1x;
+            double oy = p1y;
             if (type == 0 || type == 1) {
-                // An empty user range would divide by zero: such a scaling is left out.
+                // An empty user range would divide by zero: such a scaling is left out. So is
+                // one without room between P1 and P2 to place it in (no IP).
                 if (a(1) == a(0) || a(3) == a(2)) return;
-                scScaleX = (p2x - p1x) / (a(1) - a(0)) * 0.025;
-                scScaleY = (p2y - p1y) / (a(3) - a(2)) * 0.025;
+                if (p2x == p1x || p2y == p1y) {
+                    leftOut.Add(command);
+                    LogMessage(LogSummary, "HPGL: SC without the scaling points of IP to place it in, left out");
+                    return;
+                }
+                fx = (p2x - p1x) / (a(1) - a(0));
+                fy = (p2y - p1y) / (a(3) - a(2));
+                if (type == 1) {
+                    // The same factor in X and Y, the smaller; the room it leaves in P1-P2
+                    // goes left and below by the percentages given (half each).
+                    const double f = std::min(std::fabs(fx), std::fabs(fy));
+                    fx = std::copysign(f, fx);
+                    fy = std::copysign(f, fy);
+                    ox += (n >= 6 ? a(5) : 50.0) / 100.0 * ((p2x - p1x) - (a(1) - a(0)) * fx);
+                    oy += (n >= 7 ? a(6) : 50.0) / 100.0 * ((p2y - p1y) - (a(3) - a(2)) * fy);
+                }
+                scScaleX = fx * 0.025;
+                scScaleY = fy * 0.025;
             } else if (type == 2) {
-                scFactorX = a(1) * 0.025;
-                scFactorY = a(3) * 0.025;
+                fx = a(1);
+                fy = a(3);
+                scFactorX = fx * 0.025;
+                scFactorY = fy * 0.025;
             }
             scaleType = type;
+            userUnits = type >= 0 && type <= 2;
+            scOriginX = (ox - a(0) * fx) * 0.025;
+            scOriginY = (oy - a(2) * fy) * 0.025;
         }
         break;
     case CommandCode("VS"):
@@ -692,6 +726,36 @@ void HPGL_Parser::Circle(double radius)
     SetPen(true);
     AddMove(cx, cy);
     SetPen(wasUp);
+}
+
+HpglOutputScale HPGL_Parser::OutputScale(bool corel, bool metric) const
+{
+    HpglOutputScale scale{scaleX, scaleY, 0.0, 0.0};
+    if (!corel && userUnits) {
+        scale.x = scaleType == 2 ? scFactorX : scScaleX;
+        scale.y = scaleType == 2 ? scFactorY : scScaleY;
+        scale.originX = scOriginX;
+        scale.originY = scOriginY;
+    }
+    if (!metric) {
+        // A plotter unit of 0.0254 mm instead of 0.025 mm.
+        constexpr double Inch = 1.016;
+        scale.x *= Inch;
+        scale.y *= Inch;
+        scale.originX *= Inch;
+        scale.originY *= Inch;
+    }
+    return scale;
+}
+
+bool HPGL_Parser::HasCut() const
+{
+    for (const HPGL_Stroke& s : strokes) {
+        if (s.penUp || s.count == 0) continue;
+        const int pen = FindPen(s.pen);
+        if (pen >= 0 && pens[static_cast<std::size_t>(pen)].active) return true;
+    }
+    return false;
 }
 
 HPGL_Element HPGL_Parser::Element(std::size_t index) const

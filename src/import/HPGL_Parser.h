@@ -3,7 +3,8 @@
 // HPGL_Parser reads a plotter file (HP-GL, HP-GL/2 command names) into a list of pens and
 // a list of strokes, runs of straight moves and arcs drawn with one pen, pen up or pen
 // down, and keeps the plotter's scaling state (IN, IP, SC) that converts plotter units
-// into millimetres. WriteProgram then turns the strokes into a DIN/ISO program: one tool
+// into millimetres: SC's user units are placed between the scaling points P1 and P2 of IP
+// as the plotter places them. The data of an encoded polyline (PE) is skipped, not read. WriteProgram then turns the strokes into a DIN/ISO program: one tool
 // per pen, pen-up strokes as rapids at the safety height, pen-down strokes as cuts at the
 // pen's depth, arcs as G2/G3.
 //
@@ -100,6 +101,20 @@ struct HPGL_Element {
 // A run of elements drawn with one pen: `count` elements of the parser's point list from
 // `first` on (HPGL_Parser::ElementsOf). One list for all strokes keeps a plot of millions
 // of short strokes from costing an allocation each.
+// What the import says of an HP-GL/2 plot of encoded polylines (PE), which it does not read
+// (English, the catalog's key).
+inline constexpr const char* EncodedPolylinesText =
+    "It is an HP-GL/2 plot of encoded polylines (PE), which the import does not read.";
+
+// How a plot's coordinates become the program's millimetres: x * `x` + `originX`, y * `y` +
+// `originY`.
+struct HpglOutputScale {
+    double x = 0.0;
+    double y = 0.0;
+    double originX = 0.0;
+    double originY = 0.0;
+};
+
 struct HPGL_Stroke {
     std::size_t first = 0;
     std::size_t count = 0;
@@ -129,6 +144,13 @@ public:
     // The elements of a stroke of `strokes`, read whole.
     std::vector<HPGL_Element> ElementsOf(const HPGL_Stroke& s) const;
 
+    // The millimetres of the plot's coordinates: its plotter unit (0.025 mm; 0.0254 mm
+    // unless `metric`), or SC's user units as the plotter places them, unless `corel`
+    // leaves SC out.
+    HpglOutputScale OutputScale(bool corel, bool metric) const;
+    // A pen-down element of an active pen with a record: the program cuts something.
+    bool HasCut() const;
+
     // Writes the program for the plot read from `path` to `path` + ".nc" (a complete file
     // replaces the old one, or the old one stays). False when the file could not be
     // written, or when the plot has no strokes (the file then holds the header and the
@@ -156,8 +178,10 @@ public:
     double p1x = 0.0, p1y = 0.0, p2x = 0.0, p2y = 0.0;
     int scaleType = 0;                  // type of the last SC with four or more numbers
     double scaleX = 0.0, scaleY = 0.0;  // mm per plotter unit
-    double scScaleX = 0.0, scScaleY = 0.0;   // mm per user unit of SC types 0 and 1
+    double scScaleX = 0.0, scScaleY = 0.0;   // mm per user unit of SC types 0 and 1 (1: the same in X and Y)
     double scFactorX = 0.0, scFactorY = 0.0; // mm per user unit of SC type 2
+    bool userUnits = false;                  // SC's user units are in force (IN and SC alone end them)
+    double scOriginX = 0.0, scOriginY = 0.0; // mm (at 0.025 mm a unit) where the user point (0, 0) lies
     std::string version = "V1.0";
 
     std::vector<double> args; // numbers of the command being executed
@@ -241,7 +265,8 @@ private:
     int writerPen_ = 0;
     double strokeFeed_ = 0.0;
     double offsetX_ = 0.0, offsetY_ = 0.0;
-    double outScaleX_ = 0.0, outScaleY_ = 0.0; // mm per plotter unit in the program
+    double outScaleX_ = 0.0, outScaleY_ = 0.0;   // mm per plotter unit in the program
+    double outOriginX_ = 0.0, outOriginY_ = 0.0; // mm added in the program
     long long lineNumber_ = 0;
     bool atSafeZ_ = false;
     bool firstMove_ = true;

@@ -331,28 +331,29 @@ inline char* HPGL_Parser::XWord(char* p, double x, bool force)
 {
     if (x == lastX_ && !force) return p;
     lastX_ = x;
-    return PutNumber(Put2(p, " X"), (x + offsetX_) * outScaleX_);
+    return PutNumber(Put2(p, " X"), (x + offsetX_) * outScaleX_ + outOriginX_);
 }
 
 inline char* HPGL_Parser::YWord(char* p, double y, bool force)
 {
     if (y == lastY_ && !force) return p;
     lastY_ = y;
-    return PutNumber(Put2(p, " Y"), (y + offsetY_) * outScaleY_);
+    return PutNumber(Put2(p, " Y"), (y + offsetY_) * outScaleY_ + outOriginY_);
 }
 
 char* HPGL_Parser::ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end, double feed,
                             const HpglWords& feedWords)
 {
-    const double i = ijAbsolute ? arc.x + offsetX_ : arc.x - lastX_;
-    const double j = ijAbsolute ? arc.y + offsetY_ : arc.y - lastY_;
-    lastX_ = end.x;
-    lastY_ = end.y;
-    std::memcpy(p, arc.clockwise ? "G2 X" : "G3 X", 4);
-    p = PutFixed3(p + 4, (end.x + offsetX_) * outScaleX_);
-    p = PutFixed3(Put2(p, " Y"), (end.y + offsetY_) * outScaleY_);
-    p = PutFixed3(Put2(p, " I"), outScaleX_ * i);
-    p = PutFixed3(Put2(p, " J"), outScaleY_ * j);
+    // The centre absolute where the end point is, or relative to the arc's start.
+    const double i = ijAbsolute ? (arc.x + offsetX_) * outScaleX_ + outOriginX_ : outScaleX_ * (arc.x - lastX_);
+    const double j = ijAbsolute ? (arc.y + offsetY_) * outScaleY_ + outOriginY_ : outScaleY_ * (arc.y - lastY_);
+    std::memcpy(p, arc.clockwise ? "G2" : "G3", 2);
+    // The end point is written as every point is, so that a circle ends where its start
+    // was written, word for word.
+    p = XWord(p + 2, end.x, true);
+    p = YWord(p, end.y, true);
+    p = PutFixed3(Put2(p, " I"), i);
+    p = PutFixed3(Put2(p, " J"), j);
     return FeedWord(p, feed, feedWords);
 }
 
@@ -417,24 +418,19 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
 
     // The scale of the program; the fields keep the plot's own, so a second program of
     // the same plot comes out the same.
-    outScaleX_ = scaleX;
-    outScaleY_ = scaleY;
-    if (!corelMode && scaleType == 1) {
-        outScaleX_ = scScaleX;
-        outScaleY_ = scScaleY;
-    } else if (!corelMode && scaleType == 2) {
-        outScaleX_ = scFactorX;
-        outScaleY_ = scFactorY;
-    }
-    if (!metricUnits) {
-        outScaleX_ *= 1.016;
-        outScaleY_ *= 1.016;
-    }
+    const HpglOutputScale scale = OutputScale(corelMode, metricUnits);
+    outScaleX_ = scale.x;
+    outScaleY_ = scale.y;
+    // Where the plotter puts the user units counts where the drawing stays as in the file;
+    // the other zero points place the drawing themselves.
+    outOriginX_ = outOriginY_ = 0.0;
 
     // A plot without a drawn point has no box to place.
     const bool haveBox = minX <= maxX && minY <= maxY;
     if (offsetSelection == 0 || ((offsetSelection == 1 || offsetSelection == 2) && !haveBox)) {
         offsetX_ = offsetY_ = 0.0;
+        outOriginX_ = scale.originX;
+        outOriginY_ = scale.originY;
     } else if (offsetSelection == 1) {
         // The lower left corner of every move the program makes, rapids and arcs included:
         // none of them goes below the zero.

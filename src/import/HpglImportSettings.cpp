@@ -13,8 +13,6 @@ namespace {
 constexpr int32_t LogConfig = LogPassAlways | 0x6;
 // VS is given in cm/s.
 constexpr double VsToMmPerMinute = 600.0;
-// Plotter units of 0.0254 mm instead of 0.025 mm.
-constexpr double ImperialUnitFactor = 1.016;
 
 std::string Shown(double value) { return DoubleToString(value, 9, true); }
 
@@ -239,25 +237,13 @@ bool CheckPens(std::vector<HPGL_Pen>& pens, const HpglImportSettings& settings, 
 
 HpglExtents UpdateExtents(const HPGL_Parser& parser, bool corel, bool metric)
 {
-    double sx = parser.scaleX;
-    double sy = parser.scaleY;
-    if (!corel && parser.scaleType == 1) {
-        sx = parser.scScaleX;
-        sy = parser.scScaleY;
-    } else if (!corel && parser.scaleType == 2) {
-        sx = parser.scFactorX;
-        sy = parser.scFactorY;
-    }
-    if (!metric) {
-        sx *= ImperialUnitFactor;
-        sy *= ImperialUnitFactor;
-    }
+    const HpglOutputScale s = parser.OutputScale(corel, metric);
     HpglExtents e;
-    e.minX = parser.minX * sx;
-    e.maxX = parser.maxX * sx;
-    e.minY = parser.minY * sy;
-    e.maxY = parser.maxY * sy;
-    e.sizeX = (parser.maxX - parser.minX) * sx;
-    e.sizeY = (parser.maxY - parser.minY) * sy;
+    e.minX = parser.minX * s.x + s.originX;
+    e.maxX = parser.maxX * s.x + s.originX;
+    e.minY = parser.minY * s.y + s.originY;
+    e.maxY = parser.maxY * s.y + s.originY;
+    e.sizeX = (parser.maxX - parser.minX) * s.x;
+    e.sizeY = (parser.maxY - parser.minY) * s.y;
     return e;
 }

@@ -91,6 +91,7 @@ void PostProcessor::PPClear()
     RampAngle = 0.0;
     Tolerance = 0.01;
     Scale = 1.0;
+    DrawingUnit = 0.0;
     SegmentCount = 0;
 
     Layers.clear();

@@ -263,10 +263,15 @@ public:
     std::string ArcWords(double x, double y, double cx, double cy, bool clockwise, double feed);
     // ArcWords with the Z word before the F word.
     std::string HelixWords(double x, double y, double cx, double cy, bool clockwise, double feed, double z);
+    // The element is an arc the machine cannot cut (its radius below the circle centre
+    // tolerance and half a step of the machine, or its ends written alike though it turns
+    // less than half a circle): WriteElement writes it as a straight move to its end.
+    bool CutsAsLine(const PPElement& element) const;
     // Appends the lines of one contour element; `first` set, the approach comes first (safe
     // height, rapid to the start, plunge, knife down or laser on) and `first` is cleared.
-    // With elementHeights the element's own Z plus heightBase is cut. An element of an
-    // unknown type appends the error comment and no motion.
+    // With elementHeights the element's own Z plus heightBase is cut. An arc the machine
+    // cannot cut (CutsAsLine) is a straight move to its end. An element of an unknown type
+    // appends the error comment and no motion.
     void WriteElement(const PPElement& element, bool& first, std::string& text, bool elementHeights,
                       double heightBase, bool noSafeZ);
 
@@ -320,6 +325,9 @@ public:
     bool HasDrillPoints = false;  // an active layer holds drill points
     std::vector<PPLayer> Layers;  // in order of creation
     std::string Messages;         // operator messages of the SmartWOP rules
+    // Millimetres per drawing unit as the drawing declares its unit (a DXF drawing's
+    // $INSUNITS: inch, foot, mm, cm or m); 0 when it declares none. PPClear sets 0.
+    double DrawingUnit = 0.0;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation

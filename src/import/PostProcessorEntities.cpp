@@ -48,6 +48,19 @@ void ReversePiece(PPElement& piece)
     if (piece.Type == PPElementType::PolyArc) piece.Clockwise = !piece.Clockwise;
 }
 
+// Grows the layer's extents by the box of an arc: its ends and every point where it crosses
+// a quadrant's boundary (angles and sweep as GetArcTangents gives them).
+void ExtendLayerBoundsByArc(PostProcessor& pp, int layer, const PPElement& arc, double radius, double startAngle,
+                            double endAngle, double sweep)
+{
+    Point3D min;
+    Point3D max;
+    GetArcBoundingBox(nullptr, arc.Start.ToPoint(), arc.Center.ToPoint(), arc.End.ToPoint(), arc.Clockwise, PlaneXY,
+                      radius, startAngle, endAngle, sweep, min, max);
+    pp.ExtendLayerBounds(layer, PPVertex(min));
+    pp.ExtendLayerBounds(layer, PPVertex(max));
+}
+
 } // namespace
 
 bool PostProcessor::PointsIdentical(const PPVertex& a, const PPVertex& b) const
@@ -240,12 +253,7 @@ void PostProcessor::AddArc(const PPArcData& arc, std::string_view layerName, boo
     e.Sweep = arc.Angle2 - arc.Angle1;
     if (e.Sweep <= 0.0) e.Sweep += 360.0;
 
-    Point3D min;
-    Point3D max;
-    GetArcBoundingBox(nullptr, e.Start.ToPoint(), e.Center.ToPoint(), e.End.ToPoint(), e.Clockwise, PlaneXY,
-                      e.Radius, e.StartAngle, e.EndAngle, e.Sweep, min, max);
-    ExtendLayerBounds(layer, PPVertex(min));
-    ExtendLayerBounds(layer, PPVertex(max));
+    ExtendLayerBoundsByArc(*this, layer, e, e.Radius, e.StartAngle, e.EndAngle, e.Sweep);
 
     bool atBegin = false;
     bool reverse = false;
@@ -389,6 +397,13 @@ void PostProcessor::PPclose()
             piece.End = v[j];
             if (std::fabs(piece.Start.Bulge) > std::numeric_limits<double>::epsilon()) {
                 BulgeToArc(piece);
+                // The arc reaches beyond its vertices where it crosses a quadrant's
+                // boundary: the extents (and so the zero point) cover it.
+                if (piece.Type == PPElementType::PolyArc) {
+                    const ArcTangents t = GetArcTangents(piece.Start.X, piece.Start.Y, piece.Center.X, piece.Center.Y,
+                                                         piece.End.X, piece.End.Y, piece.Clockwise);
+                    ExtendLayerBoundsByArc(*this, layer, piece, t.radius, t.startAngle, t.endAngle, t.sweep);
+                }
                 if (!join)
                     LogMessage(LogDetail, "PP-PolyArc: Seg %d, Line X1:%f,Y1:%f X2:%f,Y2:%f, CX: %f, CY: %f",
                                SegmentCount, piece.Start.X, piece.Start.Y, piece.End.X, piece.End.Y, piece.Center.X,

@@ -3,7 +3,9 @@
 
 #include "import/PostProcessor.h"
 
+#include "core/GeneralConfig.h"
 #include "core/Logging.h"
+#include "core/MachineConfig.h"
 
 #include <charconv>
 #include <climits>
@@ -58,6 +60,12 @@ void AppendFeed(std::string& out, double value)
         if (fixed.back() == '.') fixed.pop_back();
     }
     out += fixed;
+}
+
+// The same text of the value in a word (four decimals), as near as the product tells it.
+bool WrittenAlike(double a, double b)
+{
+    return std::nearbyint(a * 1e4) == std::nearbyint(b * 1e4);
 }
 
 // Appends the line made of the words: "N<counter> " in front with line numbers, every pair
@@ -312,6 +320,23 @@ std::string& PostProcessor::NewLine()
     return line_;
 }
 
+bool PostProcessor::CutsAsLine(const PPElement& element) const
+{
+    // What the interpreter allows between the radii at an arc's ends tells arcs apart: a
+    // radius below it is none that the machine can cut.
+    const double tolerance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
+    const PPVertex& e = element.End;
+    const double radius = element.Type == PPElementType::Circle
+                              ? element.Radius
+                              : std::hypot(e.X - element.Center.X, e.Y - element.Center.Y);
+    if (radius < tolerance) return true;
+    if (element.Type == PPElementType::Circle) return false;
+    // Ends written alike make a whole circle when the program is read: an arc of less than
+    // half a turn whose ends lie that close is a straight move.
+    return std::fabs(element.Sweep) < 180.0 && WrittenAlike(e.X + OffsetX, LastX + OffsetX) &&
+           WrittenAlike(e.Y + OffsetY, LastY + OffsetY);
+}
+
 void PostProcessor::WriteElement(const PPElement& element, bool& first, std::string& text, bool elementHeights,
                                  double heightBase, bool noSafeZ)
 {
@@ -348,15 +373,19 @@ void PostProcessor::WriteElement(const PPElement& element, bool& first, std::str
     }
 
     std::string& w = NewLine();
+    // A straight move to the end of the element.
+    const auto putLine = [&](const PPVertex& end) {
+        w += " G1";
+        w += XWord(end.X);
+        w += YWord(end.Y);
+        if (elementHeights) w += ZWord(end.Z + heightBase, true);
+        w += FWord(CutFeed);
+        AppendLine(text, w);
+    };
     switch (element.Type) {
     case PPElementType::Line:
     case PPElementType::PolyLine:
-        w += " G1";
-        w += XWord(element.End.X);
-        w += YWord(element.End.Y);
-        if (elementHeights) w += ZWord(element.End.Z + heightBase, true);
-        w += FWord(CutFeed);
-        AppendLine(text, w);
+        putLine(element.End);
         if (element.Type == PPElementType::Line)
             LogMessage(LogDetail, "Line X: %f, Y: %f", element.End.X, element.End.Y);
         else
@@ -364,6 +393,11 @@ void PostProcessor::WriteElement(const PPElement& element, bool& first, std::str
         break;
     case PPElementType::Arc:
     case PPElementType::PolyArc: {
+        if (CutsAsLine(element)) {
+            putLine(element.End);
+            LogMessage(LogDetail, "Arc too small to cut, as a line to X: %f Y: %f", element.End.X, element.End.Y);
+            break;
+        }
         const PPVertex& e = element.End;
         const PPVertex& c = element.Center;
         PutArcOrHelix(w, e, c, element.Clockwise, elementHeights, e.Z + heightBase);
@@ -379,6 +413,11 @@ void PostProcessor::WriteElement(const PPElement& element, bool& first, std::str
         // A full clockwise circle from and to its top.
         const PPVertex& c = element.Center;
         const PPVertex top(c.X, c.Y + element.Radius, 0.0);
+        if (CutsAsLine(element)) {
+            putLine(PPVertex(top.X, top.Y, element.End.Z));
+            LogMessage(LogDetail, "Circle too small to cut, as a line to X: %f, Y: %f", top.X, top.Y);
+            break;
+        }
         PutArcOrHelix(w, top, c, true, elementHeights, element.End.Z + heightBase);
         AppendLine(text, w);
         LogMessage(LogDetail, "Circle to X: %f, Y: %f", top.X, top.Y);

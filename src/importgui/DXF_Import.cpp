@@ -264,6 +264,10 @@ void DXF_Import::BuildForm()
     auto* metric = Label(panel, "All measurements are in metric units (mm).", "ID_STATICTEXT4");
     metric->SetForegroundColour(wxSystemSettings::GetColour(wxSYS_COLOUR_HOTLIGHT));
     grid->Add(metric, 0, kCell, 5);
+    // The unit the drawing declares, which the scale factor ("Extras") follows.
+    grid->AddSpacer(0);
+    drawingUnit_ = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "ID_DrawingUnit");
+    grid->Add(drawingUnit_, 0, kCell, 5);
     panelSizer->Add(grid, 0, wxEXPAND);
     panel->SetSizer(panelSizer);
 
@@ -398,6 +402,9 @@ void DXF_Import::InitFromParser()
 {
     SetDefaultValues();
     LoadConfig(settings_, GuiSettingsFile);
+    unitless_ = settings_;
+    DxfImportLayers::ApplyDrawingUnit(settings_, *entities_);
+    drawingUnit_->SetLabel(wxString::FromUTF8(DxfImportLayers::DrawingUnitText(*entities_)));
     TransferToPostProcessor(true);
     UpdateControls();
     hasDrillPoints_ = std::any_of(entities_->Layers.begin(), entities_->Layers.end(),
@@ -482,6 +489,8 @@ void DXF_Import::SetDefaultValues()
 {
     save_->SetValue(true);
     settings_.SetDefaults();
+    unitless_ = settings_;
+    DxfImportLayers::ApplyDrawingUnit(settings_, *entities_);
     TransferToPostProcessor(false);
     UpdateControls();
 }
@@ -499,6 +508,11 @@ void DXF_Import::UpdateRelativeSafeZ()
 }
 
 bool DXF_Import::SaveRequested() const { return save_->GetValue(); }
+
+DxfImportParams DXF_Import::SettingsToStore() const
+{
+    return DxfImportLayers::SettingsToStore(settings_, unitless_, *entities_);
+}
 
 void DXF_Import::ApplyChange()
 {
@@ -561,7 +575,7 @@ bool RunDxfImport(wxWindow* parent, PostProcessor& entities, const std::string& 
         return true;
     }
     if (dialog.ShowModal() != wxID_OK) return false;
-    if (dialog.SaveRequested()) DXF_Import::Config(dialog.Settings(), GuiSettingsFile);
+    if (dialog.SaveRequested()) DXF_Import::Config(dialog.SettingsToStore(), GuiSettingsFile);
     return true;
 }
 

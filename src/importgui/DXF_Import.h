@@ -44,8 +44,9 @@ public:
     static bool Config(const DxfImportParams& settings, ParaFile& file);
     static void LoadConfig(DxfImportParams& settings, ParaFile& file);
 
-    // Defaults, then the stored settings from "GuiSettings.txt", applied to the layers (a
-    // message when individual values cannot be assigned to every layer).
+    // Defaults, then the stored settings from "GuiSettings.txt" with the unit the drawing
+    // declares, applied to the layers (a message when individual values cannot be assigned
+    // to every layer).
     void InitFromParser();
     // The record into every control, with the enabling of the layer mode; then the list
     // and the extremas.
@@ -61,6 +62,9 @@ public:
     void UpdateRelativeSafeZ();
 
     const DxfImportParams& Settings() const { return settings_; }
+    // The record to store: the unit settings of the drawings that declare no unit are kept
+    // when this drawing declares one.
+    DxfImportParams SettingsToStore() const;
     bool HasDrillPoints() const { return hasDrillPoints_; }
     // "Save parameters" ticked: the conversion stores the record.
     bool SaveRequested() const;
@@ -88,6 +92,8 @@ private:
     void ShowDrillGroup(bool show);
 
     DxfImportParams settings_;
+    // The record before the drawing's unit was applied (stored or default).
+    DxfImportParams unitless_;
     PostProcessor* entities_;
     DxfImportLayers::FieldRanges ranges_;
     bool hasDrillPoints_ = false;
@@ -104,6 +110,7 @@ private:
     wxTextCtrl* relativeSafeZ_ = nullptr;
     wxStaticText* relativeSafeZLabel_ = nullptr;
     wxStaticText* zSafeLabel_ = nullptr;
+    wxStaticText* drawingUnit_ = nullptr;
     wxButton* selectTool_ = nullptr;
     wxButton* selectDrill_ = nullptr;
     wxCheckBox* save_ = nullptr;

@@ -5,11 +5,14 @@ Each tests/data/import/dxf/<name>.dxf.nc runs through nc-dryrun on the shipped s
 made for (the 3-axis mill; the tangential-knife output on the knife cutter), without an
 error. Its cut (the feed moves in the plane, arcs sampled) is compared with the geometry
 python3-ezdxf reads from <name>.dxf, moved by the zero offset of the conversion (the
-lower left corner for part.dxf, none for the others): every sampled point of either lies
+lower left corner for part.dxf and bulge.dxf, none for the others) and brought to
+millimetres by the drawing's declared unit ($INSUNITS): every sampled point of either lies
 within 0.001 mm of the other. The filter's rules are applied from outside: a LINE whose
-own line type is "AXES" is not cut, arcs and circles are taken in their own coordinates
-(as seen from +Z, whatever their extrusion), only lines, arcs, circles, polylines, ellipses
-and splines cut, and the entities of blocks where an INSERT places them (ezdxf's placing).
+own line type is "AXES" is not cut, only the model space is cut, entities in their own
+coordinates are taken where ezdxf places them in the drawing (extrusion (0, 0, -1)
+mirrors them) and left out in any other plane, only lines, arcs, circles, polylines,
+ellipses and splines cut, and the entities of blocks where an INSERT places them (ezdxf's
+placing).
 
     CheckDxfGoldens.py --dryrun nc-dryrun --packages build/<preset>/resources/defaults
                        --golden tests/data/import/dxf
@@ -23,13 +26,19 @@ import tempfile
 
 import ezdxf
 from ezdxf import bbox
+from ezdxf.math import Vec3
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from CheckWriterGoldens import make_package, run_dryrun, samples  # noqa: E402
 
 TOL = 0.001
 # Drawings converted with the lower left corner moved to the zero point.
-LOWER_LEFT = {"part.dxf"}
+LOWER_LEFT = {"part.dxf", "bulge.dxf"}
+# Millimetres per drawing unit of the units a drawing may declare ($INSUNITS: inch, foot,
+# mm, cm, m); a drawing that declares none (or another) is taken as it stands.
+UNIT_MM = {1: 25.4, 2: 304.8, 4: 1.0, 5: 10.0, 6: 1000.0}
+# The kinds drawn in their own coordinate system (OCS), whose extrusion sets their plane.
+OCS_KINDS = ("ARC", "CIRCLE", "LWPOLYLINE", "POLYLINE", "INSERT")
 # Drawings whose program is tangential-knife output.
 KNIFE = {"rohmaterial0.dxf"}
 
@@ -53,23 +62,47 @@ def arc_points(cx, cy, r, a0, a1, step=0.02):
             for k in range(n + 1)]
 
 
-def drawing_pieces(path):
-    """The drawing's cut geometry as polylines of points, in the drawing's coordinates."""
+def drawing_pieces(path, in_its_unit=True):
+    """The drawing's cut geometry as polylines of points, in millimetres (in its declared
+    unit unless told otherwise), the entities that make it (in drawing units) and the
+    millimetres of its unit."""
     doc = ezdxf.readfile(path)
+    unit = UNIT_MM.get(doc.header.get("$INSUNITS", 0), 1.0) if in_its_unit else 1.0
     pieces = []
     kept = []
     for e in doc.modelspace():
-        add_pieces(e, pieces, kept, False)
-    return pieces, kept
+        add_pieces(e, pieces, kept, False, unit)
+    return [[(p[0] * unit, p[1] * unit) for p in piece] for piece in pieces], kept, unit
 
 
-def add_pieces(e, pieces, kept, placed):
-    """Appends the pieces of entity e. An INSERT's entities are placed by ezdxf; placed
-    arcs may have turned over (a mirror), so they are taken in the drawing's coordinates."""
+def in_drawing_plane(e):
+    """False for an entity in its own coordinates whose plane is not the drawing's (its
+    extrusion neither (0, 0, 1) nor (0, 0, -1)): the filter leaves it out."""
+    if e.dxftype() not in OCS_KINDS or (e.dxftype() == "POLYLINE" and not e.is_2d_polyline):
+        return True
+    n = Vec3(e.dxf.extrusion).normalize()
+    return abs(n.x) < 1e-9 and abs(n.y) < 1e-9
+
+
+def arc_pieces(e, start, end, unit):
+    """An arc (or a circle) from its own coordinates into the drawing's, a point about
+    every 0.02 mm."""
+    ocs = e.ocs()
+    return [(w.x, w.y) for w in (ocs.to_wcs(Vec3(x, y, 0)) for x, y in
+                                  arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, start, end, 0.02 / unit))]
+
+
+def add_pieces(e, pieces, kept, placed, unit):
+    """Appends the pieces of entity e (`unit` the millimetres of a drawing unit: curves are
+    flattened finer in a larger unit). An INSERT's entities are placed by ezdxf; placed arcs
+    may have turned over (a mirror), so they are taken in the drawing's coordinates."""
+    flat = 0.0001 / unit
     if True:
         kind = e.dxftype()
+        if not in_drawing_plane(e):
+            return
         if placed and kind in ("ARC", "CIRCLE"):
-            pieces.append([(p.x, p.y) for p in e.flattening(0.0001)])
+            pieces.append([(p.x, p.y) for p in e.flattening(flat)])
             kept.append(e)
             return
         if kind == "LINE":
@@ -77,26 +110,25 @@ def add_pieces(e, pieces, kept, placed):
                 return
             pieces.append([(e.dxf.start.x, e.dxf.start.y), (e.dxf.end.x, e.dxf.end.y)])
         elif kind == "ARC":
-            pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, e.dxf.start_angle, e.dxf.end_angle))
+            pieces.append(arc_pieces(e, e.dxf.start_angle, e.dxf.end_angle, unit))
         elif kind == "CIRCLE":
-            pieces.append(arc_points(e.dxf.center.x, e.dxf.center.y, e.dxf.radius, 0.0, 360.0))
+            pieces.append(arc_pieces(e, 0.0, 360.0, unit))
         elif kind in ("LWPOLYLINE", "POLYLINE"):
             for v in e.virtual_entities():
                 if placed and v.dxftype() == "ARC":
-                    pieces.append([(p.x, p.y) for p in v.flattening(0.0001)])
+                    pieces.append([(p.x, p.y) for p in v.flattening(flat)])
                 elif v.dxftype() == "LINE":
                     pieces.append([(v.dxf.start.x, v.dxf.start.y), (v.dxf.end.x, v.dxf.end.y)])
                 else:
-                    pieces.append(arc_points(v.dxf.center.x, v.dxf.center.y, v.dxf.radius, v.dxf.start_angle,
-                                             v.dxf.end_angle))
+                    pieces.append(arc_pieces(v, v.dxf.start_angle, v.dxf.end_angle, unit))
         elif kind == "SPLINE" and e.control_point_count() == 0:
             # Given by its fit points alone: the filter names it and leaves it out.
             return
         elif kind in ("ELLIPSE", "SPLINE"):
-            pieces.append([(p.x, p.y) for p in e.flattening(0.0001)])
+            pieces.append([(p.x, p.y) for p in e.flattening(flat)])
         elif kind == "INSERT":
             for v in e.virtual_entities():
-                add_pieces(v, pieces, kept, True)
+                add_pieces(v, pieces, kept, True, unit)
             return
         else:
             return
@@ -217,11 +249,11 @@ def main():
                 print(f"{name}: " + "; ".join(errors))
                 failures += 1
                 continue
-            drawing, kept = drawing_pieces(os.path.join(args.golden, name))
+            drawing, kept, unit = drawing_pieces(os.path.join(args.golden, name))
             shift = (0.0, 0.0)
             if name in LOWER_LEFT and kept:
                 box = bbox.extents(kept)
-                shift = (-box.extmin.x, -box.extmin.y)
+                shift = (-box.extmin.x * unit, -box.extmin.y * unit)
             drawing = [[(p[0] + shift[0], p[1] + shift[1]) for p in piece] for piece in drawing]
             cut = cut_pieces(moves, offset)
             if not drawing and not cut:

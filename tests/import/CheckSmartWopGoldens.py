@@ -74,7 +74,8 @@ def main():
                 print(f"{name}: " + "; ".join(errors))
                 failures += 1
                 continue
-            drawing, _ = drawing_pieces(os.path.join(args.golden, name))
+            # A SmartWOP drawing is never scaled: its coordinates are millimetres.
+            drawing, _, _ = drawing_pieces(os.path.join(args.golden, name), in_its_unit=False)
             drawing = [p for p in drawing if len(p) > 1]
             cut = cut_pieces(moves, offset)
             plain_moves, errors = run_dryrun(args.dryrun, package, without_grooves(program, folder))

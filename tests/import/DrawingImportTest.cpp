@@ -295,6 +295,12 @@ TEST_F(DrawingImportTest, TheMessageSaysWhyNoFilterTookTheFile)
     std::string noise;
     for (int i = 0; i < 4096; ++i) noise += static_cast<char>((i * 7919 + 13) & 0xff);
     fs::create_directory(dir_.Path() / "folder.dxf");
+    // A CAD program's plot driver: a job header, then HP-GL/2 whose lines are encoded
+    // polylines (PE), with no plain coordinates.
+    std::string encodedPolylines = "\x1b%-12345X@PJL JOB NAME = \"Teil\"\n@PJL ENTER LANGUAGE = HPGL2\n\x1b%1B"
+                                   "BP;IN;PS29700,21000;NP8;PC1,0,0,0;PW0.35,1;SP1;";
+    for (int i = 0; i < 40; ++i) encodedPolylines += "PE7<=_?_?=ab_c^PDxy;";
+    encodedPolylines += "SP0;\x1b%-12345X@PJL EOJ\n";
     const struct {
         const char* name;
         std::string bytes;
@@ -305,6 +311,7 @@ TEST_F(DrawingImportTest, TheMessageSaysWhyNoFilterTookTheFile)
         {"board.gbr", "G04 a board*\n%FSLAX26Y26*%\n%MOMM*%\n%ADD10C,0.5*%\nD10*\nX0Y0D03*\nM02*\n", "Gerber file"},
         {"drill.drl", "M48\nMETRIC,TZ\nT1C0.800\n%\nT1\nX10.0Y10.0\nM30\n", "Excellon drill file"},
         {"noise.plt", noise, "no kind the import knows"},
+        {"cad-driver.plt", encodedPolylines, "HP-GL/2 plot of encoded polylines (PE), which the import does not read"},
         {"empty.dxf", "", "empty"},
         {"folder.dxf", "", "no regular file"},
     };

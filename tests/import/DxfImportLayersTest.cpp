@@ -154,6 +154,64 @@ TEST_F(DxfImportLayersTest, OptionRulesReachThePostProcessor)
     EXPECT_EQ(DxfImportLayers::ChoiceOfCycle(84), -1) << "no choice shows it";
 }
 
+// The unit a drawing declares is the conversion's, whatever the stored settings say; the
+// dialog shows it and the operator may set another there. A drawing that declares none
+// takes the stored unit settings, and converting a drawing that declares one stores them
+// unchanged, so "File in in inch" keeps its meaning for the drawings that declare none.
+TEST_F(DxfImportLayersTest, TheDeclaredUnitIsTheConversionsAndTheStoredUnitKeepsItsMeaning)
+{
+    const struct {
+        const char* name;
+        double unitMm;
+        int inch, scale;
+        double factor;
+        const char* shown;
+    } cases[] = {
+        {"none declared", 0.0, 1, 0, 25.4, "Drawing unit: not declared in the drawing"},
+        {"inch", 25.4, 1, 0, 25.4, "Drawing unit: inch (declared in the drawing)"},
+        {"foot", 304.8, 0, 0, 304.8, "Drawing unit: foot (declared in the drawing)"},
+        {"mm", 1.0, 0, 0, 1.0, "Drawing unit: mm (declared in the drawing)"},
+        {"cm", 10.0, 0, 0, 10.0, "Drawing unit: cm (declared in the drawing)"},
+        {"m", 1000.0, 0, 0, 1000.0, "Drawing unit: m (declared in the drawing)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Stored: "File in in inch", for the drawings that declare no unit.
+        DxfImportParams stored{[] { return 7; }};
+        stored.SetDefaults();
+        DxfImportLayers::SetInch(stored, true);
+        DxfImportParams p = stored;
+        pp_.DrawingUnit = c.unitMm;
+        DxfImportLayers::ApplyDrawingUnit(p, pp_);
+        EXPECT_EQ(p.Inch, c.inch);
+        EXPECT_EQ(p.Scale, c.scale);
+        EXPECT_EQ(p.ScaleValue, c.factor);
+        DxfImportLayers::TransferGlobals(p, pp_);
+        EXPECT_EQ(pp_.Scale, c.factor);
+        EXPECT_EQ(DxfImportLayers::DrawingUnitText(pp_), c.shown);
+
+        // The operator sets a scale of 2 for this drawing; what is stored afterwards.
+        DxfImportLayers::SetScale(p, true);
+        p.ScaleValue = 2.0;
+        const DxfImportParams kept = DxfImportLayers::SettingsToStore(p, stored, pp_);
+        EXPECT_EQ(kept.Inch, c.unitMm > 0 ? 1 : 0);
+        EXPECT_EQ(kept.Scale, c.unitMm > 0 ? 0 : 1);
+        EXPECT_EQ(kept.ScaleValue, c.unitMm > 0 ? 25.4 : 2.0);
+    }
+    // A stored scale of its own is the operator's for unitless drawings only.
+    DxfImportParams scaled{[] { return 7; }};
+    scaled.SetDefaults();
+    DxfImportLayers::SetScale(scaled, true);
+    scaled.ScaleValue = 3.0;
+    pp_.DrawingUnit = 0.0;
+    DxfImportLayers::ApplyDrawingUnit(scaled, pp_);
+    EXPECT_EQ(scaled.ScaleValue, 3.0);
+    pp_.DrawingUnit = 10.0;
+    DxfImportLayers::ApplyDrawingUnit(scaled, pp_);
+    EXPECT_EQ(scaled.ScaleValue, 10.0);
+    EXPECT_EQ(scaled.Scale, 0);
+}
+
 TEST_F(DxfImportLayersTest, RangesBringTypedValuesInAsLeavingTheFieldDoes)
 {
     const auto ranges = DxfImportLayers::FieldRanges::From(100.0, 100.0, 24000.0);

@@ -1,5 +1,7 @@
 #include "import/DXF_Parser.h"
 
+#include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
 #include "import/DxfImportDialogs.h"
 #include "import/DxfImportParams.h"
 
@@ -14,6 +16,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,15 +33,27 @@ class DxfParserTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        // The arc tolerances of the machine the goldens run on (the shipped 3-axis mill).
+        centreTolerance_ = TheGeneralConfig.CenterTolerance;
+        positionTolerance_ = TheMachineConfig.PositionTolerance;
+        TheGeneralConfig.CenterTolerance = 0.02;
+        TheMachineConfig.PositionTolerance = 0.5 / 400;
         previous_ = SetDxfImportDialogs([this](wxWindow*, PostProcessor& pp, const std::string& path) {
             ++dialogRuns_;
             if (!confirm_) return false;
-            // The part drawing has its lower left corner moved to the zero point.
-            ApplyDxfTestSettings(pp, fs::path(path).filename() == "part.dxf" ? 1 : 0);
+            // The part drawing and the one bulging left of its vertices have their lower
+            // left corner moved to the zero point.
+            const fs::path file = fs::path(path).filename();
+            ApplyDxfTestSettings(pp, file == "part.dxf" || file == "bulge.dxf" ? 1 : 0);
             return true;
         });
     }
-    void TearDown() override { SetDxfImportDialogs(previous_); }
+    void TearDown() override
+    {
+        SetDxfImportDialogs(previous_);
+        TheGeneralConfig.CenterTolerance = centreTolerance_;
+        TheMachineConfig.PositionTolerance = positionTolerance_;
+    }
 
     // A copy of the fixture in the test's folder.
     std::string Fixture(const std::string& name) const
@@ -63,6 +78,8 @@ protected:
 
     TempDir dir_;
     DxfImportDialogs previous_;
+    double centreTolerance_ = 0.0;
+    double positionTolerance_ = 0.0;
     bool confirm_ = true;
     int dialogRuns_ = 0;
 };
@@ -103,6 +120,10 @@ TEST_F(DxfParserTest, EachFixtureIsRecognisedAndWritesItsGoldenProgram)
         {"part.dxf", {"0", "Kontur", "Bohren"}, false},
         {"blocks.dxf", {"0", "Teil", "Platz", "Frei"}, false},
         {"curves.dxf", {"0"}, false},
+        {"inch.dxf", {"0"}, false},
+        {"paperspace.dxf", {"0"}, false},
+        {"bulge.dxf", {"0"}, false},
+        {"smallarc.dxf", {"0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -166,9 +187,11 @@ TEST_F(DxfParserTest, EntitiesNotCutAreNamedBeforeTheProgramIsWritten)
     ASSERT_EQ(shownMessages.size(), 1u);
     EXPECT_EQ(messagesAtDialog, 1u);
     const std::string& text = shownMessages[0].text;
-    for (const char* line : {"\nSPLINE: 1", "\nTEXT: 2", "\nMTEXT: 1", "\nHATCH: 1", "\nDIMENSION: 1"})
+    for (const char* line : {"\nSPLINE: 1", "\nTEXT: 2", "\nMTEXT: 1", "\nHATCH: 1", "\nDIMENSION: 1",
+                             "\nMULTILEADER: 1", "\n3DSOLID: 1", "\nATTRIB: 1"})
         EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
-    EXPECT_EQ(text.find("ELLIPSE"), std::string::npos) << text;
+    // The block's attribute definition is drawn only through the insert's attribute.
+    for (const char* kind : {"ELLIPSE", "ATTDEF"}) EXPECT_EQ(text.find(kind), std::string::npos) << kind << "\n" << text;
 
     // A drawing of lines, arcs and polylines only: no message.
     shownMessages.clear();
@@ -312,22 +335,96 @@ TEST_F(DxfParserTest, TheSpindleStartsBeforeTheFirstCut)
     EXPECT_GT(defaults.SpindelSpeed, 0);
 }
 
-// The extrusion direction is not applied: an arc of (0, 0, -1) keeps its own centre and
-// angles, as seen from +Z.
-TEST_F(DxfParserTest, AnArcWithNegativeExtrusionIsTakenAsSeenFromPlusZ)
+// Entities in their own coordinates with extrusion (0, 0, -1) are mirrored into the
+// drawing plane, as CAD programs show them: the arc from 0 to 90 degrees about (-30, 20)
+// runs from 90 to 180 degrees about (30, 20), the circle about (-80, 20) lies about
+// (80, 20). Those in a tilted plane are named and left out. (The whole drawing is compared
+// with ezdxf's placing by CheckDxfGoldens.py.)
+TEST_F(DxfParserTest, EntitiesOfExtrusionMinusZAreMirroredAndTiltedOnesLeftOut)
 {
+    const CapturedMessages messages;
     DXF_Parser parser(Fixture("extrusion.dxf"));
     ASSERT_EQ(parser.Detect(), 100);
     const PPLayer& layer = parser.GetPostProcessor().Layers.at(0);
-    ASSERT_EQ(layer.Segments.size(), 1u);
-    const PPElement& arc = layer.Segments[0].Elements.front();
-    EXPECT_EQ(arc.Type, PPElementType::Arc);
-    EXPECT_DOUBLE_EQ(arc.Center.X, 30);
-    EXPECT_DOUBLE_EQ(arc.Center.Y, 20);
-    EXPECT_DOUBLE_EQ(arc.Radius, 10);
-    EXPECT_DOUBLE_EQ(arc.StartAngle, 0);
-    EXPECT_DOUBLE_EQ(arc.EndAngle, 90);
-    EXPECT_FALSE(arc.Clockwise);
+    const PPElement* arc = nullptr;
+    const PPElement* circle = nullptr;
+    for (const PPSegment& seg : layer.Segments)
+        for (const PPElement& e : seg.Elements) {
+            if (e.Type == PPElementType::Arc && e.Radius == 10) arc = &e;
+            if (e.Type == PPElementType::Circle) circle = &e;
+        }
+    ASSERT_NE(arc, nullptr);
+    EXPECT_DOUBLE_EQ(arc->Center.X, 30);
+    EXPECT_DOUBLE_EQ(arc->Center.Y, 20);
+    EXPECT_NEAR(arc->Start.X, 30, 1e-9);
+    EXPECT_NEAR(arc->Start.Y, 30, 1e-9);
+    EXPECT_NEAR(arc->End.X, 20, 1e-9);
+    EXPECT_NEAR(arc->End.Y, 20, 1e-9);
+    EXPECT_FALSE(arc->Clockwise);
+    ASSERT_NE(circle, nullptr);
+    EXPECT_DOUBLE_EQ(circle->Center.X, 80);
+    EXPECT_DOUBLE_EQ(circle->Center.Y, 20);
+    // Nothing near the tilted arc's centre (0, 0) or along the tilted polyline.
+    for (const PPSegment& seg : layer.Segments)
+        for (const PPElement& e : seg.Elements)
+            for (const PPVertex& p : {e.Start, e.End})
+                if (e.Type != PPElementType::Circle) {
+                    EXPECT_FALSE(std::fabs(p.X) <= 20.0 && std::fabs(p.Y) <= 10.0) << p.X << ", " << p.Y;
+                }
+
+    ASSERT_TRUE(parser.Convert(nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    for (const char* line : {"\nARC outside the drawing plane: 1", "\nPOLYLINE outside the drawing plane: 1"})
+        EXPECT_NE(shownMessages[0].text.find(line), std::string::npos) << line << "\n" << shownMessages[0].text;
+}
+
+// Only the model space is cut: the entities of a paper-space layout (group 67 = 1 in the
+// entities, and the paper-space blocks of the other layouts) are counted and named.
+TEST_F(DxfParserTest, PaperSpaceIsLeftOutAndNamed)
+{
+    const CapturedMessages messages;
+    DXF_Parser parser(Fixture("paperspace.dxf"));
+    ASSERT_EQ(parser.Detect(), 100);
+    std::vector<double> xs;
+    for (const PPLayer& layer : parser.GetPostProcessor().Layers)
+        for (const PPSegment& seg : layer.Segments)
+            for (const PPElement& e : seg.Elements) xs.push_back(e.Start.X);
+    std::sort(xs.begin(), xs.end());
+    EXPECT_EQ(xs, (std::vector<double>{10, 10, 60, 60})) << "the model's rectangle alone";
+    ASSERT_TRUE(parser.Convert(nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    const std::string& text = shownMessages[0].text;
+    for (const char* line : {"\nPOLYLINE in paper space: 1", "\nLINE in paper space: 1", "\nTEXT in paper space: 1",
+                             "\nCIRCLE in paper space: 1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// The unit the drawing declares ($INSUNITS) is the conversion's: the post-processor's
+// scale is its millimetres. A drawing that declares none, or a unit the import does not
+// take, keeps the scale as it is set.
+TEST_F(DxfParserTest, TheDeclaredDrawingUnitIsTheScale)
+{
+    std::ifstream in(TestDataPath("import/dxf/inch.dxf"), std::ios::binary);
+    std::stringstream whole;
+    whole << in.rdbuf();
+    const std::string inch = whole.str();
+    const std::string declared = "$INSUNITS\n 70\n1\n";
+    ASSERT_NE(inch.find(declared), std::string::npos);
+    const struct {
+        const char* code;
+        double unitMm; // 0: none declared
+    } cases[] = {
+        {"0", 0.0}, {"1", 25.4}, {"2", 304.8}, {"4", 1.0}, {"5", 10.0}, {"6", 1000.0}, {"9", 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        std::string text = inch;
+        text.replace(text.find(declared), declared.size(), std::string("$INSUNITS\n 70\n") + c.code + "\n");
+        DXF_Parser parser(dir_.Write("units.dxf", text).string());
+        ASSERT_EQ(parser.Detect(), 100);
+        EXPECT_EQ(parser.GetPostProcessor().DrawingUnit, c.unitMm);
+        EXPECT_EQ(parser.GetPostProcessor().Scale, c.unitMm > 0 ? c.unitMm : 1.0);
+    }
 }
 
 // LWPOLYLINE with bulges and POLYLINE with its VERTEX entities and SEQEND both arrive as a

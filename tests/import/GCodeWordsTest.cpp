@@ -1,9 +1,13 @@
 #include "import/PostProcessor.h"
 
+#include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
+
 #include "GoldenFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 namespace {
@@ -172,6 +176,62 @@ TEST_F(GCodeWordsTest, ElementsWriteTheirApproachAndTheirMove)
     pp_.WriteElement(unknown, first, text, false, 0, false);
     EXPECT_EQ(text, "(Error: not supported element in file)\n");
     EXPECT_EQ(pp_.LineCounter, 50);
+}
+
+// An arc below what the machine's arc tolerance cuts is written as a line to its end: one
+// whose radius is below the circle centre tolerance and half a step (the interpreter would
+// refuse it), and a short one whose ends are written alike (the interpreter would cut a
+// whole circle). A small arc the machine cuts, a whole circle given as an arc and a helix
+// of such an arc's Z stay arcs or lines as noted.
+TEST_F(GCodeWordsTest, ArcsTooSmallToCutAreWrittenAsLines)
+{
+    // The tolerances of the shipped 3-axis mill: 0.02 mm, and half its finest step.
+    const double centreTolerance = TheGeneralConfig.CenterTolerance;
+    const double positionTolerance = TheMachineConfig.PositionTolerance;
+    TheGeneralConfig.CenterTolerance = 0.02;
+    TheMachineConfig.PositionTolerance = 0.5 / 400;
+    SetContour(pp_);
+    const auto arc = [](int type, PPVertex start, PPVertex end, PPVertex centre, bool clockwise, double sweep) {
+        PPElement e;
+        e.Type = type;
+        e.Start = start;
+        e.End = end;
+        e.Center = centre;
+        e.Clockwise = clockwise;
+        e.Sweep = sweep;
+        e.Radius = std::hypot(start.X - centre.X, start.Y - centre.Y);
+        return e;
+    };
+    const double tiny = 100 * std::sin(1e-7);
+    const struct {
+        const char* name;
+        PPElement element;
+        const char* move;
+    } cases[] = {
+        {"a bulge 0.002 long", arc(PPElementType::PolyArc, {10, 0, 0}, {10, 0.002, 0}, {10, 0.001, 0}, false, 180),
+         " G1 Y0.0020 F500\n"},
+        {"an arc of radius 0.015", arc(PPElementType::Arc, {10, 0, 0}, {10.015, 0.015, 0}, {10.015, 0, 0}, true, 90),
+         " G1 X10.0150 Y0.0150 F500\n"},
+        {"ends written alike", arc(PPElementType::Arc, {10, 0, 0}, {10 - 100 + 100 * std::cos(1e-7), tiny, 0},
+                                   {-90, 0, 0}, false, 1e-7 * 180 / M_PI),
+         " G1 X10.0000 Y0.0000 F500\n"},
+        {"an arc the machine cuts", arc(PPElementType::PolyArc, {10, 0, 0}, {10, 0.05, 0}, {10, 0.025, 0}, false, 180),
+         " G3 X10.0000 Y0.0500 I0.0000 J0.0250 F500\n"},
+        {"a whole circle as an arc", arc(PPElementType::Arc, {10, 0, 0}, {10, 0, 0}, {5, 0, 0}, false, 360),
+         " G3 X10.0000 Y0.0000 I-5.0000 J0.0000 F500\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        pp_.ResetWriterState();
+        std::string text;
+        bool first = true;
+        pp_.WriteElement(c.element, first, text, false, 0, false);
+        const std::string approach = " G0  Z5.0000\n G0  X10.0000 Y0.0000\n G1 Z-2.0000 F100\n";
+        ASSERT_EQ(text.substr(0, approach.size()), approach) << text;
+        EXPECT_EQ(text.substr(approach.size()), c.move);
+    }
+    TheGeneralConfig.CenterTolerance = centreTolerance;
+    TheMachineConfig.PositionTolerance = positionTolerance;
 }
 
 TEST_F(GCodeWordsTest, ElementHeightsCutTheElementsOwnZ)

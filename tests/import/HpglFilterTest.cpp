@@ -180,6 +180,54 @@ TEST(HpglFilter, CommandsLeftOutAreNamedBeforeTheDialog)
     EXPECT_TRUE(shownMessages.empty());
 }
 
+// A plot with nothing to cut (commands left out and pen-up moves only, or encoded
+// polylines only) is told as such, with what was left out, and nothing is written; the
+// dialog does not open. A plot whose pens the dialog all switches off is told the same.
+TEST(HpglFilter, APlotWithNothingToCutIsToldAndNothingIsWritten)
+{
+    TempDir dir;
+    const CapturedMessages messages;
+    int dialogs = 0;
+    bool switchOff = false;
+    const ScriptedHpglDialog script([&](wxWindow*, HPGL_Parser& parser, HPGL_ImportSettings&) {
+        ++dialogs;
+        for (HPGL_Pen& pen : parser.pens) {
+            pen.active = !switchOff;
+            pen.tool = 1;
+        }
+        return true;
+    });
+    const struct {
+        const char* name;
+        const char* plot;
+        bool switchOff;
+        int dialogs;
+        std::vector<const char*> told;
+    } cases[] = {
+        {"wedges and rectangles", "IN;SP1;PU100,100;WG50,0,90;EW50,90,90;RA0,0,200,200;PU300,300;SP0;", false, 0,
+         {"nothing to cut", "WG: 1", "EW: 1", "RA: 1"}},
+        {"encoded polylines", "IN;SP1;PU0,0;PE7<=_?_?=ab_c;PE7<=A_?Zz@;PU0,0;SP0;", false, 0,
+         {"nothing to cut", "HP-GL/2 plot of encoded polylines (PE)", "PE: 2"}},
+        {"every pen switched off", "IN;SP1;PU0,0;PD100,0,100,100;", true, 1, {"nothing to cut"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        shownMessages.clear();
+        dialogs = 0;
+        switchOff = c.switchOff;
+        const std::string plot = dir.Write("x.plt", c.plot).string();
+        importhpgl filter(plot);
+        ASSERT_EQ(filter.Detect(), 100);
+        EXPECT_FALSE(filter.Convert(nullptr));
+        EXPECT_EQ(dialogs, c.dialogs);
+        ASSERT_FALSE(shownMessages.empty());
+        for (const char* told : c.told)
+            EXPECT_NE(shownMessages.back().text.find(told), std::string::npos) << told << "\n" << shownMessages.back().text;
+        EXPECT_FALSE(std::filesystem::exists(plot + ".nc"));
+        EXPECT_EQ(filter.GetOutputFile(), plot);
+    }
+}
+
 // Values no machine reaches, and arcs of radius 0, refuse the plot with a message naming
 // the command; nothing is written and the dialog is not shown.
 TEST(HpglFilter, ValuesBeyondReachRefuseThePlot)

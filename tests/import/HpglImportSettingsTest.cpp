@@ -230,6 +230,7 @@ TEST(HpglExtentsTest, MetricAndCorelChooseTheScale)
     parser.scaleX = parser.scaleY = 0.025;
     parser.scFactorX = parser.scFactorY = 0.5;
     parser.scaleType = 2;
+    parser.userUnits = true;
     const HpglExtents metric = UpdateExtents(parser, true, true);
     EXPECT_DOUBLE_EQ(metric.maxX, 100.0);
     EXPECT_DOUBLE_EQ(metric.minY, -10.0);

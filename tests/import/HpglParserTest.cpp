@@ -241,24 +241,54 @@ TEST(HpglParser, ArcFromItsCentreAndAngle)
     EXPECT_NEAR(parser.maxY, 0, HpglTol);
 }
 
+// The data of an encoded polyline (PE, HP-GL/2) is no commands: it runs to its ';' and is
+// skipped, its letters never read as commands; the PE is counted as left out.
+TEST(HpglParser, EncodedPolylinesAreSkippedToTheirEnd)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;SP1;PU0,0;PE7<=PDxy_?IN@@;PD10,10;PE<=_@_@;");
+    EXPECT_EQ(parser.elementCount, 2);
+    EXPECT_EQ(parser.unknownCount, 0);
+    ASSERT_EQ(parser.leftOut.Entries().size(), 1u);
+    EXPECT_EQ(parser.leftOut.Entries()[0], (std::pair<std::string, long>{"PE", 2}));
+    ASSERT_EQ(parser.strokes.size(), 2u);
+    EXPECT_FALSE(parser.strokes[1].penUp);
+    EXPECT_EQ(parser.points[1].x, 10.0) << "absolute still: IN in the data did nothing";
+}
+
 TEST(HpglParser, ScalingState)
 {
+    // The user units of SC as the plotter places them between P1 and P2 (IP): each axis
+    // its own factor (type 0), the smaller for both, centred in the room left (type 1), or
+    // a factor given (type 2), each from the least user value at P1; in force until IN or
+    // SC without numbers. Factors and origin in millimetres at 0.025 mm per plotter unit.
     struct Case {
         const char* name;
         const char* plot;
         int type;
         double scScaleX, scScaleY, scFactorX, scFactorY;
+        bool inForce;
+        double originX, originY;
     };
     const Case cases[] = {
-        {"type 1 from P1 and P2", "IN;IP0,0,4000,2000;SC0,100,0,100,1;", 1, 1.0, 0.5, 0, 0},
-        {"type 0 the same", "IN;IP0,0,4000,2000;SC0,100,0,100;", 0, 1.0, 0.5, 0, 0},
-        {"type 2 factors", "IN;IP0,0,4000,2000;SC0,10,0,10,2;", 2, 0, 0, 0.25, 0.25},
-        {"an empty X range is left out", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5,1;", 2, 0, 0, 0.25, 0.25},
-        {"an empty Y range of type 0 too", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5;", 2, 0, 0, 0.25, 0.25},
-        {"type 0 with an empty range", "IN;IP0,0,4000,2000;SC3,3,0,10;", 0, 0, 0, 0, 0},
-        {"fewer than four numbers", "IN;SC0,10,2;", 0, 0, 0, 0, 0},
-        {"another type is only stored", "IN;SC0,10,0,10,7;", 7, 0, 0, 0, 0},
-        {"IN resets the type", "SC0,10,0,10,2;IN;", 0, 0, 0, 0.25, 0.25},
+        {"type 1 from P1 and P2, the same in X and Y", "IN;IP0,0,4000,2000;SC0,100,0,100,1;", 1, 0.5, 0.5, 0, 0, true,
+         25, 0},
+        {"type 1 left and low", "IN;IP0,0,4000,2000;SC0,100,0,100,1,0,0;", 1, 0.5, 0.5, 0, 0, true, 0, 0},
+        {"type 0 each axis its own", "IN;IP0,0,4000,2000;SC0,100,0,100;", 0, 1.0, 0.5, 0, 0, true, 0, 0},
+        {"type 0 from P1 and the least user value", "IN;IP400,800,4400,2800;SC-50,50,10,110;", 0, 1.0, 0.5, 0, 0, true,
+         60, 15},
+        {"type 2 factors", "IN;IP0,0,4000,2000;SC0,10,0,10,2;", 2, 0, 0, 0.25, 0.25, true, 0, 0},
+        {"type 2 from P1", "IN;IP400,400,800,800;SC5,10,5,10,2;", 2, 0, 0, 0.25, 0.25, true, 8.75, 8.75},
+        {"an empty X range is left out", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5,1;", 2, 0, 0, 0.25, 0.25, true,
+         0, 0},
+        {"an empty Y range of type 0 too", "IN;IP0,0,4000,2000;SC0,10,0,10,2;SC0,10,5,5;", 2, 0, 0, 0.25, 0.25, true, 0,
+         0},
+        {"type 0 with an empty range", "IN;IP0,0,4000,2000;SC3,3,0,10;", 0, 0, 0, 0, 0, false, 0, 0},
+        {"no scaling points (IP) to place it", "IN;SC0,100,0,100;", 0, 0, 0, 0, 0, false, 0, 0},
+        {"fewer than four numbers", "IN;SC0,10,2;", 0, 0, 0, 0, 0, false, 0, 0},
+        {"another type is only stored", "IN;SC0,10,0,10,7;", 7, 0, 0, 0, 0, false, 0, 0},
+        {"IN resets the type", "SC0,10,0,10,2;IN;", 0, 0, 0, 0.25, 0.25, false, 0, 0},
+        {"SC without numbers ends it", "IN;IP0,0,4000,2000;SC0,100,0,100;SC;", 0, 1.0, 0.5, 0, 0, false, 0, 0},
     };
     for (const Case& c : cases) {
         HPGL_Parser parser;
@@ -268,8 +298,18 @@ TEST(HpglParser, ScalingState)
         EXPECT_DOUBLE_EQ(parser.scScaleY, c.scScaleY) << c.name;
         EXPECT_DOUBLE_EQ(parser.scFactorX, c.scFactorX) << c.name;
         EXPECT_DOUBLE_EQ(parser.scFactorY, c.scFactorY) << c.name;
+        EXPECT_EQ(parser.userUnits, c.inForce) << c.name;
+        if (c.inForce) {
+            EXPECT_DOUBLE_EQ(parser.scOriginX, c.originX) << c.name;
+            EXPECT_DOUBLE_EQ(parser.scOriginY, c.originY) << c.name;
+        }
         EXPECT_EQ(parser.scaleX, 0.025) << c.name;
     }
+    // SC that cannot be placed is named as left out.
+    HPGL_Parser unplaced;
+    unplaced.ParseText("IN;SC0,100,0,100;PD10,10;");
+    ASSERT_EQ(unplaced.leftOut.Entries().size(), 1u);
+    EXPECT_EQ(unplaced.leftOut.Entries()[0].first, "SC");
     HPGL_Parser noIn;
     noIn.ParseText("PD10,10;");
     EXPECT_EQ(noIn.scaleX, 0.025) << "a plot without IN is in plotter units";

@@ -194,13 +194,21 @@ TEST(HpglWriter, Numbers)
         {"no exponent", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 1e-7; }, "Y0.0 F"},
         {"small values in fixed form", "PD0,1;", [](HPGL_Parser& p) { p.scaleY = 2.5e-5; }, "Y0.000025 F"},
         {"a feed of many digits", "PD1,1;", [](HPGL_Parser& p) { p.pens[0].feed = 1234567.5; }, " F1234567.5\n"},
-        {"the user scale of SC type 1", "IP0,0,4000,2000;SC0,100,0,100,1;PD10,10;", nullptr, "G1 X10.0 Y5.0"},
+        {"SC type 0 as plot drivers write it", "IN;IP0,0,13216,8128;SC0,3304,0,2032;PU0,0;PD3304,2032;", nullptr,
+         "G1 X330.4 Y203.2"},
+        {"SC type 0 from a P1 off the origin", "IP1000,1000,5000,3000;SC0,100,0,100;PD50,50;", nullptr,
+         "G1 X75.0 Y50.0"},
+        {"SC type 1 the same in X and Y, centred", "IP0,0,4000,2000;SC0,100,0,100,1;PD10,10;", nullptr,
+         "G1 X30.0 Y5.0"},
+        {"SC type 1 placed left and low", "IP0,0,4000,2000;SC0,100,0,100,1,0,0;PD10,10;", nullptr,
+         "G1 X5.0 Y5.0"},
         {"SC type 2", "SC0,10,0,10,2;PD10,10;", nullptr, "G1 X2.5 Y2.5"},
+        {"SC type 2 from its least user unit", "IP400,400,800,800;SC5,10,5,10,2;PD10,10;", nullptr, "G1 X11.25 Y11.25"},
         {"Corel mode keeps plotter units", "SC0,10,0,10,2;PD100,100;", [](HPGL_Parser& p) { p.corelMode = true; },
          "G1 X2.5 Y2.5"},
-        {"a clockwise arc, centre relative", "PU100,0;PD;AA0,0,-90;", nullptr, "G2 X0.000 Y-2.500 I-2.500 J0.000 F600.0"},
+        {"a clockwise arc, centre relative", "PU100,0;PD;AA0,0,-90;", nullptr, "G2 X0.0 Y-2.5 I-2.500 J0.000 F600.0"},
         {"absolute centres", "PU100,0;PD;AA20,0,90;", [](HPGL_Parser&) { TheGeneralConfig.CenterAbs.Set(true); },
-         "G3 X0.500 Y2.000 I0.500 J0.000"},
+         "G3 X0.5 Y2.0 I0.500 J0.000"},
         {"a safety height of 0.4 everywhere", "SP1;PD1,1;", nullptr, "M3 S12000\nG0 Z0.4\n"},
         {"the path cleaned", "PD1,1;", nullptr, "(converted from: /plots/a[b] c )\n"},
     };
@@ -212,6 +220,17 @@ TEST(HpglWriter, Numbers)
         EXPECT_EQ(program.find("e+"), std::string::npos) << c.name;
     }
     TheGeneralConfig.CenterAbs.Set(false);
+}
+
+// A point is written the same way wherever it stands: the end of a move and the end of an
+// arc (a full circle ends where the move to its start went, word for word).
+TEST(HpglWriter, APointIsWrittenTheSameWayEverywhere)
+{
+    const std::string program = HpglProgram("IN;SP1;PU0,0;CI1188;PU400,0;PD;AA0,0,-360;", "circle.plt");
+    EXPECT_NE(program.find("G0 X29.7\nG1 Z-0.5 F100.0\nG3 X29.7 Y0.0 I-29.700 J0.000 F600.0\n"), std::string::npos)
+        << program;
+    EXPECT_NE(program.find("G0 X10.0\nG1 Z-0.5 F100.0\nG2 X10.0 Y0.0 I-10.000 J0.000 F600.0\n"), std::string::npos)
+        << program;
 }
 
 TEST(HpglWriter, OffsetModes)

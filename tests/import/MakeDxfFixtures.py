@@ -12,12 +12,17 @@ import os
 import sys
 
 import ezdxf
+from ezdxf.math import Vec2
+from ezdxf.render import mleader
 
 
 def new_drawing():
-    # Without the layer "Defpoints" the writer adds: the LAYER table lists "0" alone.
+    # Without the layer "Defpoints" the writer adds: the LAYER table lists "0" alone. The
+    # writer declares metres ($INSUNITS 6); these drawings declare no unit, so that they
+    # are taken as they stand.
     doc = ezdxf.new("R2000", setup=False)
     doc.layers.remove("Defpoints")
+    doc.header["$INSUNITS"] = 0
     return doc
 
 
@@ -84,15 +89,90 @@ def ignored(path):
     hatch.paths.add_polyline_path([(500, 0), (520, 0), (520, 20), (500, 20)], is_closed=True)
     # The dimension without its rendered block: the entity alone.
     msp.add_linear_dim(base=(600, 20), p1=(600, 0), p2=(650, 0))
+    # Kinds the reader library does not deliver: a multileader and a 3D solid; and a block
+    # whose insert carries an attribute (its definition's ATTDEF is drawn only through it).
+    leader = msp.add_multileader_mtext("Standard")
+    leader.set_content("Hinweis")
+    leader.add_leader_line(mleader.ConnectionSide.left, [Vec2(700, 0)])
+    leader.build(insert=Vec2(720, 20))
+    msp.add_3dsolid()
+    nummer = doc.blocks.new("NUMMER")
+    nummer.add_attdef("NR", (0, 0), dxfattribs={"height": 2})
+    msp.add_blockref("NUMMER", (800, 0)).add_attrib("NR", "7", (800, 0))
     doc.saveas(path)
 
 
 def extrusion(path):
-    # An arc with extrusion (0, 0, -1), taken as seen from +Z: centre (30, 20), radius 10,
-    # from 0 to 90 degrees in its own coordinates.
+    # Entities in their own coordinate system with extrusion (0, 0, -1), which a CAD program
+    # shows mirrored in X: an arc (centre (-30, 20), radius 10, 0 to 90 degrees in its own
+    # coordinates), a circle, a polyline with a half circle and an insert of a block, all
+    # of them at positive X in the drawing. A line is in drawing coordinates whatever its
+    # extrusion; so is an ellipse's centre and axis, but its half from parameter 0 to pi
+    # runs below its axis. An arc and an old-style polyline in a tilted plane are left out.
     doc = new_drawing()
     msp = doc.modelspace()
-    msp.add_arc((30, 20), 10, 0, 90, dxfattribs={"extrusion": (0, 0, -1)})
+    down = {"extrusion": (0, 0, -1)}
+    msp.add_arc((-30, 20), 10, 0, 90, dxfattribs=down)
+    msp.add_circle((-80, 20), 5, dxfattribs=down)
+    msp.add_lwpolyline([(-10, 50, 0, 0, 0), (-40, 50, 0, 0, 1), (-40, 70, 0, 0, 0)], format="xyseb",
+                       dxfattribs=down)
+    msp.add_line((0, 100), (30, 110), dxfattribs=down)
+    msp.add_ellipse((100, 20), major_axis=(15, 0), ratio=0.5, start_param=0, end_param=math.pi, dxfattribs=down)
+    haken = doc.blocks.new("HAKEN", base_point=(0, 0))
+    haken.add_line((0, 0), (10, 0))
+    haken.add_arc((10, 5), 5, 270, 90)
+    msp.add_blockref("HAKEN", (-60, 140), dxfattribs={"extrusion": (0, 0, -1), "rotation": 30})
+    tilted = (0, 0.6, 0.8)
+    msp.add_arc((0, 0), 5, 0, 180, dxfattribs={"extrusion": tilted})
+    msp.add_polyline2d([(0, 0), (20, 0), (20, 10)], dxfattribs={"extrusion": tilted})
+    doc.saveas(path)
+
+
+def units(path):
+    # A drawing in inch ($INSUNITS 1): a 4 x 2 rectangle, a circle and an arc.
+    doc = new_drawing()
+    doc.header["$INSUNITS"] = 1
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(1, 1), (5, 1), (5, 3), (1, 3)], close=True)
+    msp.add_circle((3, 2), 0.5)
+    msp.add_arc((7, 2), 1, 90, 270)
+    doc.saveas(path)
+
+
+def paper_space(path):
+    # The model: a rectangle. The active paper-space layout holds a title-block frame, a
+    # line and a text (entities of group 67 = 1); a second layout a circle (its block
+    # "*Paper_Space0").
+    doc = new_drawing()
+    msp = doc.modelspace()
+    pts = [(10, 10), (60, 10), (60, 40), (10, 40)]
+    for a, b in zip(pts, pts[1:] + pts[:1]):
+        msp.add_line(a, b)
+    sheet = doc.layouts.get("Layout1")
+    sheet.add_lwpolyline([(0, 0), (420, 0), (420, 297), (0, 297)], close=True)
+    sheet.add_line((300, 0), (300, 40))
+    sheet.add_text("Titel", dxfattribs={"insert": (310, 20), "height": 5})
+    doc.layouts.new("Blatt2").add_circle((5, 5), 3)
+    doc.saveas(path)
+
+
+def bulge(path):
+    # A closed polyline whose left side is a half circle bulging to x = -5, below the
+    # least X of its vertices.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 10, 0, 0, 1), (0, 0, 0, 0, 0), (20, 0, 0, 0, 0), (20, 10, 0, 0, 0)], format="xyseb",
+                       close=True)
+    doc.saveas(path)
+
+
+def small_arc(path):
+    # An open polyline with an arc piece 0.002 long (half its chord's bulge), too small
+    # for any machine's arc tolerance.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    msp.add_lwpolyline([(0, 0, 0, 0, 0), (10, 0, 0, 0, 0.5), (10, 0.002, 0, 0, 0), (20, 0.002, 0, 0, 0)],
+                       format="xyseb")
     doc.saveas(path)
 
 
@@ -277,6 +357,10 @@ def main():
     curves(os.path.join(out, "curves.dxf"))
     unplaceable(os.path.join(out, "unplaceable.dxf"))
     unreachable(os.path.join(out, "unreachable.dxf"))
+    units(os.path.join(out, "inch.dxf"))
+    paper_space(os.path.join(out, "paperspace.dxf"))
+    bulge(os.path.join(out, "bulge.dxf"))
+    small_arc(os.path.join(out, "smallarc.dxf"))
     if len(sys.argv) > 2:
         sw = sys.argv[2]
         os.makedirs(sw, exist_ok=True)

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
+#include <vector>
 
 namespace {
 
@@ -158,6 +160,34 @@ TEST(SegmentOptimizeTest, OriginOffsetsAndScaledExtentsFollowTheActiveLayers)
         EXPECT_EQ(pp.Extents.Size.x, 100);
         EXPECT_EQ(pp.Extents.ScaledMin.y, 20);
         EXPECT_EQ(pp.Extents.ScaledSize.x, 200);
+    }
+}
+
+// The lower left corner covers the arcs of polylines, not only their vertices: a half
+// circle bulging left to x = -5, one bulging below to y = -5 clockwise, and three quarters
+// of a circle about (0, 0) from (10, 0) to (0, 10) clockwise, out to (-10, -10).
+TEST(SegmentOptimizeTest, TheLowerLeftCornerCoversThePolylinesArcs)
+{
+    const struct {
+        const char* name;
+        std::vector<PPVertexData> vertices;
+        double minX, minY;
+    } cases[] = {
+        {"half circle to the left", {{0, 10, 0, 1}, {0, 0, 0, 0}, {20, 0, 0, 0}}, -5, 0},
+        {"half circle below, clockwise", {{10, 0, 0, -1}, {0, 0, 0, 0}, {0, 10, 0, 0}}, 0, -5},
+        {"three quarters, clockwise", {{10, 0, 0, -std::tan(67.5 * M_PI / 180)}, {0, 10, 0, 0}}, -10, -10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PostProcessor pp;
+        pp.OriginMode = 1;
+        pp.GCaddPolyline(PPPolylineData(), "0", false, 0);
+        for (const PPVertexData& v : c.vertices) pp.AddVertex(v);
+        pp.CloseAndJoin();
+        EXPECT_NEAR(pp.Extents.Min.x, c.minX, 1e-9);
+        EXPECT_NEAR(pp.Extents.Min.y, c.minY, 1e-9);
+        EXPECT_NEAR(pp.OffsetX, -c.minX, 1e-9);
+        EXPECT_NEAR(pp.OffsetY, -c.minY, 1e-9);
     }
 }
 

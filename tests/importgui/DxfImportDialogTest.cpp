@@ -388,3 +388,72 @@ TEST_F(DxfImportDialogTest, IndividualValuesFromTheStoredSettings)
     EXPECT_EQ(pp.Layers[static_cast<size_t>(pp.GetLayer("Engrave"))].FeedXY, 1000.0) << "the defaults of the opening";
     EXPECT_FALSE(DxfNamed<wxWindow>(dialog, "ID_XYFeed")->IsEnabled());
 }
+
+// The unit a drawing declares is the conversion's: the default user's "Start conversation"
+// converts an inch drawing in inch; the dialog names the unit, ticks "File in in inch" with
+// the scale 25.4, and the operator may choose another there. Storing the settings after
+// such a drawing keeps the stored unit settings, whose "File in in inch" still holds for a
+// drawing that declares no unit.
+TEST_F(DxfImportDialogTest, TheDrawingsUnitIsShownAndTheStoredUnitKeepsItsMeaning)
+{
+    ParaFile usersFile(ParaFile::KeyFile);
+    UserManagement users(usersFile);
+    TheUserManagement = &users;
+    PostProcessor pp;
+    FillDxfDrawing(pp, false);
+    pp.DrawingUnit = 25.4;
+    const std::string path = "/tmp/drawings/inch.dxf";
+    {
+        DialogOperator op;
+        op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON2"))};
+        EXPECT_TRUE(RunDxfImport(frame_, pp, path));
+        EXPECT_EQ(pp.Scale, 25.4) << "the default user converts in the drawing's unit";
+    }
+    users.SetCurrentUser(kUserAdministrator);
+    {
+        DialogOperator op;
+        op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")), DxfPage(2),
+                    DialogOperator::Do([&](wxDialog& d) {
+                        EXPECT_EQ(DxfNamed<wxStaticText>(d, "ID_DrawingUnit")->GetLabel(),
+                                  "Drawing unit: inch (declared in the drawing)");
+                        EXPECT_TRUE(DxfNamed<wxCheckBox>(d, "ID_Inch")->GetValue());
+                        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_ScaleValue")->GetValue(), "25.4");
+                        EXPECT_EQ(pp.Scale, 25.4);
+                        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "drawing-unit"));
+                    }),
+                    // The operator knows better: the drawing is in millimetres.
+                    DxfToggle("ID_Inch", false),
+                    DialogOperator::Do([&](wxDialog& d) {
+                        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_ScaleValue")->GetValue(), "1.0");
+                        EXPECT_EQ(pp.Scale, 1.0);
+                    }),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+        EXPECT_TRUE(RunDxfImport(frame_, pp, path));
+        EXPECT_TRUE(op.steps.empty());
+        EXPECT_EQ(pp.Scale, 1.0);
+        EXPECT_NE(GuiSettingsText().find("DXF_Inch=0"), std::string::npos) << GuiSettingsText();
+    }
+    // Stored "File in in inch": a drawing that declares no unit is converted in inch, one
+    // in cm in cm, and storing after the latter keeps "File in in inch".
+    DxfImportParams stored;
+    stored.SetDefaults();
+    stored.Inch = 1;
+    stored.ScaleValue = 25.4;
+    ASSERT_TRUE(DXF_Import::Config(stored, GuiSettingsFile));
+    for (const double unit : {0.0, 10.0}) {
+        SCOPED_TRACE(unit);
+        pp.DrawingUnit = unit;
+        DialogOperator op;
+        op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
+                    DialogOperator::Do([&](wxDialog& d) {
+                        EXPECT_EQ(DxfNamed<wxStaticText>(d, "ID_DrawingUnit")->GetLabel(),
+                                  unit > 0 ? "Drawing unit: cm (declared in the drawing)"
+                                           : "Drawing unit: not declared in the drawing");
+                    }),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+        EXPECT_TRUE(RunDxfImport(frame_, pp, path));
+        EXPECT_EQ(pp.Scale, unit > 0 ? unit : 25.4);
+        EXPECT_NE(GuiSettingsText().find("DXF_Inch=1"), std::string::npos) << GuiSettingsText();
+        EXPECT_NE(GuiSettingsText().find("DXF_ScaleValue=25.4"), std::string::npos) << GuiSettingsText();
+    }
+}
