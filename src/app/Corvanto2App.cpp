@@ -412,7 +412,7 @@ bool Corvanto2App::OnInit()
         if (ChooseLanguage(nullptr, wxString::Format(_("%s translation"), ProgramName), language)) {
             TheGeneralConfig.Language = language;
             TheGeneralConfig.Save(ParameterTableFile, true);
-            ParameterTableFile.Write();
+            WriteOrTell(ParameterTableFile);
         }
     }
     // The hotkey table, in the language just loaded (a first start's set fills it); the

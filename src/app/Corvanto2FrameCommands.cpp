@@ -222,10 +222,11 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
     if (ChooseLanguage(nullptr, wxString::Format(_("%s translation"), ProgramName), language)) {
         TheGeneralConfig.Language = language;
         TheGeneralConfig.Save(ParameterTableFile, true);
-        ParameterTableFile.Write();
-        wxMessageBox(_("The language has been changed. However, text in\nopen windows won't be updated until the "
-                       "next\nrestart of the software."),
-                     _("Language selection"), wxOK | wxCENTRE, this);
+        // A choice that could not be saved is told instead; it stays for the next save.
+        if (WriteOrTell(ParameterTableFile))
+            wxMessageBox(_("The language has been changed. However, text in\nopen windows won't be updated until "
+                           "the next\nrestart of the software."),
+                         _("Language selection"), wxOK | wxCENTRE, this);
     }
     ResumeInputDevices();
 }
@@ -263,11 +264,11 @@ void Corvanto2Frame::MenuSpindleMapping(wxCommandEvent&)
     }
     if (saved) {
         WriteAxisMappings(SpindleMappingFile);
-        SpindleMappingFile.Write();
+        WriteOrTell(SpindleMappingFile);
         if (IsAnyAxisBacklashEnabled()) {
             TheMachineConfig.BacklashEna = BacklashBySpindleMapping;
             TheMachineConfig.SaveAxes(ParameterTableFile);
-            ParameterTableFile.Write();
+            WriteOrTell(ParameterTableFile);
         }
     } else {
         // Every edit is thrown away.

@@ -133,7 +133,7 @@ void Corvanto2Frame::MenuAxisScale(wxCommandEvent&)
             // by the node.
             if (node.SetMatrixElement(values)) {
                 TheMachineConfig.SaveAxes(ParameterTableFile);
-                ParameterTableFile.Write();
+                WriteOrTell(ParameterTableFile);
                 if (MachineState* state = ActiveMachineState.load()) state->UpdateOffset();
             }
         }

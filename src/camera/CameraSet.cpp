@@ -350,7 +350,7 @@ void CameraSet::SaveConfig(ParaFile& file)
         }
         SetParaInt(file, Key("ParameterCnt:", i), j);
     }
-    file.Write();
+    WriteOrTell(file);
     wxLogMessage("VideoCam::SaveConfig called");
 }
 

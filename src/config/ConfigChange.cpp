@@ -59,8 +59,7 @@ std::vector<std::string> ConfigChange::Apply()
     assign.Store(TheGeneralConfig, machine);
     extras.Store(TheGeneralConfig);
 
-    MappingTableFile.ClearLines();
-    if (!TheIoMapping.WriteMapping(MappingTableFile, true)) ReportFailedWrite(MappingTableFile, failed);
+    if (!WriteMappingTableFile(TheIoMapping)) ReportFailedWrite(MappingTableFile, failed);
 
     jog.Store(TheGeneralConfig, machine);
     special.Store(TheGeneralConfig, machine);

@@ -6,6 +6,7 @@
 #include "configgui/ConfigDialogParts.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
+#include "core/ParaFile.h"
 #include "coregui/DontAnoyMsgBox.h"
 
 #include <wx/button.h>
@@ -13,6 +14,10 @@
 #include <wx/msgdlg.h>
 #include <wx/notebook.h>
 #include <wx/panel.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 using namespace config_parts;
 
@@ -130,8 +135,12 @@ void ConfigDialog::ApplyChange()
 
 void ConfigDialog::ApplyChanges()
 {
-    change_.Apply();
-    if (change_.IsLanguageChanged())
+    // A table that could not be written has been told; a language that could not be saved
+    // gets no notice that it has been changed.
+    const std::vector<std::string> unsaved = change_.Apply();
+    const bool languageSaved =
+        std::find(unsaved.begin(), unsaved.end(), ParameterTableFile.GetName()) == unsaved.end();
+    if (change_.IsLanguageChanged() && languageSaved)
         wxMessageBox(Tr("The language has been changed. However, text in\nopen windows won't be updated until the "
                         "next\nrestart of the software."),
                      Tr("Language selection"), wxOK, nullptr);

@@ -236,7 +236,7 @@ public:
 
     // The apply step, which ShowModal runs after Save: the change is applied and the files
     // written (ConfigChange::Apply), then the language notice when another language was
-    // chosen, and the backup advice.
+    // chosen and saved, and the backup advice.
     void ApplyChanges();
 
     // Whether Cancel would ask: something was marked changed, or a watched field edited.

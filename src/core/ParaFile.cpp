@@ -224,7 +224,8 @@ ParaFile::~ParaFile()
 {
     if (modified_) {
         LogMessage(0x11, "Parameter file %s Close() without Write()!", name_.c_str());
-        Write();
+        // At process exit nobody is left to tell: a failed save is logged by Write.
+        static_cast<void>(Write());
     }
 }
 
@@ -361,6 +362,13 @@ void TellFailedWrite(const std::string& caption, const ParaFile& file)
         return;
     }
     ShowOperatorMessage({caption, text, false});
+}
+
+bool WriteOrTell(ParaFile& file)
+{
+    if (file.Write()) return true;
+    TellFailedWrite(Translate("System error!"), file);
+    return false;
 }
 
 void SetUnwritableFolderTold(bool told)

@@ -50,8 +50,9 @@ public:
     // Creates a new, empty file at the full path and opens it; fails when the file exists.
     bool Create(const std::string& fullPath);
     // Saves the lines to the file (replacing it as a whole); true on success. A failed save
-    // keeps the file marked modified, and GetWriteError tells why.
-    bool Write();
+    // keeps the file marked modified, and GetWriteError tells why: the caller tells the
+    // operator (TellFailedWrite, WriteOrTell).
+    [[nodiscard]] bool Write();
     // Why the last save failed (the system's reason); empty after a save that succeeded.
     const std::string& GetWriteError() const { return writeError_; }
     // The access mode every later save gives the file (0600 for a file only its owner may
@@ -243,6 +244,10 @@ std::string FailedWriteText(const ParaFile& file);
 // FailedWriteText), unless a FailedWriteCollector is held on this thread: then the file
 // is added to what it collects, and nothing is shown.
 void TellFailedWrite(const std::string& caption, const ParaFile& file);
+
+// Saves the file; a failed save is told (TellFailedWrite, caption "System error!") and the
+// file stays marked modified. True when saved.
+bool WriteOrTell(ParaFile& file);
 
 // Collects the failed saves told on its thread while it lives, so that a series of saves
 // (the close's) tells the operator once what it could not save: a data folder the program

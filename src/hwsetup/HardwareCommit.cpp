@@ -1,6 +1,7 @@
 #include "hwsetup/HardwareCommit.h"
 
 #include "core/GeneralConfig.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/ParaFile.h"
 #include "io/IoMapping.h"
@@ -44,7 +45,16 @@ void Restore(const HardwareStart& start, const SavedSettings& saved, HardwareCom
         TheGeneralConfig.DemoMode = TheGeneralConfig.DemoMode.Get() | 1;
     }
     TheGeneralConfig.Save(ParameterTableFile, true);
-    ParameterTableFile.Write();
+    WriteOrTell(ParameterTableFile);
+}
+
+// Saves the mapping with the module list, then the general settings; a table that could
+// not be saved is told and stays marked for the next save. True when both were saved.
+bool SaveSelection()
+{
+    const bool mapped = WriteMappingTableFile(TheIoMapping);
+    if (!mapped) TellFailedWrite(Translate("System error!"), MappingTableFile);
+    return WriteOrTell(ParameterTableFile) && mapped;
 }
 
 } // namespace
@@ -83,13 +93,16 @@ HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const H
     if (host.OpenModules() != 0) {
         TheIoMapping.ReadMapping(MappingTableFile);
         if (valid && (!result.primaryChanged || host.RunEstopTest())) {
-            MappingTableFile.ClearLines();
-            TheIoMapping.WriteMapping(MappingTableFile, true);
-            ParameterTableFile.Write();
+            // A selection that could not be saved is in force but not committed: the
+            // operator has been told, and the tables keep it for their next save.
+            result.committed = SaveSelection();
             if (start.valid && (start.primaryKind == WideBoardKind) != (result.newPrimaryKind == WideBoardKind))
                 host.WarnTypeChange();
-            LogMessage(LogHardware, "HardwareDialog: selection committed, DemoMode %d", TheGeneralConfig.DemoMode.Get());
-            result.committed = true;
+            if (result.committed)
+                LogMessage(LogHardware, "HardwareDialog: selection committed, DemoMode %d",
+                           TheGeneralConfig.DemoMode.Get());
+            else
+                LogMessage(LogHardware, "HardwareDialog: the selection could not be saved");
             return result;
         }
     } else if (valid) {

@@ -5,7 +5,9 @@
 // the module registry and the two files "ParameterTable.txt" and "MappingTable.txt", once
 // a changed primary module has passed the emergency-stop test; every other way out puts
 // the configured modules back from the mapping file. "DemoMode" and "ControllerAdr" are
-// put back as they stood before "Save" on every way that does not commit.
+// put back as they stood before "Save" on every way that does not commit, but one: a
+// "Save" whose tables cannot be written is in force and not committed (the tables keep it
+// for their next save). A table that cannot be saved is told to the operator at once.
 //
 // GUI thread only; opening the modules blocks it while the driver scans for them.
 
@@ -43,7 +45,7 @@ public:
 };
 
 struct HardwareCommitResult {
-    bool committed = false;      // Run's result
+    bool committed = false;      // Run's result: saved in both tables
     bool primaryChanged = false; // GetSelection's result
     int newPrimaryKind = 0;
 };

@@ -286,5 +286,5 @@ void CalibPwmDialog::Apply()
     TheGeneralConfig.InvertPwm = inverted_->GetValue();
     applied_ = true;
     TheGeneralConfig.Save(ParameterTableFile, true);
-    ParameterTableFile.Write();
+    WriteOrTell(ParameterTableFile);
 }

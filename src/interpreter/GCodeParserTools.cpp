@@ -5,6 +5,7 @@
 #include "interpreter/GCodeParser.h"
 
 #include "core/GeneralConfig.h"
+#include "core/GuiThread.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineTypes.h"
@@ -26,12 +27,15 @@ constexpr int32_t LogToolLife = 0x13;
 constexpr int32_t LogToolFile = 0x16;
 
 // Saves "ToolTable.txt"; a failure is told to the operator (the table stays changed in
-// memory and the next save writes it).
+// memory and the next save writes it). The file is the window thread's: a run on a
+// machine's worker hands the save over, and it writes the table as it stands then.
 void WriteToolTable()
 {
-    if (GlobalToolTable.Write(ToolTableFile)) return;
-    LogMessage(LogToolFile, "ToolTable.txt could not be written");
-    Print(FailedWriteText(ToolTableFile));
+    RunOnGuiThread([] {
+        if (GlobalToolTable.Write(ToolTableFile)) return;
+        LogMessage(LogToolFile, "ToolTable.txt could not be written");
+        Print(FailedWriteText(ToolTableFile));
+    });
 }
 
 } // namespace

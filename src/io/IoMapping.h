@@ -305,3 +305,10 @@ bool HasConfiguredModules(ParaFile& file);
 // it is added before the file is read, so that the signals saved on its pins have them
 // again. True when that module was added.
 bool ReadSessionMapping(IoMapping& mapping, ParaFile& file);
+
+// Saves the mapping with the module list as the machine configuration and the hardware
+// selection save it: MappingTableFile emptied, then WriteMapping. That stores the general
+// settings and saves "ParameterTable.txt" as well; a failure of that save is not told
+// here, since the caller saves that table next and tells it. True when the mapping file
+// was written.
+bool WriteMappingTableFile(IoMapping& mapping);

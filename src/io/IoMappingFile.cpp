@@ -591,7 +591,7 @@ bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
         if (&file == &MappingTableFile && !moduleAddresses.empty()) {
             TheGeneralConfig.ControllerAdr = moduleAddresses.front();
             TheGeneralConfig.Save(ParameterTableFile, true);
-            ParameterTableFile.Write();
+            WriteOrTell(ParameterTableFile);
         }
         for (size_t i = 0; i < moduleAddresses.size(); ++i)
             SetParaStringAt(file, "moduleAdr", static_cast<int>(i), moduleAddresses[i]);
@@ -599,6 +599,13 @@ bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
     }
     nameCache_.Save(file);
     return file.Write();
+}
+
+bool WriteMappingTableFile(IoMapping& mapping)
+{
+    MappingTableFile.ClearLines();
+    const FailedWriteCollector toldByTheCaller;
+    return mapping.WriteMapping(MappingTableFile, true);
 }
 
 bool ReadSessionMapping(IoMapping& mapping, ParaFile& file)

@@ -84,12 +84,52 @@ constexpr const char* CountKey = "numTools";
 
 } // namespace
 
+ToolTable::ToolTable(const ToolTable& other) : ToolOffsetLookup(other), records_(other.Records()) {}
+
+ToolTable::ToolTable(ToolTable&& other) : ToolOffsetLookup(other)
+{
+    const std::lock_guard guard(other.lock_);
+    records_ = std::move(other.records_);
+}
+
+ToolTable& ToolTable::operator=(ToolTable other)
+{
+    const std::lock_guard guard(lock_);
+    records_ = std::move(other.records_);
+    return *this;
+}
+
+std::vector<ToolRecord> ToolTable::Records() const
+{
+    const std::lock_guard guard(lock_);
+    return records_;
+}
+
 void ToolTable::Clear()
 {
+    const std::lock_guard guard(lock_);
     records_.clear();
 }
 
+int ToolTable::GetCount() const
+{
+    const std::lock_guard guard(lock_);
+    return static_cast<int>(records_.size());
+}
+
+ToolRecord ToolTable::GetAt(int index) const
+{
+    const std::lock_guard guard(lock_);
+    return records_[static_cast<size_t>(index)];
+}
+
 int ToolTable::FindIndex(const ToolRecord& record) const
+{
+    const std::lock_guard guard(lock_);
+    return FindIndexLocked(record);
+}
+
+int ToolTable::FindIndexLocked(const ToolRecord& record) const
 {
     const auto it = std::find_if(records_.begin(), records_.end(),
                                  [&](const ToolRecord& r) { return ToolRecord::Matches(r, record); });
@@ -98,12 +138,24 @@ int ToolTable::FindIndex(const ToolRecord& record) const
 
 int ToolTable::FindIndex(int number, int place) const
 {
+    const std::lock_guard guard(lock_);
+    return FindIndexLocked(number, place);
+}
+
+int ToolTable::FindIndexLocked(int number, int place) const
+{
     ToolRecord tool;
-    if (!GetTool(tool, number, place)) return -1;
-    return FindIndex(tool);
+    if (!GetToolLocked(tool, number, place)) return -1;
+    return FindIndexLocked(tool);
 }
 
 bool ToolTable::GetTool(ToolRecord& tool, int number, int place) const
+{
+    const std::lock_guard guard(lock_);
+    return GetToolLocked(tool, number, place);
+}
+
+bool ToolTable::GetToolLocked(ToolRecord& tool, int number, int place) const
 {
     if (number == 0) {
         tool = ToolRecord();
@@ -111,14 +163,15 @@ bool ToolTable::GetTool(ToolRecord& tool, int number, int place) const
     }
     tool.numT = number;
     tool.numP = place;
-    const int index = FindIndex(tool);
+    const int index = FindIndexLocked(tool);
     if (index < 0) return false;
-    tool = GetAt(index);
+    tool = records_[static_cast<size_t>(index)];
     return true;
 }
 
 void ToolTable::InsertOrReplace(const ToolRecord& record)
 {
+    const std::lock_guard guard(lock_);
     const auto it = std::find_if(records_.begin(), records_.end(),
                                  [&](const ToolRecord& r) { return !ToolRecord::IsLess(r, record); });
     if (it != records_.end() && ToolRecord::Matches(record, *it))
@@ -129,12 +182,14 @@ void ToolTable::InsertOrReplace(const ToolRecord& record)
 
 void ToolTable::Remove(int number, int place)
 {
-    const int index = FindIndex(Probe(number, place));
+    const std::lock_guard guard(lock_);
+    const int index = FindIndexLocked(Probe(number, place));
     if (index >= 0) records_.erase(records_.begin() + index);
 }
 
 bool ToolTable::GetFirst(ToolRecord& tool) const
 {
+    const std::lock_guard guard(lock_);
     if (records_.empty()) {
         tool = ToolRecord();
         return false;
@@ -148,6 +203,7 @@ bool ToolTable::GetNext(ToolRecord& tool) const
     // By exact number and place, not by ToolRecord::Matches: with an AnyPlace record in
     // front, a match would find that one for every place of the number and the walk
     // would go back to it and never end.
+    const std::lock_guard guard(lock_);
     for (size_t i = 0; i + 1 < records_.size(); ++i) {
         if (records_[i].numT == tool.numT && records_[i].numP == tool.numP) {
             tool = records_[i + 1];
@@ -159,6 +215,7 @@ bool ToolTable::GetNext(ToolRecord& tool) const
 
 int ToolTable::GetFirstFreeNumber() const
 {
+    const std::lock_guard guard(lock_);
     int n = 1;
     for (const ToolRecord& r : records_) {
         if (r.numT == n)
@@ -208,11 +265,14 @@ void ToolTable::Read(ParaFile& file)
 
 bool ToolTable::Write(ParaFile& file) const
 {
-    for (int i = 0; i < GetCount(); ++i) {
+    // The table as it stands now; the file is written outside the lock.
+    const std::vector<ToolRecord> records = Records();
+    const int count = static_cast<int>(records.size());
+    for (int i = 0; i < count; ++i) {
         RecordWriter writer{file, i};
-        VisitStoredFields(GetAt(i), writer);
+        VisitStoredFields(records[static_cast<size_t>(i)], writer);
     }
-    SetParaInt(file, CountKey, GetCount());
+    SetParaInt(file, CountKey, count);
     return file.Write();
 }
 
@@ -223,17 +283,19 @@ ToolRecord* ToolTable::FindFirstOfNumber(int number)
 
 const ToolRecord* ToolTable::FindFirstOfNumber(int number) const
 {
-    const int index = FindIndex(number, ToolRecord::AnyPlace);
-    return index < 0 ? nullptr : &GetAt(index);
+    const int index = FindIndexLocked(number, ToolRecord::AnyPlace);
+    return index < 0 ? nullptr : &records_[static_cast<size_t>(index)];
 }
 
 void ToolTable::SetOverrideEnabled(int number, bool enabled)
 {
+    const std::lock_guard guard(lock_);
     if (ToolRecord* tool = FindFirstOfNumber(number)) tool->overrideEnabled = enabled;
 }
 
 bool ToolTable::GetOverrideEnabled(int number) const
 {
+    const std::lock_guard guard(lock_);
     if (number == 0) return false;
     const ToolRecord* tool = FindFirstOfNumber(number);
     return tool == nullptr || tool->overrideEnabled;
@@ -241,50 +303,62 @@ bool ToolTable::GetOverrideEnabled(int number) const
 
 void ToolTable::SetOverrideS(int number, bool on)
 {
+    const std::lock_guard guard(lock_);
     if (ToolRecord* tool = FindFirstOfNumber(number)) tool->overrideS = on;
 }
 
 bool ToolTable::GetOverrideS(int number) const
 {
+    const std::lock_guard guard(lock_);
     const ToolRecord* tool = FindFirstOfNumber(number);
     return tool != nullptr && tool->overrideS;
 }
 
 void ToolTable::SetOverrideF(int number, bool on)
 {
+    const std::lock_guard guard(lock_);
     if (ToolRecord* tool = FindFirstOfNumber(number)) tool->overrideF = on;
 }
 
 bool ToolTable::GetOverrideF(int number) const
 {
+    const std::lock_guard guard(lock_);
     const ToolRecord* tool = FindFirstOfNumber(number);
     return tool != nullptr && tool->overrideF;
 }
 
 void ToolTable::MarkUsed(int number)
 {
+    const std::lock_guard guard(lock_);
     if (ToolRecord* tool = FindFirstOfNumber(number)) tool->used = true;
 }
 
 bool ToolTable::IsUsed(int number) const
 {
+    const std::lock_guard guard(lock_);
     const ToolRecord* tool = FindFirstOfNumber(number);
     return tool != nullptr && tool->used;
 }
 
 void ToolTable::ClearFlags()
 {
+    const std::lock_guard guard(lock_);
     for (ToolRecord& r : records_) r.overrideEnabled = r.overrideS = r.overrideF = r.used = false;
 }
 
 RgbColour ToolTable::GetPathColour(int number) const
 {
     if (number == 0) return StockYellow;
-    const ToolRecord* tool = FindFirstOfNumber(number);
-    if (tool == nullptr) return StockBlack;
+    int colour = 0;
+    {
+        const std::lock_guard guard(lock_);
+        const ToolRecord* tool = FindFirstOfNumber(number);
+        if (tool == nullptr) return StockBlack;
+        colour = tool->colour;
+    }
     const MaterialPalette* palette = GetMaterialPalette();
     if (palette == nullptr) return StockBlack;
-    return palette->GetMaterialColour(PathColourEntry(tool->colour, palette->GetMaterialCount()));
+    return palette->GetMaterialColour(PathColourEntry(colour, palette->GetMaterialCount()));
 }
 
 bool ToolTable::FindToolOffset(int number, int place, Point3D& offset, int& lengthAxis) const

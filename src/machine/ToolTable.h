@@ -5,13 +5,21 @@
 // a (T3, P-1) record that stands before it. Lookups are linear scans from the first
 // record; the table holds a few dozen tools.
 //
-// The table takes no lock: it is changed by one thread at a time (the GUI thread while
-// the machine is idle, the interpreter's thread while it runs).
+// Threads: the window's thread reads the table at any time (its poll shows the current
+// tool, the 3D view draws the tools) and changes it only while the machine is idle (the
+// tool dialogs, a file load, a package import); the machine's worker reads and changes it
+// while a program runs (tool selection marks the tool used, L52 stores a tool, a tool
+// change and a run's end store the use time). Every operation takes the table's lock, so
+// each one sees and leaves the table whole; a series of calls (a look-up and then a
+// change, a walk by index) stays consistent on the thread that changes the table at that
+// time. "ToolTable.txt", like every parameter file, is the window thread's
+// (core/GuiThread.h): the worker hands its saves of the table over to that thread.
 
 #include "machine/MaterialPalette.h"
 #include "machine/ToolOffsetLookup.h"
 #include "machine/ToolRecord.h"
 
+#include <mutex>
 #include <vector>
 
 class ParaFile;
@@ -19,11 +27,16 @@ class ParaFile;
 class ToolTable : public ToolOffsetLookup {
 public:
     ToolTable() = default;
+    // Copies take the records as they stand, each table under its own lock.
+    ToolTable(const ToolTable& other);
+    ToolTable(ToolTable&& other);
+    ToolTable& operator=(ToolTable other);
 
     void Clear();
-    int GetCount() const { return static_cast<int>(records_.size()); }
-    // The record at an index from FindIndex; unchecked: callers pass 0..GetCount()-1.
-    const ToolRecord& GetAt(int index) const { return records_[static_cast<size_t>(index)]; }
+    int GetCount() const;
+    // A copy of the record at an index from FindIndex; unchecked: callers pass
+    // 0..GetCount()-1.
+    ToolRecord GetAt(int index) const;
 
     // Index of the first record matching `record` (ToolRecord::Matches), -1 when none.
     int FindIndex(const ToolRecord& record) const;
@@ -88,9 +101,16 @@ public:
     bool FindToolOffset(int number, int place, Point3D& offset, int& lengthAxis) const override;
 
 private:
+    // The records as they stand, taken under the lock.
+    std::vector<ToolRecord> Records() const;
+    // The look-ups behind the operations, for a caller that holds the lock.
+    int FindIndexLocked(const ToolRecord& record) const;
+    int FindIndexLocked(int number, int place) const;
+    bool GetToolLocked(ToolRecord& tool, int number, int place) const;
     ToolRecord* FindFirstOfNumber(int number);
     const ToolRecord* FindFirstOfNumber(int number) const;
 
+    mutable std::mutex lock_;
     std::vector<ToolRecord> records_;
 };
 

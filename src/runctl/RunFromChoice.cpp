@@ -69,7 +69,7 @@ int RunFromChoice::Apply() const
     TheMachineConfig.RunFromRapid = rapidXY;
     // "RunFromRapid" belongs to the axis section and reaches the file with its next save.
     TheMachineConfig.SaveOffsets(ParameterTableFile);
-    ParameterTableFile.Write();
+    WriteOrTell(ParameterTableFile);
     if (MachineState* view = ActiveMachineState.load())
         view->SetLetterVar('F', feedMmPerMin);
     else

@@ -191,5 +191,5 @@ void MacroDialog::ApplyChange()
     SetMacroDir(macroPath_->GetValue().utf8_string());
     SetIconDir(iconPath_->GetValue().utf8_string());
     TheGeneralConfig.Save(ParameterTableFile, true);
-    ParameterTableFile.Write();
+    WriteOrTell(ParameterTableFile);
 }

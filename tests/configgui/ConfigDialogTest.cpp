@@ -6,6 +6,8 @@
 
 #include "core/MachineTypes.h"
 
+#include "RunAsOrdinaryUser.h"
+
 #include <map>
 
 namespace fs = std::filesystem;
@@ -164,6 +166,36 @@ TEST_F(ConfigDialogTest, SaveWithoutAChangeLeavesTheFilesOfASavedSetByteForByte)
         ASSERT_EQ(filesBefore.count(name), 1u);
         EXPECT_EQ(filesAfter.at(name), filesBefore.at(name));
     }
+}
+
+// Save on a data folder the operator may not write: each table is told unsaved, and no box
+// says that the new language has been changed.
+TEST_F(ConfigDialogTest, ALanguageTheFolderRefusesIsToldAndNotCalledChanged)
+{
+    LoadSet("configgui/mill");
+    ASSERT_FALSE(FindLanguageCatalogs().empty()) << "the build's language catalogs are missing";
+    const std::string before = root_.Read("ParameterTable.txt");
+    {
+        const ReadOnlyFolder folder(root_.Path());
+        const RunAsOrdinaryUser user;
+        if (!LoadLanguageCatalog(FindLanguageCatalogs().front()))
+            GTEST_SKIP() << "an ordinary user cannot read the build's catalogs";
+        LoadLanguageCatalog("");
+        ConfigDialog dialog(nullptr);
+        DialogOperator op;
+        op.steps = {ShowPage(ConfigDialog::PageGeneral), Choose([](auto& c) { return c.language; }, 0),
+                    DialogOperator::ClosingClick(On(SaveButton))};
+        EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+        EXPECT_TRUE(op.boxes.empty()) << "a box says: " << (op.boxes.empty() ? "" : op.boxes[0].message);
+    }
+    std::vector<std::string> told;
+    for (const OperatorMessage& m : messages)
+        for (const char* table : {"MappingTable.txt", "ParameterTable.txt", "VariableTable.txt"})
+            if (m.text.find((root_.Path() / table).string() + ": ") != std::string::npos) told.push_back(table);
+    EXPECT_EQ(told, (std::vector<std::string>{"MappingTable.txt", "ParameterTable.txt", "VariableTable.txt"}));
+    EXPECT_EQ(TheGeneralConfig.Language.Get(), FindLanguageCatalogs().front());
+    EXPECT_TRUE(ParameterTableFile.IsModified());
+    EXPECT_EQ(root_.Read("ParameterTable.txt"), before);
 }
 
 TEST_F(ConfigDialogTest, PlasmaADescriptionAndSlowJoggingAtTheDoorGiveTheGoldenFile)

@@ -12,6 +12,7 @@
 #include "view3d/GCodeGrafic.h"
 
 #include "FrameFixture.h"
+#include "RunAsOrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
@@ -546,6 +547,36 @@ TEST_F(Corvanto2FrameTest, LanguageMenuStoresTheChosenLanguage)
     EXPECT_EQ(TheGeneralConfig.Language.Get(), FindLanguageCatalogs().front());
     EXPECT_NE(root_.Read("ParameterTable.txt").find("Language=" + FindLanguageCatalogs().front()), std::string::npos);
     EXPECT_EQ(frame->GetModalDepth(), 0);
+    LoadLanguageCatalog("");
+}
+
+// On a data folder the operator may not write, the chosen language is told unsaved (the
+// table keeps it for the next save) and no box says that it has been changed.
+TEST_F(Corvanto2FrameTest, ALanguageTheFolderRefusesIsToldAndNotCalledChanged)
+{
+    const std::vector<std::string> catalogs = FindLanguageCatalogs();
+    ASSERT_FALSE(catalogs.empty()) << "the build's language catalogs are missing";
+    {
+        const ReadOnlyFolder folder(root_.Path());
+        const RunAsOrdinaryUser user;
+        if (!LoadLanguageCatalog(catalogs.front())) GTEST_SKIP() << "an ordinary user cannot read the build's catalogs";
+        LoadLanguageCatalog("");
+        DialogAnswers ok([](wxDialog&) { return wxID_OK; });
+        wxCommandEvent language(wxEVT_MENU, ID_MENU_LANGUAGE);
+        frame->ProcessWindowEvent(language);
+        ASSERT_EQ(ok.titles.size(), 1u) << "only the choice: no box says the language has been changed";
+        EXPECT_EQ(ok.titles[0], "Corvanto2 translation");
+    }
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "System error!");
+    EXPECT_EQ(messages[0].text.rfind("Could not write Parameterfile.\n" + (root_.Path() / "ParameterTable.txt").string() +
+                                         ": ",
+                                     0),
+              0u)
+        << messages[0].text;
+    EXPECT_EQ(TheGeneralConfig.Language.Get(), catalogs.front());
+    EXPECT_TRUE(ParameterTableFile.IsModified());
+    EXPECT_EQ(root_.Read("ParameterTable.txt").find("Language=" + catalogs.front()), std::string::npos);
     LoadLanguageCatalog("");
 }
 

@@ -12,12 +12,16 @@
 #include "io/ModuleIdentity.h"
 
 #include "ModuleRecords.h"
+#include "OperatorMessageRecorder.h"
 #include "ParaFileFixture.h"
+#include "RunAsOrdinaryUser.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -182,6 +186,43 @@ TEST_F(HardwareCommitTest, ModulesThatDoNotOpenLeaveTheSettingsAsBefore)
     EXPECT_FALSE(Save({CommitLonvek}).committed);
     EXPECT_EQ(host_.tests, 0);
     ExpectUntouched();
+}
+
+// A data folder the operator may not write: "Save" is not committed, each table that could
+// not be saved is told once with the reason, and both stay marked for the next save. Cancel
+// tells its own failed save of the general settings.
+TEST_F(HardwareCommitTest, ASaveTheFolderRefusesIsToldAndNotCommitted)
+{
+    Configure(&CommitTarvik);
+    OperatorMessageRecorder recorder;
+    // The table each message names; every one is a box with the reason.
+    const auto toldTables = [&] {
+        std::vector<std::string> tables;
+        for (const OperatorMessageRecorder::Entry& told : recorder.Taken()) {
+            EXPECT_TRUE(told.box);
+            EXPECT_EQ(told.caption, "System error!");
+            EXPECT_EQ(told.text.rfind("Could not write Parameterfile.\n", 0), 0u) << told.text;
+            EXPECT_NE(told.text.find(": Permission denied"), std::string::npos) << told.text;
+            for (const char* table : {"MappingTable.txt", "ParameterTable.txt"})
+                if (told.text.find(ParameterPath(table).string() + ": ") != std::string::npos) tables.push_back(table);
+        }
+        std::sort(tables.begin(), tables.end());
+        return tables;
+    };
+    {
+        const ReadOnlyFolder folder(ParameterPath("ParameterTable.txt").parent_path());
+        const RunAsOrdinaryUser user;
+        EXPECT_FALSE(Save({CommitTarvik, CommitZemt3}).committed);
+        EXPECT_EQ(toldTables(), (std::vector<std::string>{"MappingTable.txt", "ParameterTable.txt"}));
+        EXPECT_TRUE(MappingTableFile.IsModified());
+        EXPECT_TRUE(ParameterTableFile.IsModified());
+
+        EXPECT_FALSE(CommitHardwareSelection(start_, HardwareOutcome{}, host_).committed);
+        EXPECT_EQ(toldTables(),
+                  (std::vector<std::string>{"MappingTable.txt", "ParameterTable.txt", "ParameterTable.txt"}));
+    }
+    EXPECT_EQ(ReadParameterFile("MappingTable.txt"), mappingBefore_);
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt"), parameterBefore_);
 }
 
 TEST_F(HardwareCommitTest, SaveWithoutAValidListRunsInDemoMode)

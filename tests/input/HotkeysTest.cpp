@@ -501,7 +501,7 @@ TEST_F(HotkeysTest, AnOldLayoutInGuiSettingsIsReadAndHotkeysTxtRewrittenInVersio
 {
     // Hotkeys.txt of a first start is empty: the older layout lives in GuiSettings.txt.
     HotkeysFile.ClearLines();
-    HotkeysFile.Write();
+    ASSERT_TRUE(HotkeysFile.Write());
     GuiSettingsFile.ClearLines();
     const std::pair<const char*, const char*> keys[] = {
         {"HK_SignalType_00", "2"}, {"Hotkey_Code_00", "344"}, {"Hotkey_Mask_00", "0"}, {"Hotkey_Char_00", "F5"},
