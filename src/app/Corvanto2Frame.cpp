@@ -123,9 +123,10 @@ constexpr int32_t LogFailure = 0x11;
 constexpr int32_t LogFlow = 0x13;
 constexpr int32_t LogUserAction = 0x13;
 constexpr int32_t LogStartupVersion = 18;
-// The window's own keys of "GuiSettings.txt": the feed override (percent) and the bar
-// shown (1 the toolbar, 0 the menu bar in its place) as the last run left them.
+// The window's own keys of "GuiSettings.txt": the feed and spindle overrides (percent) and
+// the bar shown (1 the toolbar, 0 the menu bar in its place) as the last run left them.
 constexpr const char* FeedOverrideKey = "FeedOverride";
+constexpr const char* SpindleOverrideKey = "SpindleOverride";
 constexpr const char* ToolbarShownKey = "ShowToolbar";
 constexpr int32_t LogPoll = 0x16;
 constexpr int32_t LogNested = 0x14;
@@ -213,12 +214,18 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     BindJogButtons();
     // Until a hardware module connects, everything runs on the simulated machine.
     StartSimulation();
-    // The feed override of the last run, on the machine and its display.
-    if (double percent = 100.0; GetParaDouble(GuiSettingsFile, FeedOverrideKey, percent) && std::isfinite(percent)) {
-        feedOverride_ = std::clamp(percent, PageRules::OverrideMin, PageRules::OverrideMax);
-        guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::FeedOverrideDisplay, feedOverride_);
+    // The overrides of the last run, on the machine and their displays.
+    const auto restoreOverride = [this](const char* key, double& value, int display) {
+        double percent = 100.0;
+        if (!GetParaDouble(GuiSettingsFile, key, percent) || !std::isfinite(percent)) return false;
+        value = std::clamp(percent, PageRules::OverrideMin, PageRules::OverrideMax);
+        guiHandler_->UpdateFeedSpindleDisplay(display, value);
+        return true;
+    };
+    if (restoreOverride(FeedOverrideKey, feedOverride_, GUI_Handler::FeedOverrideDisplay))
         simulation_->SetFeedOverride(feedOverride_);
-    }
+    if (restoreOverride(SpindleOverrideKey, spindleOverride_, GUI_Handler::SpindleOverrideDisplay))
+        simulation_->SetSpindleOverride(spindleOverride_);
     // The 3D view shows the active machine and binds its own events.
     view_->SetMachineState(SimState);
     view_->ConnectEvents();
@@ -733,6 +740,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     SaveWindowPosAndSize(this, MainWindowPlacement);
     // The window's own keys of the GUI settings.
     SetParaDouble(GuiSettingsFile, FeedOverrideKey, feedOverride_);
+    SetParaDouble(GuiSettingsFile, SpindleOverrideKey, spindleOverride_);
     SetParaBool(GuiSettingsFile, ToolbarShownKey, GetMenuBar() == nullptr);
     if (mdiDialog_) SaveWindowPosAndSize(mdiDialog_, MdiWindowSizeId);
     if (camDisplay_) SaveWindowPosAndSize(camDisplay_, CamDisplaySizeId);

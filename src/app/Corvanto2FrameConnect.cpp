@@ -195,6 +195,11 @@ void Corvanto2Frame::SelectActiveMachine(bool demo)
         runControl_->ResetTrafficLightOutput();
     }
     if (view_) view_->SetMachineState(state);
+    // The overrides the window shows (kept over a restart) hold on this machine too.
+    if (BackEnd* backEnd = ActiveBackEnd.load()) {
+        backEnd->SetFeedOverride(feedOverride_);
+        backEnd->SetSpindleOverride(spindleOverride_);
+    }
     UpdateIoList();
     if (state) {
         auto* softLimits = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX1));

@@ -448,7 +448,12 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
         }
         rebuildRequested_ = false;
         parser_.ExecuteProgram("%");
-        if (parser_.IsErrorFree()) {
+        if (parser_.IsErrorFree() && !parser_.HoldsProgramLine()) {
+            // A run would do nothing and count as a finished part: not offered.
+            Print(Translate("The program has no line to run after its \"%\" line."));
+            execState_->Clear();
+            runControl_->SetEstimatedSeconds(RunControl::NoEstimate);
+        } else if (parser_.IsErrorFree()) {
             PrintUsedOffsets(parser_.GetUsedOffsets());
             parser_.Rewind();
             if (reload) {

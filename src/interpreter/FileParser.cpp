@@ -376,6 +376,25 @@ bool FileParser::SeekLabel(std::string_view label, bool quiet)
     ThrowError(percent ? ParseError::PercentMissing : ParseError::LabelNotFound);
 }
 
+bool FileParser::HoldsProgramLine()
+{
+    Rewind();
+    bool found = false;
+    try {
+        if (currentLine_ != 0 && SeekLabel("%", true)) {
+            while (!found && NextLine()) {
+                SkipBlanks();
+                found = !endOfLine_;
+            }
+        }
+    } catch (const Error_t&) {
+        // A comment left open: there is text after the '%' line.
+        found = true;
+    }
+    Rewind();
+    return found;
+}
+
 // ---- Errors ---------------------------------------------------------------------------
 
 void FileParser::ThrowError(const Error_t& error)

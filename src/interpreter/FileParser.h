@@ -247,6 +247,10 @@ public:
     // quiet, otherwise -1057 for "%" and -1030 for any other label. An empty label is
     // found at once.
     bool SeekLabel(std::string_view label, bool quiet);
+    // Whether a line of the main text after its first line that begins with '%' holds more
+    // than blanks and comments: a program that holds none has nothing to run. Leaves the
+    // reader rewound, its error state clean.
+    bool HoldsProgramLine();
 
     // ---- Errors -------------------------------------------------------------------------
     // Record the error position (unless an earlier error is recorded and this is -1008),

@@ -493,8 +493,9 @@ void GCodeParser::HandleRunError(const Error_t& error)
         }
         if (target_) target_->SetExecMode(ExecModeStopped);
         // The message and the line offered for resuming name the line the machine was
-        // executing, not the line the interpreter had read ahead to.
-        if (attachedView_) SetErrorLine(attachedView_->GetCurrLine());
+        // executing, not the line the interpreter had read ahead to; before the machine
+        // has executed a line of the run (0), the interpreter's own.
+        if (attachedView_ && attachedView_->GetCurrLine() > 0) SetErrorLine(attachedView_->GetCurrLine());
     }
     SetErrorCode(code);
     GetErrorPosition(line, column, length);

@@ -185,6 +185,11 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
 {
     if (!BeginActivity(true)) return;
     Planner().State().remSegLen = 0.0;
+    arcLost_ = false;
+    // Nothing of this run has been executed: the line the run before ended on stands for
+    // none of it.
+    SetLine(0);
+    if (MachineState* view = GetMachineState()) view->SetCurrLine(0);
     thc.BeginProgram();
     // The text is the sender's and gone once the command is replied to.
     const bool hasText = cmd.text != nullptr;
@@ -193,7 +198,35 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
     const RunEnd end = RunGuarded(runner_, *this, hasText ? &text : nullptr);
     Planner().State().execVmax = 0.0;
     thc.EndProgram();
+    if (arcLost_) EndRunAfterArcLoss();
     EndRunAfter(end == RunEnd::Error, end == RunEnd::Stopped);
+}
+
+void RealMachine::EndRunAfterArcLoss()
+{
+    LogMessage(LogFlow, "Arc lost: the torch goes off at the end of the run");
+    arcLost_ = false;
+    torchLit_ = false;
+    // The masks first: the clear below ends the module's halt, which masks still holding
+    // the arc input would bring back at once.
+    stopCond_.RemoveInput(ArcOkIn);
+    stopCond_.SetStopCondition();
+    if (ThcAvailable()) SwitchThc();
+    SwitchOutputsOff(false);
+    if (MachineState* executing = GetMachineState();
+        executing && (executing->TestFlag(SpindleCwFlag) || executing->TestFlag(SpindleCcwFlag))) {
+        executing->ClearFlag(SpindleCwFlag);
+        executing->ClearFlag(SpindleCcwFlag);
+        StopRunTimer();
+    }
+    try {
+        // The module, halted by the loss, carries out the outputs-off once its buffer is
+        // cleared.
+        Planner().InternalWaitStop(true);
+    } catch (const Error_t& error) {
+        LogMessage(LogFlow, "Arc lost: the wait for the module ended by error %d", error.GetCode());
+    }
+    EndMotion();
 }
 
 void RealMachine::StopCmd()
@@ -355,6 +388,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
         if (word.number == TorchLitNumber && ThcAvailable()) {
             stopCond_.AddInput(ArcOkIn, false, true);
             stopCond_.SetStopCondition();
+            torchLit_ = true;
         }
         return;
     }
@@ -374,6 +408,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
             Planner().InternalWaitStop(false);
             stopCond_.RemoveInput(ArcOkIn);
             stopCond_.SetStopCondition();
+            torchLit_ = false;
         }
         UpdatePwmNow(false);
         if (spindleRunning) StopRunTimer();

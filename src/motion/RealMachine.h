@@ -406,8 +406,15 @@ protected:
     // -104, limit or stop condition -102, arc lost -107), after ending the motion.
     void CheckMachineStop(bool checkServo);
     // Ends the motion for the stop `code` (the torch left alone on an arc lost, else the
-    // outputs off) and throws it; `stopFirst` stops the module's motion first.
+    // outputs off) and throws it; `stopFirst` stops the module's motion first. A stop by
+    // the stop condition is the arc's loss (-107) only while the torch is lit and its
+    // arc-OK input is off.
     [[noreturn]] void ThrowMachineStop(std::int32_t code, std::uint32_t detail, bool stopFirst);
+    // The end of a run that lost its arc: the torch, its PWM and the outputs a stop
+    // switches off go off at the module (as after every other stop), the module's height
+    // control too, the arc-OK input leaves the stop condition and the module's buffer is
+    // cleared, so that it takes the next program.
+    void EndRunAfterArcLoss();
     // A stop by the machine's own stop condition is an error of the run: not while homing,
     // probing or jogging to a switch, which stop on their condition by design.
     bool ReportsStopCondition() const;
@@ -566,6 +573,11 @@ private:
     std::int32_t numAxes_ = DefaultNumAxes;
     StopCondition stopCond_;
     StopCondition* activeStopCond_ = &stopCond_;
+    // The torch is lit: its arc-OK input is in stopCond_, from the interpreter's word that
+    // the torch burns until M5 or the end of a run that lost the arc (cleared with
+    // stopCond_ by InitInOut too). The run in progress was stopped by the arc's loss.
+    bool torchLit_ = false;
+    bool arcLost_ = false;
     VectorFilter backlashFilter_;
     VectorFilter tangFilter_;
     MotionEnable enable_{safety, *this};

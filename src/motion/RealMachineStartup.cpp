@@ -116,6 +116,7 @@ bool RealMachine::StartModule()
 
     // The limit inputs stop the module like an emergency stop (sent once all is set up).
     stopCond_.Clear();
+    torchLit_ = false;
     for (int axis = 0; axis < NumAxes; ++axis) {
         stopCond_.AddInput(LimitMinusIn + axis, true, false);
         stopCond_.AddInput(LimitPlusIn + axis, true, false);

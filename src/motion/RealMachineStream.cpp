@@ -321,11 +321,10 @@ void RealMachine::ThrowMachineStop(std::int32_t code, std::uint32_t detail, bool
 {
     CorvaDriver* driver = TheDriver.load();
     if (stopFirst && driver) driver->StopMotion(moduleId_);
-    const MachineState* executing = GetMachineState();
-    if (code == StopConditionError && ThcAvailable() && executing && executing->TestFlag(SpindleCwFlag) &&
-        !GetInput(ArcOkIn)) {
-        // The torch lost its arc: the torch-height logic handles the outputs.
+    if (code == StopConditionError && torchLit_ && !GetInput(ArcOkIn)) {
+        // The torch lost its arc: the outputs stay for the run's end (EndRunAfterArcLoss).
         code = ArcLostError;
+        arcLost_ = true;
     } else {
         if (code != StopConditionError || !homingActive_) SwitchOutputsOff(false);
         EndMotion();

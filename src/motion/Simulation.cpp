@@ -205,12 +205,14 @@ void Simulation::AddLineInternal(const AxisVector& move, double length, bool rap
         if (curFeed_ > limit) curFeed_ = limit;
     }
     // A move without length or speed would never end, or end by a division by zero: it
-    // is refused, and the caller puts the machine at the end point.
-    double speed = curFeed_;
-    CORVA_ASSERT_MSG(length > 0.0 && std::isfinite(length) && IsSpeed(speed), "Assert failure");
-    if (!(length > 0.0 && std::isfinite(length) && IsSpeed(speed))) return;
+    // is refused, and the caller puts the machine at the end point. A move held by the
+    // override at 0 % (a feed hold) has its speed: it waits where it stands.
+    const bool hasSpeed = IsSpeed(progFeed_) && IsSpeed(feedLimit_);
+    CORVA_ASSERT_MSG(length > 0.0 && std::isfinite(length) && hasSpeed, "Assert failure");
+    if (!(length > 0.0 && std::isfinite(length) && hasSpeed)) return;
 
     const AxisVector start = actPos_;
+    double speed = curFeed_;
     double s = carryTime_ * speed;
     while (s < length) {
         actPos_ = start + move * (s / length);

@@ -104,7 +104,8 @@ private:
     void Home(WorkCmd& cmd);
 
     // The paced core of every motion: moves actPos along `move` (length `length`) from
-    // where it stands, one tick at a time, at curFeed. Does not write the end point.
+    // where it stands, one tick at a time, at curFeed; while the feed override is 0 it
+    // stands and polls. Does not write the end point.
     void AddLineInternal(const AxisVector& move, double length, bool rapid);
     // A feed line under a surface-mapped transformation, in pieces of one tick.
     void AddMappedLine(const AxisVector& target);

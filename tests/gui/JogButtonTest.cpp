@@ -1,8 +1,9 @@
 // The jog buttons of the Jog/Setup page, pressed with the mouse on a real window: a held
-// button runs one jog on the simulated machine, and releasing it, or leaving it with the
-// button still down, stops that jog.
+// button runs one jog on the simulated machine (with a step chosen, at most that step), and
+// releasing it, or leaving it with the button still down, stops that jog.
 #include "app/FrameIds.h"
 #include "machine/BackEnd.h"
+#include "runctl/JogSettings.h"
 
 #include "FrameFixture.h"
 
@@ -104,6 +105,35 @@ TEST_F(JogButtonTest, AJogWhoseReleaseNeverCameStopsOnceTheButtonIsNotHeld)
     EXPECT_EQ(LogCount("Hotkey_JogStart") - jogsBefore, 1) << "the press starts a jog";
     ExpectStopped();
     EXPECT_EQ(LogCount("UserAction: JogMouseLost"), 1);
+}
+
+// With a step chosen, a held button moves the axis at most the step, which ends by itself;
+// letting go stops the jog at once, a step not yet done too, as the operator's guide says.
+TEST_F(JogButtonTest, AStepJogEndsAfterItsStepOrAtTheRelease)
+{
+    TheMachineConfig.JogStep[0] = 10.0;
+    TheMachineConfig.JogStep[1] = 0.5;
+    for (std::size_t i = 2; i < TheMachineConfig.JogStep.size(); ++i) TheMachineConfig.JogStep[i] = 0.0;
+    frame->FillJogChoices();
+    // Step rows from the highest table entry down: row 1 is 0.5 mm, row 2 is 10 mm.
+    frame->SelectJogStep(2);
+    ASSERT_EQ(frame->GetJogSettings().GetStep(), 10.0);
+    double start = X();
+    PressAndSeeTheJogRun();
+    sim_.MouseUp();
+    ExpectStopped();
+    EXPECT_LT(X(), start + 9.0) << "a click stops the 10 mm step short";
+
+    frame->SelectJogStep(1);
+    ASSERT_EQ(frame->GetJogSettings().GetStep(), 0.5);
+    start = X();
+    PressAndSeeTheJogRun();
+    ASSERT_TRUE(PumpUntil([&] { return !Busy(); })) << "the step ends with the button held";
+    EXPECT_NEAR(X(), start + 0.5, 1e-6);
+    sim_.MouseUp();
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetManualMove() == Corvanto2Frame::ManualNone; })) << "released";
+    ExpectStopped();
+    EXPECT_NEAR(X(), start + 0.5, 1e-6);
 }
 
 TEST_F(JogButtonTest, ADisabledJogButtonStartsNoJog)

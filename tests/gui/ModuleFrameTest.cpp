@@ -109,6 +109,18 @@ TEST_F(ModuleFrameTest, ConnectsStartsTheModuleAndRunsAProgramToItsEnd)
     SaveScreenshot(frame);
 }
 
+// The overrides the window shows (as a restart leaves them) are the connected machine's.
+TEST_F(ModuleFrameTest, TheWindowsOverridesHoldOnTheConnectedMachine)
+{
+    frame->SetFeedOverride(80.0);
+    frame->SetSpindleOverride(70.0);
+    ASSERT_NO_FATAL_FAILURE(Connect());
+    BackEnd& machine = *ActiveBackEnd.load();
+    ASSERT_EQ(&machine, static_cast<BackEnd*>(frame->GetRealMachine()));
+    EXPECT_EQ(machine.GetFeedOverride(), 80.0);
+    EXPECT_TRUE(PumpUntil([&] { return machine.GetSpindleOverride() == 70.0; }));
+}
+
 TEST_F(ModuleFrameTest, TheIoListSwitchesAModuleOutputAndClosingLeavesTheOutputsOff)
 {
     root_.Write("macros/Shutdown.txt", "%\n#174=1\n");

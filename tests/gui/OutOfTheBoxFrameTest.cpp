@@ -12,6 +12,7 @@
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
 #include "dialogsgui/RunFromDialog.h"
+#include "machine/Transformation.h"
 #include "motion/Simulation.h"
 #include "motion/TickClock.h"
 #include "runctlgui/CoordDisplay.h"
@@ -267,6 +268,85 @@ TEST_F(OutOfTheBoxFrameTest, RunFromGoesOnWithAnyValidWorkOffset)
     ExpectNear(Machine().GetCurrentPosition(), offset + Axes({0, 0, 20}), 1e-4);
     EXPECT_FALSE(state.TestFlag(ManualControl::FlagSpindleCw));
     EXPECT_FALSE(state.TestFlag(ManualControl::FlagFlood));
+}
+
+// The safe Z level the Run-from dialog shows is the height the tool crosses at, in the
+// program's coordinates: with the operator's G54 (X 250 Y 175, the set's Z -90), a tool
+// with a length (T4, 10 mm longer than T1, G43) and the level changed in the dialog from
+// the stored 10 to 15, the tool goes up to Z 15 where it stands, crosses at Z 15 and comes
+// down at the line's start; the level is stored.
+TEST_F(OutOfTheBoxFrameTest, RunFromCrossesAtTheSafeZLevelOfTheDialog)
+{
+    const AxisVector offset = Axes({250, 175, -90});
+    TheMachineConfig.WorkOffsets[0] = offset;
+    ActiveMachineState.load()->SetCurrOffsetFromFile(1);
+    Load("t4.nc", "%\nG90 G21 G17 G54\nT4 M6\nG43 H4\nS12000 M3\nG0 Z5\nG0 X10 Y10\nG1 Z-1 F300\n"
+                  "G1 X60 F900\nG1 Y50\nG1 X10\nG1 Y10\nG1 X60\nG1 Y50\nG0 Z5\nM5\nM30\n");
+    ASSERT_EQ(frame->GetCodeList()->GetMode(), TextDisplay::ModeNormal) << MessageLines();
+    MarkHomed();
+    HoldingClock& clock = UseHoldingClock();
+    clock.holdWhen = [&machine = Machine()] { return machine.GetCursor() >= 11; };
+    clock.hold.Hold();
+    InstallAskDialogs();
+    {
+        DialogOperator op;
+        AnswerToolChange(op);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON4));
+        ASSERT_TRUE(PumpUntil([&] { return Machine().GetCursor() >= 11 || Idle(); }, std::chrono::seconds(60)));
+        ASSERT_FALSE(Idle()) << MessageLines();
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON7));
+        clock.hold.Release();
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30))) << MessageLines();
+    }
+    frame->RunMdiCommand("G54 G90 G1 Z-0.5 F600");
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); })) << MessageLines();
+    const Transformation& program = ActiveMachineState.load()->GetCurrentTransformation();
+    const AxisVector lowered = program.ToProgram(Machine().GetCurrentPosition());
+    ASSERT_NEAR(lowered[2], -0.5, 1e-6);
+    clock.TakePath();
+
+    // From line 13 (G1 Y50), which starts at (10, 10, -1).
+    ChooseLine(13);
+    std::string shown;
+    {
+        DialogOperator op;
+        const DialogOperator::Finder safeZ = [](wxDialog& d) -> wxWindow* {
+            return dynamic_cast<RunFromDialog&>(d).GetSafeZField().GetCtrl();
+        };
+        op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+            shown = dynamic_cast<RunFromDialog&>(d).GetSafeZField().GetCtrl()->GetValue().utf8_string();
+        }));
+        op.steps.push_back(DialogOperator::Type(safeZ, "15"));
+        AnswerRunFrom(op, RunFromWay::Retract);
+        ASSERT_TRUE(Press(ID_BITMAPBUTTON5));
+        EXPECT_TRUE(op.steps.empty()) << "the run-from dialog was answered";
+        ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(60)));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); })) << MessageLines();
+    EXPECT_EQ(shown, "10.0") << "the stored level";
+    EXPECT_EQ(TheMachineConfig.SafeZLevel, 15.0) << "the level set in the dialog is stored";
+
+    // The path in the program's coordinates: up where it stands, across at Z 15, down at
+    // the line's start.
+    const std::vector<AxisVector> machinePath = clock.TakePath();
+    std::vector<AxisVector> path;
+    for (const AxisVector& p : machinePath) path.push_back(program.ToProgram(p));
+    const auto sameXY = [](const AxisVector& a, double x, double y) {
+        return std::abs(a[0] - x) < 1e-6 && std::abs(a[1] - y) < 1e-6;
+    };
+    size_t up = 0;
+    while (up < path.size() && sameXY(path[up], lowered[0], lowered[1])) ++up;
+    ASSERT_GT(up, 0u);
+    ASSERT_LT(up, path.size());
+    EXPECT_NEAR(path[up - 1][2], 15.0, 1e-6) << "up to the dialog's level before the tool moves across";
+    size_t across = up;
+    while (across < path.size() && !sameXY(path[across], 10.0, 10.0)) {
+        EXPECT_NEAR(path[across][2], 15.0, 1e-6) << "across at the dialog's level";
+        ++across;
+    }
+    ASSERT_LT(across, path.size()) << "it reached the line's start";
+    EXPECT_NEAR(path[across][2], 15.0, 1e-6);
+    EXPECT_NEAR(machinePath[across][2], offset[2] + 15.0 + 10.0, 1e-6) << "with the tool's length";
 }
 
 // A run from a line that the program's earlier lines refuse (a print into a log file that

@@ -1,7 +1,8 @@
 // Programs the window refuses, in the real window on the machine of the shipped "3-axis
 // mill" set, and what the operator sees then: a file without its "%" line leaves nothing
-// of the program before it that looks loaded and says how to mend the file; a program
-// beyond the travel with one work offset is taken once another offset makes it fit.
+// of the program before it that looks loaded and says how to mend the file; a file with
+// nothing to run after its "%" line is told so and cannot be started; a program beyond the
+// travel with one work offset is taken once another offset makes it fit.
 #include "MillFrameFixture.h"
 
 #include "app/FrameIds.h"
@@ -47,6 +48,40 @@ TEST_F(ProgramRefusalFrameTest, AFileWithoutItsPercentLineLeavesNothingOfThePrev
     EXPECT_FALSE(Enabled(ID_BITMAPBUTTON5)) << "Run-from";
     EXPECT_TRUE(Messages("'%'-sign missing")) << MessageLines();
     EXPECT_TRUE(Messages("add that line at the top of the file")) << MessageLines();
+}
+
+// A file whose only "%" is its last line, and one with no more than comments after it:
+// told at the load; neither Start, Run-from nor Rewind is offered, and no part is counted.
+TEST_F(ProgramRefusalFrameTest, AProgramWithNothingToRunIsToldAtTheLoadAndNotOffered)
+{
+    MarkHomed();
+    const double parts = ActiveMachineState.load()->GetVar(919);
+    const struct {
+        const char* name;
+        const char* text;
+    } files[] = {
+        {"trailing.nc", "(a job's header)\nG0 X10 Y10\n%\n"},
+        {"comments.nc", "%\n(roughing)\n\n   \n(finishing\n  left out)\n"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.name);
+        Load("ready.nc", "%\nG0 X10 Y10 Z5\nM30\n");
+        ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+        Load(file.name, file.text);
+        EXPECT_TRUE(Messages("The program has no line to run after its \"%\" line.")) << MessageLines();
+        EXPECT_EQ(frame->GetExecState().GetFlags(), 0);
+        PumpPending();
+        EXPECT_FALSE(Enabled(ID_BITMAPBUTTON4)) << "Start";
+        EXPECT_FALSE(Enabled(ID_BITMAPBUTTON5)) << "Run-from";
+        EXPECT_FALSE(Enabled(ID_BITMAPBUTTON6)) << "Rewind";
+        // Start by its hotkey command finds it disabled too.
+        frame->ToggleStart();
+        PumpUntil([] { return false; }, std::chrono::milliseconds(300));
+        EXPECT_FALSE(Machine().IsBusy());
+        EXPECT_FALSE(Messages("Completed at: ")) << MessageLines();
+        EXPECT_EQ(ActiveMachineState.load()->GetVar(919), parts);
+    }
+    SaveScreenshot(frame);
 }
 
 TEST_F(ProgramRefusalFrameTest, AProgramMadeValidByAnotherOffsetIsTakenOnceThePreviewPasses)

@@ -1,5 +1,5 @@
-// What the operator set on the main window stays set over a restart: the feed override,
-// the jog speed stepped with + and -, and the bar chosen (menu bar or toolbar). The restart is the program's: Quit writes the settings, the
+// What the operator set on the main window stays set over a restart: the feed and spindle
+// overrides, the jog speed stepped with + and -, and the bar chosen (menu bar or toolbar). The restart is the program's: Quit writes the settings, the
 // parameter files are read again from the folder, a new window is built on them.
 #include "FrameFixture.h"
 
@@ -30,16 +30,18 @@ protected:
         frame->Show();
         PumpPending();
     }
-    wxString FeedOverrideShown() const
+    wxString Shown(wxWindowID id) const
     {
-        auto* field = dynamic_cast<wxTextCtrl*>(frame->FindWindow(ID_TEXTCTRL8));
+        auto* field = dynamic_cast<wxTextCtrl*>(frame->FindWindow(id));
         return field ? field->GetValue() : wxString("(no field)");
     }
+    wxString FeedOverrideShown() const { return Shown(ID_TEXTCTRL8); }
+    wxString SpindleOverrideShown() const { return Shown(ID_TEXTCTRL9); }
 };
 
 } // namespace
 
-TEST_F(RestartFrameTest, FeedOverrideJogSpeedAndTheBarSurviveARestart)
+TEST_F(RestartFrameTest, OverridesJogSpeedAndTheBarSurviveARestart)
 {
     TheGeneralConfig.SaveJogSettings = true;
     frame->IncreaseFeedOverride();
@@ -47,6 +49,10 @@ TEST_F(RestartFrameTest, FeedOverrideJogSpeedAndTheBarSurviveARestart)
     const double feed = frame->GetFeedOverride();
     ASSERT_NE(feed, 100.0);
     const wxString feedShown = FeedOverrideShown();
+    frame->DecreaseSpindleOverride();
+    const double spindle = frame->GetSpindleOverride();
+    ASSERT_NE(spindle, 100.0);
+    const wxString spindleShown = SpindleOverrideShown();
     // + twice: a speed of no list entry.
     frame->IncreaseJogFeed();
     frame->IncreaseJogFeed();
@@ -61,6 +67,9 @@ TEST_F(RestartFrameTest, FeedOverrideJogSpeedAndTheBarSurviveARestart)
     EXPECT_EQ(frame->GetFeedOverride(), feed);
     EXPECT_EQ(FeedOverrideShown(), feedShown);
     EXPECT_EQ(ActiveBackEnd.load()->GetFeedOverride(), feed) << "the machine runs with it too";
+    EXPECT_EQ(frame->GetSpindleOverride(), spindle);
+    EXPECT_EQ(SpindleOverrideShown(), spindleShown);
+    EXPECT_EQ(ActiveBackEnd.load()->GetSpindleOverride(), spindle);
     EXPECT_NEAR(frame->GetJogSpeed(), jog, 1e-9);
     EXPECT_EQ(frame->GetMenuBar(), nullptr);
     EXPECT_TRUE(frame->GetPageToolBar()->IsShown());

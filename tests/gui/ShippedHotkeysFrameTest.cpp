@@ -1,8 +1,8 @@
 // The hotkeys the machine sets ship, typed on the keyboard of the real window on the
 // shipped "3-axis mill" in demo mode, with the set's Hotkeys.txt read as the program reads
 // it at start: the arrow keys and Page Up / Page Down jog while the Jog page is shown and
-// not on another page, Pause holds the feed of a run and Shift+Pause resumes it, Esc stops
-// the run; from a text field (the MDI line) none of the moving keys moves the machine and
+// not on another page, Pause holds the feed of a run (a job with an F word on every line
+// too) and Shift+Pause resumes it, Esc stops the run; from a text field (the MDI line) none of the moving keys moves the machine and
 // Pause holds nothing; the jog speed's spin button keeps its arrow keys, and each of them,
 // and each click on it, steps the speed once; while a menu of the window is open, its keys
 // are the menu's. What is checked is the simulated machine: its position, whether it
@@ -20,11 +20,13 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <mutex>
+#include <numbers>
 #include <string>
 #include <thread>
 
@@ -238,6 +240,70 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnA
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
     EXPECT_LT(Position()[0], 449.0);
     EXPECT_FALSE(Messages("Completed at: ")) << MessageLines();
+}
+
+// A job as CAM posts write it, an F word on every line: a circle of 3000 short lines
+// around the work offset's zero, cut 1 mm deep. Pause holds it where it stands (not one
+// line jumps to its end), Shift+Pause goes on, and the run ends at the job's real end,
+// completed once, one part counted; the feed override is back where it was.
+TEST_F(ShippedHotkeysFrameTest, PauseHoldsAJobWithAFeedWordOnEveryLineAndItEndsAtItsRealEnd)
+{
+    if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+    const AxisVector g54 = Axes({250, 175, -90});
+    TheMachineConfig.WorkOffsets[0] = g54;
+    ActiveMachineState.load()->SetCurrOffsetFromFile(1);
+    constexpr double Radius = 20.0;
+    constexpr int Lines = 3000;
+    std::string job = "%\nG17 G21 G90 G54\nS10000 M3\nG0 Z5\nG0 X20 Y0\nG1 Z-1 F400.000\n";
+    for (int i = 1; i <= Lines; ++i) {
+        const double angle = 2.0 * std::numbers::pi * i / Lines;
+        job += wxString::Format("G1 X%.3f Y%.3f F400.000\n", Radius * std::cos(angle), Radius * std::sin(angle))
+                   .utf8_string();
+    }
+    job += "G0 Z6\nM5\nM30\n";
+    Load("circle.nc", job);
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    const double parts = ActiveMachineState.load()->GetVar(919);
+    ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
+    ShowPage(Corvanto2Frame::PageProgram);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON4)) << "Start";
+    // A sixth of the circle cut.
+    ASSERT_TRUE(PumpUntil([&] { return Machine().GetCursor() > 6 + Lines / 6 || Idle(); }, std::chrono::seconds(60)))
+        << MessageLines();
+    ASSERT_FALSE(Idle()) << MessageLines();
+    ASSERT_TRUE(Focus(frame->GetCodeList()));
+
+    ASSERT_TRUE(XDo({"key", "Pause"}));
+    ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 0.0; })) << "Pause holds the feed";
+    AxisVector held = Position();
+    bool stands = false;
+    for (int look = 0; look < 50 && !stands; ++look) {
+        PumpUntil([] { return false; }, milliseconds(200));
+        const AxisVector now = Position();
+        stands = now == held;
+        held = now;
+    }
+    ASSERT_TRUE(stands) << "the machine stands";
+    SaveScreenshot(frame, "held");
+    // Held in the cut, where it stood, with the run on.
+    PumpUntil([] { return false; }, milliseconds(500));
+    ExpectNear(Position(), held, 1e-9);
+    EXPECT_NEAR(held[2], g54[2] - 1.0, 1e-9) << "in the cut";
+    EXPECT_NEAR(std::hypot(held[0] - g54[0], held[1] - g54[1]), Radius, 0.01) << "on the circle";
+    EXPECT_GT(held[1], g54[1] + 1.0) << "short of the job's end";
+    EXPECT_TRUE(frame->GetExecState().IsRunning());
+    EXPECT_FALSE(Messages("Completed at: ")) << MessageLines();
+    EXPECT_EQ(ActiveMachineState.load()->GetVar(919), parts);
+
+    ASSERT_TRUE(XDo({"key", "shift+Pause"}));
+    ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 100.0; })) << "Shift+Pause resumes";
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(60))) << MessageLines();
+    ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); })) << MessageLines();
+    // The job's end (X20 Y0, Z6), from where the end macro lifts the tool to the safe height.
+    ExpectNear(Position(), g54 + Axes({Radius, 0, 10}), 1e-6);
+    EXPECT_EQ(ActiveMachineState.load()->GetVar(919), parts + 1) << "one part";
+    EXPECT_EQ(frame->GetFeedOverride(), 100.0);
+    SaveScreenshot(frame);
 }
 
 namespace {

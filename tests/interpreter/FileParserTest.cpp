@@ -164,6 +164,30 @@ TEST(FileParserTest, SeeksLabelsOnTheFirstTokenOfALine)
     }
 }
 
+TEST(FileParserTest, TellsWhetherAProgramHoldsALineAfterItsStart)
+{
+    const struct {
+        const char* what;
+        const char* text;
+        bool holds;
+    } cases[] = {
+        {"the '%' the last line", "G0 X10\n(header)\n%", false},
+        {"blanks and comments after it", "%\n\n  \t\n(roughing)\n(finishing\n left out)\n", false},
+        {"no '%' at all", "G0 X10\nM30", false},
+        {"a word after it", "%\n(roughing)\nG0 X10", true},
+        {"a word after a comment in the line", "%\n(roughing) G0 X10", true},
+        {"a label after it", "%\n%Simulation", true},
+        {"a comment left open", "%\n(roughing\n", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TestReader reader(c.text);
+        EXPECT_EQ(reader.HoldsProgramLine(), c.holds);
+        EXPECT_TRUE(reader.IsErrorFree());
+        EXPECT_EQ(reader.GetCurrentLine(), 1) << "rewound";
+    }
+}
+
 TEST(FileParserTest, KeywordsMatchExactlyOrLeaveThePositionAlone)
 {
     TestReader reader("REPEAT=5");

@@ -117,6 +117,11 @@ public:
             parser->Rewind();
             parser->ExecuteProgram("%");
             lastError = parser->GetErrorCode();
+            std::int32_t column = 0;
+            std::int32_t length = 0;
+            std::int32_t line = 0;
+            parser->GetErrorPosition(line, column, length);
+            lastErrorLine = line;
         } catch (const Error_t& e) {
             lastError = e.GetCode();
         }
@@ -127,6 +132,8 @@ public:
     // A program file to run instead of the text.
     std::string file;
     std::atomic<int> lastError{0};
+    // The line the interpreter names with the error of the last run.
+    std::atomic<int> lastErrorLine{0};
 };
 
 // A configuration pair the module stored, in the order they came.

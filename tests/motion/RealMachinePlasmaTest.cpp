@@ -1,7 +1,8 @@
 // The real machine as a plasma cutter, end to end against an emulated Tarvik with torch
 // height control: the arc-OK input in the module's stop condition while the torch burns,
-// the arc lost during a cut, and the module's height control switched by M46 and M47 with
-// the settled voltage read back in automatic mode.
+// the arc lost during a cut (the torch off once the run has ended, the next program free
+// to run), and the module's height control switched by M46 and M47 with the settled
+// voltage read back in automatic mode.
 
 #include "RealMachineLinkFixture.h"
 
@@ -115,10 +116,11 @@ TEST_F(RealMachinePlasmaTest, TheArcOkInputStopsTheModuleFromM3UntilM5)
 }
 
 // The arc lost during a cut: the module stops by itself, and the run ends with "arc-good
-// signal lost during cut" (-107), the torch's outputs and PWM left as they are for the
-// torch-height logic. A limit switch during the cut, the arc burning, is a stop like any
-// other (-102): the outputs are switched off.
-TEST_F(RealMachinePlasmaTest, AnArcLostDuringACutIsItsOwnStopAndLeavesTheTorchAlone)
+// signal lost during cut" (-107); a limit switch during the cut, the arc burning, is a stop
+// like any other (-102). Either way the torch is off at the module once the run has ended,
+// its PWM too, and the module no longer stops on the arc input: with the arc input left
+// off, as after a real arc loss, the next program moves and ends without an error.
+TEST_F(RealMachinePlasmaTest, AStopDuringACutEndsTheRunWithTheTorchOffAndTheNextProgramRuns)
 {
     TheGeneralConfig.MinS = 0.0;
     TheGeneralConfig.MaxS = 1000.0;
@@ -130,17 +132,17 @@ TEST_F(RealMachinePlasmaTest, AnArcLostDuringACutIsItsOwnStopAndLeavesTheTorchAl
         int inputBit;
         bool level;
         int error;
-        bool torchOn;
     };
     const Row rows[] = {
-        {"arc lost", ArcBit, false, -107, true},
-        {"limit switch", LimitBit, true, -102, false},
+        {"arc lost", ArcBit, false, -107},
+        {"limit switch", LimitBit, true, -102},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Emulator().SetInput(ArcBit, true);
         Emulator().SetInput(LimitBit, false);
         ASSERT_TRUE(Run("G90 G0 X0\nM5\n"));
+        ASSERT_EQ(runner.lastError.load(), 0);
         // The torch's output, switched on as a torch macro would.
         machine->SetOutput(SafetySignal::SpindleForwardOut, true);
         PollFresh();
@@ -156,13 +158,31 @@ TEST_F(RealMachinePlasmaTest, AnArcLostDuringACutIsItsOwnStopAndLeavesTheTorchAl
         ASSERT_TRUE(WaitManualIdle());
         EXPECT_EQ(runner.lastError.load(), row.error);
         EXPECT_LT(machine->GetCurrentPosition()[AxisX], 199.0) << "stopped during the cut";
-        EXPECT_EQ(machine->GetOutput(SafetySignal::SpindleForwardOut), row.torchOn);
-        if (row.torchOn) {
-            const ModuleEmulator::Snapshot after = Emulator().GetSnapshot();
-            EXPECT_TRUE((after.outputs >> spindleBit) & 1u);
-            EXPECT_EQ(after.pwmDuty, cutting.pwmDuty);
-        }
+        EXPECT_FALSE(machine->GetOutput(SafetySignal::SpindleForwardOut));
+        const ModuleEmulator::Snapshot after = Emulator().GetSnapshot();
+        EXPECT_FALSE((after.outputs >> spindleBit) & 1u) << "the torch is off at the module";
+        EXPECT_EQ(after.pwmDuty, 0);
+
+        // The next program, the arc input as the stop left it (a limit switch is left).
+        Emulator().SetInput(LimitBit, false);
+        runner.lastError = 0;
+        ASSERT_TRUE(Run("G90 G0 X50\n"));
+        EXPECT_EQ(runner.lastError.load(), 0) << GetErrorText(Error_t(runner.lastError.load()));
+        EXPECT_TRUE(machine->GetFlags() & BackEnd::stateComplete);
+        EXPECT_NEAR(machine->GetCurrentPosition()[AxisX], 50.0, 0.001);
     }
+}
+
+// A stop before the first move of a program has run names a line of that program, not the
+// line the program before ended on.
+TEST_F(RealMachinePlasmaTest, AStopAtTheStartOfAProgramNamesItsOwnLine)
+{
+    ASSERT_TRUE(Run("G90 G0 X1\nG0 X2\nG0 X3\nG0 X4\n"));
+    ASSERT_EQ(runner.lastError.load(), 0);
+    Emulator().SetInput(LimitBit, true);
+    ASSERT_TRUE(Run("G90 G0 X50\n"));
+    EXPECT_EQ(runner.lastError.load(), -102);
+    EXPECT_EQ(runner.lastErrorLine.load(), 2);
 }
 
 // The arc lost when the cut's whole stream has been sent and the program waits at M5 for
@@ -189,7 +209,8 @@ TEST_F(RealMachinePlasmaTest, AnArcLostWhileTheProgramWaitsAtM5EndsTheRun)
     ASSERT_TRUE(WaitManualIdle());
     EXPECT_EQ(runner.lastError.load(), -107);
     EXPECT_LT(machine->GetCurrentPosition()[AxisX], 5.0) << "stopped during the cut, and no further move";
-    EXPECT_TRUE(machine->GetOutput(SafetySignal::SpindleForwardOut)) << "the torch is left to its logic";
+    EXPECT_FALSE(machine->GetOutput(SafetySignal::SpindleForwardOut)) << "off once the run has ended";
+    EXPECT_FALSE((Emulator().GetSnapshot().outputs >> spindleBit) & 1u) << "at the module too";
 }
 
 // M46 switches the module's height control on with the set voltage (divided down to the

@@ -191,6 +191,28 @@ TEST_F(SimulationTest, AnOverrideOfZeroHoldsTheMotionUntilABreakEndsIt)
     EXPECT_EQ(runner.lastError, UserBreakError);
 }
 
+// A feed hold that comes between lines (lines shorter than a tick end within the tick in
+// which it came): the next line holds where it begins, feed and rapid alike, and none
+// jumps to its end; with the override raised the run goes on to its end.
+TEST_F(SimulationTest, AnOverrideOfZeroHoldsAMotionThatBeginsUnderIt)
+{
+    clock.realMs = 1;
+    machine->SetFeedOverride(0.0);
+    runner.body = [](Simulation& m, const std::string*) {
+        for (int i = 1; i <= 10; ++i) m.AddLine(X(0.05 * i), 10.0, false, nullptr, false);
+        m.AddLine(X(5), -1.0, true, nullptr, false);
+    };
+    machine->RunProgram();
+    ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 50 || !machine->IsBusy(); }));
+    EXPECT_TRUE(machine->IsBusy()) << "held, not ended";
+    ExpectNear(machine->GetCurrentPosition(), AxisVector(), 0.0);
+
+    machine->SetFeedOverride(100.0);
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
+    EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete), BackEnd::stateComplete);
+    ExpectNear(machine->GetCurrentPosition(), X(5), 1e-12);
+}
+
 // ---- Arcs -------------------------------------------------------------------------------
 
 TEST_F(SimulationTest, AnArcRunsOnItsCircleInTheTimeOfItsLength)
