@@ -124,6 +124,7 @@ const FixedText fixedTexts[] = {
     {-1134, wxTRANSLATE("drilling cycles take no repeat count L: give each hole its own line")},
     {-1135, wxTRANSLATE("no drilling cycle in force: a line with words but no G code (M, F or S alone) ended the series; give the cycle's G code again")},
     {-1136, wxTRANSLATE("G92.1, G92.2 and G92.3 are not supported: select the work offset again (G54..G59) to end a G92 shift")},
+    {-1137, wxTRANSLATE("arc of radius 0: its start, end and centre lie on one point; a full circle ends exactly where it starts, its centre (I, J, K from the start) away from it")},
     {-1201, wxTRANSLATE("network communication error")},
     {-1202, wxTRANSLATE("operation not allowed in maintenance mode")},
     {-1203, wxTRANSLATE("too many modal changes waiting for their motion")},

@@ -212,6 +212,8 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
                 "give the cycle's G code again"},
         {-1136, "G92.1, G92.2 and G92.3 are not supported: select the work offset again (G54..G59) to end a G92 "
                 "shift"},
+        {-1137, "arc of radius 0: its start, end and centre lie on one point; a full circle ends exactly where it "
+                "starts, its centre (I, J, K from the start) away from it"},
         {-1201, "network communication error"},
         {-1202, "operation not allowed in maintenance mode"},
         {-1203, "too many modal changes waiting for their motion"},
