@@ -226,6 +226,11 @@ private:
     void SetVariable();
     void ApplyToken(int32_t code, int32_t index, double value);
     void ApplyGWord(double value);
+    // Runs a word of the line that reads the machine's position back (an offset, the tool
+    // length, the end of a scaling or rotation) as if it stood first in its line: the
+    // action and the axis words read before it stay as they were read.
+    template <typename ReadBack>
+    void KeepingLineWords(ReadBack readBack);
     void ApplyLWord(double value);
     void ApplySWord(double value);
     void SetModalGroup(int32_t group);
