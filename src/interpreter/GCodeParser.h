@@ -256,7 +256,10 @@ private:
     // Refuses a cycle line the cycle macros cannot drill: outside the XY plane, under G91,
     // and the first of a series without Z, R or (for the dwelling cycles) P.
     void CheckCycleLine();
-    // The first cycle of a series of cycles in a row notes the Z it began at.
+    // With the cycle's depth settled: refuses what the cycles cannot drill (R below Z, a
+    // peck of 0 or less, G84 without the spindle clockwise, G86 and G88 without it turning,
+    // G87), hands the macro its words, and the first cycle of a series of cycles in a row
+    // notes the Z it began at.
     void BeginCycle();
     void ExecuteLetters();
     void ExecuteLCode();
@@ -301,8 +304,10 @@ private:
     // Runs the pen macro (or action) in the middle of a line without losing its target.
     template <typename Run>
     void KeepingTarget(Run run);
-    // The axis letter variables take the programmed position (in program units).
-    void StoreAxisLetters();
+    // The axis letter variables take the programmed position over `divisor` (the unit
+    // factor: in program units); with `exceptLineWords` the axis words of the line keep
+    // their values.
+    void StoreAxisLetters(double divisor, bool exceptLineWords);
     void MoveToParkPos();
     // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
     // move with the knife up (false: a plunge alone, deferred to the first cut).

@@ -336,7 +336,7 @@ void GCodeParser::KeepingTarget(Run run)
     const AxisVector target = programmedPos_;
     run();
     programmedPos_ = target;
-    StoreAxisLetters();
+    StoreAxisLetters(unitFactor_, false);
 }
 
 bool GCodeParser::InsertCTurn(double angle, bool force)
