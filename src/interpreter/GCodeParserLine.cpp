@@ -104,7 +104,7 @@ void GCodeParser::BeginCycle()
 
     // The macro takes the hole from the axis letters: those the line leaves out hold the
     // position in the program's units since the last read-back, and take it as the
-    // line's own words hold theirs, in millimetres.
+    // line's own words hold theirs, in millimetres (degrees for a rotary axis).
     StoreAxisLetters(1.0, true);
     SetLetterAndSend('z', cycleZ_);
     if (inCycleSeries_) return;

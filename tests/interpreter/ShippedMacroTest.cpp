@@ -288,9 +288,9 @@ void PrintTo(const InchSeries& c, std::ostream* os)
 }
 
 const InchSeries inchSeries[] = {
-    {"G81", "G98"},           {"G81", "G99"},           {"G82 P0.5", "G98"},      {"G82 P0.5", "G99"},
-    {"G83 Q0.04", "G98"},     {"G83 Q0.04", "G99"},     {"G73 Q0.04", "G98"},     {"G73 Q0.04", "G99"},
-    {"G84 P0.2", "G98"},      {"G85", "G99"},           {"G86 P0.3", "G98"},      {"G89 P0.3", "G99"},
+    {"G81", "G98"},       {"G81", "G99"},       {"G82 P0.5", "G98"}, {"G82 P0.5", "G99"}, {"G83 Q0.04", "G98"},
+    {"G83 Q0.04", "G99"}, {"G73 Q0.04", "G98"}, {"G73 Q0.04", "G99"}, {"G84 P0.2", "G98"}, {"G85", "G99"},
+    {"G86 P0.3", "G98"},  {"G88 P0.3", "G99"},  {"G89 P0.3", "G99"},
 };
 
 // The program with its lengths (X Y Z R Q F) in millimetres and G21 for G20.
@@ -337,7 +337,7 @@ TEST_P(InchCycleSeries, DrillsWhereItsTwinInMillimetresDrills)
 {
     const InchSeries& c = GetParam();
     for (const std::string name : {"G73.txt", "G81.txt", "G82.txt", "G83.txt", "G84.txt", "G85.txt", "G86.txt",
-                                   "G89.txt"})
+                                   "G88.txt", "G89.txt"})
         WriteMacro(name, ShippedMacro(name));
     const std::string other = std::string(c.mode) == "G98" ? "G99" : "G98";
     // The series gives its words once; the holes after it name only what changes.
