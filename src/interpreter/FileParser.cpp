@@ -3,10 +3,13 @@
 #include "core/Logging.h"
 #include "runctl/TextControl.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <system_error>
 
 namespace {
 
@@ -285,21 +288,13 @@ double FileParser::ReadNumber(bool allowPoint, bool allowSign)
         endOfLine_ = IsLineEnd(c);
     };
 
-    // Up to 15 digits the sum is exact, as an integer or as a double alike; beyond, it
-    // goes on in double steps.
-    constexpr int exactDigits = 15;
+    const char* const start = p;
     uint64_t exact = 0;
-    double v = 0.0;
     int digits = 0;
     int digitsBeforePoint = -1;
     for (;; c = *++p) {
         if (IsDigit(c)) {
-            if (digits < exactDigits) {
-                exact = exact * 10 + static_cast<uint64_t>(c - '0');
-            } else {
-                if (digits == exactDigits) v = static_cast<double>(exact);
-                v = v * 10.0 + (c - '0');
-            }
+            if (digits < ExactDigits) exact = exact * 10 + static_cast<uint64_t>(c - '0');
             ++digits;
         } else if (c == '.') {
             if (!allowPoint || digitsBeforePoint >= 0) {
@@ -311,21 +306,26 @@ double FileParser::ReadNumber(bool allowPoint, bool allowSign)
             break;
         }
     }
-    if (digits <= exactDigits) v = static_cast<double>(exact);
+    const char* const end = p;
     settle();
-    if (negative) {
-        if (!allowSign) ThrowError(ParseError::NoSignAllowed);
-        v = -v;
+    if (negative && !allowSign) ThrowError(ParseError::NoSignAllowed);
+    if (digitsBeforePoint < 0 && digits == 0) ThrowError(ParseError::NumberExpected);
+    double v = 0.0;
+    if (digits > ExactDigits) {
+        const auto [last, failure] = std::from_chars(start, end, v);
+        // Below the smallest double a number is 0; above the largest it is no number.
+        if (failure == std::errc::result_out_of_range)
+            v = std::find_if(start, end, [](char d) { return d >= '1' && d <= '9'; }) <
+                        std::find(start, end, '.')
+                    ? std::numeric_limits<double>::infinity()
+                    : 0.0;
+        else if (failure != std::errc() || last != end)
+            ThrowError(ParseError::NumberFormat);
+    } else {
+        v = static_cast<double>(exact);
+        if (digitsBeforePoint >= 0) v /= PowersOfTen[digits - digitsBeforePoint];
     }
-    if (digitsBeforePoint >= 0) {
-        // The digits as read (at most 15, an exact integer) over ten to the power of the
-        // digits after the point.
-        const int fractionDigits = digits - digitsBeforePoint;
-        v = fractionDigits <= ShortFractionDigits ? v * ShortFractions[fractionDigits]
-                                                  : v / std::pow(10.0, fractionDigits);
-    } else if (digits == 0) {
-        ThrowError(ParseError::NumberExpected);
-    }
+    if (negative) v = -v;
     // Hundreds of digits overflow; such a value must never reach a move or a variable.
     if (!std::isfinite(v)) ThrowError(ParseError::NumberFormat);
     return v;

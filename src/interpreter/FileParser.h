@@ -232,7 +232,8 @@ public:
         if (after == PlainWordEnd::None) return false;
         double v = static_cast<double>(static_cast<int64_t>(whole * FractionUnits[fractionDigits] + fraction));
         if (sign == '-') v = -v;
-        value = v * ShortFractions[fractionDigits];
+        // Both exact: the quotient is the double nearest to the number as written.
+        value = v / PowersOfTen[fractionDigits];
         column_ += static_cast<int32_t>(p - cursor_);
         cursor_ = const_cast<char*>(p);
         endOfLine_ = after == PlainWordEnd::Line;
@@ -316,11 +317,16 @@ protected:
 private:
     static bool IsWordLetter(char c) { return c >= 'A' && c <= 'Z'; }
 
-    // Numbers with up to this many digits after the point are scaled by these constants
-    // (1.1 is 11 * 0.1), as they always were; FractionUnits is what a unit before the
-    // point counts in the integer of all digits.
+    // A number reads as the integer of all its digits (exact up to 15 digits) over the
+    // power of ten of its digits after the point, exact too: one rounding, to the double
+    // nearest to the number as written, so that 10.1 and 10.10 are the same value. Longer
+    // numbers are read by std::from_chars, which rounds to the nearest double as well.
+    static constexpr int ExactDigits = 15;
+    static constexpr double PowersOfTen[ExactDigits + 1] = {1e0, 1e1, 1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                                            1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    // The plain words of ReadPlainWord have at most this many digits after the point;
+    // FractionUnits is what a unit before the point counts in the integer of all digits.
     static constexpr int ShortFractionDigits = 4;
-    static constexpr double ShortFractions[ShortFractionDigits + 1] = {1.0, 0.1, 0.01, 0.001, 0.0001};
     static constexpr uint64_t FractionUnits[ShortFractionDigits + 1] = {1, 10, 100, 1000, 10000};
 
     void SetLine(int32_t line, char* text)

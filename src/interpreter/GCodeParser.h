@@ -226,6 +226,11 @@ private:
     void SetVariable();
     void ApplyToken(int32_t code, int32_t index, double value);
     void ApplyGWord(double value);
+    // Runs a word of the line that reads the machine's position back (an offset, the tool
+    // length, the end of a scaling or rotation) as if it stood first in its line: the
+    // action and the axis words read before it stay as they were read.
+    template <typename ReadBack>
+    void KeepingLineWords(ReadBack readBack);
     void ApplyLWord(double value);
     void ApplySWord(double value);
     void SetModalGroup(int32_t group);
@@ -251,7 +256,10 @@ private:
     // Refuses a cycle line the cycle macros cannot drill: outside the XY plane, under G91,
     // and the first of a series without Z, R or (for the dwelling cycles) P.
     void CheckCycleLine();
-    // The first cycle of a series of cycles in a row notes the Z it began at.
+    // With the cycle's depth settled: refuses what the cycles cannot drill (R below Z, a
+    // peck of 0 or less, G84 without the spindle clockwise, G86 and G88 without it turning,
+    // G87), hands the macro its words, and the first cycle of a series of cycles in a row
+    // notes the Z it began at.
     void BeginCycle();
     void ExecuteLetters();
     void ExecuteLCode();
@@ -296,8 +304,10 @@ private:
     // Runs the pen macro (or action) in the middle of a line without losing its target.
     template <typename Run>
     void KeepingTarget(Run run);
-    // The axis letter variables take the programmed position (in program units).
-    void StoreAxisLetters();
+    // The axis letter variables take the programmed position over `divisor` (the unit
+    // factor: in program units); with `exceptLineWords` the axis words of the line keep
+    // their values.
+    void StoreAxisLetters(double divisor, bool exceptLineWords);
     void MoveToParkPos();
     // The knife parts of G0 and G1: before a rapid (lifts a lowered knife), before a feed
     // move with the knife up (false: a plunge alone, deferred to the first cut).

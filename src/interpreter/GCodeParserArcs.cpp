@@ -204,9 +204,11 @@ void GCodeParser::AddArc(bool clockwise)
     // arcs are decided on it without the root. The angles and tangents are found only where
     // they are used.
     const double radiusSquare = (ep - cp) * (ep - cp) + (eq - cq) * (eq - cq);
-    // An arc without a radius has no plane path to follow.
+    // An arc without a radius has no plane path to follow: its centre lies on its start,
+    // or its end lies so close beside its start that the centre, moved onto their
+    // bisector, does.
     if (!RootIsFiniteAndAtLeast(radiusSquare, TheMachineConfig.PositionTolerance))
-        ThrowError(InterpreterError::UndefinedArc);
+        ThrowError(InterpreterError::ArcWithoutRadius);
     // Found only where they are used: on the drum, for the knife and for the walk along an
     // arc near the limits.
     std::optional<ArcTangents> found;
@@ -334,7 +336,7 @@ void GCodeParser::KeepingTarget(Run run)
     const AxisVector target = programmedPos_;
     run();
     programmedPos_ = target;
-    StoreAxisLetters();
+    StoreAxisLetters(unitFactor_, false);
 }
 
 bool GCodeParser::InsertCTurn(double angle, bool force)

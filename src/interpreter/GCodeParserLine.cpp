@@ -90,6 +90,23 @@ void GCodeParser::CheckCycleLine()
 
 void GCodeParser::BeginCycle()
 {
+    // What the cycles cannot drill, with the cycle's depth settled: refused here, before
+    // the macro moves anything, with what to change.
+    const double r = LetterVar('R') * unitFactor_;
+    if (r < cycleZ_) ThrowError(InterpreterError::CycleRBelowZ);
+    if ((actionCode_ == 73 || actionCode_ == 83) && !(LetterVar('Q') > 0.0))
+        ThrowError(InterpreterError::CyclePeckNotAboveZero);
+    const bool clockwise = privateView_->TestFlag(SpindleCwFlag);
+    if (actionCode_ == 84 && !clockwise) ThrowError(InterpreterError::TappingNeedsClockwise);
+    if ((actionCode_ == 86 || actionCode_ == 88) && !clockwise && !privateView_->TestFlag(SpindleCcwFlag))
+        ThrowError(InterpreterError::BoringNeedsSpindle);
+    if (actionCode_ == 87) ThrowError(InterpreterError::BackBoringNotSupported);
+
+    // The macro takes the hole from the axis letters: those the line leaves out hold the
+    // position in the program's units since the last read-back, and take it as the
+    // line's own words hold theirs, in millimetres (degrees for a rotary axis).
+    StoreAxisLetters(1.0, true);
+    SetLetterAndSend('z', cycleZ_);
     if (inCycleSeries_) return;
     inCycleSeries_ = true;
     cycleSeriesZ_ = previousPos_[2];
@@ -203,7 +220,6 @@ void GCodeParser::ExecuteAction()
         // Within a series a cycle without Z drills to the last cycle's depth.
         if (!HasLetter('Z')) SetAxisWord('Z', cycleZ_ / unitFactor_);
         cycleZ_ = LetterVar('Z');
-        SetLetterAndSend('z', cycleZ_);
         BeginCycle();
     }
     ExecuteGCode(actionCode_);
@@ -231,7 +247,6 @@ void GCodeParser::ExecuteModalMotion()
         }
         // A repeated cycle keeps its depth, and a new one stays for the next.
         SetAxisWord('Z', cycleZ_ / unitFactor_);
-        SetLetterAndSend('z', cycleZ_);
         BeginCycle();
     }
     ExecuteGCode(action);
@@ -394,7 +409,7 @@ void GCodeParser::ReadbackPos()
     const double tolerance = TheMachineConfig.PositionTolerance;
     const AxisVector position = privateView_->GetPosition();
     if ((position - programmedPos_).Length() > tolerance) programmedPos_ = position;
-    StoreAxisLetters();
+    StoreAxisLetters(unitFactor_, false);
     actionCode_ = TruncateToInt(LetterVar('G'));
     resumeArc_ = actionCode_ == 2 || actionCode_ == 3;
     if (resumeArc_) {
@@ -409,12 +424,13 @@ void GCodeParser::ReadbackPos()
     cycleZ_ = LetterVar('z');
 }
 
-void GCodeParser::StoreAxisLetters()
+void GCodeParser::StoreAxisLetters(double divisor, bool exceptLineWords)
 {
     for (int axis = 0; axis < NumAxes; ++axis) {
         if (!TheAxisAssignment.HasAxis(axis)) continue;
         const std::string name = TheAxisAssignment.GetAxisName(axis);
-        if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis] / unitFactor_);
+        if (!name.empty() && !(exceptLineWords && HasLetter(name[0])))
+            privateView_->SetLetterVar(name[0], programmedPos_[axis] / divisor);
     }
 }
 

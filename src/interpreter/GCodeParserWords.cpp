@@ -2,6 +2,7 @@
 
 #include "interpreter/GCodeParser.h"
 
+#include "core/AxisAssignment.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
 #include "core/Logging.h"
@@ -351,6 +352,31 @@ void GCodeParser::ReadPrint()
 
 // ---- The word dispatcher --------------------------------------------------------------
 
+template <typename ReadBack>
+void GCodeParser::KeepingLineWords(ReadBack readBack)
+{
+    // The read-back takes the action from the G variable, where an action that is not
+    // sent (G80, G28, G10 ...) is missing, would take an arc of the line for one to
+    // resume, and moves the target to where the tool stands.
+    const int32_t action = actionCode_;
+    const bool resuming = resumeArc_;
+    const AxisVector programmed = programmedPos_;
+    readBack();
+    if (HasLetter('G')) actionCode_ = action;
+    if (resumeArc_ && !resuming) {
+        resumeArc_ = false;
+        previousPos_ = programmedPos_;
+    }
+    // The axis words count from the position read back, in the coordinates selected now.
+    for (int axis = 0; axis < NumAxes; ++axis) {
+        if (!TheAxisAssignment.HasAxis(axis)) continue;
+        const std::string name = TheAxisAssignment.GetAxisName(axis);
+        if (name.empty() || !HasLetter(name[0])) continue;
+        programmedPos_[axis] = incremental_ ? programmedPos_[axis] + increments_[axis] : programmed[axis];
+        privateView_->SetLetterVar(name[0], programmedPos_[axis]);
+    }
+}
+
 void GCodeParser::SetVariable()
 {
     lineLetters_ = 0;
@@ -483,7 +509,7 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
             ThrowError(InterpreterError::OutOfRange);
         }
         SetWordAndSend('#', index, value);
-        if (index == 909) SelectOffset(TruncateToInt(value) + 53);
+        if (index == 909) KeepingLineWords([&] { SelectOffset(TruncateToInt(value) + 53); });
         return;
     case KwCall:
     case KwIf:
@@ -549,11 +575,11 @@ void GCodeParser::ApplyGWord(double value)
     case 43:
     case 49:
         SetModalGroup(GroupToolLength);
-        SetToolLengthOffset(g == 43);
+        KeepingLineWords([&] { SetToolLengthOffset(g == 43); });
         return;
     case 50:
         SetModalGroup(GroupScaling);
-        SetScalingMode(false);
+        KeepingLineWords([&] { SetScalingMode(false); });
         return;
     case 51:
     case 68:
@@ -569,9 +595,11 @@ void GCodeParser::ApplyGWord(double value)
         g53PrevOffset_ = 53 + privateView_->GetCurrTransNum();
         LogMessage(LogG53, "ParseLine G53");
         LogMessage(LogOffset, "SetOffset code=%d", g);
-        SelectOffset(g);
-        offsetBit_ = 0;
-        ReadbackPos();
+        KeepingLineWords([&] {
+            SelectOffset(g);
+            offsetBit_ = 0;
+            ReadbackPos();
+        });
         return;
     case 54:
     case 55:
@@ -581,9 +609,11 @@ void GCodeParser::ApplyGWord(double value)
     case 59:
         SetModalGroup(GroupOffsets);
         LogMessage(LogOffset, "SetOffset code=%d", g);
-        SelectOffset(g);
-        offsetBit_ = g - 53;
-        ReadbackPos();
+        KeepingLineWords([&] {
+            SelectOffset(g);
+            offsetBit_ = g - 53;
+            ReadbackPos();
+        });
         return;
     case 61:
     case 62:
@@ -593,7 +623,7 @@ void GCodeParser::ApplyGWord(double value)
         return;
     case 69:
         SetModalGroup(GroupRotation);
-        SetRotationMode(false);
+        KeepingLineWords([&] { SetRotationMode(false); });
         return;
     case 90:
     case 91:

@@ -66,6 +66,7 @@ constexpr int32_t ArcMovesAbc = -1038;
 constexpr int32_t ArcMovesUvw = -1039;
 constexpr int32_t UndefinedArc = -1040;
 constexpr int32_t NoArcForRadius = -1063;
+constexpr int32_t ArcWithoutRadius = -1137;    // start, end and centre on one point
 constexpr int32_t KnifeArcNotXY = -1117;
 constexpr int32_t ArcOutOfRange = -1052;       // the simulated machine: an arc partly past a limit
 
@@ -86,6 +87,11 @@ constexpr int32_t CycleIncremental = -1133;    // G91
 constexpr int32_t CycleRepeatCount = -1134;    // L on a cycle line
 constexpr int32_t CycleSeriesEnded = -1135;    // axis words after a line that ended the series
 constexpr int32_t G92VariantNotSupported = -1136; // G92.1, G92.2, G92.3
+constexpr int32_t CycleRBelowZ = -1138;          // the retract plane below the depth
+constexpr int32_t CyclePeckNotAboveZero = -1139; // G73, G83 with Q of 0 or less
+constexpr int32_t TappingNeedsClockwise = -1140; // G84 without the spindle turning clockwise
+constexpr int32_t BoringNeedsSpindle = -1141;    // G86, G88 with the spindle standing
+constexpr int32_t BackBoringNotSupported = -1142; // G87: no oriented spindle
 
 // M actions, tool selection and work offsets.
 constexpr int32_t ToolNotFound = -1043;

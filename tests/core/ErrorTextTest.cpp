@@ -212,6 +212,14 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
                 "give the cycle's G code again"},
         {-1136, "G92.1, G92.2 and G92.3 are not supported: select the work offset again (G54..G59) to end a G92 "
                 "shift"},
+        {-1137, "arc of radius 0: its start, end and centre lie on one point; a full circle ends exactly where it "
+                "starts, its centre (I, J, K from the start) away from it"},
+        {-1138, "R below Z: the retract plane R of a drilling cycle must lie at or above its depth Z"},
+        {-1139, "Q of 0 or less: the peck drilling cycles G73 and G83 need a peck depth Q above 0"},
+        {-1140, "G84 taps with the spindle turning clockwise: start it with M3 before the cycle"},
+        {-1141, "G86 and G88 need the spindle turning: start it with M3 or M4 before the cycle"},
+        {-1142, "G87 back boring needs an oriented spindle, which this controller cannot command: bore from above "
+                "with G85, G86 or G89"},
         {-1201, "network communication error"},
         {-1202, "operation not allowed in maintenance mode"},
         {-1203, "too many modal changes waiting for their motion"},

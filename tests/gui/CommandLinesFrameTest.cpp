@@ -4,6 +4,7 @@
 // from the macro files with their labels and icons and runs its macros by their numbers,
 // and the Macros menu command creates a user macro that then shows in the list.
 #include "app/FrameIds.h"
+#include "core/MachineConfig.h"
 #include "coregui/MessageList.h"
 #include "coregui/myTextCtrl.h"
 #include "machine/MachineState.h"
@@ -105,6 +106,21 @@ TEST_F(CommandLinesFrameTest, LinesEnteredQuicklyRunInOrderAsOneRun)
     EXPECT_EQ(CountMessages("Elapsed time: "), 1);
     EXPECT_FALSE(mdi->GetStopButton()->IsEnabled()) << "the window is re-armed";
     EXPECT_FALSE(frame->GetExecState().IsRunning());
+    SaveScreenshot(mdi);
+}
+
+TEST_F(CommandLinesFrameTest, TheCommonPreambleRunsWithG80AmongItsWords)
+{
+    // G80 before G54 and G49 in one line means what it means after them.
+    Homed();
+    MdiDialog* mdi = OpenMdi();
+    ASSERT_TRUE(mdi);
+    Enter(mdi, "G17 G21 G90 G54 G80 G40 G49");
+    Enter(mdi, "G0 X12");
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(20)));
+    EXPECT_EQ(CountMessages("not supported"), 0) << AllMessages();
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 12.0 + TheMachineConfig.WorkOffsets[0].Get()[0], 1e-9)
+        << AllMessages();
     SaveScreenshot(mdi);
 }
 

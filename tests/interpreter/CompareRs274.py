@@ -3,7 +3,11 @@
 (`rs274 -g`, Debian package linuxcnc-uspace) and compares the moves of both.
 
     CompareRs274.py --dryrun build/release/tools/nc-dryrun/nc-dryrun [--rs274 /usr/bin/rs274]
-                    [--macros DIR | --package FILE] [--expect-mismatch REASON_FILE] PROGRAM.ngc
+                    [--macros DIR | --package FILE] [--expect-mismatch REASON_FILE]
+                    PROGRAM.ngc | PROGRAM.ngc.py
+
+PROGRAM.ngc.py is a script that writes the program to its standard output (a program too
+long to keep in the tree); its side files are named after PROGRAM.
 
 Both outputs are converted into one neutral form, a list of moves:
 
@@ -35,10 +39,13 @@ How the two report their moves, and what the conversion does about it:
   compared (rs274 gives none). Its arcs never sweep more than one turn: turns is 1.
 - rs274 prints canonical calls in program coordinates of the active work offset, in the
   length units in force (USE_LENGTH_UNITS: mm or inch), and reports the offsets apart
-  (SET_G5X_OFFSET for G54..G59, SET_G92_OFFSET), also in the units in force when it prints
-  them; a unit change does not print them again. So each offset is kept in mm as printed,
-  and a position is (printed value in mm) + G5X offset + G92 offset. A, B and C are degrees
-  in both units.
+  (SET_G5X_OFFSET for G54..G59, SET_G92_OFFSET, USE_TOOL_LENGTH_OFFSET for G43 and G49),
+  also in the units in force when it prints them; a unit change does not print them
+  again. So each offset is kept in mm as printed, and a position is (printed value in mm)
+  + G5X offset + G92 offset + tool length offset. A, B and C are degrees in both units.
+- rs274 runs a copy of the program whose every line carries its line number as its N
+  word (a line's own N word replaced), so that each call it prints names its program
+  line: "N12     STRAIGHT_FEED(", and from N100000 on without a blank, "N100000STRAIGHT_FEED(".
 - rs274 knows no U V W (they are rejected): programs use X Y Z A B C; U V W must stay 0
   in nc-dryrun's output.
 - ARC_FEED(first end, second end, first centre, second centre, turn, normal end, A, B, C)
@@ -90,14 +97,26 @@ Side files next to PROGRAM.ngc: PROGRAM.tbl, when present, is rs274's tool table
 nc-dryrun's machine starts with an empty tool table of its own.
 
 With --package nc-dryrun runs the program on the machine of a parameter package (a shipped
-set: its soft limits, its G54 offset, its macro files). rs274 then gets the package's G54
-offset (X Y Z A B C of [Offsets]) as its own through a parameter file, so that both print
-the same machine coordinates. The set's spindle and coolant macros wait for the spindle to
-run up or stop and for the coolant to flow, which the reference does not: a dwell right
-after the spindle macro's message "Spindle on, dwell time=T" or "Spindle stop, dwell
-time=T" (the next dwell of T seconds), and a dwell of the package's CoolantDelay on a line
-with M7 or M8, are left out of nc-dryrun's list. The programs keep the tool at or above
-the set's safe level where the run ends (the end and stop macros then move nothing).
+set: its soft limits, its G54 offset, its macro files, its tools). rs274 then gets the
+package's G54 offset (X Y Z A B C of [Offsets]) as its own and the park position as its
+G28 position through a parameter file, and the package's tools as its tool table (unless
+PROGRAM.tbl gives one), so that both print the same machine coordinates. The set's spindle
+and coolant macros wait for the spindle to run up or stop and for the coolant to flow,
+which the reference does not: a dwell after the spindle macro's message "Spindle on, dwell
+time=T" or "Spindle stop, dwell time=T" (the next dwell of T seconds, within the rounding
+of T's decimals and of nc-dryrun's four), and a dwell of the package's CoolantDelay on a
+line with M7 or M8, are left out of nc-dryrun's list.
+The set's designed moves are modelled on the reference's side, each marked, and counted in
+the last line of a run that agrees:
+- the tool change's park (ToolChangeMode 0 and 1: M6 runs M66.txt): on an M6 line, Z up to
+  the park position's Z, then across to the park position (G28 Z0, then G28);
+- G28: the set's park position (axis words name the axes, their values unused), Z first
+  when the park lies higher, else across first; in place of rs274's moves of the line;
+- the end and stop macros' lift (RetractZ): where the run ends, or before the error where
+  it stops, Z up to the safe level (SafeZLevel above the program's zero, the tool length
+  included) within the travel of Z, when the tool stands lower; not for a run cut before
+  a refused line;
+- the feed capped at the highest speed of the axes (MaxVelocity): a faster F moves at it.
 
 PROGRAM.refused, when present, holds a program line and an error code ("LINE CODE" on
 its first line; the lines after it say why): nc-dryrun must refuse that line with that
@@ -196,7 +215,8 @@ def differences(a, b):
     if a.kind != b.kind:
         return [f"{a.kind} against {b.kind}"]
     if a.kind == "error":
-        if a.block is not None and b.block is not None and a.block.split() != b.block.split():
+        if a.block is not None and b.block is not None and \
+                LEADING_N.sub("", a.block).split() != LEADING_N.sub("", b.block).split():
             return [f"stopped on the line {a.block!r} against {b.block!r}"]
         return []
     if a.kind == "lead-in":
@@ -348,7 +368,10 @@ def run_dryrun(tool, program, macros=None, package=None):
 
 # --- rs274 -----------------------------------------------------------------------------
 
-CALL = re.compile(r"^\s*\d+\s+N\S*\s+([A-Z_0-9]+)\((.*)\)\s*$")
+# "   12 N7     STRAIGHT_FEED(...)": the call's number, the line's N word ("N....." for none;
+# from N100000 on no blank follows it), the call.
+CALL = re.compile(r"^\s*\d+\s+N(\d+|\.+)\s*([A-Z_0-9]+)\((.*)\)\s*$")
+LEADING_N = re.compile(r"^\s*N\d+\s*")
 PLANES = {
     # SELECT_PLANE argument: (first, second, normal) axis indices
     "CANON_PLANE_XY": (0, 1, 2),
@@ -361,18 +384,35 @@ def numbers(arguments):
     return [float(v) for v in arguments.split(",")]
 
 
-SPINDLE_WAIT = re.compile(r"^message: Spindle (?:on|stop), dwell time=([-+0-9.eE]+)\s*$")
+SPINDLE_WAIT = re.compile(r"^message: Spindle (?:on|stop), dwell time=(-?[0-9]*\.?([0-9]*))\s*$")
 COOLANT_ON = re.compile(r"M0*[78](?![.0-9])")
+TOOL_CHANGE = re.compile(r"M0*6(?![.0-9])")
+PARK = re.compile(r"G0*28(?![.0-9])")
+AXIS_WORD = re.compile(r"([XYZABC])\s*[-+.0-9=#\[]")
+# nc-dryrun prints a dwell with four decimals.
+DRYRUN_DWELL_ROUNDING = 0.00005
 
 
 class Package:
-    """What the comparison needs of a parameter package: its G54 offset and its
-    coolant delay."""
+    """What the comparison needs of a parameter package: its G54 offset, its coolant
+    delay, its tools, and what the set's designed moves take (the park position, the
+    axes G28 leaves alone, the safe level and the travel of Z, the axes' highest speed,
+    the tool change mode and whether the end lifts Z)."""
 
     def __init__(self, path):
         self.g54 = [0.0] * 6
+        self.park = [0.0] * 6
         self.coolant_delay = 0.0
+        self.safe_z = 0.0
+        self.z_travel = (-math.inf, math.inf)
+        self.max_velocity = 0.0   # mm/s, the highest of the axes: the feed cap
+        self.axes = set()         # indices into XYZABC of the machine's axes
+        self.excluded = set()     # axes G28 without axis words leaves alone
+        self.tool_change_mode = 0
+        self.retract_z = True
+        self.tools = {}           # index -> {key: value} of [ToolList]
         section = ""
+        limits = {}
         try:
             with open(path, encoding="utf-8", errors="replace") as text:
                 for line in text:
@@ -381,32 +421,76 @@ class Package:
                         section = line
                         continue
                     key, _, value = line.partition("=")
-                    match = re.fullmatch(r"OffsetG54_0([0-5])", key)
-                    if section == "[Offsets]" and match:
-                        self.g54[int(match.group(1))] = float(value)
-                    elif section == "[MachineParameters]" and key == "CoolantDelay":
-                        self.coolant_delay = float(value)
+                    indexed = re.fullmatch(r"(\w+)_(\d\d)", key)
+                    name, index = (indexed.group(1), int(indexed.group(2))) if indexed else (key, -1)
+                    if section == "[Offsets]" and name == "OffsetG54" and 0 <= index < 6:
+                        self.g54[index] = float(value)
+                    elif section == "[Offsets]" and name == "ParkPos" and 0 <= index < 6:
+                        self.park[index] = float(value)
+                    elif section in ("[Offsets]", "[MachineParameters]") and key == "SafeZLevel":
+                        self.safe_z = float(value)
+                    elif section == "[MachineParameters]":
+                        if key == "CoolantDelay":
+                            self.coolant_delay = float(value)
+                        elif key == "ToolChangeMode":
+                            self.tool_change_mode = int(value)
+                        elif key == "RetractZ":
+                            self.retract_z = value.strip() != "0"
+                        elif key.startswith("Axis#") and value.strip() in AXES:
+                            self.axes.add(AXES.index(value.strip()))
+                        elif name == "MaxVelocity":
+                            self.max_velocity = max(self.max_velocity, float(value))
+                        elif name == "ExcludeG28" and value.strip() != "0" and 0 <= index < 6:
+                            self.excluded.add(index)
+                        elif name in ("MinPosition", "MaxPosition") and index == 2:
+                            limits[name] = float(value)
+                    elif section == "[ToolList]" and index >= 0:
+                        self.tools.setdefault(index, {})[name] = value.strip()
         except (OSError, ValueError) as error:
             raise Failure(f"cannot read the package {path}: {error}")
+        self.z_travel = (limits.get("MinPosition", -math.inf), limits.get("MaxPosition", math.inf))
 
     def variables(self):
-        """rs274's parameter file: G54 selected, with the package's offset (inches for
-        X Y Z: rs274 without an INI file counts in inches)."""
-        lines = ["5220\t1"]
+        """rs274's parameter file: G54 selected, with the package's offset, and the park
+        position as G28's (inches for X Y Z: rs274 without an INI file counts in inches)."""
+        lines = []
+        for i, value in enumerate(self.park):
+            lines.append(f"{5161 + i}\t{value / MM_PER_INCH if i < LINEAR else value:.9f}")
+        lines.append("5220\t1")
         for i, value in enumerate(self.g54):
             lines.append(f"{5221 + i}\t{value / MM_PER_INCH if i < LINEAR else value:.9f}")
         return "\n".join(lines) + "\n"
 
+    def tool_table(self):
+        """rs274's tool table of the package's tools (inches), each in a pocket of its own."""
+        lines = []
+        for pocket, index in enumerate(sorted(self.tools), 1):
+            tool = self.tools[index]
+            length = float(tool.get("len1", 0)) / MM_PER_INCH
+            diameter = float(tool.get("dia1", 0)) / MM_PER_INCH
+            lines.append(f"T{int(tool['numT'])} P{pocket} Z{length:.9f} D{diameter:.9f}")
+        return "\n".join(lines) + "\n"
+
+    def lift_z(self, offset_z):
+        """The machine Z to which the end and stop macros lift: the safe level above the
+        program's zero (the offsets and the tool length), within the travel of Z."""
+        low, high = self.z_travel
+        return min(max(offset_z + self.safe_z, low), high)
+
 
 def without_machine_waits(moves, messages, program, package):
-    """nc-dryrun's moves less the waits of the set's spindle and coolant macros."""
-    waits = [float(m.group(1)) for m in map(SPINDLE_WAIT.match, messages.splitlines()) if m]
-    with open(program, encoding="utf-8", errors="replace") as text:
-        lines = [re.sub(r"\([^)]*\)", "", line.upper()) for line in text.read().splitlines()]
+    """nc-dryrun's moves less the waits of the set's spindle and coolant macros. A wait
+    matches the spindle macro's message within the message's own rounding (its decimals)
+    and nc-dryrun's."""
+    waits = []
+    for match in map(SPINDLE_WAIT.match, messages.splitlines()):
+        if match:
+            waits.append((float(match.group(1)), 0.5 * 10.0 ** -len(match.group(2)) + DRYRUN_DWELL_ROUNDING))
+    lines = program_lines(program)
     kept = []
     for move in moves:
         if move.kind == "dwell":
-            if waits and abs(move.feed - waits[0]) <= TOL_DWELL:
+            if waits and abs(move.feed - waits[0][0]) <= waits[0][1] + 1e-9:
                 waits.pop(0)
                 continue
             line = lines[move.line - 1] if 0 < move.line <= len(lines) else ""
@@ -414,6 +498,12 @@ def without_machine_waits(moves, messages, program, package):
                 continue
         kept.append(move)
     return kept
+
+
+def program_lines(program):
+    """The program's lines, upper case, without their comments."""
+    with open(program, encoding="utf-8", errors="replace") as text:
+        return [re.sub(r"\([^)]*\)", "", line.upper()) for line in text.read().splitlines()]
 
 
 def cut_before(program, line):
@@ -425,6 +515,37 @@ def cut_before(program, line):
     if lines and lines[0].strip() == "%":
         kept.append("%")
     return "\n".join(kept) + "\n"
+
+
+def numbered(text):
+    """The program with its line number as the N word of each line (a line's own N word
+    replaced), so that rs274 names the program line of every call it prints. Lines of
+    "%", empty lines and lines with a block delete stay as they are."""
+    lines = []
+    for number, line in enumerate(text.splitlines(), 1):
+        stripped = line.strip()
+        if not stripped or stripped.startswith(("%", "/")):
+            lines.append(line)
+        else:
+            lines.append(f"N{number} " + LEADING_N.sub("", line))
+    return "\n".join(lines) + "\n"
+
+
+def generated(program, folder):
+    """The program itself, or for PROGRAM.ngc.py the program that script writes to its
+    standard output (a program too long to keep in the tree), written into `folder`."""
+    if not program.endswith(".py"):
+        return program
+    path = os.path.join(folder, os.path.basename(program).removesuffix(".py"))
+    try:
+        with open(path, "w", encoding="utf-8") as out:
+            result = subprocess.run([sys.executable, program], stdin=subprocess.DEVNULL, stdout=out,
+                                    stderr=subprocess.PIPE, text=True, timeout=120)
+    except OSError as error:
+        raise Failure(f"cannot run the program's script {program}: {error}")
+    if result.returncode != 0:
+        raise Failure(f"the program's script {program} failed: {result.stderr.strip()}")
+    return path
 
 
 def check_refusal(dryrun, line, code):
@@ -445,23 +566,34 @@ def check_refusal(dryrun, line, code):
 
 
 def run_rs274(tool, program, package=None):
+    """rs274's moves of the program (each with the program line it belongs to, `line`),
+    and where its run got to: the last program line it named."""
     if not (os.path.isfile(tool) and os.access(tool, os.X_OK)):
         raise Failure(f"the reference interpreter {tool} is missing: install the Debian package "
                       "linuxcnc-uspace (scripts/install-deps.sh does)")
     command = [tool, "-g"]
     table = os.path.splitext(program)[0] + ".tbl"
-    if os.path.isfile(table):
-        command += ["-t", os.path.abspath(table)]
     # A private working folder: nothing the reference writes lands in the tree. It is
     # also the reference's HOME, where it keeps its tool table as a shared file
     # (.tool.mmap): runs side by side would otherwise read each other's tables.
     with tempfile.TemporaryDirectory(prefix="rs274-") as folder:
+        if os.path.isfile(table):
+            command += ["-t", os.path.abspath(table)]
+        elif package is not None and package.tools:
+            table = os.path.join(folder, "package.tbl")
+            with open(table, "w", encoding="utf-8") as out:
+                out.write(package.tool_table())
+            command += ["-t", table]
         if package is not None:
             variables = os.path.join(folder, "package.var")
             with open(variables, "w", encoding="utf-8") as out:
                 out.write(package.variables())
             command += ["-v", variables]
-        command.append(os.path.abspath(program))
+        copy = os.path.join(folder, "program.ngc")
+        with open(program, encoding="utf-8", errors="replace") as text, \
+                open(copy, "w", encoding="utf-8") as out:
+            out.write(numbered(text.read()))
+        command.append(copy)
         try:
             result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
                                     cwd=folder, env=dict(os.environ, HOME=folder), timeout=120)
@@ -471,27 +603,43 @@ def run_rs274(tool, program, package=None):
     unit = 1.0            # mm per length unit of the printed values
     g5x = [0.0] * 6       # offsets in mm (A B C in degrees)
     g92 = [0.0] * 6
+    tlo = [0.0] * 6       # the tool length offset, mm (A B C degrees)
     plane = PLANES["CANON_PLANE_XY"]
     feed = 0.0            # mm/s
     rate = 0.0            # as printed, per minute: degrees per minute for a rotary move
     position = [0.0] * 6  # the last end point, machine coordinates
     inch_seen = False     # an offset or the position was printed in inches
     lead_in = False       # compensation was switched on: the next move is its lead-in
+    reached = 0           # the last program line named
+    cap = package.max_velocity if package is not None and package.max_velocity > 0 else math.inf
+    # The Z of the program's zero in machine coordinates (offsets and tool length) as it
+    # stood after each line named: the end of a program resets the offsets on its line.
+    zero_z = [(0, 0.0)]
+    end_line = None
 
     def machine(values):
-        return [v * (unit if i < LINEAR else 1.0) + g5x[i] + g92[i] for i, v in enumerate(values)]
+        return [v * (unit if i < LINEAR else 1.0) + g5x[i] + g92[i] + tlo[i] for i, v in enumerate(values)]
 
     def offsets(values):
         return [v * (unit if i < LINEAR else 1.0) for i, v in enumerate(values)]
+
+    def capped(speed, where):
+        # The set's feed is at most the axes' highest speed.
+        if speed > cap + TOL_FEED_ABS:
+            where.modelled = "feed capped"
+            return cap
+        return speed
 
     moves = []
     for line in result.stdout.splitlines():
         match = CALL.match(line)
         if not match:
             continue
-        name, arguments = match.groups()
+        tag, name, arguments = match.groups()
+        number = int(tag) if tag.isdigit() else None
         tol = TOL_INCH if (unit != 1.0 or inch_seen) else TOL_MM
         call = f"rs274 {name}({arguments})"
+        count = len(moves)
         if name == "USE_LENGTH_UNITS":
             if arguments == "CANON_UNITS_MM":
                 unit = 1.0
@@ -504,6 +652,10 @@ def run_rs274(tool, program, package=None):
             inch_seen |= unit != 1.0
         elif name == "SET_G92_OFFSET":
             g92 = offsets(numbers(arguments)[0:6])
+            inch_seen |= unit != 1.0
+        elif name == "USE_TOOL_LENGTH_OFFSET":
+            # X Y Z, A B C, U V W: the last three are compared as 0 (U V W never move).
+            tlo = offsets([float(v) for v in re.split(r"[\s,]+", arguments.strip())][:6])
             inch_seen |= unit != 1.0
         elif name == "SET_XY_ROTATION":
             if abs(numbers(arguments)[0]) > 1e-9:
@@ -521,7 +673,9 @@ def run_rs274(tool, program, package=None):
         elif name == "STRAIGHT_FEED":
             end = machine(numbers(arguments))
             rotary_only = all(abs(a - b) < 1e-9 for a, b in zip(end[:LINEAR], position[:LINEAR]))
-            moves.append(Move("feed", end, rate / 60.0 if rotary_only else feed, tol=tol, source=call))
+            move = Move("feed", end, tol=tol, source=call)
+            move.feed = rate / 60.0 if rotary_only else capped(feed, move)
+            moves.append(move)
             position = end
         elif name == "ARC_FEED":
             values = numbers(arguments)
@@ -533,11 +687,13 @@ def run_rs274(tool, program, package=None):
             position = end
             centre = [0.0] * 3
             centre[first], centre[second] = values[2], values[3]
-            centre = [c * unit + g5x[i] + g92[i] for i, c in enumerate(centre)]
+            centre = [c * unit + g5x[i] + g92[i] + tlo[i] for i, c in enumerate(centre)]
             turn = int(values[4])
             in_plane = (centre[(normal + 1) % 3], centre[(normal + 2) % 3])
-            moves.append(Move("arc", end, feed, (turn < 0, normal, in_plane, abs(turn)), tol=tol,
-                              source=call, start=start))
+            move = Move("arc", end, None, (turn < 0, normal, in_plane, abs(turn)), tol=tol, source=call,
+                        start=start)
+            move.feed = capped(feed, move)
+            moves.append(move)
         elif name == "DWELL":
             moves.append(Move("dwell", feed=numbers(arguments)[0], source=call))
         elif name == "COMMENT" and "cutter radius compensation on" in arguments:
@@ -547,12 +703,129 @@ def run_rs274(tool, program, package=None):
         if lead_in and name in ("STRAIGHT_FEED", "ARC_FEED"):
             moves[-1].kind = "lead-in"
             lead_in = False
+        for move in moves[count:]:
+            move.line = number
+        if name == "PROGRAM_END":
+            end_line = number
+        elif number is not None:
+            reached = max(reached, number)
+            if zero_z[-1][0] != number:
+                zero_z.append((number, 0.0))
+            zero_z[-1] = (number, g5x[2] + g92[2] + tlo[2])
     if result.returncode != 0:
-        # The message, then the text of the line it stopped on.
+        # The message, then the text of the line it stopped on (with its number).
         lines = [l for l in result.stderr.splitlines() if l.strip() and l != "executing"]
         block = lines[-1] if len(lines) >= 2 else None
-        moves.append(Move("error", source=" / ".join(lines) or f"exit status {result.returncode}", block=block))
-    return moves
+        error = Move("error", source=" / ".join(lines) or f"exit status {result.returncode}",
+                     block=LEADING_N.sub("", block) if block else None)
+        stopped = re.match(r"\s*N(\d+)", block or "")
+        error.line = int(stopped.group(1)) if stopped else None
+        reached = error.line or reached
+        moves.append(error)
+    if end_line is not None:
+        reached = end_line
+        zero_z = [entry for entry in zero_z if entry[0] < end_line] or [(0, 0.0)]
+    return moves, Reached(reached, zero_z[-1][1])
+
+
+class Reached:
+    """Where rs274's run got to: the last program line it named (its end or the line it
+    stopped on), and the Z of the program's zero in machine coordinates (offsets and tool
+    length) at that point, before the end of the program reset the offsets."""
+
+    def __init__(self, line, zero_z):
+        self.line = line
+        self.zero_z = zero_z
+
+
+# --- the set's designed moves ------------------------------------------------------------
+
+def park_legs(position, axes, package):
+    """The rapid moves of G28 to the park position for the given axes (indices into
+    XYZABC), as the interpreter makes them: up first when the park Z lies higher, else
+    across first; then the last leg."""
+    target = list(position)
+    for axis in axes:
+        target[axis] = package.park[axis]
+    first = list(target)
+    if target[2] > position[2]:
+        first = list(position)
+        first[2] = target[2]
+    else:
+        first[2] = position[2]
+    return [first, target]
+
+
+def with_designed_moves(reference, reached, program, package, ends):
+    """The reference's moves with the set's designed moves in their places, each marked
+    with what it models (`modelled`): the park of the tool change (M6: G28 Z0, then G28),
+    G28 to the set's park position (in place of the reference's own G28 moves, which go
+    by way of the words' point), and the lift of Z to the safe level at the end (`ends`:
+    the run ends with the program, not cut before a refused line) or at a stop."""
+    lines = program_lines(program)
+    machine_axes = package.axes or set(range(LINEAR))
+    parks = {n for n, text in enumerate(lines, 1) if PARK.search(text)}
+    changes = set()
+    if package.tool_change_mode in (0, 1):
+        changes = {n for n, text in enumerate(lines, 1) if TOOL_CHANGE.search(text)}
+    stopped = reference[-1].line if reference and reference[-1].kind == "error" else None
+    last = stopped - 1 if stopped else reached.line
+    pending = sorted(n for n in parks | changes if n <= last)
+    kept = []
+    position = [0.0] * 6  # the fresh machine stands at its origin
+
+    def designed(kind, end, line):
+        move = Move("rapid", end, tol=TOL_MM, source=f"the set's {kind} (program line {line})")
+        move.line, move.modelled = line, kind
+        kept.append(move)
+
+    def insert(line):
+        nonlocal position
+        legs = []
+        if line in changes:
+            legs = park_legs(position, {2}, package)
+            legs += park_legs(legs[-1], machine_axes - package.excluded, package)
+            kind = "tool change park"
+        else:
+            words = {AXES.index(letter) for letter in AXIS_WORD.findall(PARK.sub("", lines[line - 1]))}
+            legs = park_legs(position, words & machine_axes or machine_axes - package.excluded, package)
+            kind = "G28 park"
+        for leg in legs:
+            designed(kind, leg, line)
+        position = legs[-1]
+
+    def lift(kind):
+        z = package.lift_z(reached.zero_z)
+        if package.retract_z and position[2] < z - 1e-9:
+            designed(kind, position[:2] + [z] + position[3:], reached.line)
+
+    for move in reference:
+        line = getattr(move, "line", None)
+        while pending and line is not None and line > pending[0]:
+            insert(pending.pop(0))
+        if move.kind == "error":
+            while pending:
+                insert(pending.pop(0))
+            lift("stop lift")
+        elif line in parks:
+            continue
+        kept.append(move)
+        if move.end is not None:
+            position = move.end
+    while pending:
+        insert(pending.pop(0))
+    if ends and stopped is None:
+        lift("end lift")
+    return kept
+
+
+DESIGNED = ("tool change park", "G28 park", "end lift", "stop lift", "feed capped")
+
+
+def designed_counts(moves):
+    """How many of the moves model each of the set's designed moves, for the report."""
+    counts = [sum(getattr(m, "modelled", None) == kind for m in moves) for kind in DESIGNED]
+    return ", ".join(f"{kind} {count}" for kind, count in zip(DESIGNED, counts))
 
 
 # --- comparison ------------------------------------------------------------------------
@@ -583,9 +856,13 @@ def compare(dryrun, reference):
     """Returns (agree, report lines): the two lists aligned, differing moves marked."""
     report = []
     agree = True
-    matcher = difflib.SequenceMatcher(None, [m.key() for m in dryrun], [m.key() for m in reference],
-                                      autojunk=False)
-    for tag, i1, i2, j1, j2 in matcher.get_opcodes():
+    keys = [m.key() for m in dryrun], [m.key() for m in reference]
+    if keys[0] == keys[1]:
+        # Aligned as they stand: a long program is not searched for matching blocks.
+        opcodes = [("equal", 0, len(dryrun), 0, len(reference))]
+    else:
+        opcodes = difflib.SequenceMatcher(None, *keys, autojunk=False).get_opcodes()
+    for tag, i1, i2, j1, j2 in opcodes:
         pairs = list(zip(dryrun[i1:i2], reference[j1:j2]))
         for a, b in pairs:
             found = differences(a, b)
@@ -616,23 +893,27 @@ def main():
     parser.add_argument("program")
     args = parser.parse_args()
     refusal = None
-    refused = os.path.splitext(args.program)[0] + ".refused"
+    refused = os.path.splitext(args.program.removesuffix(".py"))[0] + ".refused"
     if os.path.isfile(refused):
         with open(refused, encoding="utf-8") as reason:
             first = reason.readline().split()
         refusal = (int(first[0]), int(first[1]))
     try:
-        package = Package(args.package) if args.package else None
-        dryrun, messages = run_dryrun(args.dryrun, args.program, args.macros, args.package)
-        if package is not None:
-            dryrun = without_machine_waits(dryrun, messages, args.program, package)
-        if refusal is None:
-            reference = run_rs274(args.rs274, args.program, package)
-        else:
-            with tempfile.NamedTemporaryFile("w", suffix=".ngc", prefix="rs274-cut-", encoding="utf-8") as cut:
-                cut.write(cut_before(args.program, refusal[0]))
-                cut.flush()
-                reference = run_rs274(args.rs274, cut.name, package)
+        with tempfile.TemporaryDirectory(prefix="rs274-program-") as folder:
+            program = generated(args.program, folder)
+            package = Package(args.package) if args.package else None
+            dryrun, messages = run_dryrun(args.dryrun, program, args.macros, args.package)
+            if package is not None:
+                dryrun = without_machine_waits(dryrun, messages, program, package)
+            if refusal is None:
+                reference, reached = run_rs274(args.rs274, program, package)
+            else:
+                cut = os.path.join(folder, "cut.ngc")
+                with open(cut, "w", encoding="utf-8") as out:
+                    out.write(cut_before(program, refusal[0]))
+                reference, reached = run_rs274(args.rs274, cut, package)
+            if package is not None:
+                reference = with_designed_moves(reference, reached, program, package, refusal is None)
     except Failure as failure:
         print(f"{args.program}: {failure}")
         return 1
@@ -663,7 +944,8 @@ def main():
         stop = ", and both stop with an error there" if dryrun and dryrun[-1].kind == "error" else ""
         if refusal is not None:
             stop = f", and nc-dryrun refuses line {refusal[0]} with {refusal[1]} as expected"
-        print(f"{args.program}: {moves} moves agree{stop}")
+        designed = f" (the set's designed moves among them: {designed_counts(reference)})" if package else ""
+        print(f"{args.program}: {moves} moves agree{stop}{designed}")
         return 0
     print(f"{args.program}: nc-dryrun (-) and rs274 (+) differ")
     print("\n".join(report))

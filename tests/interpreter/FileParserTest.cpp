@@ -8,6 +8,7 @@
 
 #include <climits>
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -33,7 +34,7 @@ TEST(FileParserTest, ReadsNumbersInTheirThreeForms)
         {"5.", NumberForm::Value, 5.0, 0, 2},
         {".", NumberForm::Value, 0.0, 0, 1},
         {"1.23456", NumberForm::Value, 123456.0 / 100000.0, 0, 7},
-        {"1.1", NumberForm::Value, 11 * 0.1, 0, 3},
+        {"1.1", NumberForm::Value, 1.1, 0, 3},
         {"-3X", NumberForm::Value, -3.0, 0, 2},
         {"+7", NumberForm::Value, 7.0, 0, 2},
         {"12e3", NumberForm::Value, 12.0, 0, 2}, // no exponent form
@@ -68,6 +69,32 @@ TEST(FileParserTest, ReadsNumbersInTheirThreeForms)
             EXPECT_EQ(reader.GetErrorCode(), c.error);
             EXPECT_FALSE(reader.IsLineOk());
         }
+    }
+}
+
+TEST(FileParserTest, NumbersReadToTheNearestDoubleWhateverTheirTrailingZeros)
+{
+    // What the C library reads (the nearest double), in the short and the long form of
+    // both readers: the same number with more zeros after it is the same value.
+    const char* texts[] = {"10.1", "10.10", "10.100", "10.1000", "10.10000", "10.1000000000000000000",
+                           "-10.1", "-10.10", "0.3", "0.30", "2.675", "2.6750", "1.005", "1.0050", "4.35",
+                           "4.3500", "0.1", ".1000", "123.456", "123.45600", "9.999", "9.9990000",
+                           "0.0001", "0.00010", "1234567890.12345", "0.1000000000000000055511151231257827",
+                           "12345678901234567890.5", "3.14159265358979323846264338327950288"};
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        const double nearest = std::strtod(text, nullptr);
+        TestReader general(text);
+        EXPECT_EQ(general.ReadValue(), nearest);
+        TestReader word(std::string("X") + text + " ");
+        char letter = 0;
+        double value = 0.0;
+        ASSERT_TRUE(word.SkipToWord());
+        if (!word.ReadPlainWord(letter, value)) {
+            letter = word.GetWordLetter();
+            value = word.ReadValue();
+        }
+        EXPECT_EQ(value, nearest);
     }
 }
 

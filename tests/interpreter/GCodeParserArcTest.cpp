@@ -70,8 +70,14 @@ const ArcCase arcCases[] = {
     // Start and end at different distances from the centre.
     {"RadiusDiffers", "G2 X10 Y0 I3 J0", -1022, 0, false, {}, {}},
     {"CentreFarAway", "#1=1000000000000000000000000000000\nG2 X10 Y0 I=#1*#1*#1*#1*#1*#1*#1*#1*#1*#1 J0", -1022, 0, false, {}, {}},
-    // No radius at all.
-    {"ZeroRadius", "G2 X0 Y0 I0 J0", -1040, 0, false, {}, {}},
+    // No radius at all: the centre on the start, or an end beside the start that leaves
+    // none to the centre on their bisector. The refusal says so; I and J were given.
+    {"ZeroRadius", "G2 X0 Y0 I0 J0", InterpreterError::ArcWithoutRadius, 0, false, {}, {}},
+    {"EndBesideStart", "G3 X0.0002 Y0 I-5 J0", InterpreterError::ArcWithoutRadius, 0, false, {}, {}},
+    // A full circle whose end is written with more decimals than its start.
+    {"FullCircleMoreDecimals", "G0 X10.1 Y4\nG3 X10.10 Y4 I-0.35 J0", 0, 2, false, {9.75, 4, 0}, {10.1, 4, 0}},
+    {"FullCircleMoreDecimalsCw", "G0 X-0.3 Y2.675\nG2 X-0.300 Y2.6750 I0.35 J0", 0, 2, true, {0.05, 2.675, 0},
+     {-0.3, 2.675, 0}},
     // Rotary and auxiliary axes do not take part in arcs; a feed is needed.
     {"MovesA", "G2 X10 I5 A5", -1038, 0, false, {}, {}},
     {"MovesW", "G2 X10 I5 W1", -1039, 0, false, {}, {}},

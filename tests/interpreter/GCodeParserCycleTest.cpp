@@ -140,10 +140,11 @@ INSTANTIATE_TEST_SUITE_P(Cycles, RefusedCycleLines, testing::ValuesIn(refusedCas
 
 TEST_F(CycleTest, TappingWithoutPWaitsNothingWithinItsSeriesPStays)
 {
+    // (Tapping needs the spindle turning clockwise.)
     WriteMacro("G84.txt", "%\nSimulation\n#174=#174+P\n");
-    ASSERT_EQ(Run("%\nG54\nG4 P3\nG0 Z10\nG84 X1 Z-1 R2 F100\nX2\n").code, 0);
+    ASSERT_EQ(Run("%\nG54\nG4 P3\nG0 Z10\nM3\nG84 X1 Z-1 R2 F100\nX2\n").code, 0);
     EXPECT_EQ(Var(174), 0.0);
-    ASSERT_EQ(Run("%\nG54\nG0 Z10\nG84 X1 Z-1 R2 F100 P0.5\nX2\n").code, 0);
+    ASSERT_EQ(Run("%\nG54\nG0 Z10\nM3\nG84 X1 Z-1 R2 F100 P0.5\nX2\n").code, 0);
     EXPECT_EQ(Var(174), 1.0);
 }
 

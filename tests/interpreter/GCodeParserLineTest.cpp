@@ -180,3 +180,82 @@ TEST_F(InterpreterTest, NonModalG53AppliesToItsLineOnly)
 }
 
 } // namespace
+
+namespace {
+
+// A line means what its words say, whatever their order: words that select an offset or
+// the tool length (and read the machine's position back) keep the action and the axis
+// words read before them.
+struct WordOrderCase {
+    const char* before; // the lines before (after "%")
+    const char* line;
+    const char* reordered;
+};
+
+void PrintTo(const WordOrderCase& c, std::ostream* os)
+{
+    *os << '"' << c.line << "\" and \"" << c.reordered << '"';
+}
+
+const WordOrderCase wordOrderCases[] = {
+    {"G54 G0 X1 Y1 Z5\n", "G80 G54", "G54 G80"},
+    {"G54 G0 X1 Y1 Z5\n", "G80 G55", "G55 G80"},
+    {"G54 G0 X1 Y1 Z5\n", "G80 G43 H1", "G43 H1 G80"},
+    {"G54 G0 X1 Y1 Z5\nG43\n", "G80 G49", "G49 G80"},
+    {"G54 G0 X1 Y1 Z5\n", "G80 G53", "G53 G80"},
+    {"G80\n", "G17 G21 G90 G54 G80 G40 G49", "G49 G40 G54 G80 G90 G21 G17"},
+    {"G54 G0 X1 Y1 Z5\nG1 X5 F100\n", "G1 X10 G55", "G55 G1 X10"},
+    {"G54 G0 X1 Y1 Z5\nG1 X5 F100\n", "G0 Y7 X10 G55", "G55 G0 Y7 X10"},
+    {"G54 G0 X1 Y1 Z5\nG1 X5 F100\n", "G91 G1 X10 G55", "G91 G55 G1 X10"},
+    {"G54 G0 X1 Y1 Z5\n", "G0 X20 G43", "G43 G0 X20"},
+    {"G54 G0 X0 Y0 Z5\nG1 F100\nG2 X10 Y0 I5 J0\n", "G2 X20 Y0 I5 J0 G54", "G54 G2 X20 Y0 I5 J0"},
+};
+
+class WordOrderTable : public InterpreterTest, public testing::WithParamInterface<WordOrderCase> {
+protected:
+    void SetUp() override
+    {
+        InterpreterTest::SetUp();
+        // G53 for its line only, as the shipped mill has it.
+        TheGeneralConfig.ModalG53 = 1;
+        AxisVector offset;
+        offset[0] = 100.0;
+        offset[1] = 50.0;
+        TheMachineConfig.WorkOffsets[1] = offset;
+        SimState->SetCurrTool(1, 0, 20.0);
+    }
+
+    // The motion of a run, one text per call.
+    std::vector<std::string> Motion() const
+    {
+        std::vector<std::string> motion;
+        for (const auto& call : frontEnd_->Calls()) {
+            if (call.op != RecordingFrontEnd::Op::AddLine && call.op != RecordingFrontEnd::Op::AddArc) continue;
+            std::ostringstream text;
+            text << (call.op == RecordingFrontEnd::Op::AddArc ? "arc " : call.flag ? "rapid " : "feed ");
+            for (int axis = 0; axis < 3; ++axis) text << call.target[axis] << ' ';
+            if (call.op == RecordingFrontEnd::Op::AddArc) text << call.point.x << ' ' << call.point.y;
+            motion.push_back(text.str());
+        }
+        return motion;
+    }
+};
+
+TEST_P(WordOrderTable, ALineMeansTheSameInAnyOrderOfItsWords)
+{
+    const WordOrderCase& c = GetParam();
+    // Each run begins in the same modes: the machine's view keeps them from the last run.
+    const std::string start = "%\nG17 G90 G49 G54\n";
+    const RunResult first = Run(start + c.before + c.line + "\n");
+    EXPECT_EQ(first.code, 0) << first.message;
+    const std::vector<std::string> motion = Motion();
+    const RunResult second = Run(start + c.before + c.reordered + "\n");
+    EXPECT_EQ(second.code, 0) << second.message;
+    EXPECT_EQ(motion, Motion());
+    // As a line of MDI too.
+    EXPECT_EQ(RunText(c.line).code, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, WordOrderTable, testing::ValuesIn(wordOrderCases));
+
+} // namespace

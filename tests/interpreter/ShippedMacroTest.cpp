@@ -11,8 +11,12 @@
 #include "machine/ToolRecord.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -221,12 +225,11 @@ TEST_F(MCodeTest, TheShippedResumeGoesUpAcrossAndDown)
                                               "feed 20.0 30.0 -2.0", "feed 80.0 30.0 -2.0"}));
 }
 
-// What a shipped drilling cycle cannot do sensibly it refuses, before it moves: the error
-// names the cycle's macro and, in its line, the reason.
+// What a drilling cycle cannot do sensibly is refused on its own line, before it moves,
+// with the reason and what to change: not as a label missing from the cycle's macro.
 struct RefusedCycle {
     const char* lines; // after G54 G0 X0 Y0 Z10 F300
-    const char* file;
-    const char* reason;
+    int32_t code;
 };
 
 void PrintTo(const RefusedCycle& c, std::ostream* os)
@@ -235,35 +238,124 @@ void PrintTo(const RefusedCycle& c, std::ostream* os)
 }
 
 const RefusedCycle refusedCycles[] = {
-    {"G81 X5 Z3 R2\n", "G81.txt", "SKIP R_lies_below_Z"},
-    {"G83 X5 Z-5 R2 Q0\n", "G83.txt", "SKIP Q_must_be_above_0"},
-    {"G73 X5 Z-5 R2 Q-1\n", "G73.txt", "SKIP Q_must_be_above_0"},
-    {"G84 X5 Z-5 R2 P1\n", "G84.txt", "SKIP The_spindle_must_turn_clockwise_for_G84"},
-    {"S1000 M4\nG84 X5 Z-5 R2 P1\n", "G84.txt", "SKIP The_spindle_must_turn_clockwise_for_G84"},
-    {"G86 X5 Z-5 R2 P1\n", "G86.txt", "SKIP The_spindle_must_turn_for_G86"},
-    {"G88 X5 Z-5 R2 P1\n", "G88.txt", "SKIP The_spindle_must_turn_for_G88"},
-    {"S1000 M3\nG87 X5 Z-5 R2 I1 J0 K-2\n", "G87.txt", "SKIP Back_boring_G87_needs_an_oriented_spindle"},
+    {"G81 X5 Z3 R2\n", InterpreterError::CycleRBelowZ},
+    {"G82 X5 Z-1 R2 P1\nX6 Z3\n", InterpreterError::CycleRBelowZ},
+    {"G83 X5 Z-5 R2 Q0\n", InterpreterError::CyclePeckNotAboveZero},
+    {"G73 X5 Z-5 R2 Q-1\n", InterpreterError::CyclePeckNotAboveZero},
+    {"G84 X5 Z-5 R2 P1\n", InterpreterError::TappingNeedsClockwise},
+    {"S1000 M4\nG84 X5 Z-5 R2 P1\n", InterpreterError::TappingNeedsClockwise},
+    {"G86 X5 Z-5 R2 P1\n", InterpreterError::BoringNeedsSpindle},
+    {"G88 X5 Z-5 R2 P1\n", InterpreterError::BoringNeedsSpindle},
+    {"S1000 M3\nG87 X5 Z-5 R2 I1 J0 K-2\n", InterpreterError::BackBoringNotSupported},
 };
 
 class RefusedCycleTable : public MCodeTest, public testing::WithParamInterface<RefusedCycle> {};
 
-TEST_P(RefusedCycleTable, TheCycleStopsWithItsReasonBeforeItMoves)
+TEST_P(RefusedCycleTable, TheCycleLineIsRefusedWithItsReasonBeforeItMoves)
 {
     const RefusedCycle& c = GetParam();
-    for (const std::string name : {"G73.txt", "G81.txt", "G83.txt", "G84.txt", "G86.txt", "G87.txt", "G88.txt"})
+    for (const std::string name : {"G73.txt", "G81.txt", "G82.txt", "G83.txt", "G84.txt", "G86.txt", "G87.txt",
+                                   "G88.txt"})
         WriteMacro(name, ShippedMacro(name));
     MessageCapture messages;
-    const RunResult result = Run(std::string("%\nG54 G0 X0 Y0 Z10 F300\n") + c.lines);
-    EXPECT_EQ(result.code, InterpreterError::SubprogramFailed);
-    EXPECT_EQ(parser_->GetFileFailure().file, c.file);
-    EXPECT_EQ(parser_->GetFileFailure().code, ParseError::LabelNotFound);
-    const std::vector<std::string> lines = messages.Lines();
-    const auto report = std::find(lines.begin(), lines.end(), std::string("Error in subprogram/macro: ") + c.file);
-    ASSERT_GE(std::distance(report, lines.end()), 3) << "no report of the refusal";
-    EXPECT_EQ(*(report + 2), c.reason);
-    EXPECT_EQ(MovesX(), std::vector<double>{0.0});
+    const std::string program = std::string("%\nG54 G0 X0 Y0 Z10 F300\n") + c.lines;
+    const RunResult result = Run(program);
+    EXPECT_EQ(result.code, c.code) << result.message;
+    EXPECT_EQ(result.line, static_cast<int32_t>(std::count(program.begin(), program.end(), '\n')));
+    EXPECT_EQ(parser_->GetFileFailure().code, 0);
+    for (const std::string& line : messages.Lines()) EXPECT_EQ(line.find("Error in subprogram/macro"), std::string::npos);
+    const std::vector<double> before = std::string(c.lines).find("X6") != std::string::npos
+                                           ? std::vector<double>{0.0, 5.0, 5.0, 5.0, 5.0}
+                                           : std::vector<double>{0.0};
+    EXPECT_EQ(MovesX(), before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cycles, RefusedCycleTable, testing::ValuesIn(refusedCycles));
 
 } // namespace
+
+// A series of cycles under G20 drills where its twin in millimetres drills: every word a
+// cycle takes over from an earlier line (X, Y, Z, R, Q, P, F) counts in inches, with the
+// return to the level the series began at (G98) and to R (G99).
+struct InchSeries {
+    const char* cycle; // with the words it needs beside X Y Z R F
+    const char* mode;  // G98 or G99 at the start; the series changes to the other one
+};
+
+void PrintTo(const InchSeries& c, std::ostream* os)
+{
+    *os << c.mode << " " << c.cycle;
+}
+
+const InchSeries inchSeries[] = {
+    {"G81", "G98"},       {"G81", "G99"},       {"G82 P0.5", "G98"}, {"G82 P0.5", "G99"}, {"G83 Q0.04", "G98"},
+    {"G83 Q0.04", "G99"}, {"G73 Q0.04", "G98"}, {"G73 Q0.04", "G99"}, {"G84 P0.2", "G98"}, {"G85", "G99"},
+    {"G86 P0.3", "G98"},  {"G88 P0.3", "G99"},  {"G89 P0.3", "G99"},
+};
+
+// The program with its lengths (X Y Z R Q F) in millimetres and G21 for G20.
+std::string InMillimetres(const std::string& inches)
+{
+    std::string out;
+    for (size_t at = 0; at < inches.size();) {
+        const char letter = inches[at];
+        const bool length = std::string_view("XYZRQF").find(letter) != std::string_view::npos &&
+                            at + 1 < inches.size() && (std::isdigit(static_cast<unsigned char>(inches[at + 1])) ||
+                                                       inches[at + 1] == '-' || inches[at + 1] == '.');
+        if (!length) {
+            out += letter;
+            ++at;
+            continue;
+        }
+        size_t used = 0;
+        const double value = std::stod(inches.substr(at + 1), &used);
+        out += letter + DoubleToString(value * 25.4, 9, true);
+        at += 1 + used;
+    }
+    const size_t units = out.find("G20");
+    return out.replace(units, 3, "G21");
+}
+
+class InchCycleSeries : public MCodeTest, public testing::WithParamInterface<InchSeries> {
+protected:
+    // Every move and dwell of a run: kind, X Y Z, feed or seconds.
+    std::vector<std::array<double, 5>> Motion() const
+    {
+        std::vector<std::array<double, 5>> motion;
+        for (const auto& call : frontEnd_->Calls()) {
+            if (call.op == RecordingFrontEnd::Op::AddLine)
+                motion.push_back({call.flag ? 0.0 : 1.0, call.target[0], call.target[1], call.target[2],
+                                  call.flag ? 0.0 : call.value});
+            else if (call.op == RecordingFrontEnd::Op::AddCmd && call.word.code == 'G' && call.word.number == 4)
+                motion.push_back({2.0, 0.0, 0.0, 0.0, call.word.argument});
+        }
+        return motion;
+    }
+};
+
+TEST_P(InchCycleSeries, DrillsWhereItsTwinInMillimetresDrills)
+{
+    const InchSeries& c = GetParam();
+    for (const std::string name : {"G73.txt", "G81.txt", "G82.txt", "G83.txt", "G84.txt", "G85.txt", "G86.txt",
+                                   "G88.txt", "G89.txt"})
+        WriteMacro(name, ShippedMacro(name));
+    const std::string other = std::string(c.mode) == "G98" ? "G99" : "G98";
+    // The series gives its words once; the holes after it name only what changes.
+    const std::string inches = std::string("%\nG20 G17 G90 G54\nS1000 M3\nG0 X1 Y1 Z0.5\n") + c.mode + " " +
+                               c.cycle + " X1 Y1 Z-0.1 R0.1 F5\nY2\nX2\nX3 Y1.5 Z-0.2\n" + other +
+                               " X4\nY3 R0.15\nG80\nG0 Z1\n";
+    ASSERT_EQ(Run(InMillimetres(inches)).code, 0) << parser_->GetMessage();
+    const auto twin = Motion();
+    ASSERT_EQ(Run(inches).code, 0) << parser_->GetMessage();
+    const auto motion = Motion();
+    ASSERT_EQ(motion.size(), twin.size());
+    for (size_t i = 0; i < motion.size(); ++i)
+        for (size_t k = 0; k < 5; ++k) EXPECT_NEAR(motion[i][k], twin[i][k], 1e-9) << "move " << i << " value " << k;
+    // The second hole, Y2 alone: X 1 inch.
+    const auto hole = std::find_if(motion.begin(), motion.end(),
+                                   [](const auto& move) { return std::fabs(move[2] - 50.8) < 1e-9; });
+    ASSERT_NE(hole, motion.end());
+    EXPECT_NEAR((*hole)[1], 25.4, 1e-9);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cycles, InchCycleSeries, testing::ValuesIn(inchSeries));

@@ -31,7 +31,7 @@ assignment gives it: U and V of the foam cutter, for one, take the slots after Z
   the line's cut, which keeps it.
 - error CODE FILE: the run ends with an error on this line, CODE raised inside the macro
   FILE (a macro that refuses what the machine cannot do); the report of that error is
-  then no failure.
+  then no failure. Without FILE the line itself is refused with CODE, blaming no macro.
 - message TEXT: the run tells the operator TEXT (which is then no failure).
 
 Exit status 0 when everything holds, 1 otherwise.
@@ -219,7 +219,7 @@ def main():
     with open(args.program, encoding="utf-8") as text:
         lines = text.read().splitlines()
     told = [m.group(1) for m in (re.search(r"\(expect: message ([^)]*)\)", line) for line in lines) if m]
-    refused = [m.group(1) for m in (re.search(r"\(expect: error \S+ ([^)]*)\)", line) for line in lines) if m]
+    refused = [m.group(1) for m in (re.search(r"\(expect: error \S+ ([^)]+)\)", line) for line in lines) if m]
     # The report of an error inside a macro: its name, the error, the macro's line.
     for file in refused:
         if f"Error in subprogram/macro: {file}" in messages:
@@ -236,7 +236,8 @@ def main():
         if found:
             expectation = found.group(1)
             if expectation.startswith("error "):
-                expected_error = (number, expectation.split()[1], expectation.split()[2])
+                words = expectation.split()
+                expected_error = (number, words[1], words[2] if len(words) > 2 else None)
             check_line(number, expectation, moves, position, failures)
         for move in moves:
             if move.line == number:
@@ -244,8 +245,14 @@ def main():
 
     if expected_error:
         number, code, file = expected_error
-        if not error or not re.match(rf"E {number} {re.escape(code)} .*\({re.escape(file)} line \d+\)$", error):
-            failures.append(f"expected the run to end on line {number} with {code} in {file}, got {error}")
+        if file is not None:
+            ended = error and re.match(rf"E {number} {re.escape(code)} .*\({re.escape(file)} line \d+\)$", error)
+        else:
+            ended = error and re.match(rf"E {number} {re.escape(code)} ", error) and \
+                not re.search(r"\(\S+ line \d+\)$", error)
+        if not ended:
+            where = f" in {file}" if file else ", its own refusal"
+            failures.append(f"expected the run to end on line {number} with {code}{where}, got {error}")
     elif error or status != 0:
         failures.append(f"the run failed (exit status {status}): {error}")
 
