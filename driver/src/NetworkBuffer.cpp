@@ -330,9 +330,11 @@ void NetworkBuffer::SendPacket(SendBuffer* buffer)
         std::memcpy(frame, buffer->frame, length);
         transmissions = ++buffer->transmissions;
         adapter = adapter_;
+        // Counted as it is taken, under the lock: whoever sees the module's answer to it sees
+        // the count, and so does whoever changes the link's state after it was taken (a break,
+        // a close), though the frame may still be on its way to the wire.
+        statistics_.Count(transmissions == 1 ? StatCounter::FirstSends : StatCounter::Repeats);
     }
-    // Counted before it goes out: whoever sees the module's answer to it sees the count.
-    statistics_.Count(transmissions == 1 ? StatCounter::FirstSends : StatCounter::Repeats);
     if (adapter != nullptr) adapter->TransmitFrame(frame, length);
     LogHeader("Send:", frame);
     if (transmissions > RepeatWarningCount) SharedLogPrint(LogNotable, "SendPacket repeated same packet too often");
