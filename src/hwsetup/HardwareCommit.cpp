@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int LogHardware = 0x12;
 constexpr int DemoNoHardware = 1;
 constexpr int DemoHardware = 2;
 constexpr int DemoHardwareDemoChosen = 3;
@@ -88,7 +87,8 @@ HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const H
             ParameterTableFile.Write();
             if (start.valid && (start.primaryKind == WideBoardKind) != (result.newPrimaryKind == WideBoardKind))
                 host.WarnTypeChange();
-            LogMessage(LogHardware, "HardwareDialog: selection committed, DemoMode %d", TheGeneralConfig.DemoMode.Get());
+            LogMessage(LogUserWarning, "HardwareDialog: selection committed, DemoMode %d",
+                       TheGeneralConfig.DemoMode.Get());
             result.committed = true;
             return result;
         }
@@ -98,11 +98,11 @@ HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const H
         valid = false;
         saved.PutBack();
         TheGeneralConfig.Save(ParameterTableFile, true);
-        LogMessage(LogHardware, "HardwareDialog: the chosen modules did not all open");
+        LogMessage(LogUserWarning, "HardwareDialog: the chosen modules did not all open");
     }
     if (!valid) return result;
     // The emergency-stop test failed or was cancelled.
-    LogMessage(LogHardware, "HardwareDialog: safety test not passed, the configured modules are restored");
+    LogMessage(LogUserWarning, "HardwareDialog: safety test not passed, the configured modules are restored");
     Restore(start, saved, host);
     return result;
 }

@@ -24,9 +24,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-constexpr int32_t LogDetail = 0x406;
-
 // A layer whose name holds this after its first character is the raw material of a
 // tangential-knife job.
 constexpr std::string_view RawMaterialMark = "Rohmaterial";
@@ -82,7 +79,7 @@ bool DXF_Parser::ReadFile(const std::string& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) return false;
     if (!EndsWithEof(path)) {
-        LogMessage(LogSummary, "DXF: %s does not end with EOF: not read", path.c_str());
+        LogMessage(LogImportInfo, "DXF: %s does not end with EOF: not read", path.c_str());
         return false;
     }
     return Read([&](DL_Dxf& reader) { return reader.in(path, this); });
@@ -99,7 +96,7 @@ bool DXF_Parser::Read(const std::function<bool(DL_Dxf&)>& run)
         auto reader = std::make_unique<DL_Dxf>();
         if (!run(*reader)) return false;
     } catch (const std::exception& e) {
-        LogMessage(LogSummary, "DXF: read failed: %s", e.what());
+        LogMessage(LogImportInfo, "DXF: read failed: %s", e.what());
         return false;
     }
     FinishRead();
@@ -110,7 +107,7 @@ void DXF_Parser::FinishRead()
 {
     FinishSpline();
     pp_.ClosePolyline();
-    LogMessage(LogDetail, "DXF: Import finished");
+    LogMessage(LogImportDebug, "DXF: Import finished");
 }
 
 int DXF_Parser::Detect()
@@ -125,12 +122,12 @@ bool DXF_Parser::Convert(wxWindow* parent)
 {
     if (!detected_) return false;
     if (!refusals_.empty()) {
-        TellOperator(LogSummary, "DXF: ", "DXF Import", refusals_.Text("The drawing cannot be converted:"));
+        TellOperator(LogImportInfo, "DXF: ", "DXF Import", refusals_.Text("The drawing cannot be converted:"));
         detected_ = false;
         return false;
     }
     // What the program will lack, said before the operator settles it.
-    if (!leftOut_.empty()) TellOperator(LogSummary, "DXF: ", "DXF Import", LeftOutText());
+    if (!leftOut_.empty()) TellOperator(LogImportInfo, "DXF: ", "DXF Import", LeftOutText());
     if (!RunDxfImportDialogs(parent, pp_, path_)) {
         detected_ = false;
         return false;
@@ -255,7 +252,8 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 pp_.AddPoint(point, layer, recorded.attributes.getColor());
             } else if constexpr (std::is_same_v<T, DL_LineData>) {
                 if (recorded.attributes.getLinetype() == ConstructionLineType) {
-                    LogMessage(LogDetail, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", e.x1, e.y1, e.x2, e.y2);
+                    LogMessage(LogImportDebug, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", e.x1, e.y1, e.x2,
+                               e.y2);
                     return;
                 }
                 if (!Reachable("LINE", layer, {e.x1, e.y1, e.z1, e.x2, e.y2, e.z2})) return;

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
 constexpr char LabelTerminator = '\x03'; // ETX, the default end of a label's text
 
 constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -512,7 +511,7 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
         break;
     default:
         if (Listed(LeftOutTable, command)) leftOut.Add(command);
-        LogMessage(LogSummary, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
+        LogMessage(LogImportInfo, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
         break;
     }
 }
