@@ -97,8 +97,14 @@ function(corvanto_gui_pch_producer name)
 endfunction()
 
 # ---- Layers ------------------------------------------------------------------------------
-# A layer break fails at compile time. Two rules, both set up here:
+# A layer break fails at configure or compile time. Three rules, all set up here:
 #
+# 0. Every library names its layer (corvanto_library ... LAYER <n>): engine libraries count
+#    their layers from the platform up, window libraries theirs from the first window layer,
+#    all of which lie above the engine. A library may name under DEPS only libraries of a
+#    lower layer of its own kind, and a window library any engine library; a dependency on a
+#    library of the same or a higher layer stops the configuration, and so does every cycle,
+#    since a cycle has to climb back somewhere.
 # 1. A library sees only its own headers and those of the libraries it names under DEPS,
 #    and theirs, down to the bottom layer. It includes from a view folder of its own in the
 #    build tree, <build>/layers/<name>/, which holds one link per visible source folder; an
@@ -113,8 +119,9 @@ endfunction()
 #    the compile with an #error naming the header. The engine's test executables, which run
 #    headless, compile the same way.
 #
-# tests/layers/ proves both: CTest compiles probe files that break a rule and expects the
-# compiler to refuse them with these messages.
+# tests/layers/ proves them: CTest configures a small project whose libraries break rule 0,
+# and compiles probe files that break rules 1 and 2, and expects the refusals with these
+# messages.
 
 # Writes the guard folder: a header of wx is taken for a GUI header when it declares a
 # class or function of a GUI library (WXDLLIMPEXP_CORE, _ADV, _GL, ...) and nothing of
@@ -188,13 +195,16 @@ function(corvanto_compile_apart)
   set_source_files_properties(${ARGN} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
 endfunction()
 
-# corvanto_library(<name> [GUI] [DEPS <targets>...])
+# corvanto_library(<name> [GUI] LAYER <n> [DEPS <targets>...])
 # Builds every .cpp of the calling folder into the static library corvanto_<name>. GUI
 # marks a library of the GUI layer (it links the whole toolkit); any other is an engine
-# library. DEPS are the libraries (and outside targets) it uses; they set what it sees
-# (Layers above).
+# library. LAYER is its layer among the libraries of its kind (1 the lowest). DEPS are the
+# libraries (and outside targets) it uses; they set what it sees (Layers above).
 function(corvanto_library name)
-  cmake_parse_arguments(ARG "GUI" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "GUI" "LAYER" "DEPS" ${ARGN})
+  if(NOT ARG_LAYER MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "corvanto_library(${name}): name its layer, LAYER <n> (cmake/Corvanto.cmake, Layers)")
+  endif()
   set(target corvanto_${name})
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_library(${target} STATIC ${sources})
@@ -206,7 +216,8 @@ function(corvanto_library name)
     CORVANTO_FOLDER ${CMAKE_CURRENT_SOURCE_DIR}
     CORVANTO_PREFIX "${prefix}"
     CORVANTO_DEPS "${ARG_DEPS}"
-    CORVANTO_GUI "${ARG_GUI}")
+    CORVANTO_GUI "${ARG_GUI}"
+    CORVANTO_LAYER ${ARG_LAYER})
   target_include_directories(${target} PUBLIC ${CMAKE_BINARY_DIR}/layers/${name})
   target_compile_options(${target} PRIVATE ${CORVANTO_WARNINGS})
   corvanto_unity_build(${target} ${CORVANTO_LIBRARY_UNITY_BATCH})
@@ -251,9 +262,49 @@ function(corvanto_visible_libraries target out)
   set(${out} ${seen} PARENT_SCOPE)
 endfunction()
 
+# "engine layer <n>" or "window layer <n>", as a refusal names a library's layer.
+function(corvanto_layer_name lib out)
+  get_target_property(gui ${lib} CORVANTO_GUI)
+  get_target_property(layer ${lib} CORVANTO_LAYER)
+  if(gui)
+    set(${out} "window layer ${layer}" PARENT_SCOPE)
+  else()
+    set(${out} "engine layer ${layer}" PARENT_SCOPE)
+  endif()
+endfunction()
+
+# Refuses a library's DEPS entry on a library of its own or a higher layer (rule 0 above);
+# outside targets are not ours to order.
+function(corvanto_check_layer_order)
+  get_property(libraries GLOBAL PROPERTY CORVANTO_LIBRARIES)
+  foreach(lib IN LISTS libraries)
+    get_target_property(gui ${lib} CORVANTO_GUI)
+    get_target_property(layer ${lib} CORVANTO_LAYER)
+    get_target_property(deps ${lib} CORVANTO_DEPS)
+    foreach(dep IN LISTS deps)
+      if(NOT TARGET ${dep} OR NOT dep IN_LIST libraries)
+        continue()
+      endif()
+      get_target_property(dep_gui ${dep} CORVANTO_GUI)
+      get_target_property(dep_layer ${dep} CORVANTO_LAYER)
+      if(gui AND NOT dep_gui)
+        continue()
+      endif()
+      if(dep_gui AND NOT gui OR NOT dep_layer LESS layer)
+        corvanto_layer_name(${lib} lib_name)
+        corvanto_layer_name(${dep} dep_name)
+        message(FATAL_ERROR "${lib} (${lib_name}) may not use ${dep} (${dep_name}): a library uses only "
+          "libraries of lower layers (cmake/Corvanto.cmake, Layers)")
+      endif()
+    endforeach()
+  endforeach()
+endfunction()
+
 # Fills each library's view folder with links to the folders it may include, after the
-# whole tree has been read. An engine library that reaches a GUI library is refused here.
+# whole tree has been read and the layers' order checked. An engine library that reaches
+# a GUI library is refused here.
 function(corvanto_write_layer_views)
+  corvanto_check_layer_order()
   get_property(libraries GLOBAL PROPERTY CORVANTO_LIBRARIES)
   foreach(lib IN LISTS libraries)
     string(REGEX REPLACE "^corvanto_" "" name ${lib})

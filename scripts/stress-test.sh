@@ -49,7 +49,7 @@ for n in $(seq 1 "$runs"); do
   rc=0
   ctest --preset release -j "$(scripts/test-jobs.sh)" "$@" >"$log" 2>&1 || rc=$?
   read -r load1 _ </proc/loadavg
-  echo "run $n of $runs: $(( $(date +%s) - start )) s, load $load1, $(grep -E 'tests passed|No tests were found' "$log" | tail -1)"
+  echo "run $n of $runs: $(( $(date +%s) - start )) s, load $load1, $(grep -aE 'tests passed|No tests were found' "$log" | tail -1)"
   if [ "$rc" -ne 0 ]; then
     failed_runs=$(( failed_runs + 1 ))
     # CTest's summary lists each failed entry as "<number> - <name> (<reason>)".
@@ -58,7 +58,7 @@ for n in $(seq 1 "$runs"); do
       echo "  failed: $name"
     done < <(sed -n '/The following tests FAILED:/,$p' "$log" | sed -nE 's/^[[:space:]]*[0-9]+ - (.*) \(.*\)$/\1/p')
     # The tests that failed inside a whole executable's entry, as GoogleTest names them.
-    grep -oE '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+' "$log" | sort -u | sed 's/^/  in an executable: /' || true
+    grep -aoE '^\[  FAILED  \] [A-Za-z0-9_/]+\.[A-Za-z0-9_/]+' "$log" | sort -u | sed 's/^/  in an executable: /' || true
   fi
 done
 

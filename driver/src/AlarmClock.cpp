@@ -144,7 +144,7 @@ void AlarmClock::Run()
         SectionLock lock(signal_);
         threadId_ = std::this_thread::get_id();
     }
-    SharedLogPrint(DriverLogCategory | 4, "TimerThread self=%04X thread=%d",
+    SharedLogPrint(LogDriverInfo, "TimerThread self=%04X thread=%d",
                    static_cast<unsigned>(getpid()) & 0xFFFF, static_cast<int>(syscall(SYS_gettid)));
     SectionLock lock(signal_);
     while (running_) {

@@ -13,8 +13,6 @@ std::atomic<CorvaDriver*> TheDriver{nullptr};
 
 namespace {
 
-constexpr int32_t LogOperations = DriverLogCategory | 3;
-constexpr int32_t LogTrace = DriverLogCategory | 6;
 // Flush sends a NOP when nothing came from the module for longer than this.
 constexpr int32_t FreshStatusUs = 20'000;
 constexpr int32_t PercentFull = 100;
@@ -28,7 +26,7 @@ CorvaDriver::CorvaDriver(const DriverSetup& setup)
     logClient_->FollowLogSettings();
     Log_Client* none = nullptr;
     installedLogClient_ = TheLogClient.compare_exchange_strong(none, logClient_.get());
-    SharedLogPrint(LogOperations, "Creator MainThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
+    SharedLogPrint(LogDriverMessage, "Creator MainThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
                    static_cast<int>(syscall(SYS_gettid)));
     PacketPort* port = setup.port;
     if (port == nullptr) {
@@ -86,7 +84,7 @@ ModuleId CorvaDriver::ScanNextModule(ModuleId id)
 
 ModuleId CorvaDriver::SearchModule(const MacAddress& mac)
 {
-    SharedLogPrint(LogOperations, "SearchModule() start");
+    SharedLogPrint(LogDriverMessage, "SearchModule() start");
     auto usable = [this, &mac]() -> ModuleId {
         const std::shared_ptr<ModuleInfo> module = core_->FindModuleByMac(mac);
         if (!module) return 0;
@@ -97,7 +95,7 @@ ModuleId CorvaDriver::SearchModule(const MacAddress& mac)
     };
     ModuleId id = usable();
     if (id == 0 && core_->Scan(mac)) id = usable();
-    SharedLogPrint(LogOperations, id != 0 ? "SearchModule() ok" : "SearchModule() fail");
+    SharedLogPrint(LogDriverMessage, id != 0 ? "SearchModule() ok" : "SearchModule() fail");
     return id;
 }
 
@@ -118,7 +116,7 @@ bool CorvaDriver::GetModuleInfo(ModuleId id, ModuleInfoRecord* output, size_t si
 
 bool CorvaDriver::OpenModule(ModuleId id, bool forUpdate)
 {
-    SharedLogPrint(LogOperations, "OpenModule() start");
+    SharedLogPrint(LogDriverMessage, "OpenModule() start");
     bool opened = false;
     const std::shared_ptr<ModuleInfo> module = core_->FindModule(id);
     if (module && module->GetModStat() == NetworkBuffer::StatFree) {
@@ -132,17 +130,17 @@ bool CorvaDriver::OpenModule(ModuleId id, bool forUpdate)
             module->SetListeningOn(card);
             module->SetModStat(NetworkBuffer::StatConnected);
             Statistics().Count(StatCounter::OpenModule);
-            SharedLogPrint(LogOperations, "OpenModule() ok");
+            SharedLogPrint(LogDriverMessage, "OpenModule() ok");
             opened = true;
         }
     }
-    SharedLogPrint(LogOperations, "OpenModule() end");
+    SharedLogPrint(LogDriverMessage, "OpenModule() end");
     return opened;
 }
 
 bool CorvaDriver::CloseModule(ModuleId id)
 {
-    SharedLogPrint(LogOperations, "CloseModule() start");
+    SharedLogPrint(LogDriverMessage, "CloseModule() start");
     Statistics().Count(StatCounter::CloseModule);
     const std::shared_ptr<ModuleInfo> module = core_->GetModule(id, true);
     if (!module) return false;
@@ -155,7 +153,7 @@ bool CorvaDriver::CloseModule(ModuleId id)
         card->StopListening();
         module->SetListeningOn(nullptr);
     }
-    SharedLogPrint(LogOperations, "CloseModule() end");
+    SharedLogPrint(LogDriverMessage, "CloseModule() end");
     return true;
 }
 
@@ -238,14 +236,14 @@ int CorvaDriver::ScaleVelocity(ModuleId id, double velocity)
 bool CorvaDriver::SetVelocity(ModuleId id, double velocity)
 {
     Statistics().Count(StatCounter::SetVelocity);
-    SharedLogPrint(LogTrace, "SetVelocity 1");
+    SharedLogPrint(LogDriverDebug, "SetVelocity 1");
     const std::shared_ptr<ModuleInfo> module = core_->GetModule(id, false);
     if (!module) return false;
     const double vmax = module->Vmax();
     if (!IsVelocityInRange(velocity, vmax)) return RangeError(*module);
     CommandRecord record;
     EncodeVelocity(record, EncodeVelocityWord(velocity, vmax));
-    SharedLogPrint(LogTrace, "SetVelocity 2");
+    SharedLogPrint(LogDriverDebug, "SetVelocity 2");
     return Send(*module, record, false);
 }
 
@@ -365,7 +363,7 @@ bool CorvaDriver::UBufOutput(ModuleId id, uint8_t output, bool on)
     if (!module) return false;
     CommandRecord record;
     EncodeUBufOutput(record, output, on);
-    SharedLogPrint(LogOperations, "UBufOutput c=%d l=%d, b=%d s=%d", record.Code(), record.DataLength(), output,
+    SharedLogPrint(LogDriverMessage, "UBufOutput c=%d l=%d, b=%d s=%d", record.Code(), record.DataLength(), output,
                    on ? 1 : 0);
     return Send(*module, record, true);
 }

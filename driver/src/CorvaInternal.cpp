@@ -14,9 +14,6 @@
 
 namespace {
 
-constexpr int32_t LogErrors = DriverLogCategory | 1;
-constexpr int32_t LogNotable = DriverLogCategory | 2;
-constexpr int32_t LogOperations = DriverLogCategory | 3;
 // Broadcast scans go on while new modules appear, but at least this many passes.
 constexpr int MinimumPasses = 3;
 // An open whose module left the last pass unanswered (its reset went unseen) resets it
@@ -60,14 +57,15 @@ CorvaInternal::CorvaInternal(PacketPort& port, DriverClock& clock, DriverStatist
     const uint32_t process = AffinityWord();
     const long processors = sysconf(_SC_NPROCESSORS_CONF);
     const uint32_t system = processors >= 32 ? 0xFFFFFFFFu : (1u << std::max(0L, processors)) - 1;
-    SharedLogPrint(LogOperations, "ProcessAffinity=%08X SystemAffinity=%08X", process, system);
+    SharedLogPrint(LogDriverMessage, "ProcessAffinity=%08X SystemAffinity=%08X", process, system);
 
     AdapterList cards(port);
     for (;;) {
         auto adapter = std::make_unique<NetInterface>(*this, statistics_);
         if (!cards.OpenNextAdapter(*adapter)) break;
         adapter->SetOpened(true);
-        if (!adapter->StartReadThread()) SharedLogPrint(LogErrors, "ReadThread of %s not started", adapter->Name().c_str());
+        if (!adapter->StartReadThread())
+            SharedLogPrint(LogDriverError, "ReadThread of %s not started", adapter->Name().c_str());
         adapters_.push_back(std::move(adapter));
     }
     if (adapters_.empty()) {
@@ -79,7 +77,7 @@ CorvaInternal::CorvaInternal(PacketPort& port, DriverClock& clock, DriverStatist
 
 CorvaInternal::~CorvaInternal()
 {
-    SharedLogPrint(LogOperations, "CorvaInternal destructor, list.clear()");
+    SharedLogPrint(LogDriverMessage, "CorvaInternal destructor, list.clear()");
     // No receive thread hands frames in any more; then the modules go (each waits until
     // the send thread is done with its frames), and only then the cards they send on.
     for (auto& adapter : adapters_) adapter->StopReadThread();
@@ -90,7 +88,7 @@ CorvaInternal::~CorvaInternal()
     }
     modules.clear();
     adapters_.clear();
-    SharedLogPrint(LogOperations, "CorvaInternal destructor ok");
+    SharedLogPrint(LogDriverMessage, "CorvaInternal destructor ok");
 }
 
 // ---- Registry -----------------------------------------------------------------------------
@@ -157,9 +155,9 @@ void CorvaInternal::SendToAdapter(NetInterface& adapter, const MacAddress& targe
     BuildControlFrame(rescom, target, adapter.Mac(), LinkLenRescom);
     if (adapter.TransmitFrame(rescom, sizeof rescom) == 0) return;
     if (broadcast)
-        SharedLogPrint(LogErrors, "SendBroadcast failed: src=%s ", FormatMac(adapter.Mac()).c_str());
+        SharedLogPrint(LogDriverError, "SendBroadcast failed: src=%s ", FormatMac(adapter.Mac()).c_str());
     else
-        SharedLogPrint(LogErrors, "Send RESCOM failed: src=%s ", FormatMac(adapter.Mac()).c_str());
+        SharedLogPrint(LogDriverError, "Send RESCOM failed: src=%s ", FormatMac(adapter.Mac()).c_str());
 }
 
 bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool forUpdate)
@@ -172,7 +170,7 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
     scanCount_.fetch_add(1, std::memory_order_acq_rel);
     statistics_.Count(StatCounter::Scans);
     const bool broadcast = target.IsBroadcast();
-    SharedLogPrint(LogOperations, "Network scan started");
+    SharedLogPrint(LogDriverMessage, "Network scan started");
 
     std::vector<NetInterface*> cards;
     if (adapter != nullptr) cards.push_back(adapter);
@@ -202,7 +200,8 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
         if (pass + 1 >= MinimumPasses && !grew) {
             if (!opened || answeredLast || extraPasses == OpenExtraPasses) break;
             ++extraPasses;
-            SharedLogPrint(LogNotable, "Scan: %s did not answer the last RESCOM, once more", FormatMac(target).c_str());
+            SharedLogPrint(LogDriverWarning, "Scan: %s did not answer the last RESCOM, once more",
+                           FormatMac(target).c_str());
         }
     }
     scanCount_.fetch_sub(1, std::memory_order_acq_rel);
@@ -230,14 +229,14 @@ bool CorvaInternal::Scan(const MacAddress& target, NetInterface* adapter, bool f
                     BuildControlFrame(endcom, module.ModuleMac(), card != nullptr ? card->Mac() : MacAddress{},
                                       LinkLenEndcom);
                     if (card == nullptr || card->TransmitFrame(endcom, sizeof endcom) != 0) {
-                        SharedLogPrint(LogErrors, "Scan ENDCOM failed: dst=%s ", mac.c_str());
+                        SharedLogPrint(LogDriverError, "Scan ENDCOM failed: dst=%s ", mac.c_str());
                         module.SetModStat(NetworkBuffer::StatDown);
                     } else {
                         module.SetModStat(NetworkBuffer::StatFree);
-                        SharedLogPrint(LogNotable, "New Module registered: %s ", mac.c_str());
+                        SharedLogPrint(LogDriverWarning, "New Module registered: %s ", mac.c_str());
                     }
                 } else {
-                    SharedLogPrint(LogNotable, "New Module to open: %s ", mac.c_str());
+                    SharedLogPrint(LogDriverWarning, "New Module to open: %s ", mac.c_str());
                 }
                 result = true;
             }
@@ -294,7 +293,7 @@ bool CorvaInternal::CardIsFull(NetInterface& adapter, const MacAddress& mac)
     }
     if (onCard < MaxModulesPerCard) return false;
     refused_.fetch_add(1, std::memory_order_relaxed);
-    SharedLogPrint(LogNotable, "New Module refused: %s, card %s holds %d modules", FormatMac(mac).c_str(),
+    SharedLogPrint(LogDriverWarning, "New Module refused: %s, card %s holds %d modules", FormatMac(mac).c_str(),
                    adapter.Name().c_str(), static_cast<int>(onCard));
     return true;
 }
@@ -311,14 +310,14 @@ void CorvaInternal::SetError(int32_t number)
         globalError_.time = static_cast<int32_t>(std::time(nullptr));
     }
     statistics_.Count(StatCounter::Errors);
-    SharedLogPrint(LogErrors, "SetError n=%d Mod=%d %s", number, 0, "");
+    SharedLogPrint(LogDriverError, "SetError n=%d Mod=%d %s", number, 0, "");
 }
 
 void CorvaInternal::SetModuleError(ModuleInfo& module, int32_t number)
 {
     module.SetError(number);
     statistics_.Count(StatCounter::Errors);
-    SharedLogPrint(LogErrors, "SetError n=%d Mod=%d %s", number, 0, "");
+    SharedLogPrint(LogDriverError, "SetError n=%d Mod=%d %s", number, 0, "");
 }
 
 int32_t CorvaInternal::GlobalError()

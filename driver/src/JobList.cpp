@@ -13,17 +13,17 @@ JobList::JobList(DriverStatistics& statistics) : statistics_(statistics) {}
 JobList::~JobList()
 {
     if (thread_.joinable()) {
-        SharedLogPrint(DriverLogCategory | 4, "cancel SendThread...");
+        SharedLogPrint(LogDriverInfo, "cancel SendThread...");
         {
             SectionLock lock(signal_);
             cancel_ = true;
             signal_.Signal();
         }
-        SharedLogPrint(DriverLogCategory | 4, "join SendThread...");
+        SharedLogPrint(LogDriverInfo, "join SendThread...");
         thread_.join();
     }
     // Buffers still queued (no send thread ever ran) are unlinked by the list.
-    SharedLogPrint(DriverLogCategory | 4, "JobList destructor ok");
+    SharedLogPrint(LogDriverInfo, "JobList destructor ok");
 }
 
 bool JobList::StartSendThread()
@@ -34,7 +34,7 @@ bool JobList::StartSendThread()
     } catch (const std::system_error&) {
         return false;
     }
-    SharedLogPrint(DriverLogCategory | 4, "SendThread started");
+    SharedLogPrint(LogDriverInfo, "SendThread started");
     return true;
 }
 
@@ -42,7 +42,7 @@ void JobList::AddNewJob(SendBuffer* buffer)
 {
     SectionLock lock(signal_);
     if (buffer->queued) {
-        SharedLogPrint(DriverLogCategory | 6, "AddNewJob already added buf=%08X",
+        SharedLogPrint(LogDriverDebug, "AddNewJob already added buf=%08X",
                        static_cast<unsigned>(reinterpret_cast<uintptr_t>(buffer)));
         return;
     }
@@ -82,7 +82,7 @@ void JobList::Forget(const NetworkBuffer* owner)
 
 void JobList::SendThread()
 {
-    SharedLogPrint(DriverLogCategory | 4, "SendThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
+    SharedLogPrint(LogDriverInfo, "SendThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
                    static_cast<int>(syscall(SYS_gettid)));
     bool found = false;
     for (;;) {

@@ -37,7 +37,7 @@ bool ModuleInfo::NewModule(NetInterface& adapter, const uint8_t* frame, uint32_t
         view.code != ModuleCodeIdentification)
         return false;
     const ModuleIdentText text = ParseIdentification(view.data, view.hlpLen);
-    SharedLogPrint(DriverLogCategory | 3, "NewModule: %s hw=%s sw=%s", text.name.c_str(), text.hardware.c_str(),
+    SharedLogPrint(LogDriverMessage, "NewModule: %s hw=%s sw=%s", text.name.c_str(), text.hardware.c_str(),
                    text.software.c_str());
     // The frame's destination is the card's address (the source of every later frame),
     // its source the module's.

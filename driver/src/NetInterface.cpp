@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t LogErrors = DriverLogCategory | 1;
-constexpr int32_t LogStates = DriverLogCategory | 4;
 // The driver's cards have no read time-out: the receive thread sleeps in Receive until
 // frames arrive, and StopListening and StopReadThread wake it.
 constexpr int NoReadTimeout = -1;
@@ -49,7 +47,7 @@ bool AdapterList::OpenNextAdapter(InterfaceInfo& info)
     if (!loaded_) {
         std::string error;
         if (!port_.ListAdapters(entries_, error)) {
-            SharedLogPrint(LogErrors, "PacketGetAdapterNames failed");
+            SharedLogPrint(LogDriverError, "PacketGetAdapterNames failed");
             return false;
         }
         loaded_ = true;
@@ -57,25 +55,25 @@ bool AdapterList::OpenNextAdapter(InterfaceInfo& info)
     while (next_ < entries_.size()) {
         const AdapterEntry& entry = entries_[next_++];
         info.name_ = entry.name.substr(0, InterfaceInfo::NameMax);
-        SharedLogPrint(DriverLogCategory | 3, "Adapter found: %s", info.name_.c_str());
+        SharedLogPrint(LogDriverMessage, "Adapter found: %s", info.name_.c_str());
         if (!entry.description.empty()) {
             info.description_ = entry.description.substr(0, InterfaceInfo::DescriptionMax);
-            SharedLogPrint(DriverLogCategory | 3, " description: %s", info.description_.c_str());
+            SharedLogPrint(LogDriverMessage, " description: %s", info.description_.c_str());
         } else {
             info.description_.clear();
-            SharedLogPrint(DriverLogCategory | 3, " Adapter has no description");
+            SharedLogPrint(LogDriverMessage, " Adapter has no description");
         }
         if (IsSkippedName(entry.name) || !entry.macKnown) continue;
         info.mac_ = entry.mac;
-        SharedLogPrint(DriverLogCategory | 3, " MAC: %s", FormatMac(info.mac_).c_str());
+        SharedLogPrint(LogDriverMessage, " MAC: %s", FormatMac(info.mac_).c_str());
         std::string error;
         std::unique_ptr<PacketAdapter> adapter = port_.OpenAdapter(entry.name, error);
         if (!adapter) {
-            SharedLogPrint(DriverLogCategory | 3, " open failed");
-            SharedLogPrint(DriverLogCategory | 3, " %s", error.c_str());
+            SharedLogPrint(LogDriverMessage, " open failed");
+            SharedLogPrint(LogDriverMessage, " %s", error.c_str());
             continue;
         }
-        SharedLogPrint(DriverLogCategory | 3, " open successful");
+        SharedLogPrint(LogDriverMessage, " open successful");
         adapter->SetKernelBuffer(DefaultKernelBufferBytes);
         adapter->SetReadTimeout(NoReadTimeout);
         info.adapter_ = std::move(adapter);
@@ -95,10 +93,10 @@ NetInterface::NetInterface(AdapterOwner& owner, DriverStatistics& statistics)
 
 NetInterface::~NetInterface()
 {
-    SharedLogPrint(LogStates, "NetInterface destructor, close Interface");
+    SharedLogPrint(LogDriverInfo, "NetInterface destructor, close Interface");
     StopReadThread();
     CloseAdapter();
-    SharedLogPrint(LogStates, "NetInterface destructor ok");
+    SharedLogPrint(LogDriverInfo, "NetInterface destructor ok");
 }
 
 void NetInterface::StopReadThread()
@@ -113,7 +111,7 @@ void NetInterface::StopReadThread()
         signal_.Signal();
     }
     if (adapter_) adapter_->Wake();
-    SharedLogPrint(LogStates, "NetInterface destructor, join thread");
+    SharedLogPrint(LogDriverInfo, "NetInterface destructor, join thread");
     thread_.join();
 }
 
@@ -125,7 +123,7 @@ bool NetInterface::StartReadThread()
     } catch (const std::system_error&) {
         return false;
     }
-    SharedLogPrint(LogStates, " ReadThread started");
+    SharedLogPrint(LogDriverInfo, " ReadThread started");
     return true;
 }
 
@@ -155,7 +153,7 @@ int NetInterface::ListenCount()
 
 int NetInterface::ReceiveNextFrame(const uint8_t*& frame, uint32_t& wireLength)
 {
-    SharedLogPrint(DriverLogCategory | 4, "listen...");
+    SharedLogPrint(LogDriverInfo, "listen...");
     for (;;) {
         if (position_ >= bytes_) {
             if (!adapter_) return ReceiveFailed;
@@ -207,7 +205,7 @@ void NetInterface::DispatchFrame(const uint8_t* frame, uint32_t length)
 void NetInterface::ReadThread()
 {
     statistics_.Mark(ReceiveAt::ThreadStarted);
-    SharedLogPrint(LogStates, "ReadThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
+    SharedLogPrint(LogDriverInfo, "ReadThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
                    static_cast<int>(syscall(SYS_gettid)));
     for (;;) {
         statistics_.Mark(ReceiveAt::Listening);
@@ -216,17 +214,17 @@ void NetInterface::ReadThread()
         const int length = ReceiveNextFrame(frame, wireLength);
         if (length == ReceiveFailed) {
             if (!stopping_.load(std::memory_order_acquire))
-                SharedLogPrint(LogErrors, "ReadThread aborted due to error!!!");
+                SharedLogPrint(LogDriverError, "ReadThread aborted due to error!!!");
             break;
         }
         if (length == ReceiveSuspended) {
             statistics_.Mark(ReceiveAt::Suspended);
-            SharedLogPrint(LogStates, "ReadThread suspended");
+            SharedLogPrint(LogDriverInfo, "ReadThread suspended");
             SectionLock lock(signal_);
             while (listenCount_ <= 0 && !stopping_.load(std::memory_order_acquire)) signal_.Wait();
             if (stopping_.load(std::memory_order_acquire)) break;
             statistics_.Mark(ReceiveAt::Resumed);
-            SharedLogPrint(LogStates, "ReadThread resumed");
+            SharedLogPrint(LogDriverInfo, "ReadThread resumed");
             continue;
         }
         statistics_.Mark(ReceiveAt::FrameTaken);

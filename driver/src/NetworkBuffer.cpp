@@ -12,18 +12,11 @@
 
 namespace {
 
-constexpr int32_t LogErrors = DriverLogCategory | 1;
-constexpr int32_t LogNotable = DriverLogCategory | 2;
-constexpr int32_t LogStates = DriverLogCategory | 4;
-constexpr int32_t LogTrace = DriverLogCategory | 6;
-// Lines that matter to the operator go to the program's own log (category Modbus).
-constexpr int32_t ProgramLogModbus = 0x2000 | 4;
-
 // Reports a broken internal invariant in the driver log, then as a program fault.
 #define TRANSPORT_VERIFY(cond, text)                     \
     do {                                                 \
         if (!(cond)) {                                   \
-            SharedLogPrint(LogErrors, "%s", text);       \
+            SharedLogPrint(LogDriverError, "%s", text);  \
             CORVA_VERIFY_MSG(cond, text);                \
         }                                                \
     } while (false)
@@ -32,7 +25,7 @@ void LogHeader(const char* what, const uint8_t* frame)
 {
     LinkHeader header;
     if (!ReadLinkHeader(frame, LinkHeaderBytes, header)) return;
-    SharedLogPrint(LogTrace, "%s %s->%s len=%d sn=%04X an=%02X ab=%02X", what, FormatMac(header.source).c_str(),
+    SharedLogPrint(LogDriverDebug, "%s %s->%s len=%d sn=%04X an=%02X ab=%02X", what, FormatMac(header.source).c_str(),
                    FormatMac(header.dest).c_str(), header.len, header.sn, header.an, header.ab);
 }
 
@@ -53,13 +46,13 @@ NetworkBuffer::NetworkBuffer(JobList& jobs, AlarmClock& alarm, DriverStatistics&
 
 NetworkBuffer::~NetworkBuffer()
 {
-    SharedLogPrint(LogStates, "Network Buffer destructor, delete Timers...");
+    SharedLogPrint(LogDriverInfo, "Network Buffer destructor, delete Timers...");
     // Each waits for its own callback still running on the timer thread.
     bundleTimer_.reset();
     idleTimer_.reset();
     noAckTimer_.reset();
     jobs_.Forget(this);
-    SharedLogPrint(LogStates, "Network Buffer destructor ok");
+    SharedLogPrint(LogDriverInfo, "Network Buffer destructor ok");
 }
 
 void NetworkBuffer::SetAddresses(NetInterface* adapter, const MacAddress& adapterMac, const MacAddress& moduleMac)
@@ -118,7 +111,7 @@ bool NetworkBuffer::AppendLocked(const CommandRecord& record)
     }
     std::memcpy(bundle_->frame + LinkOffPayload + bundleLength_, record.bytes, size);
     bundleLength_ += size;
-    SharedLogPrint(LogTrace, "SendBundled size=%d", bundleLength_);
+    SharedLogPrint(LogDriverDebug, "SendBundled size=%d", bundleLength_);
     if (record.Code() == static_cast<uint8_t>(LinkCmd::Positions)) ++bundle_->motionEntries;
     if (++bundleCount_ < BundleMaxCommands) bundleTimer_->Start(BundleDelayUs);
     else FlushBufferLocked();
@@ -130,12 +123,12 @@ bool NetworkBuffer::GetFreeBufferLocked()
     statistics_.Count(StatCounter::GetFreeBuffer);
     bool waited = false;
     while (usedFrames_ >= WindowSlots && IsServedLocked()) {
-        SharedLogPrint(LogTrace, "GetFreeBuffer wait");
+        SharedLogPrint(LogDriverDebug, "GetFreeBuffer wait");
         ++waiting_;
         lock_.Wait();
         --waiting_;
         waited = true;
-        SharedLogPrint(LogTrace, "GetFreeBuffer wakeup used=%d count=%d", usedFrames_, bundleCount_);
+        SharedLogPrint(LogDriverDebug, "GetFreeBuffer wakeup used=%d count=%d", usedFrames_, bundleCount_);
     }
     // A link that stopped being served while this caller waited (broken, closed) takes
     // nothing more; nor does a full window that nothing will empty.
@@ -176,7 +169,7 @@ void NetworkBuffer::SendNewBufferLocked(SendBuffer* buffer, uint16_t len)
     noAckPeriodUs_ = NoAckFirstUs;
     TRANSPORT_VERIFY(ack_.CanSend(), "SendNewBuffer: rack_ored overflow!");
     const uint16_t sn = ack_.NextSequence();
-    SharedLogPrint(LogTrace, "SendNewBuffer %4X", sn);
+    SharedLogPrint(LogDriverDebug, "SendNewBuffer %4X", sn);
     SendBuffer*& slot = window_[sn % WindowSlots];
     TRANSPORT_VERIFY(slot == nullptr, "SendNewBuffer: buffer already used!");
     slot = buffer;
@@ -184,7 +177,7 @@ void NetworkBuffer::SendNewBufferLocked(SendBuffer* buffer, uint16_t len)
     PutLe16(buffer->frame + LinkOffSn, sn);
     ++usedFrames_;
     usedCmd_ += buffer->motionEntries;
-    SharedLogPrint(LogTrace, "UsedCmd + %d = %d", buffer->motionEntries, usedCmd_);
+    SharedLogPrint(LogDriverDebug, "UsedCmd + %d = %d", buffer->motionEntries, usedCmd_);
     jobs_.AddNewJob(buffer);
 }
 
@@ -202,7 +195,7 @@ void NetworkBuffer::ReleaseSlotLocked(int slot)
     window_[slot] = nullptr;
     --usedFrames_;
     usedCmd_ -= buffer->motionEntries;
-    SharedLogPrint(LogTrace, "UsedCmd - %d = %d", buffer->motionEntries, usedCmd_);
+    SharedLogPrint(LogDriverDebug, "UsedCmd - %d = %d", buffer->motionEntries, usedCmd_);
     buffer->inUse = false;
     buffer->nextFree = freeList_;
     freeList_ = buffer;
@@ -213,7 +206,7 @@ bool NetworkBuffer::RepeatSendLocked(uint16_t sn)
 {
     SendBuffer* buffer = window_[sn % WindowSlots];
     if (buffer == nullptr) return false;
-    SharedLogPrint(LogTrace, "RepeatSend sn=%04X dest=%s", sn, FormatMac(moduleMac_).c_str());
+    SharedLogPrint(LogDriverDebug, "RepeatSend sn=%04X dest=%s", sn, FormatMac(moduleMac_).c_str());
     jobs_.AddNewJob(buffer);
     return true;
 }
@@ -256,16 +249,17 @@ bool NetworkBuffer::ReadParameterWords(const CommandRecord& request, int32_t* wo
             return true;
         }
         if (!IsServedLocked()) return false;
-        SharedLogPrint(LogNotable, "ReadParameterWords: request sn=%04X acknowledged without its reply", sn);
+        SharedLogPrint(LogDriverWarning, "ReadParameterWords: request sn=%04X acknowledged without its reply", sn);
     }
     return false;
 }
 
 bool NetworkBuffer::SendEndcom()
 {
-    SharedLogPrint(DriverLogCategory | 3, "Send ENDCOM");
+    SharedLogPrint(LogDriverMessage, "Send ENDCOM");
     if (IsConnectionBad()) {
-        SharedLogPrint(LogNotable, "Send ENDCOM: link lost, nothing sent dest=%s", FormatMac(ModuleMac()).c_str());
+        SharedLogPrint(LogDriverWarning, "Send ENDCOM: link lost, nothing sent dest=%s",
+                       FormatMac(ModuleMac()).c_str());
         return false;
     }
     SendBuffer* endcom = nullptr;
@@ -314,7 +308,7 @@ void NetworkBuffer::SendPacket(SendBuffer* buffer)
         SectionLock lock(lock_);
         const uint16_t sn = GetLe16(buffer->frame + LinkOffSn);
         if (!buffer->inUse || window_[sn % WindowSlots] != buffer) {
-            SharedLogPrint(LogTrace, "SendPacket buffer obsolete %d", sn);
+            SharedLogPrint(LogDriverDebug, "SendPacket buffer obsolete %d", sn);
             return;
         }
         const uint16_t len = GetLe16(buffer->frame + LinkOffLen);
@@ -330,12 +324,15 @@ void NetworkBuffer::SendPacket(SendBuffer* buffer)
         std::memcpy(frame, buffer->frame, length);
         transmissions = ++buffer->transmissions;
         adapter = adapter_;
+        // Counted as it is taken, under the lock: whoever sees the module's answer to it sees
+        // the count, and so does whoever changes the link's state after it was taken (a break,
+        // a close), though the frame may still be on its way to the wire.
+        statistics_.Count(transmissions == 1 ? StatCounter::FirstSends : StatCounter::Repeats);
     }
-    // Counted before it goes out: whoever sees the module's answer to it sees the count.
-    statistics_.Count(transmissions == 1 ? StatCounter::FirstSends : StatCounter::Repeats);
     if (adapter != nullptr) adapter->TransmitFrame(frame, length);
     LogHeader("Send:", frame);
-    if (transmissions > RepeatWarningCount) SharedLogPrint(LogNotable, "SendPacket repeated same packet too often");
+    if (transmissions > RepeatWarningCount)
+        SharedLogPrint(LogDriverWarning, "SendPacket repeated same packet too often");
 }
 
 // ---- Receive thread -----------------------------------------------------------------------
@@ -349,7 +346,7 @@ void NetworkBuffer::ReceiveFrame(const NetInterface* adapter, const uint8_t* fra
     statistics_.Mark(ReceiveAt::ReceiveLocked);
     if (state_ != StatConnected && state_ != StatUpdate && state_ != StatRescom) return;
     if (adapter != adapter_ || MacAddress::FromBytes(frame + LinkOffSource) != moduleMac_) {
-        SharedLogPrint(LogNotable, "Recv: dropped, not from the module's address and card src=%s",
+        SharedLogPrint(LogDriverWarning, "Recv: dropped, not from the module's address and card src=%s",
                        FormatMac(frame + LinkOffSource).c_str());
         return;
     }
@@ -358,15 +355,15 @@ void NetworkBuffer::ReceiveFrame(const NetInterface* adapter, const uint8_t* fra
     switch (outcome.result) {
     case ReceiveResult::DroppedShort:
     case ReceiveResult::DroppedForged:
-        SharedLogPrint(LogTrace, "Recv: dropped, lengths beyond the frame llpLen=%d hlpLen=%d", outcome.llpLen,
+        SharedLogPrint(LogDriverDebug, "Recv: dropped, lengths beyond the frame llpLen=%d hlpLen=%d", outcome.llpLen,
                        outcome.hlpLen);
         return;
     case ReceiveResult::DroppedAhead:
-        SharedLogPrint(LogNotable, "Recv: dropped, sn=%04X beyond the window (last taken %04X)",
+        SharedLogPrint(LogDriverWarning, "Recv: dropped, sn=%04X beyond the window (last taken %04X)",
                        GetLe16(frame + LinkOffSn), ack_.LastAccepted());
         return;
     case ReceiveResult::Ignored:
-        SharedLogPrint(LogNotable, "Ignoring packet with offset=%d", outcome.ack.offset);
+        SharedLogPrint(LogDriverWarning, "Ignoring packet with offset=%d", outcome.ack.offset);
         return;
     default:
         break;
@@ -383,20 +380,21 @@ void NetworkBuffer::ReceiveFrame(const NetInterface* adapter, const uint8_t* fra
         noAckPeriodUs_ = NoAckFirstUs;
         noAckTimer_->Start(NoAckFirstUs);
     }
-    if (outcome.lostFrames) SharedLogPrint(LogNotable, "HandleSendAck: 8 packets lost!");
+    if (outcome.lostFrames) SharedLogPrint(LogDriverWarning, "HandleSendAck: 8 packets lost!");
     switch (outcome.result) {
     case ReceiveResult::SizeError:
-        SharedLogPrint(LogNotable, "HandleRecvData Size Error ! llpLen=%d hlpLen=%d", outcome.llpLen, outcome.hlpLen);
+        SharedLogPrint(LogDriverWarning, "HandleRecvData Size Error ! llpLen=%d hlpLen=%d", outcome.llpLen,
+                       outcome.hlpLen);
         break;
     case ReceiveResult::Stale:
-        SharedLogPrint(LogNotable, "HandleRecvData SNUM Error !!!");
+        SharedLogPrint(LogDriverWarning, "HandleRecvData SNUM Error !!!");
         break;
     default:
         statistics_.Count(StatCounter::FramesStored);
         statistics_.Mark(ReceiveAt::ReceiveStored);
         if (outcome.updateShort)
-            SharedLogPrint(LogNotable, "UPDATE bufGauge=%d refNum=%d", report_.bufGauge, report_.refNum);
-        if (outcome.modbusFlagSet) LogMessage(ProgramLogModbus, "HandleRecvData() Modbus set");
+            SharedLogPrint(LogDriverWarning, "UPDATE bufGauge=%d refNum=%d", report_.bufGauge, report_.refNum);
+        if (outcome.modbusFlagSet) LogMessage(LogModbusInfo, "HandleRecvData() Modbus set");
         break;
     }
     lastReceiveUs_ = alarm_.Now();
@@ -417,12 +415,12 @@ void NetworkBuffer::EventIdle()
     statistics_.Count(StatCounter::EventIdle);
     SectionLock lock(lock_);
     if (usedFrames_ == 0 && bundle_ == nullptr && IsServedLocked()) {
-        SharedLogPrint(LogStates, "EventIdle... send NOP");
+        SharedLogPrint(LogDriverInfo, "EventIdle... send NOP");
         CommandRecord nop;
         EncodeNop(nop);
         if (AppendLocked(nop)) FlushBufferLocked();
     } else {
-        SharedLogPrint(LogTrace, "EventIdle... no action");
+        SharedLogPrint(LogDriverDebug, "EventIdle... no action");
     }
 }
 
@@ -432,15 +430,15 @@ void NetworkBuffer::EventNoAck()
     SectionLock lock(lock_);
     if (!IsServedLocked()) return;
     ++noAckCount_;
-    SharedLogPrint(LogTrace, "EventNoAck...");
+    SharedLogPrint(LogDriverDebug, "EventNoAck...");
     if (noAckCount_ >= NoAckBrokenCount) {
-        SharedLogPrint(LogErrors, "EventNoAck... connection lost");
+        SharedLogPrint(LogDriverError, "EventNoAck... connection lost");
         statistics_.Count(StatCounter::LinksBroken);
         SetModStatLocked(StatBroken);
         return;
     }
     noAckPeriodUs_ = std::min(noAckPeriodUs_ * 2, NoAckMaxUs);
-    SharedLogPrint(LogTrace, "EventNoAck... repeat+retrigger nack=%d adr=%X", noAckCount_,
+    SharedLogPrint(LogDriverDebug, "EventNoAck... repeat+retrigger nack=%d adr=%X", noAckCount_,
                    ModuleIdOfMac(moduleMac_));
     if (RepeatSendLocked(ack_.NewestSent())) noAckTimer_->Start(noAckPeriodUs_);
 }
@@ -464,27 +462,27 @@ void NetworkBuffer::SetModStatLocked(LinkState state)
     state_ = state;
     switch (state) {
     case StatDown:
-        SharedLogPrint(LogStates, "SetModStat STAT_DOWN");
+        SharedLogPrint(LogDriverInfo, "SetModStat STAT_DOWN");
         StopTimersLocked();
         break;
     case StatBroken:
-        SharedLogPrint(LogStates, "SetModStat STAT_BROKEN");
+        SharedLogPrint(LogDriverInfo, "SetModStat STAT_BROKEN");
         StopTimersLocked();
         ResetLinkLocked();
         break;
     case StatFree:
-        SharedLogPrint(LogStates, "SetModStat STAT_FREE");
+        SharedLogPrint(LogDriverInfo, "SetModStat STAT_FREE");
         StopTimersLocked();
         break;
     case StatConnected:
-        SharedLogPrint(LogStates, "SetModStat STAT_CONNECTED");
+        SharedLogPrint(LogDriverInfo, "SetModStat STAT_CONNECTED");
         idleTimer_->Start(IdlePeriodUs);
         break;
     case StatUpdate:
-        SharedLogPrint(LogStates, "SetModStat STAT_UPDATE");
+        SharedLogPrint(LogDriverInfo, "SetModStat STAT_UPDATE");
         break;
     case StatRescom:
-        SharedLogPrint(LogStates, "SetModStat STAT_RESCOM");
+        SharedLogPrint(LogDriverInfo, "SetModStat STAT_RESCOM");
         ResetLinkLocked();
         break;
     }
@@ -532,7 +530,7 @@ void NetworkBuffer::ResetLinkLocked()
 bool NetworkBuffer::IsConnectionBad()
 {
     SectionLock lock(lock_);
-    if (noAckCount_ > 4) SharedLogPrint(DriverLogCategory | 3, "ConnectionIsBad nack=%d", noAckCount_);
+    if (noAckCount_ > 4) SharedLogPrint(LogDriverMessage, "ConnectionIsBad nack=%d", noAckCount_);
     // A broken link has had its count reset with the rest of the link: it is bad all the same.
     return state_ == StatBroken || noAckCount_ > BadConnectionCount;
 }
@@ -550,7 +548,8 @@ uint16_t NetworkBuffer::GetStatus(int32_t* fillLevel, uint16_t* flags)
 {
     SectionLock lock(lock_);
     const int32_t bundled = bundle_ != nullptr ? bundle_->motionEntries : 0;
-    SharedLogPrint(LogTrace, "GetStatus() bufGauge=%d usedCmd=%d bufCmdCnt=%d", report_.bufGauge, usedCmd_, bundled);
+    SharedLogPrint(LogDriverDebug, "GetStatus() bufGauge=%d usedCmd=%d bufCmdCnt=%d", report_.bufGauge, usedCmd_,
+                   bundled);
     if (fillLevel != nullptr) *fillLevel = report_.bufGauge + usedCmd_ + bundled;
     if (flags != nullptr) *flags = report_.flags;
     return report_.flags;
@@ -560,7 +559,7 @@ void NetworkBuffer::ClearStatusModbus()
 {
     SectionLock lock(lock_);
     report_.flags = static_cast<uint16_t>(report_.flags & ~ModuleFlagModbusReply);
-    LogMessage(ProgramLogModbus, "ClearStatusModbus ()");
+    LogMessage(LogModbusInfo, "ClearStatusModbus ()");
 }
 
 void NetworkBuffer::CopyPositions(int32_t* positions, int count, int32_t* refNum)

@@ -70,10 +70,6 @@
 
 namespace {
 
-// The start-up's own lines pass whatever the log filter says (they frame every run).
-constexpr int32_t LogStartup = LogPassAlways | 0x13;
-// Modal dialogs coming and going (the user-action category).
-constexpr int32_t LogDialogs = 0x13;
 // The system timer resolution the start-up asks for: 1 ms in units of 100 ns.
 constexpr unsigned SystemTimerInterval = 10000;
 // The single-instance lock in the data folder.
@@ -113,7 +109,7 @@ public:
     {
         wxDialog* dialog = open_.empty() ? nullptr : open_.back();
         if (!dialog) return;
-        LogMessage(LogDialogs, "Dialog closed from outside: %s", dialog->GetTitle().utf8_string().c_str());
+        LogMessage(LogUserMessage, "Dialog closed from outside: %s", dialog->GetTitle().utf8_string().c_str());
         if (dialog->IsModal()) {
             dialog->Close();
             return;
@@ -127,7 +123,7 @@ protected:
     int Enter(wxDialog* dialog) override
     {
         open_.push_back(dialog);
-        LogMessage(LogDialogs, "Dialog: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
+        LogMessage(LogUserMessage, "Dialog: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
         // A window manager that holds new windows back from the focus (focus-stealing
         // prevention) may stack a dialog that appears without an operator's action below
         // the focused main window, which then looks frozen. Once the dialog stands, it is
@@ -139,7 +135,7 @@ protected:
     {
         const auto at = std::find(open_.rbegin(), open_.rend(), dialog);
         if (at != open_.rend()) open_.erase(std::next(at).base());
-        LogMessage(LogDialogs, "Dialog answered: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
+        LogMessage(LogUserMessage, "Dialog answered: %s", dialog ? dialog->GetTitle().utf8_string().c_str() : "");
     }
 
 private:
@@ -183,8 +179,9 @@ void CloseOnSignal(int)
     if ((machine && machine->IsBusy()) || (frame && frame->GetExecState().IsRunning())) {
         if (!waitingForTheMachine) {
             waitingForTheMachine = true;
-            LogMessage(LogStartup, "the program was asked to end while the machine runs: the machine is stopped, the "
-                                   "window closes once the machine has stopped");
+            LogMessage(LogUserMessageAlways,
+                       "the program was asked to end while the machine runs: the machine is stopped, the "
+                       "window closes once the machine has stopped");
             Print(Translate("The program was asked to end: it ends once the machine has stopped."));
             if (frame)
                 frame->StopButton();
@@ -348,16 +345,17 @@ bool Corvanto2App::OnInit()
         else
             std::fprintf(stderr, "%s\n", text.utf8_string().c_str());
     }
-    LogMessage(LogStartup, "home directory: %s", resources.c_str());
+    LogMessage(LogUserMessageAlways, "home directory: %s", resources.c_str());
     if (!locked)
-        LogMessage(LogStartup, "the single-instance lock %s cannot be made in %s: a second program is not refused",
+        LogMessage(LogUserMessageAlways,
+                   "the single-instance lock %s cannot be made in %s: a second program is not refused",
                    InstanceLockName, dataDir.c_str());
     TheOpenModalDialogs.Register();
-    if (!inResources) LogMessage(LogStartup, "the resources folder %s cannot be entered", resources.c_str());
+    if (!inResources) LogMessage(LogUserMessageAlways, "the resources folder %s cannot be entered", resources.c_str());
     if (!stayAwake_.IsHeld())
-        LogMessage(LogStartup, "the computer may sleep while the program runs: %s", stayAwakeProblem.c_str());
+        LogMessage(LogUserMessageAlways, "the computer may sleep while the program runs: %s", stayAwakeProblem.c_str());
 
-    LogMessage(LogStartup, "load parameter files");
+    LogMessage(LogUserMessageAlways, "load parameter files");
     // The machine views and the configuration's transformation nodes exist before any
     // parameter file is parsed into them. A file that can be neither loaded nor created
     // ends the program inside OpenParameterFiles.
@@ -370,7 +368,7 @@ bool Corvanto2App::OnInit()
     if (WasCalledWithArgument(package)) {
         // The package's parts replace those of the table files before they are parsed.
         startupProblems_ = ImportParameterPackage(package.utf8_string());
-        LogMessage(LogStartup, "parameter package imported: %s", package.utf8_string().c_str());
+        LogMessage(LogUserMessageAlways, "parameter package imported: %s", package.utf8_string().c_str());
         filesExisted = true;
         package.clear();
     }
@@ -378,7 +376,7 @@ bool Corvanto2App::OnInit()
         for (std::string& problem : TheGeneralConfig.Load(ParameterTableFile, true))
             startupProblems_.push_back(std::move(problem));
 
-    LogMessage(LogStartup, "show splash screen");
+    LogMessage(LogUserMessageAlways, "show splash screen");
     wxImage banner;
     {
         wxLogNull quiet;
@@ -434,9 +432,9 @@ bool Corvanto2App::OnInit()
     }
     // The program's own folders (the macro folder of the set just chosen among them).
     for (const std::string& problem : MakeDataFolders())
-        LogMessage(LogStartup, "folder not made: %s", problem.c_str());
+        LogMessage(LogUserMessageAlways, "folder not made: %s", problem.c_str());
 
-    LogMessage(LogStartup, "Corvanto2App::OnInit()");
+    LogMessage(LogUserMessageAlways, "Corvanto2App::OnInit()");
     ParameterFilesLoaded = true;
     // The rights of the logged-in user (the Default User until a login).
     userManagement_ = std::make_unique<UserManagement>();
@@ -458,9 +456,9 @@ bool Corvanto2App::OnInit()
     SetSignalHandler(SIGTERM, &CloseOnSignal);
     SetSignalHandler(SIGINT, &CloseOnSignal);
 
-    LogMessage(LogStartup, "InitMachine()");
+    LogMessage(LogUserMessageAlways, "InitMachine()");
     mainWindow_->InitMachine();
-    LogMessage(LogStartup, "Init() ok");
+    LogMessage(LogUserMessageAlways, "Init() ok");
     if (noParameterSet_)
         for (const std::string& line : NoParameterSetNotice()) Print(line);
     for (const std::string& problem : startupProblems_) Print(problem);
@@ -471,7 +469,7 @@ bool Corvanto2App::OnInit()
     GCodeGrafic::EnableGraphicRendering();
     BindIdleHandler(true);
     const double load = GetCpuLoad();
-    LogMessage(LogStartup, "processor load during start-up: %.1f %%", load);
+    LogMessage(LogUserMessageAlways, "processor load during start-up: %.1f %%", load);
     if (IsCpuLoadTooHigh(load))
         wxMessageBox(wxString::Format(_("Warning!\nact. CPU-core load is: %0.f percent. Please make\nsure that you do "
                                         "not run any programs in the background!"),
@@ -498,7 +496,7 @@ int Corvanto2App::OnExit()
     StopDriver();
     // A verified update's installer starts last, once everything is saved and closed.
     std::string problem;
-    if (!StartPendingInstaller(&problem)) LogMessage(LogPassAlways | 2, "ProgUpdate: %s", problem.c_str());
+    if (!StartPendingInstaller(&problem)) LogMessage(LogAlwaysWarning, "ProgUpdate: %s", problem.c_str());
     CloseLogFile();
     return 0;
 }
@@ -522,7 +520,7 @@ bool Corvanto2App::WasCalledWithArgument(wxString& path)
     path.clear();
     if (argc > 1) path = wxString::FromUTF8(ResolveStartArgument(argv[1].utf8_string(), startDir_));
     if (path.empty()) return false;
-    LogMessage(LogStartup, "argument: %s", path.utf8_string().c_str());
+    LogMessage(LogUserMessageAlways, "argument: %s", path.utf8_string().c_str());
     if (PathNamesSomething(path.utf8_string())) return true;
     ReportStartupProblem(wxString::Format(_("Program was called with invalid argument: %s\nParameters will default to "
                                             "previous settings."),
@@ -533,7 +531,7 @@ bool Corvanto2App::WasCalledWithArgument(wxString& path)
 
 void Corvanto2App::SetSystemTimer(unsigned interval)
 {
-    LogMessage(LogStartup, "SystemTimer: %0.1fus asked; Linux timers are high-resolution, nothing to set",
+    LogMessage(LogUserMessageAlways, "SystemTimer: %0.1fus asked; Linux timers are high-resolution, nothing to set",
                interval / 10.0);
 }
 

@@ -118,20 +118,11 @@ constexpr auto ShutDownWait = std::chrono::seconds(3);
 // The close waits in these steps while the machine is still busy, at most CloseWaitLimit.
 constexpr auto CloseWaitStep = std::chrono::milliseconds(500);
 constexpr auto CloseWaitLimit = std::chrono::seconds(30);
-// Log words: failures and the program flow, user actions, the version line.
-constexpr int32_t LogFailure = 0x11;
-constexpr int32_t LogFlow = 0x13;
-constexpr int32_t LogUserAction = 0x13;
-constexpr int32_t LogStartupVersion = 18;
 // The window's own keys of "GuiSettings.txt": the feed and spindle overrides (percent) and
 // the bar shown (1 the toolbar, 0 the menu bar in its place) as the last run left them.
 constexpr const char* FeedOverrideKey = "FeedOverride";
 constexpr const char* SpindleOverrideKey = "SpindleOverride";
 constexpr const char* ToolbarShownKey = "ShowToolbar";
-constexpr int32_t LogPoll = 0x16;
-constexpr int32_t LogNested = 0x14;
-// The end of the checks of the first idle moment (the start-up as a whole ends there).
-constexpr int32_t LogStartupChecks = 0x13;
 // The main window's entry in the stored window placements.
 constexpr int MainWindowPlacement = 0;
 // Flag bits of a machine state.
@@ -234,7 +225,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     SetToolPathView(view_);
 
     StartTimer1();
-    LogMessage(LogStartupVersion, "Startup Version: %s", ProgramVersion);
+    LogMessage(LogUserWarning, "Startup Version: %s", ProgramVersion);
     SetLogCategoryMask(TheGuiParameters.LogMask);
     SetLogPriority(TheGuiParameters.LogLevel);
     if (TheGeneralConfig.DefaultCv.Get() && RealState) RealState->SetFlag(FlagConstantVelocity, true);
@@ -420,7 +411,7 @@ void Corvanto2Frame::OnActivateWhilePlacing(wxActivateEvent& event)
     // A window manager activates a new window once it has placed it. The toolkit may not
     // know yet where the manager put it, so the move goes to the window itself.
     if (GetPosition() != asked)
-        LogMessage(LogFlow, "main window placed at %d,%d by the window manager, moved to %d,%d", GetPosition().x,
+        LogMessage(LogUserMessage, "main window placed at %d,%d by the window manager, moved to %d,%d", GetPosition().x,
                    GetPosition().y, asked.x, asked.y);
     gtk_window_move(GTK_WINDOW(GetHandle()), asked.x, asked.y);
 }
@@ -443,9 +434,9 @@ void Corvanto2Frame::StartSimulation()
     CORVA_ASSERT_MSG(SimState, "the machine views are made before the main window");
     runner_ = std::make_unique<InterpreterRunner>(&parser_);
     realMachine_ = std::make_unique<RealMachine>(runner_.get());
-    if (!realMachine_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the real machine's thread did not start");
+    if (!realMachine_->Start()) LogMessage(LogUserError, "Corvanto2Frame: the real machine's thread did not start");
     simulation_ = new Simulation(runner_.get());
-    if (!simulation_->Start()) LogMessage(LogFailure, "Corvanto2Frame: the simulated machine's thread did not start");
+    if (!simulation_->Start()) LogMessage(LogUserError, "Corvanto2Frame: the simulated machine's thread did not start");
     // The simulated machine starts in the state the start-up read for the machine (work
     // offset, tool and its length): a start in demo mode is in the same offset as one
     // with the module.
@@ -467,13 +458,13 @@ namespace {
 void StopMachine(BackEnd* machine, const char* name)
 {
     if (!IsBusyOrPaused(machine)) return;
-    LogMessage(LogFlow, "Corvanto2Frame: stopping the %s machine", name);
+    LogMessage(LogUserMessage, "Corvanto2Frame: stopping the %s machine", name);
     machine->Break(false);
     const auto end = std::chrono::steady_clock::now() + ShutDownWait;
     while (IsBusyOrPaused(machine) && std::chrono::steady_clock::now() < end)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (IsBusyOrPaused(machine))
-        LogMessage(LogFailure, "Corvanto2Frame: the %s machine did not stop within %d s; ending its thread", name,
+        LogMessage(LogUserError, "Corvanto2Frame: the %s machine did not stop within %d s; ending its thread", name,
                    static_cast<int>(ShutDownWait.count()));
 }
 
@@ -527,7 +518,7 @@ void Corvanto2Frame::PostStartupChecks()
     postStartupDone_ = true;
     ShowMaintenanceReminder();
     UpdateModalStatus();
-    LogMessage(LogStartupChecks, "PostStartupChecks done");
+    LogMessage(LogUserMessage, "PostStartupChecks done");
 }
 
 void Corvanto2Frame::ReportRefusedAxisMappings()
@@ -629,12 +620,12 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
 {
     BackEnd* backEnd = ActiveBackEnd.load();
     if (closeState_ > Closing || !backEnd) return;
-    LogMessage(LogPoll, "OnTimer1 enter");
+    LogMessage(LogUserDebug, "OnTimer1 enter");
     SuperviseConnection(*backEnd);
     // A dialog or message box opened from within a tick runs a nested event loop in which
     // further ticks arrive: they return here.
     if (pollNesting_ > 0) {
-        LogMessage(LogNested, "Timer1 Handler nested call!");
+        LogMessage(LogUserInfo, "Timer1 Handler nested call!");
         return;
     }
     ++pollNesting_;
@@ -646,13 +637,13 @@ void Corvanto2Frame::OnTimer1(wxTimerEvent&)
     PollPowerOff(*backEnd);
     PacePoll(*backEnd);
     if (pollNesting_ > 0) --pollNesting_;
-    LogMessage(LogPoll, "OnTimer1 exit");
+    LogMessage(LogUserDebug, "OnTimer1 exit");
 }
 
 void Corvanto2Frame::PollPowerOff(BackEnd& backEnd)
 {
     if (!TheGuiParameters.PowerButtonShow || closeState_ != ClosePowerButton || backEnd.IsBusy()) return;
-    LogMessage(LogUserAction, "ShutdownButton: the shut-down macro has ended");
+    LogMessage(LogUserMessage, "ShutdownButton: the shut-down macro has ended");
     Close(true);
 }
 
@@ -674,7 +665,7 @@ void Corvanto2Frame::OnTimer2(wxTimerEvent&)
 
 void Corvanto2Frame::OnClose(wxCloseEvent& event)
 {
-    LogMessage(19, "UserAction: OnClose");
+    LogMessage(LogUserMessage, "UserAction: OnClose");
     const bool resumed = closeResume_;
     closeResume_ = false;
     // With the power button in use only its flow closes the window.
@@ -687,7 +678,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     // A program being loaded has the window's interpreter and processes the window's
     // events while it builds its preview: the window goes once the load has ended.
     if (event.CanVeto() && LoadInputGuard::IsLoading()) {
-        LogMessage(19, "OnClose() waiting for the load");
+        LogMessage(LogUserMessage, "OnClose() waiting for the load");
         event.Veto();
         closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
         return;
@@ -711,7 +702,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         if (event.CanVeto()) {
             // The shut-down macro (or what else runs) ends on the machine's thread while
             // the window stays responsive; the wait timer closes again once it is idle.
-            LogMessage(19, "OnClose() waiting");
+            LogMessage(LogUserMessage, "OnClose() waiting");
             event.Veto();
             closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
             return;
@@ -721,16 +712,16 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         const auto end = std::chrono::steady_clock::now() + CloseWaitLimit;
         while (backEnd->IsBusy() && std::chrono::steady_clock::now() < end) {
             std::this_thread::sleep_for(CloseWaitStep);
-            LogMessage(19, "OnClose() waiting");
+            LogMessage(LogUserMessage, "OnClose() waiting");
         }
         if (backEnd->IsBusy())
-            LogMessage(LogFailure, "OnClose(): the machine is still busy after %d s; it is stopped",
+            LogMessage(LogUserError, "OnClose(): the machine is still busy after %d s; it is stopped",
                        static_cast<int>(CloseWaitLimit.count()));
     }
     closeWaitTimer_.Stop();
     loadWaitTimer_.Stop();
     SuspendInputDevices();
-    LogMessage(19, "OnClose() after Wait");
+    LogMessage(LogUserMessage, "OnClose() after Wait");
     timer1_.Stop();
     closeState_ = Closed;
     // The modules are left safe: drives and every output off, then closed.
@@ -759,7 +750,7 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         const std::string unsaved = closeSaves_->Text();
         closeSaves_.reset();
         if (!unsaved.empty()) {
-            LogMessage(LogFailure, "%s", unsaved.c_str());
+            LogMessage(LogUserError, "%s", unsaved.c_str());
             ShowOperatorMessage({Translate("System error!"), unsaved, false});
         }
     }
@@ -773,7 +764,7 @@ void Corvanto2Frame::OnCloseWaitTimer(wxTimerEvent&)
     BackEnd* backEnd = ActiveBackEnd.load();
     // A modal box standing on the window (it lives on its caller's stack) is answered first.
     if ((backEnd && backEnd->IsBusy()) || OpenModalDialogCount() > 0 || LoadInputGuard::IsLoading()) {
-        LogMessage(19, "OnClose() waiting");
+        LogMessage(LogUserMessage, "OnClose() waiting");
         closeWaitTimer_.StartOnce(static_cast<int>(CloseWaitStep.count()));
         return;
     }

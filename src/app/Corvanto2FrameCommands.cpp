@@ -54,7 +54,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
 constexpr int PwmOutputSignal = 5;
 // The machine configuration's backlash compensation mode "spindle mapping".
 constexpr int BacklashBySpindleMapping = 3;
@@ -85,7 +84,7 @@ void Corvanto2Frame::ForwardToGuiHandler(wxCommandEvent& event)
 
 void Corvanto2Frame::OnShutdownButton(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: ShutdownButton");
+    LogMessage(LogUserMessage, "UserAction: ShutdownButton");
     // A shut-down under way is not started again. The poll closes the window once the
     // shut-down macro has ended (PollPowerOff).
     if (closeState_ > CloseOpen || IsMachineRunning()) return;
@@ -97,7 +96,7 @@ void Corvanto2Frame::OnShutdownButton(wxCommandEvent&)
 
 void Corvanto2Frame::OnRotateButton(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: RotateDialog");
+    LogMessage(LogUserMessage, "UserAction: RotateDialog");
     if (IsMachineRunning()) return;
     if (manualMove_ == ManualJog) DirectMove(false, AxisVector());
     MachineState* view = ActiveMachineState.load();
@@ -140,7 +139,7 @@ void Corvanto2Frame::EndRotation(bool completed)
     const unsigned axes = pendingRotaryAxes_;
     pendingRotaryAxes_ = 0;
     if (!completed) {
-        LogMessage(LogUserAction, "Rotation did not complete: the rotary axes stay");
+        LogMessage(LogUserMessage, "Rotation did not complete: the rotary axes stay");
         Print(Translate("The rotation did not complete: the rotary axes were not moved."));
         return;
     }
@@ -160,7 +159,7 @@ bool Corvanto2Frame::MoveRotaryAxes(const AxisVector& program, unsigned axes)
         started = manualControl_->DirectMove(true, target, true);
     }
     if (!started) {
-        LogMessage(LogUserAction, "Rotation: the rotary axes could not be moved");
+        LogMessage(LogUserMessage, "Rotation: the rotary axes could not be moved");
         Print(Translate("The rotary axes could not be moved."));
     }
     return started;
@@ -182,7 +181,7 @@ void Corvanto2Frame::MenuImportDrawing(wxCommandEvent&)
 
 void Corvanto2Frame::MenuQuit(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: Quit");
+    LogMessage(LogUserMessage, "UserAction: Quit");
     if (!CheckUserRight(SECURITY::MenuFileQuit, false)) return;
     // The close handler decides: it refuses while the machine runs.
     Close(false);
@@ -213,7 +212,7 @@ void Corvanto2Frame::MenuCameras(wxCommandEvent&)
 
 void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuLanguage");
+    LogMessage(LogUserMessage, "UserAction: MenuLanguage");
     if (IsMachineRunning()) return;
     // The menu item follows the right; a command that comes another way is checked here.
     if (!CheckUserRight(SECURITY::MenuConfigLanguage, false)) return;
@@ -233,7 +232,7 @@ void Corvanto2Frame::MenuLanguage(wxCommandEvent&)
 
 void Corvanto2Frame::MenuCalibPwm(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuCalibPwm");
+    LogMessage(LogUserMessage, "UserAction: MenuCalibPwm");
     if (IsMachineRunning()) return;
     // The menu item follows the right; a command that comes another way is checked here.
     if (!CheckUserRight(SECURITY::MenuConfigPWM, false)) return;
@@ -307,7 +306,7 @@ void Corvanto2Frame::MenuRemoteSupport(wxCommandEvent&)
 }
 void Corvanto2Frame::MenuUpdate(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: Update");
+    LogMessage(LogUserMessage, "UserAction: Update");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuSupportUpdates, false)) return;
     SuspendInputDevices();
@@ -318,7 +317,7 @@ void Corvanto2Frame::MenuUpdate(wxCommandEvent&)
 void Corvanto2Frame::MenuSupport(wxCommandEvent&)
 {
     wxBusyCursor busy;
-    LogMessage(LogUserAction, "UserAction: Support");
+    LogMessage(LogUserMessage, "UserAction: Support");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuSupportRequest, false)) return;
     SuspendInputDevices();
@@ -331,7 +330,7 @@ void Corvanto2Frame::MenuSupport(wxCommandEvent&)
 
 void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: LogfileOptions");
+    LogMessage(LogUserMessage, "UserAction: LogfileOptions");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuSupportLogfile, false)) return;
     SuspendInputDevices();
@@ -355,7 +354,7 @@ void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&)
 
 void Corvanto2Frame::MenuAbout(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: About");
+    LogMessage(LogUserMessage, "UserAction: About");
     if (!CheckUserRight(SECURITY::MenuHelpAbout, false)) return;
     AboutDialog dialog(this);
     const CustomerData owner = ReadCustomerData();

@@ -23,7 +23,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int LogUserAction = 0x13;
 constexpr int HomingCompletedOutput = 27;
 // The stop phase that no phase equals: the next emergency-stop update applies its phase.
 constexpr int NoShownEStopState = -1;
@@ -32,7 +31,7 @@ constexpr int NoShownEStopState = -1;
 
 void Corvanto2Frame::MenuConfigMachine(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuConfigMachine");
+    LogMessage(LogUserMessage, "UserAction: MenuConfigMachine");
     if (IsMachineRunning()) return;
     // The menu item follows the right; a command that comes another way is checked here.
     if (!CheckUserRight(SECURITY::MenuConfigMachine, false)) return;

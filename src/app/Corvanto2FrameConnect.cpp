@@ -40,9 +40,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int LogConnection = 0x12;
-constexpr int LogUserAction = 0x13;
-constexpr int LogFailure = 0x11;
 constexpr int DemoOn = 1;
 constexpr int HomingCompletedOutput = 27;
 constexpr int ElementThcEnable = 41;
@@ -124,8 +121,8 @@ void Corvanto2Frame::RunHardwareDialog()
     } else {
         HardwareDialog dialog(this);
         const bool committed = dialog.Run();
-        LogMessage(LogConnection, "RunHardwareDialog: committed %d, primary changed %d, DemoMode %d", committed ? 1 : 0,
-                   dialog.GetSelection() ? 1 : 0, TheGeneralConfig.DemoMode.Get());
+        LogMessage(LogUserWarning, "RunHardwareDialog: committed %d, primary changed %d, DemoMode %d",
+                   committed ? 1 : 0, dialog.GetSelection() ? 1 : 0, TheGeneralConfig.DemoMode.Get());
     }
     ResumeInputDevices();
 }
@@ -174,7 +171,7 @@ void Corvanto2Frame::SelectActiveMachine(bool demo)
         ActiveBackEnd = simulation_;
         if (state) parser_.AttachMachine(simulation_, state);
         ::Print(Translate("Program runs in DEMO MODE"));
-        LogMessage(LogConnection, "ConnectHardware: demo mode");
+        LogMessage(LogUserWarning, "ConnectHardware: demo mode");
         runControl_->SetShownEStopState(RunControl::EStopDemo);
         guiHandler_->ShowEStopState(RunControl::EStopDemo);
     } else {
@@ -187,11 +184,11 @@ void Corvanto2Frame::SelectActiveMachine(bool demo)
         ::Print(wxString::Format(wxString::FromUTF8(Translate("Hardware connected: %s")),
                                wxString::FromUTF8(module ? module->GetDisplayName() : std::string()))
                   .utf8_string());
-        LogMessage(LogConnection, "ConnectHardware: hardware connected");
+        LogMessage(LogUserWarning, "ConnectHardware: hardware connected");
         if (realMachine_->InitInOut())
-            LogMessage(LogConnection, "ConnectHardware: module started");
+            LogMessage(LogUserWarning, "ConnectHardware: module started");
         else
-            LogMessage(LogFailure, "ConnectHardware: the module start-up failed");
+            LogMessage(LogUserError, "ConnectHardware: the module start-up failed");
         runControl_->ResetTrafficLightOutput();
     }
     if (view_) view_->SetMachineState(state);
@@ -235,7 +232,7 @@ void Corvanto2Frame::InitMachine()
 
 void Corvanto2Frame::MenuHardware(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuHardware");
+    LogMessage(LogUserMessage, "UserAction: MenuHardware");
     // The handler checks the right itself, whichever way its command came.
     if (!CheckUserRight(SECURITY::MenuConfigHardware, false)) return;
     if (IsMachineRunning()) return;
@@ -267,17 +264,17 @@ void Corvanto2Frame::SuperviseConnection(BackEnd& backEnd)
 {
     if (backEnd.IsConnectionLost()) {
         if (!connectionDialog_) {
-            LogMessage(LogConnection, "ConectionBad !!! Show() dialog");
+            LogMessage(LogUserWarning, "ConectionBad !!! Show() dialog");
             connectionDialog_ = new InformeDialog(this, wxID_ANY);
             connectionDialog_->Show();
         } else if (connectionDialog_->IsAbortRequested()) {
             connectionDialog_->Destroy();
             connectionDialog_ = nullptr;
-            LogMessage(LogConnection, "ConectionFailed ForceClose()");
+            LogMessage(LogUserWarning, "ConectionFailed ForceClose()");
             backEnd.ForceClose();
         }
     } else if (connectionDialog_) {
-        LogMessage(LogConnection, "ConectionBad dialog closed");
+        LogMessage(LogUserWarning, "ConectionBad dialog closed");
         connectionDialog_->Destroy();
         connectionDialog_ = nullptr;
     }

@@ -33,7 +33,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogCoordinates = 0x1004;
 constexpr int MachinePlasma = 5;
 // The analogue input of the spindle load, also the signal whose mapping shows its row.
 constexpr int LoadInput = 80;
@@ -181,7 +180,7 @@ void Corvanto2Frame::UpdateCoordValues()
     const AxisVector work = transformation.ToProgram(backEnd->GetCurrentPosition());
     if (shown->SetValues(work)) {
         coords_->workPosition = work;
-        LogMessage(LogCoordinates, "UpdateCoordValues Zo=%f tag=%d", transformation.GetTotalOffset(2),
+        LogMessage(LogOffsetsInfo, "UpdateCoordValues Zo=%f tag=%d", transformation.GetTotalOffset(2),
                    transformation.GetTag());
     }
     CoordDisplay* blocks[] = {GetCoordDisplay(PageProgram), GetCoordDisplay(PageJogSetup)};

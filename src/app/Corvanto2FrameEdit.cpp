@@ -23,19 +23,13 @@
 
 #include <filesystem>
 
-namespace {
-
-constexpr int32_t LogUserAction = 0x13;
-
-} // namespace
-
 void Corvanto2Frame::EditProgram(wxCommandEvent&) { OnEditProgramButton(); }
 
 void Corvanto2Frame::OpenTeachFile(wxCommandEvent&) { CreateNcFile(); }
 
 void Corvanto2Frame::OnEditProgramButton()
 {
-    LogMessage(LogUserAction, "UserAction: EditProgram");
+    LogMessage(LogUserMessage, "UserAction: EditProgram");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuFileOpenNC, false)) return;
     const std::string path = parser_.GetFileName();
@@ -52,7 +46,7 @@ void Corvanto2Frame::OnEditProgramButton()
 
 void Corvanto2Frame::CreateNcFile()
 {
-    LogMessage(LogUserAction, "UserAction: CreateNcFile");
+    LogMessage(LogUserMessage, "UserAction: CreateNcFile");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuFileCreateNC, false)) return;
     SuspendInputDevices();

@@ -31,7 +31,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
 // Rights of the setters (silent checks).
 constexpr int RightOverrideFeed = 11050100;
 constexpr int RightOverrideSpindle = 11050200;
@@ -253,7 +252,7 @@ void Corvanto2Frame::OnJogMouse(wxMouseEvent& event)
         }
         return;
     }
-    LogMessage(LogUserAction, "UserAction: JogMouseClick");
+    LogMessage(LogUserMessage, "UserAction: JogMouseClick");
     if (!event.LeftDown()) return;
     for (const JogButton& b : JogButtons) {
         if (*b.id != button->GetId()) continue;
@@ -283,7 +282,7 @@ void Corvanto2Frame::SuperviseMouseJog()
     // would run on to the end of its travel: a jog the mouse started runs only while the
     // left button is held over the jog button that started it.
     if (!jogMouseButton_ || LeftHeldOver(*jogMouseButton_)) return;
-    LogMessage(LogUserAction, "UserAction: JogMouseLost");
+    LogMessage(LogUserMessage, "UserAction: JogMouseLost");
     Hotkey_JogStop();
     jogMouseButton_ = nullptr;
 }

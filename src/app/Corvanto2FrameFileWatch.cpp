@@ -21,8 +21,6 @@
 
 namespace {
 
-constexpr int32_t LogWatch = 19;
-
 FileWatch::Change ChangeOf(FolderWatch::Change change)
 {
     switch (change) {
@@ -53,7 +51,7 @@ void Corvanto2Frame::StartFileWatcher()
     c.watch = [this](const std::string& folder) {
         std::string error;
         if (folderWatch_->Watch(folder, &error)) return true;
-        LogMessage(LogWatch, "FileWatch: %s cannot be watched: %s", folder.c_str(), error.c_str());
+        LogMessage(LogUserMessage, "FileWatch: %s cannot be watched: %s", folder.c_str(), error.c_str());
         return false;
     };
     c.list = &FileWatch::ListSpoolFiles;
@@ -92,7 +90,7 @@ void Corvanto2Frame::OnFolderEvents()
     std::vector<std::pair<int, std::string>> events;
     events.swap(watchEvents_);
     for (const auto& [change, path] : events) {
-        LogMessage(LogWatch, "FileWatch: event %d %s", change, path.c_str());
+        LogMessage(LogUserMessage, "FileWatch: event %d %s", change, path.c_str());
         fileWatch_->OnEvent(static_cast<FileWatch::Change>(change), path);
     }
 }
@@ -125,7 +123,7 @@ bool Corvanto2Frame::TakeNextDropFile(std::string& next) { return fileWatch_ && 
 
 void Corvanto2Frame::ImportDrawing(const std::string& path)
 {
-    LogMessage(LogWatch, "ImportDrawing %s", path.c_str());
+    LogMessage(LogUserMessage, "ImportDrawing %s", path.c_str());
     FrameDrawingImportHost host(*this);
     RunDrawingImport(path, host, ProgramDrawingFilters(), UsersFile);
 }

@@ -13,12 +13,6 @@
 #include "machine/BackEnd.h"
 #include "runctl/PrgExecState.h"
 
-namespace {
-
-constexpr int32_t LogHandwheelMode = 0x12;
-
-} // namespace
-
 // The window as the handwheel logic sees it. The actions the hotkeys also offer go through
 // the hotkey side of the window, which checks the right of the control that offers them.
 class FrameHandWheelHost final : public HandWheelFrame {
@@ -75,7 +69,7 @@ void Corvanto2Frame::InstallHandWheelFactory()
 {
     if (!TheHotkeys) return;
     TheHotkeys->SetHandWheelFactory([this](HotkeyFrame*, ZemtModule& module) -> std::unique_ptr<HandWheelButtons> {
-        LogMessage(LogHandwheelMode, "HandWheel created");
+        LogMessage(LogUserWarning, "HandWheel created");
         return std::make_unique<WindowHandWheel>(*this, module);
     });
 }

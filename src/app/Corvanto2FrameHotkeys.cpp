@@ -55,8 +55,6 @@ void OnFocusChange(GtkWindow* window, GtkWidget* focus, gpointer data)
     });
 }
 
-constexpr int32_t LogUserAction = 0x13;
-
 // The status display's elements of the function buttons 1, 2 and 3.
 constexpr int FunctionKeyElement[] = {48, 49, 50};
 constexpr int FunctionKeyCount = 3;
@@ -288,7 +286,7 @@ void Corvanto2Frame::UpdateFunctionKeys()
 
 void Corvanto2Frame::MenuHotkeys(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuHotkeys");
+    LogMessage(LogUserMessage, "UserAction: MenuHotkeys");
     if (IsMachineRunning() || !TheHotkeys) return;
     // The menu item follows the right; a command that comes another way is checked here.
     if (!CheckUserRight(SECURITY::MenuConfigHotKey, false)) return;

@@ -26,7 +26,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int LogUserAction = 0x13;
 constexpr int PwmOutput = 5;
 constexpr int MachinePlasma = 5;
 constexpr int AlarmInput1 = 2;
@@ -92,7 +91,7 @@ void Corvanto2Frame::RefreshIoLamps()
 
 void Corvanto2Frame::OnOutputToggled(wxCommandEvent& event)
 {
-    LogMessage(LogUserAction, "UserAction: OutputToggled");
+    LogMessage(LogUserMessage, "UserAction: OutputToggled");
     auto* list = dynamic_cast<wxCheckListBox*>(FindWindow(ID_CHECKLISTBOX1));
     const int row = event.GetInt();
     if (!list || row < 0 || row >= static_cast<int>(list->GetCount())) return;
@@ -114,7 +113,7 @@ void Corvanto2Frame::OnPwmDoubleClick(wxCommandEvent& event)
     if (!CheckUserRight(SECURITY::ActionOutputsChangeOutputs, false)) return;
     if (IsMachineRunning()) return;
     SuspendInputDevices();
-    LogMessage(LogUserAction, "UserAction: PwmDoubleClick");
+    LogMessage(LogUserMessage, "UserAction: PwmDoubleClick");
     {
         TestPwmDialog dialog(this, wxID_ANY);
         // Over the middle of the list.

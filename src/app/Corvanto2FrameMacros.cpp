@@ -38,7 +38,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
 // The start element of the button handler, pressed while a command line runs.
 constexpr int ElementStart = 1;
 // The part counter.
@@ -141,7 +140,7 @@ void Corvanto2Frame::EndMdiRun()
 
 void Corvanto2Frame::DoMdi()
 {
-    LogMessage(LogUserAction, "UserAction: MDI opened");
+    LogMessage(LogUserMessage, "UserAction: MDI opened");
     if (!CheckUserRight(SECURITY::SpecialOpenMDI, false)) return;
     if (!mdiDialog_) {
         mdiDialog_ = new MdiDialog(this);
@@ -157,7 +156,7 @@ void Corvanto2Frame::OpenMdi(wxCommandEvent&) { DoMdi(); }
 
 void Corvanto2Frame::MenuMacros(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: Menu Macros");
+    LogMessage(LogUserMessage, "UserAction: Menu Macros");
     if (IsMachineRunning()) return;
     SuspendInputDevices();
     bool reload = false;
@@ -186,7 +185,7 @@ void Corvanto2Frame::LoadMacroButtons()
             // A broken icon file falls back to the built-in icon without a message box.
             wxLogNull quiet;
             if (icon.LoadFile(wxString::FromUTF8(item.iconPath), wxBITMAP_TYPE_ANY))
-                LogMessage(LogUserAction, "Loading macro icon: %s", item.iconPath.c_str());
+                LogMessage(LogUserMessage, "Loading macro icon: %s", item.iconPath.c_str());
         }
         if (icon.IsOk()) {
             if (icon.GetWidth() != MacroIconSize || icon.GetHeight() != MacroIconSize)

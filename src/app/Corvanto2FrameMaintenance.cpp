@@ -23,7 +23,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int LogUserAction = 0x13;
 // The GUI element of the maintenance-mode button.
 constexpr int MaintenanceElement = 47;
 
@@ -61,7 +60,7 @@ void Corvanto2Frame::ShowRunTimes()
 
 void Corvanto2Frame::OnResetUserTimer(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: ResetUserTimer");
+    LogMessage(LogUserMessage, "UserAction: ResetUserTimer");
     if (!CheckUserRight(SECURITY::SpecialResetTimer, false) || !machineTimer_) return;
     machineTimer_->ClearUserRunTime();
     ShowRunTimes();
@@ -79,7 +78,7 @@ void Corvanto2Frame::ShowMaintenanceReminder()
     machineTimer_->ClearMaintenance();
     if (!showPdf) return;
     const std::string pdf = TheGeneralConfig.MaintPdfName.Get();
-    LogMessage(LogUserAction, "Open PDF: %s", pdf.c_str());
+    LogMessage(LogUserMessage, "Open PDF: %s", pdf.c_str());
     OpenManual(pdf);
 }
 

@@ -41,8 +41,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr std::int32_t LogUserAction = 0x13;
-constexpr std::int32_t LogHoming = 0x12;
 constexpr int AxisDontAnoyBox = 7;
 constexpr int XyOnlyChoice = 1;
 constexpr double MillimetresPerInch = 25.4;
@@ -120,7 +118,7 @@ public:
                             wxString::FromUTF8(Translate("Homing recommended")), wxYES_NO | wxCANCEL | wxCENTRE);
         box.SetYesNoCancelLabels(wxString::FromUTF8(Translate("Home now")),
                                  wxString::FromUTF8(Translate("No homing")), wxID_CANCEL);
-        LogMessage(LogHoming, "CheckHoming show dialog");
+        LogMessage(LogUserWarning, "CheckHoming show dialog");
         const int answer = box.ShowModal();
         f_.ResumeInputDevices();
         return answer == wxID_YES ? HomeNow : answer == wxID_NO ? NoHoming : CancelHoming;
@@ -219,25 +217,25 @@ void Corvanto2Frame::ToggleThc() { SetThcEnabled(!shownThc_); }
 
 void Corvanto2Frame::OnM3Button(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: M3Button");
+    LogMessage(LogUserMessage, "UserAction: M3Button");
     ToggleOutput(ManualControl::KindSpindleCw);
 }
 
 void Corvanto2Frame::OnM4Button(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: M4Button");
+    LogMessage(LogUserMessage, "UserAction: M4Button");
     ToggleOutput(ManualControl::KindSpindleCcw);
 }
 
 void Corvanto2Frame::OnM7Button(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: M7Button");
+    LogMessage(LogUserMessage, "UserAction: M7Button");
     ToggleOutput(ManualControl::KindMist);
 }
 
 void Corvanto2Frame::OnM8Button(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: M8Button");
+    LogMessage(LogUserMessage, "UserAction: M8Button");
     ToggleOutput(ManualControl::KindFlood);
 }
 
@@ -330,14 +328,14 @@ void Corvanto2Frame::SetJogFeed(double speed)
 
 void Corvanto2Frame::OnJogSpeedList(wxCommandEvent& event)
 {
-    LogMessage(LogUserAction, "UserAction: JogSpeedList");
+    LogMessage(LogUserMessage, "UserAction: JogSpeedList");
     const int position = jogSettings_->SpeedPositionOfRow(event.GetSelection());
     if (position >= 0) SelectJogSpeed(position);
 }
 
 void Corvanto2Frame::OnJogStepList(wxCommandEvent& event)
 {
-    LogMessage(LogUserAction, "UserAction: JogStepList");
+    LogMessage(LogUserMessage, "UserAction: JogStepList");
     if (auto* box = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX4))) box->SetValue(false);
     SelectJogStep(event.GetSelection());
 }
@@ -389,7 +387,7 @@ bool Corvanto2Frame::IsInsideJogButton(wxWindowID id) const
 void Corvanto2Frame::EnableJogging()
 {
     const ManualEnables e = manualControl_->ComputeEnables();
-    LogMessage(LogUserAction, "EnableJogging ena=%d", e.allowed ? 1 : 0);
+    LogMessage(LogUserMessage, "EnableJogging ena=%d", e.allowed ? 1 : 0);
     const auto right = [](int id) { return CheckUserRight(id, true); };
     const bool x = e.allowed && right(SECURITY::ActionJogX);
     const bool y = e.allowed && right(SECURITY::ActionJogY);

@@ -9,15 +9,9 @@
 #include "machine/BackEnd.h"
 #include "users/UserManagement.h"
 
-namespace {
-
-constexpr int LogUserAction = 0x13;
-
-} // namespace
-
 void Corvanto2Frame::MenuModbus(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuModbus");
+    LogMessage(LogUserMessage, "UserAction: MenuModbus");
     // The handler checks the right itself (that of "Hardware..."), whichever way its
     // command came.
     if (!CheckUserRight(SECURITY::MenuConfigHardware, false)) return;

@@ -34,8 +34,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
-constexpr int32_t LogOffset = 4099;
 constexpr int ElementLengthComp = 11;
 constexpr int ElementZeroAll = 22;
 constexpr int TemporaryOffsetEntry = 7;
@@ -53,7 +51,7 @@ void Corvanto2Frame::SelectOffset(int offset)
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!state || !backEnd) return;
     const int current = state->GetCurrTransNum();
-    LogMessage(LogUserAction, "UserAction: CoordMode/Offset %d", offset);
+    LogMessage(LogUserMessage, "UserAction: CoordMode/Offset %d", offset);
     if (!execState_->IsRunning()) {
         LeaveHandwheelMode();
         if (offset == TemporaryOffsetEntry) {
@@ -87,7 +85,7 @@ void Corvanto2Frame::OnLengthCompButton(wxCommandEvent&)
 {
     if (!execState_->IsRunning()) {
         const bool on = guiHandler_->ToggleChecked(ElementLengthComp);
-        LogMessage(LogUserAction, "UserAction: LenComp %d", on ? 1 : 0);
+        LogMessage(LogUserMessage, "UserAction: LenComp %d", on ? 1 : 0);
         ApplyToolLengthComp();
     }
     // A press during a run is undone: the buttons show the view's state again.
@@ -106,13 +104,13 @@ void Corvanto2Frame::UpdateOffset(bool force)
     const bool lenCompChanged = guiHandler_->IsChecked(ElementLengthComp) != lenComp;
     if (current == coords_->shownOffset) {
         if (active != coords_->shownTransformation)
-            LogMessage(LogOffset, "UpdateOffset() Trans changed %d", active ? 1 : 0);
+            LogMessage(LogOffsetsMessage, "UpdateOffset() Trans changed %d", active ? 1 : 0);
         else if (!lenCompChanged)
-            LogMessage(LogOffset, "UpdateOffset() NO CHANGE");
+            LogMessage(LogOffsetsMessage, "UpdateOffset() NO CHANGE");
         else
-            LogMessage(LogOffset, "UpdateOffset() LenComp G43 %d", lenComp ? 1 : 0);
+            LogMessage(LogOffsetsMessage, "UpdateOffset() LenComp G43 %d", lenComp ? 1 : 0);
     } else {
-        LogMessage(LogOffset, "UpdateOffset() offset change G%d", 53 + current);
+        LogMessage(LogOffsetsMessage, "UpdateOffset() offset change G%d", 53 + current);
     }
     coords_->shownOffset = current;
     coords_->shownTransformation = active;
@@ -164,9 +162,9 @@ void Corvanto2Frame::ResetAxis(int axis)
     const int wAxis = TheAxisAssignment.GetAxisOfLetter('W');
     if (axis > 8) return;
     if (axis < 0)
-        LogMessage(LogUserAction, "UserAction: ResetAll");
+        LogMessage(LogUserMessage, "UserAction: ResetAll");
     else
-        LogMessage(LogUserAction, "UserAction: ResetAxis=%d", axis);
+        LogMessage(LogUserMessage, "UserAction: ResetAxis=%d", axis);
     const bool lift = axis < 0 || axis == ZAxis || (wAxis >= 0 && axis == wAxis);
     AxisVector program, offset;
     if (!ResetOffset(state->GetCurrentTransformation(), position, axis, program, offset)) return;
@@ -191,7 +189,7 @@ void Corvanto2Frame::OnResetAxisButton(wxCommandEvent& event)
 
 void Corvanto2Frame::OnCoordDoubleClick(wxMouseEvent& event)
 {
-    LogMessage(LogUserAction, "UserAction: CoordDoubleClick");
+    LogMessage(LogUserMessage, "UserAction: CoordDoubleClick");
     if (!CheckUserRight(SECURITY::SpecialChangeOffsets, false)) return;
     MachineState* state = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
@@ -230,11 +228,11 @@ void Corvanto2Frame::ChangeOffsetTo(const AxisVector& offset)
 {
     MachineState* state = ActiveMachineState.load();
     if (!state || state->GetCurrTransNum() == 0) return;
-    LogMessage(LogOffset, "ChangeOffsetTo: X=%f Y=%f Z=%f", offset[0], offset[1], offset[2]);
+    LogMessage(LogOffsetsMessage, "ChangeOffsetTo: X=%f Y=%f Z=%f", offset[0], offset[1], offset[2]);
     state->SetCurrOffsetGlobal(offset);
     state->PutCurrOffsetToFile();
     UpdateOffset(true);
-    LogMessage(LogOffset, "ChangeOffsetTo() Rebuild...");
+    LogMessage(LogOffsetsMessage, "ChangeOffsetTo() Rebuild...");
     RebuildIfOffsetsChanged();
 }
 
@@ -256,7 +254,7 @@ void Corvanto2Frame::RebuildIfOffsetsChanged()
 
 void Corvanto2Frame::MenuOffset(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuOffset");
+    LogMessage(LogUserMessage, "UserAction: MenuOffset");
     if (IsMachineRunning()) return;
     // The menu item follows the right; a command that comes another way is checked here.
     if (!CheckUserRight(SECURITY::MenuConfigOffsets, false)) return;

@@ -42,11 +42,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogDetect = 18;
-constexpr int32_t LogJog = 19;
-constexpr int32_t LogHandwheel = 0x12;
-constexpr int32_t LogUserAction = 19;
-
 // The wheel jog's speed and step as the XHC HB04 asks for them on its reader thread.
 bool WheelJogOfConfig(double& step, double& speed, int axis, int mode)
 {
@@ -87,11 +82,11 @@ const PendantProbe Xhc04bProbe{"Checking for XHC04B handwheel", "XHC04B handwhee
 
 std::unique_ptr<USB_HandWheel> Corvanto2Frame::ProbePendant(const PendantProbe& probe)
 {
-    LogMessage(LogDetect, "%s", probe.checkText);
+    LogMessage(LogUserWarning, "%s", probe.checkText);
     std::unique_ptr<USB_HandWheel> pendant = probe.make(this);
     // A pendant that is not there is deleted at once: its reader ends with it.
     if (!pendant->Init() || !pendant->IsConnected()) return nullptr;
-    LogMessage(LogDetect, "%s", probe.foundText);
+    LogMessage(LogUserWarning, "%s", probe.foundText);
     Print(RunControl::FillConversions(Translate("%s connected via USB"), {Translate(probe.name)}));
     if (probe.handwheel) {
         TheGeneralConfig.HandwheelType = GUI_Handler::UsbHandwheelKind;
@@ -119,10 +114,10 @@ void Corvanto2Frame::DetectRemoteControls()
         if (expected)
             wxMessageBox(wxString::FromUTF8(Translate("A third party USB Handwheel is not connected or powered off.")),
                          wxString::FromUTF8(Translate("Warning")), wxOK | wxCENTRE, this);
-        LogMessage(LogDetect, "no handwheel found");
+        LogMessage(LogUserWarning, "no handwheel found");
         return;
     }
-    LogMessage(LogDetect, "*RemoteControl IsOk == true");
+    LogMessage(LogUserWarning, "*RemoteControl IsOk == true");
     pendant_ = std::move(found);
     Bind(wxEventTypeTag<RCEvent>(RCEventType), &Corvanto2Frame::SetHandwheelJog, this, RC_DATA_EVENT, RC_STATUS_EVENT);
     Bind(wxEventTypeTag<RCEvent>(RCEventType), &Corvanto2Frame::OnPendantHalve, this, RC_HALVE_EVENT);
@@ -178,7 +173,7 @@ void Corvanto2Frame::SetHandwheelJog(RCEvent& received)
             HandwheelMode(axis >= 0);
             if (axis < 0) {
                 backEnd->HandWheelJog(false, 0, 0.0, 0.0, true);
-                LogMessage(LogJog, "SetHandwheelJog Off");
+                LogMessage(LogUserMessage, "SetHandwheelJog Off");
             } else {
                 const bool ownStep = pendant_ && pendant_->GetDeviceClass() == PendantHandwheel && event.GetCounter() < 0;
                 if (!ownStep) {
@@ -189,7 +184,8 @@ void Corvanto2Frame::SetHandwheelJog(RCEvent& received)
                 // homing check and while no other manual action runs.
                 if (TheAxisAssignment.HasAxis(axis) && manualMove_ == ManualHandwheel) {
                     backEnd->HandWheelJog(true, axis, step, speed, true);
-                    LogMessage(LogJog, "SetHandwheelJog On, Axis: %d, speed: %02f, step: %02f", axis, speed, step);
+                    LogMessage(LogUserMessage, "SetHandwheelJog On, Axis: %d, speed: %02f, step: %02f", axis, speed,
+                               step);
                 }
             }
             handwheelEventGuard_ = false;
@@ -218,7 +214,7 @@ void Corvanto2Frame::OnPendantHalve(RCEvent& event)
 {
     const int axis = event.GetAxis();
     if (axis < 0 || axis >= NumAxes) return;
-    LogMessage(LogUserAction, "UserAction: HalveAxis=%d", axis);
+    LogMessage(LogUserMessage, "UserAction: HalveAxis=%d", axis);
     // The guards and the right of an axis reset.
     if (!PrepareOffsetChange()) return;
     BackEnd* backEnd = ActiveBackEnd.load();
@@ -233,14 +229,14 @@ void Corvanto2Frame::OnPendantHalve(RCEvent& event)
 
 bool Corvanto2Frame::HandwheelMode(bool on)
 {
-    LogMessage(LogHandwheel, "HandwheelMode on=%d action=%d", on ? 1 : 0, manualMove_);
+    LogMessage(LogUserWarning, "HandwheelMode on=%d action=%d", on ? 1 : 0, manualMove_);
     if (on && manualMove_ == ManualNone) {
         if (!CheckHoming(true)) return false;
-        LogMessage(LogHandwheel, "HandwheelMode CheckHoming ok");
+        LogMessage(LogUserWarning, "HandwheelMode CheckHoming ok");
         if (manualMove_ != ManualNone) return false;
         manualMove_ = ManualHandwheel;
         execState_->MarkMoved();
-        LogMessage(LogHandwheel, "HandwheelMode action=jogWheel");
+        LogMessage(LogUserWarning, "HandwheelMode action=jogWheel");
         return true;
     }
     if (!on && manualMove_ == ManualHandwheel) {

@@ -27,7 +27,6 @@ using namespace MainWindowRules;
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
 // The main window's entry in the stored window placements.
 constexpr int MainWindowPlacement = 0;
 // GUI elements enabled again after a change of user, each by its own right: the offset
@@ -138,7 +137,7 @@ void Corvanto2Frame::RefreshUserRights(bool forceOn)
 
 void Corvanto2Frame::OnSoftLimits(wxCommandEvent& event)
 {
-    LogMessage(LogUserAction, "UserAction: SoftLimits");
+    LogMessage(LogUserMessage, "UserAction: SoftLimits");
     // A user who may not switch them off finds the boxes disabled; should the event come
     // anyway, the lock keeps the limits on.
     RefreshUserRights(event.IsChecked());
@@ -160,7 +159,7 @@ void Corvanto2Frame::OnNotebookPageChange(wxBookCtrlEvent& event)
     } tools[] = {{ID_TOOL_HOME, PageProgram}, {ID_TOOL_JOG, PageJogSetup}, {ID_TOOL_DIAG, PageDiagnostics}, {ID_TOOL_CUSTOM, PageCustom}};
     for (const auto& t : tools) toolBar_->ToggleTool(t.id, t.page == page);
     UpdateToolbarImages();
-    LogMessage(LogUserAction, "UserAction: NotbookPageChange");
+    LogMessage(LogUserMessage, "UserAction: NotbookPageChange");
     diagRefresh_ = false;
     switch (page) {
     case PageProgram:

@@ -53,10 +53,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogUserAction = 0x13;
-constexpr int32_t LogRunFrom = 0x803;
-constexpr int32_t LogRebuild = 0x1003;
-constexpr int32_t LogMachineState = 0x13;
 // How often the window looks whether work on another thread has ended.
 constexpr int ReadPollMilliseconds = 5;
 
@@ -233,11 +229,11 @@ void Corvanto2Frame::StoreMachineStateWhenChanged()
     const bool first = !storedMachineState_;
     storedMachineState_ = now;
     if (first) {
-        LogMessage(LogMachineState, "machine state at start: T%d P%d length %f G%d", std::get<0>(now),
+        LogMessage(LogUserMessage, "machine state at start: T%d P%d length %f G%d", std::get<0>(now),
                    std::get<1>(now), std::get<2>(now), 53 + std::get<3>(now));
         return;
     }
-    LogMessage(LogMachineState, "machine state stored: T%d P%d length %f G%d", std::get<0>(now), std::get<1>(now),
+    LogMessage(LogUserMessage, "machine state stored: T%d P%d length %f G%d", std::get<0>(now), std::get<1>(now),
                std::get<2>(now), 53 + std::get<3>(now));
     state->StoreStateVars();
 }
@@ -491,14 +487,14 @@ void Corvanto2Frame::RebuildToolpath(bool reload)
     view_->SetMachineState(saved);
     // The loaded program runs on the machine; start and run-from attach it again.
     if (activeMachine_ && saved) parser_.AttachMachine(activeMachine_, saved);
-    LogMessage(LogRebuild, "RebuildToolpath() UpdateOffset...");
+    LogMessage(LogOffsetsMessage, "RebuildToolpath() UpdateOffset...");
     if (saved) saved->UpdateOffset();
-    LogMessage(LogRebuild, "RebuildToolpath() Update done");
+    LogMessage(LogOffsetsMessage, "RebuildToolpath() Update done");
 }
 
 void Corvanto2Frame::MenuFileOpen(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuFileOpen");
+    LogMessage(LogUserMessage, "UserAction: MenuFileOpen");
     if (IsMachineRunning()) return;
     SuspendInputDevices();
     wxFileDialog& dialog = GetOpenFileDialog();
@@ -515,7 +511,7 @@ void Corvanto2Frame::MenuFileOpen(wxCommandEvent&)
 
 void Corvanto2Frame::Rewind(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: Rewind");
+    LogMessage(LogUserMessage, "UserAction: Rewind");
     BackEnd* backEnd = ActiveBackEnd.load();
     if (backEnd && !backEnd->IsBusy()) RewindProgram();
 }
@@ -533,7 +529,7 @@ void Corvanto2Frame::OnCodeListSelect(wxListEvent& event)
     if (line == codeList_->GetSelectedLine()) return;
     codeList_->SelectLine(line);
     runControl_->SetLastStopLine(line);
-    LogMessage(0x13, "UserAction: CodeListLine=%d", line);
+    LogMessage(LogUserMessage, "UserAction: CodeListLine=%d", line);
     UpdateProgress(line, codeList_->GetLineCount(), 1);
     execState_->SelectLine();
     guiHandler_->SetEnabled(ElementRewind, true);
@@ -562,7 +558,7 @@ void Corvanto2Frame::ToggleStart()
 
 void Corvanto2Frame::StartButton()
 {
-    LogMessage(LogUserAction, "UserAction: StartButton");
+    LogMessage(LogUserMessage, "UserAction: StartButton");
     if (!guiHandler_->HasRight(GUI_Handler::RightOf(ElementStart))) return;
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || backEnd->IsBusy()) return;
@@ -592,7 +588,7 @@ void Corvanto2Frame::StartButton()
         const int stopLine = execState_->GetStopLine();
         ResumeInputDevices();
         if (choice == RunFromCursorOnly) {
-            LogMessage(LogUserAction, "ResetCursor: runFrom=%d currLine=%d", startLine, parser_.GetCurrentLine());
+            LogMessage(LogUserMessage, "ResetCursor: runFrom=%d currLine=%d", startLine, parser_.GetCurrentLine());
             codeList_->SelectLine(stopLine);
             refuse();
             execState_->SetStopped(stopLine);
@@ -636,7 +632,7 @@ bool Corvanto2Frame::CheckResumeMacro(int startLine, bool singleStep)
 {
     if (!GCodeParser::StartsWithResume(startLine, singleStep) || !GCodeParser::FindResumeMacro().empty()) return true;
     const std::string folder = GetMacroDir();
-    LogMessage(LogUserAction, "Start refused: %s missing in %s", GCodeParser::ResumeMacroFile, folder.c_str());
+    LogMessage(LogUserMessage, "Start refused: %s missing in %s", GCodeParser::ResumeMacroFile, folder.c_str());
     Print(RunControl::FillConversions(Translate("Start from line %d refused: the resume macro %s is missing in %s"),
                                       {std::to_string(startLine), GCodeParser::ResumeMacroFile, folder}));
     SuspendInputDevices();
@@ -654,7 +650,7 @@ bool Corvanto2Frame::CheckResumeMacro(int startLine, bool singleStep)
 
 void Corvanto2Frame::StopButton()
 {
-    LogMessage(LogUserAction, "UserAction: StopButton");
+    LogMessage(LogUserMessage, "UserAction: StopButton");
     // Texts waiting behind a running MDI line are dropped with it.
     runControl_->ClearMdiQueue();
     BackEnd* backEnd = ActiveBackEnd.load();
@@ -692,7 +688,7 @@ void Corvanto2Frame::SetResumeVariables(const AxisVector& position, double flags
 bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rapidXY)
 {
     const int stopLine = runControl_->GetLastStopLine();
-    LogMessage(LogRunFrom, "PrepareRunFrom line=%d", stopLine);
+    LogMessage(LogTrajectoryMessage, "PrepareRunFrom line=%d", stopLine);
     MachineState* state = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!state || !backEnd) return false;
@@ -730,9 +726,9 @@ bool Corvanto2Frame::PrepareRunFrom(double feed, bool startImmediately, bool rap
         }
         parser_.SetProgressUpdate(nullptr);
         progress.reset();
-        LogMessage(LogRunFrom, "PrepareRunFrom G=%f", state->GetLetterVar('G'));
+        LogMessage(LogTrajectoryMessage, "PrepareRunFrom G=%f", state->GetLetterVar('G'));
         fastForward.GetEndPosition(end);
-        LogMessage(LogRunFrom, "PrepareRunFrom pos: X%f Y%f Z%f", end[0], end[1], end[2]);
+        LogMessage(LogTrajectoryMessage, "PrepareRunFrom pos: X%f Y%f Z%f", end[0], end[1], end[2]);
     }
     // The pass set the spindle and coolant of the start line in the machine's view; the
     // resume macro switches them on (#0) once the tool has its approach. Until then, and

@@ -48,7 +48,7 @@ void Corvanto2Frame::CreateSupportFile(const std::string& request)
     std::string problem;
     if (!WriteSupportArchive({chooser.GetPath().utf8_string(), request, GetUserDataDir() + "/log.txt", ncFile},
                              &problem)) {
-        LogMessage(LogPassAlways | 2, "CreateSupportFile failed: %s", problem.c_str());
+        LogMessage(LogAlwaysWarning, "CreateSupportFile failed: %s", problem.c_str());
         wxMessageBox(wxString::Format(Tr("The support file could not be written:\n%s"), wxString::FromUTF8(problem)),
                      Tr("Support Error"), wxOK | wxICON_ERROR, this);
         return;
@@ -136,7 +136,7 @@ void Corvanto2Frame::RunUpdate()
     }
     const int check = update_->Verify(path);
     if (check != SignatureValid) {
-        LogMessage(LogPassAlways | 6, "ProgUpdate: signature check of %s failed: %d", name.c_str(), check);
+        LogMessage(LogAlwaysDebug, "ProgUpdate: signature check of %s failed: %d", name.c_str(), check);
         ProgUpdate::DeleteDownload(path);
         wxMessageBox(wxString::Format(Tr("The downloaded update could not be verified:\n\n%s\n\nThe file will be "
                                          "deleted. Please try again or contact support."),
@@ -146,7 +146,7 @@ void Corvanto2Frame::RunUpdate()
     }
     const std::vector<std::string> installer = update_->InstallerArguments(path);
     // The program closes as at every close; the application's exit starts the installer.
-    LogMessage(LogPassAlways | 6, "ProgUpdate: %s verified, installing after the program has closed", name.c_str());
+    LogMessage(LogAlwaysDebug, "ProgUpdate: %s verified, installing after the program has closed", name.c_str());
     SetPendingInstaller(installer);
     Close();
 }

@@ -25,7 +25,6 @@
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
 // The number-only change runs M6 in this tool-change mode.
 constexpr int NumberOnlyChangeMode = 2;
 
@@ -33,7 +32,7 @@ constexpr int NumberOnlyChangeMode = 2;
 
 void Corvanto2Frame::ManualToolChange(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: ToolChange");
+    LogMessage(LogUserMessage, "UserAction: ToolChange");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::SpecialManualToolChange, false)) return;
     MachineState* state = ActiveMachineState.load();
@@ -52,10 +51,10 @@ void Corvanto2Frame::ManualToolChange(wxCommandEvent&)
         const ToolChangePlan plan =
             PlanToolChange(dialog.GetMode(), dialog.IsMeasureLength(), state->GetVar(ToolChangerKnownVar) != 0.0);
         if (plan.refused) {
-            LogMessage(LogUserAction, "Toolchange T=%d P=%d refused: tool changer state undefined", tool, place);
+            LogMessage(LogUserMessage, "Toolchange T=%d P=%d refused: tool changer state undefined", tool, place);
             wxMessageBox(_(ToolChangerUndefinedMessage), wxMessageBoxCaptionStr, wxOK | wxCENTRE, this);
         } else {
-            LogMessage(LogUserAction, "Toolchange T=%d P=%d", tool, place);
+            LogMessage(LogUserMessage, "Toolchange T=%d P=%d", tool, place);
             const HeldTool before = TakeHeldTool(*state);
             state->SetCurrTool(tool, place, 0.0);
             state->SetLetterVar('T', tool);
@@ -98,7 +97,7 @@ void Corvanto2Frame::PutBackTool(const HeldTool& before, int wanted)
 {
     MachineState* state = ActiveMachineState.load();
     if (!state) return;
-    LogMessage(LogUserAction, "Toolchange T=%d did not go through: T=%d kept", wanted, before.number);
+    LogMessage(LogUserMessage, "Toolchange T=%d did not go through: T=%d kept", wanted, before.number);
     PutBackHeldTool(*state, before);
     view_->ToolChange(before.number);
     Print(RunControl::FillConversions(Translate("Tool change to T%d failed, the tool stays T%d"),
@@ -117,7 +116,7 @@ void Corvanto2Frame::RunToolChange()
 
 void Corvanto2Frame::MenuAxisScale(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuAxisScale");
+    LogMessage(LogUserMessage, "UserAction: MenuAxisScale");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuConfigAxisScale, false)) return;
     SuspendInputDevices();

@@ -12,17 +12,11 @@
 #include "users/UserManagement.h"
 #include "view3d/GCodeGrafic.h"
 
-namespace {
-
-constexpr int32_t LogUserAction = 19;
-
-} // namespace
-
 void Corvanto2Frame::OnMenuTools(wxCommandEvent&) { MenuTools(false); }
 
 void Corvanto2Frame::MenuTools(bool usedToolsOnly)
 {
-    LogMessage(LogUserAction, "UserAction: MenuTools");
+    LogMessage(LogUserMessage, "UserAction: MenuTools");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuConfigTools, false)) return;
     SuspendInputDevices();

@@ -19,15 +19,9 @@
 
 #include <wx/msgdlg.h>
 
-namespace {
-
-constexpr int32_t LogUserAction = 19;
-
-} // namespace
-
 void Corvanto2Frame::MenuUsers(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuUsers");
+    LogMessage(LogUserMessage, "UserAction: MenuUsers");
     if (IsMachineRunning() || !TheUserManagement) return;
     // The menu item follows the right; a command that comes another way is checked here.
     if (!CheckUserRight(SECURITY::MenuConfigUser, false)) return;
@@ -41,7 +35,7 @@ void Corvanto2Frame::MenuUsers(wxCommandEvent&)
 
 void Corvanto2Frame::MenuLogin(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: Login");
+    LogMessage(LogUserMessage, "UserAction: Login");
     if (!TheUserManagement || !CheckUserRight(SECURITY::MenuUserLogin, false)) return;
     SuspendInputDevices();
     TheUserManagement->Login(-1);
@@ -51,7 +45,7 @@ void Corvanto2Frame::MenuLogin(wxCommandEvent&)
 
 void Corvanto2Frame::MenuLogout(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: Logout");
+    LogMessage(LogUserMessage, "UserAction: Logout");
     if (!TheUserManagement || !CheckUserRight(SECURITY::MenuUserLogout, false)) return;
     SuspendInputDevices();
     TheUserManagement->Logout();
@@ -61,7 +55,7 @@ void Corvanto2Frame::MenuLogout(wxCommandEvent&)
 
 void Corvanto2Frame::MenuExport(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuExport");
+    LogMessage(LogUserMessage, "UserAction: MenuExport");
     if (IsMachineRunning()) return;
     // The menu item follows the right; a command that comes another way is checked here.
     if (!CheckUserRight(SECURITY::MenuFileExportSettings, false)) return;
@@ -77,7 +71,7 @@ void Corvanto2Frame::MenuExport(wxCommandEvent&)
 
 void Corvanto2Frame::MenuImport(wxCommandEvent&)
 {
-    LogMessage(LogUserAction, "UserAction: MenuImport");
+    LogMessage(LogUserMessage, "UserAction: MenuImport");
     if (IsMachineRunning()) return;
     if (!CheckUserRight(SECURITY::MenuFileImportSettings, false)) return;
     SuspendInputDevices();

@@ -31,8 +31,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
-constexpr int32_t LogFailure = 0x11;
 // The configuration's demo mode in which a double click on a status picture reconnects.
 constexpr int DemoModeReconnects = 1;
 // The rewind button's GUI element.
@@ -67,7 +65,7 @@ bool SendIdleToShown(wxWindow& window, wxIdleEvent& event)
 void OpenManualNamed(const char* name)
 {
     const std::string path = FindManual(Translate(name) + ".pdf");
-    LogMessage(LogUserAction, "Open PDF: %s", path.c_str());
+    LogMessage(LogUserMessage, "Open PDF: %s", path.c_str());
     OpenManual(path);
 }
 
@@ -200,7 +198,7 @@ void Corvanto2Frame::OnToolKeyboard(wxCommandEvent&)
     pid_t pid = -1;
     const int error = oskLaunch_.program.empty() ? ENOENT : StartProcess({oskLaunch_.program}, pid, StartMode::Detached);
     if (error != 0) {
-        LogMessage(LogFailure, "on-screen keyboard \"%s\" not started: %s", oskLaunch_.program.c_str(),
+        LogMessage(LogUserError, "on-screen keyboard \"%s\" not started: %s", oskLaunch_.program.c_str(),
                    std::strerror(error));
         // The operator pressed for a keyboard: what keeps it away is said.
         const std::string reason = error == ENOENT ? Translate("the program is not installed") : std::strerror(error);

@@ -18,8 +18,6 @@ using namespace FrameIds;
 
 namespace {
 
-constexpr int32_t LogUserAction = 0x13;
-
 bool IsMouseButton(wxEventType type)
 {
     return type == wxEVT_LEFT_DOWN || type == wxEVT_LEFT_UP || type == wxEVT_LEFT_DCLICK ||
@@ -100,8 +98,9 @@ int LoadInputGuard::FilterEvent(wxEvent& event)
     if (!Refuses(event, window)) return Event_Skip;
     if (type != wxEVT_LEFT_UP && type != wxEVT_MIDDLE_UP && type != wxEVT_RIGHT_UP && type != wxEVT_KEY_UP &&
         type != wxEVT_CHAR)
-        LogMessage(LogUserAction, "Input refused while a program loads: event %d of %s (id %d)", static_cast<int>(type),
-                   window ? wxString(window->GetClassInfo()->GetClassName()).utf8_string().c_str() : "a menu", event.GetId());
+        LogMessage(
+            LogUserMessage, "Input refused while a program loads: event %d of %s (id %d)", static_cast<int>(type),
+            window ? wxString(window->GetClassInfo()->GetClassName()).utf8_string().c_str() : "a menu", event.GetId());
     return Event_Processed;
 }
 

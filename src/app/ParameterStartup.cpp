@@ -19,21 +19,14 @@
 
 #include <vector>
 
-namespace {
-
-// The package dialog's log word.
-constexpr int32_t LogPackages = 19;
-
-} // namespace
-
 void InstallShippedParameterSets()
 {
     std::vector<std::string> problems;
     const std::string shipped = GetResourceSubDir("defaults");
     const int copied = InstallPredefinedSets(shipped, GetDefaultsDir(), problems);
-    LogMessage(LogPackages, "predefined parameter sets installed: %d from %s", copied, shipped.c_str());
+    LogMessage(LogUserMessage, "predefined parameter sets installed: %d from %s", copied, shipped.c_str());
     for (const std::string& problem : problems)
-        LogMessage(LogPackages, "predefined parameter set not installed: %s", problem.c_str());
+        LogMessage(LogUserMessage, "predefined parameter set not installed: %s", problem.c_str());
 }
 
 bool ChooseDefaultParameters(ParameterImport& import)
@@ -46,10 +39,10 @@ bool ChooseDefaultParameters(ParameterImport& import)
         path = dialog.GetPath();
     }
     import.SetPackagePath(path);
-    LogMessage(LogPackages, "Path: %s", path.c_str());
+    LogMessage(LogUserMessage, "Path: %s", path.c_str());
     if (path.empty()) return false;
     const bool imported = import.ImportParameters(path, AllParameterParts);
-    if (!imported) LogMessage(LogPackages, "the parameter set %s could not be read", path.c_str());
+    if (!imported) LogMessage(LogUserMessage, "the parameter set %s could not be read", path.c_str());
     return imported;
 }
 

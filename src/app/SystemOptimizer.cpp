@@ -14,8 +14,6 @@ SystemOptimizer* TheSystemOptimizer = nullptr;
 
 namespace {
 
-// The optimiser's lines: priority 3 of category 0x10.
-constexpr int32_t LogOptimizer = 0x13;
 constexpr const char* Banner = "========================================";
 
 // Programs never ended, whatever the settings name: the system's own and the desktop's.
@@ -72,7 +70,7 @@ void SystemOptimizer::Log(const char* format, ...)
     if (log_)
         log_(line);
     else
-        LogMessage(LogOptimizer, "%s", line);
+        LogMessage(LogUserMessage, "%s", line);
 }
 
 unsigned SystemOptimizer::WithinBudget(unsigned limitMs)

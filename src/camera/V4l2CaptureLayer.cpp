@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t LogCamera = 18;
-
 int Ioctl(int fd, unsigned long request, void* arg)
 {
     int r;
@@ -177,7 +175,7 @@ public:
 private:
     bool Fail(const char* what)
     {
-        LogMessage(LogCamera, "Camera: %s failed: %s", what, std::strerror(errno));
+        LogMessage(LogUserWarning, "Camera: %s failed: %s", what, std::strerror(errno));
         Stop();
         return false;
     }

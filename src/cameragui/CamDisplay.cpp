@@ -19,7 +19,6 @@
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
 constexpr int AxisZ = 2;
 
 bool PointerOn(const wxWindow* button) { return button->GetScreenRect().Contains(wxGetMousePosition()); }
@@ -182,7 +181,7 @@ void CamDisplay::OnJogMouse(wxMouseEvent& event)
     if (stop) {
         StopJog();
     } else if (event.LeftDown()) {
-        LogMessage(LogUserAction, "UserAction: CameraDisplay JogMouseClick");
+        LogMessage(LogUserMessage, "UserAction: CameraDisplay JogMouseClick");
         const bool up = event.GetEventObject() == jogUp_;
         jogButton_ = up ? jogUp_ : jogDown_;
         jogWatch_.Start(JogWatchMs);

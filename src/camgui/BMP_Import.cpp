@@ -627,7 +627,7 @@ bool BMP_Import::Convert()
     }
     const size_t slash = output.rfind('/');
     if (!IsFolderWritable(slash == std::string::npos ? "." : output.substr(0, std::max<size_t>(slash, 1)))) {
-        LogMessage(0x8006, "Bitmap import: %s cannot be created", output.c_str());
+        LogMessage(LogAlwaysDebug, "Bitmap import: %s cannot be created", output.c_str());
         return false;
     }
 
@@ -660,7 +660,7 @@ bool BMP_Import::Convert()
     });
     progress.Update(100);
     if (!WriteBitmapProgram(output, text, error)) {
-        LogMessage(0x8006, "Bitmap import: %s", error.c_str());
+        LogMessage(LogAlwaysDebug, "Bitmap import: %s", error.c_str());
         return false;
     }
     return true;

@@ -8,12 +8,6 @@
 #include "io/Modbus.h"
 #include "machine/MachineState.h"
 
-namespace {
-
-constexpr int LogParameters = 0x11;
-
-} // namespace
-
 void ReportFailedWrite(const ParaFile& file, std::vector<std::string>& failed)
 {
     failed.push_back(file.GetName());
@@ -81,7 +75,7 @@ std::vector<std::string> ConfigChange::Apply()
     if (state && !state->WriteAllVars(VariableTableFile))
         failed.push_back(VariableTableFile.GetName());
     ParaFile::SyncFile();
-    for (const std::string& name : failed) LogMessage(LogParameters, "Configuration: %s not saved", name.c_str());
+    for (const std::string& name : failed) LogMessage(LogUserError, "Configuration: %s not saved", name.c_str());
     return failed;
 }
 

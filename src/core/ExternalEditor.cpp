@@ -21,7 +21,7 @@ int StartExternalEditor(const GuiParameters& params, const std::string& programF
     pid_t pid = 0;
     const int error = StartProcess({params.ExternEditorPath, file.string()}, pid, StartMode::Detached);
     if (error != 0) {
-        LogMessage(0x11, "#EDITOR cannot start %s: %s", params.ExternEditorPath.c_str(), std::strerror(error));
+        LogMessage(LogUserError, "#EDITOR cannot start %s: %s", params.ExternEditorPath.c_str(), std::strerror(error));
         return error;
     }
     if (started)

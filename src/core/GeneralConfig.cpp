@@ -19,8 +19,6 @@ namespace {
 
 // The word that passes the e-stop test, written only when set.
 constexpr const char* EstopOverrideKey = "EstopOverride";
-// A folder setting that was not taken (priority 1, messages).
-constexpr int32_t LogFolderRefused = 0x11;
 
 // Every general key, in the order of the file.
 template <typename Keys>
@@ -179,7 +177,7 @@ std::vector<std::string> GeneralConfig::Load(ParaFile& file, bool withController
         refused.push_back(FillText(Translate("%s: %s=%s is not inside the parameter folder %s; the setting was not "
                                              "taken."),
                                    {file.GetName(), folder.key, folder.folder, GetParameterDir()}));
-        LogMessage(LogFolderRefused, "%s", refused.back().c_str());
+        LogMessage(LogUserError, "%s", refused.back().c_str());
     }
     if (std::string word; GetParaString(file, EstopOverrideKey, word)) EstopOverride = word;
     // The replacements of F and S survive a restart only when they are meant to.

@@ -331,7 +331,7 @@ void GuiParameters::Load(ParaFile& file)
     if (!reader.TakesLocalChoices()) return;
     std::string key;
     if (GetParaString(file, ScrambleKeyKey, key) && !encryptions::SetKey(key))
-        LogMessage(0x11, "#GUISETTINGS %s ignored: it must be %d printable characters", ScrambleKeyKey,
+        LogMessage(LogUserError, "#GUISETTINGS %s ignored: it must be %d printable characters", ScrambleKeyKey,
                    static_cast<int>(encryptions::KeyLength));
 }
 

@@ -99,7 +99,7 @@ void AddLanguageSearchPath()
     if (SearchPathAdded.exchange(true)) return;
     const std::string folder = GetLangDir();
     wxFileTranslationsLoader::AddCatalogLookupPathPrefix(wxString::FromUTF8(folder));
-    LogMessage(0x14, "locale catalog search path: %s", folder.c_str());
+    LogMessage(LogUserInfo, "locale catalog search path: %s", folder.c_str());
 }
 
 std::vector<std::string> FindLanguageCatalogs()
@@ -112,7 +112,7 @@ std::vector<std::string> FindLanguageCatalogs()
         std::error_code typeError;
         if (file.extension() != ".mo" || file.stem().empty() || !it->is_regular_file(typeError))
             continue;
-        LogMessage(0x14, "language found: %s", file.filename().c_str());
+        LogMessage(LogUserInfo, "language found: %s", file.filename().c_str());
         names.push_back(file.stem().string());
     }
     // The folder's listing order is arbitrary here; the operator gets the names sorted.
@@ -134,6 +134,6 @@ bool LoadLanguageCatalog(const std::string& name)
     if (!translations->AddCatalog(domain) || !translations->IsLoaded(domain)) return false;
 
     Install(translations.release());
-    LogMessage(0x13, "language catalog loaded: %s.mo", name.c_str());
+    LogMessage(LogUserMessage, "language catalog loaded: %s.mo", name.c_str());
     return true;
 }

@@ -26,6 +26,56 @@ extern std::atomic<int32_t> LogCategoryMask; // enabled categories, initially 0x
 constexpr int32_t LogLevelBits = 0x000F;
 constexpr int32_t LogPassAlways = 0x8000;
 
+// The words that lines of several files carry, one name each, so that every line of a
+// word is found by its name. The name is the category and the level as the log options
+// dialog names its threshold: Error 1 ("(6) Errors"), Warning 2, Message 3, Info 4
+// ("verbose"), Trace 5, Debug 6. "Always" words pass every filter; without a category
+// they are seen only thanks to that. A word used by one file alone may stay that file's.
+constexpr int32_t LogUserError = 0x11;
+constexpr int32_t LogUserWarning = 0x12;
+constexpr int32_t LogUserMessage = 0x13;
+constexpr int32_t LogUserInfo = 0x14;
+constexpr int32_t LogUserDebug = 0x16;
+constexpr int32_t LogUserErrorAlways = LogPassAlways | LogUserError;
+constexpr int32_t LogUserMessageAlways = LogPassAlways | LogUserMessage;
+constexpr int32_t LogBufferWarning = 0x22; // trace buffer
+constexpr int32_t LogBufferMessage = 0x23;
+constexpr int32_t LogBufferInfo = 0x24;
+constexpr int32_t LogBufferTrace = 0x25;
+constexpr int32_t LogBufferDebug = 0x26;
+constexpr int32_t LogPositionError = 0x41;
+constexpr int32_t LogPositionWarning = 0x42;
+constexpr int32_t LogPositionMessage = 0x43;
+constexpr int32_t LogPositionInfo = 0x44;
+constexpr int32_t LogPositionTrace = 0x45;
+constexpr int32_t LogPositionDebug = 0x46;
+constexpr int32_t LogIoError = 0x81;
+constexpr int32_t LogIoWarning = 0x82;
+constexpr int32_t LogIoMessage = 0x83;
+constexpr int32_t LogIoInfo = 0x84;
+constexpr int32_t LogIoDebug = 0x86;
+constexpr int32_t LogDriverError = 0x201; // network driver (also the driver's own log)
+constexpr int32_t LogDriverWarning = 0x202;
+constexpr int32_t LogDriverMessage = 0x203;
+constexpr int32_t LogDriverInfo = 0x204;
+constexpr int32_t LogDriverDebug = 0x206;
+constexpr int32_t LogImportInfo = 0x404;
+constexpr int32_t LogImportDebug = 0x406;
+constexpr int32_t LogTrajectoryMessage = 0x803;
+constexpr int32_t LogTrajectoryInfo = 0x804;
+constexpr int32_t LogTrajectoryDebug = 0x806;
+constexpr int32_t LogOffsetsMessage = 0x1003; // offsets and transformations
+constexpr int32_t LogOffsetsInfo = 0x1004;
+constexpr int32_t LogOffsetsTrace = 0x1005;
+constexpr int32_t LogOffsetsDebug = 0x1006;
+constexpr int32_t LogModbusMessage = 0x2003;
+constexpr int32_t LogModbusInfo = 0x2004;
+constexpr int32_t LogAlwaysError = LogPassAlways | 1;
+constexpr int32_t LogAlwaysWarning = LogPassAlways | 2;
+constexpr int32_t LogAlwaysMessage = LogPassAlways | 3;
+constexpr int32_t LogAlwaysInfo = LogPassAlways | 4;
+constexpr int32_t LogAlwaysDebug = LogPassAlways | 6;
+
 // True when a line with this filter word would be written: bit 15 set, or a level not
 // above LogLevel with at least one category in LogCategoryMask. Callers that build
 // costly texts ask this first; inline, so that asking costs less than a call.

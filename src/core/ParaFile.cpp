@@ -223,7 +223,7 @@ ParaFile::ParaFile(int mode) : mode_(mode) {}
 ParaFile::~ParaFile()
 {
     if (modified_) {
-        LogMessage(0x11, "Parameter file %s Close() without Write()!", name_.c_str());
+        LogMessage(LogUserError, "Parameter file %s Close() without Write()!", name_.c_str());
         // At process exit nobody is left to tell: a failed save is logged by Write.
         static_cast<void>(Write());
     }
@@ -271,23 +271,23 @@ bool ParaFile::Load(const std::string& fullPath)
 bool ParaFile::Open(const std::string& fileName)
 {
     const std::string path = ParameterFilePath(fileName);
-    LogMessage(0x13, "Loading file %s", path.c_str());
+    LogMessage(LogUserMessage, "Loading file %s", path.c_str());
     if (Load(path)) {
         sectionEnd_ = static_cast<int>(lines_.size());
         return true;
     }
-    LogMessage(0x12, "#PARAMETERS Loading file %s failed.", path.c_str());
+    LogMessage(LogUserWarning, "#PARAMETERS Loading file %s failed.", path.c_str());
     std::error_code ec;
     fs::create_directories(fs::path(path).parent_path(), ec);
     if (!Create(path)) {
-        LogMessage(0x11, "#PARAMETERS Creating file %s failed.", path.c_str());
+        LogMessage(LogUserError, "#PARAMETERS Creating file %s failed.", path.c_str());
         ShowOperatorMessage(
             {Translate("Fatal error"),
              Translate("Parameter files don't exist or are corrupted,\nPlease re-install the program."),
              true});
         std::_Exit(EXIT_FAILURE);
     }
-    LogMessage(0x13, "#PARAMETERS new File %s created.", path.c_str());
+    LogMessage(LogUserMessage, "#PARAMETERS new File %s created.", path.c_str());
     return false;
 }
 
@@ -330,8 +330,8 @@ bool ParaFile::Write()
         modified_ = false;
         writeError_.clear();
     } else {
-        LogMessage(0x11, "Parameter file %s write failed!", name_.c_str());
-        LogMessage(0x11, "#PARAMETERS %s", error.c_str());
+        LogMessage(LogUserError, "Parameter file %s write failed!", name_.c_str());
+        LogMessage(LogUserError, "#PARAMETERS %s", error.c_str());
         writeError_ = error;
     }
     return ok;
@@ -357,7 +357,7 @@ void TellFailedWrite(const std::string& caption, const ParaFile& file)
     }
     const std::string text = FailedWriteText(file);
     if (unwritableFolderTold.load()) {
-        LogMessage(0x11, "%s", text.c_str());
+        LogMessage(LogUserError, "%s", text.c_str());
         if (MessageSink* list = TheMessageList.load()) list->AddLine(text);
         return;
     }
@@ -404,11 +404,11 @@ void ParaFile::Close()
 {
     if (!opened_) {
         if (ParameterFilesLoaded.load())
-            LogMessage(0x12, "#PARAMETERS warning: file %s already closed", name_.c_str());
+            LogMessage(LogUserWarning, "#PARAMETERS warning: file %s already closed", name_.c_str());
         return;
     }
     if (modified_) {
-        LogMessage(0x11, "#PARAMETERS warning: file %s not written!", name_.c_str());
+        LogMessage(LogUserError, "#PARAMETERS warning: file %s not written!", name_.c_str());
         // A failed save keeps the lines, so that a later close or the destructor tries
         // again instead of losing them.
         if (!Write()) return;
@@ -424,7 +424,7 @@ void ParaFile::Close()
 
 void ParaFile::SyncFile()
 {
-    LogMessage(0x16, "#PARAFILE SyncFile called");
+    LogMessage(LogUserDebug, "#PARAFILE SyncFile called");
 }
 
 bool ParaFile::OpenSection(const std::string& fullPath, const std::string& section)
@@ -682,7 +682,7 @@ bool OpenParameterFiles()
     std::vector<std::string> names;
     for (const GlobalFile& g : globalFiles) names.emplace_back(g.name);
     for (const std::string& name : RemoveLeftoverTemporaries(GetParameterDir(), names))
-        LogMessage(0x13, "#PARAMETERS leftover %s of an interrupted save removed", name.c_str());
+        LogMessage(LogUserMessage, "#PARAMETERS leftover %s of an interrupted save removed", name.c_str());
     bool allMainExisted = true;
     for (const GlobalFile& g : globalFiles) {
         const bool existed = g.file->Open(g.name);

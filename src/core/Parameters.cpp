@@ -104,7 +104,7 @@ std::string NameKey(int number)
 
 void ReportFailedSave()
 {
-    LogMessage(0x16, "#PARAMETERS Parameterfile could not be written.");
+    LogMessage(LogUserDebug, "#PARAMETERS Parameterfile could not be written.");
     TellFailedWrite(Translate("System error!"), VariableTableFile);
 }
 
@@ -152,9 +152,9 @@ Parameters::Parameters(const Parameters& other) : localVariables()
 Parameters::~Parameters()
 {
     const int count = ParametersOpenCount.fetch_sub(1) - 1;
-    LogMessage(0x16, "#PARAMETERS OpenCount on Close is %d.", count);
+    LogMessage(LogUserDebug, "#PARAMETERS OpenCount on Close is %d.", count);
     if (count == 0) {
-        LogMessage(0x16, "#PARAMETERS Last Close, OpenCount is 0");
+        LogMessage(LogUserDebug, "#PARAMETERS Last Close, OpenCount is 0");
         std::lock_guard lock(StoreLock());
         CloseParameterFiles();
     }
@@ -186,7 +186,7 @@ double Parameters::GetVar(int number)
         }
     }
     if (IsLoggedVar(number))
-        LogMessage(0x26, "GetVar view=%X #=%d val=%f", ViewId(this), number, value);
+        LogMessage(LogBufferDebug, "GetVar view=%X #=%d val=%f", ViewId(this), number, value);
     return value;
 }
 
@@ -206,7 +206,7 @@ void Parameters::SetVar(int number, double value)
     VarLoadedBits.Set(index);
     VarChangedBits.Set(index);
     if (IsLoggedVar(number))
-        LogMessage(0x24, "SetVar view=%X #=%d val=%f", ViewId(this), number, value);
+        LogMessage(LogBufferInfo, "SetVar view=%X #=%d val=%f", ViewId(this), number, value);
 }
 
 double Parameters::GetWordVar(char letter, int number)

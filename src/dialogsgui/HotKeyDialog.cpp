@@ -25,8 +25,6 @@
 
 namespace {
 
-// The pendant events of the dialog (level 6 of the hotkey category).
-constexpr int32_t LogHotkeyAssign = 0x16;
 constexpr int FieldWidth = 70;
 constexpr int AssignmentListWidth = 250;
 constexpr int ActionListDialogUnits = 120;
@@ -394,15 +392,15 @@ void HotKeyDialog::OnRemoteControlEvent(RCEvent& event)
     if (event.GetId() == RC_STATUS_EVENT) {
         const bool connected = event.IsConnected();
         remoteStatus_->SetLabel(connected ? _("connected") : _("disconnected"));
-        LogMessage(LogHotkeyAssign, "Hotkey-Assign: RC_STATUS_EVENT=%d", connected ? 1 : 0);
+        LogMessage(LogUserDebug, "Hotkey-Assign: RC_STATUS_EVENT=%d", connected ? 1 : 0);
         remoteTeach_->Enable(connected);
         Refresh();
         return;
     }
-    LogMessage(LogHotkeyAssign, "Hotkey-Assign: RC_DATA_EVENT");
+    LogMessage(LogUserDebug, "Hotkey-Assign: RC_DATA_EVENT");
     if (!event.HasKey()) return;
     if (!remoteTeach_->GetValue()) {
-        LogMessage(LogHotkeyAssign, "Hotkey-Assign: Hint>>Teachbutton not pressed");
+        LogMessage(LogUserDebug, "Hotkey-Assign: Hint>>Teachbutton not pressed");
         return;
     }
     // The first key after "Teach" ends teaching; only a press is taught.
@@ -413,7 +411,7 @@ void HotKeyDialog::OnRemoteControlEvent(RCEvent& event)
     remoteCode_->ChangeValue(wxString::Format("%d", event.GetKeyCode()));
     if (!editor_.TeachRemote(action, event.GetKeyCode())) return;
     UpdateView();
-    LogMessage(LogHotkeyAssign, "Hotkey-Assign: UpdateView");
+    LogMessage(LogUserDebug, "Hotkey-Assign: UpdateView");
 }
 
 void HotKeyDialog::OnPickSignal(wxCommandEvent&)

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int LogHardware = 0x12;
 constexpr int DemoNoHardware = 1;
 constexpr int DemoHardware = 2;
 constexpr int DemoHardwareDemoChosen = 3;
@@ -99,10 +98,10 @@ HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const H
             if (start.valid && (start.primaryKind == WideBoardKind) != (result.newPrimaryKind == WideBoardKind))
                 host.WarnTypeChange();
             if (result.committed)
-                LogMessage(LogHardware, "HardwareDialog: selection committed, DemoMode %d",
+                LogMessage(LogUserWarning, "HardwareDialog: selection committed, DemoMode %d",
                            TheGeneralConfig.DemoMode.Get());
             else
-                LogMessage(LogHardware, "HardwareDialog: the selection could not be saved");
+                LogMessage(LogUserWarning, "HardwareDialog: the selection could not be saved");
             return result;
         }
     } else if (valid) {
@@ -111,11 +110,11 @@ HardwareCommitResult CommitHardwareSelection(const HardwareStart& start, const H
         valid = false;
         saved.PutBack();
         TheGeneralConfig.Save(ParameterTableFile, true);
-        LogMessage(LogHardware, "HardwareDialog: the chosen modules did not all open");
+        LogMessage(LogUserWarning, "HardwareDialog: the chosen modules did not all open");
     }
     if (!valid) return result;
     // The emergency-stop test failed or was cancelled.
-    LogMessage(LogHardware, "HardwareDialog: safety test not passed, the configured modules are restored");
+    LogMessage(LogUserWarning, "HardwareDialog: safety test not passed, the configured modules are restored");
     Restore(start, saved, host);
     return result;
 }

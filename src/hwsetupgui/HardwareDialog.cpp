@@ -34,7 +34,6 @@
 namespace {
 
 constexpr int Border = 5;
-constexpr int LogHardware = 0x12;
 constexpr int NetworkProblemMsgId = 0;
 // Between the press and the release phase of the e-stop test.
 constexpr auto PhasePause = std::chrono::milliseconds(500);
@@ -189,7 +188,7 @@ int HardwareDialog::ScanNetwork()
         }
     }
     const int count = selection_.ApplyScan(records);
-    LogMessage(LogHardware, "HardwareDialog: scan found %d modules", count);
+    LogMessage(LogUserWarning, "HardwareDialog: scan found %d modules", count);
     return count;
 }
 
@@ -256,7 +255,7 @@ bool HardwareDialog::RunEstopTest()
         std::this_thread::sleep_for(PhasePause);
         ok = test.Test(false);
     }
-    LogMessage(LogHardware, "HardwareDialog: e-stop test %s", ok ? "passed" : "not passed");
+    LogMessage(LogUserWarning, "HardwareDialog: e-stop test %s", ok ? "passed" : "not passed");
     return ok;
 }
 
@@ -303,7 +302,7 @@ void HardwareDialog::OnInUseSelect(wxCommandEvent&)
 
 void HardwareDialog::OnScanButton(wxCommandEvent&)
 {
-    LogMessage(0x13, "UserAction: HardwareScan");
+    LogMessage(LogUserMessage, "UserAction: HardwareScan");
     const int count = ScanNetwork();
     ShowState();
     if (count != 0) return;

@@ -23,7 +23,6 @@
 namespace {
 
 constexpr int Border = 5;
-constexpr int LogUpdate = 0x12;
 
 wxString Tr(const char* english) { return ToWxString(Translate(english)); }
 wxString Tr(const std::string& english) { return ToWxString(Translate(english)); }
@@ -161,7 +160,7 @@ void PodUpdate::OnUpdate(wxCommandEvent&)
         if (!driver) {
             errorText_ = "Communication problem or power lost";
         } else {
-            LogMessage(LogUpdate, "PodUpdate: updating module %s", FormatMac(moduleInfo->mac).c_str());
+            LogMessage(LogUserWarning, "PodUpdate: updating module %s", FormatMac(moduleInfo->mac).c_str());
             wxProgressDialog progress(Tr("Firmware Update"), Tr("Performing update..."),
                                       static_cast<int>(FirmwareImageBytes), this, wxPD_APP_MODAL | wxPD_AUTO_HIDE);
             ok = TransferFirmware(*driver, moduleId_, *image_, NewFirmwareSeed(),
@@ -169,7 +168,7 @@ void PodUpdate::OnUpdate(wxCommandEvent&)
         }
     }
     if (ok) {
-        LogMessage(LogUpdate, "PodUpdate: the module took the image");
+        LogMessage(LogUserWarning, "PodUpdate: the module took the image");
         wxMessageDialog done(this,
                              Tr("Please wait until the hardware module stops blinking\nwith both LEDs alternating or "
                                 "simply wait for 10 seconds.\nThen cycle the power and wait again for at least 5\n"
@@ -179,7 +178,7 @@ void PodUpdate::OnUpdate(wxCommandEvent&)
         EndModal(UpdateDone);
         return;
     }
-    LogMessage(LogUpdate, "PodUpdate: update failed: %s", errorText_.c_str());
+    LogMessage(LogUserWarning, "PodUpdate: update failed: %s", errorText_.c_str());
     wxMessageDialog failed(this, Tr(errorText_), Tr("Update failed"), wxOK);
     failed.ShowModal();
 }

@@ -19,7 +19,6 @@ namespace {
 
 constexpr int Border = 5;
 constexpr int TreeMinDialogUnits = 150;
-constexpr int32_t LogParameterSets = 0x13;
 const std::string IniExtension = ".ini";
 
 // A file item's full path; folder items carry nothing.
@@ -181,7 +180,7 @@ void TreeFileDialog::FillTree(const std::string& folderPath, const std::string& 
     std::vector<Entry> files;
     ListFolder(folder, folders, files);
     for (const Entry& sub : folders) {
-        LogMessage(LogParameterSets, "parameter dir found: %s", sub.name.c_str());
+        LogMessage(LogUserMessage, "parameter dir found: %s", sub.name.c_str());
         if (EqualsIgnoringCase(sub.name, "addons")) continue;
         const wxTreeItemId item = tree_->AppendItem(parent, sub.label);
         FillTree(folder.string(), sub.name, item);
@@ -189,7 +188,7 @@ void TreeFileDialog::FillTree(const std::string& folderPath, const std::string& 
         if (!tree_->ItemHasChildren(item)) tree_->Delete(item);
     }
     for (const Entry& file : files) {
-        LogMessage(LogParameterSets, "parameter file found: %s", file.name.c_str());
+        LogMessage(LogUserMessage, "parameter file found: %s", file.name.c_str());
         tree_->AppendItem(parent, file.label, -1, -1, new FileItem((folder / file.name).string()));
     }
 }

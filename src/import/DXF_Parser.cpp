@@ -26,9 +26,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-constexpr int32_t LogDetail = 0x406;
-
 // A layer whose name holds this after its first character is the raw material of a
 // tangential-knife job.
 constexpr std::string_view RawMaterialMark = "Rohmaterial";
@@ -158,7 +155,7 @@ bool DXF_Parser::ReadFile(const std::string& path)
     std::error_code error;
     if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) return false;
     if (!EndsWithEof(path)) {
-        LogMessage(LogSummary, "DXF: %s does not end with EOF: not read", path.c_str());
+        LogMessage(LogImportInfo, "DXF: %s does not end with EOF: not read", path.c_str());
         return false;
     }
     return Read([&](DL_Dxf& reader) { return reader.in(path, this); });
@@ -175,7 +172,7 @@ bool DXF_Parser::Read(const std::function<bool(DL_Dxf&)>& run)
         auto reader = std::make_unique<DL_Dxf>();
         if (!run(*reader)) return false;
     } catch (const std::exception& e) {
-        LogMessage(LogSummary, "DXF: read failed: %s", e.what());
+        LogMessage(LogImportInfo, "DXF: read failed: %s", e.what());
         return false;
     }
     FinishRead();
@@ -186,7 +183,7 @@ void DXF_Parser::FinishRead()
 {
     FinishSpline();
     pp_.ClosePolyline();
-    LogMessage(LogDetail, "DXF: Import finished");
+    LogMessage(LogImportDebug, "DXF: Import finished");
 }
 
 int DXF_Parser::Detect()
@@ -201,12 +198,12 @@ bool DXF_Parser::Convert(wxWindow* parent)
 {
     if (!detected_) return false;
     if (!refusals_.empty()) {
-        TellOperator(LogSummary, "DXF: ", "DXF Import", refusals_.Text("The drawing cannot be converted:"));
+        TellOperator(LogImportInfo, "DXF: ", "DXF Import", refusals_.Text("The drawing cannot be converted:"));
         detected_ = false;
         return false;
     }
     // What the program will lack, said before the operator settles it.
-    if (!leftOut_.empty()) TellOperator(LogSummary, "DXF: ", "DXF Import", LeftOutText());
+    if (!leftOut_.empty()) TellOperator(LogImportInfo, "DXF: ", "DXF Import", LeftOutText());
     if (!RunDxfImportDialogs(parent, pp_, path_)) {
         detected_ = false;
         return false;
@@ -299,7 +296,7 @@ void DXF_Parser::setVariableInt(const std::string& key, int value, int)
     if (mm > 0.0) {
         pp_.Scale = mm;
     } else if (value != 0) {
-        LogMessage(LogSummary, "DXF: drawing unit %d ($INSUNITS) not taken: converted in the unit set", value);
+        LogMessage(LogImportInfo, "DXF: drawing unit %d ($INSUNITS) not taken: converted in the unit set", value);
     }
 }
 
@@ -355,7 +352,7 @@ bool DXF_Parser::InOwnPlane(const char* kind, bool& mirrored)
 void DXF_Parser::LeaveOutOfPlane(const char* kind)
 {
     const double* n = getExtrusion()->getDirection();
-    LogMessage(LogDetail, "DXF: %s on layer %s in the plane of extrusion (%g, %g, %g) left out", kind,
+    LogMessage(LogImportDebug, "DXF: %s on layer %s in the plane of extrusion (%g, %g, %g) left out", kind,
                getAttributes().getLayer().c_str(), n[0], n[1], n[2]);
     LeaveOut(std::string(kind) + " " + Translate("outside the drawing plane"));
 }
@@ -458,7 +455,8 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 pp_.AddPoint(point, layer, recorded.attributes.getColor());
             } else if constexpr (std::is_same_v<T, DL_LineData>) {
                 if (recorded.attributes.getLinetype() == ConstructionLineType) {
-                    LogMessage(LogDetail, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", e.x1, e.y1, e.x2, e.y2);
+                    LogMessage(LogImportDebug, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", e.x1, e.y1, e.x2,
+                               e.y2);
                     return;
                 }
                 if (!Reachable("LINE", layer, {e.x1, e.y1, e.z1, e.x2, e.y2, e.z2})) return;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogImport = 0x404;
-
 // Calls one of the host's pairs (input devices suspended and resumed, busy cursor on and
 // off) around the life of the object.
 class HostPair {
@@ -43,7 +41,7 @@ void EnterHorseshoeMode(DrawingImportHost& host, ParaFile& usersFile)
     if (host.GetGuiMode() == HorseshoeGuiMode) return;
     host.SetGuiMode(HorseshoeGuiMode);
     SetParaText(usersFile, SpecialGuiModeKey, SpecialGuiModeHorseshoe);
-    if (!usersFile.Write()) LogMessage(LogImport, "ImportDrawing: %s could not be written", SpecialGuiModeKey);
+    if (!usersFile.Write()) LogMessage(LogImportInfo, "ImportDrawing: %s could not be written", SpecialGuiModeKey);
     host.RestoreWindowPlacement();
 }
 
@@ -123,7 +121,7 @@ DrawingImportResult RunDrawingImport(const std::string& requested, DrawingImport
     // FIFO would hold the first reader until something writes into it.
     std::error_code error;
     const bool regular = std::filesystem::is_regular_file(std::filesystem::path(path), error);
-    if (!regular) LogMessage(LogImport, "ImportDrawing: %s is not a regular file", path.c_str());
+    if (!regular) LogMessage(LogImportInfo, "ImportDrawing: %s is not a regular file", path.c_str());
 
     for (const DrawingFilterEntry& entry : filters) {
         if (!regular) break;
@@ -136,7 +134,7 @@ DrawingImportResult RunDrawingImport(const std::string& requested, DrawingImport
             score = filter ? filter->Detect() : 0;
         }
         if (score <= 0) continue;
-        LogMessage(LogImport, "ImportDrawing: %s takes %s", entry.name, path.c_str());
+        LogMessage(LogImportInfo, "ImportDrawing: %s takes %s", entry.name, path.c_str());
 
         bool converted = false;
         {
@@ -157,7 +155,7 @@ DrawingImportResult RunDrawingImport(const std::string& requested, DrawingImport
         return DrawingImportResult::Loaded;
     }
     const std::string why = WhyNoImportFilter(path);
-    LogMessage(LogImport, "ImportDrawing: no filter takes %s: %s", path.c_str(), why.c_str());
+    LogMessage(LogImportInfo, "ImportDrawing: no filter takes %s: %s", path.c_str(), why.c_str());
     host.ReportNoFilter(why);
     return DrawingImportResult::NotRecognised;
 }

@@ -230,6 +230,6 @@ bool DxfImportParams::SaveConfig(ParaFile& file) const
     for (int i = 0; i < NumLayerEntries; ++i) VisitLayerKeys(writer, i, Layers[static_cast<size_t>(i)]);
     // A failed write is logged by the file itself.
     const bool written = file.Write();
-    if (written) LogMessage(0x8006, "DXF_Import::Config saved");
+    if (written) LogMessage(LogAlwaysDebug, "DXF_Import::Config saved");
     return written;
 }

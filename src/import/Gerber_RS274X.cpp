@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
 constexpr double MmPerInch = 25.4;
 constexpr double DotPitch = 1.5;   // needle diameters between two dots
 constexpr int MaxDotsPerAxis = 200; // far beyond any pad; keeps a broken file's program finite
@@ -169,7 +168,7 @@ private:
         const auto it = std::find_if(board_.apertures.begin(), board_.apertures.end(),
                                      [&](const GerberAperture& a) { return a.code == aperture_; });
         if (it == board_.apertures.end() || !std::isfinite(x_) || !std::isfinite(y_)) {
-            LogMessage(LogSummary, "Gerber: flash without a defined aperture D%d left out", aperture_);
+            LogMessage(LogImportInfo, "Gerber: flash without a defined aperture D%d left out", aperture_);
             return;
         }
         board_.flashes.push_back({x_, y_, it->sizeX, it->sizeY, aperture_});
@@ -316,7 +315,7 @@ bool Gerber_RS274X::Convert(wxWindow* parent)
         written = file.Commit(error);
     }
     if (!written) {
-        LogMessage(LogSummary, "Gerber: %s could not be written: %s", output.c_str(), error.c_str());
+        LogMessage(LogImportInfo, "Gerber: %s could not be written: %s", output.c_str(), error.c_str());
         return false;
     }
     output_ = output;

@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-
 HPGL_ImportDialog& InstalledHpglDialog()
 {
     static HPGL_ImportDialog dialog;
@@ -36,7 +34,7 @@ int importhpgl::Detect()
     // (random bytes, a text) is no plot, whatever elements its letters happened to make.
     detected = elementCount >= 2 && unknownCount <= commandCount;
     if (elementCount >= 2 && !detected)
-        LogMessage(LogSummary, "HPGL import: %s is no plot: %ld plotter commands, %ld other words", path.c_str(),
+        LogMessage(LogImportInfo, "HPGL import: %s is no plot: %ld plotter commands, %ld other words", path.c_str(),
                    commandCount, unknownCount);
     return detected ? 100 : 0;
 }
@@ -60,21 +58,21 @@ bool importhpgl::Convert(wxWindow* parent)
     if (!detected) return false;
     const HPGL_ImportDialog& dialog = InstalledHpglDialog();
     if (!refusals.empty()) {
-        TellOperator(LogSummary, "HPGL import: ", "HPGL Import", refusals.Text("The plot cannot be converted:"));
+        TellOperator(LogImportInfo, "HPGL import: ", "HPGL Import", refusals.Text("The plot cannot be converted:"));
         detected = false;
         return false;
     }
     // A plot of pen-up moves and commands left out (or encoded polylines) writes nothing.
     if (!HasCut()) {
-        TellOperator(LogSummary, "HPGL import: ", "HPGL Import", NothingToCutText());
+        TellOperator(LogImportInfo, "HPGL import: ", "HPGL Import", NothingToCutText());
         detected = false;
         return false;
     }
     HPGL_ImportSettings settings;
     // What the program will lack, said before the operator settles it.
-    if (!leftOut.empty()) TellOperator(LogSummary, "HPGL import: ", "HPGL Import", LeftOutText());
+    if (!leftOut.empty()) TellOperator(LogImportInfo, "HPGL import: ", "HPGL Import", LeftOutText());
     if (!dialog) {
-        LogMessage(LogSummary, "HPGL import: no import dialog, %s is not converted", path.c_str());
+        LogMessage(LogImportInfo, "HPGL import: no import dialog, %s is not converted", path.c_str());
         detected = false;
     } else if (dialog(parent, *this, settings)) {
         offsetSelection = settings.offsetSelection;
@@ -89,7 +87,7 @@ bool importhpgl::Convert(wxWindow* parent)
     }
     // The dialog may have switched off every pen that cuts.
     if (detected && !HasCut()) {
-        TellOperator(LogSummary, "HPGL import: ", "HPGL Import", NothingToCutText());
+        TellOperator(LogImportInfo, "HPGL import: ", "HPGL Import", NothingToCutText());
         return false;
     }
     if (!detected || !WriteProgram(path)) return false;

@@ -26,7 +26,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
 constexpr char LabelTerminator = '\x03'; // ETX, the default end of a label's text
 
 constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
@@ -457,7 +456,7 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
                 if (a(1) == a(0) || a(3) == a(2)) return;
                 if (p2x == p1x || p2y == p1y) {
                     leftOut.Add(command);
-                    LogMessage(LogSummary, "HPGL: SC without the scaling points of IP to place it in, left out");
+                    LogMessage(LogImportInfo, "HPGL: SC without the scaling points of IP to place it in, left out");
                     return;
                 }
                 fx = (p2x - p1x) / (a(1) - a(0));
@@ -546,7 +545,7 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
         break;
     default:
         if (Listed(LeftOutTable, command)) leftOut.Add(command);
-        LogMessage(LogSummary, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
+        LogMessage(LogImportInfo, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
         break;
     }
 }

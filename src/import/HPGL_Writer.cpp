@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-constexpr int32_t LogDetail = 0x406;
 constexpr int Decimals = 6;
 // A program written to its file goes there in pieces of about this size.
 constexpr std::size_t PieceBytes = std::size_t{1} << 20;
@@ -398,7 +396,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     WordsLine(line, "G21 (metric)");
     WordsLine(line, "G90");
     if (strokes.empty()) {
-        LogMessage(LogDetail, "HPGL_Parser:: No NC Data in HPGL File");
+        LogMessage(LogImportDebug, "HPGL_Parser:: No NC Data in HPGL File");
         line.Drain();
         return false;
     }
@@ -455,7 +453,7 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         const int index = FindPen(s.pen);
         if (index < 0) {
             // SP0 after other pens: "no pen", nothing to draw with.
-            LogMessage(LogSummary, "HPGL_Parser:: stroke of pen %d skipped: the pen has no settings", s.pen);
+            LogMessage(LogImportInfo, "HPGL_Parser:: stroke of pen %d skipped: the pen has no settings", s.pen);
             continue;
         }
         const HPGL_Pen& pen = pens[static_cast<std::size_t>(index)];
@@ -574,7 +572,7 @@ bool HPGL_Parser::WriteProgram(const std::string& path)
         file.Write(program);
         if (file.Commit(error)) return complete;
     }
-    LogMessage(LogDetail, "HPGL_Parser:: Could not write NC File");
-    LogMessage(LogSummary, "HPGL_Parser:: %s.nc: %s", path.c_str(), error.c_str());
+    LogMessage(LogImportDebug, "HPGL_Parser:: Could not write NC File");
+    LogMessage(LogImportInfo, "HPGL_Parser:: %s.nc: %s", path.c_str(), error.c_str());
     return false;
 }

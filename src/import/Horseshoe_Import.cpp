@@ -14,8 +14,6 @@
 
 namespace {
 
-constexpr int32_t LogHorseshoe = 0x404;
-
 // A ramp that needs more sides than this (a hole far above the final depth, or a tiny
 // step) is cut off there, so that every conversion ends.
 constexpr long MaxSidesPerHole = 200000;
@@ -214,7 +212,7 @@ int Horseshoe_Import::Detect()
     if (InstalledView == nullptr) return 0;
     modelLoaded_ = InstalledView->LoadModel(modelPath_);
     if (!modelLoaded_) {
-        LogMessage(LogHorseshoe, "Horseshoe: the model %s could not be loaded", modelPath_.c_str());
+        LogMessage(LogImportInfo, "Horseshoe: the model %s could not be loaded", modelPath_.c_str());
         return 0;
     }
     detected_ = true;
@@ -235,7 +233,7 @@ bool Horseshoe_Import::Convert(wxWindow* /*parent*/)
     ModelHeight = max[2] - min[2];
 
     if (!WriteSettings(GuiSettingsFile))
-        LogMessage(LogHorseshoe, "Horseshoe: the settings could not be written (%s)",
+        LogMessage(LogImportInfo, "Horseshoe: the settings could not be written (%s)",
                    GuiSettingsFile.GetWriteError().c_str());
 
     const std::string contour = CopyContour();
@@ -298,7 +296,7 @@ bool Horseshoe_Import::WriteOutput(const std::string& contour)
         fs::create_hard_link(outputPath_, backup, error);
         if (error) fs::copy_file(outputPath_, backup, fs::copy_options::overwrite_existing, error);
         if (error) {
-            LogMessage(LogHorseshoe, "Horseshoe: %s could not be kept aside", outputPath_.c_str());
+            LogMessage(LogImportInfo, "Horseshoe: %s could not be kept aside", outputPath_.c_str());
             return false;
         }
     }
@@ -316,14 +314,14 @@ bool Horseshoe_Import::WriteOutput(const std::string& contour)
         out << contour;
         out.flush();
         if (!out) {
-            LogMessage(LogHorseshoe, "Horseshoe: %s could not be written", temporary.c_str());
+            LogMessage(LogImportInfo, "Horseshoe: %s could not be written", temporary.c_str());
             restore();
             return false;
         }
     }
     fs::rename(temporary, outputPath_, error);
     if (error || !pp_.WriteNcFile(basePath_, true, 0)) {
-        LogMessage(LogHorseshoe, "Horseshoe: %s could not be written", outputPath_.c_str());
+        LogMessage(LogImportInfo, "Horseshoe: %s could not be written", outputPath_.c_str());
         restore();
         return false;
     }
@@ -433,7 +431,7 @@ void Horseshoe_Import::MillStudHole(int type, double x, double y)
     if (type != 0 && type != 1) return;
     const double step = P(StepR);
     if (!(step > 0.0)) {
-        LogMessage(LogHorseshoe, "Horseshoe: horse_step_R %g is no step, the stud at %g, %g is left out", step, x, y);
+        LogMessage(LogImportInfo, "Horseshoe: horse_step_R %g is no step, the stud at %g, %g is left out", step, x, y);
         return;
     }
     const double d = P(type == 0 ? Stud0Dia : Stud1Dia);
@@ -467,7 +465,7 @@ void Horseshoe_Import::MillSpikeHole(int type, double x, double y, double top)
     const double depth = P(type == 0 ? Spike0Z : Spike1Z);
     const double radius = d / 2 - P(ToolR);
     if (!(radius > 0.0)) {
-        LogMessage(LogHorseshoe, "Horseshoe: the spike at %g, %g is narrower than the tool and left out", x, y);
+        LogMessage(LogImportInfo, "Horseshoe: the spike at %g, %g is narrower than the tool and left out", x, y);
         return;
     }
     pp_.AddArc(PPArcData(x + ShoeOffsetX, y + ShoeOffsetY, top - depth, radius, 0, 0), SpikeLayer, false);
@@ -484,7 +482,7 @@ void Horseshoe_Import::MillNailHole(int type, double x, double y, double top, do
     const double v = P(set + Yi) / 2 - t;
     if (w < 0 || v < 0 || !(w + v > 0)) return;
     if (!(stepZ > 0.0)) {
-        LogMessage(LogHorseshoe, "Horseshoe: horse_step_Z %g is no step, the nail at %g, %g is left out", stepZ, x, y);
+        LogMessage(LogImportInfo, "Horseshoe: horse_step_Z %g is no step, the nail at %g, %g is left out", stepZ, x, y);
         return;
     }
     BeginHole(NailLayer, x, y, rotation);
@@ -546,12 +544,12 @@ void Horseshoe_Import::MillTaperedPocket(double wi, double vi, double wo, double
 {
     const double stepZ = P(StepZ);
     if (!(depth > 0.0)) {
-        LogMessage(LogHorseshoe, "Horseshoe: a tapered pocket of depth %g at %g, %g has no taper and is left out",
+        LogMessage(LogImportInfo, "Horseshoe: a tapered pocket of depth %g at %g, %g has no taper and is left out",
                    depth, holeX_, holeY_);
         return;
     }
     if (!(stepZ > 0.0)) {
-        LogMessage(LogHorseshoe, "Horseshoe: horse_step_Z %g is no step, the pocket at %g, %g is left out", stepZ,
+        LogMessage(LogImportInfo, "Horseshoe: horse_step_Z %g is no step, the pocket at %g, %g is left out", stepZ,
                    holeX_, holeY_);
         return;
     }
@@ -591,7 +589,7 @@ void Horseshoe_Import::MillTaperedPocket(double wi, double vi, double wo, double
 bool Horseshoe_Import::CountSide()
 {
     if (++sides_ <= MaxSidesPerHole) return true;
-    LogMessage(LogHorseshoe, "Horseshoe: the hole at %g, %g needs more than %ld sides and is cut off there", holeX_,
+    LogMessage(LogImportInfo, "Horseshoe: the hole at %g, %g needs more than %ld sides and is cut off there", holeX_,
                holeY_, MaxSidesPerHole);
     return false;
 }

@@ -9,8 +9,6 @@
 
 namespace {
 
-// Written whatever the log filter.
-constexpr int32_t LogConfig = LogPassAlways | 0x6;
 // VS is given in cm/s.
 constexpr double VsToMmPerMinute = 600.0;
 
@@ -176,7 +174,7 @@ bool SaveHpglConfig(ParaFile& file, const HpglImportSettings& settings, const st
     SaveHpglPenValues(file, rows);
     // A failed write is reported by the file itself.
     const bool written = file.Write();
-    if (written) LogMessage(LogConfig, "HPGL_Import::Config saved");
+    if (written) LogMessage(LogAlwaysDebug, "HPGL_Import::Config saved");
     return written;
 }
 

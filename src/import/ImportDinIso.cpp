@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t LogFilter = 0x13;
 constexpr int ProgressStep = 1000;
 constexpr std::string_view ConstruCamMark = "ConstruCAM-3D";
 constexpr std::string_view ExportMarks[] = {"Export \"WinPC-NC / PC-NC\"", "Export \"WinPC-NC Spec.Snnnn=Z\""};
@@ -153,7 +152,7 @@ int ImportDinIso::Detect()
     }
     if (isConstruCam_) {
         outputFile_ = ConvertedFilePath(inputFile_);
-        LogMessage(LogFilter, "ConstruCam PP detected, output=%s", outputFile_.c_str());
+        LogMessage(LogUserMessage, "ConstruCam PP detected, output=%s", outputFile_.c_str());
     }
     return result;
 }
@@ -164,7 +163,7 @@ bool ImportDinIso::Convert(wxWindow* parent)
     if (isConstruCam_) {
         ConstruCamChoice choice;
         const ConstruCamOptionsDialog& dialog = InstalledDialog();
-        if (!dialog) LogMessage(LogFilter, "ConstruCam PP: no options dialog, the program is loaded unchanged");
+        if (!dialog) LogMessage(LogUserMessage, "ConstruCam PP: no options dialog, the program is loaded unchanged");
         if (dialog && dialog(parent, choice)) {
             rewrite.fixedFeed = choice.constantFeed;
             rewrite.convertFeed = choice.replaceFeed || rewrite.fixedFeed;
@@ -186,7 +185,7 @@ bool ImportDinIso::Convert(wxWindow* parent)
     // Nothing is left of the copy; the program is loaded as it is.
     outputFile_ = inputFile_;
     if (error.empty()) return true; // the operator aborted: as after Cancel
-    LogMessage(LogFilter, "ConstruCam PP: conversion failed: %s", error.c_str());
+    LogMessage(LogUserMessage, "ConstruCam PP: conversion failed: %s", error.c_str());
     ShowOperatorMessage({Translate("ConstruCam Import Filter"),
                          Translate("The program could not be converted:") + "\n" + error + "\n" +
                              Translate("It is loaded unchanged.")});

@@ -5,12 +5,6 @@
 #include "import/ImportFilterOutput.h"
 #include "import/NCP_Filter.h"
 
-namespace {
-
-constexpr int32_t LogFilter = 0x13;
-
-} // namespace
-
 ProgramFilterFactories DefaultProgramFilters()
 {
     return {[](const std::string& path) -> std::unique_ptr<ImportFilter> { return std::make_unique<ImportDinIso>(path); },
@@ -34,7 +28,8 @@ PreparedProgram PrepareProgramFile(const std::string& path, const std::string& d
     if (ncp && ncp->Detect() != 0) {
         const std::string check = ncp->GetOutputFile();
         if (IsSameFile(check, path) || IsSameFile(check, result.loadFile))
-            LogMessage(LogFilter, "Isel NCP check file not written: it would replace the program %s", check.c_str());
+            LogMessage(LogUserMessage, "Isel NCP check file not written: it would replace the program %s",
+                       check.c_str());
         else
             ncp->Convert(nullptr);
     }

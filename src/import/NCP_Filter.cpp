@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogFilter = 0x13;
 constexpr std::string_view Signature = "IMF_PBL_V1.0";
 
 // Modal groups of a line.
@@ -104,7 +103,7 @@ int NCP_Filter::Detect()
     detected_ = HoldsSignature(inputFile_);
     if (!detected_) return 0;
     outputFile_ = ConvertedFilePath(inputFile_);
-    LogMessage(LogFilter, "Isel NCP file detected, output=%s", outputFile_.c_str());
+    LogMessage(LogUserMessage, "Isel NCP file detected, output=%s", outputFile_.c_str());
     return 100;
 }
 
@@ -118,7 +117,7 @@ bool NCP_Filter::Convert(wxWindow*)
     ConvertedFile check;
     std::string error;
     if (!check.Create(outputFile_, error)) {
-        LogMessage(LogFilter, "Isel NCP check file not written: %s", error.c_str());
+        LogMessage(LogUserMessage, "Isel NCP check file not written: %s", error.c_str());
         return false;
     }
     startLine_ = 0;
@@ -144,7 +143,7 @@ bool NCP_Filter::Convert(wxWindow*)
         }
     }
     if (!check.Commit(error)) {
-        LogMessage(LogFilter, "Isel NCP check file not written: %s", error.c_str());
+        LogMessage(LogUserMessage, "Isel NCP check file not written: %s", error.c_str());
         return false;
     }
     return true;

@@ -6,13 +6,6 @@
 #include <cmath>
 #include <limits>
 
-namespace {
-
-constexpr int32_t LogSummary = 0x404;
-constexpr int32_t LogDetail = 0x406;
-
-} // namespace
-
 void PPElement::SwapEnds()
 {
     std::swap(Start.X, End.X);
@@ -30,7 +23,7 @@ void PPExtents::Reset()
 
 void tPolyLine::Init()
 {
-    LogMessage(LogDetail, "PP: tPolyLine::Init.");
+    LogMessage(LogImportDebug, "PP: tPolyLine::Init.");
     Vertices.clear();
     Closed = false;
     Started = false;
@@ -40,7 +33,7 @@ void tPolyLine::Init()
 
 void tPolyLine::Start(bool closed)
 {
-    LogMessage(LogDetail, "PP: tPolyLine::Start.");
+    LogMessage(LogImportDebug, "PP: tPolyLine::Start.");
     Init();
     Closed = closed;
     Started = true;
@@ -48,13 +41,13 @@ void tPolyLine::Start(bool closed)
 
 void tPolyLine::Add(const PPVertex& vertex)
 {
-    LogMessage(LogDetail, "PP: tPolyLine::Add. Started?:%d", Started ? 1 : 0);
+    LogMessage(LogImportDebug, "PP: tPolyLine::Add. Started?:%d", Started ? 1 : 0);
     if (Started) Vertices.push_back(vertex);
 }
 
 void tPolyLine::Stopp()
 {
-    LogMessage(LogDetail, "PP: tPolyLine::Stopp.");
+    LogMessage(LogImportDebug, "PP: tPolyLine::Stopp.");
     Init();
 }
 
@@ -100,7 +93,7 @@ void PostProcessor::PPClear()
     if (Polyline.IsStarted()) Polyline.Stopp();
 
     ResetWriterState();
-    LogMessage(LogDetail, "PPClear executed");
+    LogMessage(LogImportDebug, "PPClear executed");
 }
 
 int PostProcessor::GetLayer(std::string_view name)
@@ -122,8 +115,8 @@ void PostProcessor::AddLayer(std::string_view name)
     PPLayer layer;
     layer.Name = std::string(name);
     Layers.push_back(std::move(layer));
-    LogMessage(LogSummary, "PP: Layer added.");
-    LogMessage(LogDetail, "add LAYER: %s \n", Layers.back().Name.c_str());
+    LogMessage(LogImportInfo, "PP: Layer added.");
+    LogMessage(LogImportDebug, "add LAYER: %s \n", Layers.back().Name.c_str());
 }
 
 bool PostProcessor::IsLayerAllowed(int) const { return true; }

@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-constexpr int32_t LogDetail = 0x406;
 // The plane code of the XY plane (its normal axis, Z).
 constexpr int PlaneXY = 2;
 
@@ -68,7 +66,7 @@ bool PostProcessor::PointsIdentical(const PPVertex& a, const PPVertex& b) const
     ImportYield();
     const bool same = std::fabs(a.X - b.X) <= Tolerance && std::fabs(a.Y - b.Y) <= Tolerance &&
                       std::fabs(a.Z - b.Z) <= Tolerance;
-    if (same) LogMessage(LogDetail, "Point Identisch");
+    if (same) LogMessage(LogImportDebug, "Point Identisch");
     return same;
 }
 
@@ -166,13 +164,13 @@ void PostProcessor::AddBlock(std::string_view name)
 {
     PPclose();
     const std::string text(name);
-    LogMessage(LogSummary, "PP: Block %s added.", text.c_str());
+    LogMessage(LogImportInfo, "PP: Block %s added.", text.c_str());
 }
 
 void PostProcessor::EndBlock()
 {
     PPclose();
-    LogMessage(LogSummary, "PP: Block end.");
+    LogMessage(LogImportInfo, "PP: Block end.");
 }
 
 void PostProcessor::AddPoint(const PPPointData& point, std::string_view layerName, int value)
@@ -182,8 +180,8 @@ void PostProcessor::AddPoint(const PPPointData& point, std::string_view layerNam
     const PPVertex p(point.X, point.Y, 0.0);
     ExtendLayerBounds(layer, p);
     Layers[static_cast<std::size_t>(layer)].Points.push_back(PPPoint{p, value});
-    LogMessage(LogSummary, "PP: Point added.");
-    LogMessage(LogSummary, "POINT    (%6.3f, %6.3f)\n", point.X, point.Y);
+    LogMessage(LogImportInfo, "PP: Point added.");
+    LogMessage(LogImportInfo, "POINT    (%6.3f, %6.3f)\n", point.X, point.Y);
 }
 
 void PostProcessor::AddLine(const PPLineData& line, std::string_view layerName)
@@ -215,22 +213,22 @@ void PostProcessor::AddLine(const PPLineData& line, std::string_view layerName)
         if (FindJoinSegment(layer, atBegin, reverse, index, e.Start, e.End)) {
             if (reverse) {
                 e.SwapEnds();
-                LogMessage(LogDetail, "PP: Line reversed.");
-                LogMessage(LogDetail, "rLINE (%.3f, %.3f) (%.3f, %.3f)", e.Start.X, e.Start.Y, e.End.X, e.End.Y);
+                LogMessage(LogImportDebug, "PP: Line reversed.");
+                LogMessage(LogImportDebug, "rLINE (%.3f, %.3f) (%.3f, %.3f)", e.Start.X, e.Start.Y, e.End.X, e.End.Y);
             }
             PutPiece(layer, index, e, atBegin);
             if (atBegin)
-                LogMessage(LogDetail, "PP: Line added to begin of segment: %d", index);
+                LogMessage(LogImportDebug, "PP: Line added to begin of segment: %d", index);
             else
-                LogMessage(LogDetail, "PP: Line added to end of segment: %d", index);
+                LogMessage(LogImportDebug, "PP: Line added to end of segment: %d", index);
             placed = true;
         }
     }
     if (!placed) {
         AddSegment(layer, false).Elements.push_back(e);
-        LogMessage(LogDetail, "PP: Line added to new segment: %d", SegmentCount);
+        LogMessage(LogImportDebug, "PP: Line added to new segment: %d", SegmentCount);
     }
-    LogMessage(LogDetail, "LINE (%.3f, %.3f) (%.3f, %.3f)", e.Start.X, e.Start.Y, e.End.X, e.End.Y);
+    LogMessage(LogImportDebug, "LINE (%.3f, %.3f) (%.3f, %.3f)", e.Start.X, e.Start.Y, e.End.X, e.End.Y);
 }
 
 void PostProcessor::AddArc(const PPArcData& arc, std::string_view layerName, bool clockwise)
@@ -263,19 +261,19 @@ void PostProcessor::AddArc(const PPArcData& arc, std::string_view layerName, boo
             e.SwapEnds();
             std::swap(e.StartAngle, e.EndAngle);
             e.Clockwise = !e.Clockwise;
-            LogMessage(LogDetail, "PP: ARC reversed.");
+            LogMessage(LogImportDebug, "PP: ARC reversed.");
         }
         PutPiece(layer, index, e, atBegin);
         if (atBegin)
-            LogMessage(LogDetail, "PP: ARC added to begin of segment: %d", index);
+            LogMessage(LogImportDebug, "PP: ARC added to begin of segment: %d", index);
         else
-            LogMessage(LogDetail, "PP: ARC added to end of segment: %d", index);
+            LogMessage(LogImportDebug, "PP: ARC added to end of segment: %d", index);
     } else {
         AddSegment(layer, false).Elements.push_back(e);
-        LogMessage(LogDetail, "PP: Arc added to new segment: %d", SegmentCount);
+        LogMessage(LogImportDebug, "PP: Arc added to new segment: %d", SegmentCount);
     }
-    LogMessage(LogDetail, "ARC C(%.3f,%.3f) P1(%.3f,%.3f) P2(%.3f,%.3f) R:%.3f, W1:%.3f, W2:%.3f CW:%d", e.Center.X,
-               e.Center.Y, e.Start.X, e.Start.Y, e.End.X, e.End.Y, e.Radius, e.StartAngle, e.EndAngle,
+    LogMessage(LogImportDebug, "ARC C(%.3f,%.3f) P1(%.3f,%.3f) P2(%.3f,%.3f) R:%.3f, W1:%.3f, W2:%.3f CW:%d",
+               e.Center.X, e.Center.Y, e.Start.X, e.Start.Y, e.End.X, e.End.Y, e.Radius, e.StartAngle, e.EndAngle,
                e.Clockwise ? 1 : 0);
 }
 
@@ -290,8 +288,9 @@ void PostProcessor::AddCircle(const PPCircleData& circle, std::string_view layer
     ExtendLayerBounds(layer, PPVertex(e.Center.X + e.Radius, e.Center.Y + e.Radius, 0.0));
     ExtendLayerBounds(layer, PPVertex(e.Center.X - e.Radius, e.Center.Y - e.Radius, 0.0));
     AddSegment(layer, true).Elements.push_back(e);
-    LogMessage(LogDetail, "PP: Circle added: %d", SegmentCount);
-    LogMessage(LogDetail, "CIRCLE   (%6.3f, %6.3f, %6.3f) %6.3f\n", circle.CX, circle.CY, circle.CZ, circle.Radius);
+    LogMessage(LogImportDebug, "PP: Circle added: %d", SegmentCount);
+    LogMessage(LogImportDebug, "CIRCLE   (%6.3f, %6.3f, %6.3f) %6.3f\n", circle.CX, circle.CY, circle.CZ,
+               circle.Radius);
 }
 
 void PostProcessor::GCaddPolyline(const PPPolylineData&, std::string_view layerName, bool closed, int color)
@@ -301,20 +300,20 @@ void PostProcessor::GCaddPolyline(const PPPolylineData&, std::string_view layerN
     Polyline.Start(closed);
     Polyline.Layer = layer;
     Polyline.Color = color;
-    LogMessage(LogDetail, "PP: new POLYLINE started (GCaddPolyline)");
+    LogMessage(LogImportDebug, "PP: new POLYLINE started (GCaddPolyline)");
 }
 
 void PostProcessor::AddVertex(const PPVertexData& vertex)
 {
     Polyline.Add(PPVertex(vertex.X, vertex.Y, 0.0, vertex.Bulge));
     if (Polyline.IsStarted() && Polyline.Layer >= 0) ExtendLayerBounds(Polyline.Layer, PPVertex(vertex.X, vertex.Y, 0.0));
-    LogMessage(LogDetail, "PP: Vertex added.");
-    LogMessage(LogDetail, "VERTEX   (%6.3f, %6.3f) %6.3f", vertex.X, vertex.Y, vertex.Bulge);
+    LogMessage(LogImportDebug, "PP: Vertex added.");
+    LogMessage(LogImportDebug, "VERTEX   (%6.3f, %6.3f) %6.3f", vertex.X, vertex.Y, vertex.Bulge);
 }
 
 void PostProcessor::GCendSequence()
 {
-    LogMessage(LogDetail, "PP: GCendSequence. Open:%d", Polyline.IsStarted() ? 1 : 0);
+    LogMessage(LogImportDebug, "PP: GCendSequence. Open:%d", Polyline.IsStarted() ? 1 : 0);
     if (Polyline.IsStarted()) PPclose();
 }
 
@@ -365,18 +364,18 @@ void PostProcessor::PPclose()
 {
     if (!Polyline.IsStarted()) return;
     const int layer = Polyline.Layer;
-    LogMessage(LogDetail, "PP: closing PolyLine on Layer %d :", layer);
+    LogMessage(LogImportDebug, "PP: closing PolyLine on Layer %d :", layer);
     std::vector<PPVertex>& v = Polyline.Vertices;
     const std::size_t n = v.size();
     if (layer < 0 || layer >= static_cast<int>(Layers.size())) {
         // No layer to file it under (the name could not be resolved).
     } else if (n == 0) {
-        LogMessage(LogDetail, "PPclose: PolyLine contains nothing.");
+        LogMessage(LogImportDebug, "PPclose: PolyLine contains nothing.");
     } else if (n == 1) {
         Layers[static_cast<std::size_t>(layer)].Points.push_back(PPPoint{PPVertex(v[0].X, v[0].Y, v[0].Z), Polyline.Color});
-        LogMessage(LogDetail, "PPclose: PolyLine was a point.");
+        LogMessage(LogImportDebug, "PPclose: PolyLine was a point.");
     } else {
-        LogMessage(LogDetail, "PPclose: PolyLine cointains %d elements.", static_cast<int>(n));
+        LogMessage(LogImportDebug, "PPclose: PolyLine cointains %d elements.", static_cast<int>(n));
         const PPVertex first(v.front().X, v.front().Y, v.front().Z);
         const PPVertex last(v.back().X, v.back().Y, v.back().Z);
         const bool smartWop = SmartWop || SmartWopMultiTool;
@@ -405,24 +404,24 @@ void PostProcessor::PPclose()
                     ExtendLayerBoundsByArc(*this, layer, piece, t.radius, t.startAngle, t.endAngle, t.sweep);
                 }
                 if (!join)
-                    LogMessage(LogDetail, "PP-PolyArc: Seg %d, Line X1:%f,Y1:%f X2:%f,Y2:%f, CX: %f, CY: %f",
+                    LogMessage(LogImportDebug, "PP-PolyArc: Seg %d, Line X1:%f,Y1:%f X2:%f,Y2:%f, CX: %f, CY: %f",
                                SegmentCount, piece.Start.X, piece.Start.Y, piece.End.X, piece.End.Y, piece.Center.X,
                                piece.Center.Y);
             } else if (!join) {
-                LogMessage(LogDetail, "PP-PolyLine: Seg %d, Line X1:%f,Y1:%f X2:%f,Y2:%f", SegmentCount,
+                LogMessage(LogImportDebug, "PP-PolyLine: Seg %d, Line X1:%f,Y1:%f X2:%f,Y2:%f", SegmentCount,
                            piece.Start.X, piece.Start.Y, piece.End.X, piece.End.Y);
             }
             pieces.push_back(piece);
         }
         if (join) {
-            LogMessage(LogDetail, "PP: PolyLine can be attached at Segment %d", index);
-            if (reverse) LogMessage(LogDetail, "PP: PolyLine must be reversed");
-            if (atBegin) LogMessage(LogDetail, "PP: PolyLine must added to begin");
+            LogMessage(LogImportDebug, "PP: PolyLine can be attached at Segment %d", index);
+            if (reverse) LogMessage(LogImportDebug, "PP: PolyLine must be reversed");
+            if (atBegin) LogMessage(LogImportDebug, "PP: PolyLine must added to begin");
             AttachPolyline(layer, index, pieces, atBegin, reverse);
         } else {
             PPSegment& seg = AddSegment(layer, Polyline.IsClosed());
             seg.Elements.insert(seg.Elements.end(), pieces.begin(), pieces.end());
-            LogMessage(LogDetail, "PP: PolyLine: new Segment: %d created.", SegmentCount);
+            LogMessage(LogImportDebug, "PP: PolyLine: new Segment: %d created.", SegmentCount);
         }
     }
     Polyline.Stopp();

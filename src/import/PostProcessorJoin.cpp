@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t LogDetail = 0x406;
-
 bool IsOpen(const PPSegment& seg) { return seg.Valid && !seg.Closed && !seg.Elements.empty(); }
 
 constexpr std::size_t PrefetchAhead = 8;
@@ -107,14 +105,14 @@ public:
     // meet its current ends; true when one was merged.
     bool Pass()
     {
-        LogMessage(LogDetail, "PP: Optimize Segments started.");
+        LogMessage(LogImportDebug, "PP: Optimize Segments started.");
         const int n = static_cast<int>(segments_.size());
         bool joined = false;
         int i = 0;
         while (i < n - 1) {
             while (i < n && open_[static_cast<std::size_t>(i)] != Open) ++i;
             if (i >= n) return joined;
-            LogMessage(LogDetail, "PP: Try to optimize Segment: %d on Layer: %d", i, layer_);
+            LogMessage(LogImportDebug, "PP: Try to optimize Segment: %d on Layer: %d", i, layer_);
             // The next segments' ends are looked up soon (unless this one takes them): ask
             // for their part of the index now.
             if (i + static_cast<int>(PrefetchAhead) < n) {
@@ -126,7 +124,7 @@ public:
             while (JoinNext(i, j)) joined = true;
             ++i;
         }
-        LogMessage(LogDetail, "PP: Optimize Segments finished.");
+        LogMessage(LogImportDebug, "PP: Optimize Segments finished.");
         return joined;
     }
 
@@ -236,14 +234,14 @@ private:
             index_.Remove(i, false, a);
             a = c;
             index_.Insert(i, false, a);
-            LogMessage(LogDetail, "Optimze: Segment %d added to begin", best);
+            LogMessage(LogImportDebug, "Optimze: Segment %d added to begin", best);
         } else {
             runs_[static_cast<std::size_t>(target.tail)].next = taken.head;
             target.tail = taken.tail;
             index_.Remove(i, true, b);
             b = d;
             index_.Insert(i, true, b);
-            LogMessage(LogDetail, "Optimze: Segment %d added at end", best);
+            LogMessage(LogImportDebug, "Optimze: Segment %d added at end", best);
         }
         open_[k] = Merged; // left invalid by Finish
 

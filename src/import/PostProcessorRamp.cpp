@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-
 double ElementLength(const PPElement& e)
 {
     switch (e.Type) {
@@ -81,7 +79,7 @@ bool PostProcessor::MakeAnfahrt(double& reached, double& covered)
             e.End.Z = -reached;
             RampElements.push_back(e);
             if (e.Type == PPElementType::Circle)
-                LogMessage(LogSummary, "PP: MakeAnfahrt: Circle zu klein: Gibts noch nicht");
+                LogMessage(LogImportInfo, "PP: MakeAnfahrt: Circle zu klein: Gibts noch nicht");
             continue;
         }
 

@@ -21,9 +21,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-constexpr int32_t LogDetail = 0x406;
-
 // The characters a value of the convention is made of; '_' is its decimal point.
 constexpr std::string_view ValueChars = "0123456789-_";
 // Clearance above the workpiece that a layer's safe height gets with its tool.
@@ -119,7 +116,7 @@ void LayerRules::NameMode(std::string_view name)
     } else if (StartsWith(text_, "W")) {
         ToolDefinition(true);
     } else {
-        LogMessage(LogSummary, "PP: Layer: %s unknown. Disabled.", std::string(name).c_str());
+        LogMessage(LogImportInfo, "PP: Layer: %s unknown. Disabled.", std::string(name).c_str());
         layer_.Active = false;
     }
 }
@@ -136,7 +133,7 @@ void LayerRules::TextMode(std::string_view text)
     } else if (StartsWith(text_, "CLAMEX_")) {
         Clamex(true);
     } else {
-        LogMessage(LogSummary, "PP: Layer: %s unknown. Disabled.", layer_.Name.c_str());
+        LogMessage(LogImportInfo, "PP: Layer: %s unknown. Disabled.", layer_.Name.c_str());
     }
 }
 
@@ -148,22 +145,22 @@ void LayerRules::FeedLayer()
     Value("FM", pp_.FeedXY);
     if (pp_.FeedXY < 0.1) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: FmaxXY false %f", pp_.FeedXY);
+        LogMessage(LogImportInfo, "PP_SmartWOP: FmaxXY false %f", pp_.FeedXY);
     }
     Value("FZ", pp_.FeedZ);
     if (pp_.FeedZ < 0.1) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: FmaxZ false %f", pp_.FeedZ);
+        LogMessage(LogImportInfo, "PP_SmartWOP: FmaxZ false %f", pp_.FeedZ);
     }
     Value("S", pp_.SpindleRpm);
     if (pp_.SpindleRpm < 1.0) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: SpindelSpeed false %f", pp_.SpindleRpm);
+        LogMessage(LogImportInfo, "PP_SmartWOP: SpindelSpeed false %f", pp_.SpindleRpm);
     }
     Value("ZW", pp_.RampAngle);
     if (pp_.RampAngle < 0.1 || pp_.RampAngle > 90.0) {
         pp_.RampAngle = DefaultRampAngle;
-        LogMessage(LogSummary, "PP_SmartWOP: RampAngle false %f", pp_.RampAngle);
+        LogMessage(LogImportInfo, "PP_SmartWOP: RampAngle false %f", pp_.RampAngle);
     }
     if (!error) pp_.SmartWopFeedsOk = true;
 }
@@ -177,22 +174,22 @@ void LayerRules::SingleToolLayer()
     Value("W_D", pp_.ToolDiameter);
     if (!inRange(pp_.ToolDiameter)) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: Tool Diameter false %f", pp_.ToolDiameter);
+        LogMessage(LogImportInfo, "PP_SmartWOP: Tool Diameter false %f", pp_.ToolDiameter);
     }
     Value("ZP", pp_.DrillInfeed);
     if (!inRange(pp_.DrillInfeed)) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: ApBohr false %f", pp_.DrillInfeed);
+        LogMessage(LogImportInfo, "PP_SmartWOP: ApBohr false %f", pp_.DrillInfeed);
     }
     Value("ZF", pp_.MaxPassDepth);
     if (!inRange(pp_.MaxPassDepth)) {
         pp_.MaxPassDepth = pp_.DrillInfeed;
-        LogMessage(LogSummary, "PP_SmartWOP: ApFraes false %f", pp_.MaxPassDepth);
+        LogMessage(LogImportInfo, "PP_SmartWOP: ApFraes false %f", pp_.MaxPassDepth);
     }
     Value("AB", pp_.SafeZ);
     if (pp_.SafeZ < 0.1) {
         pp_.SafeZ = DefaultSafeZ;
-        LogMessage(LogSummary, "PP_SmartWOP: ZG0 false %f", pp_.SafeZ);
+        LogMessage(LogImportInfo, "PP_SmartWOP: ZG0 false %f", pp_.SafeZ);
     }
     if (!error) pp_.SmartWopToolOk = true;
 }
@@ -202,7 +199,7 @@ void LayerRules::MachiningLayerByName()
     bool error = false;
     if (!Value("Z", layer_.ZDepth)) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: Z-Value false %f", layer_.ZDepth);
+        LogMessage(LogImportInfo, "PP_SmartWOP: Z-Value false %f", layer_.ZDepth);
         layer_.Active = false;
     }
     layer_.ZDepth = std::max(layer_.ZDepth, 0.0);
@@ -212,16 +209,16 @@ void LayerRules::MachiningLayerByName()
         layer_.Active = true;
     } else if (pp_.ToolChanger) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: Tool on Layer %i not defined.", index_);
+        LogMessage(LogImportInfo, "PP_SmartWOP: Tool on Layer %i not defined.", index_);
         layer_.Active = false;
     }
     if (!Value("F", layer_.FeedXY) && !pp_.ToolChanger) {
         error = true;
-        LogMessage(LogSummary, "PP_SmartWOP: XYFeed false %f", layer_.FeedXY);
+        LogMessage(LogImportInfo, "PP_SmartWOP: XYFeed false %f", layer_.FeedXY);
     }
     if (!Value("FZ", layer_.FeedZ)) {
         layer_.FeedZ = layer_.FeedXY;
-        LogMessage(LogSummary, "PP_SmartWOP: ZFeed false %f, XYFeed applied", layer_.FeedZ);
+        LogMessage(LogImportInfo, "PP_SmartWOP: ZFeed false %f, XYFeed applied", layer_.FeedZ);
     }
     layer_.Active = !error;
     if (pp_.SmartWopApplied && !pp_.ToolChanger) pp_.ApplySingleTool(layer_);
@@ -277,7 +274,7 @@ void LayerRules::ToolDefinition(bool nameMode)
     ToolRecord machine;
     double number = 0.0;
     const auto finish = [&] {
-        LogMessage(LogSummary, "PP_SmartWOP: Tool %d hinzugefügt.", tool.Number);
+        LogMessage(LogImportInfo, "PP_SmartWOP: Tool %d hinzugefügt.", tool.Number);
         pp_.SmartWopTools.push_back(tool);
         if (nameMode) layer_.Active = false;
     };
@@ -329,7 +326,7 @@ void PostProcessor::PP_SmartWOP(const PPLayerData& layer, int color, std::string
     // The layer changes: a polyline still being collected belongs to the one before.
     PPclose();
     const int index = GetLayer(layer.Name);
-    LogMessage(LogDetail, "Add/Update LAYER: %s No.:%d flags: %d\n", layer.Name.c_str(), index, layer.Flags);
+    LogMessage(LogImportDebug, "Add/Update LAYER: %s No.:%d flags: %d\n", layer.Name.c_str(), index, layer.Flags);
     if (index < 0) return;
     PPLayer& target = Layers[static_cast<std::size_t>(index)];
     target.Color = color;
@@ -417,7 +414,7 @@ bool PostProcessor::AssignLayerTools(std::string& message)
             if (tool.Number != layer.Tool) continue;
             if (tool.Faulty) {
                 message += "Werkzeug: " + Printed(tool.Number) + " Fehler bei der Zuweisung.";
-                LogMessage(LogSummary, "PP-Finish: Tool: %d Error during assignment.", tool.Number);
+                LogMessage(LogImportInfo, "PP-Finish: Tool: %d Error during assignment.", tool.Number);
                 return false;
             }
             layer.SpindleSpeed = tool.SpindleSpeed;

@@ -13,7 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogDetail = 0x406;
 constexpr int Decimals = 4;
 
 // Appends the value with the given number of decimals ("%.*f").
@@ -387,15 +386,15 @@ void PostProcessor::WriteElement(const PPElement& element, bool& first, std::str
     case PPElementType::PolyLine:
         putLine(element.End);
         if (element.Type == PPElementType::Line)
-            LogMessage(LogDetail, "Line X: %f, Y: %f", element.End.X, element.End.Y);
+            LogMessage(LogImportDebug, "Line X: %f, Y: %f", element.End.X, element.End.Y);
         else
-            LogMessage(LogDetail, "Polyline X: %f Y: %f", element.End.X, element.End.Y);
+            LogMessage(LogImportDebug, "Polyline X: %f Y: %f", element.End.X, element.End.Y);
         break;
     case PPElementType::Arc:
     case PPElementType::PolyArc: {
         if (CutsAsLine(element)) {
             putLine(element.End);
-            LogMessage(LogDetail, "Arc too small to cut, as a line to X: %f Y: %f", element.End.X, element.End.Y);
+            LogMessage(LogImportDebug, "Arc too small to cut, as a line to X: %f Y: %f", element.End.X, element.End.Y);
             break;
         }
         const PPVertex& e = element.End;
@@ -403,9 +402,9 @@ void PostProcessor::WriteElement(const PPElement& element, bool& first, std::str
         PutArcOrHelix(w, e, c, element.Clockwise, elementHeights, e.Z + heightBase);
         AppendLine(text, w);
         if (element.Type == PPElementType::Arc)
-            LogMessage(LogDetail, "Arc, X: %f Y: %f CX: %f CY %f", e.X, e.Y, c.X, c.Y);
+            LogMessage(LogImportDebug, "Arc, X: %f Y: %f CX: %f CY %f", e.X, e.Y, c.X, c.Y);
         else
-            LogMessage(LogDetail, "PolyArc, X: %f Y: %f CX: %f CY %f CW; %d", e.X, e.Y, c.X, c.Y,
+            LogMessage(LogImportDebug, "PolyArc, X: %f Y: %f CX: %f CY %f CW; %d", e.X, e.Y, c.X, c.Y,
                        element.Clockwise ? 1 : 0);
         break;
     }
@@ -415,12 +414,12 @@ void PostProcessor::WriteElement(const PPElement& element, bool& first, std::str
         const PPVertex top(c.X, c.Y + element.Radius, 0.0);
         if (CutsAsLine(element)) {
             putLine(PPVertex(top.X, top.Y, element.End.Z));
-            LogMessage(LogDetail, "Circle too small to cut, as a line to X: %f, Y: %f", top.X, top.Y);
+            LogMessage(LogImportDebug, "Circle too small to cut, as a line to X: %f, Y: %f", top.X, top.Y);
             break;
         }
         PutArcOrHelix(w, top, c, true, elementHeights, element.End.Z + heightBase);
         AppendLine(text, w);
-        LogMessage(LogDetail, "Circle to X: %f, Y: %f", top.X, top.Y);
+        LogMessage(LogImportDebug, "Circle to X: %f, Y: %f", top.X, top.Y);
         break;
     }
     default:

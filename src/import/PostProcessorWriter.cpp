@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int32_t LogSummary = 0x404;
-constexpr int32_t LogDetail = 0x406;
 constexpr double DegreesToRadians = 0.017453292519943295;
 
 // Height above a pass level to which the tool lifts between passes.
@@ -164,14 +162,14 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
         std::error_code exists;
         if (!old && std::filesystem::exists(fileName, exists)) {
             // There but unreadable: what the caller wrote must not be lost.
-            LogMessage(LogDetail, "PP:: Could not write NC File");
+            LogMessage(LogImportDebug, "PP:: Could not write NC File");
             return false;
         }
         if (old) {
             std::ostringstream s;
             s << old.rdbuf();
             if (old.bad()) {
-                LogMessage(LogDetail, "PP:: Could not write NC File");
+                LogMessage(LogImportDebug, "PP:: Could not write NC File");
                 return false;
             }
             file = std::move(s).str();
@@ -216,7 +214,7 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
         }
         ResetWriterState();
         if (LaserMode) {
-            LogMessage(LogSummary, "Lasermode on.");
+            LogMessage(LogImportInfo, "Lasermode on.");
             AppendLine(file, " M7 (Abluft an, K\u00fchlung an, Schneidluft an)");
         } else if (Rounding) {
             AppendLine(file, PenUpWords(SafeZ));
@@ -247,8 +245,8 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
 
     std::string error;
     if (!WriteFileAtomically(fileName, file, &error)) {
-        LogMessage(LogDetail, "PP:: Could not write NC File");
-        LogMessage(LogSummary, "PP: %s: %s", fileName.c_str(), error.c_str());
+        LogMessage(LogImportDebug, "PP:: Could not write NC File");
+        LogMessage(LogImportInfo, "PP: %s: %s", fileName.c_str(), error.c_str());
         return false;
     }
     return true;
@@ -258,22 +256,22 @@ bool PostProcessor::SegmentToWrite(std::size_t layer, std::size_t segment) const
 {
     ImportYield();
     const PPSegment& seg = Layers[layer].Segments[segment];
-    LogMessage(LogDetail, "Layer: %d, Segment: %d", static_cast<int>(layer), static_cast<int>(segment));
+    LogMessage(LogImportDebug, "Layer: %d, Segment: %d", static_cast<int>(layer), static_cast<int>(segment));
     if (seg.Elements.empty()) {
-        LogMessage(LogDetail, "Segment was empty");
+        LogMessage(LogImportDebug, "Segment was empty");
         return false;
     }
     if (!seg.Valid) {
-        LogMessage(LogDetail, "skipped");
+        LogMessage(LogImportDebug, "skipped");
         return false;
     }
-    LogMessage(LogDetail, "Segment contains: %d elements", static_cast<int>(seg.Elements.size()));
+    LogMessage(LogImportDebug, "Segment contains: %d elements", static_cast<int>(seg.Elements.size()));
     return true;
 }
 
 void PostProcessor::WriteClamexSection(std::string& text)
 {
-    LogMessage(LogSummary, "##### Processing CLAMEX DATA ######");
+    LogMessage(LogImportInfo, "##### Processing CLAMEX DATA ######");
     bool first = true;
     for (std::size_t li = 0; li < Layers.size(); ++li) {
         PPLayer& layer = Layers[li];
@@ -282,10 +280,10 @@ void PostProcessor::WriteClamexSection(std::string& text)
         if (first) {
             first = false;
             text += "\n(Processing CLAMEX data from layer " + CommentText(layer.Name) + ")\n";
-            LogMessage(LogSummary, "##### Processing CLAMEX-Tool ######");
+            LogMessage(LogImportInfo, "##### Processing CLAMEX-Tool ######");
             WriteToolChange(text, static_cast<int>(li), false, -1);
         }
-        LogMessage(LogDetail, "Processing Vector Data Clamex");
+        LogMessage(LogImportDebug, "Processing Vector Data Clamex");
         for (std::size_t si = 0; si < layer.Segments.size(); ++si) {
             if (!SegmentToWrite(li, si)) continue;
             for (const PPElement& e : layer.Segments[si].Elements) WriteClamex(e, text, layer.ClamexValue);
@@ -299,7 +297,7 @@ void PostProcessor::WriteDrillSection(std::string& text)
     for (std::size_t li = 0; li < Layers.size() && !LaserMode; ++li) {
         PPLayer& layer = Layers[li];
         if (!layer.Active || layer.Points.empty()) continue;
-        LogMessage(LogSummary, "Processing Drill Data.");
+        LogMessage(LogImportInfo, "Processing Drill Data.");
         if (HasToolHandling()) {
             if (!PassToolRule(text, layer)) continue;
             WriteToolChange(text, static_cast<int>(li), false, 0);
@@ -361,16 +359,16 @@ void PostProcessor::WriteDrillCycle(std::string& text, const PPLayer& layer)
 
 void PostProcessor::WriteContourSection(std::string& text)
 {
-    LogMessage(LogSummary, "##### Processing Segment DATA ######");
+    LogMessage(LogImportInfo, "##### Processing Segment DATA ######");
     for (std::size_t li = 0; li < Layers.size(); ++li) {
         PPLayer& layer = Layers[li];
         if (!layer.Active || layer.Segments.empty() || layer.Clamex || layer.DrillLayer) continue;
         if (!PassToolRule(text, layer)) continue;
-        LogMessage(LogDetail, "Processing Vector Data");
+        LogMessage(LogImportDebug, "Processing Vector Data");
         if (!LaserMode) WriteToolChange(text, static_cast<int>(li), false, -1);
         for (std::size_t si = 0; si < layer.Segments.size(); ++si) {
             if (!SegmentToWrite(li, si)) continue;
-            if (layer.Segments[si].HasOwnTool) LogMessage(LogDetail, "Segment contains his own values");
+            if (layer.Segments[si].HasOwnTool) LogMessage(LogImportDebug, "Segment contains his own values");
             WriteContour(text, static_cast<int>(li), static_cast<int>(si));
         }
     }

@@ -289,7 +289,7 @@ void HPGL_Import::LoadConfig(ParaFile& file)
 void HPGL_Import::Config(ParaFile& file)
 {
     if (!saveParameters->GetValue()) {
-        LogMessage(LogPassAlways | 0x6, "HPGL_Import::Config not saved");
+        LogMessage(LogAlwaysDebug, "HPGL_Import::Config not saved");
         return;
     }
     SaveHpglConfig(file, Settings(), penList->Rows());

@@ -16,7 +16,6 @@
 
 namespace {
 
-constexpr int32_t LogHandwheel = 0x12;
 // HandwheelType while the module's handwheel logic exists, and without one.
 constexpr int HandwheelTypeModule = 1;
 constexpr int HandwheelTypeNone = 0;
@@ -222,7 +221,7 @@ void HandWheel::OnAxisButton()
 {
     if (!PassesGate() || MachineBusy) return;
     if (!HasSlotAxis()) {
-        LogMessage(LogHandwheel, "Handwheel axis: no axis has a handwheel slot");
+        LogMessage(LogUserWarning, "Handwheel axis: no axis has a handwheel slot");
         return;
     }
     ClearModeOutputs();
@@ -246,7 +245,7 @@ void HandWheel::OnSpeedButton()
 {
     if (!PassesGate() || MachineBusy) return;
     if (!HasSlotAxis()) {
-        LogMessage(LogHandwheel, "Handwheel speed: no axis has a handwheel slot");
+        LogMessage(LogUserWarning, "Handwheel speed: no axis has a handwheel slot");
         return;
     }
     ClearModeOutputs();

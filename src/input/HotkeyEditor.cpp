@@ -12,9 +12,6 @@
 
 namespace {
 
-// The assignment log of the dialog (level 6 of the hotkey category).
-constexpr int32_t LogHotkeyAssign = 0x16;
-
 // Characters that name a key by themselves.
 constexpr int FirstNamedChar = 1;
 constexpr int LastNamedChar = 255;
@@ -123,9 +120,9 @@ bool HotkeyEditor::FreeTrigger(const HotkeyKey& key, const char* question, bool 
     int position = -1;
     if (!table_.FindKey(key, command, position)) return true;
     if (logRemote)
-        LogMessage(LogHotkeyAssign, "Hotkey-Assign: Was assigned to: actnum=%d, Signum=%d", command, position);
+        LogMessage(LogUserDebug, "Hotkey-Assign: Was assigned to: actnum=%d, Signum=%d", command, position);
     if (!ui_.AskYesNo(Fill(question, {table_.GetCommandLabel(command)}))) {
-        if (logRemote) LogMessage(LogHotkeyAssign, "Hotkey-Assign: Client pressed NO to reassign");
+        if (logRemote) LogMessage(LogUserDebug, "Hotkey-Assign: Client pressed NO to reassign");
         return false;
     }
     table_.RemoveKeyAt(command, position);
@@ -148,7 +145,7 @@ bool HotkeyEditor::TeachKeyboard(int action, const HotkeyKey& key)
 
 bool HotkeyEditor::CheckRemoteTeach(int action)
 {
-    LogMessage(LogHotkeyAssign, "Hotkey-Assign: Get-Up Key Action=%d", HasAction(action) ? action : NoAction);
+    LogMessage(LogUserDebug, "Hotkey-Assign: Get-Up Key Action=%d", HasAction(action) ? action : NoAction);
     if (!HasAction(action)) {
         ui_.ShowRefusal(Translate("Please select an action before assign a signal."));
         return false;
@@ -163,11 +160,11 @@ bool HotkeyEditor::CheckRemoteTeach(int action)
 bool HotkeyEditor::TeachRemote(int action, int keyCode)
 {
     if (!HasAction(action)) return false;
-    LogMessage(LogHotkeyAssign, "Hotkey-Assign: RemCode=%d", keyCode);
+    LogMessage(LogUserDebug, "Hotkey-Assign: RemCode=%d", keyCode);
     const HotkeyKey key = HotkeyKey::Remote(keyCode);
     if (!FreeTrigger(key, "This key is already assigned to: %s.\nDo you want to assign anyway?", true)) return false;
     const bool added = table_.AddKey(action, key);
-    LogMessage(LogHotkeyAssign, "Hotkey-Assign: SetSignal");
+    LogMessage(LogUserDebug, "Hotkey-Assign: SetSignal");
     return added;
 }
 

@@ -12,13 +12,6 @@
 #include "runctl/RunControl.h"
 
 
-namespace {
-
-// Level 4 of the hotkey category.
-constexpr int32_t LogHotkeyDispatch = 0x14;
-
-} // namespace
-
 Hotkeys* TheHotkeys = nullptr;
 
 Hotkeys::Hotkeys() { BuildTable(); }
@@ -154,7 +147,7 @@ void Hotkeys::CreateHandWheel(int signal)
     auto* module = dynamic_cast<ZemtModule*>(input->module);
     if (!module) return;
     if (!wheelFactory_) {
-        LogMessage(LogHotkeyDispatch, "CreateHandWheel: input %d is on the handwheel module, no handwheel logic", signal);
+        LogMessage(LogUserInfo, "CreateHandWheel: input %d is on the handwheel module, no handwheel logic", signal);
         return;
     }
     Wheel = wheelFactory_(Frame, *module);
@@ -181,7 +174,7 @@ bool Hotkeys::DispatchKey(int code, int mod, KeyEdge edge)
     const bool jog = n >= FirstJog && n <= LastJog;
     if (jog && Frame && !Frame->KeyboardJogsHere() && !(edge == KeyEdge::Released && heldJog_)) return false;
     RunCommand(n, edge);
-    LogMessage(LogHotkeyDispatch, edge == KeyEdge::Released ? "DispatchEvent ### KEY_UP" : "DispatchEvent ### CHAR_HOOK");
+    LogMessage(LogUserInfo, edge == KeyEdge::Released ? "DispatchEvent ### KEY_UP" : "DispatchEvent ### CHAR_HOOK");
     return true;
 }
 

@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int32_t LogHotkeyFile = 0x14;
 constexpr int OldestLayout = 1;
 constexpr int OldLayout = 2;
 
@@ -56,7 +55,7 @@ void Hotkeys::ReadFile(bool buttonsOnly, ParaFile& file)
     // A version this program cannot read changes nothing: the assignments stay, and so
     // does the file that a package import writes from them.
     if (version < OldestLayout || version > FileVersion) {
-        LogMessage(LogHotkeyFile, "Hotkeys::ReadFile: version %d of %s not read", version, file.GetName().c_str());
+        LogMessage(LogUserInfo, "Hotkeys::ReadFile: version %d of %s not read", version, file.GetName().c_str());
         if (version == 0)
             ShowOperatorMessage({Translate("Message"),
                                  Translate("The given import file for Hotkeys has a wrong or too old format.\nNo "

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogPrompt = 0x13;
-
 std::atomic<AskPresenter*> Presenter{nullptr};
 
 } // namespace
@@ -77,10 +75,10 @@ void AskPrompt::SetPicture(const std::string& name)
     } else if (IsConfinedRelativePath(name)) {
         picture_ = FindFileInFolder(GetIconDir(), name);
     } else {
-        LogMessage(LogPrompt, "AskPrompt: picture %s leaves the icon folder, not shown", name.c_str());
+        LogMessage(LogUserMessage, "AskPrompt: picture %s leaves the icon folder, not shown", name.c_str());
         return;
     }
-    if (picture_.empty()) LogMessage(LogPrompt, "AskPrompt: picture %s not found", name.c_str());
+    if (picture_.empty()) LogMessage(LogUserMessage, "AskPrompt: picture %s not found", name.c_str());
 }
 
 double AskPrompt::GetValue(int field) const
@@ -100,7 +98,8 @@ bool AskPrompt::Show()
 {
     AskPresenter* presenter = GetAskPresenter();
     if (!presenter) {
-        LogMessage(LogPrompt, "AskPrompt: no operator dialog installed, \"%s\" counts as cancelled", message_.c_str());
+        LogMessage(LogUserMessage, "AskPrompt: no operator dialog installed, \"%s\" counts as cancelled",
+                   message_.c_str());
         answer_ = 0;
         return false;
     }

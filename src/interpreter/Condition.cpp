@@ -11,7 +11,6 @@
 
 namespace {
 
-constexpr int32_t LogCompare = 0x24;
 // The numbered machine signals; other numbers never reach the hardware link.
 constexpr int32_t SignalCount = 2048;
 
@@ -121,8 +120,8 @@ bool EvaluateComp(const ConditionTerm& term, MachineState& view)
 {
     const double v = view.GetVar(term.number);
     const double w = term.value;
-    if (IsLogEnabled(LogCompare))
-        LogMessage(LogCompare, "EvaluateComp() actState=%s num=%d var=%f val=%f", view.GetName().c_str(),
+    if (IsLogEnabled(LogBufferInfo))
+        LogMessage(LogBufferInfo, "EvaluateComp() actState=%s num=%d var=%f val=%f", view.GetName().c_str(),
                    term.number, v, w);
     const double t = TheMachineConfig.PositionTolerance.Get();
     const double d = v - w;

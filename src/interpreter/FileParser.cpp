@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogParser = 0x16;
-constexpr int32_t LogAlways = 0x8001;
-
 bool IsLineEnd(char c)
 {
     return c == '\0' || c == '\n' || c == '\r';
@@ -80,7 +77,7 @@ std::string DirectTextFileName(const std::string& text)
 
 FileParser::FileParser() : text_(new TextControl())
 {
-    LogMessage(LogParser, "#Parser Constructor normal text=%p parser=%p", static_cast<void*>(text_),
+    LogMessage(LogUserDebug, "#Parser Constructor normal text=%p parser=%p", static_cast<void*>(text_),
                static_cast<void*>(this));
     FileParser::Reset();
 }
@@ -88,14 +85,14 @@ FileParser::FileParser() : text_(new TextControl())
 FileParser::FileParser(const std::string& directText)
     : text_(new TextControl(directText)), fileName_(DirectTextFileName(directText))
 {
-    LogMessage(LogParser, "#Parser Constructor MDI: %s text=%p parser=%p", directText.c_str(),
+    LogMessage(LogUserDebug, "#Parser Constructor MDI: %s text=%p parser=%p", directText.c_str(),
                static_cast<void*>(text_), static_cast<void*>(this));
     Rewind();
 }
 
 FileParser::FileParser(FileParser* parent) : text_(parent->text_->Share())
 {
-    LogMessage(LogParser, "#Parser Constructor from=%p, text=%p parser=%p", static_cast<void*>(parent),
+    LogMessage(LogUserDebug, "#Parser Constructor from=%p, text=%p parser=%p", static_cast<void*>(parent),
                static_cast<void*>(text_), static_cast<void*>(this));
     FileParser::Reset();
     fileName_ = parent->fileName_;
@@ -104,7 +101,7 @@ FileParser::FileParser(FileParser* parent) : text_(parent->text_->Share())
 
 FileParser::~FileParser()
 {
-    LogMessage(LogParser, "#Parser Destructor text=%p parser=%p", static_cast<void*>(text_),
+    LogMessage(LogUserDebug, "#Parser Destructor text=%p parser=%p", static_cast<void*>(text_),
                static_cast<void*>(this));
     TextControl::Abandon(text_);
     cursor_ = nullptr;
@@ -122,7 +119,7 @@ void FileParser::Reset()
 
 void FileParser::NewMainFile(const std::string& path)
 {
-    LogMessage(LogAlways, "#Parser NewMainFile: %s text=%p parser=%p", path.c_str(),
+    LogMessage(LogAlwaysError, "#Parser NewMainFile: %s text=%p parser=%p", path.c_str(),
                static_cast<void*>(text_), static_cast<void*>(this));
     text_->Clear();
     fileName_ = path;
@@ -410,7 +407,7 @@ void FileParser::ThrowError(const Error_t& error)
         text_->GetFileLineRange(currentLine_, first, last);
         errorLine_ = currentLine_ - first + 1;
         errorCode_ = code;
-        LogMessage(LogAlways, "ThrowError: %d", code);
+        LogMessage(LogAlwaysError, "ThrowError: %d", code);
     }
     throw error;
 }

@@ -23,14 +23,6 @@
 
 namespace {
 
-constexpr int32_t LogRun = 0x1003;
-constexpr int32_t LogLine = 0x11;
-constexpr int32_t LogLineTrace = 0x804;
-constexpr int32_t LogTrans = 0x806;
-constexpr int32_t LogStop = 0x22;
-constexpr int32_t LogDetail = 0x24;
-constexpr int32_t LogResume = 0x41;
-
 // The hook hears from a run at least this often (executed lines), so that a loop without
 // motion, which never waits for the machine, still notices a stop.
 constexpr int32_t PollEveryLines = 1000;
@@ -93,8 +85,8 @@ double GCodeParser::ReadVariable()
     const int32_t number = ReadVariableRef(*this);
     if (!privateView_) ThrowError(ParseError::NumberExpected);
     const double value = privateView_->GetVar(number);
-    if (IsLogEnabled(LogDetail))
-        LogMessage(LogDetail, "ReadVariable() view=%s val=%f", privateView_->GetName().c_str(), value);
+    if (IsLogEnabled(LogBufferInfo))
+        LogMessage(LogBufferInfo, "ReadVariable() view=%s val=%f", privateView_->GetName().c_str(), value);
     return value;
 }
 
@@ -216,7 +208,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
     const bool userMacro = IsUserMacro();
     bool prepared = false;
 
-    LogMessage(LogRun, "ExecuteProgram enter mdi=%d nest=%d", directText_ ? 1 : 0, nestLevel_);
+    LogMessage(LogOffsetsMessage, "ExecuteProgram enter mdi=%d nest=%d", directText_ ? 1 : 0, nestLevel_);
     ResetScan();
     fileFailure_ = FileFailure();
     runFailed_ = false;
@@ -258,10 +250,10 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
         bool lineRead = GetCurrentLine() != 0;
         int32_t executed = hasStartLine ? startLine - 1 : 0;
         while (endState_ == EndOfFile && lineRead && executed < stopLine) {
-            if (IsLogEnabled(LogLineTrace)) {
+            if (IsLogEnabled(LogTrajectoryInfo)) {
                 const char* text = GetText()->GetLine(GetCurrentLine());
-                LogMessage(LogLine, "Parser line %d: %s", GetCurrentLine(), text ? text : "");
-                LogMessage(LogTrans, "currTrans=%d", privateView_->GetCurrTransNum());
+                LogMessage(LogUserError, "Parser line %d: %s", GetCurrentLine(), text ? text : "");
+                LogMessage(LogTrajectoryDebug, "currTrans=%d", privateView_->GetCurrTransNum());
             }
             // The words a line sends while it is read already belong to it; a comment
             // running over several lines moves the line on.
@@ -297,7 +289,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
         // The end itself failed (a stop while it waited for the machine): the run counts
         // as stopped, and what must not stay behind is cleaned up.
         if (IsErrorFree()) HandleRunError(error);
-        LogMessage(LogStop, "Execute end failed, error=%d", error.GetCode());
+        LogMessage(LogBufferWarning, "Execute end failed, error=%d", error.GetCode());
         if (nestLevel_ == 0 && ProgramLogFile::IsOpen()) ProgramLogFile::Close();
         if (prepared) {
             try {
@@ -345,19 +337,19 @@ void GCodeParser::RunStartMacro(bool hasStartLine, bool userMacro)
         // A resume: the machine's modal action, a usable feed, the resume macro, then the
         // positions of the interrupted motion.
         const double resumeG = attachedView_->GetLetterVar('G');
-        LogMessage(LogResume, "Execute runFrom G=%f", resumeG);
+        LogMessage(LogPositionError, "Execute runFrom G=%f", resumeG);
         if (attachedView_->GetLetterVar('F') < TheMachineConfig.MinFeedVelocity)
             SetLetterAndSend('F', TheGeneralConfig.DefaultFeed);
         const bool arc = resumeArc_;
         const AxisVector previous = previousPos_;
         callArgs_.assign(1, static_cast<double>(savedViewFlags_));
         RunMacro("PrgResume");
-        LogMessage(LogResume, "Execute Resume G=%f", resumeG);
+        LogMessage(LogPositionError, "Execute Resume G=%f", resumeG);
         previousPos_[2] = attachedView_->GetPosition()[2];
         ResumeRadiusComp();
         resumeArc_ = arc;
         if (arc) previousPos_ = previous;
-        LogMessage(LogResume, "runFrom lastPos = (%f,%f,%f)", previousPos_[0], previousPos_[1], previousPos_[2]);
+        LogMessage(LogPositionError, "runFrom lastPos = (%f,%f,%f)", previousPos_[0], previousPos_[1], previousPos_[2]);
         if (runFromFeed_ != 0.0) SetLetterAndSend('F', runFromFeed_);
         actionCode_ = TruncateToInt(resumeG);
     } else {
@@ -370,7 +362,7 @@ void GCodeParser::RunStartMacro(bool hasStartLine, bool userMacro)
 
 void GCodeParser::RefuseRun(int32_t code, int32_t line)
 {
-    LogMessage(LogStop, "Execute refused, error=%d line=%d", code, line);
+    LogMessage(LogBufferWarning, "Execute refused, error=%d line=%d", code, line);
     SetErrorLine(line);
     ErrorRecord record = GetErrorRecord();
     record.column = 0;
@@ -388,8 +380,8 @@ void GCodeParser::FinishRun(bool hasStopLine, bool userMacro, bool prepared)
     if (nestLevel_ == 0) {
         LogZ("### NestLevel==0");
         const double resumeG = attachedView_->GetLetterVar('G');
-        LogMessage(LogStop, "Execute stop resumeG=%d", TruncateToInt(resumeG));
-        LogMessage(LogStop, "Execute completed 1 lastPos=(%f,%f,%f)", previousPos_[0], previousPos_[1],
+        LogMessage(LogBufferWarning, "Execute stop resumeG=%d", TruncateToInt(resumeG));
+        LogMessage(LogBufferWarning, "Execute completed 1 lastPos=(%f,%f,%f)", previousPos_[0], previousPos_[1],
                    previousPos_[2]);
         FinishTopLevel(hasStopLine, userMacro, resumeG);
     }
@@ -400,7 +392,7 @@ void GCodeParser::FinishRun(bool hasStopLine, bool userMacro, bool prepared)
         }
         if (RealState) RealState->WriteChangedVars();
     }
-    LogMessage(LogRun, "ExecuteProgram exit mdi=%d nest=%d", directText_ ? 1 : 0, nestLevel_);
+    LogMessage(LogOffsetsMessage, "ExecuteProgram exit mdi=%d nest=%d", directText_ ? 1 : 0, nestLevel_);
     if (prepared) {
         target_->EndProgram();
         target_->SetExecMode(ExecModeProgram);
@@ -424,7 +416,7 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
             const Point3D motionStart = privateView_->GetMotionStart();
             const int32_t motionTag = privateView_->GetMotionTag();
             savedViewFlags_ = attachedView_->GetFlags();
-            LogMessage(LogDetail, "Execute completed 2 lastPos=(%f,%f,%f)", lastPosition_[0], lastPosition_[1],
+            LogMessage(LogBufferInfo, "Execute completed 2 lastPos=(%f,%f,%f)", lastPosition_[0], lastPosition_[1],
                        lastPosition_[2]);
             const int toolType = TruncateToInt(attachedView_->GetVar(922));
             const double what = (TheGeneralConfig.RetractZ && !IsNoRetractToolType(toolType) ? 1 : 0) +
@@ -437,11 +429,11 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
                 RunMacro(endState_ == EndStopped ? "PrgStop" : "PrgEnd");
             } catch (const Error_t& error) {
                 // The run's own result stands; a failing end macro only leaves its trace.
-                LogMessage(LogStop, "Execute end macro failed, error=%d", error.GetCode());
+                LogMessage(LogBufferWarning, "Execute end macro failed, error=%d", error.GetCode());
                 SetErrorRecord(result);
             }
             LogZ("### Stop 3");
-            LogMessage(LogDetail, "Execute completed 3 lastPos=(%f,%f,%f)", lastPosition_[0], lastPosition_[1],
+            LogMessage(LogBufferInfo, "Execute completed 3 lastPos=(%f,%f,%f)", lastPosition_[0], lastPosition_[1],
                        lastPosition_[2]);
             attachedView_->SetMotionStart(motionStart, motionTag);
         }
@@ -458,7 +450,7 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
     Sync();
     SetLetterAndSend('G', resumeG);
     LogZ("### Stop 5");
-    LogMessage(LogDetail, "Execute completed 4 lastPos=(%f,%f,%f)", lastPosition_[0], lastPosition_[1],
+    LogMessage(LogBufferInfo, "Execute completed 4 lastPos=(%f,%f,%f)", lastPosition_[0], lastPosition_[1],
                lastPosition_[2]);
     actionCode_ = TruncateToInt(resumeG);
     inToolMacro_ = false;
@@ -478,18 +470,18 @@ void GCodeParser::HandleRunError(const Error_t& error)
     if (radiusComp_ != nullptr && attachedView_ != nullptr && attachedView_->GetMotionTag() != 0)
         keepRadiusComp_ = code == UserBreakError;
     EndRadiusCompAtOnce();
-    LogMessage(LogStop, "Execute catch, error=%d", code);
+    LogMessage(LogBufferWarning, "Execute catch, error=%d", code);
     const bool recorded = !IsErrorFree();
     int32_t line = 0;
     int32_t column = 0;
     int32_t length = 0;
     if (!recorded) SetErrorLine(GetCurrentLine());
     if (IsBreakCode(code)) {
-        LogMessage(LogStop, "Execute Wait G=%f", attachedView_ ? attachedView_->GetLetterVar('G') : 0.0);
+        LogMessage(LogBufferWarning, "Execute Wait G=%f", attachedView_ ? attachedView_->GetLetterVar('G') : 0.0);
         try {
             WaitForMachine();
         } catch (const Error_t& again) {
-            LogMessage(LogStop, "Execute Wait ended by error=%d", again.GetCode());
+            LogMessage(LogBufferWarning, "Execute Wait ended by error=%d", again.GetCode());
         }
         if (target_) target_->SetExecMode(ExecModeStopped);
         // The message and the line offered for resuming name the line the machine was
@@ -499,7 +491,7 @@ void GCodeParser::HandleRunError(const Error_t& error)
     }
     SetErrorCode(code);
     GetErrorPosition(line, column, length);
-    LogMessage(LogDetail, "Execute catch, row=%d", line);
+    LogMessage(LogBufferInfo, "Execute catch, row=%d", line);
     message_ = FormatMessage(Translate("%s line %d column %d"),
                              {GetErrorText(error), static_cast<int64_t>(line), static_cast<int64_t>(column)});
     endState_ = EndStopped;

@@ -28,12 +28,6 @@
 
 namespace {
 
-constexpr int32_t LogMove = 0x806;
-constexpr int32_t LogTurn = 0x803;
-constexpr int32_t LogTurnDetail = 0x804;
-constexpr int32_t LogResume = 0x41;
-constexpr int32_t LogPark = 0x1003;
-
 // Length on the drum surface per degree and unit of diameter: pi / 360.
 constexpr double DrumLengthPerDegree = 0.008726646259971648;
 constexpr double RadiansPerDegree = 0.017453292519943295;
@@ -110,9 +104,9 @@ void GCodeParser::AddArc(bool clockwise)
     if (resumeArc_) {
         for (int axis = 0; axis < 3; ++axis)
             if (!HasLetter(static_cast<char>('X' + axis))) programmedPos_[axis] = previousPos_[axis];
-        LogMessage(LogResume, "AddArc resumeArc end=(%f,%f,%f)", programmedPos_[0], programmedPos_[1],
+        LogMessage(LogPositionError, "AddArc resumeArc end=(%f,%f,%f)", programmedPos_[0], programmedPos_[1],
                    programmedPos_[2]);
-        LogMessage(LogResume, "AddArc resumeArc start=(%f,%f,%f)", previousPos_[0], previousPos_[1],
+        LogMessage(LogPositionError, "AddArc resumeArc start=(%f,%f,%f)", previousPos_[0], previousPos_[1],
                    previousPos_[2]);
     }
 
@@ -257,8 +251,8 @@ void GCodeParser::AddArc(bool clockwise)
         actionCode_ = action;
     }
 
-    if (IsLogEnabled(LogMove))
-        LogMessage(LogMove, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1],
+    if (IsLogEnabled(LogTrajectoryDebug))
+        LogMessage(LogTrajectoryDebug, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1],
                    programmedPos_[2]);
     if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(start, clockwise ? 2 : 3, 0);
     target_->AddArc(programmedPos_, centre, feed, n, clockwise);
@@ -347,17 +341,17 @@ bool GCodeParser::InsertCTurn(double angle, bool force)
     while (d > 180.0) d -= 360.0;
     while (d < -180.0) d += 360.0;
     const double newC = oldC + d;
-    LogMessage(LogTurn, "InsertCTurn oldC=%f newC=%f force=%d", oldC, newC, force ? 1 : 0);
+    LogMessage(LogTrajectoryMessage, "InsertCTurn oldC=%f newC=%f force=%d", oldC, newC, force ? 1 : 0);
 
     const double turn = std::fabs(d);
     const bool needed = force || turn > TheGeneralConfig.TanStopAngle;
     if (needed) {
         if (!force) {
-            LogMessage(LogTurnDetail, "InsertCTurn %1.3f>tanStopAng", turn);
+            LogMessage(LogTrajectoryInfo, "InsertCTurn %1.3f>tanStopAng", turn);
             if (turn > TheGeneralConfig.TanSkipAngle) {
                 if (privateView_->TestFlag(PenDownFlag)) penDownPending_ = true;
                 if (penDownPending_) {
-                    LogMessage(LogTurnDetail, "InsertCTurn PenUp %1.3f>tanSkipAng", turn);
+                    LogMessage(LogTrajectoryInfo, "InsertCTurn PenUp %1.3f>tanSkipAng", turn);
                     if (TheGeneralConfig.TangentialMode) SetLetterAndSend('Q', previousPos_[2]);
                     KeepingTarget([this] { ExecuteM(15); });
                 }
@@ -365,7 +359,7 @@ bool GCodeParser::InsertCTurn(double angle, bool force)
         }
         AxisVector turnTarget = previousPos_;
         turnTarget[AxisC] = newC;
-        LogMessage(LogTurnDetail, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=1", turnTarget[0], turnTarget[1],
+        LogMessage(LogTrajectoryInfo, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=1", turnTarget[0], turnTarget[1],
                    turnTarget[2], turnTarget[AxisC]);
         target_->AddLine(turnTarget, -1.0, true, nullptr, true);
     }
@@ -375,7 +369,7 @@ bool GCodeParser::InsertCTurn(double angle, bool force)
 
 void GCodeParser::PenDown()
 {
-    LogMessage(LogTurn, "ExecuteM14 PenDown");
+    LogMessage(LogTrajectoryMessage, "ExecuteM14 PenDown");
     penDownPending_ = false;
     privateView_->SetFlag(PenDownFlag);
     SetLetterAndSend('Z', programmedPos_[2]);
@@ -407,7 +401,7 @@ bool GCodeParser::PrepareKnifeFeed()
     }
     // A plunge alone: the knife goes down with the first cut, already turned.
     if (HasLetter('F')) SetLetterAndSend('P', LetterVar('F'));
-    LogMessage(LogTurn, "ExecuteG defered Pen down");
+    LogMessage(LogTrajectoryMessage, "ExecuteG defered Pen down");
     penDownPending_ = true;
     programmedPos_[2] = previousPos_[2];
     return false;
@@ -473,7 +467,7 @@ void GCodeParser::MapDrumAxisWord(char& letter, double& value)
 void GCodeParser::MoveToParkPos()
 {
     CheckRadiusCompOff(false);
-    LogMessage(LogPark, "MoveToParkPos");
+    LogMessage(LogOffsetsMessage, "MoveToParkPos");
     const AxisVector park = privateView_->GetCurrentTransformation().ToProgram(TheMachineConfig.ParkPos);
     AxisVector parkTarget = programmedPos_;
     const bool named = HasAxisWord();

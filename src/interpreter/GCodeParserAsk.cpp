@@ -20,8 +20,6 @@
 
 namespace {
 
-constexpr int32_t LogPrompt = 0x13;
-
 // The texts of the comments "( ... )" of a stored line (up to its end), trimmed and joined
 // by blanks; a comment still open at the line's end counts up to there.
 std::string LineComments(const char* line)
@@ -81,7 +79,7 @@ void GCodeParser::ExecuteAsk(int32_t keyword)
     case KwAskMulti: {
         const double announced = HasLetter('I') ? AskLetter('I') : 0.0;
         const int32_t count = TruncateToInt(announced);
-        LogMessage(LogPrompt, "ExecuteAskMulti num=%d", count);
+        LogMessage(LogUserMessage, "ExecuteAskMulti num=%d", count);
         if (count < 0 || count > AskPrompt::MaxFields) ThrowError(InterpreterError::OutOfRange);
         auto prompt = std::make_unique<AskPrompt>(AskPrompt::KindMulti, promptTitle_, text_);
         prompt->SetSideText(promptText2_);
@@ -103,7 +101,7 @@ void GCodeParser::ExecuteAsk(int32_t keyword)
             prompt.SetValue(privateView_->GetWordVar('P', index), index);
         });
         if (!pending || index < 0) ThrowError(InterpreterError::AskValWithoutAskMulti);
-        LogMessage(LogPrompt, "ExecuteAskVal num=%d", count);
+        LogMessage(LogUserMessage, "ExecuteAskVal num=%d", count);
         if (index == count - 1) PostPrompt();
         break;
     }
@@ -137,12 +135,12 @@ void GCodeParser::PrepareBreakpointPrompt()
 
 bool GCodeParser::ShowAskDialog()
 {
-    LogMessage(LogPrompt, "ShowAskDialog num=%d", PendingPrompt.GetFieldCount());
+    LogMessage(LogUserMessage, "ShowAskDialog num=%d", PendingPrompt.GetFieldCount());
     PendingPromptSlot::Taken taken = PendingPrompt.Take();
     if (!taken.prompt) return false;
     AskPrompt& prompt = *taken.prompt;
     const bool ok = prompt.Show();
-    LogMessage(LogPrompt, "ShowAskDialog ok=%d dialog=%p view=%p num=%d type=%d", ok ? 1 : 0,
+    LogMessage(LogUserMessage, "ShowAskDialog ok=%d dialog=%p view=%p num=%d type=%d", ok ? 1 : 0,
                static_cast<void*>(&prompt), static_cast<void*>(taken.view), taken.fieldCount, prompt.GetKind());
     if (ok) {
         MachineState* views[] = {taken.view, attachedView_};
@@ -152,7 +150,7 @@ bool GCodeParser::ShowAskDialog()
                     const double v = prompt.GetValue(i);
                     for (MachineState* view : views)
                         if (view) view->SetWordVar('P', i, v);
-                    LogMessage(LogPrompt, "ShowAskDialog i=%d val=%f", i, v);
+                    LogMessage(LogUserMessage, "ShowAskDialog i=%d val=%f", i, v);
                 }
             } else {
                 // The number entered, or the confirmation's answer (also for a picture
@@ -162,7 +160,7 @@ bool GCodeParser::ShowAskDialog()
                     if (view) view->SetVar(0, v);
             }
         });
-        if (!stored) LogMessage(LogPrompt, "ShowAskDialog: the run no longer waits, answer dropped");
+        if (!stored) LogMessage(LogUserMessage, "ShowAskDialog: the run no longer waits, answer dropped");
     }
     prompt.Clear();
     return ok;

@@ -27,13 +27,6 @@
 
 namespace {
 
-constexpr int32_t LogToolChange = 0x8004;
-constexpr int32_t LogSubPrg = 0x8003;
-constexpr int32_t LogDetail = 0x24;
-constexpr int32_t LogToolVars = 0x22;
-constexpr int32_t LogDeferred = 0x13;
-constexpr int32_t LogPen = 0x803;
-
 
 std::string JoinPath(const std::string& folder, const std::string& name)
 {
@@ -152,7 +145,7 @@ void GCodeParser::ExecuteM(int32_t m)
 
     switch (m) {
     case 15:
-        LogMessage(LogPen, "ExecuteM Pen up");
+        LogMessage(LogTrajectoryMessage, "ExecuteM Pen up");
         privateView_->ClearFlag(PenDownFlag);
         [[fallthrough]];
     case 3:
@@ -212,11 +205,11 @@ void GCodeParser::SetOutputWord(int32_t output, bool on)
 
 void GCodeParser::DebugToolVars()
 {
-    if (!IsLogEnabled(LogToolVars)) return;
-    LogMessage(LogToolVars, "DebugToolVars view=%s #920=%d #950=%d T=%d", privateView_->GetName().c_str(),
+    if (!IsLogEnabled(LogBufferWarning)) return;
+    LogMessage(LogBufferWarning, "DebugToolVars view=%s #920=%d #950=%d T=%d", privateView_->GetName().c_str(),
                TruncateToInt(privateView_->GetVar(920)), TruncateToInt(privateView_->GetVar(950)),
                TruncateToInt(privateView_->GetLetterVar('T')));
-    LogMessage(LogToolVars, "DebugToolVars target=%s #920=%d #950=%d T=%d", attachedView_->GetName().c_str(),
+    LogMessage(LogBufferWarning, "DebugToolVars target=%s #920=%d #950=%d T=%d", attachedView_->GetName().c_str(),
                TruncateToInt(attachedView_->GetVar(920)), TruncateToInt(attachedView_->GetVar(950)),
                TruncateToInt(attachedView_->GetLetterVar('T')));
 }
@@ -232,7 +225,7 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
     const int machineType = TheGeneralConfig.MachineType;
     const bool jet = (file == "M3.txt" || file == "PrgResume.txt") &&
                      (machineType == MachineTypePlasma || machineType == MachineTypeWaterjet);
-    if (toolChange) LogMessage(LogToolChange, "ExecuteSubPrg ToolChange enter");
+    if (toolChange) LogMessage(LogAlwaysInfo, "ExecuteSubPrg ToolChange enter");
 
     if (label == "$mode") {
         label = ExecLevel() < ExecLevelReal ? "Simulation" : "%";
@@ -255,8 +248,8 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
     const double entryF = LetterVar('F');
     if (toolChange && !TheGeneralConfig.ToolChangeInt) SetMCodeFlag(53, true);
 
-    LogMessage(LogSubPrg, "ExecuteSubPrg: %s label=%s", fullPath.c_str(), label.c_str());
-    LogMessage(LogToolChange, "ExecuteSubPrg enter #909=%d trans=%d #939=%d", entryOffset,
+    LogMessage(LogAlwaysMessage, "ExecuteSubPrg: %s label=%s", fullPath.c_str(), label.c_str());
+    LogMessage(LogAlwaysInfo, "ExecuteSubPrg enter #909=%d trans=%d #939=%d", entryOffset,
                privateView_->GetCurrTransNum(), static_cast<int>(entryFlags));
     WaitForMachine();
     DebugToolVars();
@@ -268,13 +261,13 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
     const int32_t callerLine = GetCurrentLine();
     const int first = GetText()->LoadFile(fullPath);
     child.privateView_->SetName(privateView_->GetName() + "/" + (file.empty() ? fullPath : file));
-    LogMessage(LogDetail, "subPrg.view=%s", child.privateView_->GetName().c_str());
+    LogMessage(LogBufferInfo, "subPrg.view=%s", child.privateView_->GetName().c_str());
 
     bool result = false;
     int32_t failure = 0;
     if (first != 0) {
         if (loaded) *loaded = true;
-        LogMessage(LogDetail, "newPos=%d oldPos=%d", first, callerLine);
+        LogMessage(LogBufferInfo, "newPos=%d oldPos=%d", first, callerLine);
         child.SeekLine(first);
         for (size_t i = 0; i < callArgs_.size(); ++i)
             child.SetWordAndSend('#', static_cast<int32_t>(i), callArgs_[i]);
@@ -326,17 +319,17 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
         }
         SeekLine(callerLine);
     } else if (warn) {
-        LogMessage(LogSubPrg, "undefined macro %s", fullPath.c_str());
+        LogMessage(LogAlwaysMessage, "undefined macro %s", fullPath.c_str());
         Print(FormatMessage(Translate("Warning: undefined macro %s"), {file.empty() ? fullPath : file}));
     }
 
-    LogMessage(LogDetail, "ExecSubPrg 2 %s", fullPath.c_str());
+    LogMessage(LogBufferInfo, "ExecSubPrg 2 %s", fullPath.c_str());
     DebugToolVars();
     // The jet's macro sets the feed and speed the cut goes on with.
     const double jetF = child.LetterVar('F');
     const double jetS = child.LetterVar('S');
-    if (jet && result) LogMessage(LogSubPrg, "ExecuteSubPrg isJetM3 F=%f S=%f", jetF, jetS);
-    if (toolChange) LogMessage(LogToolChange, "ExecuteSubPrg ToolChange exit");
+    if (jet && result) LogMessage(LogAlwaysMessage, "ExecuteSubPrg isJetM3 F=%f S=%f", jetF, jetS);
+    if (toolChange) LogMessage(LogAlwaysInfo, "ExecuteSubPrg ToolChange exit");
     if (inHomingMacro_ && file == "G74.txt") {
         if (auto* backEnd = dynamic_cast<BackEnd*>(target_)) backEnd->SetHomedAxes(TruncateToInt(child.privateView_->GetVar(0)));
     }
@@ -351,7 +344,7 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
 
     // The caller's modal state comes back.
     const int32_t exitOffset = TruncateToInt(privateView_->GetVar(909));
-    LogMessage(LogToolChange, "ExecuteSubPrg exit #909=%d trans=%d #939=%d", exitOffset,
+    LogMessage(LogAlwaysInfo, "ExecuteSubPrg exit #909=%d trans=%d #939=%d", exitOffset,
                privateView_->GetCurrTransNum(), static_cast<int>(entryFlags));
     int32_t offset = (!result && entryOffset != 0 && exitOffset == 0) ? entryOffset : exitOffset;
     if (offset < 0 || offset > 6) offset = 0;
@@ -389,17 +382,17 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
     ReadbackFromBackEnd();
     actionCode_ = action;
     callArgs_.clear();
-    LogMessage(LogDetail, "ExecSubPrg 3 %s", fullPath.c_str());
+    LogMessage(LogBufferInfo, "ExecSubPrg 3 %s", fullPath.c_str());
     DebugToolVars();
 
     if (failure != 0) ThrowError(failure);
 
     if (BackEnd* backEnd = ActiveBackEnd.load(); backEnd && (backEnd->GetFlags() & BackEnd::stateDeferredBreak)) {
-        LogMessage(LogDeferred, "ExecSubPrg DefBrk %s m53=%d", fullPath.c_str(), bit(DeferredBreakMode) ? 1 : 0);
+        LogMessage(LogUserMessage, "ExecSubPrg DefBrk %s m53=%d", fullPath.c_str(), bit(DeferredBreakMode) ? 1 : 0);
         const int mode = target_->GetExecMode();
         if (!bit(DeferredBreakMode) && mode != ExecModeStartMacro && mode != ExecModeEndMacro) {
             if (toolChange && result) ResetToolAfterMacro(TruncateToInt(privateView_->GetVar(920)));
-            LogMessage(LogDeferred, "ExecuteSubPrg() deferred Break");
+            LogMessage(LogUserMessage, "ExecuteSubPrg() deferred Break");
             ThrowError(UserBreakError);
         }
     }
@@ -467,7 +460,7 @@ void GCodeParser::DoCall()
     // The file lies in the macro folder, else in the program's folder; a name that would
     // leave them (an absolute path, "..") is refused as a file that is not there.
     if (!IsConfinedRelativePath(callFile_)) {
-        LogMessage(LogSubPrg, "CALL %s refused: the file must lie in the macro or the program folder",
+        LogMessage(LogAlwaysMessage, "CALL %s refused: the file must lie in the macro or the program folder",
                    callFile_.c_str());
         ThrowError(InterpreterError::SubprogramNotFound);
     }
@@ -482,7 +475,7 @@ void GCodeParser::DoCall()
     }
     // The name stays inside the folder; a symbolic link must not lead out of it either.
     if (!found.empty() && !ResolvesInsideFolder(folder, found)) {
-        LogMessage(LogSubPrg, "CALL %s refused: the file it names lies outside %s", callFile_.c_str(),
+        LogMessage(LogAlwaysMessage, "CALL %s refused: the file it names lies outside %s", callFile_.c_str(),
                    folder.c_str());
         ThrowError(InterpreterError::SubprogramNotFound);
     }

@@ -25,11 +25,6 @@
 
 namespace {
 
-constexpr int32_t LogWait = 0x22;
-constexpr int32_t LogResume = 0x41;
-constexpr int32_t LogReadback = 0x43;
-constexpr int32_t LogG53 = 0x803;
-
 
 
 // Replaces every "%appdata%" by the user data folder.
@@ -359,10 +354,10 @@ void GCodeParser::SetOffsetFromVars()
 void GCodeParser::FinishNonModalG53()
 {
     if (!g53Pending_) return;
-    LogMessage(LogG53, "ExecuteLine nonmodalG53");
+    LogMessage(LogTrajectoryMessage, "ExecuteLine nonmodalG53");
     if (TheGeneralConfig.ModalG53 == 1) {
         if (!g53MotionDone_) ThrowError(InterpreterError::NonModalG53WithoutMove);
-        LogMessage(LogG53, "ExecuteLine Set prevOffset");
+        LogMessage(LogTrajectoryMessage, "ExecuteLine Set prevOffset");
         SelectOffset(g53PrevOffset_);
         ReadbackPos();
     }
@@ -373,9 +368,9 @@ void GCodeParser::FinishNonModalG53()
 
 void GCodeParser::WaitForMachine()
 {
-    LogMessage(LogWait, "WaitForMachine() start");
+    LogMessage(LogBufferWarning, "WaitForMachine() start");
     target_->WaitIdle();
-    LogMessage(LogWait, "WaitForMachine() end");
+    LogMessage(LogBufferWarning, "WaitForMachine() end");
 }
 
 void GCodeParser::SyncFromMachine()
@@ -414,12 +409,12 @@ void GCodeParser::ReadbackPos()
     resumeArc_ = actionCode_ == 2 || actionCode_ == 3;
     if (resumeArc_) {
         previousPos_ = AxisVector::FromPoint(privateView_->GetMotionStart());
-        LogMessage(LogResume, "ReadbackPos ResumeArc lastPos=(%f,%f,%f)", previousPos_[0], previousPos_[1],
+        LogMessage(LogPositionError, "ReadbackPos ResumeArc lastPos=(%f,%f,%f)", previousPos_[0], previousPos_[1],
                    previousPos_[2]);
     } else {
         previousPos_ = programmedPos_;
-        LogMessage(LogReadback, "ReadbackPos = (%f,%f,%f) G=%d", previousPos_[0], previousPos_[1], previousPos_[2],
-                   actionCode_);
+        LogMessage(LogPositionMessage, "ReadbackPos = (%f,%f,%f) G=%d", previousPos_[0], previousPos_[1],
+                   previousPos_[2], actionCode_);
     }
     cycleZ_ = LetterVar('z');
 }

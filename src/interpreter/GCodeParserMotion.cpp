@@ -25,10 +25,6 @@
 
 namespace {
 
-constexpr int32_t LogMove = 0x806;
-constexpr int32_t LogOffset = 0x8003;
-constexpr int32_t LogG53 = 0x803;
-
 // The lowest path speed of a feed move (units per second).
 constexpr double MinPathSpeed = 0.01;
 // F words are units per minute; moves take units per second.
@@ -55,7 +51,7 @@ void GCodeParser::ExecuteGCode(int32_t action)
     // Where G53 stays selected, a line that selects it refuses its action before the
     // action moves anything.
     if (g53Pending_ && TheGeneralConfig.ModalG53 == 0) {
-        LogMessage(LogG53, "ExecuteGCode nonmodalG53");
+        LogMessage(LogTrajectoryMessage, "ExecuteGCode nonmodalG53");
         ThrowError(InterpreterError::ModalG53WithAction);
     }
     if (action >= 0 && action <= 3) offsetsUsed_ |= uint32_t{1} << offsetBit_;
@@ -93,9 +89,9 @@ void GCodeParser::ExecuteGCode(int32_t action)
     }
 
     if (g53Pending_) {
-        LogMessage(LogG53, "ExecuteGCode nonmodalG53");
+        LogMessage(LogTrajectoryMessage, "ExecuteGCode nonmodalG53");
         if (TheGeneralConfig.ModalG53 == 2) {
-            LogMessage(LogG53, "ExecuteGCode Set prevOffset");
+            LogMessage(LogTrajectoryMessage, "ExecuteGCode Set prevOffset");
             SelectOffset(g53PrevOffset_);
             ReadbackPos();
             g53Pending_ = false;
@@ -173,7 +169,7 @@ void GCodeParser::SetToolLengthOffset(bool on)
 
 void GCodeParser::SelectOffset(int32_t g)
 {
-    LogMessage(LogOffset, "SetOffset code=%d", g);
+    LogMessage(LogAlwaysMessage, "SetOffset code=%d", g);
     privateView_->SetCurrOffsetFromFile(g - 53);
     SendModalWord(g, false);
     Sync();
@@ -208,8 +204,8 @@ void GCodeParser::AddLine(double feed)
             programmedPos_ = t.ToProgram(start + difference * forward);
         }
     }
-    if (IsLogEnabled(LogMove))
-        LogMessage(LogMove, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=%d", programmedPos_[0],
+    if (IsLogEnabled(LogTrajectoryDebug))
+        LogMessage(LogTrajectoryDebug, "AddLine to X%1.3f Y%1.3f Z%1.3f C%1.3f rapid=%d", programmedPos_[0],
                    programmedPos_[1], programmedPos_[2], programmedPos_[5], rapid ? 1 : 0);
     target_->AddLine(programmedPos_, feed, rapid, condition, keepC);
     if (condition) {

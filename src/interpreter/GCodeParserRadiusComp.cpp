@@ -17,12 +17,6 @@
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 
-namespace {
-
-constexpr int32_t LogRadiusComp = 0x41;
-
-} // namespace
-
 RadiusComp::Host GCodeParser::RadiusCompHost()
 {
     return {privateView_.get(), attachedView_, [this](int32_t code) { ThrowError(code); }};
@@ -54,7 +48,7 @@ void GCodeParser::SetRadiusComp(int32_t g)
         if (!ownedRadiusComp_) ownedRadiusComp_ = std::make_unique<RadiusComp>();
         radiusComp_ = ownedRadiusComp_.get();
     }
-    LogMessage(LogRadiusComp, "SetRadiusComp G%d r=%f", g, radius);
+    LogMessage(LogPositionError, "SetRadiusComp G%d r=%f", g, radius);
     radiusComp_->Begin(RadiusCompHost(), g == 41 ? RadiusCompLeft : RadiusCompRight, &target_, radius, false);
     SendModalWord(g, true);
 }
@@ -82,7 +76,7 @@ void GCodeParser::ResumeRadiusComp()
     const Point3D start = attachedView_->GetMotionStart();
     programmedPos_[0] = start.x;
     programmedPos_[1] = start.y;
-    LogMessage(LogRadiusComp, "ResumeRadiusComp side=%d start=(%f,%f)", radiusComp_->GetSide(), start.x, start.y);
+    LogMessage(LogPositionError, "ResumeRadiusComp side=%d start=(%f,%f)", radiusComp_->GetSide(), start.x, start.y);
 }
 
 bool GCodeParser::RepeatsResumedRadiusComp(int32_t g) const

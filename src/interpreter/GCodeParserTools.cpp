@@ -22,10 +22,6 @@
 
 namespace {
 
-constexpr int32_t LogToolSelect = 0x8004;
-constexpr int32_t LogToolLife = 0x13;
-constexpr int32_t LogToolFile = 0x16;
-
 // Saves "ToolTable.txt"; a failure is told to the operator (the table stays changed in
 // memory and the next save writes it). The file is the window thread's: a run on a
 // machine's worker hands the save over, and it writes the table as it stands then.
@@ -33,7 +29,7 @@ void WriteToolTable()
 {
     RunOnGuiThread([] {
         if (GlobalToolTable.Write(ToolTableFile)) return;
-        LogMessage(LogToolFile, "ToolTable.txt could not be written");
+        LogMessage(LogUserDebug, "ToolTable.txt could not be written");
         Print(FailedWriteText(ToolTableFile));
     });
 }
@@ -42,7 +38,7 @@ void WriteToolTable()
 
 bool GCodeParser::TrySetTool(int32_t number, int32_t place, bool loadUseTime, bool setLetters)
 {
-    LogMessage(LogToolSelect, "TrySetTool() T=%d", number);
+    LogMessage(LogAlwaysInfo, "TrySetTool() T=%d", number);
     ToolRecord tool;
     if (!GlobalToolTable.GetTool(tool, number, place)) return false;
     WaitForMachine();
@@ -189,7 +185,7 @@ void GCodeParser::UpdateToolLife()
     ToolRecord tool = GlobalToolTable.GetAt(index);
     const double used = privateView_->GetVar(929);
     if (tool.useTime == used) return;
-    LogMessage(LogToolLife, "ToolLife=%0.2fmin used=%0.2fmin", maxLife, used);
+    LogMessage(LogUserMessage, "ToolLife=%0.2fmin used=%0.2fmin", maxLife, used);
     tool.useTime = used;
     GlobalToolTable.InsertOrReplace(tool);
     WriteToolTable();

@@ -24,11 +24,6 @@
 
 namespace {
 
-constexpr int32_t LogWords = 0x22;
-constexpr int32_t LogPrint = 0x24;
-constexpr int32_t LogOffset = 0x8003;
-constexpr int32_t LogG53 = 0x803;
-
 // Modal groups of the G words (bits of lineGroups).
 constexpr int32_t GroupOffsets = 0;
 constexpr int32_t GroupPlane = 3;
@@ -338,7 +333,7 @@ void GCodeParser::ReadLogfile()
 
 void GCodeParser::ReadPrint()
 {
-    LogMessage(LogPrint, "PRINT...");
+    LogMessage(LogBufferInfo, "PRINT...");
     SkipSpaces();
     if (CurrentChar() == '>') {
         if (!MatchKeyword(">1")) ThrowError(InterpreterError::RedirectionExpected);
@@ -543,7 +538,7 @@ void GCodeParser::ApplyGWord(double value)
         actionCode_ = g;
         MarkLetter('G');
         if (!skipLines_ && (g <= 4 || IsCycle(g))) {
-            if (IsLogEnabled(LogWords)) LogMessage(LogWords, "SetVariable() G=%d", g);
+            if (IsLogEnabled(LogBufferWarning)) LogMessage(LogBufferWarning, "SetVariable() G=%d", g);
             SetLetterAndSend('G', g);
         }
         return;
@@ -593,8 +588,8 @@ void GCodeParser::ApplyGWord(double value)
         g53Pending_ = true;
         g53MotionDone_ = false;
         g53PrevOffset_ = 53 + privateView_->GetCurrTransNum();
-        LogMessage(LogG53, "ParseLine G53");
-        LogMessage(LogOffset, "SetOffset code=%d", g);
+        LogMessage(LogTrajectoryMessage, "ParseLine G53");
+        LogMessage(LogAlwaysMessage, "SetOffset code=%d", g);
         KeepingLineWords([&] {
             SelectOffset(g);
             offsetBit_ = 0;
@@ -608,7 +603,7 @@ void GCodeParser::ApplyGWord(double value)
     case 58:
     case 59:
         SetModalGroup(GroupOffsets);
-        LogMessage(LogOffset, "SetOffset code=%d", g);
+        LogMessage(LogAlwaysMessage, "SetOffset code=%d", g);
         KeepingLineWords([&] {
             SelectOffset(g);
             offsetBit_ = g - 53;

@@ -11,7 +11,6 @@ IoMapping TheIoMapping;
 namespace {
 
 constexpr int PwmOutput = 5;
-constexpr int LogUserAction = 0x13; // user actions, messages
 
 bool InRange(int n)
 {
@@ -515,7 +514,7 @@ void IoMapping::CloseModules()
     for (const auto& module : modules_) {
         const ModuleId id = module->GetModuleId();
         if (id == 0) continue;
-        LogMessage(LogUserAction, "Closing module %s", module->GetLabel().c_str());
+        LogMessage(LogUserMessage, "Closing module %s", module->GetLabel().c_str());
         CloseModuleOnLink(id);
         module->SetModuleId(0);
         if (auto* pins = dynamic_cast<IoModuleBase*>(module.get())) pins->SetOutputBits(0);

@@ -26,10 +26,6 @@
 
 namespace {
 
-constexpr int LogUserAction = 0x13;  // user actions, messages
-constexpr int LogIoWarning = 0x82;   // in/output, warnings
-constexpr int LogIoVerbose = 0x84;   // in/output, verbose information
-
 // Whether the file has any of the keys that every entry needs.
 bool HasEntry(ParaFile& file, bool output, int index)
 {
@@ -385,7 +381,7 @@ void ReportProblems(const ParaFile& file, const std::vector<std::string>& proble
 
 std::vector<std::string> IoMapping::ReadMapping(ParaFile& file)
 {
-    LogMessage(LogUserAction, "ReadMapping");
+    LogMessage(LogUserMessage, "ReadMapping");
     std::vector<std::string> problems;
     ReadEntries(file, problems);
     // Told once the tables are complete again, outside their lock.
@@ -452,7 +448,7 @@ bool IoMapping::ReadInputEntry(ParaFile& file, int i, std::vector<std::string>& 
     if (f.hasRange) {
         if (!f.rangeComplete) return false;
         AssignInputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
-        LogMessage(LogIoVerbose, "AssignInput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+        LogMessage(LogIoInfo, "AssignInput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
                    pin.GetRegister(), f.name.c_str());
         backupInputs_.push_back(MakeBackup(f));
         return true;
@@ -460,12 +456,12 @@ bool IoMapping::ReadInputEntry(ParaFile& file, int i, std::vector<std::string>& 
     bool invert = false;
     if (!entry.Flag("Invert", invert)) return false;
     if (pin.IsLogicNet())
-        LogMessage(LogIoVerbose, "AssignInput Logic s=%d #N=%d n=%s", f.signal, pin.GetNetNumber(), f.name.c_str());
+        LogMessage(LogIoInfo, "AssignInput Logic s=%d #N=%d n=%s", f.signal, pin.GetNetNumber(), f.name.c_str());
     else if (pin.IsModbus())
-        LogMessage(LogIoVerbose, "AssignInput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+        LogMessage(LogIoInfo, "AssignInput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
                    pin.GetRegister(), f.name.c_str());
     else
-        LogMessage(LogIoVerbose, "AssignInput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
+        LogMessage(LogIoInfo, "AssignInput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
     AssignInput(f.signal, pin, invert, f.name);
     BackupSignal backup = MakeBackup(f);
     backup.invert = invert;
@@ -483,14 +479,14 @@ bool IoMapping::ReadOutputEntry(ParaFile& file, int k, std::vector<std::string>&
     if (f.hasRange) {
         if (!f.rangeComplete) return false;
         AssignOutputRegister(f.signal, pin, f.minVal, f.maxVal, f.minReg, f.maxReg, f.name);
-        LogMessage(LogIoVerbose, "AssignOuput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+        LogMessage(LogIoInfo, "AssignOuput analogue s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
                    pin.GetRegister(), f.name.c_str());
     } else {
         if (pin.IsModbus())
-            LogMessage(LogIoVerbose, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
+            LogMessage(LogIoInfo, "AssignOuput MODBUS s=%d d=%d r=%d n=%s", f.signal, pin.GetDevice(),
                        pin.GetRegister(), f.name.c_str());
         else
-            LogMessage(LogIoVerbose, "AssignOutput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
+            LogMessage(LogIoInfo, "AssignOutput s=%d p=%d n=%s", f.signal, pin.GetPinNumber(), f.name.c_str());
         AssignOutput(f.signal, pin, f.name);
     }
     // The safety level of an analogue output is kept as well, so that it survives a
@@ -533,7 +529,7 @@ std::vector<BackupSignal> WithChanges(const std::vector<BackupSignal>& read, con
 
 bool IoMapping::WriteMapping(ParaFile& file, bool withModules)
 {
-    LogMessage(LogUserAction, "WriteMapping");
+    LogMessage(LogUserMessage, "WriteMapping");
     std::vector<BackupSignal> inputs;
     std::vector<BackupSignal> outputs;
     std::vector<KeptEntry> keptInputs;

@@ -11,9 +11,6 @@ LogicArray TheLogicArray;
 
 namespace {
 
-constexpr int LogGates = 0x86;    // in/output, debug
-constexpr int LogWarning = 0x82;  // in/output, warnings
-
 constexpr std::string_view Blanks = " \t";
 
 // The next comma-separated field of `rest`, which moves on past it.
@@ -73,7 +70,7 @@ void LogicOperand::Parse(std::string_view& rest, bool outputOperand)
         return;
     number = ReadNumber(field.substr(2));
     if (type == Net && (!array || !array->UseNet(number))) {
-        LogMessage(LogWarning, "LogicArray net #N%d out of range 0..%d, operand ignored", number, LogicArray::MaxNet);
+        LogMessage(LogIoWarning, "LogicArray net #N%d out of range 0..%d, operand ignored", number, LogicArray::MaxNet);
         type = None;
         number = 0;
     }
@@ -148,10 +145,10 @@ void LogicGate::Execute()
     const bool value = result != output.invert;
     if (output.type == LogicOperand::OutputSignal) {
         if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->InternalSetOutput(output.number, value, true);
-        LogMessage(LogGates, "LogicArray Output #%d=%d", output.number, value ? 1 : 0);
+        LogMessage(LogIoDebug, "LogicArray Output #%d=%d", output.number, value ? 1 : 0);
     } else if (output.type == LogicOperand::Net && array) {
         array->SetNet(output.number, value);
-        LogMessage(LogGates, "LogicArray Net #%d=%d", output.number, value ? 1 : 0);
+        LogMessage(LogIoDebug, "LogicArray Net #%d=%d", output.number, value ? 1 : 0);
     }
 }
 
@@ -179,7 +176,7 @@ void LogicArray::ReadFile(ParaFile& file)
             gate.count = 1;
             while (HasText(rest)) {
                 if (gate.count == MaxInputs) {
-                    LogMessage(LogWarning, "LogicArray gate with more than %d inputs, extra inputs ignored: %s",
+                    LogMessage(LogIoWarning, "LogicArray gate with more than %d inputs, extra inputs ignored: %s",
                                MaxInputs, line.c_str());
                     break;
                 }
@@ -223,12 +220,12 @@ void LogicArray::WriteFile(ParaFile& file) const
 
 void LogicArray::Execute()
 {
-    LogMessage(LogGates, "LogicArray Execute start");
+    LogMessage(LogIoDebug, "LogicArray Execute start");
     {
         const std::lock_guard guard(lock_);
         for (LogicGate& gate : gates_) gate.Execute();
     }
-    LogMessage(LogGates, "LogicArray Execute end");
+    LogMessage(LogIoDebug, "LogicArray Execute end");
 }
 
 bool LogicArray::GetNet(int net) const

@@ -14,8 +14,6 @@ Modbus TheModbus;
 namespace {
 
 constexpr int LogError = 0x2001;
-constexpr int LogMessages = 0x2003;
-constexpr int LogVerbose = 0x2004;
 constexpr int LogDebug = 0x2006;
 
 constexpr uint8_t FunctionRead = 3;
@@ -469,7 +467,7 @@ void Modbus::ScheduleRead(ModbusRegister* reg)
     if (!reg || reg->isWrite || reg->queued) return;
     reg->queued = true;
     reg->due = tick_ + TicksOf(reg->interval);
-    LogMessage(LogMessages, "ScheduleRead reg=%d t=%d", reg->number, reg->due);
+    LogMessage(LogModbusMessage, "ScheduleRead reg=%d t=%d", reg->number, reg->due);
     Push(reg);
 }
 
@@ -481,7 +479,7 @@ void Modbus::ScheduleWrite(ModbusRegister* reg, int32_t value)
     if (reg->queued) return;
     reg->queued = true;
     reg->due = tick_ + 1;
-    LogMessage(LogMessages, "ScheduleWrite reg=%d t=%d", reg->number, reg->due);
+    LogMessage(LogModbusMessage, "ScheduleWrite reg=%d t=%d", reg->number, reg->due);
     Push(reg);
 }
 
@@ -524,7 +522,7 @@ void Modbus::Dispatch()
         if (TickDifference(reg->due, tick_) > 0) break;
         std::pop_heap(schedule_.begin(), schedule_.end(), DueLater);
         schedule_.pop_back();
-        LogMessage(LogMessages, "Dispatch Action reg=%d w=%d t=%d", reg->number, reg->isWrite ? 1 : 0, reg->due);
+        LogMessage(LogModbusMessage, "Dispatch Action reg=%d w=%d t=%d", reg->number, reg->isWrite ? 1 : 0, reg->due);
         const int device = reg->GetDeviceAddress();
         uint8_t request[WideWriteRequestLength] = {static_cast<uint8_t>(device), FunctionRead,
                                                    static_cast<uint8_t>(reg->number >> 8),
@@ -549,13 +547,13 @@ void Modbus::Dispatch()
             if (reg->wide) request[5] = 2;
             pushed = buffer_.Push(request, ReadRequestLength, reg->wide ? WideReadAnswerLength : ReadAnswerLength);
             reg->due = tick_ + TicksOf(reg->interval);
-            LogMessage(LogMessages, "RescheduleRead reg=%d t=%d", reg->number, reg->due);
+            LogMessage(LogModbusMessage, "RescheduleRead reg=%d t=%d", reg->number, reg->due);
             Push(reg);
         }
         if (pushed) pending_[entry++] = reg;
     }
     if (entry == 0) return;
-    if (IsLogEnabled(LogVerbose)) LogMessage(LogVerbose, "%s", buffer_.Dump("MODBUS Send").c_str());
+    if (IsLogEnabled(LogModbusInfo)) LogMessage(LogModbusInfo, "%s", buffer_.Dump("MODBUS Send").c_str());
     Link().Send(moduleId_, buffer_.GetData(), buffer_.GetLength());
     awaitingReply_ = true;
     sentTick_ = tick_;
@@ -586,7 +584,7 @@ void Modbus::HandleResults()
         if (TickDifference(tick_, sentTick_) > limit) AbandonBatch();
         return;
     }
-    if (IsLogEnabled(LogVerbose)) LogMessage(LogVerbose, "%s", buffer_.Dump("MODBUS Recv").c_str());
+    if (IsLogEnabled(LogModbusInfo)) LogMessage(LogModbusInfo, "%s", buffer_.Dump("MODBUS Recv").c_str());
     awaitingReply_ = false;
     buffer_.Rewind();
     for (int i = 0; i < buffer_.GetCount(); ++i) {
@@ -620,7 +618,7 @@ void Modbus::HandleResults()
                 LogMessage(LogError, "Handle Results read size error");
                 break;
             }
-            LogMessage(LogMessages, "Handle Results reg=%d v=%d", reg->number, reg->value.load());
+            LogMessage(LogModbusMessage, "Handle Results reg=%d v=%d", reg->number, reg->value.load());
             break;
         case FunctionWrite:
             if (length == WriteAnswerLength) LogMessage(LogDebug, "Handle Results WriteOk reg=%d", reg->number);

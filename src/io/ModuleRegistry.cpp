@@ -16,10 +16,6 @@
 
 namespace {
 
-constexpr int LogModules = 0x13;  // modules opened and closed, messages
-constexpr int LogOutputs = 0x83;  // in/output, messages
-constexpr int LogModbus = 0x2003; // Modbus, messages
-
 // Outputs that AllOutputsOff switches off even when their safety level says keep.
 constexpr int ServoEnableOutput = 1;
 constexpr int SafetyLoop1Output = 11;
@@ -76,7 +72,7 @@ int IoMapping::CheckModulesOpen()
         const MacAddress mac = entry->GetMac();
         if (const ModuleId open = entry->GetModuleId(); open != 0) {
             if (i == 0) result = entry->GetKind();
-            LogMessage(LogModules, "Module %08X already open", open);
+            LogMessage(LogUserMessage, "Module %08X already open", open);
             nameCache_.MarkUsed(mac);
         } else {
             const ModuleId id = driver ? driver->SearchModule(mac) : 0;
@@ -106,11 +102,11 @@ int IoMapping::CheckModulesOpen()
                         AddModule(std::move(fresh));
                         changed = true;
                     }
-                    LogMessage(LogModules, "Opened module %s ok, alias %s", module.GetLabel().c_str(),
+                    LogMessage(LogUserMessage, "Opened module %s ok, alias %s", module.GetLabel().c_str(),
                                module.GetDisplayName().c_str());
                 }
             }
-            if (!opened) LogMessage(LogModules, "Opening module %08X failed", id);
+            if (!opened) LogMessage(LogUserMessage, "Opening module %08X failed", id);
         }
         const std::lock_guard guard(lock_);
         if (auto* pins = dynamic_cast<IoModuleBase*>(modules_[i].get())) {
@@ -118,7 +114,7 @@ int IoMapping::CheckModulesOpen()
             pinTotal_ += pins->GetPinCount();
         }
     }
-    LogMessage(LogModules, "CheckModulesOpen result=%d changed=%d", result, changed ? 1 : 0);
+    LogMessage(LogUserMessage, "CheckModulesOpen result=%d changed=%d", result, changed ? 1 : 0);
     if (changed) ClearSignals();
     return result;
 }
@@ -127,7 +123,7 @@ void IoMapping::AllOutputsOff(bool all)
 {
     const bool keepSafety = TheGeneralConfig.RedundantCircuit.Get() != 0;
     const bool keepEnable = TheGeneralConfig.EnablePermanent.Get();
-    LogMessage(LogOutputs, "AllOutputsOff() keepS=%d keepE=%d", keepSafety ? 1 : 0, keepEnable ? 1 : 0);
+    LogMessage(LogIoMessage, "AllOutputsOff() keepS=%d keepE=%d", keepSafety ? 1 : 0, keepEnable ? 1 : 0);
     const std::lock_guard guard(lock_);
     OutputSignal* signal = nullptr;
     IoPin* pin = nullptr;
@@ -150,7 +146,7 @@ void IoMapping::AllOutputsOff(bool all)
         auto* module = dynamic_cast<IoModuleBase*>(modules_[i].get());
         const ModuleId id = module ? module->GetModuleId() : 0;
         if (id == 0) continue;
-        LogMessage(LogOutputs, "AllOutputsOff() i=%d mod=%X state=%X", static_cast<int>(i), id,
+        LogMessage(LogIoMessage, "AllOutputsOff() i=%d mod=%X state=%X", static_cast<int>(i), id,
                    module->GetOutputBits());
         if (!driver) continue;
         driver->SendOutputSync(id, static_cast<uint16_t>(module->GetOutputBits()), nullptr, false);
@@ -166,14 +162,14 @@ void IoMapping::CompileModbusSchedule()
 
 void IoMapping::CompileModbusSchedule(Modbus& modbus)
 {
-    LogMessage(LogModbus, "CompileModbusSchedule start");
+    LogMessage(LogModbusMessage, "CompileModbusSchedule start");
     modbus.ClearSchedule();
     const std::lock_guard guard(lock_);
     for (InputSignal* signal = nullptr; NextInput(signal);) {
         if (!signal->pin.IsModbus()) continue;
         if (ModbusRegister* reg = modbus.FindRegister(signal->pin.GetModbusKey(ModbusRead))) modbus.ScheduleRead(reg);
     }
-    LogMessage(LogModbus, "CompileModbusSchedule end");
+    LogMessage(LogModbusMessage, "CompileModbusSchedule end");
 }
 
 std::string IoMapping::GetAlias(const ModuleInfoRecord& info) const

@@ -8,9 +8,6 @@ ActiveStopSlot ActiveStopCondition;
 
 namespace {
 
-constexpr int LogStopMasks = 0x82;  // in/output, level 2
-constexpr int LogStopMatch = 0x84;  // in/output, verbose
-
 IoModuleBase* PrimaryPinModel()
 {
     return dynamic_cast<IoModuleBase*>(TheIoMapping.GetPrimaryModule());
@@ -122,7 +119,7 @@ int StopCondition::Check(bool readSecondary)
         const uint32_t match = ~(inputs ^ stateMask_[k]);
         const bool estop = (match & estopSelectMask_[k]) != 0;
         if (!estop && (match & selectMask_[k]) == 0) continue;
-        LogMessage(LogStopMatch, "Inputs=%04x mask=%4x state=%4x estop=%d", inputs, selectMask_[k], stateMask_[k],
+        LogMessage(LogIoInfo, "Inputs=%04x mask=%4x state=%4x estop=%d", inputs, selectMask_[k], stateMask_[k],
                    estop ? 1 : 0);
         return estop ? EStopMatch : StopMatch;
     }
@@ -133,7 +130,7 @@ void StopCondition::SetStopCondition() const
 {
     IoModuleBase* primary = PrimaryPinModel();
     if (!modules_.empty() && modules_[0] == primary) {
-        LogMessage(LogStopMasks, "SetStopCondition sel=%6x st=%6x esel=%6x", selectMask_[0], stateMask_[0],
+        LogMessage(LogIoWarning, "SetStopCondition sel=%6x st=%6x esel=%6x", selectMask_[0], stateMask_[0],
                    estopSelectMask_[0]);
         if (CorvaDriver* driver = TheDriver.load())
             driver->SetStopMasks(primary->GetModuleId(), selectMask_[0], stateMask_[0], estopSelectMask_[0]);
@@ -147,7 +144,7 @@ void StopCondition::SetStopCondition() const
 
 void ClearStopCondition()
 {
-    LogMessage(LogStopMasks, "ClearStopCondition");
+    LogMessage(LogIoWarning, "ClearStopCondition");
     if (IoModuleBase* primary = PrimaryPinModel())
         if (CorvaDriver* driver = TheDriver.load()) driver->SetStopMasks(primary->GetModuleId(), 0, 0, 0);
     ActiveStopCondition.Reset();

@@ -13,9 +13,6 @@ std::atomic<BackEnd*> ActiveBackEnd{nullptr};
 
 namespace {
 
-// Level 3, user actions.
-constexpr int32_t StopLog = 0x13;
-
 // The machine-state diagnostics read the active machine's position through this.
 bool ReadActivePosition(AxisVector& position)
 {
@@ -393,10 +390,10 @@ void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
     if (paused) SetFlags(stateBusy);
     if ((deferralOn && !paused) || inMacro) {
         SetFlags(stateDeferredBreak);
-        LogMessage(StopLog, "StopJog/Prg deferred Break");
+        LogMessage(LogUserMessage, "StopJog/Prg deferred Break");
     } else {
         SetFlags(stateBreak);
-        LogMessage(StopLog, "StopJog/Prg stateBreak");
+        LogMessage(LogUserMessage, "StopJog/Prg stateBreak");
         if (clearDeferred) ClearFlags(stateDeferredBreak);
     }
     ClearFlags(statePause);

@@ -25,9 +25,6 @@ std::atomic<MachineState*> ActiveMachineState{nullptr};
 
 namespace {
 
-constexpr int32_t LogOffsets = 0x1004;  // offsets and transformations
-constexpr int32_t LogDetail = 0x1006;   // their step-by-step trace
-
 // State variables kept in the variable file.
 constexpr int OffsetVar = 900;       // #900..#908 the selected work offset
 constexpr int SelectedVar = 909;     // the selected work offset 0..6
@@ -117,7 +114,7 @@ std::unique_ptr<MachineState> MachineState::Copy(const MachineState& source, std
     for (int i = 0; i < NumOwnTransformations; ++i)
         copy->ownTransformations_[static_cast<size_t>(i)] = source.ownTransformations_[static_cast<size_t>(i)];
     const std::string name = copy->GetName();
-    LogMessage(LogOffsets, "MachineState::Copy to %s from %s tag=%d", name.c_str(), source.GetName().c_str(),
+    LogMessage(LogOffsetsInfo, "MachineState::Copy to %s from %s tag=%d", name.c_str(), source.GetName().c_str(),
                copy->ownTransformations_[0].GetTag());
     // The copy's node equals the source's, so its program position is the source's: take it
     // as it is rather than through a round trip that could move it by a rounding error.
@@ -133,7 +130,7 @@ void MachineState::Merge(const MachineState& source)
     const std::string name = GetName();
     const std::string sourceName = source.GetName();
     const Point3D start = source.GetMotionStart();
-    LogMessage(LogOffsets, "Merge() target=%s from=%s start=(%f,%f,%f)", name.c_str(), sourceName.c_str(), start.x,
+    LogMessage(LogOffsetsInfo, "Merge() target=%s from=%s start=(%f,%f,%f)", name.c_str(), sourceName.c_str(), start.x,
                start.y, start.z);
     position_ = source.position_;
     motionStart_ = source.motionStart_;
@@ -148,10 +145,10 @@ void MachineState::Merge(const MachineState& source)
 
     const uint32_t oldSigns = backlashSigns_.load();
     const uint32_t newSigns = source.backlashSigns_.load();
-    LogMessage(LogOffsets, "Backlash Merge old %x", oldSigns);
-    if (oldSigns != newSigns) LogMessage(LogOffsets, "Backlash Merge Change!!!");
+    LogMessage(LogOffsetsInfo, "Backlash Merge old %x", oldSigns);
+    if (oldSigns != newSigns) LogMessage(LogOffsetsInfo, "Backlash Merge Change!!!");
     backlashSigns_ = newSigns;
-    LogMessage(LogOffsets, "Backlash Merge new %x", newSigns);
+    LogMessage(LogOffsetsInfo, "Backlash Merge new %x", newSigns);
 
     toolOffsetOn_ = source.toolOffsetOn_.load();
     toolOffset_ = source.toolOffset_;
@@ -160,7 +157,7 @@ void MachineState::Merge(const MachineState& source)
     if (source.offsetsDirty_.load()) offsetsDirty_ = true;
     CopyVars(source, MinGlobal, MinGlobal);
     for (size_t i = 0; i < ownTransformations_.size(); ++i) ownTransformations_[i] = source.ownTransformations_[i];
-    LogMessage(LogOffsets, "MachineState::Merge to %s from %s tag=%d", name.c_str(), sourceName.c_str(),
+    LogMessage(LogOffsetsInfo, "MachineState::Merge to %s from %s tag=%d", name.c_str(), sourceName.c_str(),
                ownTransformations_[0].GetTag());
     SelectCurrTrans();
 }
@@ -186,7 +183,7 @@ void MachineState::ClearFlag(int bit)
 {
     if (bit < 0 || bit >= 32) return;
     flags_.fetch_and(~(uint32_t{1} << bit), std::memory_order_acq_rel);
-    if (bit == MappedFlag) LogMessage(LogDetail, "Clear L49!!!");
+    if (bit == MappedFlag) LogMessage(LogOffsetsDebug, "Clear L49!!!");
 }
 
 // ---- Transformations and work offsets ---------------------------------------------------
@@ -223,7 +220,7 @@ void MachineState::SelectCurrTrans()
     const AxisVector machine = GetCurrentTransformation().ToMachine(position_);
     Transformation& node = SelectedNode();
     currentTransformation_ = &node;
-    LogMessage(LogDetail, "SetCurrTransNum tag=%d", node.GetTag());
+    LogMessage(LogOffsetsDebug, "SetCurrTransNum tag=%d", node.GetTag());
     node.Update();
     SetFlag(RotatedFlag, node.IsRotated());
     SetFlag(ScaledFlag, node.IsScaled());
@@ -232,7 +229,7 @@ void MachineState::SelectCurrTrans()
     const int n = currTrans_.load();
     SetVar(SelectedVar, n);
     const std::string name = GetName();
-    LogMessage(LogOffsets, "SetCurrTransNum view=%s G%d MDI=%d", name.c_str(), 53 + n, globalTrans_.load());
+    LogMessage(LogOffsetsInfo, "SetCurrTransNum view=%s G%d MDI=%d", name.c_str(), 53 + n, globalTrans_.load());
 }
 
 void MachineState::SetCurrTransLevel(bool global, bool reset)
@@ -259,7 +256,7 @@ void MachineState::SetCurrTransLevel(bool global, bool reset)
 void MachineState::ClearTransformations()
 {
     const std::string name = GetName();
-    LogMessage(LogDetail, "ClearTransformations %s.trans3", name.c_str());
+    LogMessage(LogOffsetsDebug, "ClearTransformations %s.trans3", name.c_str());
     ConfigTransformSet& config = ConfigNodes();
     for (int i = 0; i < NumOwnTransformations; ++i) {
         Transformation& own = ownTransformations_[static_cast<size_t>(i)];
@@ -275,9 +272,9 @@ void MachineState::SetCurrOffsetVec(const AxisVector& offset)
     if (n <= 0) return;
     const std::string name = GetName();
     const AxisVector before = position_;
-    LogMessage(LogOffsets, "SetCurrOffsetVec view=%s G%d X%1.3f Y%1.3f Z%1.3f", name.c_str(), 53 + n, offset[0],
+    LogMessage(LogOffsetsInfo, "SetCurrOffsetVec view=%s G%d X%1.3f Y%1.3f Z%1.3f", name.c_str(), 53 + n, offset[0],
                offset[1], offset[2]);
-    LogMessage(LogOffsets, "SetCurrOffsetVec currPos= X%1.3f Y%1.3f Z%1.3f", before[0], before[1], before[2]);
+    LogMessage(LogOffsetsInfo, "SetCurrOffsetVec currPos= X%1.3f Y%1.3f Z%1.3f", before[0], before[1], before[2]);
 
     Transformation& node = GetCurrentTransformation();
     const AxisVector machine = node.ToMachine(before);
@@ -285,10 +282,10 @@ void MachineState::SetCurrOffsetVec(const AxisVector& offset)
     const AxisVector after = node.ToProgram(machine);
     position_ = after;
 
-    LogMessage(LogOffsets, "SetCurrOffsetVec newPos= X%1.3f Y%1.3f Z%1.3f", after[0], after[1], after[2]);
+    LogMessage(LogOffsetsInfo, "SetCurrOffsetVec newPos= X%1.3f Y%1.3f Z%1.3f", after[0], after[1], after[2]);
     if (MachineState* active = ActiveMachineState.load())
-        LogMessage(LogOffsets, "SetCurrOffsetVec ###ActToolLen=%1.3f", active->GetCurrToolLength());
-    LogMessage(LogOffsets, "SetCurrOffsetVec ###OffsetZ=%1.3f", node.GetTotalOffset()[2]);
+        LogMessage(LogOffsetsInfo, "SetCurrOffsetVec ###ActToolLen=%1.3f", active->GetCurrToolLength());
+    LogMessage(LogOffsetsInfo, "SetCurrOffsetVec ###OffsetZ=%1.3f", node.GetTotalOffset()[2]);
 }
 
 void MachineState::SetCurrOffsetGlobal(const AxisVector& offset)
@@ -300,7 +297,7 @@ void MachineState::SetCurrOffsetGlobal(const AxisVector& offset)
     AxisVector stored = offset;
     if (TestFlag(ToolLengthOffsetFlag)) stored[2] -= GetCurrToolLength();
     for (int i = 0; i < NumAxes; ++i) SetVar(OffsetVar + i, stored[i]);
-    LogMessage(LogOffsets, "SetCurrOffsetGlobal G%d X%1.3f Y%1.3f Z%1.3f", 53 + n, stored[0], stored[1], stored[2]);
+    LogMessage(LogOffsetsInfo, "SetCurrOffsetGlobal G%d X%1.3f Y%1.3f Z%1.3f", 53 + n, stored[0], stored[1], stored[2]);
 }
 
 double MachineState::GetCurrAxisOffset(int axis) const
@@ -318,16 +315,16 @@ void MachineState::SetCurrOffsetFromFile(int n)
     if (n >= 1) offset = TheMachineConfig.WorkOffsets[static_cast<size_t>(n - 1)];
 
     MachineState* active = ActiveMachineState.load();
-    LogMessage(LogOffsets, "SetCurrOffsetFromFile G%d act=%d X%1.3f Y%1.3f Z%1.3f", 53 + n, active == this,
+    LogMessage(LogOffsetsInfo, "SetCurrOffsetFromFile G%d act=%d X%1.3f Y%1.3f Z%1.3f", 53 + n, active == this,
                offset[0], offset[1], offset[2]);
-    LogMessage(LogOffsets, "SetCurrOffsetFromFile trans tag=%d act=%d", GetCurrentTransformation().GetTag(),
+    LogMessage(LogOffsetsInfo, "SetCurrOffsetFromFile trans tag=%d act=%d", GetCurrentTransformation().GetTag(),
                active ? active->GetCurrentTransformation().GetTag() : 0);
     for (int i = 0; i < NumAxes; ++i) SetVar(OffsetVar + i, offset[i]);
 
     if (n >= 1) {
         if (TestFlag(ToolLengthOffsetFlag)) {
             offset[2] += GetCurrToolLength();
-            LogMessage(LogOffsets, "  +G43 offset len=%1.3f Z=%1.3f", GetCurrToolLength(), offset[2]);
+            LogMessage(LogOffsetsInfo, "  +G43 offset len=%1.3f Z=%1.3f", GetCurrToolLength(), offset[2]);
         }
         SetCurrOffsetVec(offset);
     }
@@ -338,26 +335,26 @@ void MachineState::SetCurrOffsetFromFile(int n)
     node.SetMapping(n >= 1 && config.GetSurfaceMapping(n));
     SetFlag(MappedFlag, node.IsMapped());
     const SurfaceCorrection* map = GetSurfaceCorrection();
-    LogMessage(LogOffsets, "  Mapping mapIsEnable=%d flag=%d", map && map->IsEnabled(), TestFlag(MappedFlag));
+    LogMessage(LogOffsetsInfo, "  Mapping mapIsEnable=%d flag=%d", map && map->IsEnabled(), TestFlag(MappedFlag));
 }
 
 void MachineState::UpdateOffset()
 {
-    LogMessage(LogDetail, "MachineState::UpdateOffset()");
+    LogMessage(LogOffsetsDebug, "MachineState::UpdateOffset()");
     SetCurrOffsetFromFile(currTrans_.load());
 }
 
 void MachineState::SetSurfaceMapping(bool on)
 {
     const int n = currTrans_.load();
-    LogMessage(LogOffsets, "SetSurfaceMapping G%d on=%d", 53 + n, on);
+    LogMessage(LogOffsetsInfo, "SetSurfaceMapping G%d on=%d", 53 + n, on);
     if (n >= 1) ConfigNodes().SetSurfaceMapping(n, on);
 }
 
 bool MachineState::PutCurrOffsetToFile()
 {
     const int n = currTrans_.load();
-    LogMessage(LogOffsets, "PutCurrOffsetToFile G%d", 53 + n);
+    LogMessage(LogOffsetsInfo, "PutCurrOffsetToFile G%d", 53 + n);
     bool saved = true;
     if (n >= 1) {
         AxisVector offset = GetCurrentTransformation().GetTotalOffset();
@@ -374,7 +371,7 @@ bool SaveWorkOffsetsNow()
 {
     TheMachineConfig.SaveOffsets(ParameterTableFile);
     if (ParameterTableFile.Write()) return true;
-    LogMessage(0x11, "ParameterTable.txt could not be written");
+    LogMessage(LogUserError, "ParameterTable.txt could not be written");
     TellFailedWrite(wxGetTranslation("System error!").ToStdString(wxConvUTF8), ParameterTableFile);
     return false;
 }
@@ -395,7 +392,7 @@ bool SaveWorkOffsets()
 void MachineState::SetCurrTool(int number, int place, double length)
 {
     const std::string name = GetName();
-    LogMessage(LogOffsets, "SetCurrTool view=%s T=%d", name.c_str(), number);
+    LogMessage(LogOffsetsInfo, "SetCurrTool view=%s T=%d", name.c_str(), number);
     toolNumber_ = number;
     toolPlace_ = place;
     toolLength_ = length;
@@ -410,13 +407,13 @@ void MachineState::UpdateToolOffset()
     if (!tools || !tools->FindToolOffset(toolNumber_.load(), toolPlace_.load(), offset, lengthAxis)) return;
     SetToolOffset(offset, lengthAxis);
     EnableToolOffset(currTrans_.load() > 0);
-    LogMessage(LogOffsets, "### UpdateToolOffset tool=%f", static_cast<double>(toolNumber_.load()));
+    LogMessage(LogOffsetsInfo, "### UpdateToolOffset tool=%f", static_cast<double>(toolNumber_.load()));
 }
 
 void MachineState::EnableToolOffset(bool on)
 {
     toolOffsetOn_ = on;
-    LogMessage(LogDetail, "EnableToolOffset ena=%d", on);
+    LogMessage(LogOffsetsDebug, "EnableToolOffset ena=%d", on);
 }
 
 void MachineState::SetToolOffset(const Point3D& offset, int lengthAxis)
@@ -429,9 +426,9 @@ void MachineState::SetToolOffset(const Point3D& offset, int lengthAxis)
         axis = TheAxisAssignment.GetAxisOfId(AxisIdV);
     } else if (lengthAxis == 3) {
         axis = TheAxisAssignment.GetAxisOfId(AxisIdW);
-        LogMessage(LogDetail, "SetToolOffset W");
+        LogMessage(LogOffsetsDebug, "SetToolOffset W");
     } else {
-        LogMessage(LogDetail, "SetToolOffset Z");
+        LogMessage(LogOffsetsDebug, "SetToolOffset Z");
     }
     toolOffsetAxis_ = IsAxis(axis) ? axis : 2;
 }
@@ -519,7 +516,7 @@ double MachineState::GetZLiftWithinLimits() const
 
 bool MachineState::SaveStateToVarFile()
 {
-    LogMessage(LogOffsets, "SaveStateToVarFile G%d T%d", 53 + currTrans_.load(), toolNumber_.load());
+    LogMessage(LogOffsetsInfo, "SaveStateToVarFile G%d T%d", 53 + currTrans_.load(), toolNumber_.load());
     const AxisVector g92 = TheMachineConfig.WorkOffsets[MachineConfig::G92Offset];
     for (int i = 0; i < NumAxes; ++i) SetVar(G92Var + i, g92[i]);
     return WriteChangedVars();
@@ -555,7 +552,7 @@ void MachineState::LoadStateFromVarFile()
     SetCurrOffsetFromFile(n);
     UpdateToolOffset();
     SetLetterVar('T', toolNumber_.load());
-    LogMessage(LogOffsets, "LoadStateFromVarFile G%d T%d", 53 + n, toolNumber_.load());
+    LogMessage(LogOffsetsInfo, "LoadStateFromVarFile G%d T%d", 53 + n, toolNumber_.load());
 }
 
 // ---- Other state ----------------------------------------------------------------------
@@ -594,7 +591,7 @@ void ShutDownMachineStates()
     // The last view closed the files as it went; views that outlive the shut-down (a
     // leak) must not keep the modified files unsaved.
     if (const int left = GetParametersOpenCount(); left > 0) {
-        LogMessage(0x12, "#PARAMETERS %d views left at shut-down, closing the parameter files", left);
+        LogMessage(LogUserWarning, "#PARAMETERS %d views left at shut-down, closing the parameter files", left);
         CloseParameterFiles();
     }
 }
@@ -616,15 +613,15 @@ void SetActivePositionReader(ActivePositionReader reader)
 
 void LogZ(std::string_view text)
 {
-    if (!IsLogEnabled(LogDetail)) return;
+    if (!IsLogEnabled(LogOffsetsDebug)) return;
     MachineState* active = ActiveMachineState.load();
     if (!active) return;
     const Transformation& node = active->GetCurrentTransformation();
     const std::string line(text);
     AxisVector machine;
     if (const ActivePositionReader reader = activePositionReader.load(); reader && reader(machine))
-        LogMessage(LogDetail, "LogZ %s %f", line.c_str(), node.ToProgram(machine)[2]);
-    LogMessage(LogDetail, "LogZ ###OffsetZ=%1.3f", node.GetTotalOffset()[2]);
+        LogMessage(LogOffsetsDebug, "LogZ %s %f", line.c_str(), node.ToProgram(machine)[2]);
+    LogMessage(LogOffsetsDebug, "LogZ ###OffsetZ=%1.3f", node.GetTotalOffset()[2]);
 }
 
 void MachineState::SetFlagFromWord(int bit, const CommandWord& word)

@@ -14,10 +14,6 @@
 
 namespace {
 
-constexpr int LogTrajectoryInfo = 0x803;  // level 3, trajectory
-constexpr int LogTrajectoryDebug = 0x804; // level 4, trajectory
-constexpr int LogPositionDebug = 0x44;    // level 4, position data
-
 // 4 x 90 degrees, 72 x 5 degrees.
 constexpr double QuadrantStep = 90.0;
 constexpr int QuadrantSteps = 4;
@@ -320,7 +316,7 @@ double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner, c
     const bool continuousPath = active && active->TestFlag(ContinuousPathMode);
     if (continuousPath) {
         if (angle > TheGeneralConfig.MaxBendAngle || RotaryBendExceeded(incoming, outgoing)) {
-            LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f limit=angle", angle);
+            LogMessage(LogTrajectoryMessage, "MaxCornerVelocity angle=%f limit=angle", angle);
             return 0.0;
         }
         if (angle < GeometryEpsilon) return NoLimit;
@@ -330,15 +326,15 @@ double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner, c
         const double vFcp = std::sqrt(cvAccel * r);
         if (vTol > vFcp) {
             if (vel > vFcp)
-                LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f vel=%f limit=Fcp r=%f", angle, vFcp, r);
+                LogMessage(LogTrajectoryMessage, "MaxCornerVelocity angle=%f vel=%f limit=Fcp r=%f", angle, vFcp, r);
             return vFcp;
         }
-        if (vel > vTol) LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f vel=%f limit=filter", angle, vTol);
+        if (vel > vTol) LogMessage(LogTrajectoryMessage, "MaxCornerVelocity angle=%f vel=%f limit=filter", angle, vTol);
         return vTol;
     }
 
     if (angle > TheGeneralConfig.MaxStopAngle) {
-        LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f limit=angle", angle);
+        LogMessage(LogTrajectoryMessage, "MaxCornerVelocity angle=%f limit=angle", angle);
         return 0.0;
     }
     double result = TheMachineConfig.MaxAxisVelocity;
@@ -351,7 +347,7 @@ double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner, c
         const double maxJump = Axis(i).MaxJumpVel;
         if (jump > maxJump) result = maxJump / jump * result;
     }
-    if (vel > result) LogMessage(LogTrajectoryInfo, "MaxCornerVelocity angle=%f vel=%f limit=jerk", angle, result);
+    if (vel > result) LogMessage(LogTrajectoryMessage, "MaxCornerVelocity angle=%f vel=%f limit=jerk", angle, result);
     return result;
 }
 
@@ -381,14 +377,14 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
         const double vp2 = Axis(p2).MaxVelocity * k;
         if (speed > vp1 || speed > vp2) {
             speed = std::min({speed, vp1, vp2});
-            LogMessage(LogTrajectoryDebug, "CheckCircularVelocity limit=XY %f", speed);
+            LogMessage(LogTrajectoryInfo, "CheckCircularVelocity limit=XY %f", speed);
         }
     }
     if (height != 0.0) {
         const double vz = Axis(normalAxis).MaxVelocity * path / std::fabs(height);
         if (speed > vz) {
             speed = vz;
-            LogMessage(LogTrajectoryDebug, "CheckCircularVelocity limit=Z %f", speed);
+            LogMessage(LogTrajectoryInfo, "CheckCircularVelocity limit=Z %f", speed);
         }
     }
     if (inPlane) {
@@ -398,7 +394,7 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
         const double vc2 = std::sqrt(a2 * radius) * k;
         if (speed > vc1 || speed > vc2) {
             speed = std::min({speed, vc1, vc2});
-            LogMessage(LogTrajectoryDebug, "CheckCircularVelocity limit=centripedal %f", speed);
+            LogMessage(LogTrajectoryInfo, "CheckCircularVelocity limit=centripedal %f", speed);
         }
     }
 }
@@ -443,8 +439,8 @@ void ShiftCentre(double sx, double sy, double& cx, double& cy, double ex, double
 void LogRadiusCheck(double sx, double sy, double cx, double cy, double ex, double ey)
 {
     // Tested first: a variadic call with six doubles costs more than the test.
-    if (IsLogEnabled(LogPositionDebug))
-        LogMessage(LogPositionDebug, "CheckRadiusOk S=(%f,%f) C=(%f,%f) E=(%f,%f)", sx, sy, cx, cy, ex, ey);
+    if (IsLogEnabled(LogPositionInfo))
+        LogMessage(LogPositionInfo, "CheckRadiusOk S=(%f,%f) C=(%f,%f) E=(%f,%f)", sx, sy, cx, cy, ex, ey);
 }
 
 } // namespace

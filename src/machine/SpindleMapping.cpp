@@ -26,7 +26,6 @@ constexpr const char* DispPosForwKey = "Axis0DispPosForw";
 constexpr const char* DispPosBackKey = "Axis0DispPosBack";
 
 constexpr size_t TableSize = SpindleMapping::TableIntervals + 1;
-constexpr int32_t LogMapRefused = 0x11; // level 1, messages
 
 bool IsSlot(int slot)
 {
@@ -274,7 +273,7 @@ void SpindleMapping::ReadFromParaFile(int slot, ParaFile& file)
     if (!problem.empty()) {
         const std::string name = file.GetName();
         problem = countKey + "=" + std::to_string(count) + problem;
-        LogMessage(LogMapRefused, "SpindleMapping %s not read: %s", name.c_str(), problem.c_str());
+        LogMessage(LogUserError, "SpindleMapping %s not read: %s", name.c_str(), problem.c_str());
         Reset();
         readRefusal_ = FillText(Translate(wxTRANSLATE("The lead-screw map of motor %s in %s was not read: %s")),
                                 {std::to_string(slot), name, problem});

@@ -11,9 +11,6 @@
 
 namespace {
 
-// Level 4, offsets and transformations.
-constexpr int32_t ChangeLog = 0x1004;
-
 bool IsAddressLetter(char code)
 {
     return (code >= 'A' && code <= 'Z') || code == 'z';
@@ -22,16 +19,16 @@ bool IsAddressLetter(char code)
 void ExecuteGCode(MachineState& view, const CommandWord& word)
 {
     const bool on = word.subCode != 0;
-    const std::string name = IsLogEnabled(ChangeLog) ? view.GetName() : std::string();
+    const std::string name = IsLogEnabled(LogOffsetsInfo) ? view.GetName() : std::string();
     switch (word.number) {
     case 2:
     case 3:
-        LogMessage(ChangeLog, "ExecuteStateChange target=%s %lX G=%d a=%f", name.c_str(),
+        LogMessage(LogOffsetsInfo, "ExecuteStateChange target=%s %lX G=%d a=%f", name.c_str(),
                    static_cast<unsigned long>(view.GetFlags()), word.number, word.argument);
         view.SetLetterVar('G', word.number);
         return;
     case -1:
-        LogMessage(ChangeLog, "ExecuteStateChange target=%s %lX G=%d a=%f", name.c_str(),
+        LogMessage(LogOffsetsInfo, "ExecuteStateChange target=%s %lX G=%d a=%f", name.c_str(),
                    static_cast<unsigned long>(view.GetFlags()), word.number, word.argument);
         view.SetLetterVar('G', word.argument);
         return;
@@ -57,7 +54,7 @@ void ExecuteGCode(MachineState& view, const CommandWord& word)
     case 60:
         // Would select transformation 7, which does not exist; the interpreter never
         // queues it, so one arriving here is a fault of its producer.
-        LogMessage(0x8001, "ExecuteStateChange target=%s refused G60", view.GetName().c_str());
+        LogMessage(LogAlwaysError, "ExecuteStateChange target=%s refused G60", view.GetName().c_str());
         ReportAssertFailure(__FILE__, __LINE__, __func__, "index >= 0 && index <= 6",
                             "G60 selects no transformation");
         return;
@@ -88,7 +85,7 @@ void ExecuteGCode(MachineState& view, const CommandWord& word)
 
 void ExecuteMCode(MachineState& view, const CommandWord& word)
 {
-    LogMessage(ChangeLog, "Execute MCode %d", word.number);
+    LogMessage(LogOffsetsInfo, "Execute MCode %d", word.number);
     switch (word.number) {
     case 3:
         view.SetFlag(SpindleCwFlag);
@@ -197,22 +194,22 @@ void StateChange::Dispose()
 
 void StateChange::Execute(MachineState& view)
 {
-    if (IsLogEnabled(ChangeLog)) {
+    if (IsLogEnabled(LogOffsetsInfo)) {
         if (&view == RealState) {
-            LogMessage(ChangeLog, "StateChange::Execute (actState) t=%d code=%c num=%d arg=%f", serial, word.code,
+            LogMessage(LogOffsetsInfo, "StateChange::Execute (actState) t=%d code=%c num=%d arg=%f", serial, word.code,
                        word.number, word.argument);
-            if (word.code == '#' && word.number == 920) LogMessage(ChangeLog, "StateChange #920 !!!");
+            if (word.code == '#' && word.number == 920) LogMessage(LogOffsetsInfo, "StateChange #920 !!!");
         } else {
-            LogMessage(ChangeLog, "StateChange::Execute (%p) t=%d code=%c num=%d arg=%f", static_cast<void*>(&view),
-                       serial, word.code, word.number, word.argument);
+            LogMessage(LogOffsetsInfo, "StateChange::Execute (%p) t=%d code=%c num=%d arg=%f",
+                       static_cast<void*>(&view), serial, word.code, word.number, word.argument);
         }
     }
     if (word.code == 'G' && word.number >= 1 && word.number <= 3) {
-        LogMessage(ChangeLog, "StateChange::Execute G1-G3!!! target=%s start=(%f,%f,%f)", view.GetName().c_str(),
+        LogMessage(LogOffsetsInfo, "StateChange::Execute G1-G3!!! target=%s start=(%f,%f,%f)", view.GetName().c_str(),
                    start[0], start[1], start[2]);
         view.SetMotionStart(Point3D::FromAxes(start), tag);
     } else if (word.code == 'b') {
-        LogMessage(ChangeLog, "SetBacklashOffset signs=%x", static_cast<unsigned>(word.number));
+        LogMessage(LogOffsetsInfo, "SetBacklashOffset signs=%x", static_cast<unsigned>(word.number));
         view.SetBacklashSigns(static_cast<uint32_t>(word.number));
         return;
     }
@@ -225,7 +222,7 @@ void ExecuteStateChange(MachineState& view, const CommandWord& word)
     case '#':
         view.SetWordVar('#', word.number, word.argument);
         if (word.number >= 901 && word.number <= 950)
-            LogMessage(ChangeLog, "ExecuteStateChange target=%s #=%d val=%f", view.GetName().c_str(), word.number,
+            LogMessage(LogOffsetsInfo, "ExecuteStateChange target=%s #=%d val=%f", view.GetName().c_str(), word.number,
                        word.argument);
         return;
     case 'G':
@@ -245,7 +242,7 @@ void ExecuteStateChange(MachineState& view, const CommandWord& word)
         return;
     case 'T':
         view.SetLetterVar('T', word.argument);
-        LogMessage(ChangeLog, "ExecuteStateChange target=%s T=%f", view.GetName().c_str(), word.argument);
+        LogMessage(LogOffsetsInfo, "ExecuteStateChange target=%s T=%f", view.GetName().c_str(), word.argument);
         return;
     default:
         // Any other code that names a letter sets that letter's variable; other codes

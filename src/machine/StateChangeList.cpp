@@ -9,8 +9,6 @@
 
 namespace {
 
-constexpr int32_t ListLog = 0x1005;
-
 std::recursive_mutex& PoolMutex()
 {
     return GetStateChangePool().Mutex();
@@ -32,7 +30,7 @@ void StateChangeList::Add(StateChange* change)
                             "StateChangeList add error");
         return;
     }
-    LogMessage(ListLog, "StateChange::Add list=%p t=%d code=%c num=%d arg=%f", static_cast<void*>(this),
+    LogMessage(LogOffsetsTrace, "StateChange::Add list=%p t=%d code=%c num=%d arg=%f", static_cast<void*>(this),
                change->serial, change->word.code, change->word.number, change->word.argument);
     if (tail)
         tail->next = change;
@@ -46,7 +44,7 @@ void StateChangeList::Transfer(StateChangeList& other)
     if (&other == this) return;
     std::lock_guard lock(PoolMutex());
     if (!other.head) return;
-    LogMessage(ListLog, "StateChange::Transfer %d..%d from=%p to=%p", other.head->serial, other.tail->serial,
+    LogMessage(LogOffsetsTrace, "StateChange::Transfer %d..%d from=%p to=%p", other.head->serial, other.tail->serial,
                static_cast<void*>(&other), static_cast<void*>(this));
     if (tail)
         tail->next = other.head;

@@ -5,12 +5,6 @@
 #include "core/Logging.h"
 #include "machine/CallBackHook.h"
 
-namespace {
-
-constexpr int32_t PoolLog = 0x1005;
-
-} // namespace
-
 StateChangePool::StateChangePool()
 {
     LinkAll();
@@ -42,7 +36,7 @@ void StateChangePool::Init()
         LinkAll();
     }
     freed_.notify_all();
-    LogMessage(PoolLog, "StateChange::Init() %d", StateChange::PoolSize);
+    LogMessage(LogOffsetsTrace, "StateChange::Init() %d", StateChange::PoolSize);
 }
 
 int StateChangePool::CountFreeList() const
@@ -56,16 +50,17 @@ StateChange* StateChangePool::TakeLocked(bool report)
 {
     StateChange* record = firstNew_;
     // Walking the free list costs up to a pool's length: only for a line that is written.
-    const bool logged = IsLogEnabled(PoolLog);
+    const bool logged = IsLogEnabled(LogOffsetsTrace);
     if (!record) {
         if (logged)
-            LogMessage(PoolLog, "StateChange firstNew==0 %d free: %d count=%d", freeCount_, CountFreeList(),
+            LogMessage(LogOffsetsTrace, "StateChange firstNew==0 %d free: %d count=%d", freeCount_, CountFreeList(),
                        serialCount_);
         if (report) CORVA_ASSERT_MSG(firstNew_ != nullptr, "StateChange heap exhausted");
         return nullptr;
     }
     if (logged)
-        LogMessage(PoolLog, "StateChange::GetNew() %d free: %d count=%d", freeCount_, CountFreeList(), serialCount_);
+        LogMessage(LogOffsetsTrace, "StateChange::GetNew() %d free: %d count=%d", freeCount_, CountFreeList(),
+                   serialCount_);
     --freeCount_;
     firstNew_ = record->next;
     record->isUsed = true;
@@ -103,7 +98,7 @@ void StateChangePool::Dispose(StateChange* change)
     {
         std::lock_guard lock(mutex_);
         if (!change->isUsed) return;
-        LogMessage(PoolLog, "StateChange::Dispose() t=%d", change->serial);
+        LogMessage(LogOffsetsTrace, "StateChange::Dispose() t=%d", change->serial);
         change->word.code = 0;
         change->isUsed = false;
         change->next = firstNew_;

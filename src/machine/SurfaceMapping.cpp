@@ -17,10 +17,6 @@
 
 namespace {
 
-constexpr int32_t LogSurfaceUser = 0x13;   // level 3, user actions
-constexpr int32_t LogSurfaceSwitch = 0x1003; // level 3, transformations
-constexpr int32_t LogSurfaceDetail = 0x1006; // level 6, transformations
-constexpr int32_t LogSurfaceRefused = 0x11;  // level 1, messages
 constexpr double Pi = 3.141592653589793;
 
 constexpr const char* ValueKey = "SurfaceValueZ";
@@ -80,8 +76,8 @@ bool SurfaceMapping::SetBoundaries(double minX, double minY, double maxX, double
 {
     std::unique_lock guard(lock_);
     if (gridValid_) ResetLocked();
-    LogMessage(LogSurfaceUser, "SurfaceMapping SetBoundaries minx=%f maxx=%f dimx=%d", minX, maxX, dimX);
-    LogMessage(LogSurfaceUser, "SurfaceMapping SetBoundaries miny=%f maxy=%f dimy=%d", minY, maxY, dimY);
+    LogMessage(LogUserMessage, "SurfaceMapping SetBoundaries minx=%f maxx=%f dimx=%d", minX, maxX, dimX);
+    LogMessage(LogUserMessage, "SurfaceMapping SetBoundaries miny=%f maxy=%f dimy=%d", minY, maxY, dimY);
     // Bounds that are no finite numbers would put the spline's nodes and the display's
     // samples at infinity.
     const bool finite = std::isfinite(minX) && std::isfinite(minY) && std::isfinite(maxX) && std::isfinite(maxY);
@@ -95,7 +91,7 @@ bool SurfaceMapping::SetBoundaries(double minX, double minY, double maxX, double
     readRefusal_.clear();
     values_.assign((static_cast<size_t>(dimX) + 2) * (static_cast<size_t>(dimY) + 2), 0.0);
     avgZ_ = 0.0;
-    LogMessage(LogSurfaceUser, "SurfaceMapping SetBoundaries OK");
+    LogMessage(LogUserMessage, "SurfaceMapping SetBoundaries OK");
     return true;
 }
 
@@ -103,7 +99,7 @@ void SurfaceMapping::SetValue(int ix, int iy, double z)
 {
     std::unique_lock guard(lock_);
     if (!gridValid_ || ix < 0 || ix >= grid_.dimX || iy < 0 || iy >= grid_.dimY) return;
-    LogMessage(LogSurfaceUser, "SurfaceMapping SetValue ix=%d iy=%d z=%f", ix + 1, iy + 1, z);
+    LogMessage(LogUserMessage, "SurfaceMapping SetValue ix=%d iy=%d z=%f", ix + 1, iy + 1, z);
     values_[Cell(ix, iy)] = z;
 }
 
@@ -113,7 +109,7 @@ void SurfaceMapping::Enable(bool on)
     if (on == enabled_) return;
     // Switching off keeps the spline until the next build or reset.
     enabled_ = gridValid_ && on && BuildSpline();
-    LogMessage(LogSurfaceSwitch, "SurfaceMapping on=%d Enable=%d", on, enabled_);
+    LogMessage(LogOffsetsMessage, "SurfaceMapping on=%d Enable=%d", on, enabled_);
 }
 
 bool SurfaceMapping::BuildSpline()
@@ -122,7 +118,7 @@ bool SurfaceMapping::BuildSpline()
     // A height that is no finite number (from a hand-edited file, say) would spoil the edge
     // average and with it every height; the map is refused before anything changes.
     if (!std::all_of(values_.begin(), values_.end(), [](double z) { return std::isfinite(z); })) {
-        LogMessage(LogSurfaceSwitch, "SurfaceMapping refused: a height is not a finite number");
+        LogMessage(LogOffsetsMessage, "SurfaceMapping refused: a height is not a finite number");
         return false;
     }
     spline_.reset();
@@ -156,18 +152,18 @@ bool SurfaceMapping::BuildSpline()
     try {
         alglib::spline2dbuildbicubicv(nodesX, g.dimX + 2, nodesY, g.dimY + 2, heights, 1, *spline);
     } catch (const alglib::ap_error& error) {
-        LogMessage(LogSurfaceSwitch, "SurfaceMapping refused: %s", error.msg.c_str());
+        LogMessage(LogOffsetsMessage, "SurfaceMapping refused: %s", error.msg.c_str());
         return false;
     }
     spline_ = std::move(spline);
 
-    if (IsLogEnabled(LogSurfaceDetail)) {
+    if (IsLogEnabled(LogOffsetsDebug)) {
         for (int row = 0; row < g.dimY + 2; ++row)
             for (int col = 0; col < g.dimX + 2; ++col)
-                LogMessage(LogSurfaceDetail, "SurfaceMapping point=X%1.3f Y%1.3f Z%1.3f", nodesX[col], nodesY[row],
+                LogMessage(LogOffsetsDebug, "SurfaceMapping point=X%1.3f Y%1.3f Z%1.3f", nodesX[col], nodesY[row],
                            values_[(static_cast<size_t>(g.dimX) + 2) * static_cast<size_t>(row) + static_cast<size_t>(col)]);
     }
-    LogMessage(LogSurfaceDetail, "SurfaceMapping avgZ=%1.3f", avgZ_);
+    LogMessage(LogOffsetsDebug, "SurfaceMapping avgZ=%1.3f", avgZ_);
     return true;
 }
 
@@ -209,7 +205,7 @@ bool SurfaceMapping::ReadFromParaFile()
                                   " make " + std::to_string(points) + " heights, more than ";
         const std::string limit = points > MaxPoints ? "the " + std::to_string(MaxPoints) + " a map may have"
                                                      : "the file's " + std::to_string(lines) + " lines of the map hold";
-        LogMessage(LogSurfaceRefused, "SurfaceMapping %s not read: %s%s", file.GetName().c_str(), sizes.c_str(),
+        LogMessage(LogUserError, "SurfaceMapping %s not read: %s%s", file.GetName().c_str(), sizes.c_str(),
                    limit.c_str());
         std::unique_lock guard(lock_);
         readRefusal_ = FillText(Translate(wxTRANSLATE("The surface map in %s was not read: %s")),
@@ -294,7 +290,7 @@ void SurfaceMapping::DisplaySurface(const Transformation& current) const
             program[0] = g.minX + j * sx - gx;
             program[1] = g.minY + i * sy - gy;
             const Point3D p = Point3D::FromAxes(current.ToMachine(program));
-            LogMessage(LogSurfaceDetail, "DisplaySurface point=X%1.3f Y%1.3f Z%1.3f", p.x, p.y, p.z);
+            LogMessage(LogOffsetsDebug, "DisplaySurface point=X%1.3f Y%1.3f Z%1.3f", p.x, p.y, p.z);
             points.push_back(p);
         }
     }

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t LogTrans = 0x1004; // offsets and transformations
-
 // No node of the system holds more than a matrix, three rotations and a scaling; a count
 // far beyond that comes from a damaged file and would only make start-up crawl.
 constexpr int MaxStoredElements = 100;
@@ -87,7 +85,7 @@ Transformation& Transformation::operator=(const Transformation& other)
     CORVA_ASSERT_MSG(other.parent_ != this, "parent != this");
     if (&other == this || other.parent_ == this) return *this;
     if (other.parent_)
-        LogMessage(LogTrans, "Transformation Copy src=%d par=%d", other.tag_, other.parent_->tag_);
+        LogMessage(LogOffsetsInfo, "Transformation Copy src=%d par=%d", other.tag_, other.parent_->tag_);
     parent_ = other.parent_;
     elements_ = other.elements_;
     ownOffset_ = other.ownOffset_;
@@ -112,7 +110,7 @@ void Transformation::SetParent(Transformation* parent)
     CORVA_ASSERT_MSG(!cycle, "&par != this");
     if (cycle) return;
     parent_ = parent;
-    if (parent) LogMessage(LogTrans, "SetParent this=%d par=%d", tag_, parent->tag_);
+    if (parent) LogMessage(LogOffsetsInfo, "SetParent this=%d par=%d", tag_, parent->tag_);
     Update();
 }
 
@@ -173,7 +171,7 @@ bool Transformation::SetScaling(double fx, double fy, double fz, const Point3D& 
         elements_.push_back(e);
     });
     if (!accepted)
-        LogMessage(LogTrans, "SetScaling tag=%d refused: %g %g %g leave no usable inverse", tag_, fx, fy, fz);
+        LogMessage(LogOffsetsInfo, "SetScaling tag=%d refused: %g %g %g leave no usable inverse", tag_, fx, fy, fz);
     return accepted;
 }
 
@@ -203,7 +201,7 @@ bool Transformation::SetMatrixElement(const std::array<double, 9>& values)
         }
         for (int ix = 0; ix < 9; ++ix) elements_.front().matrix.SetEntry(ix, values[static_cast<size_t>(ix)]);
     });
-    if (!accepted) LogMessage(LogTrans, "SetMatrixElement tag=%d refused: singular matrix", tag_);
+    if (!accepted) LogMessage(LogOffsetsInfo, "SetMatrixElement tag=%d refused: singular matrix", tag_);
     return accepted;
 }
 
@@ -243,7 +241,7 @@ void Transformation::SetMapping(bool on)
         node->mapped_ = mapped;
         ++node->revision_;
     }
-    LogMessage(LogTrans, "SetMapping tag=%d on=%d ok=%d", tag_, on, mapped);
+    LogMessage(LogOffsetsInfo, "SetMapping tag=%d on=%d ok=%d", tag_, on, mapped);
 }
 
 AxisVector Transformation::ToMachineLinear(const AxisVector& program) const
@@ -369,7 +367,7 @@ void Transformation::Update()
     // Only a parent changed after this node was checked can get here: convert without the
     // inverse rather than let infinities into positions.
     inverse_ = Matrix3D();
-    LogMessage(LogTrans, "Transformation tag=%d is singular, positions are not converted back", tag_);
+    LogMessage(LogOffsetsInfo, "Transformation tag=%d is singular, positions are not converted back", tag_);
 }
 
 bool Transformation::Compose()
@@ -425,7 +423,7 @@ bool Transformation::ReadFromParaFile(std::string_view prefix, ParaFile& file)
     int count = 0;
     GetParaInt(file, Key(prefix, NumOpsName), count);
     if (count > MaxStoredElements) {
-        LogMessage(LogTrans, "%.*s transformation: %d elements, only %d read", static_cast<int>(prefix.size()),
+        LogMessage(LogOffsetsInfo, "%.*s transformation: %d elements, only %d read", static_cast<int>(prefix.size()),
                    prefix.data(), count, MaxStoredElements);
         count = MaxStoredElements;
     }
@@ -468,8 +466,8 @@ bool Transformation::ReadFromParaFile(std::string_view prefix, ParaFile& file)
         ownAngle_ = angle;
     });
     if (!accepted)
-        LogMessage(LogTrans, "%.*s transformation is singular and was not loaded", static_cast<int>(prefix.size()),
-                   prefix.data());
+        LogMessage(LogOffsetsInfo, "%.*s transformation is singular and was not loaded",
+                   static_cast<int>(prefix.size()), prefix.data());
     return accepted;
 }
 

@@ -29,7 +29,7 @@ bool WorkerThread::StartThread()
         thread_ = std::thread(&WorkerThread::Entry, this);
     } catch (const std::system_error& e) {
         startMessage_ = nullptr;
-        LogMessage(0x8001, "Cannot start the worker thread: %s", e.what());
+        LogMessage(LogAlwaysError, "Cannot start the worker thread: %s", e.what());
         return false;
     }
     while (replyBox_->WaitForMessage() != &start) {
@@ -44,8 +44,8 @@ void WorkerThread::Entry()
     const int wanted = PriorityToNice(WorkerPriority);
     const int nice = ApplyThreadPriority(WorkerPriority);
     if (nice != wanted)
-        LogMessage(0x803, "Worker thread runs at nice %d; nice %d needs the right to raise priority", nice,
-                   wanted);
+        LogMessage(LogTrajectoryMessage, "Worker thread runs at nice %d; nice %d needs the right to raise priority",
+                   nice, wanted);
 
     // Created here, so that this thread is the owner of its inbox.
     auto* inbox = new MailBox;

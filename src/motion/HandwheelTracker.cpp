@@ -7,8 +7,6 @@
 
 namespace {
 
-// Position data, level 4.
-constexpr std::int32_t LogWheelDetail = 0x44;
 // The braking distance's safety factor.
 constexpr double BrakeFactor = 0.7;
 // Units/s below which an axis counts as standing.
@@ -54,7 +52,7 @@ double SoftLimitScale(const AxisVector& v, const AxisVector& actPos, const Wheel
             // A rounding remainder of the transformation is no movement (Z standing at its
             // upper limit while a rotated X is jogged).
             if (speed < NegligibleSpeed) continue;
-            if (log) LogMessage(LogWheelDetail, "static V Limit Overshot axis=%d", k);
+            if (log) LogMessage(LogPositionInfo, "static V Limit Overshot axis=%d", k);
             return 0.0;
         }
         const double vmax = BrakingSpeed(room, limits.acc * speed / length, limits.horizon);
@@ -134,7 +132,7 @@ AxisVector ShapeWheelVelocity(AxisVector velCmd, const AxisVector& vel, const Ax
     const double brake = SoftLimitScale(velCmd, actPos, limits, true);
     if (brake < 1.0) {
         velCmd *= brake;
-        LogMessage(LogWheelDetail, "static V Limit Braking");
+        LogMessage(LogPositionInfo, "static V Limit Braking");
     }
 
     // Acceleration.

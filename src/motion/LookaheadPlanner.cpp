@@ -19,13 +19,6 @@
 
 namespace {
 
-constexpr int32_t LogCorner = 0x803;     // trajectory planning, messages
-constexpr int32_t LogSegment = 0x804;    // trajectory planning, details
-constexpr int32_t LogOffsets = 0x1003;   // offsets and transformations
-constexpr int32_t LogOffsetsDetail = 0x1004;
-constexpr int32_t LogFlow = 0x23;        // program flow and trace buffer
-constexpr int32_t LogPieces = 0x44;      // position data, details
-
 
 constexpr int32_t ArcOutOfRangeError = -1052; // "arc (partially) out of range"
 
@@ -79,7 +72,7 @@ bool IsPositiveSpeed(double v)
 void RequireSpeed(double v, const char* what)
 {
     if (IsPositiveSpeed(v)) return;
-    LogMessage(LogCorner, "%s=%f refused", what, v);
+    LogMessage(LogTrajectoryMessage, "%s=%f refused", what, v);
     throw Error_t(InterpreterError::FeedTooSmall);
 }
 
@@ -129,7 +122,7 @@ void LookaheadPlanner::StartProgram()
     absorbedEnd_.reset();
     MachineState* executing = ExecutingView();
     if (executing) lookahead_.Merge(*executing);
-    LogMessage(LogOffsetsDetail, "StartProgram lookAhead=%d act=%d", Trans().IsActive() ? 1 : 0,
+    LogMessage(LogOffsetsInfo, "StartProgram lookAhead=%d act=%d", Trans().IsActive() ? 1 : 0,
                executing && executing->TransformationIsActive() ? 1 : 0);
 }
 
@@ -150,11 +143,11 @@ void LookaheadPlanner::SetMotionStart(const Point3D& start, int mode, int tag)
 
 void LookaheadPlanner::EndProgram()
 {
-    LogMessage(LogFlow, "EndProgram m_state= %X", sink_.GetStateWord());
+    LogMessage(LogBufferMessage, "EndProgram m_state= %X", sink_.GetStateWord());
     HandleBreak();
     sink_.EndMotion();
     sink_.WriteTrace(state_.pendLine, 0.0, static_cast<StateChange*>(nullptr));
-    LogMessage(LogFlow, "EndProgram ok");
+    LogMessage(LogBufferMessage, "EndProgram ok");
 }
 
 // ---- Lines ------------------------------------------------------------------------------
@@ -172,7 +165,7 @@ void LookaheadPlanner::UseFeedFactor(double needed, double start)
         if (needed <= s.feedFactor) return;
         // The module's override acts at once on everything streamed: a higher factor
         // starts a new polyline from a standstill here.
-        LogMessage(LogCorner, "feed factor %f -> %f: stop", s.feedFactor, start);
+        LogMessage(LogTrajectoryMessage, "feed factor %f -> %f: stop", s.feedFactor, start);
         DoLastMove(true);
         velocity_.ChangeVelocity(0.0);
         ForgetCorners();
@@ -192,7 +185,7 @@ void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid
     if (const Error_t error = sink_.BeginMotion(false); error.GetCode() != 0) throw error;
     const Transformation& trans = Trans();
     const AxisVector end = trans.ToMachine(target);
-    LogMessage(LogOffsets, "AddLine Zo=%f tag=%d", trans.GetTotalOffset(2), trans.GetTag());
+    LogMessage(LogOffsetsMessage, "AddLine Zo=%f tag=%d", trans.GetTotalOffset(2), trans.GetTag());
 
     const AxisVector vec = end - state_.nomPos;
     const double len = vec.Length();
@@ -215,7 +208,7 @@ void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid
         double v = TheMachineConfig.MaxAxisVelocity;
         if (s.tangentialOn && std::fabs(s.newVec[AxisC]) > Tolerance()) {
             s.nomPos[AxisC] = end[AxisC] - ShortTurn(s.newVec[AxisC]);
-            LogMessage(LogSegment, "Rapid CTurn oldC=%f newC=%f", s.nomPos[AxisC], end[AxisC]);
+            LogMessage(LogTrajectoryInfo, "Rapid CTurn oldC=%f newC=%f", s.nomPos[AxisC], end[AxisC]);
             const double cMax = TheMachineConfig.Axes[AxisC].MaxVelocity;
             if (cMax > v) v = cMax;
         }
@@ -272,9 +265,9 @@ void LookaheadPlanner::AddPieces(double end, double step, double stepM, double v
         if (!last && (s.newLen > PieceMax * stepM || s.newLen < PieceMin * stepM)) {
             step = step * stepM / s.newLen;
             if (ofArc)
-                LogMessage(LogPieces, "AddArc() new div=%1.3f", step);
+                LogMessage(LogPositionInfo, "AddArc() new div=%1.3f", step);
             else
-                LogMessage(LogPieces, "AddLine() new step=%1.3f", step);
+                LogMessage(LogPositionInfo, "AddLine() new step=%1.3f", step);
             continue;
         }
         if (const int result = CheckLineKeepout(lookahead_, false, s.nomPos, piece, true)) {
@@ -430,7 +423,7 @@ void LookaheadPlanner::AddSegment()
     if (vCorn < GeometryEpsilon || (!cv && (vCorn < s.pendVmax || vCorn < s.newVmax))) {
         DoLastMove(true);
         velocity_.ChangeVelocity(0.0);
-        LogMessage(LogCorner, "vCorn nearly Zero!");
+        LogMessage(LogTrajectoryMessage, "vCorn nearly Zero!");
         ForgetCorners();
         ShiftSegment();
         return;
@@ -446,7 +439,7 @@ void LookaheadPlanner::AddSegment()
             const AxisVector corner = s.nomPos;
             const double cornerAngle = s.pendAngEnd;
             CutPendingSegment(s.pendLen - cut);
-            LogMessage(LogSegment, "AddSegment() cut before corner l=%f", cut);
+            LogMessage(LogTrajectoryInfo, "AddSegment() cut before corner l=%f", cut);
             DoLastMove(false);
             s.pendStart = s.nomPos;
             s.pendAngStart = s.pendAngEnd;
@@ -456,7 +449,7 @@ void LookaheadPlanner::AddSegment()
             s.pendLen = cut;
             s.segPending = true;
         } else {
-            LogMessage(LogSegment, "AddSegment() slow down before corner");
+            LogMessage(LogTrajectoryInfo, "AddSegment() slow down before corner");
         }
         s.pendVmax = vCorn;
     }
@@ -467,7 +460,7 @@ void LookaheadPlanner::AddSegment()
         if (s.newLen > 2.0 * cut) {
             ShiftSegment();
             CutPendingSegment(cut);
-            LogMessage(LogSegment, "AddSegment() cut after corner l=%f", cut);
+            LogMessage(LogTrajectoryInfo, "AddSegment() cut after corner l=%f", cut);
             s.pendVmax = vCorn;
             DoLastMove(false);
             s.newLen -= cut;
@@ -476,7 +469,7 @@ void LookaheadPlanner::AddSegment()
             afterCorner_ = cut;
         } else {
             s.newVmax = vCorn;
-            LogMessage(LogSegment, "AddSegment() slow down after corner");
+            LogMessage(LogTrajectoryInfo, "AddSegment() slow down after corner");
         }
     }
     ShiftSegment();
@@ -527,7 +520,7 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         summed = true;
     }
     corners_.push_back({angle, 0.0, incoming});
-    if (best < vCorn) LogMessage(LogSegment, "AddSegment() corner limited by the filter v=%f", best);
+    if (best < vCorn) LogMessage(LogTrajectoryInfo, "AddSegment() corner limited by the filter v=%f", best);
     return best;
 }
 
@@ -536,7 +529,7 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, const AxisVector& change
 {
     double v = NoLimit;
     if (summed) {
-        LogMessage(LogSegment, "AddSegment() corners within the filter turn by %f", turn);
+        LogMessage(LogTrajectoryInfo, "AddSegment() corners within the filter turn by %f", turn);
         if (turn > TheGeneralConfig.MaxBendAngle) return 0.0;
         v = CornerToleranceVelocity(turn);
     }
@@ -610,7 +603,7 @@ void LookaheadPlanner::StartNewPolyLine(double a, double vmax, double filterTime
         velocity_.ChangeVelocity(0.0);
     else
         velocity_.ChangeFeedOvr(s.feedOvr);
-    LogMessage(LogSegment, "StartNewPolyLine !");
+    LogMessage(LogTrajectoryInfo, "StartNewPolyLine !");
     s.remSegLen = 0.0;
     ForgetCorners();
     if (s.sCount != 0 && s.nomS != 0.0) sink_.UpdatePwmNow(false);
@@ -670,7 +663,7 @@ void LookaheadPlanner::DoLastMove(bool push)
 {
     PlannerState& s = state_;
     if (s.segPending) {
-        LogMessage(LogSegment, "DoLastMove()");
+        LogMessage(LogTrajectoryInfo, "DoLastMove()");
         if (s.pendIsArc)
             moves_.MakeCircularMove();
         else
@@ -723,10 +716,10 @@ void LookaheadPlanner::PropagateChange(StateChange* change)
     PlannerState& s = state_;
     const bool gWord = change->word.code == 'G';
     if (s.segPending) {
-        if (gWord) LogMessage(LogSegment, "PropagateChange() -> queue G%d", change->word.number);
+        if (gWord) LogMessage(LogTrajectoryInfo, "PropagateChange() -> queue G%d", change->word.number);
         s.changeQueue.Add(change);
     } else {
-        if (gWord) LogMessage(LogSegment, "PropagateChange() -> trace");
+        if (gWord) LogMessage(LogTrajectoryInfo, "PropagateChange() -> trace");
         sink_.WriteTrace(s.pendLine, s.execVmax * s.feedFactor, change);
     }
 }
@@ -734,7 +727,7 @@ void LookaheadPlanner::PropagateChange(StateChange* change)
 void LookaheadPlanner::PushChangeQueue()
 {
     PlannerState& s = state_;
-    LogMessage(LogSegment, "PushChangeQueue() ref=%d", s.refNum);
+    LogMessage(LogTrajectoryInfo, "PushChangeQueue() ref=%d", s.refNum);
     sink_.WriteTrace(s.pendLine, s.execVmax * s.feedFactor, s.changeQueue);
 }
 
@@ -744,11 +737,11 @@ void LookaheadPlanner::HandleBreak()
 {
     const std::uint32_t stateWord = sink_.GetStateWord();
     const bool stopping = (stateWord & BackEnd::stateBreak) != 0;
-    LogMessage(LogFlow, "HandleBreak m_state= %X", stateWord);
+    LogMessage(LogBufferMessage, "HandleBreak m_state= %X", stateWord);
     if (stopping) CatchBreak();
     try {
         if (!stopping) {
-            LogMessage(LogFlow, "EndProgram LastMove");
+            LogMessage(LogBufferMessage, "EndProgram LastMove");
             DoLastMove(true);
             // A last move too short to plan still ends the run where the program ends:
             // the final point goes there (less than the tolerance away); from a standstill
@@ -765,14 +758,14 @@ void LookaheadPlanner::HandleBreak()
         state_.execVmax = 0.0;
         WaitStop(false);
     } catch (const Error_t& error) {
-        LogMessage(LogFlow, "HandleBreak ended by error=%d", error.GetCode());
+        LogMessage(LogBufferMessage, "HandleBreak ended by error=%d", error.GetCode());
     }
 }
 
 void LookaheadPlanner::CatchBreak()
 {
     sink_.HoldFeed();
-    LogMessage(LogFlow, "CatchBreak, actFeedOvr=-1");
+    LogMessage(LogBufferMessage, "CatchBreak, actFeedOvr=-1");
     state_.actFeedOvr = NotSent;
     state_.currVel = 0.0;
     state_.segPending = false;

@@ -13,11 +13,7 @@
 
 namespace {
 
-constexpr int32_t LogIo = 0x83;         // in/output: the steps and state changes
-constexpr int32_t LogIoFault = 0x81;    // in/output: a refused start
-constexpr int32_t LogIoDetail = 0x85;   // in/output: the drives not ready
-constexpr int32_t LogIoTimer = 0x86;    // in/output: the timer's count
-constexpr int32_t LogUserAction = 0x11; // user actions: door refusals, maintenance mode
+constexpr int32_t LogIoDetail = 0x85; // in/output: the drives not ready
 
 // "SafetyDoorMode": 0 none; 1 and 2 the door must be closed for any motion; 3 manual
 // motion may run slowly with the door open.
@@ -77,18 +73,18 @@ Error_t MotionEnable::BeginMotion(bool manual)
         const int doorMode = TheGeneralConfig.SafetyDoorMode.Get();
         if (doorMode == DoorModeClosedFeedHold || doorMode == DoorModeClosedStop) {
             if (safety_.IsDoorOpen(host_) && !special && !inhibit) {
-                LogMessage(LogUserAction, "BeginMotion not OK, door open");
+                LogMessage(LogUserError, "BeginMotion not OK, door open");
                 return Error_t(DoorOpenError);
             }
             SetOutput(UnlockDoorOut, false);
-            LogMessage(LogIo, "BeginMotion lock door, servos on");
+            LogMessage(LogIoMessage, "BeginMotion lock door, servos on");
         } else if (doorMode == DoorModeOpenJog && safety_.IsDoorOpen(host_)) {
             if (!manual && !special && !inhibit) {
-                LogMessage(LogUserAction, "BeginMotion not OK, door open");
+                LogMessage(LogUserError, "BeginMotion not OK, door open");
                 return Error_t(DoorOpenError);
             }
             target = SafetyPlc::DoorLimited;
-            LogMessage(LogIo, "BeginMotion door open, servos on, speed limited");
+            LogMessage(LogIoMessage, "BeginMotion door open, servos on, speed limited");
         }
 
         SetOutput(ChargePumpOut, true);
@@ -97,14 +93,14 @@ Error_t MotionEnable::BeginMotion(bool manual)
         notReady = WaitServoReady();
         ok = notReady == 0;
         if (ok) {
-            LogMessage(LogIo, "BeginMotion WaitServoReady OK");
+            LogMessage(LogIoMessage, "BeginMotion WaitServoReady OK");
             int es = safety_.GetEStopState(host_);
             if (es == SafetyPlc::EStopDoorOpen && ((manual && doorMode == DoorModeOpenJog) || special || inhibit))
                 es = SafetyPlc::EStopClear;
             // Maintenance mode is no obstacle.
             if (es != SafetyPlc::EStopClear && es != SafetyPlc::EStopMaintenance) {
                 err = safety_.GetErrorCode(host_);
-                LogMessage(LogIoFault, "BeginMotion error=%d", err);
+                LogMessage(LogIoError, "BeginMotion error=%d", err);
                 ok = false;
             }
         } else {
@@ -114,11 +110,11 @@ Error_t MotionEnable::BeginMotion(bool manual)
         if (ok) {
             SetOutput(HoldingBrakeOut, true);
             if (SafetyPlc::IsOutputMapped(HoldingBrakeOut) && !safety_.IsBrakeSettled()) {
-                LogMessage(LogIo, "BeginMotion start brake delay");
+                LogMessage(LogIoMessage, "BeginMotion start brake delay");
                 BrakeDelay();
             }
         } else {
-            LogMessage(LogIoFault, "BeginMotion not OK, Disable");
+            LogMessage(LogIoError, "BeginMotion not OK, Disable");
             SetOutput(ServoEnableOut, false);
             SetOutput(ServoEnableInvertedOut, true);
             safety_.SetDoorState(SafetyPlc::DoorLocked);
@@ -126,7 +122,7 @@ Error_t MotionEnable::BeginMotion(bool manual)
     }
 
     if (ok) {
-        LogMessage(LogIo, "BeginMotion currHi");
+        LogMessage(LogIoMessage, "BeginMotion currHi");
         SetOutput(CurrentReductionOut, false);
         SetOutput(CurrentReductionInvertedOut, true);
         safety_.SetDoorState(target);
@@ -148,16 +144,16 @@ void MotionEnable::EndMotion()
 {
     if (noMotionTime_ == 0) {
         noMotionTime_ = 1;
-        LogMessage(LogIo, "EndMotion Timer start");
+        LogMessage(LogIoMessage, "EndMotion Timer start");
     } else {
-        LogMessage(LogIo, "EndMotion Timer re-start");
+        LogMessage(LogIoMessage, "EndMotion Timer re-start");
     }
 }
 
 void MotionEnable::CheckEndMotionTimer()
 {
     if (noMotionTime_ == 0 || switchingOff_) return;
-    LogMessage(LogIoTimer, "noMotionTime=%d", noMotionTime_);
+    LogMessage(LogIoDebug, "noMotionTime=%d", noMotionTime_);
     if (noMotionTime_ == ServosOffPoll) {
         // Once only, also when the brake delay inside ends by an error: the timer stops.
         struct Stop {
@@ -182,14 +178,14 @@ void MotionEnable::CurrentLow()
     switch (safety_.GetDoorState()) {
     case SafetyPlc::DoorActive:
         safety_.SetDoorState(SafetyPlc::DoorReady);
-        LogMessage(LogIo, "State changed: active -> ready, EndMotion, currLow");
+        LogMessage(LogIoMessage, "State changed: active -> ready, EndMotion, currLow");
         break;
     case SafetyPlc::DoorLimited:
         safety_.SetDoorState(SafetyPlc::DoorStandstill);
-        LogMessage(LogIo, "State changed: limited -> open, EndMotion, currLow");
+        LogMessage(LogIoMessage, "State changed: limited -> open, EndMotion, currLow");
         break;
     default:
-        LogMessage(LogIo, "EndMotion, currLow");
+        LogMessage(LogIoMessage, "EndMotion, currLow");
         break;
     }
     SetOutput(CurrentReductionOut, true);
@@ -205,11 +201,11 @@ void MotionEnable::ServosOff(bool force)
     case SafetyPlc::DoorReady:
     case SafetyPlc::DoorActive:
         EndMotion();
-        LogMessage(LogIo, "State changed: ready -> locked, ServosOff");
+        LogMessage(LogIoMessage, "State changed: ready -> locked, ServosOff");
         break;
     case SafetyPlc::DoorLimited:
         EndMotion();
-        LogMessage(LogIo, "State changed: limited -> open, ServosOff");
+        LogMessage(LogIoMessage, "State changed: limited -> open, ServosOff");
         target = SafetyPlc::DoorStandstill;
         break;
     default:
@@ -220,12 +216,12 @@ void MotionEnable::ServosOff(bool force)
         if (!host_.GetOutput(ServoEnableOut)) return;
         target = safety_.GetDoorState();
         EndMotion();
-        LogMessage(LogIo, "ServosOff, door state %X kept", target);
+        LogMessage(LogIoMessage, "ServosOff, door state %X kept", target);
         break;
     }
     if (TheGeneralConfig.EnablePermanent.Get() && !force) {
         target = SafetyPlc::DoorReady;
-        LogMessage(LogIo, "enablePermanent -> stay on");
+        LogMessage(LogIoMessage, "enablePermanent -> stay on");
         SetOutput(ServoEnableOut, true);
         SetOutput(ServoEnableInvertedOut, false);
     } else {
@@ -238,7 +234,7 @@ void MotionEnable::ServosOff(bool force)
         if (engageBrake) {
             SetOutput(HoldingBrakeOut, false);
             BrakeDelay();
-            LogMessage(LogIo, "enable off after brake delay");
+            LogMessage(LogIoMessage, "enable off after brake delay");
         }
         SetOutput(ServoEnableOut, false);
         SetOutput(ServoEnableInvertedOut, true);
@@ -258,7 +254,7 @@ bool MotionEnable::UnlockDoorCmd()
         safety_.SetDoorState(SafetyPlc::DoorLocked);
     }
     if (safety_.GetDoorState() != SafetyPlc::DoorLocked) return false;
-    LogMessage(LogIo, "State changed: Door locked -> unlock door");
+    LogMessage(LogIoMessage, "State changed: Door locked -> unlock door");
     SetOutput(UnlockDoorOut, true);
     safety_.SetDoorState(SafetyPlc::DoorUnlocked);
     return true;
@@ -338,7 +334,7 @@ void MotionEnable::SetMaintenanceMode(bool on)
 {
     safety_.SetFlag(SafetyPlc::FlagMaintenance, on);
     if (on)
-        LogMessage(LogUserAction, "State changed: entering maintenance mode");
+        LogMessage(LogUserError, "State changed: entering maintenance mode");
     else
-        LogMessage(LogUserAction, "State changed: leaving maintenance mode");
+        LogMessage(LogUserError, "State changed: leaving maintenance mode");
 }

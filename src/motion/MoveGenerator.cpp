@@ -18,17 +18,13 @@
 
 namespace {
 
-constexpr int32_t LogMoves = 0x43;       // position data, messages
-constexpr int32_t LogMovesDetail = 0x44; // position data, details
-constexpr int32_t LogPoints = 0x45;      // position data, trace
-
 // The distance one cycle covers at the speed; a speed that is not positive has none, and
 // a segment planned without one is refused rather than looped over for ever.
 double StepAt(double speed)
 {
     const double step = speed * CycleSeconds;
     if (!(step > 0.0) || !std::isfinite(step)) {
-        LogMessage(LogMoves, "Move refused: speed=%f", speed);
+        LogMessage(LogPositionMessage, "Move refused: speed=%f", speed);
         throw Error_t(InterpreterError::FeedTooSmall);
     }
     return step;
@@ -85,9 +81,9 @@ void MoveGenerator::InterpolateLine(AxisVector from, const AxisVector& to, doubl
 void MoveGenerator::InsertAfterSpeedDrop(double step)
 {
     if (state_.remSegLen > step) {
-        LogMessage(LogMovesDetail, "Insert remSegLen=%1.3f", state_.remSegLen);
+        LogMessage(LogPositionInfo, "Insert remSegLen=%1.3f", state_.remSegLen);
         InterpolateLine(state_.lastOutPos, state_.pendStart, step);
-        LogMessage(LogMovesDetail, "End of Insert");
+        LogMessage(LogPositionInfo, "End of Insert");
     }
 }
 
@@ -97,10 +93,10 @@ void MoveGenerator::MakeLinearMove()
     sink_.CheckMachineStop();
     const double step = StepAt(s.pendVmax);
     planner_.Velocity().ChangeVelocity(s.pendVmax);
-    LogMessage(LogMovesDetail, "MakeLinearMove from X%1.3f Y%1.3f Z%1.3f C%1.3f to X%1.3f Y%1.3f Z%1.3f C%1.3f",
+    LogMessage(LogPositionInfo, "MakeLinearMove from X%1.3f Y%1.3f Z%1.3f C%1.3f to X%1.3f Y%1.3f Z%1.3f C%1.3f",
                s.pendStart[AxisX], s.pendStart[AxisY], s.pendStart[AxisZ], s.pendStart[AxisC], s.nomPos[AxisX],
                s.nomPos[AxisY], s.nomPos[AxisZ], s.nomPos[AxisC]);
-    LogMessage(LogMovesDetail, "MakeLinearMove start ref=%d", s.refNum);
+    LogMessage(LogPositionInfo, "MakeLinearMove start ref=%d", s.refNum);
     s.execVmax = s.pendVmax;
     if (s.pendTangential) {
         // The knife stands at the line's end angle from its first point on, turning there
@@ -113,7 +109,7 @@ void MoveGenerator::MakeLinearMove()
     }
     InsertAfterSpeedDrop(step);
     InterpolateLine(s.pendStart, s.nomPos, step - s.remSegLen);
-    LogMessage(LogMovesDetail, "MakeLinearMove end ref=%d", s.refNum);
+    LogMessage(LogPositionInfo, "MakeLinearMove end ref=%d", s.refNum);
 }
 
 void MoveGenerator::MakeCircularMove()
@@ -124,7 +120,7 @@ void MoveGenerator::MakeCircularMove()
     const double step = StepAt(s.pendVmax);
     s.execVmax = s.pendVmax;
     planner_.Velocity().ChangeVelocity(s.pendVmax);
-    LogMessage(LogMoves, "MakeCircularMove l=%1.3f from X%1.3f Y%1.3f to X%1.3f Y%1.3f ref=%d", s.pendLen,
+    LogMessage(LogPositionMessage, "MakeCircularMove l=%1.3f from X%1.3f Y%1.3f to X%1.3f Y%1.3f ref=%d", s.pendLen,
                s.pendStart[AxisX], s.pendStart[AxisY], s.nomPos[AxisX], s.nomPos[AxisY], s.refNum);
     InsertAfterSpeedDrop(step);
 
@@ -151,13 +147,14 @@ void MoveGenerator::MakeCircularMove()
     for (double i = 0.0; i < count; i += 1.0) {
         point = ArcPoint(point, s.pendCenter, s.pendRadius, angle, nVal, n);
         if (s.pendTangential) point[AxisC] = planner_.Trans().TransformAngle(angle + offset);
-        LogMessage(LogPoints, "CircularMove() x=%1.3f y=%1.3f z=%1.3f", point[AxisX], point[AxisY], point[AxisZ]);
+        LogMessage(LogPositionTrace, "CircularMove() x=%1.3f y=%1.3f z=%1.3f", point[AxisX], point[AxisY],
+                   point[AxisZ]);
         EmitPoint(trans.ToMachine(point), PositionNormal);
         nVal += dN;
         angle += dA;
         sink_.Poll();
     }
-    LogMessage(LogMovesDetail, "MakeCircularMove end ref=%d", s.refNum);
+    LogMessage(LogPositionInfo, "MakeCircularMove end ref=%d", s.refNum);
 }
 
 void MoveGenerator::PointToPointMove(const AxisVector& target, double v, double override)
@@ -166,7 +163,7 @@ void MoveGenerator::PointToPointMove(const AxisVector& target, double v, double 
     s.newVec = target - s.nomPos;
     s.newLen = s.newVec.Length();
     if (s.newLen < TheMachineConfig.PositionTolerance) return;
-    LogMessage(LogMoves, "PointToPointMove enter");
+    LogMessage(LogPositionMessage, "PointToPointMove enter");
     LimitFeedToAxes(s.newVec, v);
     const double a = GetMaxAccelAlong(s.newVec);
     // The speed reached when accelerating over half the distance and braking over the
@@ -193,9 +190,9 @@ void MoveGenerator::PointToPointMove(const AxisVector& target, double v, double 
     s.pendTangential = false;
     {
         const WaitLoopFlag waiting(s.inWaitLoop);
-        LogMessage(LogMovesDetail, "PointToPointMove MakeLinearMove");
+        LogMessage(LogPositionInfo, "PointToPointMove MakeLinearMove");
         MakeLinearMove();
         velocity.ChangeVelocity(0.0);
     }
-    LogMessage(LogMoves, "PointToPointMove exit");
+    LogMessage(LogPositionMessage, "PointToPointMove exit");
 }

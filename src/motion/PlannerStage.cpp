@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogCommand = 0x23;    // program flow, messages
-constexpr int32_t LogOffsets = 0x1004;  // offsets and transformations, details
 constexpr int DwellNumber = 4;
 constexpr int ScalingNumber = 51;
 constexpr int RotationNumber = 68;
@@ -65,7 +63,7 @@ void PlannerStage::AddCmd(const CommandWord& word)
 {
     if (LookaheadPlanner::ReleasesLookahead(word, planner_.State().engraverMode)) {
         planner_.DoLastMove(true);
-        LogMessage(LogCommand, "AddCmd ! c=%c n=%d a=%f", word.code, word.number, word.argument);
+        LogMessage(LogBufferMessage, "AddCmd ! c=%c n=%d a=%f", word.code, word.number, word.argument);
     }
     if (!CommandBeforeChange(word)) return;
     const MachineState* executing = GetMachineState();
@@ -75,7 +73,7 @@ void PlannerStage::AddCmd(const CommandWord& word)
     };
     if (word.code == '#' && word.number == WorkOffsetVariable) {
         const auto [lookAhead, act] = transformationActive();
-        LogMessage(LogOffsets, "AddCmd #909 lookAhead=%d act=%d", lookAhead, act);
+        LogMessage(LogOffsetsInfo, "AddCmd #909 lookAhead=%d act=%d", lookAhead, act);
     }
     if (IsG(word, ScalingNumber) || IsG(word, RotationNumber)) {
         // The interpreter has scaled or turned the executing view's own node: the look-ahead
@@ -83,15 +81,15 @@ void PlannerStage::AddCmd(const CommandWord& word)
         if (executing && executing->GetCurrTransNum() > 0 && !executing->GetGlobalTrans()) {
             planner_.AdoptExecutingTransformation();
             const auto [lookAhead, act] = transformationActive();
-            LogMessage(LogOffsets, "AddCmd G68 vor lookAhead=%d act=%d", lookAhead, act);
+            LogMessage(LogOffsetsInfo, "AddCmd G68 vor lookAhead=%d act=%d", lookAhead, act);
         } else {
             const auto [lookAhead, act] = transformationActive();
-            LogMessage(LogOffsets, "AddCmd G68 NO lookAhead=%d act=%d", lookAhead, act);
+            LogMessage(LogOffsetsInfo, "AddCmd G68 NO lookAhead=%d act=%d", lookAhead, act);
         }
     }
     if (IsG(word, WorkOffsetNumber)) {
         const auto [lookAhead, act] = transformationActive();
-        LogMessage(LogOffsets, "AddCmd G54 lookAhead=%d act=%d", lookAhead, act);
+        LogMessage(LogOffsetsInfo, "AddCmd G54 lookAhead=%d act=%d", lookAhead, act);
     }
     StateChange* change = planner_.NewChange(word);
     try {
@@ -104,8 +102,8 @@ void PlannerStage::AddCmd(const CommandWord& word)
     }
     if (word.code == 'G' && ((word.number >= FirstOffsetNumber && word.number <= LastOffsetNumber) ||
                              word.number <= LastPathNumber)) {
-        LogMessage(LogCommand, "AddCmd G%d a=%f", word.number, word.argument);
-        if (word.number == -1 && word.argument == 0.0) LogMessage(LogCommand, "AddCmd G-1 0!!!");
+        LogMessage(LogBufferMessage, "AddCmd G%d a=%f", word.number, word.argument);
+        if (word.number == -1 && word.argument == 0.0) LogMessage(LogBufferMessage, "AddCmd G-1 0!!!");
     }
     planner_.PropagateChange(change);
     if (IsG(word, TransformationSetNumber)) {
@@ -113,10 +111,10 @@ void PlannerStage::AddCmd(const CommandWord& word)
             planner_.InternalWaitStop(false);
             planner_.AdoptExecutingTransformation();
             const auto [lookAhead, act] = transformationActive();
-            LogMessage(LogOffsets, "AddCmd G69 nach lookAhead=%d act=%d", lookAhead, act);
+            LogMessage(LogOffsetsInfo, "AddCmd G69 nach lookAhead=%d act=%d", lookAhead, act);
         } else {
             const auto [lookAhead, act] = transformationActive();
-            LogMessage(LogOffsets, "AddCmd G69 NO lookAhead=%d act=%d", lookAhead, act);
+            LogMessage(LogOffsetsInfo, "AddCmd G69 NO lookAhead=%d act=%d", lookAhead, act);
         }
     }
 }

@@ -23,16 +23,6 @@
 
 namespace {
 
-// Level 3, user actions and program flow.
-constexpr std::int32_t LogFlow = 0x13;
-// Level 4, program flow details.
-constexpr std::int32_t LogFlowDetail = 0x14;
-// Always written, level 1.
-constexpr std::int32_t LogInternalError = 0x8011;
-
-// Program flow and in/output details of the modal commands.
-constexpr std::int32_t LogSpindle = 0x84;
-
 constexpr int DwellNumber = 4;
 constexpr int HomingNumber = 74;
 constexpr int ThcSettingsNumber = 46;
@@ -113,10 +103,10 @@ void RealMachine::DispatchCmd()
         Print(GetErrorText(e));
     } catch (const std::exception& e) {
         if (!nested) ClearFlags(stateBusy);
-        LogMessage(LogInternalError, "DispatchCmd: command %d ended by an internal error: %s", type, e.what());
+        LogMessage(LogUserErrorAlways, "DispatchCmd: command %d ended by an internal error: %s", type, e.what());
     } catch (...) {
         if (!nested) ClearFlags(stateBusy);
-        LogMessage(LogInternalError, "DispatchCmd: command %d ended by an unknown internal error", type);
+        LogMessage(LogUserErrorAlways, "DispatchCmd: command %d ended by an unknown internal error", type);
     }
     --dispatchDepth_;
     reply.Reply();
@@ -204,7 +194,7 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
 
 void RealMachine::EndRunAfterArcLoss()
 {
-    LogMessage(LogFlow, "Arc lost: the torch goes off at the end of the run");
+    LogMessage(LogUserMessage, "Arc lost: the torch goes off at the end of the run");
     arcLost_ = false;
     torchLit_ = false;
     // The masks first: the clear below ends the module's halt, which masks still holding
@@ -224,7 +214,7 @@ void RealMachine::EndRunAfterArcLoss()
         // cleared.
         Planner().InternalWaitStop(true);
     } catch (const Error_t& error) {
-        LogMessage(LogFlow, "Arc lost: the wait for the module ended by error %d", error.GetCode());
+        LogMessage(LogUserMessage, "Arc lost: the wait for the module ended by error %d", error.GetCode());
     }
     EndMotion();
 }
@@ -232,7 +222,7 @@ void RealMachine::EndRunAfterArcLoss()
 void RealMachine::StopCmd()
 {
     const int execMode = GetExecMode();
-    if (execMode != ExecModeProgram) LogMessage(LogFlow, "StopJog/Prg != execStd");
+    if (execMode != ExecModeProgram) LogMessage(LogUserMessage, "StopJog/Prg != execStd");
     const std::uint32_t flags = state_;
     if (flags & stateHandWheel) {
         StopHandwheelJog();
@@ -330,7 +320,7 @@ std::int32_t RealMachine::Poll(std::int32_t)
     const std::uint32_t flags = state_;
     if ((flags & (stateBreak | stateQuit)) && !(flags & stateCatch) && GetExecMode() <= ExecModeStartMacro) {
         Planner().State().inWaitLoop = false;
-        LogMessage(LogFlow, "Throw UserBreak m_state= %X", flags);
+        LogMessage(LogUserMessage, "Throw UserBreak m_state= %X", flags);
         throw Error_t(UserBreakError);
     }
     return static_cast<std::int32_t>(flags);
@@ -347,7 +337,7 @@ bool RealMachine::CommandBeforeChange(const CommandWord& word)
     case 'S':
         // An engraver's repeated power with no group open changes nothing.
         if (s.engraverMode && word.argument == s.nomS && s.sCount <= 0) return false;
-        LogMessage(LogSpindle, "AddCmd S=%f X=%f", word.argument, s.nomPos[0]);
+        LogMessage(LogIoInfo, "AddCmd S=%f X=%f", word.argument, s.nomPos[0]);
         if (s.sCount == 0) {
             s.sStartX = s.nomPos[0];
             s.sStartY = s.nomPos[1];
@@ -438,7 +428,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
     case DeferralSwitchNumber:
         Planner().InternalWaitStop(false);
         if (word.subCode != 1 && (state_ & stateDeferredBreak)) {
-            LogMessage(LogFlow, "M53 P0 deferred Break");
+            LogMessage(LogUserMessage, "M53 P0 deferred Break");
             throw Error_t(UserBreakError);
         }
         break;
@@ -497,7 +487,7 @@ std::int32_t RealMachine::GetCursor()
 {
     MachineState* view = GetMachineState();
     const std::int32_t line = view ? view->GetCurrLine() : 0;
-    LogMessage(LogFlowDetail, "GetCursor CurrLine=%d", line);
+    LogMessage(LogUserInfo, "GetCursor CurrLine=%d", line);
     return line;
 }
 

@@ -19,12 +19,6 @@
 
 namespace {
 
-// Position data: messages, details, trace.
-constexpr std::int32_t LogComp = 0x43;
-constexpr std::int32_t LogCompDetail = 0x44;
-constexpr std::int32_t LogCompTrace = 0x45;
-constexpr std::int32_t LogCompDebug = 0x46;
-
 // BacklashEna: 0 off, 1 on, 2 on with Z taken as upwards at standstill, 3 the lead-screw
 // map carries the backlash.
 constexpr int BacklashZAlwaysUp = 2;
@@ -65,7 +59,7 @@ void RealMachine::InitCompensation()
             map.EnableMapping(map.Build(params.MinPosition, params.MaxPosition));
         }
     }
-    LogMessage(LogComp, "InitCompensation() SMap=%d Backlash=%d", screwMapOn_ ? 1 : 0, s.backlashOn ? 1 : 0);
+    LogMessage(LogPositionMessage, "InitCompensation() SMap=%d Backlash=%d", screwMapOn_ ? 1 : 0, s.backlashOn ? 1 : 0);
     if (!s.backlashOn) return;
 
     GetInternalActPos();
@@ -96,7 +90,7 @@ void RealMachine::InitCompensation()
         }
         compNomPos_[axis] = act[axis] - backlash;
     }
-    LogMessage(LogCompDetail, "Backlash filter t1=%d t2=%d", t1max, t2max);
+    LogMessage(LogPositionInfo, "Backlash filter t1=%d t2=%d", t1max, t2max);
     if (t1max == 0 && t2max == 0) {
         s.backlashOn = false;
         return;
@@ -123,13 +117,13 @@ void RealMachine::InitTangentialFilter()
     if (TheGeneralConfig.MachineType != MachineTypeKnifeCutter) return;
     tangMotor_ = TheAxisAssignment.GetSlaveMotor(AxisC);
     if (tangMotor_ < 0) {
-        LogMessage(LogComp, "Tangential knife filter: no motor drives axis C");
+        LogMessage(LogPositionMessage, "Tangential knife filter: no motor drives axis C");
         return;
     }
     tangFullTurn_ = std::abs(RoundToInt(360.0 * s.countsPerUnit[static_cast<std::size_t>(tangMotor_)]));
     tangHalfTurn_ = tangFullTurn_ / 2;
     if (tangFullTurn_ <= 0) {
-        LogMessage(LogComp, "Tangential knife filter: axis C has no steps per turn");
+        LogMessage(LogPositionMessage, "Tangential knife filter: axis C has no steps per turn");
         return;
     }
     tangAccu_ = modulePos_;
@@ -143,7 +137,7 @@ void RealMachine::InitTangentialFilter()
     const FilterSizes sizes =
         CompensationFilterSizes(TheGeneralConfig.TanStopAngle, knifeAxis.MaxVelocity, knifeAxis.WorkAcceler);
     tangDelay_ = (sizes.t1 + sizes.t2) / 2;
-    LogMessage(LogCompDetail, "Tangential knife filter t1=%d t2=%d", sizes.t1, sizes.t2);
+    LogMessage(LogPositionInfo, "Tangential knife filter t1=%d t2=%d", sizes.t1, sizes.t2);
     // The knife is smoothed; every other motor is delayed by as many cycles, so that the
     // path and the knife stay in step.
     for (int motor = 0; motor < NumMotors; ++motor) {
@@ -168,8 +162,8 @@ void RealMachine::ResetTangential()
     const KnifeCounter knife = SplitKnifeCounter(tangAccu_[tangMotor_] - tangTurnOffset_, tangFullTurn_);
     tangPrevSteps_[tangMotor_] = knife.withinTurn;
     tangTurnOffset_ += knife.turnSteps;
-    LogMessage(LogComp, "ResetTangential: X%d Y%d Z%d C%d", tangPrevSteps_[0], tangPrevSteps_[1], tangPrevSteps_[2],
-               tangPrevSteps_[tangMotor_]);
+    LogMessage(LogPositionMessage, "ResetTangential: X%d Y%d Z%d C%d", tangPrevSteps_[0], tangPrevSteps_[1],
+               tangPrevSteps_[2], tangPrevSteps_[tangMotor_]);
 }
 
 // ---- The stages of one cycle ------------------------------------------------------------
@@ -202,7 +196,7 @@ void RealMachine::CompensateCycle(AxisIntVector steps, const AxisVector& positio
         SendFilterVelocity(tangFilter_, "Tangential", sink);
         if (!sink.SendSteps(steps + screw)) return;
     }
-    LogMessage(LogCompDebug, "Tangential filter settled!");
+    LogMessage(LogPositionDebug, "Tangential filter settled!");
 }
 
 bool RealMachine::TangentialStage(AxisIntVector& steps, double velocity, int mode, CycleSink& sink)
@@ -221,8 +215,8 @@ bool RealMachine::TangentialStage(AxisIntVector& steps, double velocity, int mod
     // While the filter fills after a start, a cycle whose output is still all zero sends
     // nothing; the end of a motion (mode 1) feeds it until it gives output or settles.
     while (s.tangStartCount < tangDelay_) {
-        LogMessage(LogCompTrace, "Tangential filter start X%d Y%d Z%d C%d", tangAccu_[0], tangAccu_[1], tangAccu_[2],
-                   tangAccu_[tangMotor_]);
+        LogMessage(LogPositionTrace, "Tangential filter start X%d Y%d Z%d C%d", tangAccu_[0], tangAccu_[1],
+                   tangAccu_[2], tangAccu_[tangMotor_]);
         ++s.tangStartCount;
         if (!IsZero(out)) break;
         SendFilterVelocity(tangFilter_, "Tangential", sink);
@@ -238,7 +232,7 @@ void RealMachine::TangentialSettleStep(AxisIntVector& steps, double velocity)
 {
     tangAccu_ += tangFilter_.DoFilter(AxisIntVector(), velocity);
     steps = tangAccu_;
-    LogMessage(LogCompDebug, "Tangential filter stop X%d Y%d Z%d C%d", tangAccu_[0], tangAccu_[1], tangAccu_[2],
+    LogMessage(LogPositionDebug, "Tangential filter stop X%d Y%d Z%d C%d", tangAccu_[0], tangAccu_[1], tangAccu_[2],
                tangAccu_[tangMotor_]);
 }
 
@@ -272,7 +266,7 @@ std::uint32_t RealMachine::UpdateBacklashDirections(const AxisVector& position)
         } else {
             continue;
         }
-        LogMessage(LogCompDetail, "Backlash change axis=%d diff=%1.3f", axis, diffs[a]);
+        LogMessage(LogPositionInfo, "Backlash change axis=%d diff=%1.3f", axis, diffs[a]);
     }
     return dir;
 }
@@ -288,7 +282,7 @@ void RealMachine::BacklashStage(const AxisIntVector& cycleSteps, const AxisVecto
         offset[motor] = HasBit(dir, motor) ? -backlashSteps_[motor] : backlashSteps_[motor];
     }
     if (dir != backlashDirMask_) {
-        LogMessage(LogCompDetail, "Backlash new signs %x", dir);
+        LogMessage(LogPositionInfo, "Backlash new signs %x", dir);
         backlashDirMask_ = dir;
         // The view's sign word follows when the module reaches this position.
         StateChange* change = StateChange::NewCode(BacklashSignCode, dir);
@@ -302,21 +296,21 @@ void RealMachine::BacklashStage(const AxisIntVector& cycleSteps, const AxisVecto
     const bool knife = s.tangentialOn && IsTangentialTool();
     for (;;) {
         const AxisIntVector taken = backlashFilter_.DoFilter(offset, velocity);
-        LogMessage(LogCompDetail, "Backlash blPos = X%d Y%d Z%d", taken[0], taken[1], taken[2]);
+        LogMessage(LogPositionInfo, "Backlash blPos = X%d Y%d Z%d", taken[0], taken[1], taken[2]);
         SendFilterVelocity(backlashFilter_, "Backlash", sink);
         if (!sink.SendSteps(steps + taken)) return;
         if (mode != PositionOptional) return;
         if (backlashFilter_.IsSettled() && (!knife || tangFilter_.IsSettled())) break;
         if (knife) TangentialSettleStep(steps, velocity);
     }
-    if (knife) LogMessage(LogCompDebug, "Tangential filter settled!");
+    if (knife) LogMessage(LogPositionDebug, "Tangential filter settled!");
 }
 
 void RealMachine::SendFilterVelocity(VectorFilter& filter, const char* what, CycleSink& sink)
 {
     double velocity = 0.0;
     if (!filter.GetScalar(velocity) || velocity == 0.0) return;
-    LogMessage(LogCompDetail, "%s delayed SetVelocity = %f", what, velocity);
+    LogMessage(LogPositionInfo, "%s delayed SetVelocity = %f", what, velocity);
     sink.SendDelayedVelocity(velocity);
 }
 
@@ -332,7 +326,7 @@ AxisIntVector RealMachine::GetForwardCompensation(std::uint32_t dirMask)
         const auto m = static_cast<std::size_t>(motor);
         offsets[motor] = ScrewOffsetSteps(AxisMappings[m], motorPos_[motor], s.countsPerUnit[m], !HasBit(dirMask, motor));
     }
-    LogMessage(LogCompDetail, "Forward compensation offset X%f Y%f Z%f", offsets[0] / s.countsPerUnit[0],
+    LogMessage(LogPositionInfo, "Forward compensation offset X%f Y%f Z%f", offsets[0] / s.countsPerUnit[0],
                offsets[1] / s.countsPerUnit[1], offsets[2] / s.countsPerUnit[2]);
     return offsets;
 }
@@ -363,7 +357,7 @@ void RealMachine::ReverseCompensation(const AxisIntVector& counters, AxisVector&
         }
     }
     if (screwMapOn_ || s.backlashOn)
-        LogMessage(LogCompDetail, "Reverse compensation offset X%f Y%f Z%f", raw[0] - out[0], raw[1] - out[1],
+        LogMessage(LogPositionInfo, "Reverse compensation offset X%f Y%f Z%f", raw[0] - out[0], raw[1] - out[1],
                    raw[2] - out[2]);
     out = GetConfigTransforms(TheMachineConfig).Compensation().ToProgram(out);
     if (view) view->AddToolOffset(out);

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr std::int32_t LogDisplay = 0x16;
-constexpr std::int32_t LogWheelPos = 0x44;
 // I/O polls per second at the GUI's 40 ms poll.
 constexpr double PollsPerSecond = 25.0;
 constexpr int ShortestPulse = 2;
@@ -79,7 +77,7 @@ void RealMachine::SetHandWheelPos(std::uint32_t position, std::uint32_t timeStam
     wheelPosIn_ = position;
     wheelTimeStamp_ = timeStamp;
     wheelEndTime_ = endTime;
-    LogMessage(LogWheelPos, "SetHandWheelPos p=%X ts=%X et=%X", position, timeStamp, endTime);
+    LogMessage(LogPositionInfo, "SetHandWheelPos p=%X ts=%X et=%X", position, timeStamp, endTime);
 }
 
 void RealMachine::UpdateHandwheel()
@@ -111,7 +109,7 @@ void RealMachine::UpdateDisplay()
 {
     std::string text;
     if (!TakeHandWheelText(text)) return;
-    LogMessage(LogDisplay, "UpdateDisplay: l=%d %s", static_cast<int>(text.size()), text.c_str());
+    LogMessage(LogUserDebug, "UpdateDisplay: l=%d %s", static_cast<int>(text.size()), text.c_str());
     char message[DisplayHeader + MaxDisplayChars + 1] = {DisplayLead, DisplayClear, 0};
     int length = DisplayHeader;
     if (!text.empty()) {

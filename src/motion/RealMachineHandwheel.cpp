@@ -20,11 +20,6 @@
 
 namespace {
 
-// Always written, level 1; position data at levels 3, 4 and 6.
-constexpr std::int32_t LogWheelAlways = 0x8011;
-constexpr std::int32_t LogWheelFlow = 0x43;
-constexpr std::int32_t LogWheelDetail = 0x44;
-constexpr std::int32_t LogWheelTrace = 0x46;
 // The module's ramp and filter times of the handwheel command.
 constexpr double WheelRampSeconds = 0.025;
 constexpr double WheelFilterSeconds = 0.02;
@@ -92,7 +87,7 @@ bool RealMachine::StartHandwheelJog(int axis, double step, double speed, bool sn
     wheelVel_ = speed;
     wheelAcc_ = GetMaxAccelAlong(wheelDir_) * TheMachineConfig.WheelAccFactor / PercentScale;
     GetSoftLimitDistance(*view, startMachine, wheelDir_, wheelMinCount_, wheelMaxCount_);
-    LogMessage(LogWheelAlways, "Start handwheel jog a=%d step=%f v=%f", axis, step, wheelVel_);
+    LogMessage(LogUserErrorAlways, "Start handwheel jog a=%d step=%f v=%f", axis, step, wheelVel_);
     const double acc = wheelAcc_;
     const double vel = wheelVel_;
     if (!CallDriver([&](CorvaDriver& driver) {
@@ -101,7 +96,8 @@ bool RealMachine::StartHandwheelJog(int axis, double step, double speed, bool sn
         return false;
     SetFlags(stateHandWheel);
     starting.ok = true;
-    LogMessage(LogWheelFlow, "StartHandwheelJog startPos=%f rawPos=%d", wheelStart_[axis], wheelStatus_[0].load());
+    LogMessage(LogPositionMessage, "StartHandwheelJog startPos=%f rawPos=%d", wheelStart_[axis],
+               wheelStatus_[0].load());
     return true;
 }
 
@@ -113,13 +109,13 @@ void RealMachine::ResyncAfterWheel()
     try {
         Planner().WaitStop(true);
     } catch (const Error_t& error) {
-        LogMessage(LogWheelAlways, "Handwheel jog: no standstill after its end, error %d", error.GetCode());
+        LogMessage(LogUserErrorAlways, "Handwheel jog: no standstill after its end, error %d", error.GetCode());
     }
 }
 
 void RealMachine::StopHandwheelJog()
 {
-    LogMessage(LogWheelAlways, "Stop handwheel jog");
+    LogMessage(LogUserErrorAlways, "Stop handwheel jog");
     SendHandwheelOff();
     wheelVel_ = 0.0;
     wheelStep_ = 0.0;
@@ -162,7 +158,7 @@ void RealMachine::ExecuteHandwheelJog()
         // read by the poll while no handwheel jog runs.
         UpdateHandwheel();
         wheelTracker_.Start(length, wheelStatus_[0], wheelStatus_[1], wheelStatus_[2]);
-        LogMessage(LogWheelAlways, "ExecuteHandwheelJog lastPos=%d startPos=%f", wheelStatus_[0].load(),
+        LogMessage(LogUserErrorAlways, "ExecuteHandwheelJog lastPos=%d startPos=%f", wheelStatus_[0].load(),
                    wheelStart_[wheelAxis_]);
     };
     setUp();
@@ -179,7 +175,7 @@ void RealMachine::ExecuteHandwheelJog()
                 // The loop came later than the module holds a velocity: the module has
                 // ramped it down by itself and stands or stops somewhere past the position
                 // last read. A fresh status first, and the velocity starts again from 0.
-                LogMessage(LogWheelFlow, "Handwheel jog: cycle %lld ms late, the module has stopped",
+                LogMessage(LogPositionMessage, "Handwheel jog: cycle %lld ms late, the module has stopped",
                            static_cast<long long>(ClockMs() - sentMs));
                 if (CorvaDriver* driver = TheDriver.load()) driver->Flush(moduleId_, true);
                 vel = AxisVector();
@@ -211,7 +207,7 @@ void RealMachine::ExecuteHandwheelJog()
             const std::int32_t encPos = wheelStatus_[0];
             const std::int32_t t1 = wheelStatus_[1];
             const std::int32_t t2 = wheelStatus_[2];
-            LogMessage(LogWheelTrace, "Handwheel jog encPos=%X t1=%X t2=%X", encPos, t1, t2);
+            LogMessage(LogPositionDebug, "Handwheel jog encPos=%X t1=%X t2=%X", encPos, t1, t2);
             wheelTracker_.Sample(encPos, t1, t2, everyCycle, wheelStep_);
             const double dist = wheelTracker_.Target(wheelMinCount_, wheelMaxCount_);
             const double ff = wheelTracker_.FeedForward();
@@ -223,7 +219,7 @@ void RealMachine::ExecuteHandwheelJog()
             const AxisVector actual = actPos_;
             const AxisVector diffPos = destPos - actual;
             const AxisVector velCmd = WheelVelocityRequest(diffPos, wheelDir_, ff);
-            LogMessage(LogWheelDetail, "intDist=%d destPos=%f actPos=%f diffPos=%f ff=%f", wheelTracker_.IntDist(),
+            LogMessage(LogPositionInfo, "intDist=%d destPos=%f actPos=%f diffPos=%f ff=%f", wheelTracker_.IntDist(),
                        destPos[wheelAxis_], actual[wheelAxis_], diffPos[wheelAxis_], ff);
             vel = ShapeWheelVelocity(velCmd, vel, actual, limits);
 
@@ -232,7 +228,7 @@ void RealMachine::ExecuteHandwheelJog()
             if (speed > wheelVel_) speed = wheelVel_;
             const std::int32_t head = RoundToInt(speed / wheelVel_ * HeadUnity);
             ToMotorSteps(out, steps);
-            LogMessage(LogWheelDetail, "Handwheel jog destPos=(%f,%f,%f) ff=%f vel=(%f,%f,%f) abs=%X", destPos[0],
+            LogMessage(LogPositionInfo, "Handwheel jog destPos=(%f,%f,%f) ff=%f vel=(%f,%f,%f) abs=%X", destPos[0],
                        destPos[1], destPos[2], ff, vel[0], vel[1], vel[2], head);
             CallDriver([&](CorvaDriver& driver) {
                 return driver.SendHandwheelPositions(moduleId_, head, steps.GetData(), numAxes_);
@@ -246,8 +242,8 @@ void RealMachine::ExecuteHandwheelJog()
         SendHandwheelOff();
         ClearFlags(stateHandWheel);
         ResyncAfterWheel();
-        LogMessage(LogWheelAlways, "ExecuteHandwheelJog leave");
+        LogMessage(LogUserErrorAlways, "ExecuteHandwheelJog leave");
         throw;
     }
-    LogMessage(LogWheelAlways, "ExecuteHandwheelJog leave");
+    LogMessage(LogUserErrorAlways, "ExecuteHandwheelJog leave");
 }

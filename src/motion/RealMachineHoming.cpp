@@ -25,13 +25,6 @@
 
 namespace {
 
-// Position data: level 3 the steps, level 4 the details; in/output level 3.
-constexpr std::int32_t LogHoming = 0x43;
-constexpr std::int32_t LogHomingDetail = 0x44;
-constexpr std::int32_t LogHomingIo = 0x83;
-// Always written.
-constexpr std::int32_t LogHomingAlways = 0x8001;
-
 // The signals of motor m: limit minus, home switch, limit plus.
 constexpr int LimitMinusBase = 20;
 constexpr int HomeBase = 30;
@@ -126,11 +119,11 @@ void RealMachine::ExecuteHome(int mask, bool setOnly)
         // Inside the guard, so that a stop while the machine comes to rest still restores
         // the maps and the work offset.
         Planner().WaitStop(false);
-        LogMessage(LogHomingAlways, "ExecuteHome start");
+        LogMessage(LogAlwaysError, "ExecuteHome start");
         for (int i = 0; i < NumAxes; ++i) {
             const int axis = TheAxisAssignment.GetAxisOfId(TheMachineConfig.GetHomingAxis(i) + 1);
             if (!TheAxisAssignment.HasAxis(axis)) {
-                LogMessage(LogHomingDetail, "Skipping unused axis i=%d a=%d", i, axis);
+                LogMessage(LogPositionInfo, "Skipping unused axis i=%d a=%d", i, axis);
                 continue;
             }
             allAxes |= 1u << axis;
@@ -144,7 +137,7 @@ void RealMachine::ExecuteHome(int mask, bool setOnly)
     }
     if (!failed) {
         if ((homedAxes_ & allAxes) == allAxes) MarkHomed();
-        LogMessage(LogHomingDetail, "AllFlags=%X", allAxes);
+        LogMessage(LogPositionInfo, "AllFlags=%X", allAxes);
     }
 
     activeStopCond_ = &stopCond_;
@@ -157,7 +150,7 @@ void RealMachine::ExecuteHome(int mask, bool setOnly)
         view->SetCurrOffsetFromFile(transNum);
         Planner().WaitStop(false);
     }
-    LogMessage(LogHomingAlways, "ExecuteHome end");
+    LogMessage(LogAlwaysError, "ExecuteHome end");
 }
 
 bool RealMachine::HomeAxis(int index, int axis, int mask, bool setOnly)
@@ -174,7 +167,7 @@ bool RealMachine::HomeAxis(int index, int axis, int mask, bool setOnly)
         return true;
     }
     if (!motors.setup1.homed || setOnly || (mask == -1 && params.HomeExclude)) {
-        LogMessage(LogHomingDetail, "Skipping axis i=%d a=%d %s", index, axis, name.c_str());
+        LogMessage(LogPositionInfo, "Skipping axis i=%d a=%d %s", index, axis, name.c_str());
         ResetPosition(axis, motors.setup1.endPosition, motors.first, motors.second);
         return true;
     }
@@ -191,7 +184,7 @@ bool RealMachine::HomeAxis(int index, int axis, int mask, bool setOnly)
     keepStopCond_ = true;
     if (status_ & StatusStopCondition) {
         ClearStopCondition();
-        LogMessage(LogHomingIo, "Home ClearStopMask");
+        LogMessage(LogIoMessage, "Home ClearStopMask");
         ClearBufferWithSync();
     }
     if (axis == AxisX && TheMachineConfig.HomingOrder.Get() == HomingOrderXYTogether &&
@@ -211,7 +204,7 @@ void RealMachine::ApproachXYTogether(const HomingMotors& x)
     const int y2 = TheAxisAssignment.GetMasterMotor(AxisY);
     HomingSetup sy;
     if (y1 < 0 || !GetHomingSetup(py, y1, sy) || !sy.homed) return;
-    LogMessage(LogHoming, "Homing: X+Y simultanously");
+    LogMessage(LogPositionMessage, "Homing: X+Y simultanously");
     StopCondition condition;
     condition.AddInput(x.setup1.homeSignal, false, false);
     condition.AddInput(sy.homeSignal, false, false);
@@ -240,7 +233,7 @@ bool RealMachine::FindSwitches(int axis, const AxisParams& params, HomingMotors&
     for (int pass = 1; pass <= passes; ++pass) {
         // a. A switch already active is left first.
         if (GetInput(h1.homeSignal) || (motors.gantry && GetInput(h2.homeSignal))) {
-            LogMessage(LogHoming, "Homing: clear switch");
+            LogMessage(LogPositionMessage, "Homing: clear switch");
             bool cleared = true;
             if (motors.individual) {
                 if (pass == 2) cleared = ClearHomeSwitch(params, axis, h2);
@@ -253,7 +246,7 @@ bool RealMachine::FindSwitches(int axis, const AxisParams& params, HomingMotors&
 
         // b. Approach: onto the pass's switch, the approach limits as emergency stops
         // unless they are the home switch itself.
-        LogMessage(LogHoming, "Homing: aproach switch");
+        LogMessage(LogPositionMessage, "Homing: aproach switch");
         const int home = pass == 1 ? h1.homeSignal : h2.homeSignal;
         StopCondition approach;
         approach.AddInput(home, false, false);
@@ -286,7 +279,7 @@ bool RealMachine::FindSwitches(int axis, const AxisParams& params, HomingMotors&
 
         // e. Precision inching off the switch: its switching point.
         const double inching = params.RefInching > 0.0 ? params.RefInching.Get() : params.GetRefVelocityTenth();
-        LogMessage(LogHoming, "Homing: precision inching");
+        LogMessage(LogPositionMessage, "Homing: precision inching");
         const bool stopped =
             MoveToProbeRelative(axis, -direction * params.RefTolerance, inching, StopCondition(home, false, true));
         if (GetInput(home) && !stopped) {
@@ -309,7 +302,7 @@ bool RealMachine::MoveHomeOffset(int axis, const AxisParams& params, const Homin
     const double d1 = AxisVector(actPos_)[axis] - end;
     const double d2 = motors.switchPoint[0] - motors.switchPoint[1];
 
-    LogMessage(LogHoming, "Homing: move offset");
+    LogMessage(LogPositionMessage, "Homing: move offset");
     StopCondition limits(h1.oppositeLimit, true, false);
     if (motors.gantry) limits.AddInput(motors.setup2.oppositeLimit, true, false);
     if (motors.gantry) {
@@ -321,20 +314,20 @@ bool RealMachine::MoveHomeOffset(int axis, const AxisParams& params, const Homin
         const double common = std::fabs(e2) < std::fabs(e1) ? e2 : e1;
         AxisVector target = s.nomPos;
         target[axis] += common;
-        LogMessage(LogHoming, "Homing: move offset (gantry both)");
+        LogMessage(LogPositionMessage, "Homing: move offset (gantry both)");
         MoveToProbe(target, params.RefVelocity, limits);
         e1 -= common;
         e2 -= common;
         if (e1 != 0.0) {
             DetachedMotor second(axis, true);
             target[axis] += e1;
-            LogMessage(LogHoming, "Homing: move offset (gantry master)");
+            LogMessage(LogPositionMessage, "Homing: move offset (gantry master)");
             MoveToProbe(target, params.RefVelocity, limits);
         }
         if (e2 != 0.0) {
             DetachedMotor first(axis, false);
             target[axis] += e2;
-            LogMessage(LogHoming, "Homing: move offset (gantry slave)");
+            LogMessage(LogPositionMessage, "Homing: move offset (gantry slave)");
             MoveToProbe(target, params.RefVelocity, limits);
         }
         Print(FillNumber("Homing offset (master)= %f", (d1 + d2 + params.RefOffset) / unit));
@@ -349,7 +342,7 @@ bool RealMachine::MoveHomeOffset(int axis, const AxisParams& params, const Homin
         return false;
     }
     ResetPosition(axis, end, motors.first, motors.second);
-    LogMessage(LogHomingDetail, "HomeFlags=%X", homedAxes_.load());
+    LogMessage(LogPositionInfo, "HomeFlags=%X", homedAxes_.load());
     return true;
 }
 
@@ -373,11 +366,11 @@ bool RealMachine::ClearHomeSwitch(const AxisParams& params, int axis, const Homi
 void RealMachine::ResetPosition(int axis, double end, int first, int second)
 {
     const std::int32_t c1 = PositionToCounter(axis, first, end);
-    LogMessage(LogHoming, "ResetPosition a=%d end=%f off=%d", axis, end, c1);
+    LogMessage(LogPositionMessage, "ResetPosition a=%d end=%f off=%d", axis, end, c1);
     bool ok = CallDriver([&](CorvaDriver& driver) { return driver.SetAxisPosition(moduleId_, first, c1); });
     if (ok && second >= 0) {
         const std::int32_t c2 = PositionToCounter(axis, second, end);
-        LogMessage(LogHoming, "ResetPosition Slave off=%d", c2);
+        LogMessage(LogPositionMessage, "ResetPosition Slave off=%d", c2);
         ok = CallDriver([&](CorvaDriver& driver) { return driver.SetAxisPosition(moduleId_, second, c2); });
     }
     if (ok) ok = CallDriver([&](CorvaDriver& driver) { return driver.Flush(moduleId_, true); });

@@ -26,14 +26,8 @@
 
 namespace {
 
-// In/output: level 1, 3, 4 and 6; the always-written buffer clear.
-constexpr std::int32_t LogIoLimit = 0x81;
-constexpr std::int32_t LogIoFlow = 0x83;
-constexpr std::int32_t LogIoDetail = 0x84;
-constexpr std::int32_t LogIoTrace = 0x86;
+// The buffer clear: in/output, level 4, always written.
 constexpr std::int32_t LogIoAlways = 0x8084;
-// Position data, level 3 (the torch-height switch).
-constexpr std::int32_t LogThc = 0x43;
 
 // Below this S the spindle (or beam) is off.
 constexpr double LowestS = 0.1;
@@ -68,7 +62,7 @@ void RealMachine::InternalSetOutput(int signal, bool on, bool force)
         OutputSignal* output = TheIoMapping.GetOutput(signal);
         if (!output) return;
         if (on == output->isOn && !force && !output->resend) {
-            LogMessage(LogIoTrace, "  SetOutput #%d isOn=%d", signal, output->isOn ? 1 : 0);
+            LogMessage(LogIoDebug, "  SetOutput #%d isOn=%d", signal, output->isOn ? 1 : 0);
             return;
         }
         for (int k = 0; k < OutputPinSlots; ++k) {
@@ -103,13 +97,13 @@ void RealMachine::InternalSetOutput(int signal, bool on, bool force)
             const std::uint32_t mask = 1u << bit;
             module->SetOutputBits(on ? (module->GetOutputBits() | mask) : (module->GetOutputBits() & ~mask));
             if (signal == SafetySignal::ServoEnableOut)
-                LogMessage(LogIoFlow, "InternalSetOutput Enable=%d", on ? 1 : 0);
+                LogMessage(LogIoMessage, "InternalSetOutput Enable=%d", on ? 1 : 0);
             if (force) {
                 if (driver) driver->UBufOutput(module->GetModuleId(), static_cast<std::uint8_t>(bit), on);
-                LogMessage(LogIoDetail, "  UBufOutput #%d=%d after %X", signal, on ? 1 : 0, module->GetOutputBits());
+                LogMessage(LogIoInfo, "  UBufOutput #%d=%d after %X", signal, on ? 1 : 0, module->GetOutputBits());
             } else {
                 if (driver) driver->SetOutput(module->GetModuleId(), static_cast<std::uint8_t>(bit), on, ref, false);
-                LogMessage(LogIoDetail, "  SetOutput #%d=%d after %X", signal, on ? 1 : 0, module->GetOutputBits());
+                LogMessage(LogIoInfo, "  SetOutput #%d=%d after %X", signal, on ? 1 : 0, module->GetOutputBits());
                 // The module's path velocity is 0 now: the next motion sends it again.
                 s.currVel = 0.0;
             }
@@ -146,7 +140,7 @@ void RealMachine::SetOutputCmd(const WorkCmd& cmd)
     }
     const double duty = TheGeneralConfig.InvertPwm ? 100.0 - cmd.value : cmd.value;
     pwmDuty_ = duty;
-    LogMessage(LogIoDetail, "  SetPwm = %f, onTheFly = %d", duty, cmd.flag ? 1 : 0);
+    LogMessage(LogIoInfo, "  SetPwm = %f, onTheFly = %d", duty, cmd.flag ? 1 : 0);
     if (CorvaDriver* driver = TheDriver.load())
         driver->SetPwm(moduleId_, duty, &Planner().State().refNum, cmd.flag, cmd.value2);
 }
@@ -178,7 +172,7 @@ bool RealMachine::SendPrimaryOutputSync()
     outputSyncPending_ = ok;
     outputSyncRef_ = ref;
     outputSyncMisses_ = 0;
-    LogMessage(LogIoDetail, "  Output sync %X PWM %f ref=$%04X", outputs, pwmDuty_.load(),
+    LogMessage(LogIoInfo, "  Output sync %X PWM %f ref=$%04X", outputs, pwmDuty_.load(),
                static_cast<unsigned>(ref & 0xFFFF));
     return ok;
 }
@@ -194,7 +188,7 @@ void RealMachine::CheckOutputSync()
     if (!outputSyncPending_) return;
     if (static_cast<std::int16_t>(traceRef_ - outputSyncRef_) >= 0) {
         outputSyncPending_ = false;
-        LogMessage(LogIoDetail, "  Output sync confirmed ref=$%04X", static_cast<unsigned>(outputSyncRef_ & 0xFFFF));
+        LogMessage(LogIoInfo, "  Output sync confirmed ref=$%04X", static_cast<unsigned>(outputSyncRef_ & 0xFFFF));
         return;
     }
     // Held behind a stop it is still to come; a module that runs free with nothing
@@ -205,7 +199,7 @@ void RealMachine::CheckOutputSync()
         return;
     }
     if (++outputSyncMisses_ < OutputSyncPolls) return;
-    LogMessage(LogIoLimit, "Output sync ref=$%04X not executed by the module: sent again",
+    LogMessage(LogIoError, "Output sync ref=$%04X not executed by the module: sent again",
                static_cast<unsigned>(outputSyncRef_ & 0xFFFF));
     driverOk_ = SendPrimaryOutputSync();
 }
@@ -281,9 +275,9 @@ void RealMachine::SwitchThc()
     const double acc = z.WorkAcceler * res;
     const bool on = thc.IsActive();
     if (on)
-        LogMessage(LogThc, "THC ON volt=%f vel=%f acc=%f auto=%d", s.thcVolt, vel, acc, thcAuto_ ? 1 : 0);
+        LogMessage(LogPositionMessage, "THC ON volt=%f vel=%f acc=%f auto=%d", s.thcVolt, vel, acc, thcAuto_ ? 1 : 0);
     else
-        LogMessage(LogThc, "THC OFF");
+        LogMessage(LogPositionMessage, "THC OFF");
     CorvaDriver* driver = TheDriver.load();
     if (!driver) return;
     const double divider = TheGeneralConfig.ThcDivider;
@@ -316,7 +310,7 @@ void RealMachine::UpdatePwmNow(bool onTheFly)
         if (s.toolMaxS != 0.0) {
             if (s.nomS > s.toolMaxS) {
                 s.nomS = s.toolMaxS;
-                LogMessage(LogIoLimit, "UpdatePwm S limited to toolMaxS=%f", s.toolMaxS);
+                LogMessage(LogIoError, "UpdatePwm S limited to toolMaxS=%f", s.toolMaxS);
             }
             if (s.nomS * s.spindleOvrEff / 100.0 > s.toolMaxS) Planner().Velocity().ChangeSpindleOvr(100.0);
         }
@@ -324,7 +318,7 @@ void RealMachine::UpdatePwmNow(bool onTheFly)
     }
     const MachineState& look = Planner().Lookahead();
     pwmActS_ = look.TestFlag(SpindleCwFlag) ? s.actS : look.TestFlag(SpindleCcwFlag) ? -s.actS : 0.0;
-    LogMessage(LogIoDetail, "UpdatePwm nom=%f act=%f fly=%d time=%f", s.nomS, s.actS, onTheFly ? 1 : 0, s.pwmTime);
+    LogMessage(LogIoInfo, "UpdatePwm nom=%f act=%f fly=%d time=%f", s.nomS, s.actS, onTheFly ? 1 : 0, s.pwmTime);
     const double a = std::fabs(pwmActS_);
     if (a >= LowestS) {
         const double minS = TheGeneralConfig.MinS;
@@ -346,6 +340,6 @@ void RealMachine::UpdatePwm(double share)
         share = std::min(share, 1.0);
         word = static_cast<std::uint32_t>(TheGeneralConfig.LaserBias * share * BiasScale);
     }
-    LogMessage(LogIoFlow, "UpdatePwm bias=%d", static_cast<int>(word));
+    LogMessage(LogIoMessage, "UpdatePwm bias=%d", static_cast<int>(word));
     if (CorvaDriver* driver = TheDriver.load()) driver->SetParameterWords(moduleId_, 0, &word, 1);
 }

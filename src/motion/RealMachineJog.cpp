@@ -23,9 +23,6 @@
 
 namespace {
 
-// Level 3: the door limit (I/O) and the jog's trace (program flow).
-constexpr std::int32_t LogDoor = 0x13;
-constexpr std::int32_t LogJog = 0x23;
 constexpr int DoorModeOpenJog = 3;
 constexpr double SecondsPerMinute = 60.0;
 // The jog over a surface map goes in pieces of one cycle.
@@ -41,7 +38,7 @@ void RealMachine::LimitJogSpeedForDoor(double& speed)
     if (TheGeneralConfig.SafetyDoorMode != DoorModeOpenJog || reduced <= 0.0) return;
     if (safety.GetDoorState() != SafetyPlc::DoorLimited || speed <= reduced) return;
     speed = reduced;
-    LogMessage(LogDoor, "Door open, reducing jog speed to %f", speed);
+    LogMessage(LogUserMessage, "Door open, reducing jog speed to %f", speed);
 }
 
 bool RealMachine::ApplyJogStopCondition(const AxisVector& target, StopCondition& condition)
@@ -143,7 +140,7 @@ void RealMachine::ExecuteJog(int axis, bool positive, int axis2, bool positive2,
             if (code == UserBreakError) HoldFeed();
             s.actFeedOvr = NotSent;
             SetFlags(stateCatch);
-            LogMessage(LogJog, "Jog catch, m_state|= stateCatch, actFeed=-1");
+            LogMessage(LogBufferMessage, "Jog catch, m_state|= stateCatch, actFeed=-1");
             try {
                 Planner().WaitStop(false);
             } catch (const Error_t& late) {
@@ -152,7 +149,7 @@ void RealMachine::ExecuteJog(int axis, bool positive, int axis2, bool positive2,
         }
         if (MachineState* view = GetMachineState()) view->SetLetterVar('F', 0.0);
     }
-    LogMessage(LogJog, "Jog Trace write");
+    LogMessage(LogBufferMessage, "Jog Trace write");
     EndManualMotion(limitsUsed);
 }
 

@@ -13,10 +13,6 @@
 
 namespace {
 
-// Position data, level 3; trace buffer (moves), level 3.
-constexpr std::int32_t LogProbe = 0x43;
-constexpr std::int32_t LogProbeMove = 0x23;
-
 // The stop condition fired: the expected end of a probing move.
 constexpr std::int32_t StopConditionReached = -102;
 // Probing moves run at the full speed asked for.
@@ -37,7 +33,7 @@ void RealMachine::MoveToProbe(const AxisVector& target, double feed, Condition* 
 
 void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCondition condition)
 {
-    LogMessage(LogProbe, "MoveToProbe");
+    LogMessage(LogPositionMessage, "MoveToProbe");
     DoPollIo(true);
     if (condition.Check(false) != StopCondition::NoMatch) return;
 
@@ -56,7 +52,7 @@ void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCon
         homingActive_ = false;
         if (!keepStopCond_) activeStopCond_ = &stopCond_;
         error = e;
-        LogMessage(LogProbe, "MoveToProbe catch err=%d", e.GetCode());
+        LogMessage(LogPositionMessage, "MoveToProbe catch err=%d", e.GetCode());
         if (e.GetCode() == UserBreakError) Planner().CatchBreak();
     }
     homingActive_ = false;
@@ -74,15 +70,15 @@ void RealMachine::MoveToProbe(const AxisVector& target, double velocity, StopCon
     if (error.GetCode() != 0 && error.GetCode() != StopConditionReached) throw error;
 
     const AxisVector actual = actPos_;
-    LogMessage(LogProbe, "MTP actPos: X%1.3f Y%1.3f Z%1.3f", actual[0], actual[1], actual[2]);
-    LogMessage(LogProbe, "MTP nomPos: X%1.3f Y%1.3f Z%1.3f", s.nomPos[0], s.nomPos[1], s.nomPos[2]);
+    LogMessage(LogPositionMessage, "MTP actPos: X%1.3f Y%1.3f Z%1.3f", actual[0], actual[1], actual[2]);
+    LogMessage(LogPositionMessage, "MTP nomPos: X%1.3f Y%1.3f Z%1.3f", s.nomPos[0], s.nomPos[1], s.nomPos[2]);
 }
 
 bool RealMachine::MoveToProbeRelative(int axis, double distance, double velocity, const StopCondition& condition)
 {
     AxisVector target = Planner().State().nomPos;
     target[axis] += distance;
-    LogMessage(LogProbeMove, "MoveToProbe s=%1.3f, v=%1.3f", distance, velocity);
+    LogMessage(LogBufferMessage, "MoveToProbe s=%1.3f, v=%1.3f", distance, velocity);
     MoveToProbe(target, velocity, condition);
     const AxisVector actual = actPos_;
     return std::fabs(target[axis] - actual[axis]) > TheMachineConfig.PositionTolerance;

@@ -13,9 +13,6 @@
 
 namespace {
 
-// In/output, messages.
-constexpr std::int32_t LogSetup = 0x83;
-
 constexpr int PairBytes = 2;
 
 } // namespace
@@ -27,12 +24,12 @@ bool RealMachine::SendPairs(const std::uint8_t* pairs, int count)
 
 bool RealMachine::SendMapping(int signal, int pin)
 {
-    LogMessage(LogSetup, "SendMapping %d %d", signal, pin);
+    LogMessage(LogIoMessage, "SendMapping %d %d", signal, pin);
     const std::uint8_t* pairs = nullptr;
     int count = 0;
     if (!TarvikModule::GetPinFunctionTable(signal, pin, pairs, count)) return false;
     for (int i = 0; i < count; ++i)
-        LogMessage(LogSetup, "Mapping table: %d, %d", pairs[i * PairBytes], pairs[i * PairBytes + 1]);
+        LogMessage(LogIoMessage, "Mapping table: %d, %d", pairs[i * PairBytes], pairs[i * PairBytes + 1]);
     return SendPairs(pairs, count);
 }
 
@@ -44,7 +41,7 @@ bool RealMachine::SendPinPair(int pin, bool assigned)
 bool RealMachine::SendConfigPair(int reg, int value)
 {
     const std::array<std::uint8_t, PairBytes> pair{static_cast<std::uint8_t>(reg), static_cast<std::uint8_t>(value)};
-    LogMessage(LogSetup, "Mapping table: %d, %d", pair[0], pair[1]);
+    LogMessage(LogIoMessage, "Mapping table: %d, %d", pair[0], pair[1]);
     return SendPairs(pair.data(), 1);
 }
 
@@ -52,7 +49,7 @@ bool RealMachine::SendPwmPeriod(int period)
 {
     const std::array<std::uint8_t, PairBytes> pair{static_cast<std::uint8_t>(PwmPeriodRegister),
                                                    static_cast<std::uint8_t>(period)};
-    LogMessage(LogSetup, "PWM period: %d, %d", pair[0], pair[1]);
+    LogMessage(LogIoMessage, "PWM period: %d, %d", pair[0], pair[1]);
     return SendPairs(pair.data(), 1);
 }
 

@@ -23,9 +23,6 @@
 namespace {
 
 constexpr std::int32_t LogOpen = 0x8015;
-constexpr std::int32_t LogShutdown = 0x8013;
-constexpr std::int32_t LogReadBack = 0x43;
-constexpr std::int32_t LogNewRef = 0x24;
 
 // The pins that can carry the PWM output; the charge pump's pins.
 constexpr int PwmPins[] = {1, 9, 17, 37};
@@ -112,7 +109,7 @@ bool RealMachine::StartModule()
     s.lastOutPos = position;
     lastActPos_ = position;
     InitTangentialFilter();
-    LogMessage(LogReadBack, "Position read back: X%1.3f Y%1.3f Z%1.3f", position[0], position[1], position[2]);
+    LogMessage(LogPositionMessage, "Position read back: X%1.3f Y%1.3f Z%1.3f", position[0], position[1], position[2]);
 
     // The limit inputs stop the module like an emergency stop (sent once all is set up).
     stopCond_.Clear();
@@ -139,7 +136,7 @@ bool RealMachine::StartModule()
     driverOk_ = driver->SendPositions(moduleId_, steps.GetData(), numAxes_, &ref, &fill);
     s.refNum = ref;
     bufLevel_ = fill;
-    LogMessage(LogNewRef, "TraceBuffer newRef=$%04X", static_cast<unsigned>(ref & 0xFFFF));
+    LogMessage(LogBufferInfo, "TraceBuffer newRef=$%04X", static_cast<unsigned>(ref & 0xFFFF));
     traceBuf_ = std::make_unique<TraceBuffer>(bufLimit_, static_cast<std::uint16_t>(ref));
     if (!driverOk_) return false;
     // An engraver's PWM bias; the other machine types send none.
@@ -235,7 +232,7 @@ bool RealMachine::ConfigureModule(int kind)
 
 void RealMachine::ShutdownInOut()
 {
-    LogMessage(LogShutdown, "ShutdownInOut()");
+    LogMessage(LogUserMessageAlways, "ShutdownInOut()");
     if (safety.IsOperative()) {
         safety.SetState(safety.GetState() + SafetyPlc::StateShutDown);
         enable_.ServosOff(true);

@@ -30,28 +30,9 @@
 
 namespace {
 
-// Position data: level 1 errors, 2 warnings, 3..6 details.
-constexpr std::int32_t LogPosError = 0x41;
-constexpr std::int32_t LogPosWarning = 0x42;
-constexpr std::int32_t LogPosFlow = 0x43;
-constexpr std::int32_t LogPosDetail = 0x44;
-constexpr std::int32_t LogPosTrace = 0x46;
-// The I/O poll.
-constexpr std::int32_t LogPollDetail = 0x84;
-constexpr std::int32_t LogPollTrace = 0x86;
-// Program flow of the waits.
-constexpr std::int32_t LogWaitFlow = 0x13;
-constexpr std::int32_t LogWait = 0x23;
-constexpr std::int32_t LogWaitShortcut = 0x25;
-constexpr std::int32_t LogWaitWarning = 0x22;
-constexpr std::int32_t LogTraceClear = 0x26;
-constexpr std::int32_t LogPosAfterStop = 0x44;
 // Always written.
 constexpr std::int32_t LogAlarm = 0x8041;
-constexpr std::int32_t LogClearBuffer = 0x8006;
 constexpr std::int32_t LogStall = 0xB1;
-// The driver's errors.
-constexpr std::int32_t LogDriverError = 0x81;
 
 // Machine stop codes.
 constexpr std::int32_t EStopError = -101;
@@ -73,10 +54,10 @@ void RealMachine::NextPosition(const AxisVector& position, int mode)
         const double rNew = std::hypot(position[0] - s.pendSStartX, position[1] - s.pendSStartY);
         // Both on the change point: the change comes at the start of the cycle.
         s.pwmTime = rOld + rNew > 0.0 ? rOld / (rOld + rNew) : 0.0;
-        LogMessage(LogPosTrace, "NextPosition() from x=%1.3f y=%1.3f to x=%1.3f y=%1.3f", s.lastOutPos[0],
+        LogMessage(LogPositionDebug, "NextPosition() from x=%1.3f y=%1.3f to x=%1.3f y=%1.3f", s.lastOutPos[0],
                    s.lastOutPos[1], position[0], position[1]);
     } else {
-        LogMessage(LogPosTrace, "NextPosition() x=%1.3f y=%1.3f z=%1.3f c=%1.3f", position[0], position[1],
+        LogMessage(LogPositionDebug, "NextPosition() x=%1.3f y=%1.3f z=%1.3f c=%1.3f", position[0], position[1],
                    position[2], position[5]);
     }
     s.lastOutPos = position;
@@ -135,11 +116,11 @@ void RealMachine::SendPosition(const AxisIntVector& steps, int mode)
         const std::int32_t fill = bufLevel_;
         const std::int32_t level = mode == PositionHoming ? (fill & BufferLevelMask) : fill;
         if (level < bufLimit_) break;
-        LogMessage(LogPosDetail, "NextPosition Sleep (40)");
+        LogMessage(LogPositionInfo, "NextPosition Sleep (40)");
         SleepMs(BufferFullSleepMs);
         Poll(GetLine());
         DoPollIo(true);
-        LogMessage(LogPollDetail, "DoPollIo bufLevel= %d, status= %d", bufLevel_.load(), status_.load());
+        LogMessage(LogIoInfo, "DoPollIo bufLevel= %d, status= %d", bufLevel_.load(), status_.load());
         CheckMachineStop(true);
         if (!driverOk_) {
             CheckDriverError();
@@ -153,18 +134,19 @@ void RealMachine::SendPosition(const AxisIntVector& steps, int mode)
     driverOk_ = ok;
     streamStarted_ = true;
     if (!ok) {
-        LogMessage(LogPosError, "NextPosition SetPosition error");
+        LogMessage(LogPositionError, "NextPosition SetPosition error");
         CheckDriverError();
         return;
     }
     s.refNum = ref;
     bufLevel_ = fill;
     if (fill > BufferLevelMask) {
-        LogMessage(LogPosWarning, "NextPosition Warning");
+        LogMessage(LogPositionWarning, "NextPosition Warning");
         if (mode != PositionHoming) CheckMachineStop(true);
         return;
     }
-    LogMessage(LogPosTrace, "Pos = (%d,%d,%d,%d,%d) buf=%d", steps[0], steps[1], steps[2], steps[3], steps[4], fill);
+    LogMessage(LogPositionDebug, "Pos = (%d,%d,%d,%d,%d) buf=%d", steps[0], steps[1], steps[2], steps[3], steps[4],
+               fill);
     if (posCount_ >= PollEveryPositions) {
         DoPollIo(false);
         CheckMachineStop(true);
@@ -189,7 +171,7 @@ void RealMachine::GetInternalActPos()
     std::int32_t ref = 0;
     const bool ok = driver && driver->GetPositions(moduleId_, counters, numAxes_, &ref);
     driverOk_ = ok;
-    LogMessage(LogPosTrace, "GetInternalActPos ref=$%04X last=$%04X", static_cast<unsigned>(ref & 0xFFFF),
+    LogMessage(LogPositionDebug, "GetInternalActPos ref=$%04X last=$%04X", static_cast<unsigned>(ref & 0xFFFF),
                static_cast<unsigned>(traceRef_ & 0xFFFF));
     if (!ok) return;
     AxisIntVector module = modulePos_;
@@ -201,8 +183,8 @@ void RealMachine::GetInternalActPos()
         traceBuf_->Read(static_cast<std::uint16_t>(ref), feed);
         actFeed_ = feed;
     }
-    LogMessage(LogPosTrace, "GetInternalActPos: ref=%d P1=%d P2=%d P3=%d P4=%d P5=%d", static_cast<std::int16_t>(ref),
-               module[0], module[1], module[2], module[3], module[4]);
+    LogMessage(LogPositionDebug, "GetInternalActPos: ref=%d P1=%d P2=%d P3=%d P4=%d P5=%d",
+               static_cast<std::int16_t>(ref), module[0], module[1], module[2], module[3], module[4]);
     PlannerState& s = Planner().State();
     if (s.tangentialOn && tangFullTurn_ > 0) {
         // The module counts the knife continuously; the program sees it within one turn.
@@ -227,8 +209,8 @@ void RealMachine::GetInternalActPos()
     UpdateMistNozzles(position - last);
     lastActPos_ = position;
     actPos_ = position;
-    LogMessage(LogPosTrace, "GetInternalActPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", position[0], position[1], position[2],
-               position[5]);
+    LogMessage(LogPositionDebug, "GetInternalActPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", position[0], position[1],
+               position[2], position[5]);
 }
 
 void RealMachine::DoPollIo(bool flush)
@@ -245,7 +227,7 @@ void RealMachine::DoPollIo(bool flush)
         bufLevel_ = level;
         status_ = static_cast<std::uint32_t>(flags);
     }
-    LogMessage(LogPollTrace, "DoPollIo bufLevel= %d, status= %d", level, flags);
+    LogMessage(LogIoDebug, "DoPollIo bufLevel= %d, status= %d", level, flags);
     if (ok) GetInternalActPos();
     if (driverOk_) CheckOutputSync();
 
@@ -354,7 +336,7 @@ void RealMachine::CheckDriverError()
     const ModuleId id = moduleId_;
     if (!driver || id == 0) return;
     DriverErrorRecord record;
-    if (driver->GetLastError(id, &record, sizeof record)) LogMessage(LogDriverError, "Error = %d", record.number);
+    if (driver->GetLastError(id, &record, sizeof record)) LogMessage(LogIoError, "Error = %d", record.number);
     // The link is closed once per opening; later failed calls find it closed.
     if (!linkClosed_.exchange(true)) driver->CloseModule(id);
 }
@@ -370,7 +352,7 @@ void RealMachine::WaitBrakeDelay(double seconds)
         SleepMs(static_cast<int>(ms));
         return;
     }
-    LogMessage(LogWait, "Brake delay start %fs", seconds);
+    LogMessage(LogBufferMessage, "Brake delay start %fs", seconds);
     const std::int64_t start = ClockMs();
     for (std::int64_t remaining = ms; remaining > 0; remaining = ms - (ClockMs() - start)) {
         SleepMs(static_cast<int>(std::min<std::int64_t>(DelayStepMs, remaining)));
@@ -379,14 +361,14 @@ void RealMachine::WaitBrakeDelay(double seconds)
         DoPollIo(true);
         if (!driverOk_) CheckDriverError();
     }
-    LogMessage(LogWait, "Brake delay end");
+    LogMessage(LogBufferMessage, "Brake delay end");
 }
 
 void RealMachine::InternalDelay(double seconds, Condition* until, bool untilOnly)
 {
     Planner().InternalWaitStop(false);
     if (state_ & stateBreak) return;
-    LogMessage(LogWait, "Internal delay start %fs", seconds);
+    LogMessage(LogBufferMessage, "Internal delay start %fs", seconds);
     WriteTraceVelocity(0.0);
     const std::int64_t ms = RoundToInt(seconds * 1000.0);
     const int step = until ? ConditionStepMs : DelayStepMs;
@@ -416,7 +398,7 @@ void RealMachine::InternalDelay(double seconds, Condition* until, bool untilOnly
         }
         remaining = ms - (ClockMs() - start);
     }
-    LogMessage(LogWait, "Internal delay end");
+    LogMessage(LogBufferMessage, "Internal delay end");
 }
 
 std::int64_t RealMachine::ClockMs()
@@ -428,8 +410,8 @@ std::int64_t RealMachine::ClockMs()
 void RealMachine::WaitForStandstill(bool forceClear)
 {
     PlannerState& s = Planner().State();
-    LogMessage(LogWaitFlow, "InternalWaitStop start");
-    if (homingActive_) LogMessage(LogPosFlow, "InternalWaitStop while homing!");
+    LogMessage(LogUserMessage, "InternalWaitStop start");
+    if (homingActive_) LogMessage(LogPositionMessage, "InternalWaitStop while homing!");
     s.inWaitLoop = true;
     struct LeaveLoop {
         PlannerState& s;
@@ -454,10 +436,10 @@ void RealMachine::WaitForStandstill(bool forceClear)
         // the stop's outputs-off until its buffer is cleared: no shortcut then.
         if (!streamStarted_ && fill == 0 && !forceClear && (cleared || !(status_ & StatusAnyStop))) {
             if (!traceBuf_ || traceBuf_->IsEmpty()) {
-                LogMessage(LogWaitShortcut, "InternalWaitStop shortcut !moving && bufLevel==0");
+                LogMessage(LogBufferTrace, "InternalWaitStop shortcut !moving && bufLevel==0");
                 break;
             }
-            LogMessage(LogWaitWarning, "InternalWaitStop shortcut TraceBuffer not empty !!!");
+            LogMessage(LogBufferWarning, "InternalWaitStop shortcut TraceBuffer not empty !!!");
         }
         // A lost link (or one taken down meanwhile) has nothing left to wait for.
         if (!driverOk_ || !safety.IsOperative()) break;
@@ -473,12 +455,12 @@ void RealMachine::WaitForStandstill(bool forceClear)
                                !WithinOneStep(streamEnd, lastSentSteps_);
             } else if (fill & BufferLevelMask) {
                 if ((machine & stateBreak) && !(machine & stateCatch)) {
-                    LogMessage(LogWaitFlow, "Catch break");
+                    LogMessage(LogUserMessage, "Catch break");
                     Planner().CatchBreak();
                 }
             } else if (!traceBuf_ || traceBuf_->IsEmpty()) {
                 streamStarted_ = false;
-                LogMessage(LogWait, "InternalWaitStop bufLevel==0");
+                LogMessage(LogBufferMessage, "InternalWaitStop bufLevel==0");
                 Planner().Velocity().ChangeFeedOvr(s.feedOvr);
                 break;
             }
@@ -486,11 +468,11 @@ void RealMachine::WaitForStandstill(bool forceClear)
         Poll(GetLine());
         SleepMs(StandstillStepMs);
     }
-    LogMessage(LogWaitFlow, "InternalWaitStop end");
+    LogMessage(LogUserMessage, "InternalWaitStop end");
     CheckDriverError();
     if (cleared && !keepStopCond_) activeStopCond_->SetStopCondition();
     if (stoppedShort) {
-        LogMessage(LogWait, "InternalWaitStop: stopped by the stop condition before the end of the motion");
+        LogMessage(LogBufferMessage, "InternalWaitStop: stopped by the stop condition before the end of the motion");
         ThrowMachineStop(StopConditionError, 0, false);
     }
 }
@@ -519,7 +501,7 @@ void RealMachine::ClearAfterStop()
     MachineState* executing = GetMachineState();
     s.pendLine = executing ? executing->GetCurrLine() : 0;
     SetLine(s.pendLine);
-    LogMessage(LogWait, "InternalWaitStop() ClearStopCond");
+    LogMessage(LogBufferMessage, "InternalWaitStop() ClearStopCond");
     ClearStopCondition();
     s.refNum = traceRef_;
     CorvaDriver* driver = TheDriver.load();
@@ -527,7 +509,7 @@ void RealMachine::ClearAfterStop()
     if (driver) {
         driver->ClearBuffer(id);
         driverOk_ = SendPrimaryOutputSync();
-        LogMessage(LogClearBuffer, "#### ClearBuffer() InternalWaitStop ####");
+        LogMessage(LogAlwaysDebug, "#### ClearBuffer() InternalWaitStop ####");
         driver->Flush(id, true);
     }
     s.currVel = 0.0;
@@ -546,14 +528,15 @@ void RealMachine::ClearAfterStop()
         }
     }
     actFeed_ = 0.0;
-    LogMessage(LogTraceClear, "Trace Clear ### line=%d ref=$%04X", s.pendLine, static_cast<unsigned>(s.refNum & 0xFFFF));
+    LogMessage(LogBufferDebug, "Trace Clear ### line=%d ref=$%04X", s.pendLine,
+               static_cast<unsigned>(s.refNum & 0xFFFF));
     if (traceBuf_) traceBuf_->Clear(static_cast<std::uint16_t>(s.refNum), s.pendLine);
     s.changeQueue.Clear();
     const AxisVector reached = actPos_;
     const AxisVector nominal = s.nomPos;
-    LogMessage(LogPosAfterStop, "Position after Stop: X%1.3f Y%1.3f Z%1.3f C%1.3f", reached[0], reached[1], reached[2],
+    LogMessage(LogPositionInfo, "Position after Stop: X%1.3f Y%1.3f Z%1.3f C%1.3f", reached[0], reached[1], reached[2],
                reached[5]);
-    LogMessage(LogPosAfterStop, "old nomPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", nominal[0], nominal[1], nominal[2],
+    LogMessage(LogPositionInfo, "old nomPos: X%1.3f Y%1.3f Z%1.3f C%1.3f", nominal[0], nominal[1], nominal[2],
                nominal[5]);
     s.lastOutPos = reached;
     compNomPos_ = reached;

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t LogIo = 0x83;                       // in/output, state changes
-constexpr int32_t LogIoFault = 0x81;                  // in/output, faults
 constexpr int32_t LogIoAlways = LogPassAlways | 0x83; // the buffer clear after a halt
 
 // The error codes GetErrorCode gives.
@@ -79,7 +77,7 @@ const char* MotionStateName(uint32_t state)
 
 void SafetyCircuit::Enter(int32_t state)
 {
-    if (state != circuitState) LogMessage(LogIo, "Safety circuit state change %d->%d", circuitState, state);
+    if (state != circuitState) LogMessage(LogIoMessage, "Safety circuit state change %d->%d", circuitState, state);
     circuitState = state;
     circuitCount = 0;
 }
@@ -94,7 +92,7 @@ void SafetyCircuit::Fault(SafetyHost& host, int32_t error)
     using namespace SafetySignal;
     circuitError = error;
     if (error != CircuitLoopOpened) {
-        LogMessage(LogIoFault, "Safety circuit state=%d error=%d", circuitState, error);
+        LogMessage(LogIoError, "Safety circuit state=%d error=%d", circuitState, error);
         Enter(StateFaulted);
     } else {
         Enter(StateLoopOpened);
@@ -230,7 +228,7 @@ void SafetyPlc::Update(SafetyHost& host, const IoModuleBase* module, int32_t buf
     UpdateMotionState(host, *module, bufLevel, status);
     UpdateDoor(host);
     if (GetFlags() != before)
-        LogMessage(LogIo, "buf=%d status=%x in=%x", bufLevel, status, module->GetInputBits());
+        LogMessage(LogIoMessage, "buf=%d status=%x in=%x", bufLevel, status, module->GetInputBits());
     circuit_.Update(host);
     circuitState_.store(circuit_.circuitState);
     circuitError_.store(circuit_.circuitError);
@@ -239,7 +237,7 @@ void SafetyPlc::Update(SafetyHost& host, const IoModuleBase* module, int32_t buf
 
 void SafetyPlc::Transition(uint32_t state)
 {
-    LogMessage(LogIo, "State changed: %s->%s", MotionStateName(GetState()), MotionStateName(state));
+    LogMessage(LogIoMessage, "State changed: %s->%s", MotionStateName(GetState()), MotionStateName(state));
     SetState(state);
 }
 
@@ -293,7 +291,7 @@ void SafetyPlc::UpdateMotionState(SafetyHost& host, const IoModuleBase& module, 
 
 void SafetyPlc::DoorTransition(uint32_t door, const char* text)
 {
-    LogMessage(LogIo, "%s", text);
+    LogMessage(LogIoMessage, "%s", text);
     SetDoorState(door);
 }
 
@@ -385,7 +383,7 @@ int SafetyPlc::GetEStopState(SafetyHost& host)
     alarmWord_.store(word);
 
     if (TakeStallFlag()) {
-        LogMessage(LogIo, "Stall possible, new homing required");
+        LogMessage(LogIoMessage, "Stall possible, new homing required");
         if (view) view->ClearFlag(HomedFlag);
         if (host.IsWorkerThread())
             host.InternalSetOutput(SafetySignal::HomedOut, false, false);

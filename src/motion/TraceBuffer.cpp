@@ -9,8 +9,6 @@ namespace {
 
 // Category 0x20, trace buffer.
 constexpr std::int32_t LogError = 0x21;
-constexpr std::int32_t LogClear = 0x23;
-constexpr std::int32_t LogDetail = 0x25;
 
 void ApplyOrDispose(StateChangeList& changes, bool& gChange)
 {
@@ -42,7 +40,7 @@ TraceBuffer::~TraceBuffer() = default;
 void TraceBuffer::Clear(std::uint16_t ref, std::int32_t line)
 {
     std::lock_guard guard(lock_);
-    LogMessage(LogClear, "TraceBuffer::Clear ref=$%04X line=%d", ref, line);
+    LogMessage(LogBufferMessage, "TraceBuffer::Clear ref=$%04X line=%d", ref, line);
     ri_ = wi_ = 0;
     for (int i = 0; i <= mask_; ++i) entries_[i].changes.Clear();
     entries_[0].refNum = ref;
@@ -71,7 +69,7 @@ void TraceBuffer::InternalWrite(std::uint16_t ref, std::int32_t line, double val
             wi_ = next;
         }
     }
-    LogMessage(LogDetail, "TraceBuffer::Write ref=$%04X line=%d wi=$%04X ri=$%04X", ref, line, wi_, ri_);
+    LogMessage(LogBufferTrace, "TraceBuffer::Write ref=$%04X line=%d wi=$%04X ri=$%04X", ref, line, wi_, ri_);
     Entry& entry = entries_[wi_];
     entry.refNum = ref;
     entry.line = line;
@@ -104,7 +102,7 @@ bool TraceBuffer::Read(std::uint16_t ref, double& value)
         ri_ = next;
     }
     Entry& current = entries_[ri_];
-    LogMessage(LogDetail, "TraceBuffer::Read ref=$%04X line=%d wi=$%04X ri=$%04X", ref, current.line, wi_, ri_);
+    LogMessage(LogBufferTrace, "TraceBuffer::Read ref=$%04X line=%d wi=$%04X ri=$%04X", ref, current.line, wi_, ri_);
     if (MachineState* view = RealState) view->SetCurrLine(current.line);
     ApplyOrDispose(current.changes, gChange);
     value = current.value;

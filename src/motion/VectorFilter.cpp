@@ -9,9 +9,6 @@
 
 namespace {
 
-// Level 6, position data.
-constexpr std::int32_t LogSettled = 0x46;
-
 void DeleteAll(LinkedList& chain)
 {
     while (LinkedNode* node = chain.RemoveFirst()) delete node;
@@ -150,7 +147,7 @@ AxisIntVector VectorFilter::DoFilter(const AxisIntVector& in, double s)
     auto bits = std::bit_cast<std::int32_t>(static_cast<float>(s));
     ForEach(scalarChain_, [&](RingBuffer& filter) { bits = filter.Filter(bits); });
     scalar_ = std::bit_cast<float>(bits);
-    if (settled_) LogMessage(LogSettled, "DoFilter settled!");
+    if (settled_) LogMessage(LogPositionDebug, "DoFilter settled!");
     return out;
 }
 

@@ -20,13 +20,6 @@
 
 namespace {
 
-constexpr int32_t LogVelocityError = 0x41;  // position data, errors
-constexpr int32_t LogVelocityWarning = 0x42;
-constexpr int32_t LogVelocity = 0x43;
-constexpr int32_t LogVelocityDetail = 0x44;
-constexpr int32_t LogSpindleError = 0x81;   // in/output, errors
-constexpr int32_t LogSpindleDetail = 0x84;
-
 // Above this the acceleration is not a configured one (it is logged; the encoding caps it).
 constexpr double UndefinedAcceleration = 1e6;
 // A velocity above the scale by more than this share is reported before it is cut.
@@ -66,7 +59,7 @@ double VelocityControl::SaturateAcceleration(double a, double vmax, const char* 
     if (!(result >= lowest)) result = lowest; // NaN too
     if (result > highest) result = highest;
     if (result != a)
-        LogMessage(LogVelocityWarning, "ChangeAcceleration %s=%f saturated to %f (vmax=%f)", what, a, result, vmax);
+        LogMessage(LogPositionWarning, "ChangeAcceleration %s=%f saturated to %f (vmax=%f)", what, a, result, vmax);
     return result;
 }
 
@@ -76,7 +69,7 @@ double VelocityControl::SaturateFilterTime(double seconds)
     double result = seconds;
     if (!(result >= 0.0)) result = 0.0;
     if (result > highest) result = highest;
-    if (result != seconds) LogMessage(LogVelocityWarning, "filterTime=%f saturated to %f", seconds, result);
+    if (result != seconds) LogMessage(LogPositionWarning, "filterTime=%f saturated to %f", seconds, result);
     return result;
 }
 
@@ -85,20 +78,20 @@ void VelocityControl::ChangeAcceleration(double a, double vmax)
     PlannerState& s = state_;
     if (a == s.currAcc && !(vmax > s.currVmax)) return;
     ChangeVelocity(0.0);
-    if (a > UndefinedAcceleration) LogMessage(LogVelocityError, "ChangeAcceleration a undefiniert!!!");
+    if (a > UndefinedAcceleration) LogMessage(LogPositionError, "ChangeAcceleration a undefiniert!!!");
     planner_.InternalWaitStop(false);
     if (!(vmax > 0.0) || !std::isfinite(vmax)) {
         // No velocity scale: nothing can be encoded against it. Nothing is sent, and the
         // next polyline tries again.
-        LogMessage(LogVelocityError, "ChangeAcceleration vmax=%f refused", vmax);
+        LogMessage(LogPositionError, "ChangeAcceleration vmax=%f refused", vmax);
         CORVA_ASSERT_MSG(vmax > 0.0 && std::isfinite(vmax), "ChangeAcceleration without a velocity scale");
         return;
     }
     const double sent = SaturateAcceleration(a, vmax, "a");
     const double estop = SaturateAcceleration(GetMinXYZStopAccel(), vmax, "estopAcc");
     sink_.SendAcceleration(sent, vmax, s.filterTime, estop);
-    LogMessage(LogVelocity, "ChangeAcceleration a=%f vmax=%f filterTime=%f estopAcc=%f", sent, vmax, s.filterTime,
-               estop);
+    LogMessage(LogPositionMessage, "ChangeAcceleration a=%f vmax=%f filterTime=%f estopAcc=%f", sent, vmax,
+               s.filterTime, estop);
     s.currAcc = a;
     s.currVmax = vmax;
 }
@@ -107,16 +100,16 @@ void VelocityControl::ChangeVelocity(double v)
 {
     PlannerState& s = state_;
     if (!(v >= 0.0)) {
-        LogMessage(LogVelocityError, "ChangeVelocity !!! v=%f max=%f", v, s.currVmax);
+        LogMessage(LogPositionError, "ChangeVelocity !!! v=%f max=%f", v, s.currVmax);
         v = 0.0;
     }
     if (v > s.currVmax) {
         CORVA_ASSERT_MSG(v <= s.currVmax * VelocityScaleSlack, "ChangeVelocity: v > Vmax!");
-        LogMessage(LogVelocityError, "ChangeVelocity !!! v=%f max=%f", v, s.currVmax);
+        LogMessage(LogPositionError, "ChangeVelocity !!! v=%f max=%f", v, s.currVmax);
         v = s.currVmax;
     }
     if (v == s.currVel) return;
-    if (v != 0.0 && s.execMode != 0) LogMessage(LogVelocityDetail, "ChangeVelocity != execStd");
+    if (v != 0.0 && s.execMode != 0) LogMessage(LogPositionInfo, "ChangeVelocity != execStd");
     const bool knife = IsTangentialTool();
     if (v == 0.0) {
         // The last partial step takes exactly one cycle.
@@ -125,18 +118,18 @@ void VelocityControl::ChangeVelocity(double v)
             const double cycles = remaining / (s.currVel * CycleSeconds);
             if (cycles < 0.99) sink_.SendVelocity(s.currVel * cycles);
         }
-        LogMessage(LogVelocityDetail, "NextPosition(optional)");
+        LogMessage(LogPositionInfo, "NextPosition(optional)");
         planner_.Moves().EmitPoint(s.nomPos, PositionOptional);
         s.remSegLen = 0.0;
         s.tangStartCount = 0;
     }
-    LogMessage(LogVelocity, "ChangeVelocity %f", v);
+    LogMessage(LogPositionMessage, "ChangeVelocity %f", v);
     // Behind a knife or backlash filter the velocity travels with its position through the
     // filter's delay line; the stream sends it there.
     const bool immediate = v == 0.0 || s.currVel == 0.0 || (!knife && !s.backlashOn);
     if (immediate && sink_.SendVelocity(v) && v > 0.0 && thc_ && thc_->TakeChanged()) {
         const uint16_t word = EncodeVelocityWord(v, s.currVmax);
-        LogMessage(LogVelocity, "NomVelocity THC %x", static_cast<unsigned>(word));
+        LogMessage(LogPositionMessage, "NomVelocity THC %x", static_cast<unsigned>(word));
         sink_.SendParameterWord(ThcVelocityWord, word);
     }
     s.currVel = v;
@@ -149,7 +142,7 @@ void VelocityControl::ChangeFeedOvr(double percent)
     if (view && view->TestFlag(M50Flag)) percent = 100.0;
     const double eff = Percent(s.feedFactor * percent, MaxFeedOverride);
     if (eff == s.actFeedOvr) return;
-    LogMessage(LogVelocity, "ChangeFeedOvr eff=%f fact=%f", eff, s.feedFactor);
+    LogMessage(LogPositionMessage, "ChangeFeedOvr eff=%f fact=%f", eff, s.feedFactor);
     sink_.SendFeedOverride(eff);
     s.actFeedOvr = eff;
 }
@@ -160,7 +153,7 @@ void VelocityControl::ChangeFeedFactor(double f)
     if (f == s.feedFactor) return;
     s.feedFactor = f;
     s.currAcc = NotSent;
-    LogMessage(LogVelocity, "ChangeFeedFactor f=%f", f);
+    LogMessage(LogPositionMessage, "ChangeFeedFactor f=%f", f);
 }
 
 void VelocityControl::ChangeSpindleOvr(double percent)
@@ -170,11 +163,11 @@ void VelocityControl::ChangeSpindleOvr(double percent)
     if (view && view->TestFlag(M51Flag)) percent = 100.0;
     if (s.toolMaxS != 0.0 && s.nomS > 0.0 && s.toolMaxS < s.nomS * percent / 100.0) {
         percent = s.toolMaxS / s.nomS * 100.0;
-        LogMessage(LogSpindleError, "ChangeSpindleOvr rate limited, toolMaxS=%f", s.toolMaxS);
+        LogMessage(LogIoError, "ChangeSpindleOvr rate limited, toolMaxS=%f", s.toolMaxS);
     }
     percent = Percent(percent, MaxSpindleOverride);
     if (percent == s.spindleOvrEff) return;
-    LogMessage(LogSpindleDetail, "ChangeSpindleOvr rate=%f nomS=%f", percent, s.nomS);
+    LogMessage(LogIoInfo, "ChangeSpindleOvr rate=%f nomS=%f", percent, s.nomS);
     sink_.SendSpindleOverride(percent);
     s.spindleOvrEff = percent;
 }
@@ -191,7 +184,7 @@ void VelocityControl::SetThcVoltageFromOverride()
 void VelocityControl::SetMaxRpm(double rpm)
 {
     state_.toolMaxS = rpm;
-    LogMessage(LogSpindleDetail, "SetMaxRpm toolMaxS=%f", rpm);
+    LogMessage(LogIoInfo, "SetMaxRpm toolMaxS=%f", rpm);
 }
 
 void VelocityControl::InitMachineValues()

@@ -11,10 +11,6 @@
 
 namespace {
 
-// Log words: the reader's trace, and its one error line.
-constexpr int32_t LogReader = 22;
-constexpr int32_t LogReaderError = 17;
-
 // The report bytes that carry keys, selector and wheel in ModeCollections: an 8-byte
 // report changed when one of bytes 2..5 differs or byte 6 (the wheel) is not 0; a report
 // of another length when one of bytes 1..3 differs or byte 4 is not 0.
@@ -60,7 +56,7 @@ HID_API::~HID_API()
     Stop();
     for (int slot = 0; slot < SlotCount; ++slot) CloseSlot(slot);
     if (wakeFd_ >= 0) ::close(wakeFd_);
-    LogMessage(LogReader, "HID-API destructor");
+    LogMessage(LogUserDebug, "HID-API destructor");
 }
 
 void HID_API::Stop()
@@ -91,7 +87,7 @@ bool HID_API::WaitUntilEnumerated(std::chrono::milliseconds limit) const
     // The reader wakes this wait as soon as it has enumerated or ended.
     std::unique_lock guard(enumeratedLock_);
     if (enumeratedWake_.wait_for(guard, limit, [this] { return IsEnumerated(); })) return true;
-    LogMessage(LogReaderError, "HID reader has not enumerated the devices after %lld ms",
+    LogMessage(LogUserError, "HID reader has not enumerated the devices after %lld ms",
                static_cast<long long>(limit.count()));
     return false;
 }
@@ -99,7 +95,7 @@ bool HID_API::WaitUntilEnumerated(std::chrono::milliseconds limit) const
 bool HID_API::IsConnected() const
 {
     const bool connected = connected_[SlotPrimary].load();
-    LogMessage(LogReader, "HID IsConnected %d", connected ? 1 : 0);
+    LogMessage(LogUserDebug, "HID IsConnected %d", connected ? 1 : 0);
     return connected;
 }
 
@@ -119,13 +115,13 @@ bool HID_API::SendFeatureReport(const std::uint8_t* data, std::size_t length)
     const int slot = mode_ == ModeCollections ? SlotSecondCollection : SlotPrimary;
     const std::shared_ptr<HidDevice> device = SlotDevice(slot);
     if (!device) {
-        LogMessage(LogReader, "HID SendFeatureReport: slot %d is not open", slot);
+        LogMessage(LogUserDebug, "HID SendFeatureReport: slot %d is not open", slot);
         return false;
     }
     std::string error;
     const int sent = device->SendFeatureReport(data, length, error);
     if (sent >= 0 && static_cast<std::size_t>(sent) == length) return true;
-    LogMessage(LogReader, "HID SendFeatureReport %zu bytes: %d sent: %s", length, sent, error.c_str());
+    LogMessage(LogUserDebug, "HID SendFeatureReport %zu bytes: %d sent: %s", length, sent, error.c_str());
     return false;
 }
 
@@ -147,7 +143,7 @@ int HID_API::GetInputReport(std::uint8_t* buffer, std::size_t size)
     if (!device) return -1;
     std::string error;
     const int read = device->GetInputReport(buffer, size, error);
-    if (read < 0) LogMessage(LogReader, "HID GetInputReport: %s", error.c_str());
+    if (read < 0) LogMessage(LogUserDebug, "HID GetInputReport: %s", error.c_str());
     return read;
 }
 
@@ -195,13 +191,13 @@ int HID_API::ChooseSlot(const HidDeviceInfo& info, int mode)
 
 void HID_API::Entry()
 {
-    LogMessage(LogReader, "HID Entry start");
+    LogMessage(LogUserDebug, "HID Entry start");
     libraryReady_.store(transport_->Init());
-    if (!libraryReady_.load()) LogMessage(LogReaderError, "HID API was not initialized");
+    if (!libraryReady_.load()) LogMessage(LogUserError, "HID API was not initialized");
     errorCount_ = 0;
     Connect(0);
     while (libraryReady_.load() && !StopRequested()) {
-        LogMessage(LogReader, "HID Entry while");
+        LogMessage(LogUserDebug, "HID Entry while");
         {
             // No device to look for yet: sleep until the owner names one.
             std::unique_lock guard(wakeLock_);
@@ -210,7 +206,7 @@ void HID_API::Entry()
         if (StopRequested()) break;
         const std::uint16_t vendorId = vendorId_.load();
         const std::uint16_t productId = productId_.load();
-        LogMessage(LogReader, "HID Entry enumerate VID:%x,PID:%x", vendorId, productId);
+        LogMessage(LogUserDebug, "HID Entry enumerate VID:%x,PID:%x", vendorId, productId);
         EnumerateAndOpen(vendorId, productId);
         MarkEnumerationState(enumerated_);
 
@@ -220,7 +216,7 @@ void HID_API::Entry()
             repeatStarted_ = true;
         }
         ReadLoop();
-        LogMessage(LogReader, "HID Entry break. mIn_device.device_handle = %d, TestDestroy()= %d",
+        LogMessage(LogUserDebug, "HID Entry break. mIn_device.device_handle = %d, TestDestroy()= %d",
                    SlotDevice(SlotPrimary) ? 1 : 0, StopRequested() ? 1 : 0);
         if (!Pause(timings_.retryPause)) break;
     }
@@ -335,7 +331,7 @@ int HID_API::ReadSlot(int slot, std::uint8_t* report, bool& dropped, std::chrono
     const int read = device->Read(buffer, sizeof buffer, timeout);
     if (read < 0) {
         if (errorCount_ > MaxReadErrors) {
-            LogMessage(LogReader, "HID Entry Reset Device due MaxError");
+            LogMessage(LogUserDebug, "HID Entry Reset Device due MaxError");
             errorCount_ = 0;
             CloseSlot(slot);
             Connect(0);
@@ -362,7 +358,7 @@ void HID_API::DeliverPrimary(const std::uint8_t* report, int length, std::uint32
         break;
     case ModeCollections:
         if (!CollectionReportChanged(report, length, lastReport_.data())) return;
-        LogMessage(LogReader, "HID mod send event");
+        LogMessage(LogUserDebug, "HID mod send event");
         break;
     default: return;
     }
@@ -391,7 +387,7 @@ void HID_API::CloseSlot(int slot)
     // A reader waiting for the device's reports goes on.
     if (device) WakeFromWait();
     // The device closes when its last user (a feature report being sent) lets it go.
-    if (device) LogMessage(LogReader, "HID free isConnected=false");
+    if (device) LogMessage(LogUserDebug, "HID free isConnected=false");
 }
 
 std::shared_ptr<HidDevice> HID_API::SlotDevice(int slot) const

@@ -5,14 +5,6 @@
 
 #include <thread>
 
-namespace {
-
-constexpr std::int32_t LogPendantStep = 20;
-constexpr std::int32_t LogPendantResult = 19;
-constexpr std::int32_t LogPendantFault = 17;
-
-} // namespace
-
 PendantBase::PendantBase(wxEvtHandler* mainWindow, PendantQueries::Kind kind, const PendantIdentity& identity)
     : queries_(kind), identity_(identity), mainWindow_(mainWindow)
 {
@@ -36,7 +28,7 @@ void PendantBase::DestroyMe()
     if (!reader_) return;
     reader_->ClearCallbacks();
     reader_.reset();
-    if (identity_.readerEndedText) LogMessage(LogPendantStep, "%s", identity_.readerEndedText);
+    if (identity_.readerEndedText) LogMessage(LogUserInfo, "%s", identity_.readerEndedText);
 }
 
 int PendantBase::AddEventHandler(wxEvtHandler* handler)
@@ -79,16 +71,16 @@ bool PendantBase::IsConnected() const { return reader_ && reader_->IsConnected()
 
 int PendantBase::Init()
 {
-    LogMessage(LogPendantStep, "%s", identity_.initText);
+    LogMessage(LogUserInfo, "%s", identity_.initText);
     if (!reader_) return 0;
     reader_->SetDeviceIds(identity_.vendorId, identity_.productId);
     if (!reader_->WaitUntilEnumerated() || !reader_->IsConnected()) {
-        LogMessage(LogPendantResult, "%s", identity_.failedText);
+        LogMessage(LogUserMessage, "%s", identity_.failedText);
         return 0;
     }
     reader_->EnableReading();
     initialised_ = true;
-    LogMessage(LogPendantResult, "%s", identity_.okText);
+    LogMessage(LogUserMessage, "%s", identity_.okText);
     AfterInit();
     return 1;
 }
@@ -132,7 +124,7 @@ void PendantBase::AnnounceWheelStop()
     const auto start = std::chrono::steady_clock::now();
     while (IsHandWheelJogActive()) {
         if (std::chrono::steady_clock::now() - start >= WheelStopLimit) {
-            LogMessage(LogPendantFault, "Pendant: the handwheel jog has not ended after %lld ms; reading goes on",
+            LogMessage(LogUserError, "Pendant: the handwheel jog has not ended after %lld ms; reading goes on",
                        static_cast<long long>(WheelStopLimit.count()));
             return;
         }

@@ -14,7 +14,6 @@ namespace {
 const PendantIdentity AnalogeIdentity{0x04D8, 0xED16, "Analoge RemoteControl Init",
                                       "Analoge RemoteControl Init failed", "Analoge RemoteControl Init OK", nullptr};
 
-constexpr std::int32_t LogPendantStep = 20;
 constexpr std::uint8_t Unset = 0xAA;
 constexpr std::array<std::uint32_t, 12> KeyMask = {0x400, 0x100, 0x800, 0x200, 0x004, 0x001,
                                                    0x008, 0x002, 0x040, 0x010, 0x080, 0x020};
@@ -39,7 +38,7 @@ int Direction(std::uint8_t value)
 USB_Analoge_RC::USB_Analoge_RC(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader)
     : PendantBase(mainWindow, PendantQueries::AnalogeRC, AnalogeIdentity)
 {
-    LogMessage(LogPendantStep, "*RemoteControl Constructor");
+    LogMessage(LogUserInfo, "*RemoteControl Constructor");
     // The nine machine axes at most.
     for (int axis = 0; axis < NumAxes; ++axis) {
         if (!TheAxisAssignment.HasAxis(axis)) continue;
@@ -52,7 +51,7 @@ USB_Analoge_RC::USB_Analoge_RC(wxEvtHandler* mainWindow, const PendantReaderFact
 
 USB_Analoge_RC::~USB_Analoge_RC()
 {
-    LogMessage(LogPendantStep, "RemoteControl Destructor");
+    LogMessage(LogUserInfo, "RemoteControl Destructor");
     DestroyMe();
 }
 

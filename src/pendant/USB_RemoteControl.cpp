@@ -14,7 +14,6 @@ namespace {
 const PendantIdentity RemoteControlIdentity{0x015C, 0x0100, "RemoteControl Init", "RemoteControl Init failed",
                                             "RemoteControl Init OK", nullptr};
 
-constexpr std::int32_t LogPendantStep = 20;
 constexpr std::uint8_t Unset = 0xAA;
 // Bit of each key in the key word.
 constexpr std::array<int, 12> KeyBit = {22, 10, 23, 11, 0, 14, 1, 15, 6, 4, 7, 5};
@@ -55,7 +54,7 @@ std::uint16_t LedWord(std::uint32_t flags)
 USB_RemoteControl::USB_RemoteControl(wxEvtHandler* mainWindow, const PendantReaderFactory& makeReader)
     : PendantBase(mainWindow, PendantQueries::RemoteControl, RemoteControlIdentity)
 {
-    LogMessage(LogPendantStep, "*RemoteControl Constructor");
+    LogMessage(LogUserInfo, "*RemoteControl Constructor");
     last_.fill(Unset);
     lines_.fill(std::string(LineLength, ' '));
     StartReader(makeReader, ReaderModeChanged);
@@ -63,7 +62,7 @@ USB_RemoteControl::USB_RemoteControl(wxEvtHandler* mainWindow, const PendantRead
 
 USB_RemoteControl::~USB_RemoteControl()
 {
-    LogMessage(LogPendantStep, "RemoteControl Destructor");
+    LogMessage(LogUserInfo, "RemoteControl Destructor");
     DestroyMe();
 }
 

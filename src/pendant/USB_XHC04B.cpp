@@ -15,7 +15,6 @@ namespace {
 const PendantIdentity Xhc04bIdentity{0x10CE, 0xEB93, "USB_XHC04B Init", "USB_XHC04B Init failed",
                                      "USB_XHC04B Init OK", nullptr};
 
-constexpr std::int32_t LogReport = 132;
 constexpr int AxisSelectorFirst = 17; // X; up to 22, C
 constexpr int AxisSelectorLast = 22;
 constexpr int KeyAxisCommand = 1;
@@ -53,7 +52,7 @@ void USB_XHC04B::ReportReceived(const std::uint8_t* report, std::size_t length, 
 {
     if (length != ReportLength) return;
     const int detents = static_cast<std::int8_t>(report[6]);
-    LogMessage(LogReport, "XHC06-Event: ID:%d, Btn1:%d, Btn2:%d, StepMode:%d, Wheel:%d, WheelMode:%d", report[0],
+    LogMessage(LogIoInfo, "XHC06-Event: ID:%d, Btn1:%d, Btn2:%d, StepMode:%d, Wheel:%d, WheelMode:%d", report[0],
                report[2], report[3], report[4], detents, report[5]);
 
     const int selector = report[5];

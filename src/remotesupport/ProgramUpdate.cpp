@@ -27,9 +27,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Lines that always pass the log filter, priority 6.
-constexpr int32_t LogUpdate = LogPassAlways | 6;
-
 constexpr long ConnectTimeoutSeconds = 15;
 constexpr long TransferTimeoutSeconds = 120;
 
@@ -92,7 +89,7 @@ UpdateSettings UpdateSettings::Load(const std::string& path)
         settings.installer = SplitWords(installer);
         std::string password;
         if (file.GetValue("ReleasePassword", password) || file.GetValue("BetaPassword", password))
-            LogMessage(LogUpdate, "ProgUpdate: the passwords in %s are not used; the accounts belong in %s.",
+            LogMessage(LogAlwaysDebug, "ProgUpdate: the passwords in %s are not used; the accounts belong in %s.",
                        path.c_str(), UpdateAccountsName);
     }
 
@@ -101,14 +98,15 @@ UpdateSettings UpdateSettings::Load(const std::string& path)
     struct stat status {};
     if (::stat(accounts.c_str(), &status) != 0) return settings;
     if (status.st_mode & S_IRWXO) {
-        LogMessage(LogUpdate, "ProgUpdate: %s is open to every user and is not used; it must be readable by its "
+        LogMessage(LogAlwaysDebug, "ProgUpdate: %s is open to every user and is not used; it must be readable by its "
                               "owner and group only (chmod 0640).",
                    accounts.c_str());
         return settings;
     }
     ParaFile secrets(ParaFile::KeyFile);
     if (!secrets.OpenPath(accounts)) {
-        LogMessage(LogUpdate, "ProgUpdate: %s cannot be read; updates need the \"corvanto2\" group.", accounts.c_str());
+        LogMessage(LogAlwaysDebug, "ProgUpdate: %s cannot be read; updates need the \"corvanto2\" group.",
+                   accounts.c_str());
         return settings;
     }
     secrets.GetValue("ReleaseUser", settings.releaseUser);
@@ -138,7 +136,7 @@ bool ProgUpdate::StartCheck(int updateType)
     if (updateType == 1) beta_ = false;
     if (updateType == 2) beta_ = true;
     if (settings_.host.empty()) {
-        LogMessage(LogUpdate, "ProgUpdate: no update server configured.");
+        LogMessage(LogAlwaysDebug, "ProgUpdate: no update server configured.");
         return false;
     }
     const std::vector<std::string> names = GetFTPList();
@@ -155,11 +153,11 @@ std::vector<std::string> ProgUpdate::GetFTPList()
     std::string listing;
     const TransferResult result = Transfer("ftp://" + settings_.host + "/", &listing, {}, nullptr);
     if (result.code != 0) {
-        LogMessage(LogUpdate, "ProgUpdate::GetFTPList failed: %s", result.reason.c_str());
+        LogMessage(LogAlwaysDebug, "ProgUpdate::GetFTPList failed: %s", result.reason.c_str());
         return {};
     }
     std::vector<std::string> names = ParseFileListing(listing, UpdatePackageExtension);
-    LogMessage(LogUpdate, "ProgUpdate::GetFTPList: %d files found.", static_cast<int>(names.size()));
+    LogMessage(LogAlwaysDebug, "ProgUpdate::GetFTPList: %d files found.", static_cast<int>(names.size()));
     return names;
 }
 
@@ -195,7 +193,7 @@ std::string ProgUpdate::Download(const std::string& name, const TransferProgress
     }
     if (out.code == 0 && !fs::is_regular_file(package, ec)) out.reason = "the server sent no file";
     if (out.code != 0 || !out.reason.empty()) {
-        LogMessage(LogUpdate, "ProgUpdate::FTPDownload failed: %s", out.reason.c_str());
+        LogMessage(LogAlwaysDebug, "ProgUpdate::FTPDownload failed: %s", out.reason.c_str());
         fs::remove_all(folder, ec);
         return {};
     }

@@ -83,7 +83,7 @@ void RemoteSupportSendThread::Entry()
     std::string error;
     auto start = std::chrono::steady_clock::now();
     bool ok = client_->Connect(host_, port_, token_, machineId_, error);
-    LogMessageIfEnabled(22, "RS: Connect ok=%d ms=%ld", ok ? 1 : 0, MillisSince(start));
+    LogMessageIfEnabled(LogUserDebug, "RS: Connect ok=%d ms=%ld", ok ? 1 : 0, MillisSince(start));
     for (;;)
     {
         CaptureFrame frame;
@@ -106,7 +106,7 @@ void RemoteSupportSendThread::Entry()
         {
             start = std::chrono::steady_clock::now();
             ok = client_->Connect(host_, port_, token_, machineId_, error);
-            LogMessageIfEnabled(22, "RS: Reconnect ok=%d ms=%ld", ok ? 1 : 0, MillisSince(start));
+            LogMessageIfEnabled(LogUserDebug, "RS: Reconnect ok=%d ms=%ld", ok ? 1 : 0, MillisSince(start));
         }
         if (stop_)
             break;
@@ -122,7 +122,7 @@ void RemoteSupportSendThread::Entry()
         if (ok)
             ++sent_;
         if (count % 30 == 0 || ms >= 200)
-            LogMessageIfEnabled(22, "RS: SendWindowsBlob ok=%d windows=%d bytes=%zu ms=%ld", ok ? 1 : 0,
+            LogMessageIfEnabled(LogUserDebug, "RS: SendWindowsBlob ok=%d windows=%d bytes=%zu ms=%ld", ok ? 1 : 0,
                                 static_cast<int>(frame.Images.size()), bytes, ms);
         if (!ok)
             client_->Disconnect();

@@ -54,7 +54,7 @@ bool ExportConfiguration(const std::string& path)
 {
     std::string problem;
     if (ExportParameters(path, AllParameterParts, &problem)) return true;
-    LogMessage(LogPassAlways | 2, "CreateSupportFile: the configuration is incomplete: %s", problem.c_str());
+    LogMessage(LogAlwaysWarning, "CreateSupportFile: the configuration is incomplete: %s", problem.c_str());
     int exported = 0;
     for (int part = 1; part <= AllParameterParts; part <<= 1)
         if ((AllParameterParts & part) != 0 && ExportParameters(path, part, nullptr)) exported |= part;

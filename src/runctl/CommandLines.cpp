@@ -5,12 +5,6 @@
 #include "runctl/PrgExecState.h"
 #include "runctl/RunControl.h"
 
-namespace {
-
-constexpr int LogUserAction = 0x13;
-
-} // namespace
-
 CommandLines::CommandLines(RunControl& run, PrgExecState& state, CommandLineHost& host)
     : run_(run), state_(state), host_(host)
 {
@@ -37,7 +31,7 @@ void CommandLines::RunMdiCommand(const std::string& text)
     // A text sent while a program runs would be ignored by the busy machine and would
     // leave the program's state wrapped in an MDI run that never ends.
     if (state_.IsRunning()) {
-        LogMessage(LogUserAction, "MDI line refused: a program runs");
+        LogMessage(LogUserMessage, "MDI line refused: a program runs");
         host_.ReportMachineRunning();
         return;
     }
@@ -61,7 +55,7 @@ void CommandLines::RunUserMacro(int n)
 {
     if (n < 1 || n > MacroTable::UserCount) return;
     if (run_.GetManualMode() != RunControl::ManualNone || state_.IsRunning()) return;
-    LogMessage(LogUserAction, "UserAction: invoke UserMacro #%d", n);
+    LogMessage(LogUserMessage, "UserAction: invoke UserMacro #%d", n);
     if (!host_.CheckRight(RightStartMacros, false)) return;
     if (!host_.CheckHoming(true) || !host_.CheckMachineReady(true, false)) return;
     host_.EnableMacroButtons(false, true);
@@ -73,7 +67,7 @@ void CommandLines::RunUserMacro(int n)
 void CommandLines::StopUserMacro()
 {
     if (run_.GetManualMode() == RunControl::ManualNone) return;
-    LogMessage(LogUserAction, "UserMacro stopped");
+    LogMessage(LogUserMessage, "UserMacro stopped");
     run_.ClearMdiQueue();
     host_.StopJog();
     // An MDI run is wrapped around the program's state: the poll unwraps it once the

@@ -12,8 +12,6 @@
 
 namespace {
 
-constexpr int32_t LogWatch = 19;
-
 std::string Replace(std::string text, const std::string& value)
 {
     const size_t at = text.find("%s");
@@ -74,7 +72,7 @@ void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
     if (!started_ || path.empty()) return;
     const std::string folder = FolderOf(path);
     if (folder.empty() || !callbacks_.watch || !callbacks_.watch(folder)) {
-        LogMessage(LogWatch, "FileWatch: %s is not watched, %s stays", path.c_str(), watchDir_.c_str());
+        LogMessage(LogUserMessage, "FileWatch: %s is not watched, %s stays", path.c_str(), watchDir_.c_str());
         return;
     }
     watchDir_ = folder;
@@ -138,7 +136,7 @@ void FileWatch::OnWatchedFileSaved()
     if (!watchingDrawing_) {
         if (mode == ModeAlways ||
             Ask("File change notification", "The currently loaded NC-File was changed.\n Do you want to reload it?")) {
-            LogMessage(LogWatch, "FileWatch: reloading %s", file.c_str());
+            LogMessage(LogUserMessage, "FileWatch: reloading %s", file.c_str());
             if (callbacks_.load) callbacks_.load(file);
         }
         return;
@@ -147,7 +145,7 @@ void FileWatch::OnWatchedFileSaved()
     if (Ask("File change notification",
             "The original drawing was changed. You want to start the\nimport again discarding the currently loaded "
             "NC-File?")) {
-        LogMessage(LogWatch, "FileWatch: importing %s again", file.c_str());
+        LogMessage(LogUserMessage, "FileWatch: importing %s again", file.c_str());
         if (callbacks_.import) callbacks_.import(file);
     }
 }
@@ -164,7 +162,7 @@ void FileWatch::OnNewFile(const std::string& path)
     if ((mode != ModeAskNew && mode != ModeAlways) || path == watchedFile_) return;
     if (mode == ModeAskNew && !Ask("New NC-File received", Replace(Translate("A new file was found:\n%s\nDo you want to load it?"), path)))
         return;
-    LogMessage(LogWatch, "FileWatch: loading the new file %s", path.c_str());
+    LogMessage(LogUserMessage, "FileWatch: loading the new file %s", path.c_str());
     if (callbacks_.load) callbacks_.load(path);
 }
 
@@ -183,7 +181,7 @@ bool FileWatch::FindFirstDropFile()
         const std::string path = SpoolPath(name);
         // Still being written: its writer's close brings the spool back to it.
         if (!renamedIn_.contains(path) && IsOpenForWriting(path)) {
-            LogMessage(LogWatch, "FileWatch: %s is still open for writing, not taken yet", path.c_str());
+            LogMessage(LogUserMessage, "FileWatch: %s is still open for writing, not taken yet", path.c_str());
             busySkipped_ = true;
             continue;
         }
@@ -215,7 +213,7 @@ void FileWatch::ProcessDropFile()
     dropFilePending_ = false;
     // A file that went before the idle step is skipped.
     if (!IsRegularFile(spoolFile_)) return;
-    LogMessage(LogWatch, "FileWatch: spooling %s", spoolFile_.c_str());
+    LogMessage(LogUserMessage, "FileWatch: spooling %s", spoolFile_.c_str());
     const std::string file = spoolFile_;
     NoteSpoolLoad();
     if (callbacks_.load) callbacks_.load(file);
@@ -230,14 +228,14 @@ bool FileWatch::TakeNextDropFile(std::string& next)
         if (StampOf(spoolFile_) != spoolStamp_ || IsOpenForWriting(spoolFile_)) {
             // What ran is not what the file holds now: the new content is not lost
             // unseen, it is the spool's next file.
-            LogMessage(LogWatch, "FileWatch: %s changed after it was loaded, kept", spoolFile_.c_str());
+            LogMessage(LogUserMessage, "FileWatch: %s changed after it was loaded, kept", spoolFile_.c_str());
             if (callbacks_.tell)
                 callbacks_.tell(Translate("Spool mode"),
                                 Replace(Translate("The spool file %s was changed after it was loaded. It was not "
                                                   "deleted and stays in the spool."),
                                         spoolFile_));
         } else if (callbacks_.remove && !callbacks_.remove(spoolFile_, reason)) {
-            LogMessage(LogWatch, "FileWatch: %s cannot be deleted (%s); the spool stops", spoolFile_.c_str(),
+            LogMessage(LogUserMessage, "FileWatch: %s cannot be deleted (%s); the spool stops", spoolFile_.c_str(),
                        reason.c_str());
             spoolStopped_ = true;
             if (callbacks_.tell)
@@ -257,7 +255,7 @@ bool FileWatch::TakeNextDropFile(std::string& next)
     if (found) {
         next = spoolFile_;
         NoteSpoolLoad();
-        LogMessage(LogWatch, "FileWatch: next spool file %s", next.c_str());
+        LogMessage(LogUserMessage, "FileWatch: next spool file %s", next.c_str());
     }
     return found;
 }

@@ -15,10 +15,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// User-action log words: priority 3 for the write, 1 for its failure.
-constexpr int LogMacroWritten = 0x13;
-constexpr int LogMacroFailed = 0x11;
-
 constexpr MacroEntry Fixed[MacroTable::FixedCount] = {
     {"M3", "Spindle start CW"},
     {"M4", "Spindle start CCW"},
@@ -150,11 +146,11 @@ bool WriteMacroFile(const std::string& path, const std::string& text, std::strin
 {
     std::string reason;
     if (!WriteFileAtomically(path, text, &reason)) {
-        LogMessage(LogMacroFailed, "Could not create Macro_File: %s (%s)", path.c_str(), reason.c_str());
+        LogMessage(LogUserError, "Could not create Macro_File: %s (%s)", path.c_str(), reason.c_str());
         if (error) *error = reason;
         return false;
     }
-    LogMessage(LogMacroWritten, "Create Macro_File: %s", path.c_str());
+    LogMessage(LogUserMessage, "Create Macro_File: %s", path.c_str());
     return true;
 }
 

@@ -19,8 +19,6 @@
 
 namespace {
 
-constexpr std::int32_t LogAction = 0x13; // user actions and jogs
-constexpr std::int32_t LogHoming = 0x12;
 constexpr int AllAxes = -1;
 constexpr int HighestHomingAxis = 9;
 constexpr int CameraOffsetX = 978;
@@ -62,7 +60,7 @@ bool ManualControl::CheckMachineReady(bool allowMaintenance, bool allowDoorOpen)
         return true;
     BackEnd* backEnd = ActiveBackEnd.load();
     const std::string text = GetErrorText(Error_t(backEnd ? backEnd->GetSafetyStatus() : 0));
-    LogMessage(LogAction, "%s", text.c_str());
+    LogMessage(LogUserMessage, "%s", text.c_str());
     host_.Print(text);
     return false;
 }
@@ -79,23 +77,23 @@ bool ManualControl::CheckHoming(bool proceed)
         return true;
     }
     if (host_.GetTrafficLight() == RunControl::LightRed) return false;
-    LogMessage(LogHoming, "CheckHoming enter");
+    LogMessage(LogUserWarning, "CheckHoming enter");
     const ManualControlHost::HomingAnswer answer = host_.AskHoming();
     bool success = false;
     if (answer == ManualControlHost::HomeNow) {
-        LogMessage(LogHoming, "CheckHoming start homing");
+        LogMessage(LogUserWarning, "CheckHoming start homing");
         manualMode_ = RunControl::ManualHoming;
         if (backEnd) backEnd->HomeAxes(AllAxes);
         // The action waits for the homing: it is repeated once the machine is homed, also
         // when a homing without motion (axes without switches) has ended already.
         success = false;
-        LogMessage(LogHoming, "CheckHoming homing return early");
+        LogMessage(LogUserWarning, "CheckHoming homing return early");
     } else if (answer == ManualControlHost::NoHoming) {
         if (view) view->SetFlag(FlagHomed);
         if (backEnd) backEnd->SetOutput(OutputHomingCompleted, true);
         success = true;
     }
-    LogMessage(LogHoming, "CheckHoming answer=%d success=%d", static_cast<int>(answer), success ? 1 : 0);
+    LogMessage(LogUserWarning, "CheckHoming answer=%d success=%d", static_cast<int>(answer), success ? 1 : 0);
     if (host_.IsCameraOpen()) host_.EnableJogging();
     return success && proceed;
 }
@@ -111,7 +109,7 @@ int ManualControl::JogRightOfAxis(int axis)
 
 void ManualControl::JogStart(int axis, int direction, int speedPosition, int axis2, int direction2)
 {
-    LogMessage(LogAction, "Hotkey_JogStart a=%d", manualMode_);
+    LogMessage(LogUserMessage, "Hotkey_JogStart a=%d", manualMode_);
     if (manualMode_ != RunControl::ManualNone) return;
     if (axis < 0 || axis >= NumAxes || axis2 >= NumAxes) return;
     if (!host_.CheckRight(JogRightOfAxis(axis), false)) return;
@@ -134,7 +132,7 @@ void ManualControl::JogStart(int axis, int direction, int speedPosition, int axi
 
 void ManualControl::JogStop()
 {
-    LogMessage(LogAction, "Hotkey_JogStop a=%d", manualMode_);
+    LogMessage(LogUserMessage, "Hotkey_JogStop a=%d", manualMode_);
     if (manualMode_ != RunControl::ManualMove) return;
     if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->StopJog();
     manualMode_ = RunControl::ManualNone;
@@ -143,14 +141,14 @@ void ManualControl::JogStop()
 void ManualControl::FeedHold()
 {
     if (manualMode_ == RunControl::ManualMdi || manualMode_ == RunControl::ManualHoming) {
-        LogMessage(LogAction, "UserAction: Abort (ESC)");
+        LogMessage(LogUserMessage, "UserAction: Abort (ESC)");
         if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->StopJog();
         manualMode_ = RunControl::ManualNone;
         return;
     }
     const double current = host_.GetFeedOverride();
     if (current > 0.0) {
-        LogMessage(LogAction, "UserAction: FeedHold");
+        LogMessage(LogUserMessage, "UserAction: FeedHold");
         heldFeedOverride_ = current;
         host_.SetFeedOverride(0.0);
     }
@@ -159,7 +157,7 @@ void ManualControl::FeedHold()
 void ManualControl::FeedResume()
 {
     if (heldFeedOverride_ > 0.0) {
-        LogMessage(LogAction, "UserAction: FeedResume");
+        LogMessage(LogUserMessage, "UserAction: FeedResume");
         host_.SetFeedOverride(heldFeedOverride_);
         heldFeedOverride_ = 0.0;
     }
@@ -238,7 +236,7 @@ bool ManualControl::StartPlannedMove(const MovePlan& plan)
     if (!backEnd) return false;
     if (plan.hitsKeepout) {
         const std::string text = GetErrorText(Error_t(KeepoutError));
-        LogMessage(LogAction, "%s", text.c_str());
+        LogMessage(LogUserMessage, "%s", text.c_str());
         host_.Print(text);
         return false;
     }
@@ -253,7 +251,7 @@ bool ManualControl::DirectMove(bool start, const AxisVector& target, bool asChos
     if (!start) {
         chosenMove_ = false;
         if (manualMode_ != RunControl::ManualNone) {
-            LogMessage(LogAction, "DirectMove stopped");
+            LogMessage(LogUserMessage, "DirectMove stopped");
             if (backEnd) backEnd->StopJog();
             manualMode_ = RunControl::ManualNone;
         }
@@ -271,7 +269,7 @@ bool ManualControl::DirectMove(bool start, const AxisVector& target, bool asChos
 
 void ManualControl::MoveToPark()
 {
-    LogMessage(LogAction, "UserAction: ParkPos");
+    LogMessage(LogUserMessage, "UserAction: ParkPos");
     if (!host_.CheckRight(RightMoveToPark, false)) return;
     if (!CheckHoming(true) || !CheckMachineReady(true, false)) return;
     const bool pressed = manualMode_ == RunControl::ManualNone;
@@ -286,7 +284,7 @@ void ManualControl::MoveToPark()
 
 void ManualControl::MoveToZero()
 {
-    LogMessage(LogAction, "UserAction: ZeroPos");
+    LogMessage(LogUserMessage, "UserAction: ZeroPos");
     if (!host_.CheckRight(RightMoveToZero, false)) return;
     if (!CheckHoming(true) || !CheckMachineReady(true, false)) return;
     const bool pressed = manualMode_ == RunControl::ManualNone;
@@ -303,7 +301,7 @@ void ManualControl::MoveToZero()
 
 void ManualControl::MoveToCamera(bool toCamera)
 {
-    LogMessage(LogAction, "UserAction: MoveToCamera");
+    LogMessage(LogUserMessage, "UserAction: MoveToCamera");
     if (!CheckHoming(true) || !CheckMachineReady(true, false)) return;
     const bool start = manualMode_ == RunControl::ManualNone;
     AxisVector position;
@@ -321,7 +319,7 @@ void ManualControl::MoveToCamera(bool toCamera)
 
 void ManualControl::SetOffsetToCamera()
 {
-    LogMessage(LogAction, "UserAction: Set Offset to Camera");
+    LogMessage(LogUserMessage, "UserAction: Set Offset to Camera");
     if (!host_.CheckRight(RightChangeOffsets, false)) return;
     MachineState* view = ActiveMachineState.load();
     BackEnd* backEnd = ActiveBackEnd.load();
@@ -335,7 +333,7 @@ void ManualControl::SetOffsetToCamera()
 
 void ManualControl::MoveAxisToZero(int axis)
 {
-    LogMessage(LogAction, "UserAction: MoveToZero axis=%d", axis);
+    LogMessage(LogUserMessage, "UserAction: MoveToZero axis=%d", axis);
     BackEnd* backEnd = ActiveBackEnd.load();
     if (axis < 0) {
         // The key's release stops the move whatever the machine's state is now.

@@ -13,9 +13,6 @@
 
 namespace {
 
-constexpr int32_t LogUserAction = 19;
-constexpr int32_t LogFailure = 17;
-
 std::string TimeOfDay(const std::tm& time)
 {
     char text[16];
@@ -48,11 +45,11 @@ bool WriteProgram(const std::string& path, const std::string& bytes, std::string
 {
     std::string reason;
     if (!WriteFileAtomically(std::filesystem::path(path), bytes, &reason)) {
-        LogMessage(LogFailure, "Could not create NC_File: %s", path.c_str());
+        LogMessage(LogUserError, "Could not create NC_File: %s", path.c_str());
         if (error) *error = reason;
         return false;
     }
-    LogMessage(LogUserAction, "Create NC_File: %s", path.c_str());
+    LogMessage(LogUserMessage, "Create NC_File: %s", path.c_str());
     return true;
 }
 
@@ -138,7 +135,7 @@ bool TakeOverTeachFile(const std::string& teachFile, const std::string& target)
     in.close();
     std::string reason;
     if (!WriteFileAtomically(std::filesystem::path(target), bytes, &reason)) {
-        LogMessage(LogFailure, "Could not create NC_File: %s", target.c_str());
+        LogMessage(LogUserError, "Could not create NC_File: %s", target.c_str());
         return false;
     }
     std::error_code ec;

@@ -13,12 +13,6 @@
 
 namespace {
 
-// Log words: poll events and run-state changes, user-level flow, e-stop tracking.
-constexpr std::int32_t LogRunState = 0x24;
-constexpr std::int32_t LogFlow = 0x13;
-constexpr std::int32_t LogEStop = 0x11;
-constexpr std::int32_t LogDeferred = 0x14;
-
 std::string TwoDigits(std::int64_t value)
 {
     std::string text = std::to_string(value < 0 ? 0 : value);
@@ -172,11 +166,11 @@ bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
             if (outcome == RunOutcome::Completed && host_.IsMachineReady()) {
                 const std::string next = mdiQueue_.front();
                 mdiQueue_.pop_front();
-                LogMessage(LogRunState, "MDI StartMacro() nextCmd queued");
+                LogMessage(LogBufferInfo, "MDI StartMacro() nextCmd queued");
                 host_.ExecuteCommandLine(next);
                 return true;
             }
-            LogMessage(LogRunState, "MDI queue dropped: %s (%zu texts)",
+            LogMessage(LogBufferInfo, "MDI queue dropped: %s (%zu texts)",
                        outcome == RunOutcome::Completed ? "the machine is not ready" : "the last text did not end",
                        mdiQueue_.size());
             mdiQueue_.clear();
@@ -189,17 +183,17 @@ bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
     } else if (flags & BackEnd::stateComplete) {
         switch (host_.GetEndState()) {
         case EndStopped:
-            LogMessage(LogRunState, "StopProgram GetCursor=%d", line);
+            LogMessage(LogBufferInfo, "StopProgram GetCursor=%d", line);
             state_.SetStopped(line);
             break;
         case EndRewound:
-            LogMessage(LogRunState, "stateComplete M30 rewind");
+            LogMessage(LogBufferInfo, "stateComplete M30 rewind");
             RewindProgram();
             rewound = true;
             break;
         case EndExit:
         case EndSingleStep:
-            LogMessage(LogRunState, "EXIT GetCursor=%d", line);
+            LogMessage(LogBufferInfo, "EXIT GetCursor=%d", line);
             ++line;
             host_.SelectLine(line);
             state_.SetStopped(line);
@@ -207,16 +201,16 @@ bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
             break;
         default: {
             state_.SetCompleted();
-            LogMessage(LogRunState, "stateComplete GetCursor=%d", line);
+            LogMessage(LogBufferInfo, "stateComplete GetCursor=%d", line);
             const std::int32_t current = host_.GetParserCurrentLine();
             host_.SelectLine(current);
-            LogMessage(LogRunState, "stateComplete CurrLineNum=%d", current);
+            LogMessage(LogBufferInfo, "stateComplete CurrLineNum=%d", current);
             break;
         }
         }
         outcome = ProgramOutcome(flags);
     } else {
-        LogMessage(LogRunState, "StopProgram GetCursor=%d", line);
+        LogMessage(LogBufferInfo, "StopProgram GetCursor=%d", line);
         state_.SetStopped(line);
         outcome = ProgramOutcome(flags);
     }
@@ -332,7 +326,7 @@ void RunControl::UpdateEstop(BackEnd& backEnd)
                 const int phase = host_.GetExecMode();
                 if (state_.IsRunning() && backEnd.IsBusy() && phase != 3 &&
                     (host_.GetSafetyDoorMode() > 1 || s == EStopAlarm)) {
-                    LogMessage(LogFlow, "***StopProgram Phase=%d", phase);
+                    LogMessage(LogUserMessage, "***StopProgram Phase=%d", phase);
                     backEnd.Break(false);
                     host_.ShowDeferredStopNotice();
                 } else if (!maintenanceMode_) {
@@ -345,14 +339,14 @@ void RunControl::UpdateEstop(BackEnd& backEnd)
             deferredAction_ = DeferredRelease;
             if (maintenanceMode_) host_.SetMaintenanceMode(false);
         }
-        LogMessage(LogEStop, "UpdateEstop deferred estop=%d", s);
+        LogMessage(LogUserError, "UpdateEstop deferred estop=%d", s);
         host_.EnableJogging();
         if (s == EStopReady || s == EStopMaintenance || s == EStopHandwheel || s == EStopDemo) {
             trafficLight_ = LightYellow;
-            LogMessage(LogFlow, "TrafficLight yellow");
+            LogMessage(LogUserMessage, "TrafficLight yellow");
         } else {
             trafficLight_ = LightRed;
-            LogMessage(LogFlow, "TrafficLight red");
+            LogMessage(LogUserMessage, "TrafficLight red");
         }
         // The program-state buttons follow the new state.
         shownEStop_ = s;
@@ -360,7 +354,7 @@ void RunControl::UpdateEstop(BackEnd& backEnd)
     }
     shownEStop_ = s;
     if (deferredAction_ != 0 && manualMode_ == ManualNone) {
-        LogMessage(LogEStop, "UpdateEstop AllOutputsOff deferredEstop=%d", deferredAction_);
+        LogMessage(LogUserError, "UpdateEstop AllOutputsOff deferredEstop=%d", deferredAction_);
         if (deferredAction_ == DeferredOutputsOff) {
             backEnd.Break(false);
             host_.AllOutputsOff();
@@ -372,7 +366,7 @@ void RunControl::UpdateEstop(BackEnd& backEnd)
         host_.UpdateSpindleButtons();
         host_.UpdateCoolantButtons();
     }
-    if (deferredAction_ != 0) LogMessage(LogDeferred, "Defered estop action=%d", manualMode_);
+    if (deferredAction_ != 0) LogMessage(LogUserInfo, "Defered estop action=%d", manualMode_);
     ApplyTrafficLight(backEnd);
 }
 
@@ -382,17 +376,17 @@ void RunControl::SuperviseManualActions(BackEnd& backEnd)
     if (shownEStop_ == EStopDoorOpen &&
         (manualMode_ == ManualMove || manualMode_ == ManualHoming || manualMode_ == ManualHandwheel) &&
         (doorMode == 2 || (doorMode == 3 && (manualMode_ == ManualHoming || !backEnd.CheckSafetyState())))) {
-        LogMessage(LogFlow, "EStatusDoor StopJog()");
+        LogMessage(LogUserMessage, "EStatusDoor StopJog()");
         backEnd.StopJog();
     }
     if (manualMode_ == ManualMove && host_.IsDirectMoveActive()) {
         if (!backEnd.IsBusy()) {
-            LogMessage(LogFlow, "DirectMove reached destination");
+            LogMessage(LogUserMessage, "DirectMove reached destination");
             manualMode_ = ManualNone;
             host_.EndDirectMove();
         }
     } else if (manualMode_ == ManualHoming && !backEnd.IsBusy()) {
-        LogMessage(LogFlow, "Homing completed");
+        LogMessage(LogUserMessage, "Homing completed");
         manualMode_ = ManualNone;
         host_.EnableJogging();
         host_.ClearToolPath();

@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr int32_t LogFlow = 0x13;
 constexpr double SecondsPerMinute = 60.0;
 
 } // namespace
@@ -73,7 +72,7 @@ int RunFromChoice::Apply() const
     if (MachineState* view = ActiveMachineState.load())
         view->SetLetterVar('F', feedMmPerMin);
     else
-        LogMessage(LogFlow, "RunFromChoice: no active machine view, the approach feed is not set");
+        LogMessage(LogUserMessage, "RunFromChoice: no active machine view, the approach feed is not set");
     switch (way_) {
     case RunFromWay::Immediate: return RunFromImmediate;
     case RunFromWay::Retract: return RunFromRetract;

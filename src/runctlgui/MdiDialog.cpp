@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int LogUserAction = 0x13;
 constexpr int MaxWidth = 600;
 // Room above and below the field and the button beyond the window's frame.
 constexpr int ExtraHeight = 20;
@@ -78,7 +77,7 @@ void MdiDialog::ShowAndFocus()
 void MdiDialog::OnTextEnter(wxCommandEvent&)
 {
     const std::string line = MdiUpperCase(field_->GetValue().utf8_string());
-    LogMessage(LogUserAction, "UserAction: MDI line entered: %s", line.c_str());
+    LogMessage(LogUserMessage, "UserAction: MDI line entered: %s", line.c_str());
     history_.Add(line);
     field_->ChangeValue(wxString());
     stop_->Enable();

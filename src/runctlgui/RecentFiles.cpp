@@ -115,7 +115,7 @@ void RecentFiles::OnCommand(wxCommandEvent& event)
         if (open_) open_(path, std::string());
         return;
     }
-    LogMessage(0x11, "Recent file not readable: %s", path.c_str());
+    LogMessage(LogUserError, "Recent file not readable: %s", path.c_str());
     wxMessageBox(_("File does not exist or access denied:\n") + wxString::FromUTF8(path), _("Error loading file"),
                  wxOK | wxCENTRE, nullptr);
     // The freed id goes to the end of the shown ones, so the free ids stay at the end.

@@ -15,9 +15,6 @@
 
 namespace {
 
-constexpr int LogTimer = 0x12;
-constexpr int LogMaintenance = 0x13;
-constexpr int LogLubeCheck = 0x16;
 // Saves at the next tick (after a lubrication).
 constexpr std::int32_t SaveNow = 100;
 constexpr double MillimetresPerMetre = 1000.0;
@@ -107,7 +104,7 @@ void MachineTimer::Load()
     if (totalRunTime_ == 0) {
         SaveTotalRunTime(static_cast<std::int64_t>(userRunTime_));
         totalRunTime_ = userRunTime_;
-        LogMessage(LogTimer, "Runtimer newly initialised");
+        LogMessage(LogUserWarning, "Runtimer newly initialised");
     }
     loaded_ = true;
 }
@@ -131,12 +128,12 @@ std::int64_t MachineTimer::RestoreTotalRunTime()
     if (fromFile == fromStore) return fromFile;
     if (fromFile > fromStore) {
         store_.WriteSysRun(encryptions::EncodeString(FormatRunTime(fromFile)));
-        LogMessage(LogTimer, "Warning: Restore RunTimer 1");
+        LogMessage(LogUserWarning, "Warning: Restore RunTimer 1");
         return fromFile;
     }
     // "storage.txt" itself is written at the next save.
     SetParaString(StorageFile, TotalKey, encryptions::EncodeString(storeText));
-    LogMessage(LogTimer, "Warning: Restore RunTimer 2");
+    LogMessage(LogUserWarning, "Warning: Restore RunTimer 2");
     return fromStore;
 }
 
@@ -200,7 +197,7 @@ bool MachineTimer::IsLubeRequired()
     due = due || (opSeconds > 0 && totalRunTime_ - lastLubeRunTime_ > opSeconds);
     due = due || (calendarSeconds > 0 && now - lastLubeAbsTime_ > calendarSeconds);
     due = due || (travelMm > 0 && travel_ > travelMm);
-    LogMessage(LogLubeCheck, "CheckLubeRequired travel=%f", travel_);
+    LogMessage(LogUserDebug, "CheckLubeRequired travel=%f", travel_);
     if (due) ClearLubrication();
     return due;
 }
@@ -212,7 +209,7 @@ void MachineTimer::ClearLubrication()
     travel_ = 0;
     SetParaDouble(StorageFile, LastLubeRunKey, lastLubeRunTime_);
     SetParaDouble(StorageFile, LastLubeAbsKey, lastLubeAbsTime_);
-    LogMessage(LogMaintenance, "Lubrication timer cleared");
+    LogMessage(LogUserMessage, "Lubrication timer cleared");
     saveCount_ = SaveNow;
 }
 
@@ -235,7 +232,7 @@ bool MachineTimer::IsMaintenanceRequired()
     due = due || (days > 0 && DaysSinceMaintenance() > days);
     SetParaDouble(StorageFile, TravelKey, travel_);
     WriteStorage();
-    LogMessage(LogMaintenance, "Maintenance timer check, required=%d", due ? 1 : 0);
+    LogMessage(LogUserMessage, "Maintenance timer check, required=%d", due ? 1 : 0);
     return due;
 }
 
@@ -266,7 +263,7 @@ void MachineTimer::ClearMaintenance()
     SetParaDouble(StorageFile, LastMaintRunKey, lastMaintRunTime_);
     SetParaDouble(StorageFile, LastMaintAbsKey, lastMaintAbsTime_);
     SetParaDouble(StorageFile, TravelKey, travel_);
-    LogMessage(LogMaintenance, "Maintenance timer cleared");
+    LogMessage(LogUserMessage, "Maintenance timer cleared");
     WriteStorage();
 }
 
@@ -284,5 +281,5 @@ void MachineTimer::ClearUserRunTime()
 {
     SetParaDouble(StorageFile, RunTimeKey, 0.0);
     userRunTime_ = 0;
-    LogMessage(LogTimer, "User Runtimer cleared");
+    LogMessage(LogUserWarning, "User Runtimer cleared");
 }

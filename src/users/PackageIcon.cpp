@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int32_t LogPackages = 19;
-
 bool IsKept(char c)
 {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
@@ -37,7 +35,7 @@ PackageIconResult CreatePackageIcon(const std::string& name, int partMask, const
                                     const std::string& programDir, std::string* problem)
 {
     const std::string package = PackageIconPath(name);
-    LogMessage(LogPackages, "CreateIcon %s: %s", name.c_str(), package.c_str());
+    LogMessage(LogUserMessage, "CreateIcon %s: %s", name.c_str(), package.c_str());
     if (name.empty() || name != PackageIconName(name)) {
         if (problem) *problem = "no usable icon name";
         return PackageIconResult::PackageFailed;
@@ -46,7 +44,7 @@ PackageIconResult CreatePackageIcon(const std::string& name, int partMask, const
     const std::string description = std::string(ProgramName) + " " + name;
     if (!CreateDesktopShortcut(name, program, description, programDir, {package})) {
         if (problem) *problem = "the launcher could not be written";
-        LogMessage(LogPackages, "CreateIcon %s: the launcher could not be written", name.c_str());
+        LogMessage(LogUserMessage, "CreateIcon %s: the launcher could not be written", name.c_str());
         return PackageIconResult::LauncherFailed;
     }
     return PackageIconResult::Created;

@@ -41,8 +41,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int32_t LogPackage = 0x13;  // priority 3, user actions
-constexpr int32_t LogProblem = 0x12;  // priority 2, user actions
 constexpr int IconBytesPerLine = 32;
 
 constexpr const char* MacrosName = "Macros";
@@ -215,7 +213,7 @@ void ExportMacroFiles(ParaFile& package)
     for (const std::string& name : FilesWithExtension(folder, ".txt")) {
         ParaFile macro(ParaFile::SectionReader);
         if (!macro.OpenPath(folder + "/" + name)) {
-            LogMessage(LogPackage, "ExportMacroFiles: %s not read", name.c_str());
+            LogMessage(LogUserMessage, "ExportMacroFiles: %s not read", name.c_str());
             continue;
         }
         package.AddSection(MacrosName);
@@ -234,13 +232,13 @@ void ExportIconFiles(const std::string& folder, ParaFile& package, std::string_v
         const std::string path = folder + "/" + name;
         std::error_code ec;
         if (const auto size = fs::file_size(path, ec); !ec && size > static_cast<std::uintmax_t>(MaxEmbeddedFileSize)) {
-            LogMessage(LogProblem, "ExportIconFiles: %s left out, its %ju bytes are more than a package carries",
+            LogMessage(LogUserWarning, "ExportIconFiles: %s left out, its %ju bytes are more than a package carries",
                        name.c_str(), static_cast<std::uintmax_t>(size));
             continue;
         }
         std::string bytes;
         if (!ReadWholeFile(path, bytes) || static_cast<std::int64_t>(bytes.size()) > MaxEmbeddedFileSize) {
-            LogMessage(LogPackage, "ExportIconFiles: %s not read", name.c_str());
+            LogMessage(LogUserMessage, "ExportIconFiles: %s not read", name.c_str());
             continue;
         }
         package.AddSection(IconsName);
@@ -340,10 +338,10 @@ int GetParameterPartBit(std::string_view name)
 
 bool ExportParameters(const std::string& path, int partMask, std::string* problem)
 {
-    LogMessage(LogPackage, "ExportParameters %s mask=%X", path.c_str(), static_cast<unsigned>(partMask));
+    LogMessage(LogUserMessage, "ExportParameters %s mask=%X", path.c_str(), static_cast<unsigned>(partMask));
     std::vector<std::string> failures;
     const auto fail = [&](std::string reason) {
-        LogMessage(LogProblem, "ExportParameters: %s", reason.c_str());
+        LogMessage(LogUserWarning, "ExportParameters: %s", reason.c_str());
         failures.push_back(std::move(reason));
     };
     if (path.empty()) {
@@ -406,7 +404,7 @@ bool ParameterImport::VariablesImported() const { return (imported_ & PartUserVa
 
 void ParameterImport::Report(std::string text)
 {
-    LogMessage(LogProblem, "#PACKAGE %s", text.c_str());
+    LogMessage(LogUserWarning, "#PACKAGE %s", text.c_str());
     Print(text);
     problems_.push_back(std::move(text));
 }
@@ -469,7 +467,7 @@ bool ParameterImport::ImportParameters(const std::string& path, int partMask)
     imported_ = 0;
     problems_.clear();
     KeepFolders();
-    LogMessage(LogPackage, "ImportParameters %s mask=%X", path.c_str(), static_cast<unsigned>(partMask));
+    LogMessage(LogUserMessage, "ImportParameters %s mask=%X", path.c_str(), static_cast<unsigned>(partMask));
     bool keepControllerAdr = false;
     if ((partMask & ModuleAddresses) && TheGeneralConfig.GetFlag1()) {
         const bool take = live_.confirmModuleAddresses
@@ -817,7 +815,7 @@ void KeepLines(ParaFile& table, const ParameterImport::KeyFilter& keep)
 
 std::vector<std::string> ImportParameterPackage(const std::string& path)
 {
-    LogMessage(LogPackage, "ImportParameterPackage %s", path.c_str());
+    LogMessage(LogUserMessage, "ImportParameterPackage %s", path.c_str());
     ParameterImport import;
     // The embedded files go to the folders set before the package: a package that sets
     // others sets them for later.

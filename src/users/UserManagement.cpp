@@ -26,10 +26,6 @@ namespace {
 // Ids below this one (group 0, levels 99.99.99) name no guarded action.
 constexpr int kUngroupedLimit = 999999;
 
-// Log words of the user management and of its saves.
-constexpr std::int32_t kLogUsers = 19;
-constexpr std::int32_t kLogUsersSave = 20;
-
 // Three wrong passwords lock an account for half an hour.
 constexpr int kMaxFailedLogins = 3;
 constexpr std::int64_t kLockSeconds = 1800;
@@ -60,7 +56,7 @@ BuiltInPasswords ReadBuiltInPasswords()
         const std::string key = line.substr(0, equals);
         std::string value = line.substr(equals + 1);
         if (PasswordHash::Classify(value) != PasswordHash::Form::Hash) {
-            LogMessage(kLogUsers, "UserManagement: no valid password hash for %s", key.c_str());
+            LogMessage(LogUserMessage, "UserManagement: no valid password hash for %s", key.c_str());
             continue;
         }
         if (key == "Superuser") passwords.superuser = std::move(value);
@@ -107,7 +103,7 @@ bool StorePassword(const std::string& typed, std::string& stored)
 {
     std::optional<std::string> form = PasswordHash::Store(typed);
     if (!form) {
-        LogMessage(kLogUsers, "UserManagement: no random salt, password not stored");
+        LogMessage(LogUserMessage, "UserManagement: no random salt, password not stored");
         Tell("User management", Translate("The password could not be stored."));
         return false;
     }
@@ -128,12 +124,12 @@ UserManagement::UserManagement() : UserManagement(UsersFile) {}
 
 void UserManagement::InitSecurity()
 {
-    LogMessage(kLogUsers, "UserManagement InitSecurity() start");
+    LogMessage(LogUserMessage, "UserManagement InitSecurity() start");
     catalogue_ = BuildRightsCatalogue();
     ReadUserdb();
-    LogMessage(kLogUsers, "UserManagement ReadUserdb() completed");
+    LogMessage(LogUserMessage, "UserManagement ReadUserdb() completed");
     ReadSecuritydb();
-    LogMessage(kLogUsers, "UserManagement ReadSecuritydb() completed");
+    LogMessage(LogUserMessage, "UserManagement ReadSecuritydb() completed");
     MakeCurrent(kUserDefault);
 }
 
@@ -168,7 +164,7 @@ void UserManagement::ReadUserdb()
     for (int n = 0; GetParaStringAt(file_, "User", n, stored); ++n) {
         std::optional<UserRecord> record = DecodeUserRecord(stored);
         if (!record) {
-            LogMessage(kLogUsers, "UserManagement: user entry %d damaged, skipped", n);
+            LogMessage(LogUserMessage, "UserManagement: user entry %d damaged, skipped", n);
             continue;
         }
         read.push_back(record->id);
@@ -197,7 +193,8 @@ void UserManagement::ReadUserdb()
             if (std::find(read.begin(), read.end(), id) != read.end()) continue;
             UserRecord& user = users_[static_cast<size_t>(FindUserIndex(id))];
             user.password = kUnusablePassword;
-            LogMessage(kLogUsers, "UserManagement: the entry of user %d is missing or damaged; account locked", id);
+            LogMessage(LogUserMessage, "UserManagement: the entry of user %d is missing or damaged; account locked",
+                       id);
             Tell("User managment",
                  FillFirst(Translate("The stored entry of the user \"%s\" in Users.txt is missing or damaged.\nThe "
                                      "account cannot log in until a user with the right to change passwords sets "
@@ -220,8 +217,8 @@ void UserManagement::ReadUserdb()
         }
         user.lockUntil = recorded->second;
         if (plainRead && plain == recorded->second) continue;
-        LogMessage(kLogUsers, "UserManagement: lock time of user %d changed outside the program, the stored one kept",
-                   user.id);
+        LogMessage(LogUserMessage,
+                   "UserManagement: lock time of user %d changed outside the program, the stored one kept", user.id);
         Tell("User managment", FillFirst(Translate("The lock time of the user \"%s\" in Users.txt was changed "
                                                    "outside the program. The stored lock is kept."),
                                          "%s", user.name));
@@ -236,13 +233,13 @@ void UserManagement::ReadSecuritydb()
         if (std::optional<SecurityEntry> entry = DecodeSecurityEntry(stored))
             entries_.push_back(*entry);
         else
-            LogMessage(kLogUsers, "UserManagement: security entry %d damaged, skipped", n);
+            LogMessage(LogUserMessage, "UserManagement: security entry %d damaged, skipped", n);
     }
 }
 
 void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
 {
-    LogMessage(kLogUsersSave, "UserManagement::SaveConfig() start");
+    LogMessage(LogUserInfo, "UserManagement::SaveConfig() start");
     // The window's special GUI mode shares the file and outlives its rewrite.
     std::string guiMode;
     const bool keepGuiMode = clearFirst && GetParaText(file, SpecialGuiModeKey, guiMode);
@@ -259,7 +256,7 @@ void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
     SetParaInt(file, "LastUser", current_.id);
     file.SetAccessMode(kUsersFileMode);
     if (!file.Write()) TellFailedWrite(Translate("User management"), file);
-    LogMessage(kLogUsersSave, "UserManagement::SaveConfig() completed");
+    LogMessage(LogUserInfo, "UserManagement::SaveConfig() completed");
 }
 
 void UserManagement::Save() { SaveConfig(true, file_); }
@@ -303,7 +300,7 @@ bool UserManagement::CheckRight(int rightId, bool silent)
     if (current_.level == kLevelSuperuser) return true;
     if (rightId < kUngroupedLimit) {
         if (!silent) {
-            LogMessage(kLogUsers, "Right %d refused: not supported", rightId);
+            LogMessage(LogUserMessage, "Right %d refused: not supported", rightId);
             ShowOperatorMessage({Translate("Message"), Translate("Function not supported.")});
         }
         return false;
@@ -319,7 +316,7 @@ bool UserManagement::CheckRight(int rightId, bool silent)
             (entry.rightId == rightId || entry.rightId == level2 || entry.rightId == level1 || entry.rightId == group))
             return true;
     if (!silent) {
-        LogMessage(kLogUsers, "Right %d refused for user %d", rightId, current_.id);
+        LogMessage(LogUserMessage, "Right %d refused for user %d", rightId, current_.id);
         ShowOperatorMessage({Translate("User management"),
                              Translate("You have no rights for this operation. Please tryto login "
                                        "as different user or administrator.")});
@@ -406,7 +403,7 @@ void UserManagement::AutoLogin()
 {
     int last = 0;
     const int index = GetParaInt(file_, "LastUser", last) ? FindUserIndex(last) : -1;
-    LogMessage(kLogUsers, "AutoLogin last user %d", index < 0 ? 0 : last);
+    LogMessage(LogUserMessage, "AutoLogin last user %d", index < 0 ? 0 : last);
     if (index < 0) {
         MakeCurrent(kUserDefault);
     } else {
@@ -446,7 +443,7 @@ bool UserManagement::Login(int preselectedId)
     int key = -1;
     std::string typed;
     if (!prompts_ || !prompts_->AskLogin(choices, selected, key, typed)) {
-        LogMessage(kLogUsers, "Login cancelled");
+        LogMessage(LogUserMessage, "Login cancelled");
         Logout();
         return false;
     }
@@ -460,7 +457,7 @@ bool UserManagement::Login(int preselectedId)
     if (user.lockUntil > 0) {
         if (now < user.lockUntil) {
             const std::int64_t minutes = (user.lockUntil - now + 59) / 60;
-            LogMessage(kLogUsers, "Login of user %d blocked", user.id);
+            LogMessage(LogUserMessage, "Login of user %d blocked", user.id);
             Tell("Login blocked", FillFirst(Translate("Too many failed login attempts.\nPlease wait %ld minute(s) "
                                                       "before trying again."),
                                             "%ld", std::to_string(minutes)));
@@ -474,7 +471,7 @@ bool UserManagement::Login(int preselectedId)
     const bool matches = PasswordHash::Check(user.password, typed);
     if (!matches && typed.empty()) {
         // Nothing typed (an Enter meant for something else) is no attempt at the password.
-        LogMessage(kLogUsers, "Login of user %d: no password typed", user.id);
+        LogMessage(LogUserMessage, "Login of user %d: no password typed", user.id);
         Tell("Login failed", Translate("No password was typed. User was logged out."));
         Logout();
         return false;
@@ -484,17 +481,17 @@ bool UserManagement::Login(int preselectedId)
             // An older version's scrambled password gives way to a hash now.
             if (std::optional<std::string> hash = PasswordHash::Store(typed)) {
                 user.password = std::move(*hash);
-                LogMessage(kLogUsers, "Login: password of user %d stored as a hash", user.id);
+                LogMessage(LogUserMessage, "Login: password of user %d stored as a hash", user.id);
             }
         }
         current_ = user;
         user.failedLogins = 0;
         user.lockUntil = 0;
-        LogMessage(kLogUsers, "Login user %d", user.id);
+        LogMessage(LogUserMessage, "Login user %d", user.id);
         ok = true;
     } else {
         ++user.failedLogins;
-        LogMessage(kLogUsers, "Login of user %d failed (%d)", user.id, user.failedLogins);
+        LogMessage(LogUserMessage, "Login of user %d failed (%d)", user.id, user.failedLogins);
         if (user.failedLogins < kMaxFailedLogins) {
             Tell("Login failed", FillFirst(Translate("Username or Password wrong. User was logged out.\n(%d of 3 "
                                                      "attempts used)"),
@@ -512,7 +509,7 @@ bool UserManagement::Login(int preselectedId)
 
 void UserManagement::Logout()
 {
-    LogMessage(kLogUsers, "Logout");
+    LogMessage(LogUserMessage, "Logout");
     MakeCurrent(kUserLoggedOut);
     Save();
 }
@@ -627,7 +624,7 @@ bool UserManagement::DeleteUser(int index)
     // deleted user have moved.
     selected_ = -1;
     tree_.Clear();
-    LogMessage(kLogUsers, "User deleted");
+    LogMessage(LogUserMessage, "User deleted");
     Save();
     return true;
 }
@@ -677,7 +674,7 @@ bool UserManagement::CopyUser(int index)
     const size_t count = entries_.size();
     for (size_t i = 0; i < count; ++i)
         if (entries_[i].userId == source.id) entries_.push_back({copy.id, entries_[i].rightId});
-    LogMessage(kLogUsers, "User %d copied as %d", source.id, copy.id);
+    LogMessage(LogUserMessage, "User %d copied as %d", source.id, copy.id);
     Save();
     return true;
 }
@@ -697,7 +694,7 @@ bool UserManagement::ChangePassword(int index)
     if (!StorePassword(typed, stored)) return false;
     user.password = stored;
     if (user.id == current_.id) current_.password = stored;
-    LogMessage(kLogUsers, "Password of user %d changed", user.id);
+    LogMessage(LogUserMessage, "Password of user %d changed", user.id);
     Save();
     return true;
 }

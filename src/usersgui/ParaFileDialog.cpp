@@ -22,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t LogPackages = 19;
 constexpr int BrowseButtonWidth = 40;
 const char* const PackageWildcard = "*.ini";
 
@@ -224,11 +223,11 @@ void ParaFileDialog::OnDefaults(wxCommandEvent&)
     if (export_) {
         const std::string folder = GetBackupDir();
         exportFile_->SetDirectory(Utf8(folder));
-        LogMessage(LogPackages, "exportPath=%s", folder.c_str());
+        LogMessage(LogUserMessage, "exportPath=%s", folder.c_str());
     } else {
         const std::string folder = GetDefaultsDir();
         importFile_->SetDirectory(Utf8(folder));
-        LogMessage(LogPackages, "importPath=%s", folder.c_str());
+        LogMessage(LogUserMessage, "importPath=%s", folder.c_str());
     }
     Browse(false);
 }
@@ -237,7 +236,7 @@ void ParaFileDialog::OnRestore(wxCommandEvent&)
 {
     const std::string folder = GetBackupDir();
     importFile_->SetPath(Utf8(folder));
-    LogMessage(LogPackages, "importPath=%s", folder.c_str());
+    LogMessage(LogUserMessage, "importPath=%s", folder.c_str());
     Browse(false);
 }
 
@@ -264,7 +263,7 @@ void ParaFileDialog::OnCreateIcon(wxCommandEvent&)
     std::string problem;
     const PackageIconResult result =
         CreatePackageIcon(name, GetSelectedParts(), GetExecutablePath(), GetProgramDir(), &problem);
-    if (result != PackageIconResult::Created) LogMessage(LogPackages, "CreateIcon: %s", problem.c_str());
+    if (result != PackageIconResult::Created) LogMessage(LogUserMessage, "CreateIcon: %s", problem.c_str());
     wxMessageBox(result == PackageIconResult::Created ? _("Icon file created successfully")
                                                        : _("Could not create icon file."),
                  _("Save Desktop Icon"), wxOK | wxCENTRE, this);

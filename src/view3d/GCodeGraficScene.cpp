@@ -98,7 +98,7 @@ bool GCodeGrafic::LoadStl(const std::string& path, GLuint list, const std::funct
         if (status != StlStatus::Ok) {
             // A missing file, or a file of the other layout, is for the caller to judge.
             if (status != StlStatus::NotText && status != StlStatus::CannotOpen)
-                LogMessage(LogGraficFailure, "Grafic: STL file %s %s", path.c_str(), DescribeStlStatus(status));
+                LogMessage(LogUserError, "Grafic: STL file %s %s", path.c_str(), DescribeStlStatus(status));
             return false;
         }
     } catch (const std::exception&) {
@@ -405,9 +405,9 @@ void GCodeGrafic::BuildToolShapes()
         std::string path = folder + shape.file;
         bool second = shape.secondSolid;
         int placement = shape.placement;
-        LogMessage(LogShapeFiles, "ToolsShapeN %d, %s", i, path.c_str());
+        LogMessage(LogUserInfo, "ToolsShapeN %d, %s", i, path.c_str());
         if (!std::ifstream(path)) {
-            LogMessage(LogGraficFailure, "Grafic: file not found: %s", path.c_str());
+            LogMessage(LogUserError, "Grafic: file not found: %s", path.c_str());
             path = folder + FallbackShape;
             second = false;
             placement = 0;

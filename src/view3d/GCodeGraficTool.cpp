@@ -18,8 +18,6 @@ constexpr int FlagSpindleClockwise = 0;
 constexpr int FlagSpindleCounterClockwise = 1;
 // The C axis turns a tangential knife.
 constexpr int SlotC = 5;
-// The view's trace lines in the driver's log.
-constexpr std::int32_t LogCursorTrace = 0x12;
 
 } // namespace
 
@@ -54,12 +52,12 @@ void GCodeGrafic::SetToolGeometry(const Point3D& direction)
 
 void GCodeGrafic::SetToolOnCursor(int line)
 {
-    SharedLogPrint(LogCursorTrace, "G-Code Grafik: SetToolOnCursor entry ");
+    SharedLogPrint(LogUserWarning, "G-Code Grafik: SetToolOnCursor entry ");
     feed_.Settle();
     const LineStarts& starts = builder_.GetLineStarts();
     if (line > 0 && static_cast<size_t>(line) < starts.size())
         SetToolPosition(AxisVector::FromPoint(starts.Position(static_cast<size_t>(line))));
-    SharedLogPrint(LogCursorTrace, "G-Code Grafik: SetToolOnCursor exit");
+    SharedLogPrint(LogUserWarning, "G-Code Grafik: SetToolOnCursor exit");
 }
 
 int GCodeGrafic::DrawnSpindle() const

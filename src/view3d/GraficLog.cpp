@@ -6,6 +6,6 @@
 
 void ReportGraficFailure(const char* logText, const char* operatorText)
 {
-    LogMessage(LogGraficFailure, "%s", logText);
+    LogMessage(LogUserError, "%s", logText);
     Print(Translate(operatorText));
 }

@@ -4,12 +4,5 @@
 // (category 0x10, level 1) and texts that begin "Grafic: ", and the operator is told
 // through the message list. Any thread (the view itself runs on the GUI thread).
 
-#include <cstdint>
-
-// Failures of the view: category 0x10, level 1.
-inline constexpr std::int32_t LogGraficFailure = 0x11;
-// Lines about the tool shape files: category 0x10, level 4.
-inline constexpr std::int32_t LogShapeFiles = 0x14;
-
 // Logs `logText` and tells the operator `operatorText`, translated.
 void ReportGraficFailure(const char* logText, const char* operatorText);

@@ -254,7 +254,7 @@ void ToolPathBuilder::ToolChange(int tool)
     substituteZ_ = markActive_ && tool == markedTool_;
     const ListRecord record = MakeRecord(index);
     if (record.id == 0) {
-        LogMessage(LogGraficFailure, "Grafic: Error to generate new List by ToolChange");
+        LogMessage(LogUserError, "Grafic: Error to generate new List by ToolChange");
         return;
     }
     // Nothing pushed in one list is left for the next: each list is called on its own.

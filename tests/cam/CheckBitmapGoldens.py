@@ -100,14 +100,14 @@ def main():
         failures.append(f"no programs in {args.golden}")
     with tempfile.TemporaryDirectory() as tmp:
         for program in programs:
-            run = subprocess.run([args.dryrun, str(program)], capture_output=True, text=True)
+            run = subprocess.run([args.dryrun, str(program)], capture_output=True, encoding="utf-8", errors="replace")
             if run.returncode != 0 or any(line.startswith("E ") for line in run.stdout.splitlines()):
                 failures.append(f"{program.name}: nc-dryrun: {run.stdout[-500:]}{run.stderr[-500:]}")
             lines = [line for line in program.read_text().splitlines() if line != "%"]
             copy = pathlib.Path(tmp) / (program.stem + ".ngc")
             copy.write_text("%\n" + "\n".join(lines) + "\n")
             compare = subprocess.run([sys.executable, args.compare, "--dryrun", args.dryrun, "--rs274", args.rs274,
-                                      str(copy)], capture_output=True, text=True)
+                                      str(copy)], capture_output=True, encoding="utf-8", errors="replace")
             if compare.returncode != 0:
                 failures.append(f"{program.name}: nc-dryrun and rs274 differ:\n{compare.stdout[-2000:]}{compare.stderr[-500:]}")
             pixels = program.with_suffix(".pixels")

@@ -115,8 +115,8 @@ TEST(CorvaDriverLinkFault, ABrokenLinkIsBadAndItsCloseSendsNothing)
     ASSERT_TRUE(driver.Flush(id, true));
     EXPECT_FALSE(driver.IsConnectionBad(id));
     // Every frame the computer puts on the wire from now on. The send thread counts a frame
-    // just before it hands it to the wire, so the wire has seen every frame counted once
-    // both numbers agree.
+    // as it takes it, under the module's lock, so once the link is broken every frame taken
+    // before is counted, and the wire has seen them all once both numbers agree.
     DriverStatistics& statistics = driver.Core().Statistics();
     const auto counted = [&] {
         return statistics.Get(StatCounter::FirstSends) + statistics.Get(StatCounter::Repeats);

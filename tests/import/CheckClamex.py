@@ -90,7 +90,7 @@ def dryrun_moves(dryrun, block):
         program = os.path.join(folder, "clamex.nc")
         with open(program, "w") as f:
             f.write("%\n" + block + "M30\n")
-        out = subprocess.run([dryrun, program], capture_output=True, text=True, timeout=120)
+        out = subprocess.run([dryrun, program], capture_output=True, encoding="utf-8", errors="replace", timeout=120)
     moves = []
     for line in out.stdout.splitlines():
         f = line.split()

@@ -29,7 +29,7 @@ def main():
             subprocess.run([args.gerbv, "-x", "rs274x", "-o", str(out),
                             str(pathlib.Path(args.fixtures) / (name + ".gbr"))],
                            check=True, capture_output=True)
-            got = body(out.read_text())
+            got = body(out.read_text(encoding="utf-8", errors="replace"))
             kept = body((pathlib.Path(args.exports) / (name + ".gbr")).read_text())
             if got != kept:
                 print(f"{name}: gerbv reads {got}, the kept export says {kept}")

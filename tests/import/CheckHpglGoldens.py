@@ -52,7 +52,7 @@ def main():
             with open(program, "w", encoding="utf-8") as f:
                 f.write(comparable(text))
             run = subprocess.run([sys.executable, args.compare, "--dryrun", args.dryrun, "--rs274", args.rs274,
-                                  program], capture_output=True, text=True)
+                                  program], capture_output=True, encoding="utf-8", errors="replace")
             name = os.path.basename(golden)
             if run.returncode != 0:
                 failed += 1

@@ -140,7 +140,8 @@ def main():
         for name in args.names:
             picture = os.path.join(folder, name + ".pbm")
             run = subprocess.run([args.hp2xx, "-q", "-m", "pbm", "-t", "-d", str(DPI), "-f", picture,
-                                  os.path.join(args.plots, name + ".plt")], capture_output=True, text=True)
+                                  os.path.join(args.plots, name + ".plt")],
+                                 capture_output=True, encoding="utf-8", errors="replace")
             if run.returncode != 0 or not os.path.isfile(picture):
                 print(f"{name}: hp2xx failed: {run.stdout}{run.stderr}")
                 failed += 1

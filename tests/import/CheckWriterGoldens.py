@@ -114,7 +114,8 @@ def places(contour, x, y):
 
 
 def run_dryrun(dryrun, package, program):
-    out = subprocess.run([dryrun, "--package", package, program], capture_output=True, text=True, timeout=300)
+    out = subprocess.run([dryrun, "--package", package, program], capture_output=True, encoding="utf-8",
+                         errors="replace", timeout=300)
     moves, errors = [], []
     for text in out.stdout.splitlines():
         f = text.split()
@@ -292,7 +293,7 @@ def main():
                 if args.macros:
                     command += ["--macros", args.macros]
                 command.append(compare_copy(os.path.join(args.golden, name), folder))
-                out = subprocess.run(command, capture_output=True, text=True, timeout=300)
+                out = subprocess.run(command, capture_output=True, encoding="utf-8", errors="replace", timeout=300)
                 print(f"{name}: " + (out.stdout.strip().splitlines() or ["no output"])[-1])
                 if out.returncode != 0:
                     print(out.stdout + out.stderr)

@@ -315,7 +315,7 @@ def run_dryrun(tool, program, macros=None, package=None):
         (["--package", package] if package else []) + [program]
     try:
         result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True,
-                                text=True, timeout=120)
+                                encoding="utf-8", errors="replace", timeout=120)
     except OSError as error:
         raise Failure(f"cannot run nc-dryrun {tool}: {error}")
     if result.returncode not in (0, 1):
@@ -594,9 +594,11 @@ def run_rs274(tool, program, package=None):
                 open(copy, "w", encoding="utf-8") as out:
             out.write(numbered(text.read()))
         command.append(copy)
+        # The reference prints the program's comments as they stand: its output is read
+        # tolerantly, like every other program's.
         try:
-            result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                    cwd=folder, env=dict(os.environ, HOME=folder), timeout=120)
+            result = subprocess.run(command, stdin=subprocess.DEVNULL, capture_output=True, encoding="utf-8",
+                                    errors="replace", cwd=folder, env=dict(os.environ, HOME=folder), timeout=120)
         except OSError as error:
             raise Failure(f"cannot run {tool}: {error}")
 

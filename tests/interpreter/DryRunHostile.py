@@ -31,7 +31,8 @@ def run_measured(args, **kwargs):
         process.returncode = os.waitstatus_to_exitcode(status)
         out.seek(0)
         err.seek(0)
-        return process.returncode, out.read().decode(), err.read().decode(), usage.ru_maxrss
+        return (process.returncode, out.read().decode("utf-8", "replace"), err.read().decode("utf-8", "replace"),
+                usage.ru_maxrss)
 
 
 class DryRunHostile(unittest.TestCase):
@@ -63,8 +64,8 @@ class DryRunHostile(unittest.TestCase):
         fifo = os.path.join(self.folder.name, "fifo.nc")
         os.mkfifo(fifo)
         for path in (fifo, self.folder.name):
-            result = subprocess.run([DRYRUN, path], stdin=subprocess.DEVNULL, capture_output=True, text=True,
-                                    timeout=60)
+            result = subprocess.run([DRYRUN, path], stdin=subprocess.DEVNULL, capture_output=True, encoding="utf-8",
+                                    errors="replace", timeout=60)
             self.assertEqual(result.returncode, 2, path)
             self.assertIn("no readable regular file", result.stderr)
             self.assertEqual(result.stdout, "")
@@ -76,7 +77,7 @@ class DryRunHostile(unittest.TestCase):
                 environment = dict(os.environ, TMPDIR=tmp)
                 process = subprocess.Popen([DRYRUN, "--max-lines", "0", program], stdin=subprocess.DEVNULL,
                                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, env=environment,
-                                           text=True)
+                                           encoding="utf-8", errors="replace")
                 # The run is under way once its data folder holds the last parameter file.
                 deadline = time.monotonic() + 60
                 while time.monotonic() < deadline:

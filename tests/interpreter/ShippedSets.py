@@ -91,7 +91,7 @@ def axis_slots(package):
 
 def run(dryrun, package, program):
     result = subprocess.run([dryrun, "--package", package, program], stdin=subprocess.DEVNULL,
-                            capture_output=True, text=True, timeout=300)
+                            capture_output=True, encoding="utf-8", errors="replace", timeout=300)
     moves, error = [], None
     for text in result.stdout.splitlines():
         fields = text.split()

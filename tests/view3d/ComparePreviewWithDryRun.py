@@ -125,7 +125,7 @@ class Estimate:
 
 
 def dry_run(tool, program, resolution):
-    run = subprocess.run([tool, program], capture_output=True, text=True)
+    run = subprocess.run([tool, program], capture_output=True, encoding="utf-8", errors="replace")
     if run.returncode != 0:
         raise RuntimeError('nc-dryrun failed on %s:\n%s%s' % (program, run.stdout[-2000:], run.stderr))
     estimate = Estimate(resolution)
@@ -140,7 +140,7 @@ def dry_run(tool, program, resolution):
 
 
 def preview(tool, program, args):
-    run = subprocess.run([tool] + args + [program], capture_output=True, text=True)
+    run = subprocess.run([tool] + args + [program], capture_output=True, encoding="utf-8", errors="replace")
     if run.returncode != 0:
         raise RuntimeError('preview_extents failed on %s:\n%s' % (program, run.stderr))
     found = {}

@@ -58,7 +58,8 @@ def python_bounds(path):
 def admesh_bounds(path):
     """admesh's bounds, or None when admesh does not take the file (it refuses models
     of one facet and reads only the first solid, like the view)."""
-    run = subprocess.run(['admesh', '-c', path], capture_output=True, text=True)
+    # admesh prints the file's 80-byte header as it stands, and a header need not be text.
+    run = subprocess.run(['admesh', '-c', path], capture_output=True, encoding='utf-8', errors='replace')
     found = {}
     for axis in 'XYZ':
         m = re.search(r'Min %s = *(\S+), Max %s = *(\S+)' % (axis, axis), run.stdout)
@@ -81,7 +82,8 @@ def main():
             return 1
         files += here
     ours = {}
-    for line in subprocess.run([tool] + files, capture_output=True, text=True, check=True).stdout.splitlines():
+    run = subprocess.run([tool] + files, capture_output=True, encoding='utf-8', errors='replace', check=True)
+    for line in run.stdout.splitlines():
         words = line.split()
         ours[words[0]] = words[1:]
     failures = 0
