@@ -210,7 +210,8 @@ void ExportMacroFiles(ParaFile& package)
         for (size_t i = 0; i < macro.GetLineCount(); ++i) lines += macro.GetLineRepeat(i);
         SetParaInt(package, "NumLines", static_cast<int>(lines));
         for (size_t i = 0; i < macro.GetLineCount(); ++i)
-            for (size_t n = macro.GetLineRepeat(i); n > 0; --n) package.AddLine(EscapeMacroLine(macro.GetLine(i)));
+            for (size_t n = macro.GetLineRepeat(i); n > 0; --n)
+                package.AddLine(EscapeMacroLine(std::string(macro.GetLine(i))));
     }
 }
 
