@@ -87,7 +87,7 @@ void Corvanto2Frame::StartFileWatcher()
     });
     watchRetryTimer_.SetOwner(this);
     watchRetryTimer_.Bind(wxEVT_TIMER, &Corvanto2Frame::OnWatchRetryTimer, this);
-    spoolLookTimer_.SetOwner(this);
+    // Its own events (a timer with an owner would send them to the window instead).
     spoolLookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
         if (fileWatch_ && closeState_ < Closing) fileWatch_->LookAgain();
     });
