@@ -48,7 +48,7 @@ double FindLinear(ParaFile& file, const std::string& key)
 {
     const std::string prefix = key + "=";
     for (size_t i = 0; i < file.GetLineCount(); ++i)
-        if (file.GetLine(i).starts_with(prefix)) return std::stod(file.GetLine(i).substr(prefix.size()));
+        if (file.GetLine(i).starts_with(prefix)) return std::stod(std::string(file.GetLine(i).substr(prefix.size())));
     return 0.0;
 }
 

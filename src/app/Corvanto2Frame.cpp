@@ -291,6 +291,7 @@ Corvanto2Frame::~Corvanto2Frame()
     // So does the folder watch's thread, which posts the folder's files to the window.
     folderWatch_.reset();
     watchRetryTimer_.Stop();
+    spoolLookTimer_.Stop();
     DestroyCamera();
     DisconnectShell();
     DisconnectHotkeys();

@@ -109,7 +109,8 @@ class wxToolBarToolBase;
 // page's load button, a new program) and drawings (the drawing import). They stay in
 // English in every language. The programs' filter comes first, and takes the names in
 // capitals as well (the file chooser tells them apart, and machines' programs often come
-// so from other systems).
+// so from other systems). The spool folder takes the programs' types (FileWatch's
+// IsProgramFile): a change here belongs there too.
 inline constexpr const char* NcFileWildcard =
     "DIN/ISO files (*.din;*.iso;*.nc;*.ngc;*.gcode;*.tap)|*.din;*.iso;*.nc;*.ngc;*.gcode;*.tap;*.DIN;*.ISO;*.NC;"
     "*.NGC;*.GCODE;*.TAP|Text files (*.txt)|*.txt;*.TXT|All files (*.*)|*.*";
@@ -989,6 +990,8 @@ private:
     std::unique_ptr<FolderWatch> folderWatch_;
     std::vector<std::pair<int, std::string>> watchEvents_;
     wxTimer watchRetryTimer_;
+    // Ends the spool's wait for a file whose writer cannot be seen.
+    wxTimer spoolLookTimer_;
     void OnFolderEvents();
     void OnWatchRetryTimer(wxTimerEvent& event);
     // The power button's shut-down, a step of the poll: the window closes once the

@@ -10,11 +10,14 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
+#include "machine/BackEnd.h"
 #include "platform/FolderWatch.h"
 #include "runctl/FileWatch.h"
 
 #include <wx/app.h>
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <memory>
 #include <system_error>
@@ -62,6 +65,13 @@ void Corvanto2Frame::StartFileWatcher()
         return false;
     };
     c.tell = [](const std::string& caption, const std::string& text) { ShowOperatorMessage({caption, text}); };
+    c.busy = [] {
+        BackEnd* backEnd = ActiveBackEnd.load();
+        return backEnd && backEnd->IsBusy();
+    };
+    c.lookAgainIn = [this](std::chrono::milliseconds delay) {
+        spoolLookTimer_.StartOnce(static_cast<int>(std::min<std::chrono::milliseconds::rep>(delay.count(), INT_MAX)));
+    };
     fileWatch_ = std::make_unique<FileWatch>(std::move(c));
     // The watch's thread passes each batch to the GUI thread; the destructor ends the
     // thread before the window goes.
@@ -75,6 +85,10 @@ void Corvanto2Frame::StartFileWatcher()
     });
     watchRetryTimer_.SetOwner(this);
     watchRetryTimer_.Bind(wxEVT_TIMER, &Corvanto2Frame::OnWatchRetryTimer, this);
+    // Its own events (a timer with an owner would send them to the window instead).
+    spoolLookTimer_.Bind(wxEVT_TIMER, [this](wxTimerEvent&) {
+        if (fileWatch_ && closeState_ < Closing) fileWatch_->LookAgain();
+    });
     fileWatch_->Start(TheGeneralConfig.WatchFileDir.Get());
 }
 

@@ -28,6 +28,9 @@
 #include <wx/stattext.h>
 
 #include <algorithm>
+#include <climits>
+#include <cmath>
+#include <new>
 
 namespace {
 
@@ -38,6 +41,15 @@ wxString Number(double value, int decimals) { return ToWxString(DoubleToString(v
 double FieldValue(const wxTextCtrl* field) { return StringToDouble(field->GetValue().utf8_string()); }
 
 } // namespace
+
+bool RoomForImage(long long width, long long height, bool alpha)
+{
+    if (width <= 0 || height <= 0 || width > INT_MAX / 4 / height) return false;
+    wxImage probe;
+    if (!probe.Create(static_cast<int>(width), static_cast<int>(height), false)) return false;
+    if (alpha) probe.SetAlpha();
+    return !alpha || probe.HasAlpha();
+}
 
 wxImage InvertedCopy(const wxImage& image)
 {
@@ -415,6 +427,18 @@ void BMP_Import::NewImage(const wxImage& image, bool refreshSizes)
     if (refreshSizes) UpdateSizes();
 }
 
+void BMP_Import::Operate(wxSize result, const std::function<wxImage()>& operation, bool refreshSizes)
+{
+    wxImage image;
+    if (RoomForImage(result.x, result.y, GetCurrentImage().HasAlpha())) image = operation();
+    if (!image.IsOk()) {
+        LogMessage(0x8006, "Bitmap import: no memory for an image of %d x %d", result.x, result.y);
+        TellRefusal(Translate("There is not enough free memory for this image operation; the image stays as it was."));
+        return;
+    }
+    NewImage(image, refreshSizes);
+}
+
 void BMP_Import::Undo()
 {
     if (historyIndex > 0) {
@@ -422,7 +446,14 @@ void BMP_Import::Undo()
     } else {
         wxMessageDialog box(this, Tr("No more Undo available. Do you want to load the original Image?"), Tr("Undo"),
                             wxOK | wxCANCEL);
-        if (box.ShowModal() == wxID_OK) history[0] = parser->GetImage().Copy();
+        if (box.ShowModal() == wxID_OK) {
+            const wxImage& original = parser->GetImage();
+            if (RoomForImage(original.GetWidth(), original.GetHeight(), original.HasAlpha()))
+                history[0] = original.Copy();
+            else
+                TellRefusal(Translate("There is not enough free memory for this image operation; the image stays as "
+                                      "it was."));
+        }
         undo_->Disable();
     }
     FitPreview();
@@ -435,13 +466,48 @@ void BMP_Import::ShowBox(const char* text, const char* caption)
     box.ShowModal();
 }
 
-void BMP_Import::OnRotate90CCW() { NewImage(GetCurrentImage().Rotate90(false), true); }
-void BMP_Import::OnRotate90CW() { NewImage(GetCurrentImage().Rotate90(true), true); }
-void BMP_Import::OnRotate180() { NewImage(GetCurrentImage().Rotate180(), false); }
-void BMP_Import::OnMirrorHorizontal() { NewImage(GetCurrentImage().Mirror(true), false); }
-void BMP_Import::OnMirrorVertical() { NewImage(GetCurrentImage().Mirror(false), false); }
-void BMP_Import::OnConvertToGrey() { NewImage(GetCurrentImage().ConvertToGreyscale(0.299, 0.587, 0.114), false); }
-void BMP_Import::OnInvertImage() { NewImage(InvertedCopy(GetCurrentImage()), false); }
+void BMP_Import::OnRotate90CCW()
+{
+    const wxImage& current = GetCurrentImage();
+    Operate(wxSize(current.GetHeight(), current.GetWidth()), [&] { return current.Rotate90(false); }, true);
+}
+
+void BMP_Import::OnRotate90CW()
+{
+    const wxImage& current = GetCurrentImage();
+    Operate(wxSize(current.GetHeight(), current.GetWidth()), [&] { return current.Rotate90(true); }, true);
+}
+
+void BMP_Import::OnRotate180()
+{
+    const wxImage& current = GetCurrentImage();
+    Operate(current.GetSize(), [&] { return current.Rotate180(); }, false);
+}
+
+void BMP_Import::OnMirrorHorizontal()
+{
+    const wxImage& current = GetCurrentImage();
+    Operate(current.GetSize(), [&] { return current.Mirror(true); }, false);
+}
+
+void BMP_Import::OnMirrorVertical()
+{
+    const wxImage& current = GetCurrentImage();
+    Operate(current.GetSize(), [&] { return current.Mirror(false); }, false);
+}
+
+void BMP_Import::OnConvertToGrey()
+{
+    const wxImage& current = GetCurrentImage();
+    Operate(current.GetSize(), [&] { return current.ConvertToGreyscale(0.299, 0.587, 0.114); }, false);
+}
+
+void BMP_Import::OnInvertImage()
+{
+    const wxImage& current = GetCurrentImage();
+    Operate(current.GetSize(), [&] { return InvertedCopy(current); }, false);
+}
+
 void BMP_Import::OnUndo() { Undo(); }
 
 void BMP_Import::OnRotate()
@@ -452,8 +518,12 @@ void BMP_Import::OnRotate()
     const double radians = angle / 180 * static_cast<double>(3.1415925f);
     const wxImage& current = GetCurrentImage();
     const wxPoint centre(current.GetWidth() / 2, current.GetHeight() / 2);
+    // The turned picture's bounding box, and a pixel of rounding each way.
+    const double c = std::fabs(std::cos(radians)), s = std::fabs(std::sin(radians));
+    const wxSize turned(static_cast<int>(current.GetWidth() * c + current.GetHeight() * s) + 2,
+                        static_cast<int>(current.GetWidth() * s + current.GetHeight() * c) + 2);
     // Also refreshes the sizes, so a height that follows the proportions is not left stale.
-    NewImage(current.Rotate(radians, centre, true, nullptr), true);
+    Operate(turned, [&] { return current.Rotate(radians, centre, true, nullptr); }, true);
 }
 
 void BMP_Import::OnConvertToMono()
@@ -480,7 +550,8 @@ void BMP_Import::OnPreviewReleased()
         // A point beside the shown image picks nothing: the wait goes on.
         if (!preview->GetPickedColour(r, g, b)) return;
         waiting_ = Waiting::None;
-        NewImage(GetCurrentImage().ConvertToMono(r, g, b), false);
+        const wxImage& current = GetCurrentImage();
+        Operate(current.GetSize(), [&] { return current.ConvertToMono(r, g, b); }, false);
     } else if (waiting_ == Waiting::Crop) {
         waiting_ = Waiting::None;
         const wxImage& current = GetCurrentImage();
@@ -492,7 +563,8 @@ void BMP_Import::OnPreviewReleased()
         };
         limit(a);
         limit(z);
-        NewImage(current.GetSubImage(wxRect(a, z)), true);
+        const wxRect rect(a, z);
+        Operate(rect.GetSize(), [&] { return current.GetSubImage(rect); }, true);
     }
 }
 
@@ -640,24 +712,49 @@ bool BMP_Import::Convert()
 
     wxProgressDialog progress(Tr("Import Filter"), Tr("Converting Image..."), 100, this,
                               wxPD_APP_MODAL | wxPD_AUTO_HIDE);
-    // Grey with the same weights as "Convert to Grey", row 0 at the bottom.
-    const wxImage grey = GetCurrentImage().ConvertToGreyscale(0.299, 0.587, 0.114).Mirror(false);
-    const GreyScaler scaler = [&grey](int w, int h) {
-        const wxImage scaled = (w == grey.GetWidth() && h == grey.GetHeight()) ? grey
-                                                                                : grey.Scale(w, h, wxIMAGE_QUALITY_HIGH);
-        GreyImage out;
-        out.width = w;
-        out.height = h;
-        out.pixels.resize(static_cast<size_t>(w) * h);
-        const unsigned char* rgb = scaled.GetData();
-        for (size_t k = 0; k < out.pixels.size(); ++k) out.pixels[k] = rgb[3 * k + 1];
-        return out;
+    // Each image step is run only where there is room for its result, and its result is
+    // checked: one that cannot be made ends the conversion.
+    const auto checked = [](long long w, long long h, bool alpha, const std::function<wxImage()>& step) {
+        if (!RoomForImage(w, h, alpha)) throw std::bad_alloc();
+        wxImage result = step();
+        if (!result.IsOk() || !result.GetData()) throw std::bad_alloc();
+        return result;
     };
-    int shown = -1;
-    const std::string text = engraver.Write(scaler, [&](int percent) {
-        percent = std::clamp(percent, 0, 99);
-        if (percent != shown) progress.Update(shown = percent);
-    });
+    std::string text;
+    try {
+        // Grey with the same weights as "Convert to Grey", row 0 at the bottom.
+        const wxImage& current = GetCurrentImage();
+        const int width = current.GetWidth(), height = current.GetHeight();
+        const bool alpha = current.HasAlpha();
+        wxImage grey;
+        {
+            const wxImage upright =
+                checked(width, height, alpha, [&] { return current.ConvertToGreyscale(0.299, 0.587, 0.114); });
+            grey = checked(width, height, alpha, [&] { return upright.Mirror(false); });
+        }
+        const GreyScaler scaler = [&](int w, int h) {
+            const wxImage scaled = (w == width && h == height)
+                                       ? grey
+                                       : checked(w, h, alpha, [&] { return grey.Scale(w, h, wxIMAGE_QUALITY_HIGH); });
+            GreyImage out;
+            out.width = w;
+            out.height = h;
+            out.pixels.resize(static_cast<size_t>(w) * h);
+            const unsigned char* rgb = scaled.GetData();
+            for (size_t k = 0; k < out.pixels.size(); ++k) out.pixels[k] = rgb[3 * k + 1];
+            return out;
+        };
+        int shown = -1;
+        text = engraver.Write(scaler, [&](int percent) {
+            percent = std::clamp(percent, 0, 99);
+            if (percent != shown) progress.Update(shown = percent);
+        });
+    } catch (const std::bad_alloc&) {
+        LogMessage(0x8006, "Bitmap import: no memory to convert %s", image.c_str());
+        progress.Update(100);
+        TellRefusal(Translate("There is not enough free memory to convert the image; nothing was written."));
+        return false;
+    }
     progress.Update(100);
     if (!WriteBitmapProgram(output, text, error)) {
         LogMessage(LogAlwaysDebug, "Bitmap import: %s", error.c_str());

@@ -28,6 +28,7 @@
 #include <wx/image.h>
 
 #include <array>
+#include <functional>
 #include <vector>
 
 class BitmapWindows;
@@ -42,6 +43,12 @@ class wxTextCtrl;
 
 // A copy of the image with every red, green and blue value v replaced by 255 - v.
 wxImage InvertedCopy(const wxImage& image);
+
+// Whether an image of the size (with an alpha channel when asked) can be made now. Not all
+// of the toolkit's image operations check that they got the memory of their result (a
+// copy, a grey conversion or a rescale without it writes through a null pointer), so each
+// operation here asks for its result's room first, and checks its result too.
+bool RoomForImage(long long width, long long height, bool alpha);
 
 class BMP_Import : public DialogBase {
 public:
@@ -98,6 +105,9 @@ private:
     void OnCharHook(wxKeyEvent& event);
     void ShowBox(const char* text, const char* caption);
     void NewImage(const wxImage& image, bool refreshSizes);
+    // An image operation whose result is of the size: run when there is room for it, its
+    // result made current; told and nothing changed when there is none.
+    void Operate(wxSize result, const std::function<wxImage()>& operation, bool refreshSizes);
     void OnPreviewReleased();
     void WriteField(wxTextCtrl* field, double value, int decimals);
 

@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
+#include <stdexcept>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -54,6 +55,12 @@ bool ReadBytes(const std::string& path, std::string& bytes)
         return false;
     }
     bytes.clear();
+    // Read at once to its size (a larger file is not taken), so the text is held once.
+    if (static_cast<unsigned long long>(st.st_size) > ParaFile::MaxFileBytes) {
+        ::close(fd);
+        return false;
+    }
+    bytes.reserve(static_cast<size_t>(st.st_size));
     char buffer[65536];
     for (;;) {
         const ssize_t n = ::read(fd, buffer, sizeof buffer);
@@ -209,6 +216,12 @@ int ReadLeadingInt(std::string_view text)
     return static_cast<int>(value);
 }
 
+// The text buffer of a file: a record's place in it has 31 bits.
+constexpr size_t MaxTextBytes = (size_t(1) << 31) - 1;
+// Unused bytes in the buffer are let go of once they are more than its used ones, and more
+// than this.
+constexpr size_t CompactionFloor = 64 * 1024;
+
 std::string ParameterFilePath(const std::string& name)
 {
     return GetParameterDir() + "/" + name;
@@ -231,35 +244,59 @@ ParaFile::~ParaFile()
 
 bool ParaFile::Load(const std::string& fullPath)
 {
-    std::string bytes;
-    if (!ReadBytes(fullPath, bytes)) return false;
-    const std::string text = DecodeText(std::move(bytes));
+    std::string text;
+    if (!ReadBytes(fullPath, text)) return false;
+    text = DecodeText(std::move(text));
+    if (text.size() > MaxFileBytes) {
+        LogMessage(0x12, "#PARAMETERS %s holds more than %zu bytes: not read", fullPath.c_str(), MaxFileBytes);
+        return false;
+    }
 
     name_ = fullPath;
     lines_.clear();
+    ClearText();
     DropIndex();
-    size_t start = 0;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c != '\n' && c != '\r') continue;
-        LineEnd end = LineEnd::Lf;
-        size_t next = i + 1;
-        if (c == '\r') {
-            end = LineEnd::Cr;
-            if (next < text.size() && text[next] == '\n') {
-                end = LineEnd::CrLf;
-                ++next;
+    // The lines' text is at most the file's (unless old text grows as UTF-8).
+    text_.reserve(text.size());
+    const auto append = [this](std::string_view raw, LineEnd end) {
+        while (raw.starts_with(ByteOrderMark)) raw.remove_prefix(ByteOrderMark.size());
+        if (IsValidUtf8(raw))
+            AppendLine(raw, end);
+        else
+            AppendLine(LoadedLine(raw), end);
+    };
+    try {
+        size_t start = 0;
+        for (size_t i = 0; i < text.size(); ++i) {
+            const char c = text[i];
+            if (c != '\n' && c != '\r') continue;
+            LineEnd end = LineEnd::Lf;
+            size_t next = i + 1;
+            if (c == '\r') {
+                end = LineEnd::Cr;
+                if (next < text.size() && text[next] == '\n') {
+                    end = LineEnd::CrLf;
+                    ++next;
+                }
             }
+            append(std::string_view(text).substr(start, i - start), end);
+            start = next;
+            i = next - 1;
         }
-        AppendLine(LoadedLine(std::string_view(text).substr(start, i - start)), end);
-        start = next;
-        i = next - 1;
-    }
-    if (start < text.size()) {
-        // Text behind the last line end is a last line, unless nothing but byte-order
-        // marks was there: saved without a line end, an empty line would not come back.
-        std::string last = LoadedLine(std::string_view(text).substr(start));
-        if (!last.empty()) lines_.push_back({std::move(last), LineEnd::None});
+        if (start < text.size()) {
+            // Text behind the last line end is a last line, unless nothing but byte-order
+            // marks was there: saved without a line end, an empty line would not come back.
+            const std::string last = LoadedLine(std::string_view(text).substr(start));
+            if (!last.empty()) AppendLine(last, LineEnd::None);
+        }
+    } catch (const std::length_error&) {
+        // Old text that grows beyond the buffer as UTF-8.
+        LogMessage(0x12, "#PARAMETERS %s holds more text than a file takes: not read", fullPath.c_str());
+        opened_ = false;
+        modified_ = false;
+        lines_.clear();
+        ClearText();
+        return false;
     }
     opened_ = true;
     modified_ = false;
@@ -298,6 +335,7 @@ bool ParaFile::Create(const std::string& fullPath)
     ::close(fd);
     name_ = fullPath;
     lines_.clear();
+    ClearText();
     DropIndex();
     opened_ = true;
     modified_ = false;
@@ -314,15 +352,15 @@ bool ParaFile::Write()
     if (ok) {
         std::string bytes;
         size_t size = 0;
-        for (const Line& line : lines_) size += line.text.size() + 2;
+        for (const Line& line : lines_) size += line.emptyRun ? 2 * size_t(line.size) : line.size + 2;
         bytes.reserve(size);
         for (const Line& line : lines_) {
             if (line.emptyRun) {
-                for (const char end : line.text) bytes += LineEndText(static_cast<LineEnd>(end));
+                for (const char end : TextOf(line)) bytes += LineEndText(static_cast<LineEnd>(end));
                 continue;
             }
-            bytes += line.text;
-            bytes += LineEndText(line.end);
+            bytes += TextOf(line);
+            bytes += LineEndText(static_cast<LineEnd>(line.end));
         }
         ok = WriteFileAtomically(name_, bytes, &error, accessMode_);
     }
@@ -414,8 +452,9 @@ void ParaFile::Close()
         if (!Write()) return;
     }
     opened_ = false;
-    lines_.clear();
-    firstLineOfKey_.clear();
+    std::deque<Line>().swap(lines_);
+    ClearText();
+    std::vector<std::uint32_t>().swap(keySlots_);
     DropIndex();
     cursor_ = 0;
     runCursor_ = 0;
@@ -438,6 +477,7 @@ bool ParaFile::OpenSection(const std::string& fullPath, const std::string& secti
     }
     opened_ = false;
     lines_.clear();
+    ClearText();
     DropIndex();
     return false;
 }
@@ -458,14 +498,14 @@ std::string ParaFile::NextSection()
     for (;;) {
         if (cursor_ >= count) return {};
         const Line& line = lines_[static_cast<size_t>(cursor_++)];
-        if (!line.emptyRun && IsHeading(line.text)) {
-            heading = line.text;
+        if (!line.emptyRun && IsHeading(TextOf(line))) {
+            heading = TextOf(line);
             break;
         }
     }
     sectionEnd_ = cursor_;
     while (sectionEnd_ < count && (lines_[static_cast<size_t>(sectionEnd_)].emptyRun ||
-                                   !lines_[static_cast<size_t>(sectionEnd_)].text.starts_with('[')))
+                                   !TextOf(lines_[static_cast<size_t>(sectionEnd_)]).starts_with('[')))
         ++sectionEnd_;
     return heading.substr(1, heading.size() - 2);
 }
@@ -476,24 +516,23 @@ std::string ParaFile::NextLine()
     const Line& line = lines_[static_cast<size_t>(cursor_)];
     if (!line.emptyRun) {
         ++cursor_;
-        return line.text;
+        return std::string(TextOf(line));
     }
-    if (++runCursor_ >= line.text.size()) {
+    if (++runCursor_ >= size_t(line.size)) {
         ++cursor_;
         runCursor_ = 0;
     }
     return {};
 }
 
-const std::string& ParaFile::GetLine(size_t index) const
+std::string_view ParaFile::GetLine(size_t index) const
 {
-    static const std::string empty;
-    return lines_[index].emptyRun ? empty : lines_[index].text;
+    return lines_[index].emptyRun ? std::string_view() : TextOf(lines_[index]);
 }
 
 size_t ParaFile::GetLineRepeat(size_t index) const
 {
-    return lines_[index].emptyRun ? lines_[index].text.size() : 1;
+    return lines_[index].emptyRun ? lines_[index].size : 1;
 }
 
 bool ParaFile::AtSectionEnd() const
@@ -518,7 +557,7 @@ void ParaFile::ClearLines()
 {
     if (mode_ != KeyFile || !opened_) return;
     lines_.clear();
-    firstLineOfKey_.clear();
+    ClearText();
     DropIndex();
     cursor_ = 0;
     runCursor_ = 0;
@@ -536,18 +575,60 @@ void ParaFile::RewindLines()
 
 ParaFile::LineEnd ParaFile::LastEnd(const Line& line) const
 {
-    return line.emptyRun ? static_cast<LineEnd>(line.text.back()) : line.end;
+    return static_cast<LineEnd>(line.emptyRun ? text_[size_t(line.at) + line.size - 1] : line.end);
 }
 
 void ParaFile::SetLastEnd(Line& line, LineEnd end)
 {
     if (line.emptyRun)
-        line.text.back() = static_cast<char>(end);
+        text_[size_t(line.at) + line.size - 1] = static_cast<char>(end);
     else
-        line.end = end;
+        line.end = static_cast<std::uint32_t>(end);
 }
 
-void ParaFile::AppendLine(std::string text, LineEnd end)
+std::uint32_t ParaFile::Store(std::string_view bytes)
+{
+    if (bytes.size() > MaxRecordSize) throw std::length_error("a parameter file's line is longer than 1 GiB");
+    if (unused_ > CompactionFloor && unused_ > text_.size() / 2) Compact();
+    if (text_.size() + bytes.size() > MaxTextBytes) {
+        Compact();
+        if (text_.size() + bytes.size() > MaxTextBytes)
+            throw std::length_error("a parameter file holds more than 2 GiB of text");
+    }
+    const auto at = static_cast<std::uint32_t>(text_.size());
+    text_.append(bytes);
+    return at;
+}
+
+void ParaFile::Rewrite(Line& line, std::string_view bytes)
+{
+    const std::uint32_t old = line.size;
+    const std::uint32_t at = Store(bytes);
+    unused_ += old;
+    line.at = at;
+    line.size = static_cast<std::uint32_t>(bytes.size());
+}
+
+void ParaFile::Compact()
+{
+    std::string packed;
+    packed.reserve(text_.size() - unused_);
+    for (Line& line : lines_) {
+        const std::string_view bytes = TextOf(line);
+        line.at = static_cast<std::uint32_t>(packed.size());
+        packed.append(bytes);
+    }
+    text_.swap(packed);
+    unused_ = 0;
+}
+
+void ParaFile::ClearText()
+{
+    std::string().swap(text_);
+    unused_ = 0;
+}
+
+void ParaFile::AppendLine(std::string_view text, LineEnd end)
 {
     if (!lines_.empty() && LastEnd(lines_.back()) == LineEnd::None) {
         // The old last line had no ending; without one the new line would be glued to it.
@@ -556,18 +637,38 @@ void ParaFile::AppendLine(std::string text, LineEnd end)
         SetLastEnd(lines_.back(), before);
     }
     if (!text.empty()) {
-        if (indexValid_)
-            firstLineOfKey_.try_emplace(std::string(KeyOf(text)), static_cast<int>(lines_.size()));
-        lines_.push_back({std::move(text), end});
+        Line line{};
+        line.at = Store(text);
+        line.size = static_cast<std::uint32_t>(text.size());
+        line.end = static_cast<std::uint32_t>(end);
+        lines_.push_back(line);
+        if (indexValid_) IndexLine(lines_.size() - 1);
         return;
     }
-    if (lines_.empty() || !lines_.back().emptyRun) lines_.push_back({std::string(), LineEnd::None, true});
-    lines_.back().text.push_back(static_cast<char>(end));
+    if (lines_.empty() || !lines_.back().emptyRun || lines_.back().size == MaxRecordSize) {
+        Line run{};
+        run.emptyRun = 1;
+        lines_.push_back(run);
+    }
+    Line& run = lines_.back();
+    const char byte = static_cast<char>(end);
+    if (run.size == 0) {
+        run.at = Store(std::string_view(&byte, 1));
+        run.size = 1;
+    } else if (size_t(run.at) + run.size == text_.size()) {
+        // Its endings stand last in the buffer (also after a compaction): one more behind.
+        Store(std::string_view(&byte, 1));
+        ++run.size;
+    } else {
+        std::string endings(TextOf(run));
+        endings += byte;
+        Rewrite(run, endings);
+    }
     // A line of one byte-order mark after one that ends in a lone CR.
-    if (lines_.back().text.size() == 1)
+    if (run.size == 1)
         KeepEndApart(lines_.size() - 1);
-    else if (end == LineEnd::Lf && lines_.back().text.end()[-2] == static_cast<char>(LineEnd::Cr))
-        lines_.back().text.end()[-2] = static_cast<char>(LineEnd::CrLf);
+    else if (end == LineEnd::Lf && text_[size_t(run.at) + run.size - 2] == static_cast<char>(LineEnd::Cr))
+        text_[size_t(run.at) + run.size - 2] = static_cast<char>(LineEnd::CrLf);
 }
 
 void ParaFile::KeepEndApart(size_t index)
@@ -576,18 +677,55 @@ void ParaFile::KeepEndApart(size_t index)
     // removed between them, or one that held only a byte-order mark), would be written
     // as one CR LF and read back as one line: the first takes the CR LF itself.
     if (index > 0 && index < lines_.size() && LastEnd(lines_[index - 1]) == LineEnd::Cr && lines_[index].emptyRun &&
-        lines_[index].text.front() == static_cast<char>(LineEnd::Lf))
+        text_[lines_[index].at] == static_cast<char>(LineEnd::Lf))
         SetLastEnd(lines_[index - 1], LineEnd::CrLf);
 }
 
 void ParaFile::BuildIndex()
 {
-    firstLineOfKey_.clear();
-    firstLineOfKey_.reserve(lines_.size());
+    keySlots_.assign(16, 0);
+    keyCount_ = 0;
     for (size_t i = 0; i < lines_.size(); ++i)
-        if (!lines_[i].emptyRun)
-            firstLineOfKey_.try_emplace(std::string(KeyOf(lines_[i].text)), static_cast<int>(i));
+        if (!lines_[i].emptyRun) IndexLine(i);
     indexValid_ = true;
+}
+
+void ParaFile::IndexLine(size_t index)
+{
+    const auto keyOfSlot = [this](std::uint32_t slot) { return KeyOf(TextOf(lines_[slot - 1])); };
+    if ((keyCount_ + 1) * 2 > keySlots_.size()) {
+        // Twice the room, each key where its hash now puts it.
+        std::vector<std::uint32_t> old(std::max<size_t>(16, keySlots_.size() * 2), 0);
+        old.swap(keySlots_);
+        const size_t mask = keySlots_.size() - 1;
+        for (const std::uint32_t slot : old) {
+            if (slot == 0) continue;
+            size_t s = std::hash<std::string_view>{}(keyOfSlot(slot)) & mask;
+            while (keySlots_[s] != 0) s = (s + 1) & mask;
+            keySlots_[s] = slot;
+        }
+    }
+    const std::string_view key = KeyOf(TextOf(lines_[index]));
+    const size_t mask = keySlots_.size() - 1;
+    for (size_t s = std::hash<std::string_view>{}(key) & mask;; s = (s + 1) & mask) {
+        if (keySlots_[s] == 0) {
+            keySlots_[s] = static_cast<std::uint32_t>(index + 1);
+            ++keyCount_;
+            return;
+        }
+        if (keyOfSlot(keySlots_[s]) == key) return;
+    }
+}
+
+int ParaFile::LookUp(std::string_view key) const
+{
+    if (keySlots_.empty()) return -1;
+    const size_t mask = keySlots_.size() - 1;
+    for (size_t s = std::hash<std::string_view>{}(key) & mask; keySlots_[s] != 0; s = (s + 1) & mask) {
+        const std::uint32_t slot = keySlots_[s];
+        if (KeyOf(TextOf(lines_[slot - 1])) == key) return static_cast<int>(slot - 1);
+    }
+    return -1;
 }
 
 int ParaFile::FindKey(std::string_view key)
@@ -595,18 +733,18 @@ int ParaFile::FindKey(std::string_view key)
     if (mode_ == KeyFile) sectionEnd_ = static_cast<int>(lines_.size());
     if (!indexValid_) BuildIndex();
     // The first line of a key in the whole file is also its first line in any leading part.
-    const auto it = firstLineOfKey_.find(key);
-    if (it == firstLineOfKey_.end() || it->second >= sectionEnd_) return -1;
-    return it->second;
+    const int index = LookUp(key);
+    if (index < 0 || index >= sectionEnd_) return -1;
+    return index;
 }
 
 bool ParaFile::GetValue(std::string_view key, std::string& value)
 {
     const int index = FindKey(key);
     if (index < 0) return false;
-    const std::string& line = lines_[static_cast<size_t>(index)].text;
+    const std::string_view line = TextOf(lines_[static_cast<size_t>(index)]);
     const size_t equals = line.find('=');
-    value = equals == std::string::npos ? std::string() : line.substr(equals + 1);
+    value = equals == std::string_view::npos ? std::string() : std::string(line.substr(equals + 1));
     return true;
 }
 
@@ -624,10 +762,11 @@ void ParaFile::SetValue(std::string_view key, std::string_view value)
     line += '=';
     AppendStoredValue(line, value);
     const int index = mode_ == KeyFile ? FindKey(key) : -1;
+    // The key stays: so does its place in the index.
     if (index >= 0)
-        lines_[static_cast<size_t>(index)].text = std::move(line);
+        Rewrite(lines_[static_cast<size_t>(index)], line);
     else
-        AppendLine(std::move(line));
+        AppendLine(line);
     modified_ = true;
 }
 
@@ -637,12 +776,17 @@ void ParaFile::RemoveKey(std::string_view key)
     const int index = FindKey(key);
     if (index < 0) return;
     const size_t at = static_cast<size_t>(index);
+    unused_ += lines_[at].size;
     lines_.erase(lines_.begin() + index);
     KeepEndApart(at);
     // The runs of empty lines on either side of the removed line are one run now, as a
     // reload would read them.
-    if (at > 0 && at < lines_.size() && lines_[at - 1].emptyRun && lines_[at].emptyRun) {
-        lines_[at - 1].text += lines_[at].text;
+    if (at > 0 && at < lines_.size() && lines_[at - 1].emptyRun && lines_[at].emptyRun &&
+        size_t(lines_[at - 1].size) + lines_[at].size <= MaxRecordSize) {
+        std::string endings(TextOf(lines_[at - 1]));
+        endings += TextOf(lines_[at]);
+        unused_ += lines_[at].size;
+        Rewrite(lines_[at - 1], endings);
         lines_.erase(lines_.begin() + index);
     }
     DropIndex();

@@ -2,9 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 // A parameter text file held in memory as its list of lines. Key files (mode 0) are flat
@@ -23,8 +24,11 @@
 // Byte-order marks at the start of a line are dropped. A setter takes a value that is not
 // UTF-8 the same way, so every value reads the same before a save and after the reload.
 //
-// Empty lines cost no record of their own: a run of them is kept as one record, so that
-// memory and time stay in proportion to the file's bytes however many empty lines it has.
+// Memory and time stay in proportion to the file's bytes, however short its lines: the
+// text of all lines is kept in one buffer and each line costs a record of eight bytes
+// beside it, and a run of empty lines is one record. The key index holds a line number
+// per key. A file of more than MaxFileBytes is not loaded (it counts as unreadable), and
+// text beyond what the buffer holds (2 GiB) is refused with std::length_error.
 //
 // A ParaFile takes no lock: its owner keeps it to one thread at a time.
 class ParaFile {
@@ -36,6 +40,9 @@ public:
     };
 
     enum class LineEnd : unsigned char { None, Lf, CrLf, Cr };
+
+    // The largest file a load takes.
+    static constexpr size_t MaxFileBytes = (size_t(1) << 30) - 1;
 
     explicit ParaFile(int mode);
     // Saves a modified file first.
@@ -109,30 +116,47 @@ public:
     // The records: a line that is not empty, or a run of empty lines (an empty text that
     // stands for GetLineRepeat lines).
     size_t GetLineCount() const { return lines_.size(); }
-    const std::string& GetLine(size_t index) const;
+    // The text of a line (empty for a run); valid until the file is next changed.
+    std::string_view GetLine(size_t index) const;
     // The number of lines the record stands for: 1, or the length of a run of empty lines.
     size_t GetLineRepeat(size_t index) const;
     // The end of the record's (last) line.
     LineEnd GetLineEnd(size_t index) const { return LastEnd(lines_[index]); }
 
 private:
+    // A record: a line that is not empty, or a run of empty lines. Its bytes stand in
+    // text_ from `at` on: a line's text without its ending, or a run's endings, one byte
+    // (a LineEnd) per line.
     struct Line {
-        // A run of empty lines keeps the end of each of its lines here, one byte each.
-        std::string text;
-        LineEnd end;
-        bool emptyRun = false;
+        std::uint32_t at : 31;
+        std::uint32_t emptyRun : 1;
+        std::uint32_t size : 30; // bytes of a line's text; lines of a run
+        std::uint32_t end : 2;   // a line's LineEnd
     };
+    static constexpr std::uint32_t MaxRecordSize = (std::uint32_t(1) << 30) - 1;
 
     bool Load(const std::string& fullPath);
-    void AppendLine(std::string text, LineEnd end = LineEnd::CrLf);
+    void AppendLine(std::string_view text, LineEnd end = LineEnd::CrLf);
     // The end of the last line the record holds.
     LineEnd LastEnd(const Line& line) const;
     void SetLastEnd(Line& line, LineEnd end);
     // Keeps the end of the line before `index` from merging with the line at `index` when
     // both are written.
     void KeepEndApart(size_t index);
+    std::string_view TextOf(const Line& line) const { return std::string_view(text_).substr(line.at, line.size); }
+    // Puts bytes (not from text_ itself) behind the buffer's text and gives where they
+    // start; compacts the buffer first when most of it is no longer used.
+    std::uint32_t Store(std::string_view bytes);
+    // Gives a record new bytes; its old ones are no longer used.
+    void Rewrite(Line& line, std::string_view bytes);
+    void Compact();
+    void ClearText();
     void DropIndex() { indexValid_ = false; }
     void BuildIndex();
+    // Enters the key of a line unless an earlier line holds it.
+    void IndexLine(size_t index);
+    // The first line of the key, or -1.
+    int LookUp(std::string_view key) const;
 
     const int mode_;
     int cursor_ = 0;
@@ -144,13 +168,14 @@ private:
     std::string name_;
     std::string writeError_;
     int accessMode_ = -1;
-    std::vector<Line> lines_;
-    // First line of every key; rebuilt lazily after lines were removed or reloaded.
-    struct KeyHash {
-        using is_transparent = void;
-        size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-    };
-    std::unordered_map<std::string, int, KeyHash, std::equal_to<>> firstLineOfKey_;
+    std::deque<Line> lines_;
+    std::string text_;
+    // Bytes of text_ that no record uses any more.
+    size_t unused_ = 0;
+    // The first line of every key: an open-addressed table of line numbers plus one (0 is
+    // free); rebuilt lazily after lines were removed or reloaded.
+    std::vector<std::uint32_t> keySlots_;
+    size_t keyCount_ = 0;
     bool indexValid_ = false;
 };
 

@@ -521,9 +521,12 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
 
 void DXF_Parser::Place(const DL_InsertData& insert, const DL_Attributes& attributes, const Placement& outer, int depth)
 {
+    // Past the bound nothing more is placed.
+    if (placed_ > MaxPlacedEntities) return;
     const std::string layer = LayerOf(attributes, outer);
     const std::string name = "INSERT \"" + insert.name + "\" " + Translate("on layer") + " \"" + layer + "\" " +
                              Translate("at") + " (" + Number(insert.ipx) + ", " + Number(insert.ipy) + ")";
+    if (depth == 1) placing_ = name;
     const auto found = blocks_.find(insert.name);
     if (found == blocks_.end()) {
         refusals_.Add(name + ": " + Translate("the drawing defines no such block"));
@@ -577,7 +580,17 @@ void DXF_Parser::Place(const DL_InsertData& insert, const DL_Attributes& attribu
             m.sz = outer.sz * inner.sz;
             m.g = outer.sz * inner.g + outer.g;
             m.layer = layer;
-            for (const Recorded& entity : block.entities) Put(entity, m, depth);
+            for (const Recorded& entity : block.entities) {
+                if (++placed_ > MaxPlacedEntities) {
+                    refusals_.Add(placing_ + ": " + Translate("inserts placing more than") + " " +
+                                  std::to_string(MaxPlacedEntities) + " " +
+                                  Translate("entities (blocks inserted within each other)"));
+                    pp_.ClosePolyline();
+                    return;
+                }
+                Put(entity, m, depth);
+                if (placed_ > MaxPlacedEntities) return;
+            }
             pp_.ClosePolyline();
         }
     }

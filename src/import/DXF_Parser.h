@@ -12,10 +12,13 @@
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
-// layer). Ellipses and splines become polylines within 0.0005 drawing units. The other
-// kinds (texts, hatches, dimensions, ...) are counted and named to the operator before the
-// program is written. A drawing whose inserts cannot be placed, or whose values lie beyond
-// what a machine reaches, is refused with a message naming them.
+// layer). The inserts of a drawing place at most MaxPlacedEntities entities in all:
+// blocks inserted within each other multiply, and a few kilobytes could otherwise expand
+// to millions. Ellipses and splines become polylines within 0.0005 drawing units. The
+// other kinds (texts, hatches, dimensions, ...) are counted and named to the operator
+// before the program is written. A drawing whose inserts cannot be placed, place too
+// many entities, or whose values lie beyond what a machine reaches, is refused with a
+// message naming them.
 //
 // Detect reads the whole drawing (a file that cannot be read, or that yields no layer, is
 // not recognised); Convert runs the import dialogs (DxfImportDialogs.h) on the collected
@@ -47,6 +50,9 @@ class DL_Dxf;
 
 class DXF_Parser : public ImportFilter, public DL_CreationAdapter {
 public:
+    // The most entities the inserts of one drawing place; beyond it the drawing is refused.
+    static constexpr long MaxPlacedEntities = 200000;
+
     // Stores the path; reads nothing.
     explicit DXF_Parser(std::string path);
     ~DXF_Parser() override;
@@ -189,6 +195,10 @@ private:
     Block* block_ = nullptr; // the block being defined
     LeftOutCounts leftOut_;
     ImportRefusals refusals_;
+    // The entities inserts placed so far, and the drawing's insert being placed (named
+    // when they reach the bound).
+    long placed_ = 0;
+    std::string placing_;
     // The spline being collected.
     struct Spline {
         DL_Attributes attributes;

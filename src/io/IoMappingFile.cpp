@@ -257,7 +257,7 @@ std::map<std::pair<bool, int>, EntryFieldList> EntriesAsTheyStand(const ParaFile
     std::map<std::pair<bool, int>, EntryFieldList> entries;
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
         // As the file reads them: a line without "=" is a key with an empty value.
-        const std::string& line = file.GetLine(i);
+        const std::string_view line = file.GetLine(i);
         const size_t equals = line.find('=');
         bool output = false;
         std::string field;
@@ -266,7 +266,8 @@ std::map<std::pair<bool, int>, EntryFieldList> EntriesAsTheyStand(const ParaFile
         // A key that stands twice counts once, as the reader sees it: the first.
         EntryFieldList& fields = entries[{output, index}];
         if (std::none_of(fields.begin(), fields.end(), [&](const auto& f) { return f.first == field; }))
-            fields.emplace_back(std::move(field), equals == std::string::npos ? std::string() : line.substr(equals + 1));
+            fields.emplace_back(std::move(field),
+                                equals == std::string_view::npos ? std::string() : std::string(line.substr(equals + 1)));
     }
     return entries;
 }
@@ -287,8 +288,8 @@ public:
         if (!tracked_) return;
         std::unordered_set<std::string> stale;
         for (size_t i = 0; i < file_.GetLineCount(); ++i) {
-            const std::string& line = file_.GetLine(i);
-            const std::string key = line.substr(0, line.find('='));
+            const std::string_view line = file_.GetLine(i);
+            const std::string key(line.substr(0, line.find('=')));
             bool out = false;
             std::string field;
             int index = -1;

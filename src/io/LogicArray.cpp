@@ -159,6 +159,12 @@ void LogicArray::ReadFile(ParaFile& file)
     std::vector<LogicGate> gates;
     file.RewindLines();
     for (std::string line = file.NextLine(); !line.empty(); line = file.NextLine()) {
+        // Each entry holds room for all its operands: a file of short lines must not cost
+        // that room per line without end.
+        if (gates.size() == MaxGates) {
+            LogMessage(LogIoWarning, "LogicArray with more than %d entries, the rest of the file is ignored", MaxGates);
+            break;
+        }
         LogicGate gate;
         gate.array = this;
         gate.output.array = this;

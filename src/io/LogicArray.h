@@ -10,6 +10,8 @@
 //
 // A gate has room for MaxInputs inputs: further inputs of a line are ignored (and
 // logged). A net number outside 0..MaxNet is refused: the operand stays empty (logged).
+// An array takes at most MaxGates entries from its file; further lines are ignored
+// (logged).
 //
 // Threads: Execute runs on the real machine's worker thread; ReadFile on the GUI thread
 // parses into a new list and swaps it in under the array's lock, which Execute holds
@@ -68,6 +70,8 @@ class LogicArray : public LogicNetInfo {
 public:
     static constexpr int MaxInputs = 8;
     static constexpr int MaxNet = 2047;
+    // The most entries (gates, and lines that are none) an array takes from its file.
+    static constexpr int MaxGates = 4096;
 
     LogicArray() = default;
     ~LogicArray() override = default;

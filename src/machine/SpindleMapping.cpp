@@ -54,7 +54,7 @@ void SwitchSlots(void (SpindleMapping::*set)(bool), bool on)
     }
 }
 
-std::string_view KeyOfLine(const std::string& line)
+std::string_view KeyOfLine(std::string_view line)
 {
     const size_t equals = line.find('=');
     return std::string_view(line).substr(0, equals == std::string::npos ? line.size() : equals);

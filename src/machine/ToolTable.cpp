@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <charconv>
+#include <string_view>
 #include <utility>
+#include <vector>
 
 ToolTable GlobalToolTable;
 
@@ -228,11 +230,10 @@ int ToolTable::GetFirstFreeNumber() const
 
 namespace {
 
-// One past the highest record index a key of the file names ("name_NN"): records past it
-// hold no key and read as the same empty record, which the table keeps once.
-int RecordsInFile(const ParaFile& file)
+// The record indices the file's keys name ("name_NN"), sorted, each once.
+std::vector<int> RecordIndicesInFile(const ParaFile& file)
 {
-    int highest = -1;
+    std::vector<int> indices;
     for (size_t line = 0; line < file.GetLineCount(); ++line) {
         const std::string_view text = file.GetLine(line);
         const std::string_view key = text.substr(0, text.find('='));
@@ -240,9 +241,11 @@ int RecordsInFile(const ParaFile& file)
         if (underscore == std::string_view::npos || underscore + 1 == key.size()) continue;
         int index = 0;
         const auto [end, error] = std::from_chars(key.data() + underscore + 1, key.data() + key.size(), index);
-        if (error == std::errc() && end == key.data() + key.size()) highest = std::max(highest, index);
+        if (error == std::errc() && end == key.data() + key.size() && index >= 0) indices.push_back(index);
     }
-    return highest + 1;
+    std::sort(indices.begin(), indices.end());
+    indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+    return indices;
 }
 
 } // namespace
@@ -252,15 +255,24 @@ void ToolTable::Read(ParaFile& file)
     Clear();
     int count = 0;
     GetParaInt(file, CountKey, count);
-    // The stored count is not trusted further than the file's records reach.
-    count = std::min(count, RecordsInFile(file) + 1);
-    for (int i = 0; i < count; ++i) {
+    const auto readRecord = [&](int i) {
         ToolRecord record;
         RecordReader reader{file, i};
         VisitStoredFields(record, reader);
         record.direction = GetToolDirection(record.toolOrient);
         InsertOrReplace(record);
+    };
+    // The work follows the keys the file holds, not the stored count or the highest index:
+    // every index below the count without a key reads as the same empty record, which the
+    // table keeps once, so a run of them is read once, where it stands.
+    int next = 0;
+    for (const int index : RecordIndicesInFile(file)) {
+        if (index >= count) break;
+        if (index > next) readRecord(next);
+        readRecord(index);
+        next = index + 1;
     }
+    if (next < count) readRecord(next);
 }
 
 bool ToolTable::Write(ParaFile& file) const

@@ -70,7 +70,8 @@ public:
 
     // Replaces the whole table by the records of a "ToolTable.txt" key file. Never fails:
     // absent keys leave their fields at the new-record values, and only the indices
-    // below "numTools" are read.
+    // below "numTools" are read. Its work is in proportion to the file's keys, whatever
+    // the count and the indices say.
     void Read(ParaFile& file);
     // Stores every record and "numTools" in the file and saves it; the result is that of
     // the save. Keys of higher indices left from a longer table stay in the file.

@@ -37,12 +37,20 @@ bool FdOpenForWriting(const std::string& fdinfo)
 
 } // namespace
 
-bool IsOpenForWritingByProcesses(const std::string& path)
+namespace {
+
+// Looks through the open files of every process this user may look into. `hidden` tells
+// whether some process could not be looked into.
+bool FoundWriterAmongProcesses(const std::string& path, bool& hidden)
 {
+    hidden = false;
     struct stat file {};
     if (stat(path.c_str(), &file) != 0) return false;
     DIR* proc = opendir("/proc");
-    if (!proc) return false;
+    if (!proc) {
+        hidden = true;
+        return false;
+    }
     bool found = false;
     while (!found) {
         const dirent* process = readdir(proc);
@@ -50,7 +58,11 @@ bool IsOpenForWritingByProcesses(const std::string& path)
         if (!AllDigits(process->d_name)) continue;
         const std::string base = std::string("/proc/") + process->d_name;
         DIR* fds = opendir((base + "/fd").c_str());
-        if (!fds) continue;
+        if (!fds) {
+            // A process that ended meanwhile holds nothing; one of another user is hidden.
+            if (errno != ENOENT) hidden = true;
+            continue;
+        }
         while (const dirent* fd = readdir(fds)) {
             if (!AllDigits(fd->d_name)) continue;
             struct stat open {};
@@ -68,11 +80,19 @@ bool IsOpenForWritingByProcesses(const std::string& path)
     return found;
 }
 
-bool IsOpenForWriting(const std::string& path)
+} // namespace
+
+bool IsOpenForWritingByProcesses(const std::string& path)
+{
+    bool hidden = false;
+    return FoundWriterAmongProcesses(path, hidden);
+}
+
+WriterState FindWriter(const std::string& path)
 {
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     // A writer's lease on it stops the open: the writer is at work.
-    if (fd < 0) return errno == EWOULDBLOCK;
+    if (fd < 0) return errno == EWOULDBLOCK ? WriterState::Writing : WriterState::Free;
     // A writer opening the file in the moment the lease stands breaks it, and the kernel
     // tells the lease's holder by a signal, SIGIO unless said otherwise, which would end
     // the program: SIGURG, ignored unless handled, is told instead.
@@ -80,10 +100,17 @@ bool IsOpenForWriting(const std::string& path)
     if (fcntl(fd, F_SETLEASE, F_RDLCK) == 0) {
         fcntl(fd, F_SETLEASE, F_UNLCK);
         close(fd);
-        return false;
+        return WriterState::Free;
     }
     const int error = errno;
     close(fd);
-    if (error == EAGAIN || error == EBUSY) return true;
-    return IsOpenForWritingByProcesses(path);
+    if (error == EAGAIN || error == EBUSY) return WriterState::Writing;
+    bool hidden = false;
+    if (FoundWriterAmongProcesses(path, hidden)) return WriterState::Writing;
+    return hidden ? WriterState::Unknown : WriterState::Free;
+}
+
+bool IsOpenForWriting(const std::string& path)
+{
+    return FindWriter(path) == WriterState::Writing;
 }

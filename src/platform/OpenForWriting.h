@@ -12,6 +12,14 @@
 // user may look into. A file that cannot be opened for reading counts as not held.
 bool IsOpenForWriting(const std::string& path);
 
+// The same with "cannot tell" kept apart from "not held": a program running as an
+// ordinary user can neither lease another user's file nor look into another user's
+// processes, so a file of another owner that no visible process holds may still be held by
+// a process it cannot see (Unknown). Callers that act on a file only once its writer is
+// done must not take Unknown for Free.
+enum class WriterState { Free, Writing, Unknown };
+WriterState FindWriter(const std::string& path);
+
 // The processes' open files alone: true when a process this user may look into holds the
 // file (the same device and inode) open for writing or for reading and writing.
 bool IsOpenForWritingByProcesses(const std::string& path);

@@ -5,7 +5,10 @@
 #include "platform/OpenForWriting.h"
 
 #include <algorithm>
+#include <array>
+#include <cctype>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -50,11 +53,21 @@ std::vector<std::string> FileWatch::ListSpoolFiles(const std::string& folder)
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.empty() || name[0] == '.' || !it->is_regular_file(typeError)) continue;
+        if (name.empty() || name[0] == '.' || !IsProgramFile(name) || !it->is_regular_file(typeError)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
+}
+
+bool FileWatch::IsProgramFile(const std::string& name)
+{
+    static constexpr std::array<std::string_view, 6> Types = {".din", ".iso", ".nc", ".ngc", ".gcode", ".tap"};
+    std::string lower = name;
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return std::any_of(Types.begin(), Types.end(), [&](std::string_view type) {
+        return lower.size() > type.size() && lower.ends_with(type);
+    });
 }
 
 void FileWatch::Start(const std::string& configuredPath)
@@ -106,6 +119,8 @@ void FileWatch::OnEvent(Change change, const std::string& path)
 {
     const int mode = Mode();
     if (mode == ModeNever || watchDialogOpen_ || !started_) return;
+    // The spool remembers each close its watch saw, for files whose writer it cannot ask.
+    if (mode == ModeSpool && change != Change::RenamedIn) closedAs_[path] = StampOf(path);
     // A writer letting go of a file counts only for a spool that passed over a file held
     // open, and is no event of its own (the next one is not dropped for it).
     const bool spoolWaits = mode == ModeSpool && busySkipped_;
@@ -171,17 +186,49 @@ std::string FileWatch::SpoolPath(const std::string& name) const
     return watchDir_ == "/" ? watchDir_ + name : watchDir_ + "/" + name;
 }
 
+std::chrono::steady_clock::time_point FileWatch::Now() const
+{
+    return callbacks_.now ? callbacks_.now() : std::chrono::steady_clock::now();
+}
+
+bool FileWatch::IsDone(const std::string& path, std::chrono::milliseconds& wait)
+{
+    if (renamedIn_.contains(path)) return true;
+    switch (FindWriter(path)) {
+    case WriterState::Free: return true;
+    case WriterState::Writing:
+        LogMessage(LogUserMessage, "FileWatch: %s is still open for writing, not taken yet", path.c_str());
+        return false;
+    case WriterState::Unknown: break;
+    }
+    // Who holds the file cannot be told: "cannot tell" is not "closed".
+    const Stamp now = StampOf(path);
+    const auto closed = closedAs_.find(path);
+    if (closed != closedAs_.end() && closed->second == now) return true;
+    const auto time = Now();
+    auto [still, added] = still_.try_emplace(path, Still{now, time});
+    if (!added && still->second.stamp != now) still->second = Still{now, time};
+    const auto stood = std::chrono::duration_cast<std::chrono::milliseconds>(time - still->second.since);
+    if (stood >= QuietPeriod) return true;
+    wait = std::min(wait, QuietPeriod - stood);
+    LogMessage(LogUserMessage, "FileWatch: whether a writer holds %s cannot be told; waiting for its close", path.c_str());
+    return false;
+}
+
 bool FileWatch::FindFirstDropFile()
 {
     dropFilePending_ = false;
     busySkipped_ = false;
     if (watchDir_.empty() || spoolStopped_ || !callbacks_.list) return false;
+    const auto gone = [](const auto& entry) { return !IsRegularFile(entry.first); };
     std::erase_if(renamedIn_, [](const std::string& path) { return !IsRegularFile(path); });
+    std::erase_if(closedAs_, gone);
+    std::erase_if(still_, gone);
+    std::chrono::milliseconds wait = std::chrono::milliseconds::max();
     for (const std::string& name : callbacks_.list(watchDir_)) {
         const std::string path = SpoolPath(name);
         // Still being written: its writer's close brings the spool back to it.
-        if (!renamedIn_.contains(path) && IsOpenForWriting(path)) {
-            LogMessage(LogUserMessage, "FileWatch: %s is still open for writing, not taken yet", path.c_str());
+        if (!IsDone(path, wait)) {
             busySkipped_ = true;
             continue;
         }
@@ -189,7 +236,21 @@ bool FileWatch::FindFirstDropFile()
         dropFilePending_ = true;
         return true;
     }
+    // Or the time by which a file of an unseen writer has stood still long enough.
+    if (wait != std::chrono::milliseconds::max() && callbacks_.lookAgainIn) callbacks_.lookAgainIn(wait);
     return false;
+}
+
+void FileWatch::LookAgain()
+{
+    if (!started_ || Mode() != ModeSpool || spoolStopped_ || dropFilePending_) return;
+    // A spool file loaded and not yet run is run first; its end looks for the next one.
+    if (!spoolFile_.empty() && spoolFile_ == loadedProgram_) return;
+    if (callbacks_.busy && callbacks_.busy()) {
+        if (callbacks_.lookAgainIn) callbacks_.lookAgainIn(QuietPeriod);
+        return;
+    }
+    FindFirstDropFile();
 }
 
 FileWatch::Stamp FileWatch::StampOf(const std::string& path)
@@ -225,7 +286,13 @@ bool FileWatch::TakeNextDropFile(std::string& next)
     // Only what the spool loaded itself goes, and only the very file.
     if (!spoolFile_.empty() && spoolFile_ == loadedProgram_) {
         std::string reason;
-        if (StampOf(spoolFile_) != spoolStamp_ || IsOpenForWriting(spoolFile_)) {
+        const Stamp now = StampOf(spoolFile_);
+        if (now.size < 0) {
+            // Renamed away or deleted while it ran: nothing of it is left to keep or delete.
+            LogMessage(LogUserMessage, "FileWatch: %s went before its run ended", spoolFile_.c_str());
+        } else if (now != spoolStamp_ || FindWriter(spoolFile_) == WriterState::Writing) {
+            // (Where the writer cannot be seen, the file was taken only once it was closed
+            // or stood still, and the unchanged stamp says it has stayed so since.)
             // What ran is not what the file holds now: the new content is not lost
             // unseen, it is the spool's next file.
             LogMessage(LogUserMessage, "FileWatch: %s changed after it was loaded, kept", spoolFile_.c_str());

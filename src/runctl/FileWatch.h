@@ -1,6 +1,8 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -22,14 +24,20 @@
 //
 // Events come complete from the folder watch: a file counts once its writer closed it or
 // once it was renamed into the folder, so one save acts once, also a save that renames a
-// temporary file onto the program. The spool takes no file that a writer still holds open
-// (also of the files there at start and of those after a completed run), unless it was
-// renamed into the folder; when it passed over such a file, the writer's close makes it
-// look again. A spool file that changed after it was loaded (written again, replaced, or
-// held open for writing when its run completed) is not deleted: the operator is told, and
-// it stays in the spool to be taken again. Every question, load, import, listing and deletion
-// goes through the callbacks the window installs; `running` asks whether the machine runs
-// (and tells the operator so when it does), which refuses the event.
+// temporary file onto the program. The spool takes only NC programs, files of the types
+// the Load dialog offers for them (IsProgramFile): a CAM's temporary file is left to be
+// renamed. It takes no file that a writer still holds open (also of the files there at
+// start and of those after a completed run), unless it was renamed into the folder; when
+// it passed over such a file, the writer's close makes it look again. Where it cannot tell
+// whether a writer holds the file (a file of another user, when the program runs as an
+// ordinary user), it waits for the file's close as the watch reports it, or until the
+// file's size and times have stood still for QuietPeriod (it asks the window to look again
+// then). A spool file that changed after it was loaded (written again, replaced, or held
+// open for writing when its run completed) is not deleted: the operator is told, and it
+// stays in the spool to be taken again; one that went meanwhile (renamed away) is simply
+// gone. Every question, load, import, listing and deletion goes through the callbacks the
+// window installs; `running` asks whether the machine runs (and tells the operator so when
+// it does), which refuses the event.
 //
 // The folder watched is the configured one at start and after the machine configuration
 // was confirmed; outside spool mode it then follows the folder of each loaded program (or
@@ -68,7 +76,18 @@ public:
         std::function<bool(const std::string&, std::string&)> remove;
         // A message to the operator (caption, text, both translated).
         std::function<void(const std::string&, const std::string&)> tell;
+        // True while the machine runs; silent (a look of the spool's own waits then).
+        std::function<bool()> busy;
+        // The spool waits for a file whose writer it cannot see: LookAgain is to be called
+        // once after the delay (a later request replaces an earlier one).
+        std::function<void(std::chrono::milliseconds)> lookAgainIn;
+        // The time for the spool's wait; the steady clock when not set.
+        std::function<std::chrono::steady_clock::time_point()> now;
     };
+
+    // How long the size and times of a file whose writer cannot be seen must stand still
+    // before the spool takes it without having seen its close.
+    static constexpr std::chrono::milliseconds QuietPeriod{5000};
 
     explicit FileWatch(Callbacks callbacks);
 
@@ -76,8 +95,12 @@ public:
     // '\'), so "a/b/" and "a\b\" are folder b itself and "a/b" is folder a. Empty when
     // the path holds no separator.
     static std::string FolderOf(const std::string& path);
-    // The plain, visible files of a folder sorted by name (the spool order).
+    // The plain, visible program files (IsProgramFile) of a folder sorted by name (the
+    // spool order).
     static std::vector<std::string> ListSpoolFiles(const std::string& folder);
+    // Whether a file's name is that of an NC program as the Load dialog's program filter
+    // offers them (NcFileWildcard): .din, .iso, .nc, .ngc, .gcode or .tap in any case.
+    static bool IsProgramFile(const std::string& name);
 
     // Begins watching, once: the folder of `configuredPath` ("WatchFileDir").
     void Start(const std::string& configuredPath);
@@ -98,6 +121,10 @@ public:
     // After a completed run: deletes the file the spool ran and gives the next one, which
     // the caller loads; false when there is none (or not in spool mode).
     bool TakeNextDropFile(std::string& next);
+    // The spool's wait for a file of an unseen writer is over (lookAgainIn): it looks for
+    // the folder's first file again, unless a spool file is loaded and waits for its run
+    // or the machine runs (then it asks to look again later).
+    void LookAgain();
 
     const std::string& GetWatchDir() const { return watchDir_; }
     const std::string& GetWatchedFile() const { return watchedFile_; }
@@ -120,6 +147,11 @@ private:
     // Just before the spool file is loaded: what it is then, to know at the end of its
     // run whether it changed since.
     void NoteSpoolLoad();
+    std::chrono::steady_clock::time_point Now() const;
+    // Whether the spool may take the file now: no writer holds it, or, where that cannot
+    // be told, its close was seen since it last changed or it has stood still for
+    // QuietPeriod. `wait` is set to how much longer such a file must stand still.
+    bool IsDone(const std::string& path, std::chrono::milliseconds& wait);
 
     Callbacks callbacks_;
     bool started_ = false;
@@ -138,4 +170,12 @@ private:
     bool busySkipped_ = false;
     // Files renamed into the folder: complete whoever still holds them open.
     std::set<std::string> renamedIn_;
+    // What each file of the folder was when the watch last saw its writer close it.
+    std::map<std::string, Stamp> closedAs_;
+    // Files of unseen writers: what each was when first seen so, and since when.
+    struct Still {
+        Stamp stamp;
+        std::chrono::steady_clock::time_point since;
+    };
+    std::map<std::string, Still> still_;
 };

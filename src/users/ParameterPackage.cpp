@@ -222,7 +222,8 @@ void ExportMacroFiles(ParaFile& package)
         for (size_t i = 0; i < macro.GetLineCount(); ++i) lines += macro.GetLineRepeat(i);
         SetParaInt(package, "NumLines", static_cast<int>(lines));
         for (size_t i = 0; i < macro.GetLineCount(); ++i)
-            for (size_t n = macro.GetLineRepeat(i); n > 0; --n) package.AddLine(EscapeMacroLine(macro.GetLine(i)));
+            for (size_t n = macro.GetLineRepeat(i); n > 0; --n)
+                package.AddLine(EscapeMacroLine(std::string(macro.GetLine(i))));
     }
 }
 
@@ -804,8 +805,8 @@ void KeepLines(ParaFile& table, const ParameterImport::KeyFilter& keep)
 {
     std::vector<std::string> kept;
     for (size_t i = 0; i < table.GetLineCount(); ++i) {
-        const std::string& line = table.GetLine(i);
-        if (!line.empty() && keep(KeyOf(line))) kept.push_back(line);
+        const std::string_view line = table.GetLine(i);
+        if (!line.empty() && keep(KeyOf(line))) kept.emplace_back(line);
     }
     table.ClearLines();
     for (const std::string& line : kept) table.AddLine(line);

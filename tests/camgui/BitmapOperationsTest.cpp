@@ -5,12 +5,43 @@
 // picture), the rotation that does nothing, and the size from the stored resolution.
 #include "BitmapFixture.h"
 
+#include "core/Language.h"
 #include "core/NumberFormat.h"
 #include "core/WxString.h"
 
+#include "ChildRun.h"
+
 #include <wx/choice.h>
 
+#include <sys/resource.h>
+
 namespace {
+
+// While it lives, the process may map only `extraMb` more than it has mapped now (the soft
+// limit; the hard one stays, so the old limit comes back).
+class AddressSpaceLimit {
+public:
+    explicit AddressSpaceLimit(long extraMb)
+    {
+        long mappedKb = 0, residentKb = 0;
+        ProcessMemoryKb(mappedKb, residentKb);
+        getrlimit(RLIMIT_AS, &old_);
+        rlimit tight = old_;
+        tight.rlim_cur = (static_cast<rlim_t>(mappedKb) + static_cast<rlim_t>(extraMb) * 1024) * 1024;
+        set_ = mappedKb > 0 && setrlimit(RLIMIT_AS, &tight) == 0;
+        EXPECT_TRUE(set_);
+    }
+    ~AddressSpaceLimit()
+    {
+        if (set_) setrlimit(RLIMIT_AS, &old_);
+    }
+    AddressSpaceLimit(const AddressSpaceLimit&) = delete;
+    AddressSpaceLimit& operator=(const AddressSpaceLimit&) = delete;
+
+private:
+    rlimit old_{};
+    bool set_ = false;
+};
 
 bool SameImage(const wxImage& a, const wxImage& b)
 {
@@ -230,3 +261,36 @@ TEST_F(BitmapDialogTest, OriginalSizeFromTheStoredResolution)
 }
 
 } // namespace
+
+// An image operation or a conversion that cannot get the memory of its result is told and
+// changes nothing, also where the toolkit's own step would not check its allocation: the
+// process may map only a little more than it holds while they run.
+TEST_F(BitmapDialogTest, AnOperationWithoutMemoryForItsResultIsToldAndChangesNothing)
+{
+    // 6000 x 4000 pixels: 72 MB a copy, within the import's bound.
+    const std::string path = (Folder() / "big.png").string();
+    ASSERT_TRUE(wxImage(6000, 4000, true).SaveFile(path, wxBITMAP_TYPE_PNG));
+    ImageParser parser(path);
+    ASSERT_EQ(100, parser.Detect());
+    BMP_Import d(nullptr, &parser);
+    DialogOperator op;
+    {
+        const AddressSpaceLimit limit(40);
+        op.boxAnswers.push_back(wxID_OK);
+        Press(d, "ID_BUTTON9"); // Rot 90° CW
+        op.boxAnswers.push_back(wxID_OK);
+        EXPECT_FALSE(d.Convert());
+    }
+    EXPECT_EQ(0, d.GetHistoryIndex());
+    EXPECT_EQ(6000, d.GetCurrentImage().GetWidth());
+    ASSERT_EQ(2u, op.boxes.size());
+    EXPECT_EQ(Translate("There is not enough free memory for this image operation; the image stays as it was."),
+              op.boxes[0].message);
+    EXPECT_EQ(Translate("There is not enough free memory to convert the image; nothing was written."),
+              op.boxes[1].message);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "big.nc"));
+    // With the memory back, the same operation is done.
+    Press(d, "ID_BUTTON9");
+    EXPECT_EQ(1, d.GetHistoryIndex());
+    EXPECT_EQ(4000, d.GetCurrentImage().GetWidth());
+}

@@ -1,10 +1,14 @@
 // The image import filter: the program's name beside the image, which files it takes
-// (pictures of every kind, broken ones refused), a Convert without a
-// picture or after a cancelled dialog, an image whose program would replace it, and a
-// workpiece too small for one pixel; nothing is written or stored in those cases.
+// (pictures of every kind, broken ones refused, one beyond the pixel bound told), a
+// Convert without a picture or after a cancelled dialog, an image whose program would
+// replace it, and a workpiece too small for one pixel; nothing is written or stored in
+// those cases.
 #include "BitmapFixture.h"
 
+#include "cam/ImagePixels.h"
 #include "core/Language.h"
+
+#include "ChildRun.h"
 
 
 namespace {
@@ -64,6 +68,40 @@ TEST_F(BitmapDialogTest, DetectsEveryKindOfPictureAndRefusesBrokenOnes)
         EXPECT_FALSE(parser.Convert(nullptr));
         EXPECT_EQ(0, op.opened);
     }
+}
+
+// A picture of 20000 x 20000 pixels in 48 KB (1.2 GB as the toolkit holds it): recognised,
+// refused before its pixels are made, and told instead of the dialog. The filter reads it
+// in a child first, whose address space is limited: a reader that made the whole picture
+// would fail there, not here.
+TEST_F(BitmapDialogTest, APictureBeyondThePixelBoundIsToldAndNotMade)
+{
+    const std::string image = (Folder() / "huge.png").string();
+    std::filesystem::copy_file(TestDataPath("cam/huge.png"), image);
+    const ChildRunResult run = RunInChild(
+        [&] {
+            ImageParser parser(image);
+            if (parser.Detect() != 100) return 1;
+            if (parser.IsLoaded() || parser.GetImage().IsOk()) return 2;
+            if (parser.GetRefusal().find("20000 x 20000") == std::string::npos) return 3;
+            return 0;
+        },
+        std::chrono::seconds(120), 512);
+    ASSERT_TRUE(run.finished);
+    ASSERT_EQ(run.exitCode, 0);
+    EXPECT_LT(run.peakGrowthKb, 64L * 1024);
+
+    ImageParser parser(image);
+    ASSERT_EQ(100, parser.Detect());
+    DialogOperator op;
+    op.boxAnswers.push_back(wxID_OK);
+    EXPECT_FALSE(parser.Convert(nullptr));
+    EXPECT_EQ(0, op.opened) << "no dialog";
+    ASSERT_EQ(1u, op.boxes.size());
+    EXPECT_EQ("The picture " + image + " has 20000 x 20000 pixels, more than the " + std::to_string(MaxImportPixels) +
+                  " pixels the bitmap import takes. Please make it smaller first.",
+              op.boxes[0].message);
+    EXPECT_FALSE(std::filesystem::exists(Folder() / "huge.nc"));
 }
 
 TEST_F(BitmapDialogTest, CancelStoresNothingAndEndsTheFilter)

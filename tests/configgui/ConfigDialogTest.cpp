@@ -33,7 +33,7 @@ std::vector<std::string> KeysOf(const fs::path& scratch, const std::function<voi
     EXPECT_TRUE(file.Create(scratch.string()));
     save(file);
     std::vector<std::string> lines;
-    for (size_t i = 0; i < file.GetLineCount(); ++i) lines.push_back(file.GetLine(i));
+    for (size_t i = 0; i < file.GetLineCount(); ++i) lines.emplace_back(file.GetLine(i));
     file.Close();
     fs::remove(scratch);
     return lines;

@@ -4,6 +4,7 @@
 #include "core/Parameters.h"
 
 #include "AssertCapture.h"
+#include "ChildRun.h"
 #include "ParaFileFixture.h"
 #include "TempDir.h"
 
@@ -438,6 +439,43 @@ TEST_F(KeyFileTest, EmptyLinesCostNoRecordOfTheirOwnAndComeBackAsTheyWere)
     while (!reader.AtSectionEnd()) got.push_back(reader.NextLine());
     EXPECT_EQ(got, (std::vector<std::string>{"", "", "K=1", ""}));
     EXPECT_EQ(reader.NextSection(), "T");
+}
+
+// A file of a million one-character keys costs little more than its bytes, in memory and
+// on the way back to disk; values set again and again, keys removed and lines added leave
+// no growing trail of the texts they replaced. Measured in a child.
+TEST_F(KeyFileTest, ShortLinesAndRepeatedChangesCostMemoryInProportionToTheText)
+{
+    std::string bytes;
+    for (int i = 0; i < 1000000; ++i) bytes += static_cast<char>('a' + i % 26) + std::string(i % 3 ? "\n" : "\r\n");
+    WriteParameterFile("Table.txt", bytes);
+    const ChildRunResult run = RunInChild(
+        [&] {
+            ParaFile table(ParaFile::KeyFile);
+            if (!table.Open("Table.txt") || table.GetLineCount() != 1000000) return 1;
+            std::string value;
+            if (!GetParaString(table, "q", value) || !value.empty()) return 2;
+            for (int i = 0; i < 100000; ++i) {
+                SetParaInt(table, "Counter", i);
+                table.SetValue("z", std::string(i % 100, 'v'));
+                table.AddLine("");
+                if (i % 10000 == 0) table.RemoveKey("Counter");
+            }
+            if (!GetParaString(table, "z", value) || value.size() != 99) return 3;
+            if (!table.Write()) return 4;
+            return 0;
+        },
+        std::chrono::seconds(120));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0);
+    if (!SanitizedBuild()) {
+        // About 2.3 MB of text; a record of forty bytes a line took 60 MB.
+        EXPECT_LT(run.peakGrowthKb, 32L * 1024);
+    }
+    // What was saved reads back as it was.
+    Load(bytes);
+    for (const char* key : {"a", "b", "z"}) EXPECT_GE(file.FindKey(key), 0) << key;
+    EXPECT_EQ(Saved(), bytes);
 }
 
 TEST_F(ParameterFolderTest, SavesReplaceTheFileAtomicallyAndKeepItsMode)

@@ -15,13 +15,16 @@
 
 #include "FrameFixture.h"
 #include "GateClock.h"
+#include "RunAsOrdinaryUser.h"
 #include "TempDir.h"
+#include "WriterProcess.h"
 
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace FrameIds;
@@ -169,6 +172,31 @@ TEST_F(FileWatchFrameTest, SpoolModeRunsEachDroppedProgramAndDeletesItAfterItsRu
     EXPECT_TRUE(std::filesystem::is_empty(spool.Path()));
     EXPECT_TRUE(std::filesystem::exists(mine)) << "a program opened by hand is never deleted";
     EXPECT_TRUE(questions_.empty());
+}
+
+// The window runs as an ordinary user and another user's CAM holds a program in the spool
+// that it wrote once: who holds it cannot be told, so the spool waits until the file has
+// stood still for the quiet period, and the window's own timer ends the wait.
+TEST_F(FileWatchFrameTest, AProgramOfAWriterTheSpoolCannotSeeIsTakenOnceItStoodStill)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a file held by another user's writer needs root to make";
+    TempDir spool;
+    chmod(spool.Path().c_str(), 0777);
+    const std::string held = (spool.Path() / "c.nc").string();
+    WriterProcess cam(held, Program(2));
+    ASSERT_TRUE(cam.IsReady());
+    const RunAsOrdinaryUser user;
+    StartWatch(FileWatch::ModeSpool, spool.Path());
+    EXPECT_FALSE(frame->IsDropFilePending()) << "whether it is done cannot be told yet";
+    const auto since = std::chrono::steady_clock::now();
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (frame->IsDropFilePending()) frame->ProcessDropFile();
+            return frame->GetParser().GetFileName() == held;
+        },
+        std::chrono::seconds(60)));
+    EXPECT_GE(std::chrono::steady_clock::now() - since, FileWatch::QuietPeriod - std::chrono::milliseconds(500));
+    EXPECT_EQ(LineCount(), 4);
 }
 
 namespace {

@@ -66,7 +66,7 @@ std::string TableText(const Modbus& modbus)
     EXPECT_TRUE(file.Create((dir.Path() / "t.txt").string()));
     modbus.WriteTable(file);
     std::string text;
-    for (size_t i = 0; i < file.GetLineCount(); ++i) text += file.GetLine(i) + "\n";
+    for (size_t i = 0; i < file.GetLineCount(); ++i) text += std::string(file.GetLine(i)) + "\n";
     return text;
 }
 

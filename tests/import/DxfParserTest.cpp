@@ -6,6 +6,7 @@
 #include "import/DxfImportParams.h"
 
 #include "CapturedMessages.h"
+#include "ChildRun.h"
 #include "DxfTestSettings.h"
 #include "GoldenFile.h"
 #include "ScopedLogFile.h"
@@ -513,4 +514,51 @@ TEST_F(DxfParserTest, InputThatIsNoDrawingIsNotRecognised)
         EXPECT_FALSE(fs::exists(path + ".nc"));
     }
     EXPECT_EQ(dialogRuns_, 0);
+}
+
+// A few kilobytes of blocks that insert each other ten times over, seven deep, would
+// place ten million lines: the inserts stop at a bound, and the drawing is refused with a
+// message that names the insert and the bound. Memory and time stay small (in a child,
+// whose address space is limited, so that the unbounded expansion fails at once).
+TEST_F(DxfParserTest, NestedInsertsExpandToABoundedNumberOfEntities)
+{
+    constexpr int Depth = 7;
+    std::string dxf = "0\nSECTION\n2\nBLOCKS\n";
+    for (int level = 0; level <= Depth; ++level) {
+        dxf += "0\nBLOCK\n8\n0\n2\nB" + std::to_string(level) + "\n70\n0\n10\n0\n20\n0\n30\n0\n";
+        for (int i = 0; i < 10 && level < Depth; ++i)
+            dxf += "0\nINSERT\n8\n0\n2\nB" + std::to_string(level + 1) + "\n10\n" + std::to_string(i) +
+                   "\n20\n0\n30\n0\n";
+        if (level == Depth) dxf += "0\nLINE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n1\n21\n0\n31\n0\n";
+        dxf += "0\nENDBLK\n8\n0\n";
+    }
+    dxf += "0\nENDSEC\n0\nSECTION\n2\nENTITIES\n0\nINSERT\n8\n0\n2\nB0\n10\n0\n20\n0\n30\n0\n0\nENDSEC\n0\nEOF\n";
+    ASSERT_LT(dxf.size(), 8000u);
+    const std::string path = dir_.Write("nested.dxf", dxf).string();
+
+    const ChildRunResult run = RunInChild(
+        [&] {
+            const CapturedMessages messages;
+            DXF_Parser parser(path);
+            if (parser.Detect() != 100) return 1;
+            size_t elements = 0;
+            for (const PPLayer& layer : parser.GetPostProcessor().Layers)
+                for (const PPSegment& seg : layer.Segments) elements += seg.Elements.size();
+            if (elements > static_cast<size_t>(DXF_Parser::MaxPlacedEntities)) return 2;
+            if (parser.Convert(nullptr) || fs::exists(path + ".nc") || dialogRuns_ != 0) return 3;
+            if (shownMessages.size() != 1) return 4;
+            const std::string& text = shownMessages[0].text;
+            const std::string named = "INSERT \"B0\" on layer \"0\" at (0, 0): inserts placing more than " +
+                                      std::to_string(DXF_Parser::MaxPlacedEntities) + " entities";
+            if (text.find(named) == std::string::npos) return 5;
+            // Once: the bound stops the expansion, not each insert after it.
+            if (text.find("inserts placing", text.find(named) + named.size()) != std::string::npos) return 6;
+            return 0;
+        },
+        std::chrono::seconds(300), 1024);
+    ASSERT_TRUE(run.finished) << "the import did not end";
+    EXPECT_EQ(run.exitCode, 0);
+    if (!SanitizedBuild()) {
+        EXPECT_LT(run.peakGrowthKb, 300L * 1024);
+    }
 }

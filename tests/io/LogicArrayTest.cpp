@@ -76,6 +76,19 @@ TEST_F(LogicArrayTest, ExtraInputsAndOutOfRangeNetsAreRefused)
     EXPECT_FALSE(array_.GetNet(-1));
 }
 
+// A file of far more lines than a logic array has gates (a hostile table of one-character
+// lines made an entry of a few hundred bytes of each) is read up to MaxGates entries.
+TEST_F(LogicArrayTest, AFileOfMoreLinesThanGatesIsReadUpToTheBound)
+{
+    std::string lines;
+    for (int i = 0; i < LogicArray::MaxGates + 100; ++i) lines += i == 0 ? "OR,#O4,#I1\r\n" : "x\r\n";
+    Read(lines);
+    const std::vector<LogicGate> gates = array_.GetGates();
+    ASSERT_EQ(gates.size(), static_cast<size_t>(LogicArray::MaxGates));
+    EXPECT_EQ(gates[0].type, LogicGate::Or);
+    EXPECT_EQ(gates.back().type, LogicGate::None);
+}
+
 TEST_F(LogicArrayTest, NetsAreListedFromOne)
 {
     EXPECT_EQ(array_.NextNetNumber(-1), -1);

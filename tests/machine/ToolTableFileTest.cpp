@@ -4,6 +4,7 @@
 #include "core/Folders.h"
 #include "core/ParaFile.h"
 
+#include "ChildRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -196,4 +197,36 @@ TEST_F(ToolTableFileTest, TheStoredCountReachesNoFurtherThanTheFile)
     ToolTable read;
     read.Read(far);
     EXPECT_GE(read.FindIndex(9, ToolRecord::AnyPlace), 0);
+}
+
+TEST_F(ToolTableFileTest, RecordIndicesNearTheLargestIntCostNoMoreThanTheirKeys)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        int tools; // the empty tool of the indices without keys, and tool 3 where given
+    } cases[] = {
+        {"a stray key of index two thousand million", "T_2000000000=1\r\nnumTools=2147483647\r\n", 1},
+        // Index 2147483647 lies at the count, not below it.
+        {"a record at the last index below the largest count",
+         "numT_2147483646=3.0\r\nname_2147483646=Last\r\nnumT_2147483647=4.0\r\nnumTools=2147483647\r\n", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ParaFile table{ParaFile::KeyFile};
+        Load(table, "ToolTable.txt", c.bytes);
+        // In a child, ended at a limit that only a hang reaches.
+        const ChildRunResult run = RunInChild(
+            [&] {
+                ToolTable read;
+                read.Read(table);
+                if (read.GetCount() != c.tools || read.GetAt(0).numT != 0) return 1;
+                if (c.tools == 2 && (read.GetAt(1).numT != 3 || read.GetAt(1).name != "Last")) return 2;
+                return 0;
+            },
+            std::chrono::seconds(120));
+        ASSERT_TRUE(run.finished) << "the read did not end";
+        EXPECT_EQ(run.exitCode, 0);
+        table.Close();
+    }
 }

@@ -2,20 +2,26 @@
 // drawing and with a new file, the refusals, and the spool cycle on a real folder.
 #include "runctl/FileWatch.h"
 
+#include "RunAsOrdinaryUser.h"
 #include "TempDir.h"
+#include "WriterProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 using Change = FileWatch::Change;
+using namespace std::chrono_literals;
 
 // The window's side of the watch, recorded: every question, load, import and message in
 // order, one word each ("ask", "load:<name>", ...), with the folder's names relative to
@@ -57,6 +63,9 @@ protected:
             actions.push_back("tell");
             messages.push_back(caption + "|" + text);
         };
+        c.busy = [this] { return running; };
+        c.lookAgainIn = [this](std::chrono::milliseconds delay) { lookAgainIn.push_back(delay); };
+        c.now = [this] { return clock; };
         return c;
     }
     std::string Rel(const std::string& path) const
@@ -84,6 +93,8 @@ protected:
     bool refuseDelete = false;
     std::function<void()> duringQuestion;
     std::vector<std::string> actions, questions, messages;
+    std::vector<std::chrono::milliseconds> lookAgainIn;
+    std::chrono::steady_clock::time_point clock;
     TempDir dir_;
     FileWatch watch_;
 };
@@ -491,4 +502,78 @@ TEST_F(FileWatchFixture, ASpoolFileChangedAfterItWasLoadedIsNotDeleted)
     }
     EXPECT_TRUE(std::filesystem::exists(P("b.nc")));
     EXPECT_EQ(messages.size(), 2u);
+}
+
+TEST_F(FileWatchFixture, AWriterTheSpoolCannotSeeIsWaitedForUntilItsCloseOrUntilTheFileStandsStill)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a file held by another user's writer needs root to make";
+    // A folder both may write, as a spool shared with a CAM of another user is.
+    chmod(dir_.Path().c_str(), 0777);
+    mode = FileWatch::ModeSpool;
+    // Another user's CAM is still writing "a.nc"; "b.nc" it finished before the watch began.
+    WriterProcess a(P("a.nc"));
+    ASSERT_TRUE(a.IsReady());
+    Write("b.nc");
+    // The program runs as an ordinary user: it can neither lease those files nor see their
+    // writer.
+    RunAsOrdinaryUser user;
+    watch_.Start(dir_.Path().string() + "/");
+    EXPECT_FALSE(watch_.IsDropFilePending()) << "whether they are done cannot be told yet";
+    ASSERT_EQ(lookAgainIn.size(), 1u);
+    EXPECT_EQ(lookAgainIn.back(), FileWatch::QuietPeriod);
+
+    // "b.nc" stands still for the quiet period; "a.nc" grows meanwhile.
+    clock += 3s;
+    ASSERT_TRUE(a.Write());
+    watch_.LookAgain();
+    clock += 3s;
+    watch_.LookAgain();
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:b.nc");
+    // After its run "a.nc" has stood still for four seconds only: the spool waits on.
+    clock += 1s;
+    lookAgainIn.clear();
+    std::string next;
+    EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    EXPECT_FALSE(std::filesystem::exists(P("b.nc")));
+    ASSERT_EQ(lookAgainIn.size(), 1u);
+    EXPECT_EQ(lookAgainIn.back(), 1s);
+    // Its writer lets go: the close the watch reports takes it at once.
+    ASSERT_TRUE(a.Close());
+    watch_.OnEvent(Change::Closed, P("a.nc"));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:b.nc load:a.nc");
+    EXPECT_TRUE(messages.empty());
+}
+
+TEST_F(FileWatchFixture, TheSpoolTakesOnlyProgramsAndAFileRenamedAwayIsNoChange)
+{
+    mode = FileWatch::ModeSpool;
+    watch_.Start(dir_.Path().string() + "/");
+    // A CAM writes its temporary file, closes it and renames it to the program.
+    watch_.OnEvent(Change::Created, Write("job.nc.tmp"));
+    watch_.OnEvent(Change::Created, Write("notes.txt"));
+    EXPECT_FALSE(watch_.IsDropFilePending()) << "no program yet";
+    std::filesystem::rename(P("job.nc.tmp"), P("job.nc"));
+    watch_.OnEvent(Change::RenamedIn, P("job.nc"));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:job.nc");
+
+    // The types of the Load dialog's programs, in any case.
+    for (const char* name : {"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "h.nc~", "nc", "i.txt"})
+        Write(name);
+    EXPECT_EQ(FileWatch::ListSpoolFiles(dir_.Path().string()),
+              (std::vector<std::string>{"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "job.nc"}));
+
+    // The CAM archives the job while it runs: gone, it is neither kept nor told as changed.
+    std::filesystem::create_directory(P("done"));
+    std::filesystem::rename(P("job.nc"), P("done/job.nc"));
+    std::string next;
+    ASSERT_TRUE(watch_.TakeNextDropFile(next));
+    EXPECT_TRUE(messages.empty()) << messages.front();
+    EXPECT_EQ(Rel(next), "a.DIN");
+    EXPECT_TRUE(std::filesystem::exists(P("done/job.nc")));
 }

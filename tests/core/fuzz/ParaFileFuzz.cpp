@@ -47,9 +47,9 @@ void Check(bool condition, const char* what)
     FuzzCheck(condition, "parafile_fuzz", what);
 }
 
-std::string KeyOf(const std::string& line)
+std::string KeyOf(std::string_view line)
 {
-    return line.substr(0, line.find('='));
+    return std::string(line.substr(0, line.find('=')));
 }
 
 // Printable ASCII without an equals sign: a key no file refuses.
@@ -105,10 +105,10 @@ std::string ApplyChange(FuzzedDataProvider& input, ParaFile& file, const std::ve
 void CheckLines(const ParaFile& file)
 {
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
-        const std::string& line = file.GetLine(i);
+        const std::string_view line = file.GetLine(i);
         Check(IsValidUtf8(line), "a kept line is not UTF-8");
         Check(!line.starts_with("\xEF\xBB\xBF"), "a kept line begins with a byte-order mark");
-        Check(line.find_first_of("\r\n") == std::string::npos, "a kept line holds a line break");
+        Check(line.find_first_of("\r\n") == std::string_view::npos, "a kept line holds a line break");
     }
 }
 
@@ -118,10 +118,10 @@ void ReadSections(const std::string& path, const ParaFile& keyFile)
     ParaFile missing(ParaFile::SectionReader);
     Check(!missing.OpenSection(path, "\x01 no such section"), "a missing section was found");
     for (size_t i = 0; i < keyFile.GetLineCount(); ++i) {
-        const std::string& line = keyFile.GetLine(i);
+        const std::string_view line = keyFile.GetLine(i);
         if (line.size() < 2 || line.front() != '[' || line.back() != ']') continue;
         ParaFile reader(ParaFile::SectionReader);
-        if (!reader.OpenSection(path, line.substr(1, line.size() - 2))) continue;
+        if (!reader.OpenSection(path, std::string(line.substr(1, line.size() - 2)))) continue;
         size_t steps = 0;
         while (!reader.NextLine().empty()) Check(++steps <= reader.GetLineCount(), "a section does not end");
     }
