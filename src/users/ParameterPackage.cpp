@@ -426,19 +426,15 @@ void ParameterImport::KeepFolders()
     iconFolder_ = GetIconDir();
 }
 
-std::vector<std::string> ParameterImport::RefusedFolderSettings(ParaFile& package)
+bool ParameterImport::FolderSettingTaken(const ParaFile& package, std::string_view key, std::string_view value)
 {
-    std::vector<std::string> refused;
-    for (const char* key : {"MacroDir", "IconDir"}) {
-        std::string folder;
-        if (!GetParaText(package, key, folder) || folder.empty()) continue;
-        if (!FolderInsideParameterFolder(ResolveConfigPath(folder)).empty()) continue;
-        Report(FillText(Translate("Package %s: %s=%s is not inside the parameter folder %s; the setting was not "
-                                  "imported."),
-                        {package.GetName(), key, folder, GetParameterDir()}));
-        refused.emplace_back(key);
-    }
-    return refused;
+    if (key != "MacroDir" && key != "IconDir") return true;
+    const std::string folder(value);
+    if (folder.empty() || !FolderInsideParameterFolder(ResolveConfigPath(folder)).empty()) return true;
+    Report(FillText(Translate("Package %s: %s=%s is not inside the parameter folder %s; the setting was not "
+                              "imported."),
+                    {package.GetName(), std::string(key), folder, GetParameterDir()}));
+    return false;
 }
 
 void ParameterImport::ReportRefusedKeys(const ParaFile& package, const std::string& section,
@@ -775,7 +771,7 @@ bool ParameterImport::CopySectionLines(ParaFile& package, ParaFile& table)
 }
 
 bool ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes,
-                                     std::vector<std::string>* refused)
+                                     std::vector<std::string>* refused, const LineFilter& takesLine)
 {
     while (!package.AtSectionEnd()) {
         const std::string line = package.NextLine();
@@ -786,6 +782,7 @@ bool ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, const K
                 refused->emplace_back(key);
             continue;
         }
+        if (takesLine && !takesLine(key, ValueOf(line))) continue;
         if (key.size() == line.size()) {
             // A line without a value is a key of its own (read as an empty value).
             if (table.FindKey(line) < 0) table.AddLine(line);
@@ -838,23 +835,24 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
     for (std::string name = package.NextSection(); !name.empty(); name = package.NextSection()) {
         switch (GetParameterPartBit(name)) {
         case PartMachineParameters: {
-            // The folders for later use, when they lie inside the parameter folder.
-            const std::vector<std::string> refusedFolders = import.RefusedFolderSettings(package);
-            const auto refusedFolder = [&](std::string_view key) {
-                return std::find(refusedFolders.begin(), refusedFolders.end(), key) != refusedFolders.end();
+            // Every line of a folder key is judged as it is copied (a key may stand in the
+            // package more than once): one outside the parameter folder is refused and said,
+            // the last one taken is the folder for later use.
+            std::string macroDir, iconDir;
+            bool macroTaken = false, iconTaken = false;
+            const auto takesFolder = [&](std::string_view key, std::string_view value) {
+                if (!import.FolderSettingTaken(package, key, value)) return false;
+                if (key == "MacroDir") macroDir = value, macroTaken = true;
+                if (key == "IconDir") iconDir = value, iconTaken = true;
+                return true;
             };
-            std::string folder;
-            if (!refusedFolder("MacroDir") && GetParaText(package, "MacroDir", folder)) SetMacroDir(folder);
-            if (!refusedFolder("IconDir") && GetParaText(package, "IconDir", folder)) SetIconDir(folder);
             // The table holds the offsets too: a package without them keeps this machine's.
             std::vector<std::string> refused;
-            import.CheckWritten(ParameterImport::SetSectionKeys(
-                                    package, ParameterTableFile,
-                                    [&](std::string_view key) { return IsMachineParametersKey(key) && !refusedFolder(key); },
-                                    &refused),
+            import.CheckWritten(ParameterImport::SetSectionKeys(package, ParameterTableFile, &IsMachineParametersKey,
+                                                                &refused, takesFolder),
                                 ParameterTableFile);
-            // The folders have been said already.
-            std::erase_if(refused, refusedFolder);
+            if (macroTaken) SetMacroDir(macroDir);
+            if (iconTaken) SetIconDir(iconDir);
             import.ReportRefusedKeys(package, name, refused);
             break;
         }

@@ -89,6 +89,8 @@ class ParameterImport {
 public:
     // Which keys of a section an import takes.
     using KeyFilter = std::function<bool(std::string_view key)>;
+    // Which lines of the keys taken an import takes, by their values.
+    using LineFilter = std::function<bool(std::string_view key, std::string_view value)>;
 
     // What the live program has for the import to fill besides the tables: the dialog
     // import reads the GUI settings only while the main window's tool-path view exists,
@@ -141,9 +143,10 @@ public:
     // Sets each key of the rest of the package's current section in the table file (the
     // key's line replaced, or appended when the table has none), keeping the table's
     // other keys, and writes it; false when the write failed. Only keys that `takes`
-    // accepts are set (all without one); the others are added to `refused`, once each.
+    // accepts are set (all without one); the others are added to `refused`, once each. A
+    // line whose value `takesLine` refuses is left out (it says why).
     static bool SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes = nullptr,
-                               std::vector<std::string>* refused = nullptr);
+                               std::vector<std::string>* refused = nullptr, const LineFilter& takesLine = nullptr);
 
     // Puts the embedded files read so far in place, flushed to the disk together; the
     // ones that could not be are problems.
@@ -162,9 +165,9 @@ private:
     void ImportEmbeddedFile(ParaFile& package, bool macro);
     // The macro and icon folders as set before the import: its embedded files go there.
     void KeepFolders();
-    // The folder keys of a MachineParameters section that name a folder outside the
-    // parameter folder, each reported.
-    std::vector<std::string> RefusedFolderSettings(ParaFile& package);
+    // False, and reported, for a MachineParameters line that names a macro or icon folder
+    // outside the parameter folder; true for every other line.
+    bool FolderSettingTaken(const ParaFile& package, std::string_view key, std::string_view value);
     // The keys of the rest of the section that `takes` refuses, once each.
     static std::vector<std::string> KeysNotTaken(ParaFile& package, const KeyFilter& takes);
     // One problem listing the keys a section may not set.

@@ -154,6 +154,31 @@ TEST_F(PackageRefusalTest, AFolderSettingOutsideTheParameterFolderIsRefusedAndTh
     }
 }
 
+// The start-up import copies a section's lines as they stand: every line of a folder key
+// is judged, not only the first the package holds (before the section, or earlier in it).
+TEST_F(PackageRefusalTest, AFolderOutsideIsRefusedAtTheStartUpWhereverTheKeyStandsAgain)
+{
+    const struct {
+        const char* package;
+        const char* iconDir;
+    } cases[] = {
+        {"IconDir=icons2\r\n[MachineParameters]\r\nIconDir=/tmp\r\n", "icons"},
+        {"[MachineParameters]\r\nIconDir=icons2\r\nIconDir=/tmp\r\n", "icons2"},
+        {"[MachineParameters]\r\nIconDir=/tmp\r\nIconDir=icons2\r\n", "icons2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.package);
+        SetMacroDir("");
+        SetIconDir("");
+        const Result result = Import(std::string(c.package) + Tools, true);
+        ASSERT_EQ(result.problems.size(), 1u) << Joined(result.problems);
+        EXPECT_NE(result.problems[0].find("IconDir=/tmp is not inside the parameter folder"), std::string::npos)
+            << result.problems[0];
+        EXPECT_EQ(GetStoredIconDir(), c.iconDir);
+        EXPECT_EQ(result.data.at("ParameterTable.txt").find("/tmp"), std::string::npos);
+    }
+}
+
 TEST_F(PackageRefusalTest, ClearDirectoryNeverEmptiesTheBackupsOrTheShippedSets)
 {
     const std::string package = "[MachineParameters]\r\nMacroDir=backup\r\n"
