@@ -731,7 +731,9 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
     // The window's own keys of the GUI settings.
-    SetParaDouble(GuiSettingsFile, FeedOverrideKey, feedOverride_);
+    // A feed hold is the run's state, not the operator's override: the one it took back is kept.
+    const double heldFeed = manualControl_ ? manualControl_->GetHeldFeedOverride() : 0.0;
+    SetParaDouble(GuiSettingsFile, FeedOverrideKey, heldFeed > 0.0 ? heldFeed : feedOverride_);
     SetParaDouble(GuiSettingsFile, SpindleOverrideKey, spindleOverride_);
     SetParaBool(GuiSettingsFile, ToolbarShownKey, GetMenuBar() == nullptr);
     if (mdiDialog_) SaveWindowPosAndSize(mdiDialog_, MdiWindowSizeId);

@@ -135,6 +135,8 @@ public:
     void JogStop();
     void FeedHold();
     void FeedResume();
+    // The override a feed hold took back and Feed resume restores; 0 while nothing holds.
+    double GetHeldFeedOverride() const { return heldFeedOverride_; }
     // The handwheel's door command; returns the manual-action mode.
     int UnlockDoorWhenIdle();
 

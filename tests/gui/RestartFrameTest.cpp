@@ -83,3 +83,19 @@ TEST_F(RestartFrameTest, OverridesJogSpeedAndTheBarSurviveARestart)
     EXPECT_EQ(frame->GetMenuBar(), frame->GetKeptMenuBar());
     EXPECT_FALSE(frame->GetPageToolBar()->IsShown());
 }
+
+// A feed hold is a state of the run, not an override the operator chose: a window closed
+// while it holds starts again with the override the hold took back, which Feed resume
+// would have restored.
+TEST_F(RestartFrameTest, AWindowClosedDuringAFeedHoldStartsAgainWithTheOverrideBeforeIt)
+{
+    frame->DecreaseFeedOverride();
+    const double feed = frame->GetFeedOverride();
+    ASSERT_GT(feed, 0.0);
+    frame->FeedHold();
+    ASSERT_EQ(frame->GetFeedOverride(), 0.0);
+
+    Restart();
+    EXPECT_EQ(frame->GetFeedOverride(), feed);
+    EXPECT_EQ(ActiveBackEnd.load()->GetFeedOverride(), feed);
+}
