@@ -140,6 +140,8 @@ protected:
         wxSetWorkingDirectory(startDir_);
         TheGeneralConfig = GeneralConfig();
         TheGuiParameters.ClearDontAnoyFlags();
+        // A test that made a full backup (or said so) leaves none made for the next.
+        TheGuiParameters.FullBackupDone = false;
         MachineStateTest::TearDown();
         CloseLogFile();
     }
