@@ -446,20 +446,24 @@ TEST_F(KeyFileTest, EmptyLinesCostNoRecordOfTheirOwnAndComeBackAsTheyWere)
 // no growing trail of the texts they replaced. Measured in a child.
 TEST_F(KeyFileTest, ShortLinesAndRepeatedChangesCostMemoryInProportionToTheText)
 {
+    // Under a sanitizer, which measures no memory here, a tenth of it checks the same roads
+    // in a tenth of the time.
+    const int lineCount = SanitizedBuild() ? 100000 : 1000000;
+    const int changes = lineCount / 10;
     std::string bytes;
-    for (int i = 0; i < 1000000; ++i) bytes += static_cast<char>('a' + i % 26) + std::string(i % 3 ? "\n" : "\r\n");
+    for (int i = 0; i < lineCount; ++i) bytes += static_cast<char>('a' + i % 26) + std::string(i % 3 ? "\n" : "\r\n");
     WriteParameterFile("Table.txt", bytes);
     const ChildRunResult run = RunInChild(
         [&] {
             ParaFile table(ParaFile::KeyFile);
-            if (!table.Open("Table.txt") || table.GetLineCount() != 1000000) return 1;
+            if (!table.Open("Table.txt") || table.GetLineCount() != static_cast<size_t>(lineCount)) return 1;
             std::string value;
             if (!GetParaString(table, "q", value) || !value.empty()) return 2;
-            for (int i = 0; i < 100000; ++i) {
+            for (int i = 0; i < changes; ++i) {
                 SetParaInt(table, "Counter", i);
                 table.SetValue("z", std::string(i % 100, 'v'));
                 table.AddLine("");
-                if (i % 10000 == 0) table.RemoveKey("Counter");
+                if (i % (changes / 10) == 0) table.RemoveKey("Counter");
             }
             if (!GetParaString(table, "z", value) || value.size() != 99) return 3;
             if (!table.Write()) return 4;
