@@ -656,6 +656,9 @@ void Corvanto2Frame::StopButton()
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return;
     backEnd->Break(false);
+    // A feed hold ends with the run: the stop's own moves (the lift) and what follows them
+    // (the spindle off) run at the override the hold took back, not held for a resume.
+    manualControl_->FeedResume();
     guiHandler_->SetEnabled(ElementRewind, false);
     ShowDeferredStopNotice();
 }

@@ -242,6 +242,36 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnA
     EXPECT_FALSE(Messages("Completed at: ")) << MessageLines();
 }
 
+// Stop while Pause holds the feed: the run ends as every stop does, its stop macro (the
+// lift, the spindle off) at the override the hold took back, instead of waiting held for
+// a resume that a stopped run never gets.
+TEST_F(ShippedHotkeysFrameTest, StopWhilePauseHoldsEndsTheRun)
+{
+    if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
+    MoveTo(Axes({100, 100, 0}));
+    // In the cut, 20 mm below the top, from where the stop macro lifts the tool.
+    Load("long.nc", "%\nS10000 M3\nG53 G1 Z-20 F600\nG53 G1 X450 F600\nM30\n");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+    ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
+    ShowPage(Corvanto2Frame::PageProgram);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON4)) << "Start";
+    ASSERT_TRUE(PumpUntil([&] { return Position()[0] > 101.0; }, std::chrono::seconds(10))) << MessageLines();
+    ASSERT_TRUE(Focus(frame->GetCodeList()));
+    ASSERT_TRUE(XDo({"key", "Pause"}));
+    ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 0.0; })) << "Pause holds the feed";
+
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON7)) << "Stop";
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(10))) << "Stop ends the held run\n"
+                                                                             << MessageLines();
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
+    EXPECT_FALSE(Machine().GetFlags() & BackEnd::statePause);
+    EXPECT_LT(Position()[0], 449.0);
+    EXPECT_GT(Position()[2], -20.0 + 1.0) << "lifted out of the cut";
+    EXPECT_FALSE(Messages("Completed at: ")) << MessageLines();
+    EXPECT_EQ(frame->GetFeedOverride(), 100.0);
+    EXPECT_EQ(Machine().GetFeedOverride(), 100.0);
+}
+
 // A job as CAM posts write it, an F word on every line: a circle of 3000 short lines
 // around the work offset's zero, cut 1 mm deep. Pause holds it where it stands (not one
 // line jumps to its end), Shift+Pause goes on, and the run ends at the job's real end,
