@@ -308,9 +308,25 @@ void MotionUnit::ExecuteLeadingItems()
     }
 }
 
+bool MotionUnit::StandsAt(const Item& item) const
+{
+    for (int i = 0; i < MaxAxes; ++i)
+        if (std::abs(pos_[i] - item.target[i]) >= 0.5) return false;
+    return true;
+}
+
 bool MotionUnit::StartNextSegment()
 {
     ExecuteLeadingItems();
+    // A position where the axes stand already is reached without a velocity: the module
+    // takes it while it waits for one (the host sends one to sync the stream's start).
+    while (velocityHold_ && !items_.empty() && items_.front().kind == ItemKind::Position && StandsAt(items_.front())) {
+        refNum_ = items_.front().refNum;
+        items_.pop_front();
+        --positions_;
+        ++counters_.positionsRun;
+        ExecuteLeadingItems();
+    }
     if (items_.empty() || velocityHold_) return false;
     const Item& item = items_.front();
     refNum_ = item.refNum;
@@ -433,8 +449,8 @@ uint8_t MotionUnit::Flags() const
 {
     uint8_t flags = 0;
     // Records ahead of the next entry run at the next cycle and may bring the velocity.
-    const bool waiting =
-        velocityHold_ && !inSegment_ && !items_.empty() && items_.front().kind == ItemKind::Position;
+    const bool waiting = velocityHold_ && !inSegment_ && !items_.empty() &&
+                         items_.front().kind == ItemKind::Position && !StandsAt(items_.front());
     const bool working = positions_ > 0 && rate_ > 0.0 && !(halted_ && !haltRamped_) && !waiting;
     if (moved_ || working) flags |= ModuleFlagRunning;
     if (estopActive_ || estopLatched_) flags |= ModuleFlagEStop;

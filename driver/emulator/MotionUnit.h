@@ -15,6 +15,7 @@
 // own with velocity 0, so the motion waits for the computer's next velocity; that
 // velocity releases the entries wherever it stands in the stream, and takes effect at its
 // place). While entries wait so, the module reports that it stopped by itself (flag 0x4).
+// An entry where the axes stand already is no motion: it is taken without a velocity.
 // Before any velocity came, entries run.
 //
 // Feed override 0 ramps the consumption down to standstill (the velocity step per cycle
@@ -129,6 +130,8 @@ private:
     bool PushItem(const Item& item);
     void ExecuteItem(const Item& item);
     void ExecuteLeadingItems();
+    // True when every axis stands at the item's target (to half a step).
+    bool StandsAt(const Item& item) const;
     bool StartNextSegment();
     void Advance();
     void MoveHandwheel();

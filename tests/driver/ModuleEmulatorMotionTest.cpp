@@ -301,6 +301,36 @@ TEST_F(MotionTest, AfterACommandSentOnItsOwnTheMotionWaitsForTheNextVelocity)
     }
 }
 
+// A position where the axes stand already needs no velocity: after velocity 0 the host's
+// position at the stream's start (as homing sends it before its move's velocity) is taken
+// at once, and the module never reports that it stopped by itself for it.
+TEST_F(MotionTest, APositionWhereTheAxesStandIsTakenWithoutAVelocity)
+{
+    Send({Velocity(HalfSpeed)});
+    Stream(0, 10, 10);
+    Send({Velocity(0)});
+    RunCycles(30);
+    ASSERT_EQ(Counter(0), 100);
+
+    Stream(0, 1, 0, 11, 100);
+    Poll();
+    EXPECT_FALSE(report_.flags & ModuleFlagSelfStop);
+    RunCycles(2);
+    Poll();
+    EXPECT_FALSE(report_.flags & ModuleFlagSelfStop);
+    EXPECT_EQ(report_.bufGauge, 0);
+    EXPECT_EQ(report_.refNum, 11);
+
+    // A position elsewhere still waits for the velocity.
+    Stream(0, 1, 10, 12, 100);
+    RunCycles(2);
+    Poll();
+    EXPECT_EQ(report_.flags & (ModuleFlagSelfStop | ModuleFlagRunning), ModuleFlagSelfStop);
+    Send({Velocity(HalfSpeed)});
+    RunCycles(5);
+    EXPECT_EQ(Counter(0), 110);
+}
+
 TEST_F(MotionTest, HandwheelJogMovesAtTheGivenVelocityAndStops)
 {
     CommandRecord start;
