@@ -320,14 +320,7 @@ bool MotionUnit::StartNextSegment()
     ExecuteLeadingItems();
     // A position where the axes stand already is reached without a velocity: the module
     // takes it while it waits for one (the host sends one to sync the stream's start).
-    while (velocityHold_ && !items_.empty() && items_.front().kind == ItemKind::Position && StandsAt(items_.front())) {
-        refNum_ = items_.front().refNum;
-        items_.pop_front();
-        --positions_;
-        ++counters_.positionsRun;
-        ExecuteLeadingItems();
-    }
-    if (items_.empty() || velocityHold_) return false;
+    if (items_.empty() || (velocityHold_ && !StandsAt(items_.front()))) return false;
     const Item& item = items_.front();
     refNum_ = item.refNum;
     for (int i = 0; i < MaxAxes; ++i) {
