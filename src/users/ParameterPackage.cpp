@@ -33,6 +33,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -838,12 +839,11 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
             // Every line of a folder key is judged as it is copied (a key may stand in the
             // package more than once): one outside the parameter folder is refused and said,
             // the last one taken is the folder for later use.
-            std::string macroDir, iconDir;
-            bool macroTaken = false, iconTaken = false;
+            std::optional<std::string> macroDir, iconDir;
             const auto takesFolder = [&](std::string_view key, std::string_view value) {
                 if (!import.FolderSettingTaken(package, key, value)) return false;
-                if (key == "MacroDir") macroDir = value, macroTaken = true;
-                if (key == "IconDir") iconDir = value, iconTaken = true;
+                if (key == "MacroDir") macroDir = value;
+                if (key == "IconDir") iconDir = value;
                 return true;
             };
             // The table holds the offsets too: a package without them keeps this machine's.
@@ -851,8 +851,8 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
             import.CheckWritten(ParameterImport::SetSectionKeys(package, ParameterTableFile, &IsMachineParametersKey,
                                                                 &refused, takesFolder),
                                 ParameterTableFile);
-            if (macroTaken) SetMacroDir(macroDir);
-            if (iconTaken) SetIconDir(iconDir);
+            if (macroDir) SetMacroDir(*macroDir);
+            if (iconDir) SetIconDir(*iconDir);
             import.ReportRefusedKeys(package, name, refused);
             break;
         }
