@@ -71,6 +71,20 @@ protected:
         control->SetFocus();
         return PumpUntil([&] { return wxWindow::FindFocus() == control; });
     }
+    // From X 100 Y 100 at the top, the program (a cut along X to 450) loaded and started
+    // with Start on the program page; it returns once X has moved, with the keyboard on
+    // the program list.
+    void StartCutAlongX(const std::string& program)
+    {
+        MoveTo(Axes({100, 100, 0}));
+        Load("long.nc", program);
+        ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
+        ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
+        ShowPage(Corvanto2Frame::PageProgram);
+        ASSERT_TRUE(Click(ID_BITMAPBUTTON4)) << "Start";
+        ASSERT_TRUE(PumpUntil([&] { return Position()[0] > 101.0; }, std::chrono::seconds(10))) << MessageLines();
+        ASSERT_TRUE(Focus(frame->GetCodeList()));
+    }
     // The key typed and let go at once; what it started has a moment to show.
     static void Type(const std::string& key)
     {
@@ -201,15 +215,8 @@ TEST_F(ShippedHotkeysFrameTest, AnOpenMenuOfTheWindowKeepsTheJogKeys)
 TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnAnyPage)
 {
     if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
-    MoveTo(Axes({100, 100, 0}));
     // A long cut along X, in machine coordinates.
-    Load("long.nc", "%\nG53 G1 X450 F600\nM30\n");
-    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
-    ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
-    ShowPage(Corvanto2Frame::PageProgram);
-    ASSERT_TRUE(Click(ID_BITMAPBUTTON4)) << "Start";
-    ASSERT_TRUE(PumpUntil([&] { return Position()[0] > 101.0; }, std::chrono::seconds(10))) << MessageLines();
-    ASSERT_TRUE(Focus(frame->GetCodeList()));
+    ASSERT_NO_FATAL_FAILURE(StartCutAlongX("%\nG53 G1 X450 F600\nM30\n"));
 
     // Pause: the feed is held, the machine stands in the cut with the run on.
     ASSERT_TRUE(XDo({"key", "Pause"}));
@@ -248,15 +255,8 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnA
 TEST_F(ShippedHotkeysFrameTest, StopWhilePauseHoldsEndsTheRun)
 {
     if (!HasXdotool()) GTEST_SKIP() << "xdotool is not installed (scripts/install-deps.sh installs it)";
-    MoveTo(Axes({100, 100, 0}));
     // In the cut, 20 mm below the top, from where the stop macro lifts the tool.
-    Load("long.nc", "%\nS10000 M3\nG53 G1 Z-20 F600\nG53 G1 X450 F600\nM30\n");
-    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
-    ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
-    ShowPage(Corvanto2Frame::PageProgram);
-    ASSERT_TRUE(Click(ID_BITMAPBUTTON4)) << "Start";
-    ASSERT_TRUE(PumpUntil([&] { return Position()[0] > 101.0; }, std::chrono::seconds(10))) << MessageLines();
-    ASSERT_TRUE(Focus(frame->GetCodeList()));
+    ASSERT_NO_FATAL_FAILURE(StartCutAlongX("%\nS10000 M3\nG53 G1 Z-20 F600\nG53 G1 X450 F600\nM30\n"));
     ASSERT_TRUE(XDo({"key", "Pause"}));
     ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 0.0; })) << "Pause holds the feed";
 
