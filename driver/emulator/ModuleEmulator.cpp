@@ -419,7 +419,7 @@ void ModuleEmulator::ServiceLocked(int64_t nowUs)
         if (cycleObserver_) {
             int32_t counters[MotionUnit::MaxAxes];
             for (int i = 0; i < MotionUnit::MaxAxes; ++i) counters[i] = motion_.Counter(i);
-            cycleObserver_(cycles_, counters);
+            cycleObserver_(cycles_, counters, motion_.Flags());
         }
         nextCycleUs_ += CycleUs;
         std::vector<uint8_t> reply;

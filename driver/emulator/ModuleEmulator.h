@@ -63,9 +63,10 @@ public:
 
     using FrameSink = std::function<void(const uint8_t* frame, size_t size)>;
     using RecordObserver = std::function<void(const DecodedCommand& record)>;
-    // Called after every cycle with the cycle's number and the step counters, under the
-    // module's lock: it must not call back into the module.
-    using CycleObserver = std::function<void(int64_t cycle, const int32_t* counters)>;
+    // Called after every cycle with the cycle's number, the step counters and the motion
+    // flags the next status reports, under the module's lock: it must not call back into
+    // the module.
+    using CycleObserver = std::function<void(int64_t cycle, const int32_t* counters, uint8_t flags)>;
 
     struct Counters {
         uint64_t framesReceived = 0;

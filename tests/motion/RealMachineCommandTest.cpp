@@ -88,7 +88,7 @@ TEST_F(RealMachineCommandTest, G4StopsDwellsAndStartsANewPolyline)
     // processor for longer than the dwell on a busy computer).
     std::mutex mutex;
     std::vector<std::pair<std::int64_t, std::int32_t>> samples; // module cycle, X counter
-    Emulator().SetCycleObserver([&](std::int64_t cycle, const std::int32_t* counters) {
+    Emulator().SetCycleObserver([&](std::int64_t cycle, const std::int32_t* counters, std::uint8_t) {
         const std::lock_guard lock(mutex);
         samples.emplace_back(cycle, counters[0]);
     });

@@ -338,7 +338,7 @@ TEST_P(RealMachineRealTimeJogTest, AScriptedHandwheelMovesStopsAtTheSoftLimitAnd
     // after that stay below the next count), and X stops there. The module's X is watched
     // on every cycle it runs; the loop stalls on its way, where X runs fast.
     std::atomic<std::int32_t> highest{0};
-    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t* counters) {
+    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t* counters, std::uint8_t) {
         if (counters[0] > highest.load()) highest = counters[0];
     });
     Machine().stallFromX = 0.5;

@@ -58,18 +58,20 @@ TEST_F(RealMachineVelocityResendTest, TheNextMotionAfterAnOutputSentOnItsOwnRuns
             m.AddLine(Axes({start + 30}), FeedRate, false, nullptr, false);
             m.EndProgram();
         };
+        // The module's report of a stop by itself lasts only until the machine clears its
+        // buffer, a poll or two: it is watched on every cycle the module runs, which a
+        // sampling test thread kept off a busy processor misses.
+        std::atomic<bool> waited{false};
+        Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t*, std::uint8_t flags) {
+            if (flags & ModuleFlagSelfStop) waited = true;
+        });
         machine->RunText("");
         const int32_t end = RoundToInt((start + 30) * CountsPerUnit);
-        bool waited = false;
         const bool reached = WaitUntil(
-            [&] {
-                const ModuleEmulator::Snapshot s = Emulator().GetSnapshot();
-                waited = waited || (s.flags & ModuleFlagSelfStop) != 0;
-                return s.counters[0] == end && !machine->IsBusy();
-            },
-            2000);
+            [&] { return Emulator().GetSnapshot().counters[0] == end && !machine->IsBusy(); }, 2000);
+        Emulator().SetCycleObserver(nullptr);
         EXPECT_EQ(reached, c.reachesTheEnd) << "at " << Emulator().GetSnapshot().counters[0] << " of " << end;
-        EXPECT_EQ(waited, !c.reachesTheEnd) << "the module reported that it stopped by itself";
+        EXPECT_EQ(waited.load(), !c.reachesTheEnd) << "the module reported that it stopped by itself";
         EXPECT_TRUE(Emulator().GetSnapshot().outputs & (1u << bit));
         if (!reached) {
             machine->Break(true);
