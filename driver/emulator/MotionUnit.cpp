@@ -315,12 +315,18 @@ bool MotionUnit::StandsAt(const Item& item) const
     return true;
 }
 
+bool MotionUnit::WaitsForVelocity() const
+{
+    // A position where the axes stand already is reached without a velocity: the module
+    // takes it while it waits for one (the host sends one to sync the stream's start).
+    return velocityHold_ && !items_.empty() && items_.front().kind == ItemKind::Position &&
+           !StandsAt(items_.front());
+}
+
 bool MotionUnit::StartNextSegment()
 {
     ExecuteLeadingItems();
-    // A position where the axes stand already is reached without a velocity: the module
-    // takes it while it waits for one (the host sends one to sync the stream's start).
-    if (items_.empty() || (velocityHold_ && !StandsAt(items_.front()))) return false;
+    if (items_.empty() || WaitsForVelocity()) return false;
     const Item& item = items_.front();
     refNum_ = item.refNum;
     for (int i = 0; i < MaxAxes; ++i) {
@@ -442,8 +448,7 @@ uint8_t MotionUnit::Flags() const
 {
     uint8_t flags = 0;
     // Records ahead of the next entry run at the next cycle and may bring the velocity.
-    const bool waiting = velocityHold_ && !inSegment_ && !items_.empty() &&
-                         items_.front().kind == ItemKind::Position && !StandsAt(items_.front());
+    const bool waiting = !inSegment_ && WaitsForVelocity();
     const bool working = positions_ > 0 && rate_ > 0.0 && !(halted_ && !haltRamped_) && !waiting;
     if (moved_ || working) flags |= ModuleFlagRunning;
     if (estopActive_ || estopLatched_) flags |= ModuleFlagEStop;

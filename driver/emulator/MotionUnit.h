@@ -132,6 +132,9 @@ private:
     void ExecuteLeadingItems();
     // True when every axis stands at the item's target (to half a step).
     bool StandsAt(const Item& item) const;
+    // True when the next entry is a position the motion may not start for before the
+    // computer's next velocity.
+    bool WaitsForVelocity() const;
     bool StartNextSegment();
     void Advance();
     void MoveHandwheel();
