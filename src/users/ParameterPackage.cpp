@@ -107,7 +107,7 @@ std::string UnescapeMacroLine(const std::string& line)
 // the lead-screw maps, with the surface map).
 bool IsMachineParametersKey(std::string_view key)
 {
-    return GeneralConfig::IsKey(key) || AxisAssignment::IsKey(key) || MachineConfig::IsAxesKey(key) ||
+    return GeneralConfig::IsPackageKey(key) || AxisAssignment::IsKey(key) || MachineConfig::IsAxesKey(key) ||
            ConfigTransformSet::IsCompensationKey(key);
 }
 

@@ -30,8 +30,9 @@
 // part owns (the machine parameters and the offsets each their own of ParameterTable.txt,
 // the lead-screw maps not the surface map beside them): another part's keys and the
 // installation's own (the scrambler key, the remote support's, the programs the window
-// starts, what the optimiser stops, the don't-annoy flags, the backup mark) are refused
-// and listed. A record is taken whole or not at all: one that
+// starts, the spool folder and its mode, the maintenance document the window opens, what
+// the optimiser stops, the don't-annoy flags, the backup mark) are refused and listed. A
+// record is taken whole or not at all: one that
 // ends before its lines do, names a file over MaxEmbeddedFileSize or a link in its place,
 // is refused and leaves the file as it was.
 //
