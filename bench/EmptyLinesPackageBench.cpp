@@ -16,6 +16,7 @@
 #include "platform/Process.h"
 #include "users/ParameterPackage.h"
 
+#include "BenchTempFolder.h"
 #include "BenchTiming.h"
 #include "LoadAverage.h"
 
@@ -45,17 +46,6 @@ long StatusKb(const char* name)
     for (std::string line; std::getline(status, line);)
         if (line.starts_with(prefix)) return std::atol(line.c_str() + prefix.size());
     return -1;
-}
-
-// A fresh temporary folder; removed by the caller.
-fs::path MakeTempFolder()
-{
-    std::string tmpl = (fs::temp_directory_path() / "corvanto-bench-XXXXXX").string();
-    if (!::mkdtemp(tmpl.data())) {
-        std::perror("mkdtemp");
-        std::exit(1);
-    }
-    return tmpl;
 }
 
 // One run in this process: prints "<seconds> <kB added at the peak>"; false when the work

@@ -17,6 +17,7 @@
 #include "core/MessageSink.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
+#include "core/StartFiles.h"
 #include "core/Parameters.h"
 #include "core/TrimLogFile.h"
 #include "core/UnwritableFolder.h"
@@ -361,6 +362,9 @@ bool Corvanto2App::OnInit()
     // ends the program inside OpenParameterFiles.
     InitMachineStates();
     bool filesExisted = OpenParameterFiles();
+    // A start file the program did not write is named to the operator before anything is
+    // parsed from it or written over it; the operator may end the start there.
+    if (!ConfirmStartFiles(filesExisted)) return false;
     // A first start: the sets the program ships go where the chooser and the import
     // dialog find them.
     if (!filesExisted) InstallShippedParameterSets();

@@ -20,9 +20,11 @@ namespace {
 // The word that passes the e-stop test, written only when set.
 constexpr const char* EstopOverrideKey = "EstopOverride";
 
-// Every general key, in the order of the file.
+// Every general key, in the order of the file. The installation's own keys (the spool
+// folder and its mode, the maintenance document the program opens) only with `local`:
+// a parameter package neither carries nor sets them.
 template <typename Keys>
-void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr)
+void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr, bool local)
 {
     keys("Language", g.Language);
     keys("UpdateType", g.UpdateType);
@@ -103,8 +105,10 @@ void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr)
     keys("ReplacePerm", g.ReplacePerm);
     keys("ReplaceFby", g.ReplaceFby);
     keys("ReplaceSby", g.ReplaceSby);
-    keys("WatchFileMode", g.WatchFileMode);
-    keys("WatchFileDir", g.WatchFileDir);
+    if (local) {
+        keys("WatchFileMode", g.WatchFileMode);
+        keys("WatchFileDir", g.WatchFileDir);
+    }
     keys("RestoreTransformation2", g.RestoreTransformation2);
     keys("RestoreTransformation", g.RestoreTransformation);
     keys("DisplayInch", g.DisplayInch);
@@ -119,7 +123,7 @@ void VisitGeneralKeys(GeneralConfig& g, Keys& keys, bool withControllerAdr)
     keys("StartupOnEsRel", g.StartupOnEsRel);
     keys("MaintOpHours", g.MaintOpHours);
     keys("MaintTotDays", g.MaintTotDays);
-    keys("MaintPdfName", g.MaintPdfName);
+    if (local) keys("MaintPdfName", g.MaintPdfName);
     keys("MaintDsiplayPdf", g.MaintDsiplayPdf);
     keys("LubeOpMins", g.LubeOpMins);
     keys("LubeTotMins", g.LubeTotMins);
@@ -149,17 +153,27 @@ public:
     std::set<std::string, std::less<>> keys;
 };
 
+// The general keys, with the installation's own or without them.
+std::set<std::string, std::less<>> ListGeneralKeys(bool local)
+{
+    GeneralKeyLister lister;
+    GeneralConfig config;
+    VisitGeneralKeys(config, lister, true, local);
+    lister.keys.insert(EstopOverrideKey);
+    return lister.keys;
+}
+
 } // namespace
 
 bool GeneralConfig::IsKey(std::string_view key)
 {
-    static const std::set<std::string, std::less<>> keys = [] {
-        GeneralKeyLister lister;
-        GeneralConfig config;
-        VisitGeneralKeys(config, lister, true);
-        lister.keys.insert(EstopOverrideKey);
-        return lister.keys;
-    }();
+    static const std::set<std::string, std::less<>> keys = ListGeneralKeys(true);
+    return keys.contains(key);
+}
+
+bool GeneralConfig::IsPackageKey(std::string_view key)
+{
+    static const std::set<std::string, std::less<>> keys = ListGeneralKeys(false);
     return keys.contains(key);
 }
 
@@ -171,7 +185,7 @@ std::vector<std::string> GeneralConfig::Load(ParaFile& file, bool withController
     // A file without the key restores the transformation on request.
     RestoreTransformation2 = 1;
     ConfigKeyReader reader(file);
-    VisitGeneralKeys(*this, reader, withControllerAdr);
+    VisitGeneralKeys(*this, reader, withControllerAdr, file.GetMode() != ParaFile::SectionReader);
     std::vector<std::string> refused;
     for (const ConfigKeyReader::RefusedFolder& folder : reader.RefusedFolders()) {
         refused.push_back(FillText(Translate("%s: %s=%s is not inside the parameter folder %s; the setting was not "
@@ -193,7 +207,7 @@ void GeneralConfig::Save(ParaFile& file, bool withControllerAdr)
 {
     CheckLimits();
     ConfigKeyWriter writer(file);
-    VisitGeneralKeys(*this, writer, withControllerAdr);
+    VisitGeneralKeys(*this, writer, withControllerAdr, file.GetMode() != ParaFile::PackageWriter);
     // The override word stands in the file only when one was set.
     if (const std::string word = EstopOverride.Get(); !word.empty())
         SetParaString(file, EstopOverrideKey, word);

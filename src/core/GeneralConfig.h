@@ -150,6 +150,10 @@ public:
     void Save(ParaFile& file, bool withControllerAdr);
     // Whether the key is one of the general settings' (what Save may write).
     static bool IsKey(std::string_view key);
+    // Whether a parameter package may set the key: a general setting that is not the
+    // installation's own ("WatchFileMode", "WatchFileDir", "MaintPdfName": a package
+    // read with ParaFile::SectionReader is not read for them, nor written with them).
+    static bool IsPackageKey(std::string_view key);
     void CheckLimits();
 
     bool GetFlag0() const { return (DemoMode & 1) != 0; }

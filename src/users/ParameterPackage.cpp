@@ -107,13 +107,24 @@ std::string UnescapeMacroLine(const std::string& line)
 // the lead-screw maps, with the surface map).
 bool IsMachineParametersKey(std::string_view key)
 {
-    return GeneralConfig::IsKey(key) || AxisAssignment::IsKey(key) || MachineConfig::IsAxesKey(key) ||
+    return GeneralConfig::IsPackageKey(key) || AxisAssignment::IsKey(key) || MachineConfig::IsAxesKey(key) ||
            ConfigTransformSet::IsCompensationKey(key);
 }
 
 bool IsOffsetsKey(std::string_view key)
 {
     return MachineConfig::IsOffsetsKey(key) || ConfigTransformSet::IsWorkKey(key);
+}
+
+// The keys a refusal names; the others are counted.
+constexpr size_t MaxListedKeys = 20;
+
+// A count with its thousands grouped ("199,980").
+std::string GroupedCount(size_t count)
+{
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
 }
 
 // A name that stays in its folder.
@@ -442,22 +453,27 @@ void ParameterImport::ReportRefusedKeys(const ParaFile& package, const std::stri
                                         const std::vector<std::string>& keys)
 {
     if (keys.empty()) return;
+    // The first keys name what was refused; a package of a million stray keys is not
+    // listed whole.
     std::string list;
-    for (const std::string& key : keys) list += (list.empty() ? "" : ", ") + key;
+    const size_t named = std::min(keys.size(), MaxListedKeys);
+    for (size_t i = 0; i < named; ++i) list += (i == 0 ? "" : ", ") + keys[i];
+    if (named < keys.size())
+        list = FillText(Translate("%s … and %s more"), {list, GroupedCount(keys.size() - named)});
     Report(FillText(Translate("Package %s: the section [%s] may not set %s; these keys were not imported."),
                     {package.GetName(), section, list}));
 }
 
 std::vector<std::string> ParameterImport::KeysNotTaken(ParaFile& package, const KeyFilter& takes)
 {
-    std::vector<std::string> keys;
+    RefusedKeys refused;
     while (!package.AtSectionEnd()) {
         const std::string line = package.NextLine();
         const std::string_view key = KeyOf(line);
         if (line.empty() || takes(key)) continue;
-        if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.emplace_back(key);
+        refused.Add(key);
     }
-    return keys;
+    return std::move(refused.keys);
 }
 
 bool ParameterImport::ImportParameters(const std::string& path, int partMask)
@@ -765,22 +781,25 @@ void ParameterImport::ClearFolder(const std::string& folder)
     }
 }
 
-bool ParameterImport::CopySectionLines(ParaFile& package, ParaFile& table)
+void ParameterImport::RefusedKeys::Add(std::string_view key)
 {
-    while (!package.AtSectionEnd()) table.AddLine(package.NextLine());
-    return table.Write();
+    if (seen.emplace(key).second) keys.emplace_back(key);
 }
 
-bool ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes,
-                                     std::vector<std::string>* refused, const LineFilter& takesLine)
+void ParameterImport::CopySectionLines(ParaFile& package, ParaFile& table)
+{
+    while (!package.AtSectionEnd()) table.AddLine(package.NextLine());
+}
+
+void ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes,
+                                     RefusedKeys* refused, const LineFilter& takesLine)
 {
     while (!package.AtSectionEnd()) {
         const std::string line = package.NextLine();
         if (line.empty()) continue;
         const std::string_view key = KeyOf(line);
         if (takes && !takes(key)) {
-            if (refused && std::find(refused->begin(), refused->end(), key) == refused->end())
-                refused->emplace_back(key);
+            if (refused) refused->Add(key);
             continue;
         }
         if (takesLine && !takesLine(key, ValueOf(line))) continue;
@@ -791,7 +810,6 @@ bool ParameterImport::SetSectionKeys(ParaFile& package, ParaFile& table, const K
         }
         table.SetValue(key, ValueOf(line));
     }
-    return table.Write();
 }
 
 // ---- The command-line import -------------------------------------------------------------
@@ -824,14 +842,22 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
         import.Report(FillText(Translate("The package %s could not be read."), {path}));
         return import.problems_;
     }
+    // Each table changed is written once, after the whole package: a package of many
+    // sections costs one write of each, not one a section.
+    std::vector<ParaFile*> changed;
+    const auto change = [&](ParaFile& table) {
+        if (std::find(changed.begin(), changed.end(), &table) == changed.end()) changed.push_back(&table);
+    };
     const auto replace = [&](ParaFile& table) {
         table.ClearLines();
-        import.CheckWritten(ParameterImport::CopySectionLines(package, table), table);
+        ParameterImport::CopySectionLines(package, table);
+        change(table);
     };
     const auto setKeys = [&](ParaFile& table, const std::string& section, const ParameterImport::KeyFilter& takes) {
-        std::vector<std::string> refused;
-        import.CheckWritten(ParameterImport::SetSectionKeys(package, table, takes, &refused), table);
-        import.ReportRefusedKeys(package, section, refused);
+        ParameterImport::RefusedKeys refused;
+        ParameterImport::SetSectionKeys(package, table, takes, &refused);
+        change(table);
+        import.ReportRefusedKeys(package, section, refused.keys);
     };
     for (std::string name = package.NextSection(); !name.empty(); name = package.NextSection()) {
         switch (GetParameterPartBit(name)) {
@@ -847,13 +873,12 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
                 return true;
             };
             // The table holds the offsets too: a package without them keeps this machine's.
-            std::vector<std::string> refused;
-            import.CheckWritten(ParameterImport::SetSectionKeys(package, ParameterTableFile, &IsMachineParametersKey,
-                                                                &refused, takesFolder),
-                                ParameterTableFile);
+            ParameterImport::RefusedKeys refused;
+            ParameterImport::SetSectionKeys(package, ParameterTableFile, &IsMachineParametersKey, &refused, takesFolder);
+            change(ParameterTableFile);
             if (macroDir) SetMacroDir(*macroDir);
             if (iconDir) SetIconDir(*iconDir);
-            import.ReportRefusedKeys(package, name, refused);
+            import.ReportRefusedKeys(package, name, refused.keys);
             break;
         }
         case PartOffsets: setKeys(ParameterTableFile, name, &IsOffsetsKey); break;
@@ -875,6 +900,7 @@ std::vector<std::string> ImportParameterPackage(const std::string& path)
         default: import.ReportUnknownSection(package, name); break;
         }
     }
+    for (ParaFile* table : changed) import.CheckWritten(table->Write(), *table);
     import.CommitFiles();
     return import.problems_;
 }

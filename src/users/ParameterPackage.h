@@ -30,8 +30,9 @@
 // part owns (the machine parameters and the offsets each their own of ParameterTable.txt,
 // the lead-screw maps not the surface map beside them): another part's keys and the
 // installation's own (the scrambler key, the remote support's, the programs the window
-// starts, what the optimiser stops, the don't-annoy flags, the backup mark) are refused
-// and listed. A record is taken whole or not at all: one that
+// starts, the spool folder and its mode, the maintenance document the window opens, what
+// the optimiser stops, the don't-annoy flags, the backup mark) are refused and listed. A
+// record is taken whole or not at all: one that
 // ends before its lines do, names a file over MaxEmbeddedFileSize or a link in its place,
 // is refused and leaves the file as it was.
 //
@@ -44,6 +45,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 class ParaFile;
@@ -137,16 +139,22 @@ public:
     // Deletes the regular files directly in the folder (not hidden ones, no subfolders,
     // no links, nothing reached through a link).
     void ClearFolder(const std::string& folder);
-    // Appends the rest of the package's current section to the table file and writes it;
-    // false when the write failed.
-    static bool CopySectionLines(ParaFile& package, ParaFile& table);
+    // The keys a section may not set, once each, in the order they came.
+    struct RefusedKeys {
+        std::vector<std::string> keys;
+        std::unordered_set<std::string> seen;
+        void Add(std::string_view key);
+    };
+    // Appends the rest of the package's current section to the table file (the caller
+    // writes it).
+    static void CopySectionLines(ParaFile& package, ParaFile& table);
     // Sets each key of the rest of the package's current section in the table file (the
     // key's line replaced, or appended when the table has none), keeping the table's
-    // other keys, and writes it; false when the write failed. Only keys that `takes`
-    // accepts are set (all without one); the others are added to `refused`, once each. A
-    // line whose value `takesLine` refuses is left out (it says why).
-    static bool SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes = nullptr,
-                               std::vector<std::string>* refused = nullptr, const LineFilter& takesLine = nullptr);
+    // other keys; the caller writes it. Only keys that `takes` accepts are set (all
+    // without one); the others are added to `refused`. A line whose value `takesLine`
+    // refuses is left out (it says why).
+    static void SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes = nullptr,
+                               RefusedKeys* refused = nullptr, const LineFilter& takesLine = nullptr);
 
     // Puts the embedded files read so far in place, flushed to the disk together; the
     // ones that could not be are problems.
@@ -170,7 +178,8 @@ private:
     bool FolderSettingTaken(const ParaFile& package, std::string_view key, std::string_view value);
     // The keys of the rest of the section that `takes` refuses, once each.
     static std::vector<std::string> KeysNotTaken(ParaFile& package, const KeyFilter& takes);
-    // One problem listing the keys a section may not set.
+    // One problem listing the keys a section may not set: the first twenty, and how many
+    // more.
     void ReportRefusedKeys(const ParaFile& package, const std::string& section, const std::vector<std::string>& keys);
     void ImportSection(ParaFile& package, int bit, int partMask, bool keepControllerAdr);
     // Logs, prints and keeps one problem.
@@ -195,7 +204,8 @@ private:
 // that share a table file with others (MachineParameters and Offsets, GuiParameters and
 // Importfilter) set their keys in it, the lead-screw maps replace theirs beside the
 // surface map, the others replace the file; the macro and icon folders are taken from the
-// MachineParameters section before any embedded file. Returns the problems (as
+// MachineParameters section before any embedded file. Each table changed is written once,
+// after the whole package. Returns the problems (as
 // ParameterImport::GetProblems, and a package that does not open), for the operator once
 // the window stands; a package that does not open leaves the table files as they are.
 std::vector<std::string> ImportParameterPackage(const std::string& path);

@@ -67,27 +67,43 @@ BuiltInPasswords ReadBuiltInPasswords()
 
 std::string LockKey(std::int32_t userId) { return "LockUntil" + std::to_string(userId); }
 
-// Whether the key is the name followed by a number ("User_07", "LockUntil12").
-bool IsNumberedKey(std::string_view key, std::string_view name)
+// The values of the keys made of the name and a number ("User_07"), in the order of
+// their numbers, however many numbers are missing between them: a record is never lost
+// for a gap before it.
+std::vector<std::string> NumberedValues(ParaFile& file, std::string_view name)
 {
-    if (!key.starts_with(name)) return false;
-    std::string_view number = key.substr(name.size());
-    if (number.starts_with('-')) number.remove_prefix(1);
-    return !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// Whether a save of the users has written the file: it holds a user record (wherever its
-// number stands), a lock time or a rights entry. A file without any is that of a first start.
-bool HoldsUserEntries(const ParaFile& file)
-{
+    const std::string prefix = std::string(name) + "_";
+    std::vector<std::pair<std::uint64_t, std::string>> keys;
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
         const std::string_view line = file.GetLine(i);
         const std::string_view key = line.substr(0, line.find('='));
-        if (key.size() == line.size()) continue;
-        if (IsNumberedKey(key, "User_") || IsNumberedKey(key, "LockUntil") || IsNumberedKey(key, "Secure_"))
-            return true;
+        if (key.size() == line.size() || !key.starts_with(prefix)) continue;
+        const std::string_view digits = key.substr(prefix.size());
+        std::uint64_t number = 0;
+        const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+        if (digits.empty() || end != digits.data() + digits.size()) continue;
+        if (error != std::errc()) number = UINT64_MAX;
+        keys.emplace_back(number, std::string(key));
     }
-    return false;
+    std::sort(keys.begin(), keys.end());
+    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
+    std::vector<std::string> values;
+    values.reserve(keys.size());
+    for (const auto& entry : keys)
+        if (std::string value; GetParaString(file, entry.second, value)) values.push_back(std::move(value));
+    return values;
+}
+
+// Whether the file is one a first start may find: nothing but empty lines and the drawing
+// import's entry. Anything else was written by a save of the users, or is damage.
+bool IsFirstStartFile(const ParaFile& file)
+{
+    for (size_t i = 0; i < file.GetLineCount(); ++i) {
+        const std::string_view line = file.GetLine(i);
+        if (line.find_first_not_of(" \t\r\n") == std::string_view::npos) continue;
+        if (line.substr(0, line.find('=')) != SpecialGuiModeKey) return false;
+    }
+    return true;
 }
 
 bool IsBuiltIn(std::int32_t userId) { return userId >= kUserSuperuser && userId <= kUserClientAdmin; }
@@ -154,17 +170,22 @@ void UserManagement::ReadUserdb()
 
     // Once the file holds records, every save has written one for each built-in user: an
     // account whose record is missing or damaged is not to fall back to its empty
-    // password, and the lock times in the records win over edited plain ones. The records
-    // are read up to the first missing number; any entry a save writes, a record past that
-    // gap among them, shows that the file is no first start's.
+    // password, and the lock times in the records win over edited plain ones. Every record
+    // present is read, whatever numbers are missing before it; one that cannot be read is
+    // kept as it stands and written back with the others. A file that holds anything but
+    // what a first start may find, and not one readable record, is damaged: no account
+    // opens with an empty password.
     std::string stored;
-    const bool anyRecord = HoldsUserEntries(file_);
+    const bool firstStart = IsFirstStartFile(file_);
     std::vector<std::int32_t> read;
     std::map<std::int32_t, std::int64_t> recordedLocks;
-    for (int n = 0; GetParaStringAt(file_, "User", n, stored); ++n) {
-        std::optional<UserRecord> record = DecodeUserRecord(stored);
-        if (!record) {
-            LogMessage(LogUserMessage, "UserManagement: user entry %d damaged, skipped", n);
+    unreadRecords_.clear();
+    std::vector<std::string> records = NumberedValues(file_, "User");
+    for (size_t n = 0; n < records.size(); ++n) {
+        std::optional<UserRecord> record = DecodeUserRecord(records[n]);
+        if (!record || record->id < kUserSuperuser) {
+            LogMessage(LogUserMessage, "UserManagement: user entry %zu damaged, skipped and kept", n);
+            unreadRecords_.push_back(std::move(records[n]));
             continue;
         }
         read.push_back(record->id);
@@ -183,23 +204,40 @@ void UserManagement::ReadUserdb()
             users_[static_cast<size_t>(index)].failedLogins = record->failedLogins;
             break;
         default:
-            // The Superuser's entry (and anything below) changes nothing.
+            // The Superuser's entry changes nothing.
             if (record->id > kUserClientAdmin) users_.push_back(std::move(*record));
             break;
         }
     }
-    if (anyRecord) {
-        for (std::int32_t id : {kUserAdministrator, kUserDefault}) {
+    const auto lock = [this](std::int32_t id) {
+        users_[static_cast<size_t>(FindUserIndex(id))].password = kUnusablePassword;
+        LogMessage(LogUserMessage, "UserManagement: the entry of user %d is missing or damaged; account locked", id);
+    };
+    if (!firstStart && read.empty()) {
+        for (std::int32_t id : {kUserAdministrator, kUserDefault}) lock(id);
+        Tell("User managment",
+             FillText(Translate("Users.txt is damaged: it holds no readable user entry, so the entries of the users "
+                                "\"%s\" and \"%s\" are missing or damaged.\nThese accounts cannot log in until a "
+                                "user with the right to change passwords sets their passwords."),
+                      {users_[1].name, users_[2].name}));
+    } else if (!firstStart) {
+        for (std::int32_t id : {kUserAdministrator, kUserDefault, kUserLoggedOut, kUserClientAdmin}) {
             if (std::find(read.begin(), read.end(), id) != read.end()) continue;
-            UserRecord& user = users_[static_cast<size_t>(FindUserIndex(id))];
-            user.password = kUnusablePassword;
-            LogMessage(LogUserMessage, "UserManagement: the entry of user %d is missing or damaged; account locked",
-                       id);
+            const std::string& name = users_[static_cast<size_t>(FindUserIndex(id))].name;
+            if (id == kUserLoggedOut || id == kUserClientAdmin) {
+                LogMessage(LogUserMessage, "UserManagement: the entry of user %d is missing or damaged", id);
+                Tell("User managment",
+                     FillFirst(Translate("The stored entry of the user \"%s\" in Users.txt is missing or damaged.\n"
+                                         "Its name and password are those of a new installation."),
+                               "%s", name));
+                continue;
+            }
+            lock(id);
             Tell("User managment",
                  FillFirst(Translate("The stored entry of the user \"%s\" in Users.txt is missing or damaged.\nThe "
                                      "account cannot log in until a user with the right to change passwords sets "
                                      "its password."),
-                           "%s", user.name));
+                           "%s", name));
         }
     }
     for (UserRecord& user : users_) {
@@ -228,12 +266,12 @@ void UserManagement::ReadUserdb()
 void UserManagement::ReadSecuritydb()
 {
     SetDefaultRights();
-    std::string stored;
-    for (int n = 0; GetParaStringAt(file_, "Secure", n, stored); ++n) {
-        if (std::optional<SecurityEntry> entry = DecodeSecurityEntry(stored))
+    const std::vector<std::string> stored = NumberedValues(file_, "Secure");
+    for (size_t n = 0; n < stored.size(); ++n) {
+        if (std::optional<SecurityEntry> entry = DecodeSecurityEntry(stored[n]))
             entries_.push_back(*entry);
         else
-            LogMessage(LogUserMessage, "UserManagement: security entry %d damaged, skipped", n);
+            LogMessage(LogUserMessage, "UserManagement: security entry %zu damaged, skipped", n);
     }
 }
 
@@ -250,6 +288,8 @@ void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
         SetParaStringAt(file, "User", n++, EncodeUserRecord(user));
         SetParaString(file, LockKey(user.id), std::to_string(user.lockUntil));
     }
+    // The records that could not be read stay for whoever mends them.
+    for (const std::string& record : unreadRecords_) SetParaStringAt(file, "User", n++, record);
     int k = 0;
     for (const SecurityEntry& entry : entries_)
         if (entry.userId > kUserClientAdmin) SetParaStringAt(file, "Secure", k++, EncodeSecurityEntry(entry));

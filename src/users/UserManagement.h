@@ -266,6 +266,8 @@ private:
     Clock now_;
     UserPrompts* prompts_ = nullptr;
     std::vector<UserRecord> users_;
+    // The user records of the file that could not be read, as they stood: written back.
+    std::vector<std::string> unreadRecords_;
     std::vector<RightRecord> catalogue_;
     std::vector<SecurityEntry> entries_;
     UserRecord current_;

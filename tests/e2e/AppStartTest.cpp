@@ -551,3 +551,30 @@ TEST_F(AppStartTest, AReadOnlyDataFolderIsToldOnceAtTheStartAndWhatTheCloseCould
         EXPECT_TRUE(was != before.end() && was->second == bytes) << path;
     }
 }
+
+TEST_F(AppStartTest, AParameterTableCutShortIsNamedAndNothingIsWrittenOverItBeforeTheAnswer)
+{
+    PrepareDataFolder(data.Path());
+    const std::string cut = "Language=English\r\nDemoMode=1\r\nSafeZLevel=12";
+    data.Write("ParameterTable.txt", cut);
+    {
+        // Ended while the question stands: the file as it was.
+        ProgramRun run({{}, data.Path().string(), {}, {}});
+        ASSERT_FALSE(run.WaitForOwnWindow(WindowWait).empty()) << run.StandardError();
+        EXPECT_TRUE(WaitForText(Log(), "was not written by the program", WindowWait)) << ReadWhole(Log());
+        EXPECT_TRUE(run.Terminate(seconds(30)).has_value());
+        EXPECT_EQ(data.Read("ParameterTable.txt"), cut);
+        EXPECT_FALSE(fs::exists(data.Path() / "ParameterTable.txt.damaged"));
+    }
+    // Yes: the file kept beside, its complete settings taken, and the start goes on.
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    const std::string box = run.WaitForOwnWindow(WindowWait);
+    ASSERT_FALSE(box.empty()) << run.StandardError();
+    ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << run.Situation(Log());
+    EXPECT_EQ(data.Read("ParameterTable.txt.damaged"), cut);
+    const std::string table = data.Read("ParameterTable.txt");
+    EXPECT_NE(table.find("Language=English\r\n"), std::string::npos) << table;
+    EXPECT_EQ(table.find("SafeZLevel=12\r\n"), std::string::npos) << "the cut line is not taken";
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
+}

@@ -225,6 +225,9 @@ TEST_F(PackageRefusalTest, EachSectionSetsOnlyTheKeysOfItsPart)
                                               "OptimizerServices=ssh.service",
                                               "ExternEditorPath=/tmp/package-editor.sh",
                                               "OnScreenKeyboard=/tmp/package-keyboard.sh",
+                                              "WatchFileMode=4",
+                                              "WatchFileDir=/tmp/operator-programs",
+                                              "MaintPdfName=/tmp/package.pdf",
                                               "FullBackupDone=1",
                                               "doNotAnoy_01=1"};
     const auto with = [&](std::vector<std::string> more) {
@@ -282,6 +285,10 @@ TEST_F(PackageRefusalTest, EachSectionSetsOnlyTheKeysOfItsPart)
                 TheGeneralConfig.Load(ParameterTableFile, true);
                 EXPECT_EQ(GetStoredMacroDir(), "macros");
                 EXPECT_EQ(GetStoredIconDir(), "icons");
+                // The spool stays off: it deletes only in a folder the operator chose.
+                EXPECT_EQ(TheGeneralConfig.WatchFileMode, 0);
+                EXPECT_EQ(TheGeneralConfig.WatchFileDir.Get(), "");
+                EXPECT_EQ(TheGeneralConfig.MaintPdfName.Get(), "");
             }
         }
     }

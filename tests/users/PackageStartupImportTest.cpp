@@ -141,3 +141,23 @@ TEST_F(StartupImportTest, AFifoInThePackagesPlaceIsRefusedWithoutWaiting)
     }
     EXPECT_EQ(Tables(), tables);
 }
+
+TEST_F(StartupImportTest, ALongRefusalNamesTheFirstKeysAndCountsTheOthers)
+{
+    const struct {
+        int keys;
+        const char* counted; // the end of the list
+    } cases[] = {{20, "Stray19;"}, {25, "Stray19 … and 5 more;"}, {1234, "Stray19 … and 1,214 more;"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.keys);
+        // Each key twice: listed once, in the order met.
+        std::string section;
+        for (int k = 0; k < c.keys; ++k) section += "Stray" + std::to_string(k) + "=1\r\n";
+        const std::vector<std::string> one = Import("[MachineParameters]\r\nMachineType=2\r\n" + section + section);
+        ASSERT_EQ(one.size(), 1u);
+        EXPECT_NE(one[0].find("may not set Stray0, Stray1, Stray2,"), std::string::npos) << one[0];
+        EXPECT_NE(one[0].find(c.counted), std::string::npos) << one[0];
+        EXPECT_LT(one[0].size(), 1000u);
+        EXPECT_NE(ReadFile(ParameterFolder() / "ParameterTable.txt").find("MachineType=2\r\n"), std::string::npos);
+    }
+}

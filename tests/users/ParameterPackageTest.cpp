@@ -66,7 +66,8 @@ ParameterImport::Live WithGuiSettings()
 std::string WithoutInstallationKeys(const std::string& text)
 {
     static const std::regex installation(
-        "(ExternEditorPath|OnScreenKeyboard|OptimizerServices|OptimizerProcesses|doNotAnoy_[0-9]+|FullBackupDone)=.*\r\n");
+        "(ExternEditorPath|OnScreenKeyboard|OptimizerServices|OptimizerProcesses|doNotAnoy_[0-9]+|FullBackupDone|"
+        "WatchFileMode|WatchFileDir|MaintPdfName)=.*\r\n");
     return std::regex_replace(text, installation, "");
 }
 
@@ -165,7 +166,7 @@ TEST_F(ParameterPackageTest, EveryPartComesBackByteForByteInAnEmptyDataFolder)
     EXPECT_EQ(import.GetImportedParts(), AllParameterParts);
     const auto importedTables = Tables();
     for (const auto& [name, text] : tables) {
-        if (name == "GuiSettings.txt")
+        if (name == "GuiSettings.txt" || name == "ParameterTable.txt")
             EXPECT_EQ(WithoutInstallationKeys(importedTables.at(name)), WithoutInstallationKeys(text));
         else
             EXPECT_EQ(importedTables.at(name), text) << name;

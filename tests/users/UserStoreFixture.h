@@ -11,6 +11,7 @@
 #include "users/UserPrompts.h"
 
 #include "ParaFileFixture.h"
+#include "ScriptedQuestions.h"
 
 #include <gtest/gtest.h>
 
@@ -100,16 +101,13 @@ protected:
     void SetUp() override
     {
         boxes.clear();
-        questionAnswers.clear();
         previousBox_ = SetOperatorMessageBox(&RecordBox);
-        previousQuestion_ = SetOperatorQuestionBox(&AnswerQuestion);
         Restart();
     }
     void TearDown() override
     {
         users.reset();
         SetOperatorMessageBox(previousBox_);
-        SetOperatorQuestionBox(previousQuestion_);
     }
     // The program starts again on what Users.txt holds.
     void Restart()
@@ -141,21 +139,9 @@ protected:
     std::string UsersFileText() const { return ReadParameterFile("Users.txt"); }
 
     static void RecordBox(const OperatorMessage& message) { boxes.push_back(message); }
-    static bool AnswerQuestion(const OperatorQuestion& question)
-    {
-        questions.push_back(question);
-        if (questionAnswers.empty()) {
-            ADD_FAILURE() << "unexpected question: " << question.text;
-            return false;
-        }
-        const bool yes = questionAnswers.front();
-        questionAnswers.pop_front();
-        return yes;
-    }
-
     static inline std::vector<OperatorMessage> boxes;
-    static inline std::vector<OperatorQuestion> questions;
-    static inline std::deque<bool> questionAnswers;
+    static inline std::vector<OperatorQuestion>& questions = ScriptedQuestions::asked;
+    static inline std::deque<bool>& questionAnswers = ScriptedQuestions::answers;
     std::int64_t now = 1'900'000'000;
     ScriptedPrompts prompts;
     std::unique_ptr<ParaFile> file;
@@ -163,5 +149,5 @@ protected:
 
 private:
     OperatorMessageBox previousBox_ = nullptr;
-    OperatorQuestionBox previousQuestion_ = nullptr;
+    ScriptedQuestions scriptedQuestions_;
 };

@@ -358,9 +358,6 @@ TEST_F(UserStoreTest, ADamagedOrEditedEntryNeverOpensAnAccount)
          })},
         {"a truncated record", withLine("User_01", [](std::string line) { return line.substr(0, line.size() / 2); })},
         {"no Administrator record", withLine("User_01", [](const std::string&) { return std::string(); })},
-        // Read up to the first missing number, the file still shows a save.
-        {"no Superuser record", withLine("User_00", [](const std::string&) { return std::string(); })},
-        {"the Superuser's key renamed", withLine("User_00", [](const std::string& line) { return "Usr" + line.substr(4); })},
         {"no user record, the lock times kept", [&] {
              std::string text;
              for (size_t at = 0; at < saved.size();) {
@@ -413,4 +410,96 @@ TEST_F(UserStoreTest, ADamagedOrEditedEntryNeverOpensAnAccount)
     Restart();
     EXPECT_TRUE(boxes.empty());
     EXPECT_TRUE(LogIn("Administrator", "Admin-1"));
+}
+
+TEST_F(UserStoreTest, AGapInTheUsersFileLosesNoAccount)
+{
+    // A used installation with two operators of their own, saved by a logout.
+    const std::string empty = PasswordHash::EmptyForm();
+    const UserRecord records[] = {
+        {1, "Superuser", 1, "*", 0, 0, false},     {2, "Administrator", 2, empty, 0, 0, false},
+        {3, "Default User", 3, empty, 0, 0, false}, {4, "User logged out", 4, empty, 0, 0, false},
+        {5, "Client-Admin", 2, "*", 0, 0, false},  {6, "alice", 3, empty, 0, 0, false},
+        {7, "bob", 3, empty, 0, 0, false},
+    };
+    std::string file;
+    for (const UserRecord& record : records)
+        file += MakeIndexedKey("User", record.id - 1) + "=" + EncodeUserRecord(record) + "\r\n";
+    WriteParameterFile("Users.txt", file + "Secure_00=" + EncodeSecurityEntry({7, SECURITY::ActionJog}) + "\r\n");
+    Restart();
+    users->Logout();
+    const std::string saved = UsersFileText();
+    ASSERT_NE(saved.find("User_06="), std::string::npos) << saved;
+    const std::vector<std::string> everyone{"Superuser",    "Administrator", "Default User", "User logged out",
+                                            "Client-Admin", "alice",         "bob"};
+
+    struct Case {
+        const char* removed;
+        const char* told; // the user named by the notice; empty: none
+        bool locked;      // the Administrator or the Default User no longer opens empty
+    };
+    const Case cases[] = {
+        {"User_00", "", false},
+        {"User_01", "Administrator", true},
+        {"User_02", "Default User", true},
+        {"User_03", "User logged out", false},
+        {"User_04", "Client-Admin", false},
+        {"User_05", "", false}, // alice's own: bob behind her stays
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.removed);
+        std::string text = saved;
+        const size_t start = text.find(std::string(c.removed) + "=");
+        ASSERT_NE(start, std::string::npos);
+        text.erase(start, text.find("\r\n", start) + 2 - start);
+        WriteParameterFile("Users.txt", text);
+        boxes.clear();
+        Restart();
+        std::vector<std::string> expected = everyone;
+        if (std::string(c.removed) == "User_05") std::erase(expected, "alice");
+        EXPECT_EQ(Names(), expected);
+        EXPECT_TRUE(users->HasRightForUser(SECURITY::ActionJog, 7)) << "bob's right, past the gap too";
+        if (*c.told) {
+            ASSERT_EQ(boxes.size(), 1u);
+            EXPECT_NE(boxes[0].text.find("\"" + std::string(c.told) + "\""), std::string::npos) << boxes[0].text;
+        } else {
+            EXPECT_TRUE(boxes.empty()) << boxes.at(0).text;
+        }
+        EXPECT_EQ(LogIn(c.told, ""), !c.locked || !*c.told);
+        // Nothing is lost at the close: the next start finds every account.
+        users->Logout();
+        Restart();
+        EXPECT_EQ(Names(), expected);
+        EXPECT_TRUE(users->HasRightForUser(SECURITY::ActionJog, 7));
+    }
+
+    // A record that cannot be read is kept for whoever mends it.
+    std::string text = saved;
+    const size_t at = text.find("User_05=") + 8;
+    text[at + 3] = text[at + 3] == 'A' ? 'B' : 'A';
+    WriteParameterFile("Users.txt", text);
+    Restart();
+    EXPECT_EQ(Names(), (std::vector<std::string>{"Superuser", "Administrator", "Default User", "User logged out",
+                                                 "Client-Admin", "bob"}));
+    users->Logout();
+    const std::string rewritten = UsersFileText();
+    const size_t line = text.find("User_05=");
+    EXPECT_NE(rewritten.find(text.substr(line + 8, text.find("\r\n", line) - line - 8)), std::string::npos)
+        << rewritten;
+}
+
+TEST_F(UserStoreTest, AUsersFileWithoutOneReadableRecordIsDamageNotAFirstStart)
+{
+    std::string binary;
+    for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131 + 7) % 256);
+    const std::string cases[] = {binary, "garbage without an entry\r\n"};
+    for (const std::string& text : cases) {
+        WriteParameterFile("Users.txt", text);
+        boxes.clear();
+        Restart();
+        ASSERT_EQ(boxes.size(), 1u);
+        EXPECT_NE(boxes[0].text.find("Users.txt is damaged"), std::string::npos) << boxes[0].text;
+        EXPECT_FALSE(LogIn("Administrator", "")) << "no empty password opens the Administrator";
+        EXPECT_FALSE(LogIn("Default User", ""));
+    }
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+// The start files the program reads its settings from, checked before they are parsed: a
+// file the program did not write (bytes that are not text, no readable setting, a last
+// line without its end, as a copy cut short leaves it, or empty where the program always
+// writes settings) is named to the operator, who chooses between its defaults and ending
+// the program. Nothing is written over such a file before the operator has chosen.
+//
+// GUI thread, during the start-up, before the table files are parsed.
+
+#include <string>
+
+class ParaFile;
+
+// Why the loaded key file is not one the program wrote, as the operator reads it; empty
+// when it is. `mayBeEmpty`: the start creates the file empty when it is missing and the
+// program writes it only once it has something to hold.
+std::string ForeignFileReason(const ParaFile& file, bool mayBeEmpty);
+
+// Keeps only the file's readable settings that end with their line; the others go (the
+// file is marked modified).
+void KeepReadableLines(ParaFile& file);
+
+// Checks the start files (ParameterTable.txt, Hotkeys.txt) as OpenParameterFiles loaded
+// them (`tablesExisted`, its result: an empty ParameterTable.txt is a first start's); asks the operator (AskOperator) about each one the program did not write. Yes:
+// the file is kept beside as "<name>.damaged", its unreadable lines are dropped, so its
+// settings not read take their defaults, and it is written. No: false, nothing written,
+// and the start ends. True when the start goes on.
+bool ConfirmStartFiles(bool tablesExisted);
