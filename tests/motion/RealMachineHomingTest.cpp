@@ -10,6 +10,7 @@
 #include "core/MachineTypes.h"
 #include "core/MessageSink.h"
 #include "core/ParaFile.h"
+#include "driver/src/ModuleFrames.h"
 #include "interpreter/Condition.h"
 #include "io/IoMapping.h"
 
@@ -395,6 +396,53 @@ TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
     EXPECT_EQ(Counter(2), 0);
     EXPECT_FALSE(RealState->TestFlag(HomedFlag));
     EXPECT_FALSE(machine->IsBusy());
+}
+
+// ---- A move the module drops ---------------------------------------------------------------
+
+// In real time, so that the test can act while one step of homing runs.
+class RealMachineLostHomingMoveTest : public RealMachineHomingTest {
+protected:
+    RealMachineLostHomingMoveTest() { timeScale = 1.0; }
+};
+
+// The gantry's offset move (both motors from the second switching point towards their
+// offsets) is made to stop by itself: an output is sent behind the machine's back, which
+// the driver follows with velocity 0, and the module stands reporting that it stopped by
+// itself until its buffer is cleared. Homing must not count that axis as homed.
+TEST_F(RealMachineLostHomingMoveTest, AMoveTheModuleStoppedFailsTheAxis)
+{
+    TheMachineConfig.Axes[AxisY].HomeSwitchMode = 1;
+    MapInput(HomeSignal + 1, Y1LowerPin);
+    MapInput(HomeSignal + GantryMotor, Y2LowerPin);
+    ASSERT_TRUE(machine->InitInOut());
+    const int bit = OutputBit(SafetySignal::MistCoolantOut);
+    ASSERT_GE(bit, 0);
+
+    // The offset move runs once the first motor, having gone to the second switching point
+    // (the lower one), rises above where the precision inching could take it.
+    std::atomic<bool> belowSecond{false};
+    std::atomic<bool> offsetMoving{false};
+    std::atomic<bool> stoppedByItself{false};
+    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t* counters, std::uint8_t flags) {
+        if (counters[1] < Count(Y2Lower + 0.05)) belowSecond = true;
+        if (belowSecond && counters[1] > Count(Y2Lower + 0.2)) offsetMoving = true;
+        if (flags & ModuleFlagSelfStop) stoppedByItself = true;
+    });
+    ClearRecords();
+    machine->HomeAxes(1 << AxisY);
+    ASSERT_TRUE(WaitUntil([&] { return offsetMoving.load(); }, 20000));
+    std::int32_t ref = 0;
+    ASSERT_TRUE(TheDriver.load()->SetOutput(TheIoMapping.GetPrimaryModule()->GetModuleId(), static_cast<uint8_t>(bit),
+                                            true, &ref, false));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
+    Emulator().SetCycleObserver(nullptr);
+
+    ASSERT_TRUE(stoppedByItself.load()) << "the module reported that it stopped by itself";
+    EXPECT_TRUE(messages.Has("Homing axis Y failed: the module stopped a move by itself, which was lost"));
+    EXPECT_EQ(machine->GetHomedAxes() & (1u << AxisY), 0u);
+    EXPECT_FALSE(RealState->TestFlag(HomedFlag));
+    EXPECT_NE(Counter(1), Count(MinPosition)) << "the counters were not set";
 }
 
 // ---- The shipped machine sets --------------------------------------------------------------
