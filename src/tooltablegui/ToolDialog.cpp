@@ -374,7 +374,8 @@ bool ToolDialog::Validate()
     if (!DialogBase::Validate()) return false;
     // A value of the record beyond a field's range is not clamped into it behind the
     // operator's back: OK names it, and the record stays as it is until it is mended or
-    // the dialog is cancelled.
+    // the dialog is cancelled. The focus stays where it is: leaving the field would clamp
+    // the value, unseen, before the next OK.
     for (const RangedField& ranged : rangedFields_) {
         const auto* validator = dynamic_cast<const NumberValidator*>(ranged.field->GetValidator());
         wxString minimum;
@@ -383,8 +384,6 @@ bool ToolDialog::Validate()
         wxMessageBox(wxString::Format(_("%s: %s is outside the range %s to %s. Please enter a value in that range."),
                                       ranged.caption, ranged.field->GetValue(), minimum, maximum),
                      GetTitle(), wxOK | wxCENTRE, this);
-        ranged.field->SetFocus();
-        ranged.field->SelectAll();
         return false;
     }
     return true;
