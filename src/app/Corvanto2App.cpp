@@ -403,7 +403,7 @@ bool Corvanto2App::OnInit()
     // conditions read the logic array's nets.
     TheIoMapping.SetRegisterLookup(&TheModbus);
     SetLogicNetInfo(&TheLogicArray);
-    if (filesExisted) ParseParameterFiles();
+    if (filesExisted) TakeStartupProblems(ParseParameterFiles());
     // Error texts name the machine's signals and axes from here on.
     SetHardwareSignalInfo(&TheIoSignalInfo);
 
@@ -424,11 +424,12 @@ bool Corvanto2App::OnInit()
         // A first start: the operator chooses the machine's set, which is imported. The
         // tables are parsed as a later start parses them, so both start alike.
         ParameterImport import;
-        if (ChooseDefaultParameters(import))
-            ParseParameterFiles();
+        const bool chosen = ChooseDefaultParameters(import);
+        TakeStartupProblems(import.GetProblems());
+        if (chosen)
+            TakeStartupProblems(ParseParameterFiles());
         else
             noParameterSet_ = true;
-        startupProblems_.insert(startupProblems_.end(), import.GetProblems().begin(), import.GetProblems().end());
         // The maintenance interval starts now.
         MachineTimer timer;
         timer.Tick(false);
@@ -506,6 +507,13 @@ int Corvanto2App::OnExit()
 }
 
 int Corvanto2App::FilterEvent(wxEvent& event) { return keyFilter_.Filter(event); }
+
+void Corvanto2App::TakeStartupProblems(const std::vector<std::string>& problems)
+{
+    for (const std::string& problem : problems)
+        if (std::find(startupProblems_.begin(), startupProblems_.end(), problem) == startupProblems_.end())
+            startupProblems_.push_back(problem);
+}
 
 void Corvanto2App::CloseSplash()
 {

@@ -110,8 +110,12 @@ private:
     // A first start went on without a machine set.
     bool noParameterSet_ = false;
     // What the start-up refused of the parameters (a package's keys, a folder outside the
-    // parameter folder): the message list shows it once it stands.
+    // parameter folder) and what it read but cannot work (a home switch tolerance outside
+    // its range): the message list shows it once it stands.
     std::vector<std::string> startupProblems_;
+    // Adds the problems not yet among startupProblems_ (a package imported at the start
+    // reports what parsing its tables then finds again).
+    void TakeStartupProblems(const std::vector<std::string>& problems);
     std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<UserManagement> userManagement_;
     std::unique_ptr<SystemOptimizer> systemOptimizer_;

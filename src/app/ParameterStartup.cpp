@@ -53,10 +53,10 @@ std::vector<std::string> NoParameterSetNotice()
                      {GetDefaultsDir()})};
 }
 
-void ParseParameterFiles()
+std::vector<std::string> ParseParameterFiles()
 {
     RealState->ReadVars(VariableTableFile);
-    TheMachineConfig.LoadAxes(ParameterTableFile);
+    std::vector<std::string> notices = TheMachineConfig.LoadAxes(ParameterTableFile);
     TheAxisAssignment.Load(ParameterTableFile, GetAxisLayoutSettings());
     ReadAxisMappings(SpindleMappingFile);
     TheMachineConfig.LoadOffsets(ParameterTableFile);
@@ -65,4 +65,5 @@ void ParseParameterFiles()
     TheGuiParameters.Load(GuiSettingsFile);
     TheModbus.ReadTable(ModbusTableFile);
     TheLogicArray.ReadFile(LogicArrayFile);
+    return notices;
 }

@@ -29,5 +29,6 @@ std::vector<std::string> NoParameterSetNotice();
 // Parses the table files into the live objects, in the start-up's order: the persistent
 // variables, axes and motion, the motor-to-axis assignment, the lead-screw maps, the work
 // offsets, the tool table, the modal state of the "Real" view, the GUI settings, the
-// Modbus table and the logic array.
-void ParseParameterFiles();
+// Modbus table and the logic array. Returns the notices of what was read but cannot work
+// (MachineConfig::LoadAxes).
+std::vector<std::string> ParseParameterFiles();

@@ -50,7 +50,7 @@ FieldRange ConfigAxesValues::Range(AxisField field, double factor)
     case FieldHomePosition: return {-1000000, 1000000};
     case FieldRefOffset:
     case FieldSlaveOffset: return {0, 1000};
-    case FieldRefTolerance: return {0.01, 100};
+    case FieldRefTolerance: return {AxisParams::MinRefTolerance, AxisParams::MaxRefTolerance};
     case FieldBacklash: return {0, 1};
     case NumAxisFields: break;
     }

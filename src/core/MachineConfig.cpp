@@ -1,10 +1,15 @@
 #include "core/MachineConfig.h"
 
+#include "core/AxisIds.h"
 #include "core/ConfigKeyReader.h"
 #include "core/ConfigKeyWriter.h"
 #include "core/ConfigTransforms.h"
+#include "core/FillText.h"
 #include "core/GeneralConfig.h"
+#include "core/Language.h"
+#include "core/Logging.h"
 #include "core/MachineTypes.h"
+#include "core/NumberFormat.h"
 #include "core/ParaFile.h"
 
 #include <set>
@@ -189,7 +194,7 @@ void MachineConfig::SetTransforms(std::unique_ptr<ConfigTransforms> transforms)
     transforms_.nodes = std::move(transforms);
 }
 
-void MachineConfig::LoadAxes(ParaFile& file)
+std::vector<std::string> MachineConfig::LoadAxes(ParaFile& file)
 {
     ConfigKeyReader reader(file);
     VisitAxisParamKeys(*this, reader);
@@ -199,6 +204,27 @@ void MachineConfig::LoadAxes(ParaFile& file)
     // stay in force until the next save.
     CheckLimits();
     if (auto* nodes = GetTransforms()) nodes->LoadCompensation(file);
+
+    // A tolerance the homing cannot work with is told now, not at the switch; the value
+    // stays as stored (only the operator knows the switch).
+    std::vector<std::string> notices;
+    for (int i = 0; i < NumAxes; ++i) {
+        const AxisParams& a = Axes[static_cast<std::size_t>(i)];
+        const int mode = a.HomeSwitchMode;
+        const double tolerance = a.RefTolerance;
+        if (mode < 1 || mode > AxisParams::MaxHomeSwitchMode ||
+            (tolerance >= AxisParams::MinRefTolerance && tolerance <= AxisParams::MaxRefTolerance))
+            continue;
+        notices.push_back(FillText(Translate("Axis %s homes on a switch with a home switch tolerance of %s, outside %s "
+                                             "to %s. Set \"Home Switch Tolerance\" in the configuration of the "
+                                             "axes before homing."),
+                                   {AxisNames[static_cast<std::size_t>(i + 1)],
+                                    DoubleToString(tolerance, 9, true),
+                                    DoubleToString(AxisParams::MinRefTolerance, 9, true),
+                                    DoubleToString(AxisParams::MaxRefTolerance, 9, true)}));
+        LogMessage(LogUserError, "%s: %s", file.GetName().c_str(), notices.back().c_str());
+    }
+    return notices;
 }
 
 void MachineConfig::SaveAxes(ParaFile& file)

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class ConfigTransforms;
 class ParaFile;
@@ -28,6 +29,10 @@ struct AxisParams {
     SharedValue<double> RefOffset;    // home offset of the master motor
     SharedValue<double> SlaveOffset;  // home offset of the slave motor
     SharedValue<double> RefTolerance; // home switch tolerance
+    // The range of RefTolerance on an axis that homes on a switch: below it the slow move
+    // off the switch cannot leave it.
+    static constexpr double MinRefTolerance = 0.01;
+    static constexpr double MaxRefTolerance = 100.0;
     SharedValue<double> HomePosition; // home switch position
     SharedValue<double> Backlash;
     SharedValue<bool> DisplayAxis;
@@ -132,8 +137,10 @@ public:
     MachineConfig(const MachineConfig& other) = default;
     MachineConfig& operator=(const MachineConfig& other) = default;
 
-    // Axis, motion, jog, drum and handwheel keys and the compensation matrix.
-    void LoadAxes(ParaFile& file);
+    // Axis, motion, jog, drum and handwheel keys and the compensation matrix. Returns the
+    // operator's notices of what was read but cannot work (logged as well): an axis that
+    // homes on a switch with a home switch tolerance outside its range.
+    std::vector<std::string> LoadAxes(ParaFile& file);
     void SaveAxes(ParaFile& file);
     // Work offsets, their comments and transformations, park position, safe Z level.
     void LoadOffsets(ParaFile& file);

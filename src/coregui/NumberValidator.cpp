@@ -130,5 +130,16 @@ bool RangeValidator<T>::AcceptsWith(const wxString& text, long pos, wxUniChar ch
     return Parse(InsertChar(text, pos, ch), value) && IsValueAccepted(value);
 }
 
+template <typename T>
+bool RangeValidator<T>::HoldsNumberOutsideRange(wxString& minimum, wxString& maximum) const
+{
+    const wxTextCtrl* ctrl = GetTextCtrl();
+    T value{};
+    if (!ctrl || !Parse(ctrl->GetValue(), value) || (minimum_ <= value && value <= maximum_)) return false;
+    minimum = Format(minimum_);
+    maximum = Format(maximum_);
+    return true;
+}
+
 template class RangeValidator<double>;
 template class RangeValidator<int>;

@@ -29,6 +29,10 @@ public:
     // Rewrites the field's text as its number clamped into the range (no number gives 0
     // first), as a focus loss does; the field's modified mark stays as it was.
     void BringIntoRange();
+    // True when the field holds a number beyond the range (one loaded from a record, which
+    // the keys could not have typed); `minimum` and `maximum` are then the range as the
+    // field writes numbers. An empty text or one that is no number is not beyond it.
+    virtual bool HoldsNumberOutsideRange(wxString& minimum, wxString& maximum) const = 0;
 
 protected:
     NumberValidator() = default;
@@ -80,6 +84,7 @@ public:
     T GetMin() const { return minimum_; }
     T GetMax() const { return maximum_; }
     bool IsValueAccepted(T v) const { return ::IsValueAccepted(v, minimum_, maximum_); }
+    bool HoldsNumberOutsideRange(wxString& minimum, wxString& maximum) const override;
 
 protected:
     RangeValidator(T* target, T minimum, T maximum)

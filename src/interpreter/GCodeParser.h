@@ -284,10 +284,16 @@ private:
     void SelectOffset(int32_t g);
     void Dwell();
     void AddLine(double feed);
-    void ReportMoveCheck(int32_t result);
+    // A failed limit test of a move (CheckLineKeepout, CheckArcKeepout). With `lineEnd` (the
+    // line's end in program coordinates) a soft-limit result names the axis, the value and
+    // the limit, as a word beyond the limits does.
+    void ReportMoveCheck(int32_t result, const AxisVector* lineEnd = nullptr);
     void SetWordChecked(char letter, double& value, double lower, double upper);
     void SetAxisWord(char letter, double value);
     void HandleAxisLimitError(int32_t axis, char letter, double value, double offset, const Error_t& error);
+    // "X=... = ... > axis limit ...": the program value, the offset to the machine's and the
+    // limit it passes.
+    void ShowAxisLimitMessage(int32_t axis, char letter, double value, double offset, bool above);
     void RecordPreviewError(const Error_t& error);
     void ShowRangeMessage(char letter, double value, double limit, bool above);
 

@@ -5,6 +5,7 @@
 
 #include "interpreter/GCodeParser.h"
 
+#include "core/AxisIds.h"
 #include "core/ErrorText.h"
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
@@ -192,7 +193,7 @@ void GCodeParser::AddLine(double feed)
     if (result != LimitOk) {
         const bool softLimit = result != InKeepout;
         if (!condition || !softLimit) {
-            ReportMoveCheck(result);
+            ReportMoveCheck(result, &programmedPos_);
         } else {
             // A probing move stops at the soft limit instead of failing.
             const Transformation& t = privateView_->GetCurrentTransformation();
@@ -215,12 +216,21 @@ void GCodeParser::AddLine(double feed)
     }
 }
 
-void GCodeParser::ReportMoveCheck(int32_t result)
+void GCodeParser::ReportMoveCheck(int32_t result, const AxisVector* lineEnd)
 {
     // "Ignore Z range during preview" spares the moves as well as the words.
     const bool zRange = result == 256 + 2 || result == 512 + 2;
     if (zRange && ExecLevel() <= ExecLevelPreview && TheGeneralConfig.ignoreZPreview) return;
     limitErrorOnLine_ = true;
+    if (lineEnd && !(result & InKeepout) && previewErrorCount_ == 0) {
+        // The end of the line beyond a soft limit (the axes the line names were tested as
+        // words; this is one it keeps where the machine stands, outside its travel).
+        const int32_t axis = result & 255;
+        const double value = (*lineEnd)[axis];
+        const double machine = privateView_->GetCurrentTransformation().ToMachine(*lineEnd)[axis];
+        ShowAxisLimitMessage(axis, AxisNames[static_cast<size_t>(axis + 1)][0], value, machine - value,
+                             (result & 256) != 0);
+    }
     const Error_t error(InterpreterError::LimitError(result));
     if (ExecLevel() != ExecLevelPreview || TheGeneralConfig.StopOnError) ThrowError(error);
     if (previewErrorCount_++ == 0) {
@@ -344,31 +354,33 @@ void GCodeParser::HandleAxisLimitError(int32_t axis, char letter, double value, 
     limitErrorOnLine_ = true;
     if (preview && !limitErrorOnPrevLine_) target_->SetViewFlag(true);
     if (previewErrorCount_++ == 0) {
-        const double upper = privateView_->GetUpperLimit(axis);
-        const double lower = privateView_->GetLowerLimit(axis);
-        const bool isAbove = value > upper - offset;
+        const bool isAbove = value > privateView_->GetUpperLimit(axis) - offset;
         previewErrorFlags_ = static_cast<uint32_t>((isAbove ? 256 : 512) + axis);
-        const char sign = isAbove ? '>' : '<';
-        const double limit = isAbove ? upper : lower;
-        const double scale =
-            TheGeneralConfig.DisplayInch && unitFactor_ > 1.0 ? 1.0 / unitFactor_ : 1.0;
-        const int32_t offsetNumber = privateView_->GetCurrTransNum();
-        const bool lengthInZ = axis == 2 && privateView_->TestFlag(ToolLengthOffsetFlag);
-        const double toolLength = lengthInZ ? privateView_->GetCurrToolLength() : 0.0;
-        std::string offsetText;
-        if (offsetNumber >= 1 && offsetNumber <= 6)
-            offsetText = FormatMessage("+ offset (G%d) %1.3f ",
-                                       {static_cast<int64_t>(53 + offsetNumber), (offset - toolLength) * scale});
-        if (lengthInZ)
-            Print(FormatMessage(Translate("%c=%1.3f %s+ tool length %1.3f = %1.3f %c axis limit %1.3f"),
-                                {letter, value * scale, offsetText, toolLength * scale, (value + offset) * scale,
-                                 sign, limit * scale}));
-        else
-            Print(FormatMessage(Translate("%c=%1.3f %s= %1.3f %c axis limit %1.3f"),
-                                {letter, value * scale, offsetText, (value + offset) * scale, sign, limit * scale}));
+        ShowAxisLimitMessage(axis, letter, value, offset, isAbove);
         if (!preview || TheGeneralConfig.StopOnError) throw error;
         RecordPreviewError(error);
     }
+}
+
+void GCodeParser::ShowAxisLimitMessage(int32_t axis, char letter, double value, double offset, bool above)
+{
+    const char sign = above ? '>' : '<';
+    const double limit = above ? privateView_->GetUpperLimit(axis) : privateView_->GetLowerLimit(axis);
+    const double scale = TheGeneralConfig.DisplayInch && unitFactor_ > 1.0 ? 1.0 / unitFactor_ : 1.0;
+    const int32_t offsetNumber = privateView_->GetCurrTransNum();
+    const bool lengthInZ = axis == 2 && privateView_->TestFlag(ToolLengthOffsetFlag);
+    const double toolLength = lengthInZ ? privateView_->GetCurrToolLength() : 0.0;
+    std::string offsetText;
+    if (offsetNumber >= 1 && offsetNumber <= 6)
+        offsetText = FormatMessage("+ offset (G%d) %1.3f ",
+                                   {static_cast<int64_t>(53 + offsetNumber), (offset - toolLength) * scale});
+    if (lengthInZ)
+        Print(FormatMessage(Translate("%c=%1.3f %s+ tool length %1.3f = %1.3f %c axis limit %1.3f"),
+                            {letter, value * scale, offsetText, toolLength * scale, (value + offset) * scale, sign,
+                             limit * scale}));
+    else
+        Print(FormatMessage(Translate("%c=%1.3f %s= %1.3f %c axis limit %1.3f"),
+                            {letter, value * scale, offsetText, (value + offset) * scale, sign, limit * scale}));
 }
 
 void GCodeParser::RecordPreviewError(const Error_t& error)

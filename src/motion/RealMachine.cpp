@@ -593,6 +593,8 @@ void RealMachine::SetExecMode(int mode)
 
 bool RealMachine::ClearBuffer(ModuleId module)
 {
+    // The safety logic's clear after a stop: what the module still held is lost.
+    moduleStopSeen_ = true;
     if (!CallDriver([&](CorvaDriver& driver) { return driver.ClearBuffer(module); })) return false;
     // The output and PWM records the clear threw away (a stop's outputs-off among them).
     if (module != moduleId_) return true;

@@ -316,6 +316,8 @@ public:
     // Module status bits.
     static constexpr std::uint32_t StatusMoving = 0x1;
     static constexpr std::uint32_t StatusEStop = 0x2;
+    // The module stopped by itself (entries wait for a velocity).
+    static constexpr std::uint32_t StatusSelfStop = 0x4;
     static constexpr std::uint32_t StatusStopCondition = 0x8;
     static constexpr std::uint32_t StatusAnyStop = 0xE;
     // The safety state machine's mode word of a closed link (not operative).
@@ -598,6 +600,10 @@ private:
     // The probing move's wait for standstill runs (its stop is the probe's end).
     bool probeEnding_ = false;
     bool keepStopCond_ = false;
+    // The module reported a stop of its own (an e-stop, a stop by itself) or the safety
+    // logic cleared its buffer: motion sent may be lost. Homing takes it back at the start
+    // of each axis and fails the axis when it was set meanwhile.
+    std::atomic<bool> moduleStopSeen_{false};
     // Torch-height control in automatic voltage mode (M46); the signed S sent last.
     bool thcAuto_ = false;
     double pwmActS_ = 0.0;

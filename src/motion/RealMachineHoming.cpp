@@ -187,6 +187,8 @@ bool RealMachine::HomeAxis(int index, int axis, int mask, bool setOnly)
         LogMessage(LogIoMessage, "Home ClearStopMask");
         ClearBufferWithSync();
     }
+    // From here every move of the axis is one homing sent and must be made.
+    moduleStopSeen_ = false;
     if (axis == AxisX && TheMachineConfig.HomingOrder.Get() == HomingOrderXYTogether &&
         (static_cast<std::uint32_t>(mask) & (1u << AxisY)))
         ApproachXYTogether(motors);
@@ -339,6 +341,13 @@ bool RealMachine::MoveHomeOffset(int axis, const AxisParams& params, const Homin
 
     if (limits.Check(false) == StopCondition::EStopMatch) {
         Print(Translate("Limit triggered during homing"));
+        return false;
+    }
+    // A move the module dropped (it stopped by itself, the safety logic cleared its buffer)
+    // leaves the axis short of where homing put it: its counters are not set.
+    if (moduleStopSeen_.exchange(false)) {
+        Print(FillText(Translate("Homing axis %s failed: the module stopped a move by itself, which was lost"),
+                       {TheAxisAssignment.GetAxisName(axis)}));
         return false;
     }
     ResetPosition(axis, end, motors.first, motors.second);

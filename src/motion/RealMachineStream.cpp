@@ -226,6 +226,7 @@ void RealMachine::DoPollIo(bool flush)
     if (ok) {
         bufLevel_ = level;
         status_ = static_cast<std::uint32_t>(flags);
+        if (status_ & (StatusEStop | StatusSelfStop)) moduleStopSeen_ = true;
     }
     LogMessage(LogIoDebug, "DoPollIo bufLevel= %d, status= %d", level, flags);
     if (ok) GetInternalActPos();

@@ -15,6 +15,7 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/imaglist.h>
+#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -31,8 +32,17 @@ constexpr double LifeLimit = 99999.9;
 constexpr double OffsetLimit = 99999.9;
 constexpr int MaxToolNumber = 999999999;
 constexpr int MaxPlace = 9999;
+constexpr int LengthRow = 2;
 
-// The range of value row `row` for a tool kind.
+// The lower end of value row `row` for a tool kind: a tool's length (Length 1) is signed,
+// as the tool tables and the tool length offset take it (the difference to a reference
+// tool); every other value starts at 0.
+double RowMinimum(int row, int kind)
+{
+    return row == LengthRow && kind == 0 ? -LengthLimit : 0.0;
+}
+
+// The upper end of value row `row` for a tool kind.
 double RowMaximum(int row, int kind)
 {
     switch (row) {
@@ -146,10 +156,12 @@ void ToolDialog::BuildForm()
     names->Add(Label(panel, _("Number")), 0, flags);
     number_ = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
     SetIntValidator(number_, 1, MaxToolNumber);
+    rangedFields_.push_back({number_, _("Number")});
     names->Add(number_, 1, wxEXPAND);
     names->Add(Label(panel, _("Place")), 0, flags);
     place_ = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
     SetIntValidator(place_, 0, MaxPlace);
+    rangedFields_.push_back({place_, _("Place")});
     names->Add(place_, 1, wxEXPAND);
     first->Add(names, 0, wxALL | wxEXPAND, Border);
     columns->Add(first, 1, wxEXPAND);
@@ -164,8 +176,11 @@ void ToolDialog::BuildForm()
         auto* field = new myTextCtrl(valueParent, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize,
                                      row == MaterialRow && toolKind_ != 0 ? 0L : static_cast<long>(wxTE_RIGHT));
         values_[static_cast<size_t>(row)] = field;
-        if (row != MaterialRow || toolKind_ == 0)
-            valueNumbers_[static_cast<size_t>(row)].Attach(field, FieldUnit::Plain(), 0.0, RowMaximum(row, toolKind_));
+        if (row != MaterialRow || toolKind_ == 0) {
+            valueNumbers_[static_cast<size_t>(row)].Attach(field, FieldUnit::Plain(), RowMinimum(row, toolKind_),
+                                                           RowMaximum(row, toolKind_));
+            rangedFields_.push_back({field, Caption(toolKind_, row)});
+        }
         valueGrid->Add(field, 1, wxEXPAND);
         valueGrid->Add(Label(valueParent, Unit(toolKind_, row)), 0, flags);
         field->Bind(wxEVT_TEXT, [this, row](wxCommandEvent&) { OnValueChanged(row); });
@@ -190,6 +205,7 @@ void ToolDialog::BuildForm()
                                      wxTE_RIGHT);
         offsets_[static_cast<size_t>(i)] = field;
         offsetNumbers_[static_cast<size_t>(i)].Attach(field, FieldUnit::Plain(), -OffsetLimit, OffsetLimit);
+        rangedFields_.push_back({field, offsetCaptions[i]});
         advanced->Add(field, 1, wxEXPAND);
         advanced->Add(Label(advancedParent, _("mm")), 0, flags);
     }
@@ -226,6 +242,7 @@ void ToolDialog::BuildForm()
         field->SetToolTip(wxGetTranslation(row.tip));
         cutting_[static_cast<size_t>(i)] = field;
         cuttingNumbers_[static_cast<size_t>(i)].Attach(field, FieldUnit::Plain(), -OffsetLimit, OffsetLimit);
+        rangedFields_.push_back({field, caption->GetLabel()});
         cuttingGrid->Add(caption, 0, flags);
         cuttingGrid->Add(field, 1, wxEXPAND);
         cuttingGrid->Add(Label(cuttingParent, wxString::FromUTF8(TranslateUnit(row.unit))), 0, flags);
@@ -350,6 +367,26 @@ void ToolDialog::ReadControls()
     const auto cuttingValues = CuttingFields(tool_);
     for (int i = 0; i < NumCuttingValues; ++i)
         *cuttingValues[static_cast<size_t>(i)] = cuttingNumbers_[static_cast<size_t>(i)].GetValue();
+}
+
+bool ToolDialog::Validate()
+{
+    if (!DialogBase::Validate()) return false;
+    // A value of the record beyond a field's range is not clamped into it behind the
+    // operator's back: OK names it, and the record stays as it is until it is mended or
+    // the dialog is cancelled. The focus stays where it is: leaving the field would clamp
+    // the value, unseen, before the next OK.
+    for (const RangedField& ranged : rangedFields_) {
+        const auto* validator = dynamic_cast<const NumberValidator*>(ranged.field->GetValidator());
+        wxString minimum;
+        wxString maximum;
+        if (!validator || !validator->HoldsNumberOutsideRange(minimum, maximum)) continue;
+        wxMessageBox(wxString::Format(_("%s: %s is outside the range %s to %s. Please enter a value in that range."),
+                                      ranged.caption, ranged.field->GetValue(), minimum, maximum),
+                     GetTitle(), wxOK | wxCENTRE, this);
+        return false;
+    }
+    return true;
 }
 
 void ToolDialog::ReadValues() { ReadControls(); }

@@ -522,7 +522,7 @@ void ParameterImport::ImportSection(ParaFile& package, int bit, int partMask, bo
     switch (bit) {
     case PartMachineParameters: {
         TheAxisAssignment.Load(package, GetAxisLayoutSettings());
-        TheMachineConfig.LoadAxes(package);
+        for (std::string& text : TheMachineConfig.LoadAxes(package)) Report(std::move(text));
         // A folder outside the parameter folder is not taken: the one set stays.
         for (std::string& text : TheGeneralConfig.Load(package, !keepControllerAdr)) Report(std::move(text));
         ReportRefusedKeys(package, "MachineParameters", KeysNotTaken(package, &IsMachineParametersKey));

@@ -279,3 +279,20 @@ TEST_F(MachineConfigTest, WithoutTransformationNodesTheirKeysPassThroughUnchange
     const std::string saved = SavedTable();
     EXPECT_EQ(saved.substr(0, bytes.size()), bytes);
 }
+
+// An axis that homes on a switch with a tolerance homing cannot work with is told when the
+// file is read, with the value kept as stored; an axis without a switch needs none.
+TEST_F(MachineConfigTest, AHomeSwitchToleranceOutsideItsRangeIsToldAtLoad)
+{
+    const std::vector<std::string> notices =
+        TheMachineConfig.LoadAxes(OpenTable("HomeSwitchMode_00=1\r\nHomeSwitchMode_01=2\r\nRefTolerance_01=0.01\r\n"
+                                            "HomeSwitchMode_02=4\r\nRefTolerance_02=100.5\r\n"
+                                            "HomeSwitchMode_03=0\r\nRefTolerance_05=2\r\n"));
+    EXPECT_EQ(notices, (std::vector<std::string>{
+                           "Axis X homes on a switch with a home switch tolerance of 0.0, outside 0.01 to 100.0. "
+                           "Set \"Home Switch Tolerance\" in the configuration of the axes before homing.",
+                           "Axis Z homes on a switch with a home switch tolerance of 100.5, outside 0.01 to 100.0. "
+                           "Set \"Home Switch Tolerance\" in the configuration of the axes before homing."}));
+    EXPECT_EQ(TheMachineConfig.Axes[0].RefTolerance, 0.0);
+    EXPECT_EQ(TheMachineConfig.Axes[2].RefTolerance, 100.5);
+}

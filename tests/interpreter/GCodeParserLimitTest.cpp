@@ -227,3 +227,25 @@ TEST_P(NumberTable, WordThatIsNoNumberIsRefused)
 INSTANTIATE_TEST_SUITE_P(Words, NumberTable, testing::ValuesIn(numberCases));
 
 } // namespace
+
+// A machine left outside its travel (a homing that failed above Z's upper limit): a line
+// that does not name Z keeps it there, and the refusal names Z, where it stands and the
+// limit, as a word beyond the limits does.
+TEST_F(LimitTest, ALineEndingBeyondALimitItDoesNotNameTellsTheAxis)
+{
+    TheMachineConfig.Axes[2].MinPosition = -120.0;
+    TheMachineConfig.Axes[2].MaxPosition = 0.0;
+    TheMachineConfig.WorkOffsets[1] = [] {
+        AxisVector offset;
+        offset[0] = 10.0;
+        offset[1] = 10.0;
+        offset[2] = -90.0;
+        return offset;
+    }();
+    machineStart_[2] = 2.0;
+    const RunResult result = RunText("G55 G0 X20 Y10");
+    EXPECT_EQ(result.code, InterpreterError::OutOfRange);
+    EXPECT_EQ(messages_.Lines(),
+              (std::vector<std::string>{"Z=92.000 + offset (G55) -90.000 = 2.000 > axis limit 0.000"}));
+    EXPECT_TRUE(Moves().empty());
+}

@@ -169,6 +169,8 @@ protected:
     double Var(int number) const { return parser_->GetPrivateView()->GetVar(number); }
 
     TempDataRoot root_;
+    // Where the machine stands when a run starts (machine coordinates); the origin unless set.
+    AxisVector machineStart_;
     std::unique_ptr<RecordingFrontEnd> frontEnd_;
     std::unique_ptr<GCodeParser> parser_;
 
@@ -176,7 +178,14 @@ private:
     void Attach(std::unique_ptr<GCodeParser> parser, int execLevel)
     {
         parser_.reset();
-        frontEnd_ = std::make_unique<RecordingFrontEnd>(execLevel);
+        // A recording stage that can be put where the machine stands.
+        struct StandingFrontEnd : RecordingFrontEnd {
+            using RecordingFrontEnd::RecordingFrontEnd;
+            using RecordingFrontEnd::SetMachinePosition;
+        };
+        auto standing = std::make_unique<StandingFrontEnd>(execLevel);
+        standing->SetMachinePosition(machineStart_);
+        frontEnd_ = std::move(standing);
         frontEnd_->SetMachineState(SimState);
         parser_ = std::move(parser);
     }

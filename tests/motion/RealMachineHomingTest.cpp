@@ -7,7 +7,10 @@
 #include "RealMachineLinkFixture.h"
 
 #include "core/ErrorText.h"
+#include "core/MachineTypes.h"
 #include "core/MessageSink.h"
+#include "core/ParaFile.h"
+#include "driver/src/ModuleFrames.h"
 #include "interpreter/Condition.h"
 #include "io/IoMapping.h"
 
@@ -394,6 +397,161 @@ TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
     EXPECT_FALSE(RealState->TestFlag(HomedFlag));
     EXPECT_FALSE(machine->IsBusy());
 }
+
+// ---- A move the module drops ---------------------------------------------------------------
+
+// In real time, so that the test can act while one step of homing runs.
+class RealMachineLostHomingMoveTest : public RealMachineHomingTest {
+protected:
+    RealMachineLostHomingMoveTest() { timeScale = 1.0; }
+};
+
+// The gantry's offset move (both motors from the second switching point towards their
+// offsets) is made to stop by itself: an output is sent behind the machine's back, which
+// the driver follows with velocity 0, and the module stands reporting that it stopped by
+// itself until its buffer is cleared. Homing must not count that axis as homed.
+TEST_F(RealMachineLostHomingMoveTest, AMoveTheModuleStoppedFailsTheAxis)
+{
+    TheMachineConfig.Axes[AxisY].HomeSwitchMode = 1;
+    MapInput(HomeSignal + 1, Y1LowerPin);
+    MapInput(HomeSignal + GantryMotor, Y2LowerPin);
+    ASSERT_TRUE(machine->InitInOut());
+    const int bit = OutputBit(SafetySignal::MistCoolantOut);
+    ASSERT_GE(bit, 0);
+
+    // The offset move runs once the first motor, having gone to the second switching point
+    // (the lower one), rises above where the precision inching could take it.
+    std::atomic<bool> belowSecond{false};
+    std::atomic<bool> offsetMoving{false};
+    std::atomic<bool> stoppedByItself{false};
+    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t* counters, std::uint8_t flags) {
+        if (counters[1] < Count(Y2Lower + 0.05)) belowSecond = true;
+        if (belowSecond && counters[1] > Count(Y2Lower + 0.2)) offsetMoving = true;
+        if (flags & ModuleFlagSelfStop) stoppedByItself = true;
+    });
+    ClearRecords();
+    machine->HomeAxes(1 << AxisY);
+    ASSERT_TRUE(WaitUntil([&] { return offsetMoving.load(); }, 20000));
+    std::int32_t ref = 0;
+    ASSERT_TRUE(TheDriver.load()->SetOutput(TheIoMapping.GetPrimaryModule()->GetModuleId(), static_cast<uint8_t>(bit),
+                                            true, &ref, false));
+    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
+    Emulator().SetCycleObserver(nullptr);
+
+    ASSERT_TRUE(stoppedByItself.load()) << "the module reported that it stopped by itself";
+    EXPECT_TRUE(messages.Has("Homing axis Y failed: the module stopped a move by itself, which was lost"));
+    EXPECT_EQ(machine->GetHomedAxes() & (1u << AxisY), 0u);
+    EXPECT_FALSE(RealState->TestFlag(HomedFlag));
+    EXPECT_NE(Counter(1), Count(MinPosition)) << "the counters were not set";
+}
+
+// ---- The shipped machine sets --------------------------------------------------------------
+
+// Each shipped set's axes homed on switches of the emulated module, a few millimetres from
+// where the machine starts in each axis's homing direction (one per motor of a doubled
+// axis): every axis ends homed at its end position, and the set is read without a notice.
+class RealMachineShippedSetHomingTest : public RealMachineHomingTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    static constexpr double SwitchDistance = 3.0;
+    // Free input pins with their module input bits, one per switched motor.
+    static constexpr SwitchPin FreePins[] = {{8, 30}, {9, 31}, {10, 32}, {11, 33}, {12, 35}};
+
+    void SetUp() override
+    {
+        ReadSet();
+        RealMachineHomingTest::SetUp();
+        TheAxisAssignment.Build(motorIds_, layout_);
+        for (int axis = 0; axis < NumAxes; ++axis)
+            TheMachineConfig.Axes[static_cast<size_t>(axis)] = set_.Axes[static_cast<size_t>(axis)];
+        TheMachineConfig.HomingOrder = set_.HomingOrder.Get();
+        TheMachineConfig.GantryHomeMode = set_.GantryHomeMode.Get();
+        TheMachineConfig.CheckLimits();
+        int next = 0;
+        for (const SwitchedMotor& motor : switched_) MapInput(HomeSignal + motor.motor, FreePins[next++]);
+    }
+
+    void ConnectModule(const EmulatorConfig& config) override
+    {
+        EmulatorConfig withSwitches = config;
+        int next = 0;
+        for (const SwitchedMotor& motor : switched_) {
+            const int steps = RoundToInt(motor.direction * SwitchDistance * motor.countsPerUnit);
+            withSwitches.switches.push_back({motor.motor, steps, motor.direction > 0, FreePins[next++].bit});
+        }
+        RealMachineLinkTest::ConnectModule(withSwitches);
+    }
+
+    // The set's machine parameters, the motors of its axes and those that home on a switch.
+    void ReadSet()
+    {
+        ParaFile package(ParaFile::SectionReader);
+        const std::string path = std::string(CORVANTO_SHIPPED_SETS) + "/" + GetParam() + ".ini";
+        ASSERT_TRUE(package.OpenPath(path)) << path;
+        for (std::string name = package.NextSection(); !name.empty(); name = package.NextSection()) {
+            if (name != "MachineParameters") continue;
+            notices_ = set_.LoadAxes(package);
+            std::string type;
+            std::string axisConfig;
+            std::string gantry;
+            package.GetValue("MachineType", type);
+            package.GetValue("AxisConfig", axisConfig);
+            package.GetValue("GantryConfig", gantry);
+            layout_.machineType = std::atoi(type.c_str());
+            motorIds_ = GetConfigMotorIds(layout_.machineType, std::atoi(axisConfig.c_str()));
+            ASSERT_TRUE(AddGantrySlaves(motorIds_, std::atoi(gantry.c_str())));
+        }
+        AxisAssignment assignment;
+        assignment.Build(motorIds_, layout_);
+        for (int motor = 0; motor < NumMotors; ++motor) {
+            const int index = assignment.GetMotorAxis(motor);
+            if (index < 0 || index >= NumAxes) continue;
+            const AxisParams& axis = set_.Axes[static_cast<size_t>(index)];
+            if (axis.HomeSwitchMode != 1 && axis.HomeSwitchMode != 2) continue;
+            // The module counts four steps per resolution step (as the fixture's 100 give 400).
+            switched_.push_back({motor, index, axis.HomeSwitchMode == 2 ? 1 : -1, axis.Resolution * 4.0});
+        }
+        ASSERT_LE(switched_.size(), std::size(FreePins));
+    }
+
+    struct SwitchedMotor {
+        int motor;
+        int axis;
+        int direction;
+        double countsPerUnit;
+    };
+    MachineConfig set_;
+    MotorAxisIds motorIds_{};
+    AxisLayoutSettings layout_;
+    std::vector<SwitchedMotor> switched_;
+    std::vector<std::string> notices_;
+};
+
+TEST_P(RealMachineShippedSetHomingTest, EveryAxisWithASwitchHomesToItsEndPosition)
+{
+    EXPECT_TRUE(notices_.empty()) << notices_.front();
+    ASSERT_FALSE(switched_.empty()) << "the set has home switches";
+    ASSERT_TRUE(machine->InitInOut());
+    for (const SwitchedMotor& motor : switched_)
+        ASSERT_EQ(machine->Planner().State().countsPerUnit[static_cast<size_t>(motor.motor)], motor.countsPerUnit);
+
+    ASSERT_TRUE(Home(-1));
+
+    EXPECT_FALSE(messages.Has("Error clearing home switch"));
+    EXPECT_FALSE(messages.Has("Home switch not reached"));
+    EXPECT_EQ(machine->GetHomedAxes(), TheAxisAssignment.GetAxisMask());
+    EXPECT_TRUE(RealState->TestFlag(HomedFlag));
+    const AxisVector position = machine->GetCurrentPosition();
+    for (const SwitchedMotor& motor : switched_) {
+        const AxisParams& params = TheMachineConfig.Axes[static_cast<size_t>(motor.axis)];
+        EXPECT_EQ(position[motor.axis], motor.direction > 0 ? params.MaxPosition.Get() : params.MinPosition.Get())
+            << motor.axis;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RealMachineShippedSetHomingTest,
+                         ::testing::Values("3-axis mill", "4-axis mill with rotary A", "Gantry mill", "Laser engraver",
+                                           "Plasma cutter", "Knife cutter", "Hot-wire foam cutter"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::to_string(info.index); });
 
 // ---- Probing --------------------------------------------------------------------------------
 

@@ -88,6 +88,72 @@ TEST_F(ToolEditorTest, AutomaticNameFollowsTheToolUntilTheOperatorNamesIt)
     EXPECT_EQ(tool.numT, 6);
 }
 
+// A tool's length is its difference to the reference tool, signed as the shipped mill's
+// table holds it: a minus can be typed, and a record opened and confirmed keeps its length.
+TEST_F(ToolEditorTest, LengthsAreSignedAndKeptThroughOk)
+{
+    const auto length = [](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(2); };
+    {
+        ToolRecord tool = EndMill("End mill 2 mm");
+        tool.numT = 5;
+        tool.len1 = -5.0;
+        DialogOperator op;
+        op.onOpen = [](wxDialog& d) { EXPECT_EQ(Editor(d).GetValueField(2)->GetValue(), "-5.0"); };
+        op.steps = {Ok()};
+        ASSERT_TRUE(Edit(tool));
+        EXPECT_EQ(tool.len1, -5.0) << "opened and confirmed: unchanged";
+        EXPECT_EQ(tool.numT, 5);
+        EXPECT_EQ(tool.name, "End mill 2 mm");
+    }
+    {
+        ToolRecord tool = EndMill("E6");
+        DialogOperator op;
+        op.steps = {DialogOperator::Type(length, "-12.5"), Ok()};
+        ASSERT_TRUE(Edit(tool));
+        EXPECT_EQ(tool.len1, -12.5) << "typed with its sign";
+    }
+}
+
+// A value of the record beyond its field's range is named on OK, not clamped: the editor
+// stays open, and the record changes only by what the operator then enters.
+TEST_F(ToolEditorTest, AValueBeyondItsRangeIsToldOnOkNotClamped)
+{
+    ToolRecord tool = EndMill("E6");
+    tool.dia1 = 12000.0;
+    tool.len1 = -20000.0;
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK, wxID_OK};
+    const auto field = [](int row) { return [row](wxDialog& d) -> wxWindow* { return Editor(d).GetValueField(row); }; };
+    const auto okButton = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+    op.steps = {
+        DialogOperator::Click(okButton, [&op](wxDialog&) { return op.boxes.size() == 1; }),
+        DialogOperator::Enter(field(0), "12"),
+        DialogOperator::Click(okButton, [&op](wxDialog&) { return op.boxes.size() == 2; }),
+        DialogOperator::Enter(field(2), "-20"),
+        Ok(),
+    };
+    ASSERT_TRUE(Edit(tool));
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_EQ(op.boxes[0].message,
+              "Diameter 1: 12000.0 is outside the range 0.0 to 9999.9. Please enter a value in that range.");
+    EXPECT_EQ(op.boxes[1].message,
+              "Length 1: -20000.0 is outside the range -9999.9 to 9999.9. Please enter a value in that range.");
+    EXPECT_EQ(tool.dia1, 12.0);
+    EXPECT_EQ(tool.len1, -20.0);
+
+    // Cancelled after the notice: the record as it was.
+    ToolRecord kept = EndMill("E6");
+    kept.dia1 = 12000.0;
+    DialogOperator again;
+    again.boxAnswers = {wxID_OK};
+    again.steps = {
+        DialogOperator::Click(okButton, [&again](wxDialog&) { return again.boxes.size() == 1; }),
+        Cancel(),
+    };
+    EXPECT_FALSE(Edit(kept));
+    EXPECT_EQ(kept.dia1, 12000.0);
+}
+
 TEST_F(ToolEditorTest, OpensAutomaticOnlyForAnEmptyOrDescribingName)
 {
     struct Case {

@@ -293,3 +293,15 @@ TEST_F(PackageRefusalTest, EachSectionSetsOnlyTheKeysOfItsPart)
         }
     }
 }
+
+// An axis homing on a switch with a tolerance homing cannot work with is told by the import
+// of the running program; the set is taken as it stands.
+TEST_F(PackageRefusalTest, AHomeSwitchToleranceOutsideItsRangeIsToldAndTaken)
+{
+    const Result result =
+        Import("[MachineParameters]\r\nMachineType=0\r\nHomeSwitchMode_01=1\r\nRefTolerance_01=0\r\n" + Tools, false);
+    ASSERT_EQ(result.problems.size(), 1u) << Joined(result.problems);
+    EXPECT_EQ(result.problems[0].rfind("Axis Y homes on a switch with a home switch tolerance of 0.0", 0), 0u)
+        << result.problems[0];
+    EXPECT_NE(result.data.at("ParameterTable.txt").find("HomeSwitchMode_01=1"), std::string::npos);
+}
