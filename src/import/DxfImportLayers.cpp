@@ -193,9 +193,16 @@ DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams&
 
 std::string DrawingUnitText(const PostProcessor& pp)
 {
-    for (const DrawingUnitEntry& unit : DrawingUnits)
-        if (unit.mm == pp.DrawingUnit)
-            return Translate("Drawing unit:") + " " + unit.name + " " + Translate("(declared in the drawing)");
+    if (pp.DrawingUnit > 0.0) {
+        // The code names it; a unit set without its code is found by its length.
+        int code = pp.DeclaredUnit;
+        for (const DrawingUnitEntry& unit : DrawingUnits)
+            if (code == 0 && unit.taken && unit.mm == pp.DrawingUnit) code = unit.code;
+        return Translate("Drawing unit:") + " " + DrawingUnitName(code) + " " + Translate("(declared in the drawing)");
+    }
+    if (pp.DeclaredUnit != 0)
+        return Translate("Drawing unit:") + " " + DrawingUnitName(pp.DeclaredUnit) + " " +
+               Translate("(declared in the drawing, not taken: the unit set here is used)");
     return Translate("Drawing unit: not declared in the drawing");
 }
 

@@ -58,7 +58,9 @@ struct PPSettings {
     double FeedZ = 0.0;             // plunge feed
     double SpindleRpm = 0.0;
     double RampAngle = 0.0;         // approach ramp, degrees
-    double Tolerance = 0.01;        // per-axis distance within which end points are the same point
+    // Per-axis distance within which end points are the same point, in the drawing's units
+    // (ScaleEntities brings it to the program's millimetres with the geometry).
+    double Tolerance = 0.01;
     double Scale = 1.0;             // scale factor of the output
     std::string LeadInText;         // program start text (kept by PPClear)
     std::string LeadOutText;        // program end text (kept by PPClear)
@@ -111,6 +113,9 @@ public:
     PostProcessor();
     ~PostProcessor() override;
     PostProcessor(const PostProcessor&) = delete;
+
+    // End points of a cut closer than this on every axis are one point (millimetres).
+    static constexpr double JoinToleranceMm = 0.01;
     PostProcessor& operator=(const PostProcessor&) = delete;
 
     // --- Model (layers, rounding, extents) ------------------------------------------
@@ -297,7 +302,8 @@ public:
     // numbered line is firstLineNumber + 10. False, with the old file left as it was, when
     // the file cannot be written.
     bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
-    // Multiplies the geometry, the drill points and the origin offset by Scale.
+    // Multiplies the geometry, the drill points, the origin offset and the join tolerance
+    // by Scale.
     void ScaleEntities();
     // Opens the segment editor for the entity set through the hook the GUI installs; true
     // once the editor has closed, false when no editor is installed.
@@ -326,8 +332,10 @@ public:
     std::vector<PPLayer> Layers;  // in order of creation
     std::string Messages;         // operator messages of the SmartWOP rules
     // Millimetres per drawing unit as the drawing declares its unit (a DXF drawing's
-    // $INSUNITS: inch, foot, mm, cm or m); 0 when it declares none. PPClear sets 0.
+    // $INSUNITS); 0 when it declares none or one that is not taken. PPClear sets 0.
     double DrawingUnit = 0.0;
+    // The unit code the drawing declares, taken or not; 0 when it declares none.
+    int DeclaredUnit = 0;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation

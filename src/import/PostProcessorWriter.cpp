@@ -128,6 +128,7 @@ void PostProcessor::ScaleEntities()
     OffsetX *= Scale;
     OffsetY *= Scale;
     OffsetZ *= Scale;
+    Tolerance *= Scale;
 }
 
 bool PostProcessor::PassToolRule(std::string& text, PPLayer& layer)
