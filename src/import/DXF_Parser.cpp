@@ -206,6 +206,14 @@ bool DXF_Parser::Convert(wxWindow* parent)
         detected_ = false;
         return false;
     }
+    // A drawing all of whose entities were left out has nothing to cut: a program of no
+    // moves would pass for its conversion.
+    if (!leftOut_.empty() && !HasSomethingToCut()) {
+        TellOperator(LogImportInfo, "DXF: ", "DXF Import",
+                     Translate("The drawing has nothing to cut: no program is written.") + "\n" + NoticeText());
+        detected_ = false;
+        return false;
+    }
     // What the program will lack, and a unit not taken, said before the operator settles it.
     if (const std::string notice = NoticeText(); !notice.empty())
         TellOperator(LogImportInfo, "DXF: ", "DXF Import", notice);
@@ -213,9 +221,25 @@ bool DXF_Parser::Convert(wxWindow* parent)
         detected_ = false;
         return false;
     }
-    if (!pp_.WriteNcFile(path_, false, 0)) return false;
+    if (!pp_.WriteNcFile(path_, false, 0)) {
+        if (!pp_.UnwritableWord().empty())
+            TellOperator(LogImportInfo, "DXF: ", "DXF Import",
+                         Translate("The program is not written: it would hold") + " " + pp_.UnwritableWord() + ", " +
+                             Translate("beyond what a machine reaches."));
+        return false;
+    }
     path_ += ".nc";
     return true;
+}
+
+bool DXF_Parser::HasSomethingToCut() const
+{
+    for (const PPLayer& layer : pp_.Layers) {
+        if (!layer.Points.empty()) return true;
+        for (const PPSegment& segment : layer.Segments)
+            if (!segment.Elements.empty()) return true;
+    }
+    return false;
 }
 
 // --- The reader's callbacks ---

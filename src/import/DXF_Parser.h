@@ -171,6 +171,8 @@ private:
     // False, the entity named as left out, when it lies in another plane; `mirrored` says
     // whether it is to be mirrored into the drawing plane.
     bool InOwnPlane(const char* kind, bool& mirrored);
+    // A layer holds a contour piece or a drill point.
+    bool HasSomethingToCut() const;
     // The entity being delivered is flagged invisible (group 60).
     bool FlaggedInvisible();
     // The entity being delivered belongs to a paper-space layout.

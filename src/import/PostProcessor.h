@@ -302,6 +302,11 @@ public:
     // numbered line is firstLineNumber + 10. False, with the old file left as it was, when
     // the file cannot be written.
     bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
+    // The first word of the last WriteNcFile whose number is not finite or lies beyond
+    // ReachMm either way ("Z-1.79769e+308"): the program was not written. Empty when none.
+    const std::string& UnwritableWord() const { return unwritable_; }
+    // No position, offset or distance of a program lies farther than this (mm).
+    static constexpr double ReachMm = 1e6;
     // Multiplies the geometry, the drill points, the origin offset and the join tolerance
     // by Scale.
     void ScaleEntities();
@@ -355,6 +360,9 @@ public:
 private:
     // Word text of a number with four decimals, and the word with its letter.
     std::string Word(char letter, double value) const;
+    // Keeps the word as the first unwritable one when its number is not finite or lies
+    // beyond ReachMm.
+    void CheckReach(char letter, double value) const;
     // Appending forms of the moves (RapidXY, RapidZ, the arc up to its centre words).
     void PutRapidXY(std::string& out, double x, double y);
     void PutRapidZ(std::string& out, double z, bool omitIfSame);
@@ -408,4 +416,6 @@ private:
     std::vector<LayerEnds> joinIndex_;
     // The words of the line being written, reused for every line.
     std::string line_;
+    // See UnwritableWord (Word keeps the first).
+    mutable std::string unwritable_;
 };

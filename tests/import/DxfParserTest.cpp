@@ -469,6 +469,37 @@ TEST_F(DxfParserTest, TheDeclaredDrawingUnitIsTheScale)
     }
 }
 
+// A drawing all of whose entities are left out (a text, a circle in a tilted plane) has
+// nothing to cut: the operator is told so, with what was left out, and no program is
+// written; the dialogs do not run.
+TEST_F(DxfParserTest, ADrawingWithNothingToCutWritesNoProgram)
+{
+    const struct {
+        const char* name;
+        std::string entities;
+        const char* leftOut;
+    } cases[] = {
+        {"text", "0\nTEXT\n8\n0\n10\n0\n20\n0\n30\n0\n40\n5\n1\nPart 7\n", "\nTEXT: 1"},
+        {"tilted circle", "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n30\n0\n40\n5\n210\n0\n220\n0.6\n230\n0.8\n",
+         "\nCIRCLE outside the drawing plane: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.Write("nothing.dxf", Drawing(4, c.entities, "0\nLAYER\n2\n0\n70\n0\n62\n7\n")).string();
+        DXF_Parser parser(path);
+        ASSERT_EQ(parser.Detect(), 100);
+        const CapturedMessages messages;
+        dialogRuns_ = 0;
+        EXPECT_FALSE(parser.Convert(nullptr));
+        EXPECT_FALSE(fs::exists(path + ".nc"));
+        EXPECT_EQ(dialogRuns_, 0);
+        ASSERT_EQ(shownMessages.size(), 1u);
+        const std::string& text = shownMessages[0].text;
+        EXPECT_EQ(text.rfind("The drawing has nothing to cut: no program is written.", 0), 0u) << text;
+        EXPECT_NE(text.find(c.leftOut), std::string::npos) << text;
+    }
+}
+
 // What the drawing's own view leaves out is not cut: the entities of a frozen layer
 // (flag 1) or of one switched off (negative colour), and an entity flagged invisible
 // (group 60); the operator is told of them. Locked layers and layers not plotted are cut.
