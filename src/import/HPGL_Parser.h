@@ -243,9 +243,9 @@ private:
     void Circle(double radius);
     HPGL_Pen& PenRecord(int number);
 
-    // The lowest X and the lowest Y that the written moves reach (plotter units): the
+    // The lowest and the highest X and Y that the written moves reach (plotter units): the
     // points of the active pens' strokes, pen up or down, and the arcs between them.
-    HPGL_Point LowestPointOfMoves() const;
+    std::pair<HPGL_Point, HPGL_Point> BoxOfMoves() const;
     // The writer's words: each writes at `p` and returns the end of what it wrote.
     char* LinePrefix(HpglLine& line, char* p);
     char* FeedWord(char* p, double f, const HpglWords& words);
