@@ -178,6 +178,8 @@ void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp)
     if (!(pp.DrawingUnit > 0.0)) return;
     SetInch(p, pp.DrawingUnit == 25.4);
     p.ScaleValue = pp.DrawingUnit;
+    // "Scale" shows a factor in force other than the inch's.
+    if (p.Inch == 0 && pp.DrawingUnit != 1.0) p.Scale = 1;
 }
 
 DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams& unitless, const PostProcessor& pp)
@@ -296,6 +298,15 @@ std::array<std::string, 9> ExtentTexts(PostProcessor& pp)
              NumberText(e.ScaledMax.y), NumberText(e.ScaledMin.z),  NumberText(e.ScaledMax.z),
              NumberText(e.ScaledSize.x), NumberText(e.ScaledSize.y), NumberText(e.ScaledSize.z)};
     return texts;
+}
+
+std::string ResultSizeText(PostProcessor& pp, double scale)
+{
+    pp.ComputeExtents();
+    const PPExtents& e = pp.Extents;
+    if (e.Min.x > e.Max.x) return Translate("Size of the result: nothing to cut");
+    return Translate("Size of the result:") + " " + DoubleToString(e.Size.x * scale, 3, false) + " x " +
+           DoubleToString(e.Size.y * scale, 3, false) + " mm";
 }
 
 std::string RelativeSafeZText(double safeZ, double topMaterial)

@@ -117,7 +117,7 @@ inline std::string DrawingUnitName(int code)
 
 // The unit the drawing declares (PostProcessor::DrawingUnit) made the conversion's: inch
 // ticks "File in in inch" (the scale factor 25.4), the other units set the factor to
-// their millimetres with "Scale" unticked. A drawing that declares none keeps the record's
+// their millimetres, with "Scale" ticked when that factor is not 1. A drawing that declares none keeps the record's
 // unit settings ("File in in inch", "Scale" and the factor), which are those of such
 // drawings.
 void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp);
@@ -170,6 +170,9 @@ std::string CellText(const LayerParams& layer, int column);
 // The nine extrema texts: X-, X+, Y-, Y+, Z-, Z+ and the sizes X, Y, Z of the active
 // layers, scaled; empty when nothing is active. Computes the post-processor's extents.
 std::array<std::string, 9> ExtentTexts(PostProcessor& pp);
+// "Size of the result: <x> x <y> mm": the active layers' extents at the scale factor, three
+// decimals (translated). Computes the post-processor's extents.
+std::string ResultSizeText(PostProcessor& pp, double scale);
 // Safe Z minus top of material with three decimals ("10.000").
 std::string RelativeSafeZText(double safeZ, double topMaterial);
 

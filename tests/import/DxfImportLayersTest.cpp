@@ -169,10 +169,11 @@ TEST_F(DxfImportLayersTest, TheDeclaredUnitIsTheConversionsAndTheStoredUnitKeeps
     } cases[] = {
         {"none declared", 0.0, 1, 0, 25.4, "Drawing unit: not declared in the drawing"},
         {"inch", 25.4, 1, 0, 25.4, "Drawing unit: inch (declared in the drawing)"},
-        {"foot", 304.8, 0, 0, 304.8, "Drawing unit: foot (declared in the drawing)"},
+        {"foot", 304.8, 0, 1, 304.8, "Drawing unit: foot (declared in the drawing)"},
         {"mm", 1.0, 0, 0, 1.0, "Drawing unit: mm (declared in the drawing)"},
-        {"cm", 10.0, 0, 0, 10.0, "Drawing unit: cm (declared in the drawing)"},
-        {"m", 1000.0, 0, 0, 1000.0, "Drawing unit: m (declared in the drawing)"},
+        {"cm", 10.0, 0, 1, 10.0, "Drawing unit: cm (declared in the drawing)"},
+        {"m", 1000.0, 0, 1, 1000.0, "Drawing unit: m (declared in the drawing)"},
+        {"mil", 0.0254, 0, 1, 0.0254, "Drawing unit: mil (declared in the drawing)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +210,7 @@ TEST_F(DxfImportLayersTest, TheDeclaredUnitIsTheConversionsAndTheStoredUnitKeeps
     pp_.DrawingUnit = 10.0;
     DxfImportLayers::ApplyDrawingUnit(scaled, pp_);
     EXPECT_EQ(scaled.ScaleValue, 10.0);
-    EXPECT_EQ(scaled.Scale, 0);
+    EXPECT_EQ(scaled.Scale, 1) << "the cm's factor 10 is in force";
 }
 
 TEST_F(DxfImportLayersTest, RangesBringTypedValuesInAsLeavingTheFieldDoes)
