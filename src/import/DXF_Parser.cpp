@@ -329,7 +329,7 @@ void DXF_Parser::setVariableInt(const std::string& key, int value, int)
     if (mm > 0.0) {
         pp_.Scale = mm;
         // Ends meet within the same length at the cut's size, whatever the unit.
-        pp_.Tolerance = PostProcessor::JoinToleranceMm / mm;
+        pp_.Tolerance = PostProcessor::JoinToleranceMm / CutUnitMm();
     } else if (value != 0) {
         LogMessage(LogImportInfo, "DXF: drawing unit %d ($INSUNITS) not taken: converted in the unit set", value);
     }
@@ -420,7 +420,8 @@ void DXF_Parser::Take(Entity entity)
     }
     // An entity flagged invisible (group 60) is not shown, and not cut; a polyline's
     // vertices go with it.
-    if (!vertex && !takingSpline_ && !std::holds_alternative<LeftOutEntity>(entity) && FlaggedInvisible()) {
+    if (!vertex && !takingSpline_ && !std::holds_alternative<LeftOutEntity>(entity) && !SmartWopDrawing() &&
+        FlaggedInvisible()) {
         skipVertices_ = std::holds_alternative<DL_PolylineData>(entity);
         LeaveOut(KindName(entity) + " " + Translate("flagged invisible"));
         return;
@@ -467,11 +468,15 @@ bool DXF_Parser::Reachable(const char* kind, const std::string& layer, std::init
                                values, ReachLimit);
 }
 
-double DXF_Parser::CurveTolerance() const
+bool DXF_Parser::SmartWopDrawing() const { return pp_.SmartWop || pp_.SmartWopMultiTool; }
+
+double DXF_Parser::CutUnitMm() const
 {
-    // The scale is the declared unit's millimetres (1 for a drawing that declares none).
-    return pp_.DrawingUnit > 0.0 ? CurveToleranceMm / pp_.DrawingUnit : CurveToleranceMm;
+    // A SmartWOP drawing is cut as it is drawn, never scaled.
+    return pp_.DrawingUnit > 0.0 && !SmartWopDrawing() ? pp_.DrawingUnit : 1.0;
 }
+
+double DXF_Parser::CurveTolerance() const { return CurveToleranceMm / CutUnitMm(); }
 
 bool DXF_Parser::PositiveRadius(const char* kind, const std::string& layer, double radius)
 {
@@ -668,7 +673,8 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
 {
     FinishSpline();
     if (LeaveInPaperSpace("ELLIPSE")) return;
-    if (FlaggedInvisible()) return LeaveOut(std::string("ELLIPSE ") + Translate("flagged invisible"));
+    if (!SmartWopDrawing() && FlaggedInvisible())
+        return LeaveOut(std::string("ELLIPSE ") + Translate("flagged invisible"));
     // Its points are the drawing's, its plane the one of its extrusion: from (0, 0, -1) its
     // minor axis, and so its run from start to end, are mirrored.
     bool mirrored = false;
@@ -713,7 +719,7 @@ void DXF_Parser::addSpline(const DL_SplineData& data)
     spline.knotCount = data.nKnots;
     spline.controlCount = data.nControl;
     spline.closed = (data.flags & 1) != 0;
-    spline.invisible = FlaggedInvisible();
+    spline.invisible = !SmartWopDrawing() && FlaggedInvisible();
     spline_ = std::move(spline);
 }
 

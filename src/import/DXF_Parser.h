@@ -197,6 +197,12 @@ private:
     // False, with the reason kept, when a value lies beyond what a machine reaches.
     bool Reachable(const char* kind, const std::string& layer, std::initializer_list<double> values);
     bool PositiveRadius(const char* kind, const std::string& layer, double radius);
+    // The drawing is read for the SmartWOP rules (a subclass's mode): its own layer and
+    // text conventions, cut as drawn.
+    bool SmartWopDrawing() const;
+    // Millimetres per drawing unit at the cut: the declared unit's, 1 for a drawing that
+    // declares none and for a SmartWOP drawing.
+    double CutUnitMm() const;
     // How far ellipses and splines may depart from their polylines, in drawing units.
     double CurveTolerance() const;
 
