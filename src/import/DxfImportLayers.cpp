@@ -208,6 +208,15 @@ std::string DrawingUnitText(const PostProcessor& pp)
     return Translate("Drawing unit: not declared in the drawing");
 }
 
+std::string TakenUnitText(const DxfImportParams& p, const PostProcessor& pp)
+{
+    const std::string shown = DrawingUnitText(pp);
+    if (pp.DrawingUnit > 0.0) return shown;
+    if (p.Inch != 0) return shown + "; " + Translate("taken in inch as set");
+    if (p.ScaleValue == 1.0) return shown + "; " + Translate("taken in mm as set");
+    return shown + "; " + Translate("taken at the scale set:") + " " + NumberText(p.ScaleValue);
+}
+
 int CycleOfChoice(int choice)
 {
     static constexpr int cycles[4] = {81, 82, 83, 0};

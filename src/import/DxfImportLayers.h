@@ -127,6 +127,9 @@ void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp);
 DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams& unitless, const PostProcessor& pp);
 // The line about the drawing's unit the dialog shows (translated).
 std::string DrawingUnitText(const PostProcessor& pp);
+// The same, for a drawing whose unit is not taken from it, followed by the unit the record
+// `p` (ApplyDrawingUnit done) takes it in: inch, mm or a scale factor (translated).
+std::string TakenUnitText(const DxfImportParams& p, const PostProcessor& pp);
 
 // --- Ranges -----------------------------------------------------------------------------
 

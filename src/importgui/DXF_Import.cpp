@@ -571,7 +571,7 @@ bool RunDxfImport(wxWindow* parent, PostProcessor& entities, const std::string& 
         stored.SetDefaults();
         DXF_Import::LoadConfig(stored, GuiSettingsFile);
         DxfImportLayers::ApplyDrawingUnit(stored, entities);
-        setup.SetResult(DxfImportLayers::DrawingUnitText(entities),
+        setup.SetResult(DxfImportLayers::TakenUnitText(stored, entities),
                         DxfImportLayers::ResultSizeText(entities, stored.ScaleValue));
         if (setup.ShowModal() != wxID_OK) return false;
         setupRequested = setup.setupRequested;

@@ -213,6 +213,28 @@ TEST_F(DxfImportLayersTest, TheDeclaredUnitIsTheConversionsAndTheStoredUnitKeeps
     EXPECT_EQ(scaled.Scale, 1) << "the cm's factor 10 is in force";
 }
 
+// The first dialog's line for a drawing whose unit is not taken from it names the unit the
+// stored settings take it in.
+TEST_F(DxfImportLayersTest, TheUnitTakenIsNamedWhereTheDrawingGivesNone)
+{
+    DxfImportParams p{[] { return 7; }};
+    p.SetDefaults();
+    pp_.DrawingUnit = 0.0;
+    pp_.DeclaredUnit = 0;
+    DxfImportLayers::SetInch(p, true);
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_), "Drawing unit: not declared in the drawing; taken in inch as set");
+    DxfImportLayers::SetInch(p, false);
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_), "Drawing unit: not declared in the drawing; taken in mm as set");
+    p.ScaleValue = 2.5;
+    pp_.DeclaredUnit = 42;
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_),
+              "Drawing unit: code 42 (declared in the drawing, not taken: the unit set here is used); taken at the "
+              "scale set: 2.5");
+    pp_.DrawingUnit = 10.0;
+    pp_.DeclaredUnit = 5;
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_), "Drawing unit: cm (declared in the drawing)");
+}
+
 TEST_F(DxfImportLayersTest, RangesBringTypedValuesInAsLeavingTheFieldDoes)
 {
     const auto ranges = DxfImportLayers::FieldRanges::From(100.0, 100.0, 24000.0);

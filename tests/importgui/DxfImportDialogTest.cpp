@@ -482,10 +482,11 @@ TEST_F(DxfImportDialogTest, TheFirstDialogTellsTheUnitAndTheSizeAndTheSetupTheSc
     } cases[] = {
         {6, 1000.0, "Drawing unit: m (declared in the drawing)", "Size of the result: 120000.000 x 50000.000 mm", true,
          "1000.0"},
-        {20, 0.0, "Drawing unit: parsec (declared in the drawing, not taken: the unit set here is used)",
+        {20, 0.0,
+         "Drawing unit: parsec (declared in the drawing, not taken: the unit set here is used); taken in inch as set",
          "Size of the result: 3048.000 x 1270.000 mm", false, "25.4"},
-        {0, 0.0, "Drawing unit: not declared in the drawing", "Size of the result: 3048.000 x 1270.000 mm", false,
-         "25.4"},
+        {0, 0.0, "Drawing unit: not declared in the drawing; taken in inch as set",
+         "Size of the result: 3048.000 x 1270.000 mm", false, "25.4"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.unit);
