@@ -170,8 +170,12 @@ bool DXF_Parser::Read(const std::function<bool(DL_Dxf&)>& run)
 {
     try {
         auto reader = std::make_unique<DL_Dxf>();
-        if (!run(*reader)) return false;
+        reader_ = reader.get();
+        const bool read = run(*reader);
+        reader_ = nullptr;
+        if (!read) return false;
     } catch (const std::exception& e) {
+        reader_ = nullptr;
         LogMessage(LogImportInfo, "DXF: read failed: %s", e.what());
         return false;
     }
@@ -202,15 +206,40 @@ bool DXF_Parser::Convert(wxWindow* parent)
         detected_ = false;
         return false;
     }
-    // What the program will lack, said before the operator settles it.
-    if (!leftOut_.empty()) TellOperator(LogImportInfo, "DXF: ", "DXF Import", LeftOutText());
+    // A drawing all of whose entities were left out has nothing to cut: a program of no
+    // moves would pass for its conversion.
+    if (!leftOut_.empty() && !HasSomethingToCut()) {
+        TellOperator(LogImportInfo, "DXF: ", "DXF Import",
+                     Translate("The drawing has nothing to cut: no program is written.") + "\n" + NoticeText());
+        detected_ = false;
+        return false;
+    }
+    // What the program will lack, and a unit not taken, said before the operator settles it.
+    if (const std::string notice = NoticeText(); !notice.empty())
+        TellOperator(LogImportInfo, "DXF: ", "DXF Import", notice);
     if (!RunDxfImportDialogs(parent, pp_, path_)) {
         detected_ = false;
         return false;
     }
-    if (!pp_.WriteNcFile(path_, false, 0)) return false;
+    if (!pp_.WriteNcFile(path_, false, 0)) {
+        if (!pp_.UnwritableWord().empty())
+            TellOperator(LogImportInfo, "DXF: ", "DXF Import",
+                         Translate("The program is not written: it would hold") + " " + pp_.UnwritableWord() + ", " +
+                             Translate("beyond what a machine reaches."));
+        return false;
+    }
     path_ += ".nc";
     return true;
+}
+
+bool DXF_Parser::HasSomethingToCut() const
+{
+    for (const PPLayer& layer : pp_.Layers) {
+        if (!layer.Points.empty()) return true;
+        for (const PPSegment& segment : layer.Segments)
+            if (!segment.Elements.empty()) return true;
+    }
+    return false;
 }
 
 // --- The reader's callbacks ---
@@ -218,6 +247,9 @@ bool DXF_Parser::Convert(wxWindow* parent)
 void DXF_Parser::addLayer(const DL_LayerData& data)
 {
     pp_.PP_SmartWOP(PPLayerData(data.name, data.flags), getAttributes().getColor(), std::string_view());
+    // A frozen layer (flag 1) and one switched off (a negative colour) are not shown, and
+    // what lies on them is not cut.
+    if ((data.flags & 1) != 0 || data.off || getAttributes().getColor() < 0) hiddenLayers_.insert(data.name);
     // Switched on by the first such layer; a later layer never switches it off.
     if (data.name.find(RawMaterialMark, 1) != std::string::npos) pp_.SetRounding(true);
 }
@@ -293,8 +325,11 @@ void DXF_Parser::setVariableInt(const std::string& key, int value, int)
     if (key != "$INSUNITS") return;
     const double mm = DxfImportLayers::DrawingUnitMm(value);
     pp_.DrawingUnit = mm;
+    pp_.DeclaredUnit = value;
     if (mm > 0.0) {
         pp_.Scale = mm;
+        // Ends meet within the same length at the cut's size, whatever the unit.
+        pp_.Tolerance = PostProcessor::JoinToleranceMm / CutUnitMm();
     } else if (value != 0) {
         LogMessage(LogImportInfo, "DXF: drawing unit %d ($INSUNITS) not taken: converted in the unit set", value);
     }
@@ -357,6 +392,8 @@ void DXF_Parser::LeaveOutOfPlane(const char* kind)
     LeaveOut(std::string(kind) + " " + Translate("outside the drawing plane"));
 }
 
+bool DXF_Parser::FlaggedInvisible() { return reader_ && reader_->getIntValue(60, 0) != 0; }
+
 bool DXF_Parser::InPaperSpace() { return paperBlock_ || attributes.isInPaperSpace(); }
 
 bool DXF_Parser::LeaveInPaperSpace(const std::string& kind)
@@ -381,6 +418,14 @@ void DXF_Parser::Take(Entity entity)
         skipVertices_ = std::holds_alternative<DL_PolylineData>(entity);
         return;
     }
+    // An entity flagged invisible (group 60) is not shown, and not cut; a polyline's
+    // vertices go with it.
+    if (!vertex && !takingSpline_ && !std::holds_alternative<LeftOutEntity>(entity) && !SmartWopDrawing() &&
+        FlaggedInvisible()) {
+        skipVertices_ = std::holds_alternative<DL_PolylineData>(entity);
+        LeaveOut(KindName(entity) + " " + Translate("flagged invisible"));
+        return;
+    }
     Recorded recorded{std::move(entity), getAttributes()};
     if (block_) {
         block_->entities.push_back(std::move(recorded));
@@ -396,8 +441,8 @@ constexpr double Degree = std::numbers::pi / 180.0;
 constexpr double ReachLimit = 1e6;
 // Inserts within inserts go this deep at most (a block that inserts itself would not end).
 constexpr int MaxInsertDepth = 16;
-// How far ellipses and splines may depart from their polylines, drawing units.
-constexpr double CurveTolerance = 0.0005;
+// How far ellipses and splines may depart from their polylines at the cut's size (mm).
+constexpr double CurveToleranceMm = 0.0005;
 std::string Number(double value) { return ImportRefusals::Shown(value); }
 
 std::string LayerOf(const DL_Attributes& attributes, const DXF_Parser::Placement& placement)
@@ -423,6 +468,16 @@ bool DXF_Parser::Reachable(const char* kind, const std::string& layer, std::init
                                values, ReachLimit);
 }
 
+bool DXF_Parser::SmartWopDrawing() const { return pp_.SmartWop || pp_.SmartWopMultiTool; }
+
+double DXF_Parser::CutUnitMm() const
+{
+    // A SmartWOP drawing is cut as it is drawn, never scaled.
+    return pp_.DrawingUnit > 0.0 && !SmartWopDrawing() ? pp_.DrawingUnit : 1.0;
+}
+
+double DXF_Parser::CurveTolerance() const { return CurveToleranceMm / CutUnitMm(); }
+
 bool DXF_Parser::PositiveRadius(const char* kind, const std::string& layer, double radius)
 {
     if (radius > 0.0) return true;
@@ -443,6 +498,16 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
         refusals_.Add(std::string(kind) + " " + Translate("on layer") + " \"" + layer + "\": " +
                       Translate("placed by an INSERT scaled unevenly in X and Y, which this import cannot cut"));
     };
+    // Not on a frozen or switched-off layer; a polyline's vertices go with it.
+    const bool vertex = std::holds_alternative<DL_VertexData>(recorded.entity);
+    if (vertex && hiddenPolyline_) return;
+    if (!vertex) hiddenPolyline_ = false;
+    if (!std::holds_alternative<LeftOutEntity>(recorded.entity) && hiddenLayers_.count(layer) != 0) {
+        if (vertex) return;
+        leftOut_.Add(KindName(recorded.entity) + " " + Translate("on frozen or off layers"));
+        hiddenPolyline_ = std::holds_alternative<DL_PolylineData>(recorded.entity);
+        return;
+    }
     std::visit(
         [&](const auto& e) {
             using T = std::decay_t<decltype(e)>;
@@ -608,6 +673,8 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
 {
     FinishSpline();
     if (LeaveInPaperSpace("ELLIPSE")) return;
+    if (!SmartWopDrawing() && FlaggedInvisible())
+        return LeaveOut(std::string("ELLIPSE ") + Translate("flagged invisible"));
     // Its points are the drawing's, its plane the one of its extrusion: from (0, 0, -1) its
     // minor axis, and so its run from start to end, are mirrored.
     bool mirrored = false;
@@ -628,7 +695,7 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
     while (to <= from) to += 2 * std::numbers::pi;
     const bool whole = std::fabs(std::remainder(data.angle2 - data.angle1, 2 * std::numbers::pi)) < 1e-9;
     if (whole) to = from + 2 * std::numbers::pi;
-    const double step = 2 * std::acos(std::max(-1.0, 1.0 - CurveTolerance / major));
+    const double step = 2 * std::acos(std::max(-1.0, 1.0 - CurveTolerance() / major));
     const auto count = static_cast<std::size_t>(std::clamp(std::ceil((to - from) / step), 4.0, 1e6));
     const double ux = data.mx / major, uy = data.my / major;
     std::vector<std::array<double, 3>> points;
@@ -652,6 +719,7 @@ void DXF_Parser::addSpline(const DL_SplineData& data)
     spline.knotCount = data.nKnots;
     spline.controlCount = data.nControl;
     spline.closed = (data.flags & 1) != 0;
+    spline.invisible = !SmartWopDrawing() && FlaggedInvisible();
     spline_ = std::move(spline);
 }
 
@@ -670,6 +738,13 @@ void DXF_Parser::FinishSpline()
     if (!spline_) return;
     Spline spline = std::move(*spline_);
     spline_.reset();
+    // The reader is at the entity after it now: what it says of the spline was kept.
+    if (spline.invisible) {
+        Recorded recorded{LeftOutEntity{"SPLINE " + Translate("flagged invisible")}, spline.attributes};
+        if (block_) block_->entities.push_back(std::move(recorded));
+        else Put(recorded, Placement(), 0);
+        return;
+    }
     const std::size_t p = spline.degree;
     const std::size_t n = spline.control.size();
     // A spline given by fit points only, or whose knots do not match its control points,
@@ -706,6 +781,7 @@ void DXF_Parser::FinishSpline()
     };
     // Each knot span cut in halves until the middle of every piece lies within the
     // tolerance of its chord.
+    const double tolerance = CurveTolerance();
     std::vector<std::array<double, 3>> points;
     const auto distanceToChord = [](const std::array<double, 3>& a, const std::array<double, 3>& b,
                                     const std::array<double, 3>& m) {
@@ -719,9 +795,9 @@ void DXF_Parser::FinishSpline()
             const double um = (u0 + u1) / 2;
             const auto mid = at(um);
             const double q1 = (u0 + um) / 2, q3 = (um + u1) / 2;
-            if (depth >= 24 || (distanceToChord(a, b, mid) <= CurveTolerance &&
-                                distanceToChord(a, b, at(q1)) <= CurveTolerance &&
-                                distanceToChord(a, b, at(q3)) <= CurveTolerance)) {
+            if (depth >= 24 || (distanceToChord(a, b, mid) <= tolerance &&
+                                distanceToChord(a, b, at(q1)) <= tolerance &&
+                                distanceToChord(a, b, at(q3)) <= tolerance)) {
                 points.push_back(b);
                 return;
             }
@@ -744,11 +820,27 @@ void DXF_Parser::FinishSpline()
     // Into the block or the drawing, with the spline's own attributes.
     const DL_Attributes saved = getAttributes();
     setAttributes(spline.attributes);
+    takingSpline_ = true;
     TakePoints(points, closed);
+    takingSpline_ = false;
     setAttributes(saved);
 }
 
 std::string DXF_Parser::LeftOutText() const
 {
     return leftOut_.Text("These entities of the drawing are not converted and are left out of the program:");
+}
+
+std::string DXF_Parser::NoticeText() const
+{
+    // A declared unit the conversion does not take.
+    std::string text;
+    if (pp_.DeclaredUnit != 0 && !(pp_.DrawingUnit > 0.0))
+        text = Translate("The drawing declares its unit as") + " " + DxfImportLayers::DrawingUnitName(pp_.DeclaredUnit) +
+               " ($INSUNITS " + std::to_string(pp_.DeclaredUnit) + "), " +
+               Translate("which is no unit for a machine table: it is converted in the unit set in the import "
+                         "settings.");
+    const std::string leftOut = LeftOutText();
+    if (!text.empty() && !leftOut.empty()) text += "\n\n";
+    return text + leftOut;
 }

@@ -5,16 +5,18 @@
 // arcs, circles and polylines vertex by vertex) go to the filter's own post-processor,
 // which joins them into contours layer by layer. Only the model space is cut: the entities
 // of paper-space layouts (group 67 = 1, and the "*Paper_Space" blocks) are counted and
-// named. Entities drawn in their own coordinates (arcs, circles, 2D polylines, inserts)
+// named, and so are the entities of frozen or switched-off layers and those flagged
+// invisible. Entities drawn in their own coordinates (arcs, circles, 2D polylines, inserts)
 // with extrusion (0, 0, -1) are mirrored into the drawing plane as CAD programs show them;
-// those of another plane are named and left out. The unit the header declares ($INSUNITS:
-// inch, foot, mm, cm, m) is the conversion's (PostProcessor::DrawingUnit and its scale).
+// those of another plane are named and left out. The unit the header declares ($INSUNITS)
+// is the conversion's (PostProcessor::DrawingUnit and its scale); one no machine table
+// has use for is named and the unit set in the dialog taken instead.
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
 // layer). The inserts of a drawing place at most MaxPlacedEntities entities in all:
 // blocks inserted within each other multiply, and a few kilobytes could otherwise expand
-// to millions. Ellipses and splines become polylines within 0.0005 drawing units. The
+// to millions. Ellipses and splines become polylines within 0.0005 mm at the cut's size. The
 // other kinds (texts, hatches, dimensions, ...) are counted and named to the operator
 // before the program is written. A drawing whose inserts cannot be placed, place too
 // many entities, or whose values lie beyond what a machine reaches, is refused with a
@@ -41,6 +43,7 @@
 #include <iosfwd>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <utility>
 #include <variant>
@@ -127,6 +130,9 @@ public:
     // out, each with how many (placed inserts counted as often as they are placed); empty
     // when nothing was.
     std::string LeftOutText() const;
+    // What the operator is told before the dialogs: a declared unit that is not taken,
+    // then LeftOutText; empty when there is nothing to tell.
+    std::string NoticeText() const;
     // Why the drawing cannot be converted (inserts that cannot be placed, values beyond
     // what a machine reaches), each naming its entity; empty when it can.
     const std::vector<std::string>& Refusals() const { return refusals_.Named(); }
@@ -165,6 +171,10 @@ private:
     // False, the entity named as left out, when it lies in another plane; `mirrored` says
     // whether it is to be mirrored into the drawing plane.
     bool InOwnPlane(const char* kind, bool& mirrored);
+    // A layer holds a contour piece or a drill point.
+    bool HasSomethingToCut() const;
+    // The entity being delivered is flagged invisible (group 60).
+    bool FlaggedInvisible();
     // The entity being delivered belongs to a paper-space layout.
     bool InPaperSpace();
     // When it does: counted as left out under its kind, and true.
@@ -187,6 +197,14 @@ private:
     // False, with the reason kept, when a value lies beyond what a machine reaches.
     bool Reachable(const char* kind, const std::string& layer, std::initializer_list<double> values);
     bool PositiveRadius(const char* kind, const std::string& layer, double radius);
+    // The drawing is read for the SmartWOP rules (a subclass's mode): its own layer and
+    // text conventions, cut as drawn.
+    bool SmartWopDrawing() const;
+    // Millimetres per drawing unit at the cut: the declared unit's, 1 for a drawing that
+    // declares none and for a SmartWOP drawing.
+    double CutUnitMm() const;
+    // How far ellipses and splines may depart from their polylines, in drawing units.
+    double CurveTolerance() const;
 
     PostProcessor pp_;
     std::string path_;
@@ -206,10 +224,15 @@ private:
         unsigned knotCount = 0;
         unsigned controlCount = 0;
         bool closed = false;
+        bool invisible = false;
         std::vector<double> knots;
         std::vector<std::array<double, 4>> control; // x, y, z, weight
     };
     std::optional<Spline> spline_;
+    DL_Dxf* reader_ = nullptr;          // the reader while it runs
+    std::set<std::string> hiddenLayers_; // frozen or switched off: not cut
+    bool hiddenPolyline_ = false;        // the vertices that follow belong to a polyline on one
+    bool takingSpline_ = false;          // a spline's polyline is being taken
     bool paperBlock_ = false;     // the block being defined is a paper-space layout's
     bool skipVertices_ = false;   // the vertices that follow belong to a polyline left out
     bool mirrorVertices_ = false; // ... to a polyline mirrored into the drawing plane

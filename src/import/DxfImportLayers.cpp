@@ -178,6 +178,8 @@ void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp)
     if (!(pp.DrawingUnit > 0.0)) return;
     SetInch(p, pp.DrawingUnit == 25.4);
     p.ScaleValue = pp.DrawingUnit;
+    // "Scale" shows a factor in force other than the inch's.
+    if (p.Inch == 0 && pp.DrawingUnit != 1.0) p.Scale = 1;
 }
 
 DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams& unitless, const PostProcessor& pp)
@@ -193,10 +195,26 @@ DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams&
 
 std::string DrawingUnitText(const PostProcessor& pp)
 {
-    for (const DrawingUnitEntry& unit : DrawingUnits)
-        if (unit.mm == pp.DrawingUnit)
-            return Translate("Drawing unit:") + " " + unit.name + " " + Translate("(declared in the drawing)");
+    if (pp.DrawingUnit > 0.0) {
+        // The code names it; a unit set without its code is found by its length.
+        int code = pp.DeclaredUnit;
+        for (const DrawingUnitEntry& unit : DrawingUnits)
+            if (code == 0 && unit.taken && unit.mm == pp.DrawingUnit) code = unit.code;
+        return Translate("Drawing unit:") + " " + DrawingUnitName(code) + " " + Translate("(declared in the drawing)");
+    }
+    if (pp.DeclaredUnit != 0)
+        return Translate("Drawing unit:") + " " + DrawingUnitName(pp.DeclaredUnit) + " " +
+               Translate("(declared in the drawing, not taken: the unit set here is used)");
     return Translate("Drawing unit: not declared in the drawing");
+}
+
+std::string TakenUnitText(const DxfImportParams& p, const PostProcessor& pp)
+{
+    const std::string shown = DrawingUnitText(pp);
+    if (pp.DrawingUnit > 0.0) return shown;
+    if (p.Inch != 0) return shown + "; " + Translate("taken in inch as set");
+    if (p.ScaleValue == 1.0) return shown + "; " + Translate("taken in mm as set");
+    return shown + "; " + Translate("taken at the scale set:") + " " + NumberText(p.ScaleValue);
 }
 
 int CycleOfChoice(int choice)
@@ -289,6 +307,15 @@ std::array<std::string, 9> ExtentTexts(PostProcessor& pp)
              NumberText(e.ScaledMax.y), NumberText(e.ScaledMin.z),  NumberText(e.ScaledMax.z),
              NumberText(e.ScaledSize.x), NumberText(e.ScaledSize.y), NumberText(e.ScaledSize.z)};
     return texts;
+}
+
+std::string ResultSizeText(PostProcessor& pp, double scale)
+{
+    pp.ComputeExtents();
+    const PPExtents& e = pp.Extents;
+    if (e.Min.x > e.Max.x) return Translate("Size of the result: nothing to cut");
+    return Translate("Size of the result:") + " " + DoubleToString(e.Size.x * scale, 3, false) + " x " +
+           DoubleToString(e.Size.y * scale, 3, false) + " mm";
 }
 
 std::string RelativeSafeZText(double safeZ, double topMaterial)

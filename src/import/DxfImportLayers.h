@@ -57,27 +57,67 @@ int ChoiceOfCycle(int cycle);
 
 // --- The drawing's unit -----------------------------------------------------------------
 
-// The units a drawing may declare ($INSUNITS) that a conversion takes: their code, their
-// millimetres and their name.
+// The units a drawing may declare ($INSUNITS): their code, their millimetres and their
+// name. Those a machine table has no use for (`taken` false: gigametres, astronomical
+// units, light years, parsecs) are named, not taken: such a drawing is converted in the
+// unit set in the dialog, as one that declares none.
 struct DrawingUnitEntry {
     int code;
     double mm;
     const char* name;
+    bool taken;
 };
-inline constexpr std::array<DrawingUnitEntry, 5> DrawingUnits{
-    {{1, 25.4, "inch"}, {2, 304.8, "foot"}, {4, 1.0, "mm"}, {5, 10.0, "cm"}, {6, 1000.0, "m"}}};
-// Millimetres per unit of the code; 0 for no unit (0) and for units a conversion does not
-// take.
-inline double DrawingUnitMm(int code)
+inline constexpr std::array<DrawingUnitEntry, 24> DrawingUnits{{
+    {1, 25.4, "inch", true},
+    {2, 304.8, "foot", true},
+    {3, 1609344.0, "mile", true},
+    {4, 1.0, "mm", true},
+    {5, 10.0, "cm", true},
+    {6, 1000.0, "m", true},
+    {7, 1e6, "km", true},
+    {8, 2.54e-5, "microinch", true},
+    {9, 0.0254, "mil", true},
+    {10, 914.4, "yard", true},
+    {11, 1e-7, "angstrom", true},
+    {12, 1e-6, "nanometre", true},
+    {13, 1e-3, "micrometre", true},
+    {14, 100.0, "decimetre", true},
+    {15, 1e4, "decametre", true},
+    {16, 1e5, "hectometre", true},
+    {17, 1e12, "gigametre", false},
+    {18, 1.495978707e14, "astronomical unit", false},
+    {19, 9.4607304725808e18, "light year", false},
+    {20, 3.0856775814913673e19, "parsec", false},
+    // The US survey units: 1200/3937 m to the foot.
+    {21, 1.2e6 / 3937.0, "US survey foot", true},
+    {22, 1e5 / 3937.0, "US survey inch", true},
+    {23, 3.6e6 / 3937.0, "US survey yard", true},
+    {24, 6.336e9 / 3937.0, "US survey mile", true},
+}};
+// The entry of a code; null for no unit (0) and for codes the table does not hold.
+inline const DrawingUnitEntry* FindDrawingUnit(int code)
 {
     for (const DrawingUnitEntry& unit : DrawingUnits)
-        if (unit.code == code) return unit.mm;
-    return 0.0;
+        if (unit.code == code) return &unit;
+    return nullptr;
+}
+// Millimetres per unit of the code; 0 for no unit (0), for unknown codes and for units a
+// conversion does not take.
+inline double DrawingUnitMm(int code)
+{
+    const DrawingUnitEntry* unit = FindDrawingUnit(code);
+    return unit && unit->taken ? unit->mm : 0.0;
+}
+// The unit of a code as the operator is told it ("parsec", "code 42"), English.
+inline std::string DrawingUnitName(int code)
+{
+    const DrawingUnitEntry* unit = FindDrawingUnit(code);
+    return unit ? unit->name : "code " + std::to_string(code);
 }
 
 // The unit the drawing declares (PostProcessor::DrawingUnit) made the conversion's: inch
-// ticks "File in in inch" (the scale factor 25.4), foot, cm, m and mm set the factor to
-// their millimetres with "Scale" unticked. A drawing that declares none keeps the record's
+// ticks "File in in inch" (the scale factor 25.4), the other units set the factor to
+// their millimetres, with "Scale" ticked when that factor is not 1. A drawing that declares none keeps the record's
 // unit settings ("File in in inch", "Scale" and the factor), which are those of such
 // drawings.
 void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp);
@@ -87,6 +127,9 @@ void ApplyDrawingUnit(DxfImportParams& p, const PostProcessor& pp);
 DxfImportParams SettingsToStore(const DxfImportParams& p, const DxfImportParams& unitless, const PostProcessor& pp);
 // The line about the drawing's unit the dialog shows (translated).
 std::string DrawingUnitText(const PostProcessor& pp);
+// The same, for a drawing whose unit is not taken from it, followed by the unit the record
+// `p` (ApplyDrawingUnit done) takes it in: inch, mm or a scale factor (translated).
+std::string TakenUnitText(const DxfImportParams& p, const PostProcessor& pp);
 
 // --- Ranges -----------------------------------------------------------------------------
 
@@ -130,6 +173,9 @@ std::string CellText(const LayerParams& layer, int column);
 // The nine extrema texts: X-, X+, Y-, Y+, Z-, Z+ and the sizes X, Y, Z of the active
 // layers, scaled; empty when nothing is active. Computes the post-processor's extents.
 std::array<std::string, 9> ExtentTexts(PostProcessor& pp);
+// "Size of the result: <x> x <y> mm": the active layers' extents at the scale factor, three
+// decimals (translated). Computes the post-processor's extents.
+std::string ResultSizeText(PostProcessor& pp, double scale);
 // Safe Z minus top of material with three decimals ("10.000").
 std::string RelativeSafeZText(double safeZ, double topMaterial);
 

@@ -3,6 +3,7 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/NumberFormat.h"
+#include "import/HpglImportSettings.h"
 
 #include <cmath>
 #include <string>
@@ -82,6 +83,8 @@ bool importhpgl::Convert(wxWindow* parent)
         lineNumbers = settings.lineNumbers;
         double z = 0.0;
         safeZ = ParseDouble(settings.safeZText, z) && std::isfinite(z) ? z : 0.0;
+        if (const std::string scaling = CorelScaleText(*this, corelMode, metricUnits); !scaling.empty())
+            LogMessage(LogImportInfo, "HPGL import: %s", scaling.c_str());
     } else {
         detected = false;
     }

@@ -30,6 +30,7 @@ constexpr char LabelTerminator = '\x03'; // ETX, the default end of a label's te
 
 constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+constexpr char Capital(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // The number's integer part, or `fallback` for a value outside the int range (or NaN).
 int TruncateToInt(double value, int fallback)
@@ -303,8 +304,20 @@ std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
             continue;
         }
         const char* const start = p;
-        const std::string_view command(p, 2);
-        const unsigned code = CommandCode(p[0], p[1]);
+        // HP-GL takes its mnemonics in either case. Two small letters are one only where a
+        // plot's command ends (its numbers, ';', the line's end; a label's text follows LB
+        // at once): in a word of a text they are none.
+        char name[2] = {Capital(p[0]), Capital(p[1])};
+        if ((name[0] != p[0] || name[1] != p[1]) && CommandCode(name[0], name[1]) != CommandCode("LB")) {
+            if (p + 2 == end && more) return static_cast<std::size_t>(start - begin);
+            const char next = p + 2 == end ? ';' : p[2];
+            if (KindOf(next) != NumberStart && next != ';' && next != '\n' && next != '\r') {
+                name[0] = p[0];
+                name[1] = p[1];
+            }
+        }
+        const std::string_view command(name, 2);
+        const unsigned code = CommandCode(name[0], name[1]);
         p += 2;
         if (code == CommandCode("LB")) {
             // The label's text is drawn by the plotter, not read as commands.
@@ -453,7 +466,11 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
             if (type == 0 || type == 1) {
                 // An empty user range would divide by zero: such a scaling is left out. So is
                 // one without room between P1 and P2 to place it in (no IP).
-                if (a(1) == a(0) || a(3) == a(2)) return;
+                if (a(1) == a(0) || a(3) == a(2)) {
+                    leftOut.Add("SC " + Translate("with an empty range"));
+                    LogMessage(LogImportInfo, "HPGL: SC with an empty range, left out");
+                    return;
+                }
                 if (p2x == p1x || p2y == p1y) {
                     leftOut.Add(command);
                     LogMessage(LogImportInfo, "HPGL: SC without the scaling points of IP to place it in, left out");
@@ -473,6 +490,12 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
                 scScaleX = fx * 0.025;
                 scScaleY = fy * 0.025;
             } else if (type == 2) {
+                // A factor of 0 would put the whole plot on one point.
+                if (a(1) == 0.0 || a(3) == 0.0) {
+                    leftOut.Add("SC " + Translate("of type 2 with a factor of 0"));
+                    LogMessage(LogImportInfo, "HPGL: SC of type 2 with a factor of 0, left out");
+                    return;
+                }
                 fx = a(1);
                 fy = a(3);
                 scFactorX = fx * 0.025;
@@ -542,6 +565,15 @@ void HPGL_Parser::Execute(unsigned code, std::string_view command)
         break;
     case CommandCode("LT"):
         // Line types are the plotter's; a cut has none.
+        break;
+    case CommandCode("RO"):
+    case CommandCode("IW"):
+        // A rotation of the plot and a clip window are not applied: named when they
+        // would change what is drawn (RO0 and IW alone are the plotter's defaults).
+        if ((code == CommandCode("RO") && n >= 1 && std::fmod(a(0), 360.0) != 0.0) ||
+            (code == CommandCode("IW") && n >= 4))
+            leftOut.Add(command);
+        LogMessage(LogImportInfo, "Command not supported: %.*s", static_cast<int>(command.size()), command.data());
         break;
     default:
         if (Listed(LeftOutTable, command)) leftOut.Add(command);

@@ -1,21 +1,24 @@
 #pragma once
 
-// HPGL_Parser reads a plotter file (HP-GL, HP-GL/2 command names) into a list of pens and
-// a list of strokes, runs of straight moves and arcs drawn with one pen, pen up or pen
-// down, and keeps the plotter's scaling state (IN, IP, SC) that converts plotter units
+// HPGL_Parser reads a plotter file (HP-GL, HP-GL/2 command names, in capitals or, where
+// a command ends with its numbers, ';' or the line's end, in small letters) into a list of
+// pens and a list of strokes, runs of straight moves and arcs drawn with one pen, pen up or
+// pen down, and keeps the plotter's scaling state (IN, IP, SC) that converts plotter units
 // into millimetres: SC's user units are placed between the scaling points P1 and P2 of IP
-// as the plotter places them. The data of an encoded polyline (PE) is skipped, not read. WriteProgram then turns the strokes into a DIN/ISO program: one tool
-// per pen, pen-up strokes as rapids at the safety height, pen-down strokes as cuts at the
-// pen's depth, arcs as G2/G3.
+// as the plotter places them. The data of an encoded polyline (PE) is skipped, not read.
+// WriteProgram then turns the strokes into a DIN/ISO program: one tool per pen, pen-up
+// strokes as rapids at the safety height, pen-down strokes as cuts at the pen's depth,
+// arcs as G2/G3.
 //
 // The parser is the base of the HPGL import filter (importhpgl, HPGL_ImportFilter.h),
 // which fills the settings and, through the HPGL import dialog, the pen records between
 // Parse and WriteProgram. The dialog reads and edits the public fields directly.
 //
 // Commands outside those the parser knows, and strokes the writer leaves out, are
-// reported in the log (0x404), never thrown. One object per import, GUI thread (or any
-// one thread: it touches no shared state but the log and the general settings' circle
-// mode).
+// reported in the log (0x404), never thrown; drawing commands not converted, scalings left
+// out, a rotation (RO) and a clip window (IW) are counted in leftOut for the operator. One
+// object per import, GUI thread (or any one thread: it touches no shared state but the log
+// and the general settings' circle mode).
 
 #include "import/ImportReport.h"
 
@@ -243,9 +246,9 @@ private:
     void Circle(double radius);
     HPGL_Pen& PenRecord(int number);
 
-    // The lowest X and the lowest Y that the written moves reach (plotter units): the
+    // The lowest and the highest X and Y that the written moves reach (plotter units): the
     // points of the active pens' strokes, pen up or down, and the arcs between them.
-    HPGL_Point LowestPointOfMoves() const;
+    std::pair<HPGL_Point, HPGL_Point> BoxOfMoves() const;
     // The writer's words: each writes at `p` and returns the end of what it wrote.
     char* LinePrefix(HpglLine& line, char* p);
     char* FeedWord(char* p, double f, const HpglWords& words);

@@ -345,7 +345,9 @@ char* HPGL_Parser::ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end,
     // The centre absolute where the end point is, or relative to the arc's start.
     const double i = ijAbsolute ? (arc.x + offsetX_) * outScaleX_ + outOriginX_ : outScaleX_ * (arc.x - lastX_);
     const double j = ijAbsolute ? (arc.y + offsetY_) * outScaleY_ + outOriginY_ : outScaleY_ * (arc.y - lastY_);
-    std::memcpy(p, arc.clockwise ? "G2" : "G3", 2);
+    // A scale that flips one axis mirrors the arc: it turns the other way.
+    const bool clockwise = arc.clockwise != (outScaleX_ * outScaleY_ < 0.0);
+    std::memcpy(p, clockwise ? "G2" : "G3", 2);
     // The end point is written as every point is, so that a circle ends where its start
     // was written, word for word.
     p = XWord(p + 2, end.x, true);
@@ -432,9 +434,10 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     } else if (offsetSelection == 1) {
         // The lower left corner of every move the program makes, rapids and arcs included:
         // none of them goes below the zero.
-        const HPGL_Point corner = LowestPointOfMoves();
-        offsetX_ = -corner.x;
-        offsetY_ = -corner.y;
+        // A scale that flips an axis puts the largest plotter value lowest.
+        const auto [low, high] = BoxOfMoves();
+        offsetX_ = -(scale.x < 0.0 ? high.x : low.x);
+        offsetY_ = -(scale.y < 0.0 ? high.y : low.y);
     } else if (offsetSelection == 2) {
         offsetX_ = -(minX + (maxX - minX) / 2);
         offsetY_ = -(minY + (maxY - minY) / 2);
@@ -524,12 +527,15 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     return true;
 }
 
-HPGL_Point HPGL_Parser::LowestPointOfMoves() const
+std::pair<HPGL_Point, HPGL_Point> HPGL_Parser::BoxOfMoves() const
 {
     HPGL_Point low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
-    const auto take = [&low](double x, double y) {
+    HPGL_Point high{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    const auto take = [&low, &high](double x, double y) {
         low.x = std::min(low.x, x);
         low.y = std::min(low.y, y);
+        high.x = std::max(high.x, x);
+        high.y = std::max(high.y, y);
     };
     std::size_t nextArc = 0;
     for (const HPGL_Stroke& s : strokes) {
@@ -540,7 +546,7 @@ HPGL_Point HPGL_Parser::LowestPointOfMoves() const
             const HPGL_Point& e = points[i];
             take(e.x, e.y);
             if (nextArc >= arcs.size() || arcs[nextArc].element != i) continue;
-            // An arc reaches below its ends where it passes the angle of 180 or 270 degrees.
+            // An arc reaches beyond its ends where it passes the angles of the axes.
             const HPGL_Arc& arc = arcs[nextArc++];
             const double radius = std::hypot(e.x - arc.x, e.y - arc.y);
             double endAngle = std::atan2(e.y - arc.y, e.x - arc.x) * 180.0 / std::numbers::pi;
@@ -548,14 +554,17 @@ HPGL_Point HPGL_Parser::LowestPointOfMoves() const
             double from = arc.clockwise ? endAngle : endAngle - arc.sweep;
             from = std::fmod(from, 360.0);
             if (from < 0.0) from += 360.0;
-            for (const double axis : {180.0, 270.0, 540.0, 630.0}) {
+            for (const double axis : {0.0, 90.0, 180.0, 270.0, 360.0, 450.0, 540.0, 630.0, 720.0}) {
                 if (axis < from || axis > from + arc.sweep) continue;
-                if (std::fmod(axis, 360.0) == 180.0) take(arc.x - radius, arc.y);
+                const double a = std::fmod(axis, 360.0);
+                if (a == 0.0) take(arc.x + radius, arc.y);
+                else if (a == 90.0) take(arc.x, arc.y + radius);
+                else if (a == 180.0) take(arc.x - radius, arc.y);
                 else take(arc.x, arc.y - radius);
             }
         }
     }
-    return low;
+    return {low, high};
 }
 
 bool HPGL_Parser::WriteProgram(const std::string& path)

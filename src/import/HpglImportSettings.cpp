@@ -7,6 +7,10 @@
 #include "import/HPGL_Parser.h"
 #include "interpreter/Truncate.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
 namespace {
 
 // VS is given in cm/s.
@@ -237,11 +241,25 @@ HpglExtents UpdateExtents(const HPGL_Parser& parser, bool corel, bool metric)
 {
     const HpglOutputScale s = parser.OutputScale(corel, metric);
     HpglExtents e;
-    e.minX = parser.minX * s.x + s.originX;
-    e.maxX = parser.maxX * s.x + s.originX;
-    e.minY = parser.minY * s.y + s.originY;
-    e.maxY = parser.maxY * s.y + s.originY;
-    e.sizeX = (parser.maxX - parser.minX) * s.x;
-    e.sizeY = (parser.maxY - parser.minY) * s.y;
+    // A scale that flips an axis maps the least plotter value to the largest.
+    e.minX = std::min(parser.minX * s.x, parser.maxX * s.x) + s.originX;
+    e.maxX = std::max(parser.minX * s.x, parser.maxX * s.x) + s.originX;
+    e.minY = std::min(parser.minY * s.y, parser.maxY * s.y) + s.originY;
+    e.maxY = std::max(parser.minY * s.y, parser.maxY * s.y) + s.originY;
+    e.sizeX = (parser.maxX - parser.minX) * std::fabs(s.x);
+    e.sizeY = (parser.maxY - parser.minY) * std::fabs(s.y);
     return e;
+}
+
+std::string CorelScaleText(const HPGL_Parser& parser, bool corel, bool metric)
+{
+    if (!corel || !parser.userUnits) return std::string();
+    const HpglExtents cut = UpdateExtents(parser, true, metric);
+    const HpglExtents own = UpdateExtents(parser, false, metric);
+    char sizes[160];
+    std::snprintf(sizes, sizeof sizes, "%.1f x %.1f mm / %.1f x %.1f mm", cut.sizeX, cut.sizeY, own.sizeX,
+                  own.sizeY);
+    return Translate("The plot's scaling (SC) is left out: \"Import from Corel Draw\" is ticked. Cut / at the "
+                     "plot's own scale:") +
+           " " + sizes + ". " + Translate("Untick the box to cut the plot at its own scale.");
 }

@@ -95,3 +95,8 @@ struct HpglExtents {
 // Corel takes the plain plotter scale, otherwise the scale of the file's scaling type; the
 // plotter unit is 0.025 mm when metric, else 0.0254 mm.
 HpglExtents UpdateExtents(const HPGL_Parser& parser, bool corel, bool metric);
+// What the dialog says when "Import from Corel Draw" leaves out a scaling (SC) the plot
+// puts in force: the size cut and the size at the plot's own scale, and that unticking the
+// box cuts the latter (translated). Empty when the box is not ticked or the plot has no
+// scaling in force.
+std::string CorelScaleText(const HPGL_Parser& parser, bool corel, bool metric);

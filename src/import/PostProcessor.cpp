@@ -82,9 +82,10 @@ void PostProcessor::PPClear()
     FeedZ = 0.0;
     SpindleRpm = 0.0;
     RampAngle = 0.0;
-    Tolerance = 0.01;
+    Tolerance = JoinToleranceMm;
     Scale = 1.0;
     DrawingUnit = 0.0;
+    DeclaredUnit = 0;
     SegmentCount = 0;
 
     Layers.clear();

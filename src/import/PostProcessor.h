@@ -58,7 +58,9 @@ struct PPSettings {
     double FeedZ = 0.0;             // plunge feed
     double SpindleRpm = 0.0;
     double RampAngle = 0.0;         // approach ramp, degrees
-    double Tolerance = 0.01;        // per-axis distance within which end points are the same point
+    // Per-axis distance within which end points are the same point, in the drawing's units
+    // (ScaleEntities brings it to the program's millimetres with the geometry).
+    double Tolerance = 0.01;
     double Scale = 1.0;             // scale factor of the output
     std::string LeadInText;         // program start text (kept by PPClear)
     std::string LeadOutText;        // program end text (kept by PPClear)
@@ -111,6 +113,9 @@ public:
     PostProcessor();
     ~PostProcessor() override;
     PostProcessor(const PostProcessor&) = delete;
+
+    // End points of a cut closer than this on every axis are one point (millimetres).
+    static constexpr double JoinToleranceMm = 0.01;
     PostProcessor& operator=(const PostProcessor&) = delete;
 
     // --- Model (layers, rounding, extents) ------------------------------------------
@@ -297,7 +302,13 @@ public:
     // numbered line is firstLineNumber + 10. False, with the old file left as it was, when
     // the file cannot be written.
     bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
-    // Multiplies the geometry, the drill points and the origin offset by Scale.
+    // The first word of the last WriteNcFile whose number is not finite or lies beyond
+    // ReachMm either way ("Z-1.79769e+308"): the program was not written. Empty when none.
+    const std::string& UnwritableWord() const { return unwritable_; }
+    // No position, offset or distance of a program lies farther than this (mm).
+    static constexpr double ReachMm = 1e6;
+    // Multiplies the geometry, the drill points, the origin offset and the join tolerance
+    // by Scale.
     void ScaleEntities();
     // Opens the segment editor for the entity set through the hook the GUI installs; true
     // once the editor has closed, false when no editor is installed.
@@ -326,8 +337,10 @@ public:
     std::vector<PPLayer> Layers;  // in order of creation
     std::string Messages;         // operator messages of the SmartWOP rules
     // Millimetres per drawing unit as the drawing declares its unit (a DXF drawing's
-    // $INSUNITS: inch, foot, mm, cm or m); 0 when it declares none. PPClear sets 0.
+    // $INSUNITS); 0 when it declares none or one that is not taken. PPClear sets 0.
     double DrawingUnit = 0.0;
+    // The unit code the drawing declares, taken or not; 0 when it declares none.
+    int DeclaredUnit = 0;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation
@@ -347,6 +360,9 @@ public:
 private:
     // Word text of a number with four decimals, and the word with its letter.
     std::string Word(char letter, double value) const;
+    // Keeps the word as the first unwritable one when its number is not finite or lies
+    // beyond ReachMm.
+    void CheckReach(char letter, double value) const;
     // Appending forms of the moves (RapidXY, RapidZ, the arc up to its centre words).
     void PutRapidXY(std::string& out, double x, double y);
     void PutRapidZ(std::string& out, double z, bool omitIfSame);
@@ -400,4 +416,6 @@ private:
     std::vector<LayerEnds> joinIndex_;
     // The words of the line being written, reused for every line.
     std::string line_;
+    // See UnwritableWord (Word keeps the first).
+    mutable std::string unwritable_;
 };

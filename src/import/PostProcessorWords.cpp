@@ -10,6 +10,7 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
 
 namespace {
 
@@ -122,8 +123,17 @@ void PostProcessor::AppendLine(std::string& text, std::string_view words)
     AppendFormatted(text, words, LineNumbers, LineCounter);
 }
 
+void PostProcessor::CheckReach(char letter, double value) const
+{
+    if (std::fabs(value) <= ReachMm || !unwritable_.empty()) return;
+    char text[48];
+    std::snprintf(text, sizeof text, "%c%g", letter, value);
+    unwritable_ = text;
+}
+
 std::string PostProcessor::Word(char letter, double value) const
 {
+    CheckReach(letter, value);
     std::string word = " ";
     word += letter;
     AppendFixed(word, value, Decimals);
@@ -180,6 +190,7 @@ std::string PostProcessor::FWord(double f)
 {
     if (f == LastFeed) return {};
     LastFeed = f;
+    CheckReach('F', f);
     std::string word = " F";
     AppendFeed(word, f);
     TrimDecimals(word);

@@ -128,6 +128,7 @@ void PostProcessor::ScaleEntities()
     OffsetX *= Scale;
     OffsetY *= Scale;
     OffsetZ *= Scale;
+    Tolerance *= Scale;
 }
 
 bool PostProcessor::PassToolRule(std::string& text, PPLayer& layer)
@@ -153,6 +154,7 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
     LineCounter = firstLineNumber;
     ResetWriterState();
     SpindleStarted = false;
+    unwritable_.clear();
 
     const std::string fileName = path + ".nc";
     std::string file;
@@ -243,6 +245,13 @@ bool PostProcessor::WriteNcFile(const std::string& path, bool append, int firstL
         }
     }
 
+    // A number no machine reaches is a fault of the drawing or of its settings, never a
+    // move: nothing is written.
+    if (!unwritable_.empty()) {
+        LogMessage(LogImportInfo, "PP: %s not written: %s lies beyond what a machine reaches", fileName.c_str(),
+                   unwritable_.c_str());
+        return false;
+    }
     std::string error;
     if (!WriteFileAtomically(fileName, file, &error)) {
         LogMessage(LogImportDebug, "PP:: Could not write NC File");
@@ -440,7 +449,8 @@ void PostProcessor::WriteContour(std::string& text, int layerIndex, int segmentI
         // where it starts is crossed back at the safe height, not through the material.
         const bool returnsToStart = EndsMeet(seg.Elements.front(), seg.Elements.back());
         PassZ = StartZ;
-        for (int pass = 1; pass < PassCount; ++pass) {
+        // A number no machine reaches ends the passes: the program is not written.
+        for (int pass = 1; pass < PassCount && unwritable_.empty(); ++pass) {
             bool first = true;
             for (const PPElement& e : RampElements) WriteElement(e, first, text, true, PassZ, returnsToStart);
             PassZ -= PassStep;

@@ -566,6 +566,13 @@ bool RunDxfImport(wxWindow* parent, PostProcessor& entities, const std::string& 
         ImportSetup setup(parent);
         setup.EnableSetup(CheckUserRight(SECURITY::SetupDXFFilter, true));
         setup.SetDrawing(drawingPath, static_cast<int>(entities.Layers.size()));
+        // The scale the conversion will take: the declared unit's, or the stored one.
+        DxfImportParams stored;
+        stored.SetDefaults();
+        DXF_Import::LoadConfig(stored, GuiSettingsFile);
+        DxfImportLayers::ApplyDrawingUnit(stored, entities);
+        setup.SetResult(DxfImportLayers::TakenUnitText(stored, entities),
+                        DxfImportLayers::ResultSizeText(entities, stored.ScaleValue));
         if (setup.ShowModal() != wxID_OK) return false;
         setupRequested = setup.setupRequested;
     }

@@ -101,6 +101,9 @@ HPGL_Import::HPGL_Import(wxWindow* parent, wxWindowID id, const wxPoint&, const 
     left->Add(modes1, 0, wxEXPAND);
     left->Add(modes2, 0, wxEXPAND);
     left->Add(general, 0, wxALL | wxEXPAND, Border);
+    corelNotice = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "ID_CorelNotice");
+    corelNotice->Hide();
+    left->Add(corelNotice, 0, wxALL | wxEXPAND, Border);
 
     // Right column: the global values, the heights and the extents.
     auto* globals = new wxStaticBoxSizer(wxVERTICAL, panel, ImportTr("Global Settings"));
@@ -305,6 +308,13 @@ void HPGL_Import::UpdateExtents()
     maxY->ChangeValue(Shown(e.maxY));
     sizeX->ChangeValue(Shown(e.sizeX));
     sizeY->ChangeValue(Shown(e.sizeY));
+    const std::string notice = CorelScaleText(*parser_, corel->GetValue(), metric->GetValue());
+    corelNotice->SetLabel(ToWxString(notice));
+    corelNotice->Wrap(ConvertDialogToPixels(wxSize(ExtentFieldWidth * 4, -1)).x);
+    corelNotice->Show(!notice.empty());
+    SetMinSize(wxDefaultSize);
+    GetSizer()->Fit(this);
+    SetMinSize(GetSize());
 }
 
 bool HPGL_Import::CheckPens(std::string& report)

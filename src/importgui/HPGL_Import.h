@@ -22,6 +22,7 @@ class PenListCtrl;
 class ParaFile;
 class wxButton;
 class wxCheckBox;
+class wxStaticText;
 class wxListEvent;
 class wxRadioBox;
 class wxTextCtrl;
@@ -57,6 +58,8 @@ public:
     wxRadioBox* toolMode = nullptr;
     wxRadioBox* offsetMode = nullptr;
     wxCheckBox* corel = nullptr;
+    // Says that "Import from Corel Draw" leaves out the plot's scaling; hidden otherwise.
+    wxStaticText* corelNotice = nullptr;
     wxCheckBox* saveParameters = nullptr;
     wxCheckBox* constVelocity = nullptr;
     wxCheckBox* lineNumbers = nullptr;

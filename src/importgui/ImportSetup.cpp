@@ -33,6 +33,10 @@ ImportSetup::ImportSetup(wxWindow* parent, wxWindowID id, const wxPoint&, const 
                                   "ID_STATICTEXT5");
     grid->Add(layerCount, 0, wxALL | wxALIGN_CENTER_VERTICAL, 5);
     column->Add(grid, 1, wxEXPAND);
+    drawingUnit = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "ID_SetupUnit");
+    resultSize = new wxStaticText(panel, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, 0, "ID_SetupSize");
+    column->Add(drawingUnit, 0, wxLEFT | wxRIGHT | wxTOP, 5);
+    column->Add(resultSize, 0, wxALL, 5);
 
     auto* buttons = new wxBoxSizer(wxHORIZONTAL);
     setupButton = new wxButton(panel, wxID_ANY, ImportTr("Setup Importfilter"), wxDefaultPosition, wxDefaultSize, 0,
@@ -66,6 +70,15 @@ void ImportSetup::SetDrawing(const std::string& path, int count)
     fileName->ChangeValue(wxString::FromUTF8(path));
     layerCount->SetLabel(wxString::Format("%d", count));
     Layout();
+}
+
+void ImportSetup::SetResult(const std::string& unitText, const std::string& sizeText)
+{
+    drawingUnit->SetLabel(wxString::FromUTF8(unitText));
+    resultSize->SetLabel(wxString::FromUTF8(sizeText));
+    SetMinSize(wxDefaultSize);
+    GetSizer()->Fit(this);
+    SetMinSize(GetSize());
 }
 
 void ImportSetup::EnableSetup(bool on) { setupButton->Enable(on); }

@@ -1,7 +1,8 @@
 #pragma once
 
 // "DXF-Import Settings": the first dialog of every DXF conversion. It shows the drawing
-// about to be converted and how many layers it holds, and lets the operator go on with
+// about to be converted, how many layers it holds, the unit it is taken in and the size of
+// the result, and lets the operator go on with
 // "Start conversation" (the stored settings) or "Setup Importfilter" (the DXF import
 // dialog first; enabled only for a user with the right to set up the filter). Both end the
 // dialog with OK and setupRequested tells them apart; the close box cancels. The dialog
@@ -23,6 +24,9 @@ public:
 
     // The drawing's full path and its number of layers.
     void SetDrawing(const std::string& path, int layerCount);
+    // The unit the conversion takes (whether the drawing declared it) and the size of the
+    // result in millimetres, as the operator is told them.
+    void SetResult(const std::string& unitText, const std::string& sizeText);
     // "Setup Importfilter" on or off (the owner's rights rule).
     void EnableSetup(bool on);
 
@@ -31,6 +35,8 @@ public:
 
     wxTextCtrl* fileName = nullptr;
     wxStaticText* layerCount = nullptr;
+    wxStaticText* drawingUnit = nullptr;
+    wxStaticText* resultSize = nullptr;
     wxButton* setupButton = nullptr;
     wxButton* startButton = nullptr;
 

@@ -169,10 +169,11 @@ TEST_F(DxfImportLayersTest, TheDeclaredUnitIsTheConversionsAndTheStoredUnitKeeps
     } cases[] = {
         {"none declared", 0.0, 1, 0, 25.4, "Drawing unit: not declared in the drawing"},
         {"inch", 25.4, 1, 0, 25.4, "Drawing unit: inch (declared in the drawing)"},
-        {"foot", 304.8, 0, 0, 304.8, "Drawing unit: foot (declared in the drawing)"},
+        {"foot", 304.8, 0, 1, 304.8, "Drawing unit: foot (declared in the drawing)"},
         {"mm", 1.0, 0, 0, 1.0, "Drawing unit: mm (declared in the drawing)"},
-        {"cm", 10.0, 0, 0, 10.0, "Drawing unit: cm (declared in the drawing)"},
-        {"m", 1000.0, 0, 0, 1000.0, "Drawing unit: m (declared in the drawing)"},
+        {"cm", 10.0, 0, 1, 10.0, "Drawing unit: cm (declared in the drawing)"},
+        {"m", 1000.0, 0, 1, 1000.0, "Drawing unit: m (declared in the drawing)"},
+        {"mil", 0.0254, 0, 1, 0.0254, "Drawing unit: mil (declared in the drawing)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -209,7 +210,29 @@ TEST_F(DxfImportLayersTest, TheDeclaredUnitIsTheConversionsAndTheStoredUnitKeeps
     pp_.DrawingUnit = 10.0;
     DxfImportLayers::ApplyDrawingUnit(scaled, pp_);
     EXPECT_EQ(scaled.ScaleValue, 10.0);
-    EXPECT_EQ(scaled.Scale, 0);
+    EXPECT_EQ(scaled.Scale, 1) << "the cm's factor 10 is in force";
+}
+
+// The first dialog's line for a drawing whose unit is not taken from it names the unit the
+// stored settings take it in.
+TEST_F(DxfImportLayersTest, TheUnitTakenIsNamedWhereTheDrawingGivesNone)
+{
+    DxfImportParams p{[] { return 7; }};
+    p.SetDefaults();
+    pp_.DrawingUnit = 0.0;
+    pp_.DeclaredUnit = 0;
+    DxfImportLayers::SetInch(p, true);
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_), "Drawing unit: not declared in the drawing; taken in inch as set");
+    DxfImportLayers::SetInch(p, false);
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_), "Drawing unit: not declared in the drawing; taken in mm as set");
+    p.ScaleValue = 2.5;
+    pp_.DeclaredUnit = 42;
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_),
+              "Drawing unit: code 42 (declared in the drawing, not taken: the unit set here is used); taken at the "
+              "scale set: 2.5");
+    pp_.DrawingUnit = 10.0;
+    pp_.DeclaredUnit = 5;
+    EXPECT_EQ(DxfImportLayers::TakenUnitText(p, pp_), "Drawing unit: cm (declared in the drawing)");
 }
 
 TEST_F(DxfImportLayersTest, RangesBringTypedValuesInAsLeavingTheFieldDoes)

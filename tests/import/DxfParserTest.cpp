@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <numbers>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -97,6 +98,23 @@ int Moves(const std::string& program)
                 break;
             }
     return moves;
+}
+
+// A drawing of the unit `insunits` holding `entities` (and the LAYER table `layers`).
+std::string Drawing(int insunits, const std::string& entities, const std::string& layers = std::string())
+{
+    std::string dxf = "0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n" + std::to_string(insunits) + "\n0\nENDSEC\n";
+    if (!layers.empty()) dxf += "0\nSECTION\n2\nTABLES\n0\nTABLE\n2\nLAYER\n" + layers + "0\nENDTAB\n0\nENDSEC\n";
+    return dxf + "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n";
+}
+
+std::string Line(double x1, double y1, double x2, double y2, const std::string& layer = "0")
+{
+    std::ostringstream s;
+    s.precision(17);
+    s << "0\nLINE\n8\n" << layer << "\n10\n" << x1 << "\n20\n" << y1 << "\n30\n0\n11\n" << x2 << "\n21\n" << y2
+      << "\n31\n0\n";
+    return s.str();
 }
 
 } // namespace
@@ -401,8 +419,9 @@ TEST_F(DxfParserTest, PaperSpaceIsLeftOutAndNamed)
 }
 
 // The unit the drawing declares ($INSUNITS) is the conversion's: the post-processor's
-// scale is its millimetres. A drawing that declares none, or a unit the import does not
-// take, keeps the scale as it is set.
+// scale is its millimetres, for every unit of the table. A drawing that declares none keeps
+// the scale as it is set; one that declares a unit no machine table has use for, or a code
+// the table does not hold, keeps it too and the operator is told before the dialogs.
 TEST_F(DxfParserTest, TheDeclaredDrawingUnitIsTheScale)
 {
     std::ifstream in(TestDataPath("import/dxf/inch.dxf"), std::ios::binary);
@@ -413,9 +432,20 @@ TEST_F(DxfParserTest, TheDeclaredDrawingUnitIsTheScale)
     ASSERT_NE(inch.find(declared), std::string::npos);
     const struct {
         const char* code;
-        double unitMm; // 0: none declared
+        double unitMm;        // 0: not taken
+        const char* notice;   // what the operator is told, or nullptr
     } cases[] = {
-        {"0", 0.0}, {"1", 25.4}, {"2", 304.8}, {"4", 1.0}, {"5", 10.0}, {"6", 1000.0}, {"9", 0.0},
+        {"0", 0.0, nullptr},         {"1", 25.4, nullptr},      {"2", 304.8, nullptr},
+        {"3", 1609344.0, nullptr},   {"4", 1.0, nullptr},       {"5", 10.0, nullptr},
+        {"6", 1000.0, nullptr},      {"7", 1e6, nullptr},       {"8", 2.54e-5, nullptr},
+        {"9", 0.0254, nullptr},      {"10", 914.4, nullptr},    {"11", 1e-7, nullptr},
+        {"12", 1e-6, nullptr},       {"13", 0.001, nullptr},    {"14", 100.0, nullptr},
+        {"15", 1e4, nullptr},        {"16", 1e5, nullptr},      {"21", 304.8006096012192, nullptr},
+        {"22", 25.4000508001016, nullptr}, {"23", 914.4018288036576, nullptr},
+        {"24", 1609347.2186944373, nullptr},
+        {"17", 0.0, "gigametre ($INSUNITS 17)"},  {"18", 0.0, "astronomical unit ($INSUNITS 18)"},
+        {"19", 0.0, "light year ($INSUNITS 19)"}, {"20", 0.0, "parsec ($INSUNITS 20)"},
+        {"42", 0.0, "code 42 ($INSUNITS 42)"},    {"-3", 0.0, "code -3 ($INSUNITS -3)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.code);
@@ -423,9 +453,139 @@ TEST_F(DxfParserTest, TheDeclaredDrawingUnitIsTheScale)
         text.replace(text.find(declared), declared.size(), std::string("$INSUNITS\n 70\n") + c.code + "\n");
         DXF_Parser parser(dir_.Write("units.dxf", text).string());
         ASSERT_EQ(parser.Detect(), 100);
-        EXPECT_EQ(parser.GetPostProcessor().DrawingUnit, c.unitMm);
-        EXPECT_EQ(parser.GetPostProcessor().Scale, c.unitMm > 0 ? c.unitMm : 1.0);
+        EXPECT_NEAR(parser.GetPostProcessor().DrawingUnit, c.unitMm, c.unitMm * 1e-12);
+        EXPECT_NEAR(parser.GetPostProcessor().Scale, c.unitMm > 0 ? c.unitMm : 1.0, c.unitMm * 1e-12);
+        if (!c.notice && c.unitMm != 0.0254) continue;
+        const CapturedMessages messages;
+        ASSERT_TRUE(parser.Convert(nullptr));
+        if (!c.notice) {
+            EXPECT_TRUE(shownMessages.empty());
+            continue;
+        }
+        ASSERT_EQ(shownMessages.size(), 1u);
+        EXPECT_NE(shownMessages[0].text.find(std::string("declares its unit as ") + c.notice), std::string::npos)
+            << shownMessages[0].text;
+        EXPECT_NE(shownMessages[0].text.find("converted in the unit set in the import settings"), std::string::npos);
     }
+}
+
+// A drawing all of whose entities are left out (a text, a circle in a tilted plane) has
+// nothing to cut: the operator is told so, with what was left out, and no program is
+// written; the dialogs do not run.
+TEST_F(DxfParserTest, ADrawingWithNothingToCutWritesNoProgram)
+{
+    const struct {
+        const char* name;
+        std::string entities;
+        const char* leftOut;
+    } cases[] = {
+        {"text", "0\nTEXT\n8\n0\n10\n0\n20\n0\n30\n0\n40\n5\n1\nPart 7\n", "\nTEXT: 1"},
+        {"tilted circle", "0\nCIRCLE\n8\n0\n10\n0\n20\n0\n30\n0\n40\n5\n210\n0\n220\n0.6\n230\n0.8\n",
+         "\nCIRCLE outside the drawing plane: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.Write("nothing.dxf", Drawing(4, c.entities, "0\nLAYER\n2\n0\n70\n0\n62\n7\n")).string();
+        DXF_Parser parser(path);
+        ASSERT_EQ(parser.Detect(), 100);
+        const CapturedMessages messages;
+        dialogRuns_ = 0;
+        EXPECT_FALSE(parser.Convert(nullptr));
+        EXPECT_FALSE(fs::exists(path + ".nc"));
+        EXPECT_EQ(dialogRuns_, 0);
+        ASSERT_EQ(shownMessages.size(), 1u);
+        const std::string& text = shownMessages[0].text;
+        EXPECT_EQ(text.rfind("The drawing has nothing to cut: no program is written.", 0), 0u) << text;
+        EXPECT_NE(text.find(c.leftOut), std::string::npos) << text;
+    }
+}
+
+// What the drawing's own view leaves out is not cut: the entities of a frozen layer
+// (flag 1) or of one switched off (negative colour), and an entity flagged invisible
+// (group 60); the operator is told of them. Locked layers and layers not plotted are cut.
+TEST_F(DxfParserTest, HiddenLayersAndInvisibleEntitiesAreLeftOutAndNamed)
+{
+    std::string layers;
+    for (const char* layer : {"0\nLAYER\n2\nVISIBLE\n70\n0\n62\n7\n", "0\nLAYER\n2\nFROZEN\n70\n1\n62\n7\n",
+                              "0\nLAYER\n2\nOFF\n70\n0\n62\n-7\n", "0\nLAYER\n2\nLOCKED\n70\n4\n62\n7\n",
+                              "0\nLAYER\n2\nNOPLOT\n70\n0\n62\n7\n290\n0\n"})
+        layers += layer;
+    std::string entities;
+    int x = 0;
+    for (const char* layer : {"VISIBLE", "FROZEN", "OFF", "LOCKED", "NOPLOT"})
+        entities += std::string("0\nCIRCLE\n8\n") + layer + "\n10\n" + std::to_string(x += 20) + "\n20\n0\n30\n0\n40\n5\n";
+    // Invisible, and far to the lower left: it must not move the zero either.
+    entities += "0\nLINE\n8\nVISIBLE\n60\n1\n10\n-100\n20\n-100\n30\n0\n11\n-50\n21\n-100\n31\n0\n";
+    entities += "0\nLWPOLYLINE\n8\nFROZEN\n90\n2\n70\n0\n10\n0\n20\n50\n10\n10\n20\n50\n";
+    entities += "0\nLINE\n8\nOFF\n10\n0\n20\n60\n30\n0\n11\n10\n21\n60\n31\n0\n";
+    DXF_Parser parser(dir_.Write("hidden.dxf", Drawing(4, entities, layers)).string());
+    ASSERT_EQ(parser.Detect(), 100);
+    std::vector<std::string> cut;
+    PostProcessor& pp = parser.GetPostProcessor();
+    for (const PPLayer& layer : pp.Layers)
+        for (const PPSegment& seg : layer.Segments)
+            for (const PPElement& e : seg.Elements)
+                cut.push_back(layer.Name + (e.Type == PPElementType::Circle ? " circle" : " other"));
+    EXPECT_EQ(cut, (std::vector<std::string>{"VISIBLE circle", "LOCKED circle", "NOPLOT circle"}));
+    pp.ComputeExtents();
+    EXPECT_DOUBLE_EQ(pp.Extents.Min[0], 15);
+    EXPECT_DOUBLE_EQ(pp.Extents.Min[1], -5);
+
+    const CapturedMessages messages;
+    ASSERT_TRUE(parser.Convert(nullptr));
+    ASSERT_EQ(shownMessages.size(), 1u);
+    const std::string& text = shownMessages[0].text;
+    for (const char* line : {"\nCIRCLE on frozen or off layers: 2", "\nLINE flagged invisible: 1",
+                             "\nPOLYLINE on frozen or off layers: 1", "\nLINE on frozen or off layers: 1"})
+        EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
+}
+
+// Ends are joined within 0.01 mm at the cut's size, whatever the drawing's unit: in an inch
+// drawing a gap of 0.008 inch (0.2 mm) is a gap, one of 0.0003 inch (0.0076 mm) is not; a
+// 4 mm square drawn in metres is one closed chain of its four sides, and two lines 3.6 mm
+// apart stay two.
+TEST_F(DxfParserTest, EndsAreJoinedWithinALengthOfTheCut)
+{
+    const auto segments = [&](int insunits, const std::string& entities) {
+        DXF_Parser parser(dir_.Write("join.dxf", Drawing(insunits, entities)).string());
+        EXPECT_EQ(parser.Detect(), 100);
+        return parser.GetPostProcessor().Layers.at(0).Segments;
+    };
+    EXPECT_EQ(segments(1, Line(0, 0, 2, 0) + Line(2.008, 0, 2.008, 1)).size(), 2u);
+    EXPECT_EQ(segments(4, Line(0, 0, 50.8, 0) + Line(51.0032, 0, 51.0032, 25.4)).size(), 2u);
+    EXPECT_EQ(segments(1, Line(0, 0, 2, 0) + Line(2.0003, 0, 2.0003, 1)).size(), 1u);
+    EXPECT_EQ(segments(6, Line(0, 0, 0.01, 0) + Line(0.0136, 0, 0.02, 0)).size(), 2u);
+
+    const auto square = segments(6, Line(0, 0, 0.004, 0) + Line(0.004, 0, 0.004, 0.004) +
+                                         Line(0.004, 0.004, 0, 0.004) + Line(0, 0.004, 0, 0));
+    ASSERT_EQ(square.size(), 1u);
+    const std::vector<PPElement> sides(square[0].Elements.begin(), square[0].Elements.end());
+    ASSERT_EQ(sides.size(), 4u);
+    for (std::size_t i = 0; i < sides.size(); ++i) {
+        const PPElement& next = sides[(i + 1) % sides.size()];
+        EXPECT_EQ(sides[i].End.X, next.Start.X) << i;
+        EXPECT_EQ(sides[i].End.Y, next.Start.Y) << i;
+    }
+}
+
+// Ellipses become polylines within the same length at the cut's size: the same ellipse
+// drawn in mm and in metres gives as many pieces.
+TEST_F(DxfParserTest, CurvesAreFlattenedWithinALengthOfTheCut)
+{
+    const auto pieces = [&](int insunits, double major) {
+        std::ostringstream e;
+        e << "0\nELLIPSE\n8\n0\n10\n0\n20\n0\n30\n0\n11\n" << major << "\n21\n0\n31\n0\n40\n0.5\n41\n0\n42\n"
+          << 2 * std::numbers::pi << "\n";
+        DXF_Parser parser(dir_.Write("ellipse.dxf", Drawing(insunits, e.str())).string());
+        EXPECT_EQ(parser.Detect(), 100);
+        std::size_t count = 0;
+        for (const PPSegment& seg : parser.GetPostProcessor().Layers.at(0).Segments) count += seg.Elements.size();
+        return count;
+    };
+    const std::size_t inMm = pieces(4, 100.0);
+    EXPECT_GT(inMm, 100u);
+    EXPECT_EQ(pieces(6, 0.1), inMm);
+    EXPECT_EQ(pieces(1, 100.0 / 25.4), inMm);
 }
 
 // LWPOLYLINE with bulges and POLYLINE with its VERTEX entities and SEQEND both arrive as a

@@ -46,6 +46,7 @@ TEST(HpglFilter, DetectNeedsTwoElements)
         {"two pairs in one command", "PA10,10,20,20;", 100},
         {"a pen-up move and an arc", "PU10,10;AA0,0,90;", 100},
         {"text only", "Dear operator,\nthis is no plot.\n", 0},
+        {"mnemonics in lower case", "in;sp1;pu0,0;pd4000,0,4000,4000;", 100},
         {"empty", "", 0},
     };
     for (const Case& c : cases) {

@@ -241,3 +241,37 @@ TEST(HpglExtentsTest, MetricAndCorelChooseTheScale)
     const HpglExtents scaled = UpdateExtents(parser, false, true);
     EXPECT_DOUBLE_EQ(scaled.maxX, 2000.0) << "without Corel the file's type-2 scale";
 }
+
+// A scaling that flips an axis: the extents are the least and the largest of the mapped
+// corners, the size positive.
+TEST(HpglExtentsTest, AFlippedAxisGivesTheLeastAndTheLargestCorner)
+{
+    HPGL_Parser parser;
+    parser.ParseText("IN;IP0,0,4000,4000;SC0,100,100,0;SP1;PU0,0;PD100,0,100,20,0,20,0,0;PU;");
+    const HpglExtents e = UpdateExtents(parser, false, true);
+    EXPECT_DOUBLE_EQ(e.minX, 0.0);
+    EXPECT_DOUBLE_EQ(e.maxX, 100.0);
+    EXPECT_DOUBLE_EQ(e.minY, 80.0);
+    EXPECT_DOUBLE_EQ(e.maxY, 100.0);
+    EXPECT_DOUBLE_EQ(e.sizeX, 100.0);
+    EXPECT_DOUBLE_EQ(e.sizeY, 20.0);
+}
+
+// A scaling (SC) the plot puts in force and "Import from Corel Draw" leaves out is named,
+// with the size cut and the size at the plot's own scale; unticked, or without a scaling
+// in force, nothing is said.
+TEST(HpglExtentsTest, CorelNamesTheScalingItLeavesOut)
+{
+    HPGL_Parser scaled;
+    scaled.ParseText("IN;IP1016,1016,9144,7112;SC0,80,0,60;SP1;PU0,0;PD80,0,80,60,0,60,0,0;PU;");
+    const std::string text = CorelScaleText(scaled, true, true);
+    EXPECT_NE(text.find("The plot's scaling (SC) is left out: \"Import from Corel Draw\" is ticked."),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("2.0 x 1.5 mm / 203.2 x 152.4 mm"), std::string::npos) << text;
+    EXPECT_NE(text.find("Untick the box"), std::string::npos) << text;
+    EXPECT_EQ(CorelScaleText(scaled, false, true), "");
+    HPGL_Parser plain;
+    plain.ParseText("IN;SP1;PU0,0;PD80,0,80,60;PU;");
+    EXPECT_EQ(CorelScaleText(plain, true, true), "");
+}

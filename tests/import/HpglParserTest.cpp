@@ -97,7 +97,8 @@ TEST(HpglParser, CommandsMakePensAndStrokes)
         {"no IN: absolute plotter units", "SP1;PU100,200;PD300,200;", "up 1: 100,200; down 1: 300,200", 2},
         {"a label's text is no command", "IN;PU;LB\"DRAWING IN PD\"\x03;PA5,5;PD6,6;", "up 0: 5,5; down 0: 6,6", 2},
         {"a label up to the file's end", "IN;PD1,1;PU;LBPD9,9", "down 0: 1,1", 1},
-        {"lower case is not a command", "IN;pd100,100;", "", 0},
+        {"lower case is a command", "IN;pd100,100;", "down 0: 100,100", 1},
+        {"small letters in a word are none", "IN;PU0,0;the pd of pu;PD5,5;", "up 0: 0,0; down 0: 5,5", 2},
     };
     for (const Case& c : cases) {
         HPGL_Parser parser;
@@ -317,6 +318,46 @@ TEST(HpglParser, ScalingState)
     EXPECT_TRUE(noIn.absolute);
 }
 
+// HP-GL takes its mnemonics in either case: a plot in lower case draws what the same plot
+// in capitals draws.
+TEST(HpglParser, MnemonicsInLowerCase)
+{
+    HPGL_Parser upper;
+    upper.ParseText("IN;SP1;PU0,0;PD4000,0,4000,4000;PU;CI100;LBtext\x03;AA0,0,90;");
+    HPGL_Parser lower;
+    lower.ParseText("in;sp1;pu0,0;pd4000,0,4000,4000;pu;ci100;lbtext\x03;aa0,0,90;");
+    EXPECT_EQ(HpglStrokes(lower), HpglStrokes(upper));
+    EXPECT_EQ(lower.commandCount, upper.commandCount);
+    EXPECT_EQ(lower.unknownCount, 0);
+    EXPECT_EQ(lower.leftOut.Entries(), upper.leftOut.Entries());
+}
+
+// What a plot asks for that the import does not do is named: a scaling with an empty range
+// or a type-2 factor of 0 (left out), a rotation (RO) and a clip window (IW). The plotter's
+// defaults (RO0, RO and IW alone) change nothing and are not named.
+TEST(HpglParser, ScalingsRotationsAndWindowsNotAppliedAreNamed)
+{
+    const struct {
+        const char* plot;
+        std::vector<std::pair<std::string, long>> named;
+    } cases[] = {
+        {"IN;IP0,0,4000,2000;SC3,3,0,10;PD10,10;", {{"SC with an empty range", 1}}},
+        {"IN;IP0,0,4000,2000;SC0,10,5,5,1;PD10,10;", {{"SC with an empty range", 1}}},
+        {"IN;SC0,0,0,10,2;SC0,1,0,0,2;PD10,10;", {{"SC of type 2 with a factor of 0", 2}}},
+        {"IN;RO90;PD10,10;", {{"RO", 1}}},
+        {"IN;IW0,0,1000,1000;PD10,10;", {{"IW", 1}}},
+        {"IN;RO0;RO;RO360;IW;SC0,1,0,1,2;PD10,10;", {}},
+    };
+    for (const auto& c : cases) {
+        HPGL_Parser parser;
+        parser.ParseText(c.plot);
+        EXPECT_EQ(parser.leftOut.Entries(), c.named) << c.plot;
+    }
+    HPGL_Parser zero;
+    zero.ParseText("IN;SC0,0,0,10,2;PD10,10;");
+    EXPECT_FALSE(zero.userUnits) << "a factor of 0 is not taken";
+}
+
 TEST(HpglParser, PenRecords)
 {
     HPGL_Parser parser;
@@ -354,10 +395,10 @@ TEST(HpglParser, UnknownCommandsGoToTheLog)
         const ScopedLogFile log(dir.Path(), 9, -1);
         ASSERT_TRUE(log.IsOpen());
         HPGL_Parser parser;
-        parser.ParseText("IN;pd100,100;EW5,0,90;LT2;");
+        parser.ParseText("IN;QQ100,100;EW5,0,90;LT2;");
     }
     const std::string log = dir.Read("log.txt");
-    EXPECT_NE(log.find("Command not supported: pd"), std::string::npos) << log;
+    EXPECT_NE(log.find("Command not supported: QQ"), std::string::npos) << log;
     EXPECT_NE(log.find("Command not supported: EW"), std::string::npos) << log;
     EXPECT_EQ(log.find("Command not supported: LT"), std::string::npos) << log;
     EXPECT_EQ(log.find("Command not supported: IN"), std::string::npos) << log;

@@ -314,6 +314,8 @@ TEST(HpglWriter, LowerLeftCornerCoversEveryMove)
         {"an arc below its ends", "IN;SP1;PU0,0;PD100,0;PU900,0;PD;AA1200,0,180;PU;"},
         {"a circle of CI", "IN;SP1;PU1000,1000;CI300;PU2000,2000;PD2100,2100;"},
         {"a clockwise arc through 180 degrees", "IN;SP1;PU500,500;PD;AA500,0,-270;PU;"},
+        {"an axis flipped by SC", "IN;IP0,0,4000,4000;SC0,100,100,0;SP1;PU0,0;PD100,0,100,20,0,20,0,0;PU;"},
+        {"an arc above its ends, Y flipped", "IN;IP0,0,4000,4000;SC0,100,100,0;SP1;PU10,10;PD;AA10,0,180;PU;"},
     };
     for (const auto& c : cases) {
         const std::string program = HpglProgram(c.plot, "a.plt", [](HPGL_Parser& p) { p.offsetSelection = 1; });

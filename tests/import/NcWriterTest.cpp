@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <sstream>
 #include <string>
 #include <csignal>
@@ -478,6 +479,39 @@ TEST(NcWriterTest, FailedWriteKeepsTheOldFile)
     EXPECT_FALSE(written);
     EXPECT_EQ("old program\n", dir.Read("part.dxf.nc"));
     EXPECT_EQ(1, std::distance(std::filesystem::directory_iterator(dir.Path()), {})) << "no temporary left";
+}
+
+// Whatever the caller hands the writer, no word holds a number that is not finite or that
+// lies beyond what a machine reaches: the program is not written (the old file stays) and
+// the word is named.
+TEST(NcWriterTest, NumbersNoMachineReachesAreNotWritten)
+{
+    const struct {
+        const char* name;
+        std::function<void(PostProcessor&)> spoil;
+        const char* word;
+    } cases[] = {
+        {"lowest safe height", [](PostProcessor& pp) { pp.SafeZ = -std::numeric_limits<double>::max(); }, "Z-1.79769e+308"},
+        {"no number", [](PostProcessor& pp) { pp.SafeZ = std::nan(""); }, "Znan"},
+        {"far contour", [](PostProcessor& pp) { pp.Layers[0].Segments.front().Elements.front().End.X = 2e6; }, "X2e+06"},
+        {"infinite depth", [](PostProcessor& pp) { pp.Layers[0].ZDepth = -INFINITY; }, "Znan"}, // the ramp's first height
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        dir.Write("part.dxf.nc", "old program\n");
+        PostProcessor pp;
+        FillWriterDrawing(pp);
+        c.spoil(pp);
+        EXPECT_FALSE(pp.WriteNcFile((dir.Path() / "part.dxf").string(), false, 0));
+        EXPECT_EQ("old program\n", dir.Read("part.dxf.nc"));
+        EXPECT_EQ(pp.UnwritableWord(), c.word);
+        // The next program of a sound drawing is written.
+        PostProcessor sound;
+        FillWriterDrawing(sound);
+        EXPECT_TRUE(sound.WriteNcFile((dir.Path() / "part.dxf").string(), false, 0));
+        EXPECT_TRUE(sound.UnwritableWord().empty());
+    }
 }
 
 TEST(NcWriterTest, EditSegmentsRunsTheInstalledEditor)

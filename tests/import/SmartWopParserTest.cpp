@@ -172,3 +172,19 @@ TEST_F(SmartWopParserTest, AnUnreadableDrawingIsReported)
     EXPECT_EQ(smartWopShown, std::vector<std::string>{"Fehler beim Öffnen des DXF-Files."});
     EXPECT_FALSE(fs::exists(path + ".nc"));
 }
+
+// A SmartWOP drawing is cut as it is drawn, whatever unit its header declares: its ends
+// meet within 0.01 of its own numbers (two lines 0.005 apart are one contour even where
+// the header says metres).
+TEST_F(SmartWopParserTest, ADeclaredUnitDoesNotChangeTheJoining)
+{
+    std::istringstream drawing("0\nSECTION\n2\nHEADER\n9\n$INSUNITS\n70\n6\n0\nENDSEC\n0\nSECTION\n2\nENTITIES\n"
+                               "0\nLINE\n8\nA\n10\n0\n20\n0\n30\n0\n11\n10\n21\n0\n31\n0\n"
+                               "0\nLINE\n8\nA\n10\n10.005\n20\n0\n30\n0\n11\n20\n21\n0\n31\n0\n0\nENDSEC\n0\nEOF\n");
+    SmartWOP_Parser parser((dir_.Path() / "unit.dxf").string());
+    ASSERT_TRUE(parser.ReadStream(drawing, true, false));
+    std::size_t segments = 0;
+    for (const PPLayer& layer : parser.GetPostProcessor().Layers)
+        if (layer.Name == "A") segments += layer.Segments.size();
+    EXPECT_EQ(segments, 1u);
+}

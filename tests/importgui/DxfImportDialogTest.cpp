@@ -457,3 +457,58 @@ TEST_F(DxfImportDialogTest, TheDrawingsUnitIsShownAndTheStoredUnitKeepsItsMeanin
         EXPECT_NE(GuiSettingsText().find("DXF_ScaleValue=25.4"), std::string::npos) << GuiSettingsText();
     }
 }
+
+// The first dialog, which every operator gets, tells the unit the drawing is taken in
+// (declared, declared and not taken, or the stored one) and the size of the result in mm;
+// the setup dialog shows the scale in force: "Scale" ticked with the metre's 1000.
+TEST_F(DxfImportDialogTest, TheFirstDialogTellsTheUnitAndTheSizeAndTheSetupTheScaleInForce)
+{
+    ParaFile usersFile(ParaFile::KeyFile);
+    UserManagement users(usersFile);
+    TheUserManagement = &users;
+    users.SetCurrentUser(kUserAdministrator);
+    DxfImportParams stored;
+    stored.SetDefaults();
+    stored.Inch = 1;
+    stored.ScaleValue = 25.4;
+    ASSERT_TRUE(DXF_Import::Config(stored, GuiSettingsFile));
+    const struct {
+        int declared;
+        double unitMm;
+        const char* unit;
+        const char* size;
+        bool scaleTicked;
+        const char* scaleValue;
+    } cases[] = {
+        {6, 1000.0, "Drawing unit: m (declared in the drawing)", "Size of the result: 120000.000 x 50000.000 mm", true,
+         "1000.0"},
+        {20, 0.0,
+         "Drawing unit: parsec (declared in the drawing, not taken: the unit set here is used); taken in inch as set",
+         "Size of the result: 3048.000 x 1270.000 mm", false, "25.4"},
+        {0, 0.0, "Drawing unit: not declared in the drawing; taken in inch as set",
+         "Size of the result: 3048.000 x 1270.000 mm", false, "25.4"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.unit);
+        PostProcessor pp;
+        FillDxfDrawing(pp, false);
+        pp.DeclaredUnit = c.declared;
+        pp.DrawingUnit = c.unitMm;
+        DialogOperator op;
+        op.steps = {DialogOperator::Do([&](wxDialog& d) {
+                        auto& setup = dynamic_cast<ImportSetup&>(d);
+                        EXPECT_EQ(setup.drawingUnit->GetLabel().utf8_string(), c.unit);
+                        EXPECT_EQ(setup.resultSize->GetLabel().utf8_string(), c.size);
+                        EXPECT_GE(setup.GetClientSize().x, setup.drawingUnit->GetBestSize().x) << "not cut off";
+                        if (c.declared == 6) EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "setup-unit"));
+                    }),
+                    DialogOperator::ClosingClick(DxfField("ID_BUTTON1")), DxfPage(2),
+                    DialogOperator::Do([&](wxDialog& d) {
+                        EXPECT_EQ(DxfNamed<wxCheckBox>(d, "ID_Scale")->GetValue(), c.scaleTicked);
+                        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_ScaleValue")->GetValue(), c.scaleValue);
+                    }),
+                    DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+        EXPECT_FALSE(RunDxfImport(frame_, pp, "/tmp/drawings/unit.dxf"));
+        EXPECT_TRUE(op.steps.empty());
+    }
+}

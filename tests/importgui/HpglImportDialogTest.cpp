@@ -25,6 +25,7 @@
 #include <wx/radiobox.h>
 #include <wx/textctrl.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -220,4 +221,49 @@ TEST_F(HpglImportDialogTest, PenListWithoutParserAndStaleSelection)
     pen = -1;
     EXPECT_FALSE(dialog.penList->GetSelectedPen(pen));
     EXPECT_EQ(pen, -1);
+}
+
+// A plot whose IP and SC fix its scale: with "Import from Corel Draw" ticked (the shipped
+// default) the dialog says that the scaling is left out, with both sizes; unticked, the
+// notice goes and the extents are those of the plot's own scale. A scaling that flips Y
+// shows its extents least first and a positive size.
+TEST_F(HpglImportDialogTest, TheDialogNamesTheScalingCorelLeavesOut)
+{
+    const struct {
+        const char* plot;
+        const char* unticked[3]; // Y-, Y+, size Y without "Import from Corel Draw"
+    } cases[] = {
+        {"IN;IP1016,1016,9144,7112;SC0,80,0,60;SP1;PU0,0;PD80,0,80,60,0,60,0,0;PU;", {"25.4", "177.8", "152.4"}},
+        {"IN;IP0,0,4000,4000;SC0,100,100,0;SP1;PU0,0;PD100,0,100,20,0,20,0,0;PU;", {"80.0", "100.0", "20.0"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.plot);
+        std::ofstream(plot_) << c.plot;
+        importhpgl filter(plot_.string());
+        ASSERT_EQ(filter.Detect(), 100);
+        DialogOperator op;
+        op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+            HPGL_Import& h = Hpgl(d);
+            EXPECT_TRUE(h.corel->GetValue());
+            EXPECT_TRUE(h.corelNotice->IsShown());
+            std::string notice = h.corelNotice->GetLabel().utf8_string();
+            std::replace(notice.begin(), notice.end(), '\n', ' '); // wrapped to the dialog's width
+            EXPECT_NE(notice.find("\"Import from Corel Draw\" is ticked"), std::string::npos) << notice;
+            EXPECT_NE(notice.find("Untick the box"), std::string::npos) << notice;
+            EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "corel-scaling"));
+            h.corel->SetValue(false);
+            wxCommandEvent untick(wxEVT_CHECKBOX, h.corel->GetId());
+            untick.SetEventObject(h.corel);
+            h.corel->GetEventHandler()->ProcessEvent(untick);
+            EXPECT_FALSE(h.corelNotice->IsShown());
+            EXPECT_EQ(h.minY->GetValue(), c.unticked[0]);
+            EXPECT_EQ(h.maxY->GetValue(), c.unticked[1]);
+            EXPECT_EQ(h.sizeY->GetValue(), c.unticked[2]);
+            h.saveParameters->SetValue(false);
+        }));
+        op.steps.push_back(HpglClose(wxID_OK));
+        EXPECT_TRUE(filter.Convert(frame_));
+        EXPECT_TRUE(op.steps.empty());
+        EXPECT_FALSE(filter.corelMode);
+    }
 }
