@@ -91,6 +91,18 @@ double HighestSpeedWithin(double perSquare, double perSpeed, double limit)
     return 2.0 * limit / (perSpeed + std::sqrt(perSpeed * perSpeed + 4.0 * perSquare * limit));
 }
 
+// The highest speed between `low` (which fits) and `high` (which may not) that fits, to
+// a millionth: what fits at a speed fits at every lower one.
+template <typename Fits>
+double HighestSpeedWhere(double low, double high, Fits fits)
+{
+    while (high - low > 1e-6 * high) {
+        const double mid = 0.5 * (low + high);
+        (fits(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
 } // namespace
 
 std::int32_t LookaheadPlanner::PoolWait::Poll(std::int32_t)
@@ -609,12 +621,31 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, double filter, bool summ
     const double radians = turn * DegToRad;
     const double spread = filter + CycleSeconds * CycleSeconds / filter +
                           2.0 * CycleSeconds * (1.0 - std::cos(radians / 2.0));
+    // The corner pulls the path towards the inside of its turn, an arc towards its
+    // centre: they add as vectors, so an arc turning against the corner takes part of
+    // the cut back.
     const ArcBend& curved = in.curvature >= out.curvature ? in : out;
     const double sag = (filter * filter / 24.0 + CycleSeconds * CycleSeconds / 8.0) * curved.curvature;
     const double tolerance = TheGeneralConfig.TrajectTol;
     const double cut = spread * bendOf(radians) / 8.0;
-    v = std::min(v, std::max(HighestSpeedWithin(sag, cut, tolerance),
-                             HighestSpeedWithin(0.0, cut + spread * bendOf(curved.sweep) / 8.0, tolerance)));
+    const double sweepCut = spread * bendOf(curved.sweep) / 8.0;
+    const AxisVector inside = UnitVector(out.along - in.along);
+    double together = 0.0;
+    for (int axis = 0; axis < NumAxes; ++axis) together += inside[axis] * curved.inward[axis];
+    together = std::max(0.0, together);
+    // The deviation at v: the cut (per v) and the arc's sag (per v², or per v as a corner
+    // of its sweep) at the cosine `together` between them.
+    const auto within = [&](double speed, double arc) {
+        return speed * speed * (cut * cut + arc * arc + 2.0 * together * cut * arc) <= tolerance * tolerance;
+    };
+    // Each alone within the tolerance bounds it from above, both added from below.
+    const double high =
+        std::min(cut > 0.0 ? tolerance / cut : NoLimit, sag > 0.0 ? std::sqrt(tolerance / sag) : NoLimit);
+    const double bySag = high < NoLimit ? HighestSpeedWhere(HighestSpeedWithin(sag, cut, tolerance), high,
+                                                            [&](double speed) { return within(speed, sag * speed); })
+                                        : NoLimit;
+    const double bySweep = std::sqrt(cut * cut + sweepCut * sweepCut + 2.0 * together * cut * sweepCut);
+    v = std::min(v, std::max(bySag, bySweep > 0.0 ? tolerance / bySweep : NoLimit));
 
     // The filtered velocity is the mean of the stream's over one filter time, so its
     // change is the stream's velocity change between two instants T apart, over T: the
@@ -623,13 +654,7 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, double filter, bool summ
     // no further than its own sweep), whether it turns with the corner or against it.
     const double upper = std::min(v, std::max(in.vmax, out.vmax));
     if (!(upper > 0.0) || BlendFits(upper, filter, in, out)) return upper;
-    double low = 0.0;
-    double high = upper;
-    while (high - low > 1e-6 * high) {
-        const double mid = 0.5 * (low + high);
-        (BlendFits(mid, filter, in, out) ? low : high) = mid;
-    }
-    return low;
+    return HighestSpeedWhere(0.0, upper, [&](double speed) { return BlendFits(speed, filter, in, out); });
 }
 
 bool LookaheadPlanner::BlendFits(double v, double filter, const ArcBend& in, const ArcBend& out)

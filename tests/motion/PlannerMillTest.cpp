@@ -147,3 +147,29 @@ TEST_F(MillPlannerTest, ShortArcBesideACornerIsBoundByItsSweep)
         EXPECT_EQ(speeds[1], Speed("ARC", std::sqrt(400.0 * c.radius)));
     }
 }
+
+
+// The corner pulls the path towards the inside of its turn and an arc beside it towards
+// its centre: an arc that turns against the corner takes part of the cut back, so the
+// corner passes faster than with the same arc turning with it, and the machine keeps its
+// limits either way.
+TEST_F(MillPlannerTest, ArcTurningAgainstACornerTakesPartOfItsCutBack)
+{
+    for (const auto& [corner, radius] : {std::pair{20.0, 1.0}, std::pair{30.0, 2.0}}) {
+        SCOPED_TRACE(std::to_string(corner) + " degrees into r" + std::to_string(radius));
+        double speed[2] = {};
+        for (int against = 0; against < 2; ++against) {
+            Job job{"arc beside a corner", 1400.0 / 60.0, false, {}};
+            AxisVector at;
+            double heading = 0.0;
+            job.moves.push_back(MillLine(at, heading, 10.0));
+            heading += corner;
+            job.moves.push_back(MillArc(at, heading, radius, against ? -60.0 : 60.0));
+            job.moves.push_back(MillLine(at, heading, 10.0));
+            PlanWithinLimits(job);
+            ASSERT_GE(sink.segments.size(), 3u);
+            speed[against] = sink.segments[1].vmax; // the slow piece before the corner, or the arc
+        }
+        EXPECT_GT(speed[1], speed[0] * 1.05);
+    }
+}
