@@ -508,7 +508,10 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     // (v turn / T), and, as T² = 8 TrajectTol / a, keeps within a hundredth of the
     // tolerance (v T turn / 8). On the shipped mill that is 0.11 degrees.
     const double tangent = 0.01 * GetMinXYZWorkAccel() * filter / VelocityScale() * RadToDeg;
-    if (!(angle >= tangent)) return vCorn;
+    if (!(angle >= tangent)) {
+        startCorner_.reset();
+        return vCorn;
+    }
     const AxisVector incoming = UnitVector(s.pendVec);
     const AxisVector outgoing = UnitVector(s.newVec);
     // The pending arc reaches back to the last corner (the piece cut after it included),
@@ -553,21 +556,11 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         summed = true;
     }
     if (best < vCorn) LogMessage(LogTrajectoryInfo, "AddSegment() corner limited by the filter v=%f", best);
-    // Whether a line leaving this corner may ramp within its blend (either way: towards an
-    // arc's speed at its other end, or after this corner's own speed).
-    bool takesRamp = false;
-    if (!s.newIsArc) {
-        ArcBend ramped = out;
-        ramped.ramp = polyline;
-        ramped.rampEitherWay = true;
-        const double speed = std::min(best, std::max(s.pendVmax, s.newVmax));
-        takesRamp = speed > 0.0 && BlendFits(speed, filter, in, ramped);
-    }
-    // The corner the pending line starts at: none within the line (a tangent junction),
-    // or one whose blend takes the line's ramp.
-    const bool lineStartTakesRamp =
-        corners_.empty() || corners_.back().distance > gap * (1.0 + 1e-9) || corners_.back().takesRamp;
-    corners_.push_back({angle, 0.0, incoming, takesRamp});
+    corners_.push_back({angle, 0.0, incoming});
+    // The corner the pending segment starts at (none after a junction that is no corner,
+    // a start or a stop), and this one for the next segment.
+    const std::optional<CornerSides> lineStart = startCorner_;
+    startCorner_ = CornerSides{in, out, std::min(best, std::max(s.pendVmax, s.newVmax))};
 
     // An arc that the corner lets pass at its own speed, beside a faster line: the line
     // needs no slow piece where the blend keeps the axes within their acceleration with
@@ -585,7 +578,16 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         const bool within = lineLen >= (line.vmax * line.vmax - arc.vmax * arc.vmax) / (2.0 * polyline) +
                                            line.vmax * filter;
         const bool fits = arcIn ? BlendFits(arc.vmax, filter, arc, line) : BlendFits(arc.vmax, filter, line, arc);
-        rampBeside_ = fits && (arcIn || within || lineStartTakesRamp);
+        // The corner the line starts at takes the ramp where its blend fits with a ramp
+        // either way on the line (down to the arc's speed, or up from its own).
+        const auto lineStartTakesRamp = [&] {
+            if (!lineStart) return true;
+            ArcBend ramped = lineStart->out;
+            ramped.ramp = polyline;
+            ramped.rampEitherWay = true;
+            return lineStart->speed > 0.0 && BlendFits(lineStart->speed, filter, lineStart->in, ramped);
+        };
+        rampBeside_ = fits && (arcIn || within || lineStartTakesRamp());
         if (rampBeside_) {
             rampIntoNext_ = arcIn && !within;
             LogMessage(LogTrajectoryInfo, "AddSegment() ramp beside the arc v=%f", arc.vmax);
@@ -653,6 +655,15 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, double filter, bool summ
     // the direction after it, an arc's turned as far as the window reaches into it (and
     // no further than its own sweep), whether it turns with the corner or against it.
     const double upper = std::min(v, std::max(in.vmax, out.vmax));
+    if (in.curvature == 0.0 && out.curvature == 0.0 && in.ramp == 0.0 && out.ramp == 0.0) {
+        // Between two lines at the corner's speed the change is v times the directions'.
+        for (int axis = 0; axis < NumAxes; ++axis) {
+            const double share = std::fabs(out.along[axis] - in.along[axis]);
+            if (share > GeometryEpsilon)
+                v = std::min(v, TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter / share);
+        }
+        return v;
+    }
     if (!(upper > 0.0) || BlendFits(upper, filter, in, out)) return upper;
     return HighestSpeedWhere(0.0, upper, [&](double speed) { return BlendFits(speed, filter, in, out); });
 }
@@ -668,18 +679,26 @@ bool LookaheadPlanner::BlendFits(double v, double filter, const ArcBend& in, con
     for (int k = 0; k <= Samples; ++k) instants[count++] = filter * k / Samples;
     if (out.curvature > 0.0) instants[count++] = std::min(filter, out.sweep / (v * out.curvature));
     if (in.curvature > 0.0) instants[count++] = std::max(0.0, filter - in.sweep / (v * in.curvature));
+    // Only the axes either side moves.
+    int axes[NumAxes];
+    int used = 0;
+    for (int axis = 0; axis < NumAxes; ++axis)
+        if (in.along[axis] != 0.0 || in.inward[axis] != 0.0 || out.along[axis] != 0.0 || out.inward[axis] != 0.0)
+            axes[used++] = axis;
     for (const double inWay : {1.0, -1.0}) {
         if (inWay < 0.0 && !in.rampEitherWay) continue;
         for (const double outWay : {1.0, -1.0}) {
             if (outWay < 0.0 && !out.rampEitherWay) continue;
             for (int k = 0; k < count; ++k) {
                 const double tau = instants[k];
-                const AxisVector after = out.Velocity(v, tau, 1.0, outWay);
-                const AxisVector before = in.Velocity(v, filter - tau, -1.0, inWay);
-                for (int axis = 0; axis < NumAxes; ++axis)
-                    if (std::fabs(after[axis] - before[axis]) >
+                const ArcBend::Turned after = out.Velocity(v, tau, 1.0, outWay);
+                const ArcBend::Turned before = in.Velocity(v, filter - tau, -1.0, inWay);
+                for (int j = 0; j < used; ++j) {
+                    const int axis = axes[j];
+                    if (std::fabs(after.On(out, axis) - before.On(in, axis)) >
                         TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter)
                         return false;
+                }
             }
         }
     }
@@ -698,19 +717,21 @@ LookaheadPlanner::ArcBend LookaheadPlanner::BendAtCorner(const Point3D& centre, 
     return {1.0 / r, UnitVector(trans.ToMachine(corner + towards) - state_.nomPos), along, vmax, length / r};
 }
 
-AxisVector LookaheadPlanner::ArcBend::Velocity(double v, double time, double sense, double way) const
+LookaheadPlanner::ArcBend::Turned LookaheadPlanner::ArcBend::Velocity(double v, double time, double sense,
+                                                                     double way) const
 {
     // Along an arc the direction turns towards the centre at v / r, up to its sweep; a
     // line's speed ramps up (way 1) or down (-1) away from the corner's.
     const double speed = std::clamp(v + way * ramp * time, 0.0, std::max(v, vmax));
-    if (!(curvature > 0.0)) return along * speed;
+    if (!(curvature > 0.0)) return {speed, 0.0};
     const double angle = std::min(v * time * curvature, sweep);
-    return (along * std::cos(angle) + inward * (sense * std::sin(angle))) * speed;
+    return {speed * std::cos(angle), speed * sense * std::sin(angle)};
 }
 
 void LookaheadPlanner::ForgetCorners()
 {
     corners_.clear();
+    startCorner_.reset();
     rampIntoNext_ = false;
     afterCorner_ = 0.0;
 }

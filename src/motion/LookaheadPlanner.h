@@ -247,9 +247,19 @@ private:
         double sweep = 0.0;
         double ramp = 0.0;
         bool rampEitherWay = false; // the ramp may go up or down away from the corner
+        // A velocity on this side: `along` times the direction at the corner plus
+        // `towards` times the unit vector towards the centre.
+        struct Turned {
+            double along = 0.0;
+            double towards = 0.0;
+            double On(const ArcBend& side, int axis) const
+            {
+                return along * side.along[axis] + towards * side.inward[axis];
+            }
+        };
         // The velocity `time` after passing the corner at v (sense 1) or before it
         // (sense -1), a line's speed ramping up (way 1) or down (way -1).
-        AxisVector Velocity(double v, double time, double sense, double way) const;
+        Turned Velocity(double v, double time, double sense, double way) const;
     };
     // The bend of the pending or the new arc at the corner (nomPos), `length` of it on
     // that side.
@@ -276,18 +286,24 @@ private:
     // and the end of the run goes there.
     std::optional<AxisVector> absorbedEnd_;
     // The corners passed in motion since the polyline started or the machine last stood,
-    // the latest last: the turn (degrees), the path from it to the latest corner, the
-    // direction the path came into it from, and whether its blend takes a speed ramp on
-    // the line leaving it.
+    // the latest last: the turn (degrees), the path from it to the latest corner, and the
+    // direction the path came into it from.
     struct PassedCorner {
         double angle = 0.0;
         double distance = 0.0;
         AxisVector incoming;
-        bool takesRamp = false;
     };
     std::vector<PassedCorner> corners_;
     // The path executed after the latest corner (the piece cut after it).
     double afterCorner_ = 0.0;
+    // The corner the segment after the latest corner starts at: its sides and the speed
+    // it is passed at. None after a junction that is no corner, a start or a stop.
+    struct CornerSides {
+        ArcBend in;
+        ArcBend out;
+        double speed = 0.0;
+    };
+    std::optional<CornerSides> startCorner_;
     // The corner being planned passes an arc at its own speed, and the line beside it
     // ramps to or from that speed without a slow piece.
     bool rampBeside_ = false;
