@@ -506,9 +506,11 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     // A junction tangent within the program's rounding is no corner: its blend at the
     // fastest speed asks no axis for more than a hundredth of the smallest acceleration
     // (v turn / T), and, as T² = 8 TrajectTol / a, keeps within a hundredth of the
-    // tolerance (v T turn / 8). On the shipped mill that is 0.11 degrees.
-    const double tangent = 0.01 * GetMinXYZWorkAccel() * filter / VelocityScale() * RadToDeg;
-    if (!(angle >= tangent)) {
+    // tolerance (v T turn / 8). On the shipped mill that is 0.11 degrees. (A fine polyline
+    // of such junctions is held to its curvature by the corner's own rule.)
+    const double fastest = VelocityScale();
+    const double tangent = fastest > 0.0 ? 0.01 * GetMinXYZWorkAccel() * filter / fastest * RadToDeg : 0.0;
+    if (angle < GeometryEpsilon || angle < tangent) {
         startCorner_.reset();
         return vCorn;
     }
