@@ -14,11 +14,12 @@
 // Prints per job and feed override (100 % and 150 %): the module's job time, the bound,
 // their ratio, the largest distance from the programmed path over the tolerance, the
 // largest axis speed and acceleration over their limits, the standstills the planner
-// commanded, and what two fixed rules cost in the bound: the stops at corners beyond the
+// commanded, what two fixed rules cost in the bound: the stops at corners beyond the
 // bend angle (against blending them) and one acceleration per polyline, Z's (against X's
-// and Y's). Exits 1 when a target is missed: the circles and the spiral within 1.05 of the
-// bound; every job, whatever its time, within the path tolerance and no axis above its
-// speed or acceleration.
+// and Y's), and a generated program's target time. Exits 1 when a target is missed: the
+// circles and the spiral within 1.05 of the bound; the generated engraving and plasma part
+// within 1.02 of their target; every job, whatever its time, within the path tolerance
+// and no axis above its speed or acceleration.
 //
 // The module's time runs until its filtered position has settled on the job's end
 // (within the position tolerance): the filter's lag at the end is the module's own.
@@ -38,6 +39,7 @@
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -151,6 +153,102 @@ Job Engraving()
         job.moves.push_back(ArcTo(JobPoint(x + 1.8, y + 8.8, down), JobPoint(x + 1.8, y + 8.0, down), true));
         job.moves.push_back(LineTo(JobPoint(x + 6.0, y + 8.8, down)));
         job.moves.push_back({JobPoint(x + 6.0, y + 8.8, up), false, {}, false, true, 0.0});
+    }
+    return job;
+}
+
+// A repeatable sequence for the generated programs: the 32-bit generator the standard
+// fixes, mapped to [0, 1) here (the library's distributions may differ between builds).
+class Draw {
+public:
+    explicit Draw(unsigned seed) : generator_(seed) {}
+    double Uniform(double from, double to) { return from + (to - from) * (generator_() / 4294967296.0); }
+    bool Chance(double p) { return Uniform(0.0, 1.0) < p; }
+    double Side() { return Chance(0.5) ? 1.0 : -1.0; }
+
+private:
+    std::mt19937 generator_;
+};
+
+constexpr double RadPerDeg = Pi / 180.0;
+
+// An arc of `radius` from `at`, starting along `heading` (radians) and sweeping `sweep`
+// radians (to the left when positive, G3); `heading` becomes its end tangent.
+JobMove ArcFrom(AxisVector& at, double& heading, double radius, double sweep)
+{
+    const double side = sweep > 0.0 ? 1.0 : -1.0; // the centre lies left of the travel for G3
+    const double cx = at[AxisX] - side * radius * std::sin(heading);
+    const double cy = at[AxisY] + side * radius * std::cos(heading);
+    const double from = std::atan2(at[AxisY] - cy, at[AxisX] - cx);
+    at = JobPoint(cx + radius * std::cos(from + sweep), cy + radius * std::sin(from + sweep), at[AxisZ]);
+    heading += sweep;
+    return {at, true, Point3D(cx, cy, 0.0), sweep < 0.0, false, 0.0};
+}
+
+JobMove LineFrom(AxisVector& at, double heading, double length)
+{
+    at = at + JobPoint(length * std::cos(heading), length * std::sin(heading));
+    return LineTo(at);
+}
+
+// A turn of the generated paths, flipped to the other side where it would take the
+// heading beyond 80 degrees from X, and cut there if that does too: the path goes on
+// along X and never crosses itself.
+double Steer(double heading, double turn)
+{
+    const double most = 80.0 * RadPerDeg;
+    if (std::fabs(heading + turn) > most) turn = -turn;
+    return std::clamp(heading + turn, -most, most) - heading;
+}
+
+// A generated engraving at F1400: 600 arcs of radius 0.06 to 3 mm (evenly spread over the
+// logarithm) sweeping 15 to 150 degrees, between lines of 0.3 to 2.5 mm. Each junction is
+// tangent within a CAM rounding (0.002 degrees) one time in five, a small corner of 0.1
+// to 10 degrees three in five, and a corner of 10 to 45 degrees else.
+Job ArcEngraving()
+{
+    Job job{"engraving 600 arcs r0.06-3", 1400.0 / 60.0, false, {}};
+    Draw draw(121);
+    const auto junction = [&draw](double heading) {
+        const double p = draw.Uniform(0.0, 1.0);
+        const double degrees = p < 0.2 ? draw.Uniform(0.0, 0.002) : p < 0.8 ? draw.Uniform(0.1, 10.0)
+                                                                             : draw.Uniform(10.0, 45.0);
+        const double side = draw.Side();
+        return Steer(heading, side * degrees * RadPerDeg);
+    };
+    AxisVector at;
+    double heading = 0.0;
+    for (int k = 0; k < 600; ++k) {
+        job.moves.push_back(LineFrom(at, heading, draw.Uniform(0.3, 2.5)));
+        heading += junction(heading);
+        const double radius = 0.06 * std::pow(50.0, draw.Uniform(0.0, 1.0));
+        const double side = draw.Side();
+        const double sweep = Steer(heading, side * draw.Uniform(15.0, 150.0) * RadPerDeg);
+        job.moves.push_back(ArcFrom(at, heading, radius, sweep));
+        heading += junction(heading);
+    }
+    job.moves.push_back(LineFrom(at, heading, 1.0));
+    return job;
+}
+
+// A generated plasma part at F5840 (above the axes' speed): 60 lines of 15 to 60 mm joined
+// by arcs of radius 0.75 mm that turn 30 to 120 degrees, every junction tangent within a
+// CAM rounding (up to 0.002 degrees either way).
+Job PlasmaPart()
+{
+    Job job{"plasma 60 lines r0.75 F5840", 5840.0 / 60.0, false, {}};
+    Draw draw(4102);
+    const auto rounding = [&draw] { return draw.Uniform(-0.002, 0.002) * RadPerDeg; };
+    AxisVector at;
+    double heading = 0.0;
+    for (int k = 0; k < 60; ++k) {
+        job.moves.push_back(LineFrom(at, heading, draw.Uniform(15.0, 60.0)));
+        if (k == 59) break;
+        heading += rounding();
+        const double side = draw.Side();
+        const double sweep = Steer(heading, side * draw.Uniform(30.0, 120.0) * RadPerDeg);
+        job.moves.push_back(ArcFrom(at, heading, 0.75, sweep));
+        heading += rounding();
     }
     return job;
 }
@@ -311,6 +409,13 @@ Result RunPlanner(const Job& job, double override)
     return result;
 }
 
+std::string Seconds(double seconds)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.3f", seconds);
+    return text;
+}
+
 } // namespace
 
 int main()
@@ -318,15 +423,35 @@ int main()
     BenchDataRoot root(50.0);
     ConfigureShippedMill();
     const std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour(),
-                                   ArcIntoCorner(), LeadInSeries(), Engraving()};
+                                   ArcIntoCorner(), LeadInSeries(), Engraving(), ArcEngraving(),
+                                   PlasmaPart()};
     const double tolerance = TheGeneralConfig.TrajectTol;
     const double accel = GetMinXYZWorkAccel();
     const double xyAccel =
         std::min(TheMachineConfig.Axes[0].WorkAcceler.Get(), TheMachineConfig.Axes[1].WorkAcceler.Get());
     const double arcAccel = xyAccel;
+    // The generated programs' job times as the planner gave them before a corner counted
+    // an arc beside it (its centripetal acceleration and sag) and the chord across it:
+    // those terms cost their time where nothing needed it. Each may be at most 2 % above.
+    struct Target {
+        std::string job;
+        double override;
+        double seconds;
+    };
+    const std::vector<Target> targets = {
+        {"engraving 600 arcs r0.06-3", 100.0, 111.335},
+        {"engraving 600 arcs r0.06-3", 150.0, 81.860},
+        {"plasma 60 lines r0.75 F5840", 100.0, 55.780},
+        {"plasma 60 lines r0.75 F5840", 150.0, 55.780},
+    };
+    const auto targetOf = [&targets](const Job& job, double override) {
+        for (const Target& t : targets)
+            if (t.job == job.name && t.override == override) return t.seconds;
+        return 0.0;
+    };
     bool ok = true;
-    std::printf("%-28s %5s %9s %9s %7s %8s %7s %7s %5s %8s %8s\n", "job", "ovr%", "module s", "bound s", "ratio",
-                "path/tol", "v/vmax", "a/amax", "stops", "stops s", "accel s");
+    std::printf("%-28s %5s %9s %9s %7s %8s %7s %7s %5s %8s %8s %8s\n", "job", "ovr%", "module s", "bound s", "ratio",
+                "path/tol", "v/vmax", "a/amax", "stops", "stops s", "accel s", "target s");
     for (const Job& job : jobs) {
         for (double override : {100.0, 150.0}) {
             const Result r = RunPlanner(job, override);
@@ -342,9 +467,12 @@ int main()
             if (pathRatio > 1.0) missed += " path";
             if (r.speedRatio > 1.0 + 1e-6) missed += " speed";
             if (r.accelRatio > 1.0 + 1e-9) missed += " acceleration"; // beyond rounding
-            std::printf("%-28s %5.0f %9.3f %9.3f %7.3f %8.3f %7.3f %7.3f %5d %8.3f %8.3f%s%s\n", job.name.c_str(),
+            const double target = targetOf(job, override);
+            if (target > 0.0 && r.seconds > 1.02 * target) missed += " target";
+            std::printf("%-28s %5.0f %9.3f %9.3f %7.3f %8.3f %7.3f %7.3f %5d %8.3f %8.3f %8s%s%s\n", job.name.c_str(),
                         override, r.seconds, bound, ratio, pathRatio, r.speedRatio, r.accelRatio, r.stops, stopCost,
-                        accelCost, missed.empty() ? "" : "  MISSED:", missed.c_str());
+                        accelCost, target > 0.0 ? Seconds(target).c_str() : "-",
+                        missed.empty() ? "" : "  MISSED:", missed.c_str());
             ok = ok && missed.empty();
         }
     }

@@ -91,6 +91,18 @@ double HighestSpeedWithin(double perSquare, double perSpeed, double limit)
     return 2.0 * limit / (perSpeed + std::sqrt(perSpeed * perSpeed + 4.0 * perSquare * limit));
 }
 
+// The highest speed between `low` (which fits) and `high` (which may not) that fits, to
+// a millionth: what fits at a speed fits at every lower one.
+template <typename Fits>
+double HighestSpeedWhere(double low, double high, Fits fits)
+{
+    while (high - low > 1e-6 * high) {
+        const double mid = 0.5 * (low + high);
+        (fits(mid) ? low : high) = mid;
+    }
+    return low;
+}
+
 } // namespace
 
 std::int32_t LookaheadPlanner::PoolWait::Poll(std::int32_t)
@@ -418,6 +430,7 @@ void LookaheadPlanner::AddSegment()
     double vCorn = MaxCornerVelocity(s.pendVec, s.nomPos, s.newVec, s.newVmax);
     const double gap = afterCorner_ + s.pendLen;
     afterCorner_ = 0.0;
+    rampBeside_ = false;
     if (cv && vCorn >= GeometryEpsilon) vCorn = LimitCornerToFilter(vCorn, gap);
 
     if (vCorn < GeometryEpsilon || (!cv && (vCorn < s.pendVmax || vCorn < s.newVmax))) {
@@ -433,7 +446,9 @@ void LookaheadPlanner::AddSegment()
     // as the segments reach): the ramps to and from the corner speed stay out of the
     // corner's blend.
     const double hold = cv ? vCorn * ModuleFilterSeconds(s.filterTime) : 0.0;
-    if (s.pendVmax > vCorn) {
+    // Beside an arc that the corner lets pass at its own speed, the line ramps to and from
+    // that speed by itself where the blend allows the ramp (LimitCornerToFilter).
+    if (s.pendVmax > vCorn && !(rampBeside_ && !s.pendIsArc)) {
         const double cut = std::max(s.pendVmax * s.filterTime * 0.5, hold);
         if (s.pendLen > 2.0 * cut) {
             const AxisVector corner = s.nomPos;
@@ -455,7 +470,7 @@ void LookaheadPlanner::AddSegment()
     }
     DoLastMove(true);
 
-    if (s.newVmax > vCorn) {
+    if (s.newVmax > vCorn && !(rampBeside_ && !s.newIsArc)) {
         const double cut = std::max(s.newVmax * s.filterTime * 0.5, hold);
         if (s.newLen > 2.0 * cut) {
             ShiftSegment();
@@ -488,14 +503,27 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     corners_.erase(corners_.begin(), corners_.begin() + static_cast<std::ptrdiff_t>(stale));
 
     const double angle = GetCornerAngle(s.pendVec, Point3D::FromAxes(s.nomPos), s.newVec);
-    // A straight continuation is no corner.
-    if (angle < GeometryEpsilon) return vCorn;
+    // A junction tangent within the program's rounding is no corner: its blend at the
+    // fastest speed asks no axis for more than a hundredth of the smallest acceleration
+    // (v turn / T), and, as T² = 8 TrajectTol / a, keeps within a hundredth of the
+    // tolerance (v T turn / 8). On the shipped mill that is 0.11 degrees. (A fine polyline
+    // of such junctions is held to its curvature by the corner's own rule.)
+    const double fastest = VelocityScale();
+    const double tangent = fastest > 0.0 ? 0.01 * GetMinXYZWorkAccel() * filter / fastest * RadToDeg : 0.0;
+    if (angle < GeometryEpsilon || angle < tangent) {
+        startCorner_.reset();
+        return vCorn;
+    }
     const AxisVector incoming = UnitVector(s.pendVec);
     const AxisVector outgoing = UnitVector(s.newVec);
-    const ArcBend in = s.pendIsArc ? BendAtCorner(s.pendCenter, s.pendRadius, s.pendPlane, incoming, s.pendVmax)
-                                   : ArcBend{};
-    const ArcBend out = s.newIsArc ? BendAtCorner(s.newCenter, s.newRadius, s.newPlane, outgoing, s.newVmax)
-                                   : ArcBend{};
+    // The pending arc reaches back to the last corner (the piece cut after it included),
+    // the new one is whole.
+    const ArcBend inAtCorner = s.pendIsArc ? BendAtCorner(s.pendCenter, s.pendRadius, s.pendPlane, incoming,
+                                                          s.pendVmax, gap)
+                                           : ArcBend{0.0, {}, incoming, s.pendVmax};
+    const ArcBend out = s.newIsArc ? BendAtCorner(s.newCenter, s.newRadius, s.newPlane, outgoing, s.newVmax,
+                                                  s.newLen)
+                                   : ArcBend{0.0, {}, outgoing, s.newVmax};
 
     // The corners behind within one filter window are rounded with this one as one corner
     // of their summed turn. The window is the path the machine covers within the filter
@@ -503,29 +531,76 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     // pending segment's, at which it comes. A lower speed takes fewer corners into the
     // window: the corner speed is the highest v that the corners within v's window allow.
     // Taking the corners behind one by one, `bound` is the lowest limit so far, and the
-    // next corner stays out of the window below distance / filter.
+    // next corner stays out of the window below distance / filter. With a corner behind
+    // in the window, the window holds the pending segment whole: it comes in along the
+    // direction the path had before that corner.
+    const double polyline = s.currAcc > 0.0 ? s.currAcc : GetMinXYZWorkAccel();
+    // The line coming in may still ramp from the arc before it (see below).
+    ArcBend in = inAtCorner;
+    if (!s.pendIsArc && rampIntoNext_) {
+        in.ramp = polyline;
+        in.rampEitherWay = true;
+    }
+    rampIntoNext_ = false;
     const double reach = s.pendVmax * filter;
     double best = 0.0;
     double bound = vCorn;
     double turn = angle;
-    AxisVector from = incoming;
+    ArcBend from = in;
     bool summed = false;
     for (auto it = corners_.rbegin();; ++it) {
-        bound = std::min(bound, FilterCornerSpeed(turn, outgoing - from, filter, summed, in, out));
+        bound = std::min(bound, FilterCornerSpeed(turn, filter, summed, from, out));
         const bool more = it != corners_.rend() && it->distance < reach;
         best = std::max(best, more ? std::min(bound, it->distance / filter) : bound);
         if (!more || bound <= best) break;
         turn += it->angle;
-        from = it->incoming;
+        from = ArcBend{0.0, {}, it->incoming, s.pendVmax};
         summed = true;
     }
-    corners_.push_back({angle, 0.0, incoming});
     if (best < vCorn) LogMessage(LogTrajectoryInfo, "AddSegment() corner limited by the filter v=%f", best);
+    corners_.push_back({angle, 0.0, incoming});
+    // The corner the pending segment starts at (none after a junction that is no corner,
+    // a start or a stop), and this one for the next segment.
+    const std::optional<CornerSides> lineStart = startCorner_;
+    startCorner_ = CornerSides{in, out, std::min(best, std::max(s.pendVmax, s.newVmax))};
+
+    // An arc that the corner lets pass at its own speed, beside a faster line: the line
+    // needs no slow piece where the blend keeps the axes within their acceleration with
+    // the line's speed ramp (at the polyline's acceleration) in the window. Where the ramp
+    // may reach the corner at the line's other end, that corner takes it too: the one
+    // behind was checked for it, the one ahead is limited for it when it comes.
+    const bool arcIn = s.pendIsArc && !s.newIsArc && s.newVmax > s.pendVmax;
+    const bool arcOut = s.newIsArc && !s.pendIsArc && s.pendVmax > s.newVmax;
+    if ((arcIn || arcOut) && best >= std::min(s.pendVmax, s.newVmax)) {
+        const ArcBend& arc = arcIn ? in : out;
+        ArcBend line = arcIn ? out : in;
+        line.ramp = polyline;
+        line.rampEitherWay = false;
+        const double lineLen = arcIn ? s.newLen : s.pendLen;
+        const bool within = lineLen >= (line.vmax * line.vmax - arc.vmax * arc.vmax) / (2.0 * polyline) +
+                                           line.vmax * filter;
+        const bool fits = arcIn ? BlendFits(arc.vmax, filter, arc, line) : BlendFits(arc.vmax, filter, line, arc);
+        // The corner the line starts at takes the ramp where its blend fits with a ramp
+        // either way on the line (down to the arc's speed, or up from its own).
+        const auto lineStartTakesRamp = [&] {
+            if (!lineStart) return true;
+            ArcBend ramped = lineStart->out;
+            ramped.ramp = polyline;
+            ramped.rampEitherWay = true;
+            return lineStart->speed > 0.0 && BlendFits(lineStart->speed, filter, lineStart->in, ramped);
+        };
+        rampBeside_ = fits && (arcIn || within || lineStartTakesRamp());
+        if (rampBeside_) {
+            rampIntoNext_ = arcIn && !within;
+            LogMessage(LogTrajectoryInfo, "AddSegment() ramp beside the arc v=%f", arc.vmax);
+            return arc.vmax;
+        }
+    }
     return best;
 }
 
-double LookaheadPlanner::FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed,
-                                           const ArcBend& in, const ArcBend& out) const
+double LookaheadPlanner::FilterCornerSpeed(double turn, double filter, bool summed, const ArcBend& in,
+                                           const ArcBend& out) const
 {
     double v = NoLimit;
     if (summed) {
@@ -540,52 +615,126 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, const AxisVector& change
     // on either side of the corner at the same speed, is ahead on the outgoing direction
     // after it by up to v c (1 - cos(turn / 2)) (twice that over 8 times the bend). An arc
     // beside the corner adds its own sag: the filter pulls it inside by up to v² T² / 24
-    // times its curvature and its points' chords by up to v² c² / 8 times that; of two
-    // arcs, the window holds shares that add up to one, so the more curved one counts.
+    // times its curvature and its points' chords by up to v² c² / 8 times that, and no
+    // more than a corner of its whole sweep would (an arc shorter than the window); of
+    // two arcs, the window holds shares that add up to one, so the more curved one counts.
+    const auto bendOf = [](double radians) {
+        if (radians <= 90.0 * DegToRad) return std::sin(radians);
+        return 2.0 * std::sin(std::min(radians, 180.0 * DegToRad) / 2.0);
+    };
     const double radians = turn * DegToRad;
-    const double bend = turn <= 90.0 ? std::sin(radians) : 2.0 * std::sin(radians / 2.0);
     const double spread = filter + CycleSeconds * CycleSeconds / filter +
                           2.0 * CycleSeconds * (1.0 - std::cos(radians / 2.0));
-    const double sag =
-        (filter * filter / 24.0 + CycleSeconds * CycleSeconds / 8.0) * std::max(in.curvature, out.curvature);
-    v = std::min(v, HighestSpeedWithin(sag, spread * bend / 8.0, TheGeneralConfig.TrajectTol));
+    // The corner pulls the path towards the inside of its turn, an arc towards its
+    // centre: they add as vectors, so an arc turning against the corner takes part of
+    // the cut back.
+    const ArcBend& curved = in.curvature >= out.curvature ? in : out;
+    const double sag = (filter * filter / 24.0 + CycleSeconds * CycleSeconds / 8.0) * curved.curvature;
+    const double tolerance = TheGeneralConfig.TrajectTol;
+    const double cut = spread * bendOf(radians) / 8.0;
+    const double sweepCut = spread * bendOf(curved.sweep) / 8.0;
+    const AxisVector inside = UnitVector(out.along - in.along);
+    double together = 0.0;
+    for (int axis = 0; axis < NumAxes; ++axis) together += inside[axis] * curved.inward[axis];
+    together = std::max(0.0, together);
+    // The deviation at v: the cut (per v) and the arc's sag (per v², or per v as a corner
+    // of its sweep) at the cosine `together` between them.
+    const auto within = [&](double speed, double arc) {
+        return speed * speed * (cut * cut + arc * arc + 2.0 * together * cut * arc) <= tolerance * tolerance;
+    };
+    // Each alone within the tolerance bounds it from above, both added from below.
+    const double high =
+        std::min(cut > 0.0 ? tolerance / cut : NoLimit, sag > 0.0 ? std::sqrt(tolerance / sag) : NoLimit);
+    const double bySag = high < NoLimit ? HighestSpeedWhere(HighestSpeedWithin(sag, cut, tolerance), high,
+                                                            [&](double speed) { return within(speed, sag * speed); })
+                                        : NoLimit;
+    const double bySweep = std::sqrt(cut * cut + sweepCut * sweepCut + 2.0 * together * cut * sweepCut);
+    v = std::min(v, std::max(bySag, bySweep > 0.0 ? tolerance / bySweep : NoLimit));
 
-    // The blend turns the velocity from the incoming to the outgoing direction within T,
-    // on top of the centripetal acceleration of an arc beside the corner.
-    for (int axis = 0; axis < NumAxes; ++axis) {
-        const double share = std::fabs(change[axis]);
-        const double centripetal = std::max(in.Centripetal(axis, filter), out.Centripetal(axis, filter));
-        if (share > GeometryEpsilon || centripetal > 0.0)
-            v = std::min(v, HighestSpeedWithin(centripetal, share / filter,
-                                               TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler));
+    // The filtered velocity is the mean of the stream's over one filter time, so its
+    // change is the stream's velocity change between two instants T apart, over T: the
+    // blend asks each axis for the change between the direction before the corner and
+    // the direction after it, an arc's turned as far as the window reaches into it (and
+    // no further than its own sweep), whether it turns with the corner or against it.
+    const double upper = std::min(v, std::max(in.vmax, out.vmax));
+    if (in.curvature == 0.0 && out.curvature == 0.0 && in.ramp == 0.0 && out.ramp == 0.0) {
+        // Between two lines at the corner's speed the change is v times the directions'.
+        for (int axis = 0; axis < NumAxes; ++axis) {
+            const double share = std::fabs(out.along[axis] - in.along[axis]);
+            if (share > GeometryEpsilon)
+                v = std::min(v, TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter / share);
+        }
+        return v;
     }
-    return v;
+    if (!(upper > 0.0) || BlendFits(upper, filter, in, out)) return upper;
+    return HighestSpeedWhere(0.0, upper, [&](double speed) { return BlendFits(speed, filter, in, out); });
+}
+
+bool LookaheadPlanner::BlendFits(double v, double filter, const ArcBend& in, const ArcBend& out)
+{
+    // The instants: tau after the corner and filter - tau before it, on a grid fine
+    // against the arcs' turn, and where an arc's sweep ends. A ramp either way is taken
+    // both ways.
+    constexpr int Samples = 32;
+    double instants[Samples + 3];
+    int count = 0;
+    for (int k = 0; k <= Samples; ++k) instants[count++] = filter * k / Samples;
+    if (out.curvature > 0.0) instants[count++] = std::min(filter, out.sweep / (v * out.curvature));
+    if (in.curvature > 0.0) instants[count++] = std::max(0.0, filter - in.sweep / (v * in.curvature));
+    // Only the axes either side moves.
+    int axes[NumAxes];
+    int used = 0;
+    for (int axis = 0; axis < NumAxes; ++axis)
+        if (in.along[axis] != 0.0 || in.inward[axis] != 0.0 || out.along[axis] != 0.0 || out.inward[axis] != 0.0)
+            axes[used++] = axis;
+    for (const double inWay : {1.0, -1.0}) {
+        if (inWay < 0.0 && !in.rampEitherWay) continue;
+        for (const double outWay : {1.0, -1.0}) {
+            if (outWay < 0.0 && !out.rampEitherWay) continue;
+            for (int k = 0; k < count; ++k) {
+                const double tau = instants[k];
+                const ArcBend::Turned after = out.Velocity(v, tau, 1.0, outWay);
+                const ArcBend::Turned before = in.Velocity(v, filter - tau, -1.0, inWay);
+                for (int j = 0; j < used; ++j) {
+                    const int axis = axes[j];
+                    if (std::fabs(after.On(out, axis) - before.On(in, axis)) >
+                        TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter)
+                        return false;
+                }
+            }
+        }
+    }
+    return true;
 }
 
 LookaheadPlanner::ArcBend LookaheadPlanner::BendAtCorner(const Point3D& centre, double radius, int plane,
-                                                         const AxisVector& along, double vmax) const
+                                                         const AxisVector& along, double vmax, double length) const
 {
     const Transformation& trans = Trans();
     const double r = radius * trans.GetScale();
-    if (!(r > 0.0)) return {};
+    if (!(r > 0.0)) return {0.0, {}, along, vmax};
     const AxisVector corner = trans.ToProgram(state_.nomPos);
     AxisVector towards;
     for (int axis : {(plane + 1) % 3, (plane + 2) % 3}) towards[axis] = centre[axis] - corner[axis];
-    return {1.0 / r, UnitVector(trans.ToMachine(corner + towards) - state_.nomPos), along, vmax};
+    return {1.0 / r, UnitVector(trans.ToMachine(corner + towards) - state_.nomPos), along, vmax, length / r};
 }
 
-double LookaheadPlanner::ArcBend::Centripetal(int axis, double filter) const
+LookaheadPlanner::ArcBend::Turned LookaheadPlanner::ArcBend::Velocity(double v, double time, double sense,
+                                                                     double way) const
 {
-    if (!(curvature > 0.0)) return 0.0;
-    // Within the filter time the arc turns by up to vmax T / r: its direction leaves the
-    // tangent at the corner towards the centre, and a little against the tangent.
-    const double turn = vmax * filter * curvature;
-    return curvature * (std::fabs(inward[axis]) + turn / 2.0 * std::fabs(along[axis]));
+    // Along an arc the direction turns towards the centre at v / r, up to its sweep; a
+    // line's speed ramps up (way 1) or down (-1) away from the corner's.
+    const double speed = std::clamp(v + way * ramp * time, 0.0, std::max(v, vmax));
+    if (!(curvature > 0.0)) return {speed, 0.0};
+    const double angle = std::min(v * time * curvature, sweep);
+    return {speed * std::cos(angle), speed * sense * std::sin(angle)};
 }
 
 void LookaheadPlanner::ForgetCorners()
 {
     corners_.clear();
+    startCorner_.reset();
+    rampIntoNext_ = false;
     afterCorner_ = 0.0;
 }
 

@@ -54,11 +54,16 @@
 // window behind it, the path tolerance with the filter the module runs (whole 1.25 ms
 // units, at least 10 ms) and the cut that the stream itself makes across a corner
 // between its points (whose chord, run at the same speed, also puts the machine ahead
-// after the corner), and every axis's acceleration in the blend. An arc beside a corner
-// adds to both: the filter pulls it inside by its own sag, and its centripetal
-// acceleration comes on top of the blend's. The slow pieces at a corner last at least one
-// filter time on each side, so that the speed ramps before and after a corner stay out of
-// its blend.
+// after the corner), and every axis's acceleration in the blend: the filtered velocity
+// is the mean of the stream's over one filter time, so the blend asks each axis for the
+// stream's velocity change between two instants one filter time apart. An arc beside a
+// corner adds to both: the filter pulls it inside by its own sag, and it turns the
+// velocity within the window as far as the window reaches into it, no further than its
+// own sweep, with the corner's turn or against it. A junction tangent within the
+// program's rounding is no corner. The slow pieces at a corner last at least one filter
+// time on each side, so that the speed ramps before and after a corner stay out of its
+// blend; beside an arc that the corner passes at the arc's own speed, the line ramps to
+// and from it without a slow piece where the blend takes the ramp.
 //
 // Known limits:
 //   - one segment of look-ahead: a run of short segments is planned corner by corner, and
@@ -215,37 +220,58 @@ private:
     void AddDistortedArc(const AxisVector& start, const Point3D& centre, int plane, double dn, double v,
                          double rotTime);
     // The corner speed between the pending and the new segment (vCorn, by the one-corner
-    // rule) as the module's filter allows it: the corners behind this one within one
-    // filter window (the path covered within the filter time at the corner's speed, at
-    // most the pending segment's) are rounded with it as one corner of their summed turn;
-    // the result is the highest speed whose window holds only corners that allow it (a
-    // sum beyond MaxBendAngle allows none: the corner is passed so slowly that the window
-    // leaves the farther corner out); the rounding stays within the path
-    // tolerance with the filter the module runs and the cut across the corner between the
-    // stream's points; and the blend, which turns the velocity within one filter time,
-    // asks no axis for more than its acceleration. `gap`: the path from the last corner to
-    // this one. An arc on either side adds its sag to the rounding and its centripetal
-    // acceleration to the blend's. Records this corner for the ones that follow.
+    // rule) as the module's filter allows it: a junction tangent within the program's
+    // rounding is no corner; the corners behind this one within one filter window (the
+    // path covered within the filter time at the corner's speed, at most the pending
+    // segment's) are rounded with it as one corner of their summed turn; the result is
+    // the highest speed whose window holds only corners that allow it (a sum beyond
+    // MaxBendAngle allows none: the corner is passed so slowly that the window leaves the
+    // farther corner out); the rounding stays within the path tolerance with the filter
+    // the module runs and the cut across the corner between the stream's points; and the
+    // blend, the velocity change over one filter time, asks no axis for more than its
+    // acceleration. `gap`: the path from the last corner to this one. An arc on either
+    // side adds its sag to the rounding and its turn within the window to the blend. Where
+    // the corner passes an arc at its own speed and the line beside it may ramp within
+    // the blend, the result is the arc's speed and the line gets no slow piece
+    // (rampBeside_). Records this corner for the ones that follow.
     double LimitCornerToFilter(double vCorn, double gap);
-    // An arc at a corner (machine coordinates): its curvature (1 / radius; 0 for a line),
-    // the unit vector towards its centre, its tangent there and the fastest it runs.
+    // One side of a corner (machine coordinates): its direction of travel at the corner
+    // and its fastest speed; an arc also its curvature (1 / radius; 0 for a line), the
+    // unit vector towards its centre and the angle it sweeps from the corner; a line the
+    // acceleration of a speed ramp away from the corner (0: it holds the corner's speed).
     struct ArcBend {
         double curvature = 0.0;
         AxisVector inward;
         AxisVector along;
         double vmax = 0.0;
-        // The arc's acceleration on the axis per v² (v the speed at the corner) within one
-        // filter time of the corner.
-        double Centripetal(int axis, double filter) const;
+        double sweep = 0.0;
+        double ramp = 0.0;
+        bool rampEitherWay = false; // the ramp may go up or down away from the corner
+        // A velocity on this side: `along` times the direction at the corner plus
+        // `towards` times the unit vector towards the centre.
+        struct Turned {
+            double along = 0.0;
+            double towards = 0.0;
+            double On(const ArcBend& side, int axis) const
+            {
+                return along * side.along[axis] + towards * side.inward[axis];
+            }
+        };
+        // The velocity `time` after passing the corner at v (sense 1) or before it
+        // (sense -1), a line's speed ramping up (way 1) or down (way -1).
+        Turned Velocity(double v, double time, double sense, double way) const;
     };
-    // The bend of the pending or the new arc at the corner (nomPos).
-    ArcBend BendAtCorner(const Point3D& centre, double radius, int plane, const AxisVector& along, double vmax) const;
-    // The filter's limit for a corner of `turn` degrees whose direction changes by
-    // `change` (outgoing minus incoming unit vector) with the module's filter time;
-    // `summed`: the turn of several corners within one window; `in`, `out`: the arcs
+    // The bend of the pending or the new arc at the corner (nomPos), `length` of it on
+    // that side.
+    ArcBend BendAtCorner(const Point3D& centre, double radius, int plane, const AxisVector& along, double vmax,
+                         double length) const;
+    // The filter's limit for a corner of `turn` degrees with the module's filter time;
+    // `summed`: the turn of several corners within one window; `in`, `out`: the sides
     // that come into and leave the corner.
-    double FilterCornerSpeed(double turn, const AxisVector& change, double filter, bool summed, const ArcBend& in,
-                             const ArcBend& out) const;
+    double FilterCornerSpeed(double turn, double filter, bool summed, const ArcBend& in, const ArcBend& out) const;
+    // Whether passing the corner at v changes the velocity over every filter window by no
+    // more than each axis's acceleration times the window.
+    static bool BlendFits(double v, double filter, const ArcBend& in, const ArcBend& out);
     // Forgets the corners passed (a polyline starts, the machine stops).
     void ForgetCorners();
 
@@ -270,4 +296,18 @@ private:
     std::vector<PassedCorner> corners_;
     // The path executed after the latest corner (the piece cut after it).
     double afterCorner_ = 0.0;
+    // The corner the segment after the latest corner starts at: its sides and the speed
+    // it is passed at. None after a junction that is no corner, a start or a stop.
+    struct CornerSides {
+        ArcBend in;
+        ArcBend out;
+        double speed = 0.0;
+    };
+    std::optional<CornerSides> startCorner_;
+    // The corner being planned passes an arc at its own speed, and the line beside it
+    // ramps to or from that speed without a slow piece.
+    bool rampBeside_ = false;
+    // The line being planned left an arc ramping from the arc's speed, and the ramp may
+    // reach the corner at its end.
+    bool rampIntoNext_ = false;
 };

@@ -5,6 +5,11 @@
 #include "MillJobs.h"
 #include "PlannerFixture.h"
 
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
 class MillPlannerTest : public PlannerTest {
 protected:
     void SetUp() override
@@ -12,17 +17,11 @@ protected:
         PlannerTest::SetUp();
         ConfigureShippedMill();
     }
-};
 
-// An arc at its speed limit into a corner: the centripetal acceleration on the arc and the
-// velocity step that the module's filter turns into the corner's blend come together, in
-// the acceleration of the axis the arc's centre lies along and in the corner's cut (which
-// the arc's own sag under the filter adds to). Both stay within the limits: each axis's
-// acceleration and the path tolerance, on every cycle.
-TEST_F(MillPlannerTest, ArcsIntoCornersKeepTheAxesAndTheTolerance)
-{
-    for (const Job& job : {ArcIntoCorner(), LeadInSeries()}) {
-        SCOPED_TRACE(job.name);
+    // Plans the job and runs it through the module's model: every axis within its
+    // acceleration and the path within the tolerance, on every cycle.
+    void PlanWithinLimits(const Job& job)
+    {
         MakeStage();
         sink.recordEvents = false;
         PlanJob(*stage, job);
@@ -36,5 +35,141 @@ TEST_F(MillPlannerTest, ArcsIntoCornersKeepTheAxesAndTheTolerance)
         }
         const double error = LargestPathError(JobPath(job), module.Cycles());
         EXPECT_LE(error / TheGeneralConfig.TrajectTol, 1.0) << "the path error is " << error;
+    }
+
+    // The speeds the segments were sent with, as "LINE v" and "ARC v" (a slow piece at a
+    // corner is a segment of its own).
+    std::vector<std::string> SegmentSpeeds() const
+    {
+        std::vector<std::string> speeds;
+        for (const RecordingSink::Segment& segment : sink.segments)
+            speeds.push_back(Speed(segment.arc ? "ARC" : "LINE", segment.vmax));
+        return speeds;
+    }
+    static std::string Speed(const char* kind, double v)
+    {
+        char text[48];
+        std::snprintf(text, sizeof text, "%s %.2f", kind, v);
+        return text;
+    }
+};
+
+namespace {
+
+constexpr double DegPerRad = 180.0 / 3.14159265358979323846;
+
+// A line of `length` along `heading` (degrees) from `at`, which moves to its end.
+JobMove MillLine(AxisVector& at, double heading, double length)
+{
+    at = at + JobPoint(length * std::cos(heading / DegPerRad), length * std::sin(heading / DegPerRad));
+    return {at, false, {}, false, false, 0.0};
+}
+
+// An arc of `radius` from `at` starting along `heading` (degrees) and sweeping `sweep`
+// degrees (to the left when positive); `heading` becomes its end tangent.
+JobMove MillArc(AxisVector& at, double& heading, double radius, double sweep)
+{
+    const double side = sweep > 0.0 ? 1.0 : -1.0;
+    const double h = heading / DegPerRad;
+    const Point3D centre(at[AxisX] - side * radius * std::sin(h), at[AxisY] + side * radius * std::cos(h), 0.0);
+    const double to = std::atan2(at[AxisY] - centre.y, at[AxisX] - centre.x) + sweep / DegPerRad;
+    at = JobPoint(centre.x + radius * std::cos(to), centre.y + radius * std::sin(to));
+    heading += sweep;
+    return {at, true, centre, sweep < 0.0, false, 0.0};
+}
+
+} // namespace
+
+// An arc at its speed limit into a corner: the centripetal acceleration on the arc and the
+// velocity step that the module's filter turns into the corner's blend come together, in
+// the acceleration of the axis the arc's centre lies along and in the corner's cut (which
+// the arc's own sag under the filter adds to). Both stay within the limits: each axis's
+// acceleration and the path tolerance, on every cycle.
+TEST_F(MillPlannerTest, ArcsIntoCornersKeepTheAxesAndTheTolerance)
+{
+    for (const Job& job : {ArcIntoCorner(), LeadInSeries()}) {
+        SCOPED_TRACE(job.name);
+        PlanWithinLimits(job);
+    }
+}
+
+// A plasma part's lines joined by arcs of 0.75 mm that are tangent within the rounding of
+// its program (0.002 degrees either way), at a feed above the axes' speed: the junctions
+// are no corners. Each line runs at the axes' speed up to the arc and from it, with no
+// slow piece beside it, each arc at its own centripetal limit, and the machine still
+// keeps its limits.
+TEST_F(MillPlannerTest, JunctionTangentWithinTheRoundingIsNoCorner)
+{
+    Job job{"lines joined by tangent arcs", 5840.0 / 60.0, false, {}};
+    AxisVector at;
+    double heading = 0.0;
+    job.moves.push_back(MillLine(at, heading, 20.0));
+    heading += 0.002;
+    job.moves.push_back(MillArc(at, heading, 0.75, 90.0));
+    heading -= 0.002;
+    job.moves.push_back(MillLine(at, heading, 20.0));
+    heading -= 0.002;
+    job.moves.push_back(MillArc(at, heading, 0.75, -60.0));
+    job.moves.push_back(MillLine(at, heading, 20.0));
+
+    PlanWithinLimits(job);
+    const std::string arc = Speed("ARC", std::sqrt(400.0 * 0.75));
+    EXPECT_EQ(SegmentSpeeds(), (std::vector<std::string>{"LINE 50.00", arc, "LINE 50.00", arc, "LINE 50.00"}));
+}
+
+// Short arcs beside small corners in an engraving at F1400 (planned at 35 mm/s for the
+// override's 150 %): an arc shorter than the path within the filter time turns the
+// velocity in the corner's blend by no more than its own sweep, so it runs at its own
+// centripetal limit, and the line before it keeps its speed up to it (the module's ramp
+// brings it down within the blend's limits) instead of a slow piece. An arc turning
+// against the corner takes part of the turn back. The machine keeps its limits.
+TEST_F(MillPlannerTest, ShortArcBesideACornerIsBoundByItsSweep)
+{
+    struct Case {
+        double corner; // degrees, to the left
+        double radius;
+        double sweep;  // degrees, to the left when positive
+    };
+    for (const Case c : {Case{5.0, 0.1, 15.0}, Case{-3.0, 0.2, 20.0}, Case{2.0, 0.06, -30.0}}) {
+        SCOPED_TRACE(std::to_string(c.corner) + " degrees into r" + std::to_string(c.radius));
+        Job job{"short arc beside a corner", 1400.0 / 60.0, false, {}};
+        AxisVector at;
+        double heading = 0.0;
+        job.moves.push_back(MillLine(at, heading, 10.0));
+        heading += c.corner;
+        job.moves.push_back(MillArc(at, heading, c.radius, c.sweep));
+        job.moves.push_back(MillLine(at, heading, 10.0));
+
+        PlanWithinLimits(job);
+        const std::vector<std::string> speeds = SegmentSpeeds();
+        ASSERT_GE(speeds.size(), 3u);
+        EXPECT_EQ(speeds[0], "LINE 35.00");
+        EXPECT_EQ(speeds[1], Speed("ARC", std::sqrt(400.0 * c.radius)));
+    }
+}
+
+
+// The corner pulls the path towards the inside of its turn and an arc beside it towards
+// its centre: an arc that turns against the corner takes part of the cut back, so the
+// corner passes faster than with the same arc turning with it, and the machine keeps its
+// limits either way.
+TEST_F(MillPlannerTest, ArcTurningAgainstACornerTakesPartOfItsCutBack)
+{
+    for (const auto& [corner, radius] : {std::pair{20.0, 1.0}, std::pair{30.0, 2.0}}) {
+        SCOPED_TRACE(std::to_string(corner) + " degrees into r" + std::to_string(radius));
+        double speed[2] = {};
+        for (int against = 0; against < 2; ++against) {
+            Job job{"arc beside a corner", 1400.0 / 60.0, false, {}};
+            AxisVector at;
+            double heading = 0.0;
+            job.moves.push_back(MillLine(at, heading, 10.0));
+            heading += corner;
+            job.moves.push_back(MillArc(at, heading, radius, against ? -60.0 : 60.0));
+            job.moves.push_back(MillLine(at, heading, 10.0));
+            PlanWithinLimits(job);
+            ASSERT_GE(sink.segments.size(), 3u);
+            speed[against] = sink.segments[1].vmax; // the slow piece before the corner, or the arc
+        }
+        EXPECT_GT(speed[1], speed[0] * 1.05);
     }
 }
