@@ -104,7 +104,10 @@ std::string ResolveFileToWriteInFolders(const std::string& path, const std::vect
     if (fs::is_symlink(fs::symlink_status(file, ec))) return std::string();
     for (const std::string& allowed : folders) {
         const fs::path root = fs::canonical(allowed, ec);
-        if (!ec && IsBelow(root, folder, true)) return file.string();
+        if (ec || !IsBelow(root, folder, true)) continue;
+        for (const auto& part : file.lexically_relative(root))
+            if (part.string().starts_with('.')) return std::string();
+        return file.string();
     }
     return std::string();
 }

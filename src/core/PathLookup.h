@@ -35,6 +35,7 @@ bool ResolvesInsideFolder(const std::string& folder, const std::string& path);
 // path's folder with every link and ".." resolved, joined with its file name as written.
 // Empty when that folder is neither one of `folders` nor inside one of them (each
 // resolved the same way), when it does not exist, when the name is no file name ("",
-// ".", ".."), or when the name is a symbolic link (which could lead anywhere). The file
-// itself need not exist.
+// ".", ".."), when the name or a folder between it and the folder it lies in is hidden
+// (begins with '.': a shell's start file, a desktop's autostart folder), or when the name
+// is a symbolic link (which could lead anywhere). The file itself need not exist.
 std::string ResolveFileToWriteInFolders(const std::string& path, const std::vector<std::string>& folders);

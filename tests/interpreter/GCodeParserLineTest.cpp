@@ -147,7 +147,7 @@ TEST_F(InterpreterTest, LogfileStaysInTheDataAndProgramFoldersAwayFromTheProgram
     const TempDir elsewhere;
     const std::string outside = elsewhere.Write("outside.txt", "kept\n").string();
     const std::string shell = elsewhere.Write("home/.profile", "kept\n").string();
-    for (const char* own : {"Users.txt", "ParameterTable.txt", "ToolTable.txt", "Hotkeys.txt", "log.txt", "users.TXT",
+    for (const char* own : {".profile", ".config/autostart/job.desktop", "Users.txt", "ParameterTable.txt", "ToolTable.txt", "Hotkeys.txt", "log.txt", "users.TXT",
                             "Desk.ini", "macros/Shutdown.txt", "backup/ToolTable.txt"})
         root_.Write(own, "kept\n");
     std::filesystem::create_symlink(shell, root_.Path() / "link.txt");
@@ -177,6 +177,9 @@ TEST_F(InterpreterTest, LogfileStaysInTheDataAndProgramFoldersAwayFromTheProgram
         {outside, false, outside},
         {"%appdata%/../outside.txt", false, outside},
         {shell, false, shell},
+        // Nor a hidden file or folder beside the program (a shell's start file, autostart).
+        {".profile", false, data + "/.profile"},
+        {"%appdata%/.config/autostart/job.desktop", false, data + "/.config/autostart/job.desktop"},
     };
     for (const Case& c : cases) {
         for (const char* mode : {"", ";1"}) {
