@@ -727,6 +727,8 @@ private:
     static bool IsInsideButton(const wxWindow* button, int x, int y);
     // The interpreter's main text from the file, read without stopping the window.
     void ReadProgramText(const std::string& path);
+    // Why the program text just read could not be loaded (translated); empty when it was.
+    std::string ProgramLoadFailure() const;
     // Runs `work` on a thread of its own; the window goes on with its events until it has
     // ended (what input it takes meanwhile is the caller's to decide).
     void RunWithWindowAlive(const std::function<void()>& work);
