@@ -503,7 +503,7 @@ std::string GCodeParser::LogfilePath(const std::string& name) const
     const std::string file = ResolveFileToWriteInFolders(path, allowed);
     if (file.empty()) return file;
     // The program's own files stay its own.
-    if (!ResolveFileToWriteInFolders(file, {GetMacroDir(), GetIconDir(), GetBackupDir(), GetDefaultsDir()}).empty())
+    if (!ResolveFileToWriteInFolders(file, {GetMacroDir(), GetIconDir(), GetBackupDir(), GetDefaultsDir(), GetHelpDir()}).empty())
         return std::string();
     std::error_code error;
     const auto parameters = std::filesystem::canonical(GetParameterDir(), error);

@@ -148,7 +148,7 @@ TEST_F(InterpreterTest, LogfileStaysInTheDataAndProgramFoldersAwayFromTheProgram
     const std::string outside = elsewhere.Write("outside.txt", "kept\n").string();
     const std::string shell = elsewhere.Write("home/.profile", "kept\n").string();
     for (const char* own : {".profile", ".config/autostart/job.desktop", "Users.txt", "ParameterTable.txt", "ToolTable.txt", "Hotkeys.txt", "log.txt", "users.TXT",
-                            "Desk.ini", "macros/Shutdown.txt", "backup/ToolTable.txt"})
+                            "Desk.ini", "macros/Shutdown.txt", "backup/ToolTable.txt", "Help/Manual.pdf"})
         root_.Write(own, "kept\n");
     std::filesystem::create_symlink(shell, root_.Path() / "link.txt");
     std::filesystem::create_symlink(elsewhere.Path() / "home", root_.Path() / "linked");
@@ -172,6 +172,7 @@ TEST_F(InterpreterTest, LogfileStaysInTheDataAndProgramFoldersAwayFromTheProgram
         {"%appdata%/Desk.ini", false, data + "/Desk.ini"},
         {"%appdata%/macros/Shutdown.txt", false, data + "/macros/Shutdown.txt"},
         {"%appdata%/backup/../backup/ToolTable.txt", false, data + "/backup/ToolTable.txt"},
+        {"%appdata%/Help/Manual.pdf", false, data + "/Help/Manual.pdf"},
         {"%appdata%/link.txt", false, shell},
         {"%appdata%/linked/.profile", false, shell},
         {outside, false, outside},
