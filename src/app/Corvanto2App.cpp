@@ -45,6 +45,7 @@
 #include "platform/CpuLoad.h"
 #include "platform/LinuxOptimizerPlatform.h"
 #include "platform/Process.h"
+#include "platform/SecureEnvironment.h"
 #include "runctl/PrgExecState.h"
 #include "users/MachineTimer.h"
 #include "users/ParameterPackage.h"
@@ -228,6 +229,9 @@ void mySplashScreen::OnCloseWindow(wxCloseEvent&)
 
 Corvanto2App::Corvanto2App()
 {
+    // Before the toolkit starts (it loads the modules its variables name): a program
+    // started with a capability runs no code of its caller's choosing.
+    secureCleared_ = ClearModuleVariables(IsSecureExecution());
     // Before the working folder changes and before any other thread runs.
     MakeFolderVariablesAbsolute();
     std::error_code ec;
@@ -440,6 +444,8 @@ bool Corvanto2App::OnInit()
         LogMessage(LogUserMessageAlways, "folder not made: %s", problem.c_str());
 
     LogMessage(LogUserMessageAlways, "Corvanto2App::OnInit()");
+    for (const std::string& name : secureCleared_)
+        LogMessage(LogUserMessageAlways, "started with a capability: %s of the caller's environment ignored", name.c_str());
     ParameterFilesLoaded = true;
     // The rights of the logged-in user (the Default User until a login).
     userManagement_ = std::make_unique<UserManagement>();

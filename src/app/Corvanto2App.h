@@ -107,6 +107,8 @@ private:
     HotkeyTableTarget hotkeyTarget_;
     StayAwake stayAwake_;
     std::string startDir_;
+    // The module variables of the caller's environment cleared for a start with a capability.
+    std::vector<std::string> secureCleared_;
     // A first start went on without a machine set.
     bool noParameterSet_ = false;
     // What the start-up refused of the parameters (a package's keys, a folder outside the

@@ -109,8 +109,7 @@ class wxToolBarToolBase;
 // page's load button, a new program) and drawings (the drawing import). They stay in
 // English in every language. The programs' filter comes first, and takes the names in
 // capitals as well (the file chooser tells them apart, and machines' programs often come
-// so from other systems). The spool folder takes the programs' types (FileWatch's
-// IsProgramFile): a change here belongs there too.
+// so from other systems).
 inline constexpr const char* NcFileWildcard =
     "DIN/ISO files (*.din;*.iso;*.nc;*.ngc;*.gcode;*.tap)|*.din;*.iso;*.nc;*.ngc;*.gcode;*.tap;*.DIN;*.ISO;*.NC;"
     "*.NGC;*.GCODE;*.TAP|Text files (*.txt)|*.txt;*.TXT|All files (*.*)|*.*";
@@ -187,6 +186,8 @@ public:
     void ProcessDropFile();
     // After a completed run: deletes the spool's file that ran and gives the next one.
     bool TakeNextDropFile(std::string& next);
+    // After a completed run: the spool's file that ran changed since it was loaded.
+    bool IsDropFileChanged() const;
     // The drawing a loaded program was converted from was changed: import it again.
     void ImportDrawing(const std::string& path);
     FileWatch* GetFileWatch() const { return fileWatch_.get(); }
@@ -727,6 +728,8 @@ private:
     static bool IsInsideButton(const wxWindow* button, int x, int y);
     // The interpreter's main text from the file, read without stopping the window.
     void ReadProgramText(const std::string& path);
+    // Why the program text just read could not be loaded (translated); empty when it was.
+    std::string ProgramLoadFailure() const;
     // Runs `work` on a thread of its own; the window goes on with its events until it has
     // ended (what input it takes meanwhile is the caller's to decide).
     void RunWithWindowAlive(const std::function<void()>& work);

@@ -58,6 +58,7 @@ void Corvanto2Frame::StartFileWatcher()
         return false;
     };
     c.list = &FileWatch::ListSpoolFiles;
+    c.beingWritten = [this](const std::string& path) { return folderWatch_ && folderWatch_->IsBeingWritten(path); };
     c.remove = [](const std::string& path, std::string& reason) {
         std::error_code error;
         if (std::filesystem::remove(path, error)) return true;
@@ -134,6 +135,8 @@ void Corvanto2Frame::ProcessDropFile()
 }
 
 bool Corvanto2Frame::TakeNextDropFile(std::string& next) { return fileWatch_ && fileWatch_->TakeNextDropFile(next); }
+
+bool Corvanto2Frame::IsDropFileChanged() const { return fileWatch_ && fileWatch_->IsSpoolFileChanged(); }
 
 void Corvanto2Frame::ImportDrawing(const std::string& path)
 {

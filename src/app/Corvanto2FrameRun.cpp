@@ -10,6 +10,7 @@
 #include "app/LoadInputGuard.h"
 #include "app/ProgressUpdate.h"
 #include "core/ErrorText.h"
+#include "core/FillText.h"
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/GuiParameters.h"
@@ -378,16 +379,44 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     statusBar_->SetStatusText(wxString::Format(_("File loaded: %s"), wxString::FromUTF8(path)), FieldFile);
     SetTitle(wxString::Format(_("%s - Program: %s"), wxString::Format(_("%s Main Screen"), ProgramName),
                               wxFileName(wxString::FromUTF8(path)).GetFullName()));
-    if (recentFiles_) recentFiles_->AddFile(path);
     const PreparedProgram prepared = PrepareProgramFile(path, drawing);
     WatchLoadedFile(path, prepared.watchFile);
     ReadProgramText(prepared.loadFile);
+    if (const std::string why = ProgramLoadFailure(); !why.empty()) {
+        // Nothing of it is there to look at or run: said so, and why, not read as a
+        // program without its "%" line.
+        LogMessage(LogUserMessageAlways, "LoadNcFile: %s not loaded: %s", path.c_str(), why.c_str());
+        statusBar_->SetStatusText(wxString::Format(_("File not loaded: %s"), wxString::FromUTF8(path)), FieldFile);
+        SetTitle(wxString::Format(_("%s Main Screen"), ProgramName));
+        Print(FillText(Translate("The file %s was not loaded: %s"), {path, why}));
+        // Nor does the program before stand as if it were this one.
+        execState_->Clear();
+        if (view_->MakeCurrent()) view_->ClearPathLists();
+        return;
+    }
+    if (recentFiles_) recentFiles_->AddFile(path);
     guiHandler_->SetEnabled(ElementEdit, true);
     runControl_->SetLastStopLine(0);
     parser_.SetRunContext(0, 0);
     RebuildToolpath(true);
     view_->FrameProgram();
     UpdateProgress(0, codeList_->GetLineCount(), 1);
+}
+
+std::string Corvanto2Frame::ProgramLoadFailure() const
+{
+    const TextControl* text = parser_.GetText();
+    const std::string& reason = text->GetLoadReason();
+    const auto withReason = [&reason](const std::string& what) { return reason.empty() ? what : what + " (" + reason + ")"; };
+    switch (text->GetErrorCode()) {
+    case TextControl::kOk: return std::string();
+    case TextControl::kTooLong: return Translate("it is larger than 2 GB");
+    case TextControl::kNoMemory: return Translate("there is not enough memory for it");
+    case TextControl::kShortRead: return withReason(Translate("it could not be read to its end"));
+    case TextControl::kCannotOpen:
+        return reason.empty() ? Translate("it is no regular file") : withReason(Translate("it cannot be opened"));
+    }
+    return withReason(Translate("it cannot be read"));
 }
 
 void Corvanto2Frame::ReadProgramText(const std::string& path)

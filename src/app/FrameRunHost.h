@@ -93,6 +93,7 @@ public:
     void UpdatePartCounter() override { f_.UpdatePartCounter(); }
     void CountFinishedPart() override { f_.CountFinishedPart(); }
     bool TakeNextDropFile(std::string& next) override { return f_.TakeNextDropFile(next); }
+    bool IsDropFileChanged() override { return f_.IsDropFileChanged(); }
     void ShowDeferredStopNotice() override { f_.ShowDeferredStopNotice(); }
     void CloseNotification() override
     {

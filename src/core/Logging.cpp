@@ -5,6 +5,7 @@
 
 #include <wx/log.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdarg>
@@ -80,6 +81,30 @@ void PassToToolkitLog(const std::string& text)
 // it again for the toolkit's own lines, which reach it through the toolkit.
 std::recursive_mutex logFileMutex;
 
+// A logged value (a file name, a program's PRINT text) may hold line breaks and other
+// control characters: written as they are, it could begin a line of its own that reads
+// like one of the program's. Each is written as an escape instead ("\n", "\r", "\x1b",
+// "\u2028"), so one call is one line; a tab stays.
+wxString OneLine(const wxString& message)
+{
+    const auto isControl = [](wxUniChar c) {
+        const auto v = c.GetValue();
+        return (v < 0x20 && v != '\t') || (v >= 0x7f && v < 0xa0) || v == 0x2028 || v == 0x2029;
+    };
+    if (std::none_of(message.begin(), message.end(), isControl)) return message;
+    wxString line;
+    line.reserve(message.length() + 8);
+    for (const wxUniChar c : message) {
+        const auto v = c.GetValue();
+        if (!isControl(c)) line += c;
+        else if (v == '\n') line += "\\n";
+        else if (v == '\r') line += "\\r";
+        else if (v < 0x100) line += wxString::Format("\\x%02x", static_cast<unsigned>(v));
+        else line += wxString::Format("\\u%04x", static_cast<unsigned>(v));
+    }
+    return line;
+}
+
 class LogFileTarget : public wxLogStream {
 public:
     using wxLogStream::wxLogStream;
@@ -88,8 +113,17 @@ protected:
     void DoLogText(const wxString& message) override
     {
         std::lock_guard<std::recursive_mutex> lock(logFileMutex);
-        wxLogStream::DoLogText(message);
+        wxLogStream::DoLogText(OneLine(message));
     }
+};
+
+// Standard error, while the file cannot be opened: one line per call as well.
+class LogStderrTarget : public wxLogStderr {
+public:
+    using wxLogStderr::wxLogStderr;
+
+protected:
+    void DoLogText(const wxString& message) override { wxLogStderr::DoLogText(OneLine(message)); }
 };
 
 // The log file while the application runs. Opened and closed by the GUI thread; `target`
@@ -161,7 +195,7 @@ bool OpenLogFile(const std::filesystem::path& dataDir, std::string* why)
     // Without the file the lines go to standard error: the toolkit's own target would
     // show every line in a message box of its own.
     wxLog* target = opened ? static_cast<wxLog*>(new LogFileTarget(stream.get(), wxConvWhateverWorks))
-                           : static_cast<wxLog*>(new wxLogStderr(nullptr, wxConvWhateverWorks));
+                           : static_cast<wxLog*>(new LogStderrTarget(nullptr, wxConvWhateverWorks));
     delete target->SetFormatter(new LogTimeFormat);
     std::lock_guard<std::recursive_mutex> lock(logFileMutex);
     if (opened) logFile.stream = std::move(stream);

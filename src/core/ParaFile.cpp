@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -839,6 +840,24 @@ void WriteModifiedParameterFiles(FailedWriteCollector* failed)
 {
     for (const GlobalFile& g : globalFiles)
         if (g.file->IsModified() && !g.file->Write() && failed) failed->Add(*g.file);
+}
+
+bool IsProgramDataFileName(std::string_view name)
+{
+    std::string lower(name);
+    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const auto is = [&lower](std::string_view own) {
+        return lower.size() == own.size() &&
+               std::equal(own.begin(), own.end(), lower.begin(), [](char a, char b) {
+                   return static_cast<char>(std::tolower(static_cast<unsigned char>(a))) == b;
+               });
+    };
+    for (const GlobalFile& g : globalFiles)
+        if (is(g.name)) return true;
+    for (std::string_view own : {"log.txt", "log.tmp", "TeachLog.txt", "BuiltInPasswords.txt", "secureID.txt",
+                                 "UpdateSettings.txt", "UpdateAccounts.txt", "SysRun.txt"})
+        if (is(own)) return true;
+    return lower.ends_with(".ini");
 }
 
 void CloseParameterFiles()

@@ -27,6 +27,16 @@ bool IsFile(const fs::path& p)
     return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
+// Whether `path` is `root` itself (when `orRoot`) or lies below it; both resolved already.
+bool IsBelow(const fs::path& root, const fs::path& path, bool orRoot)
+{
+    auto r = root.begin();
+    auto p = path.begin();
+    for (; r != root.end(); ++r, ++p)
+        if (p == path.end() || *r != *p) return false;
+    return orRoot || p != path.end();
+}
+
 } // namespace
 
 std::string FindFileCaseInsensitive(const std::string& path)
@@ -78,10 +88,26 @@ bool ResolvesInsideFolder(const std::string& folder, const std::string& path)
     if (ec) return false;
     const fs::path file = fs::canonical(path, ec);
     if (ec) return false;
-    auto r = root.begin();
-    auto f = file.begin();
-    for (; r != root.end(); ++r, ++f)
-        if (f == file.end() || *r != *f) return false;
     // The folder itself is no file inside it.
-    return f != file.end();
+    return IsBelow(root, file, false);
+}
+
+std::string ResolveFileToWriteInFolders(const std::string& path, const std::vector<std::string>& folders)
+{
+    const fs::path written(path);
+    const fs::path name = written.filename();
+    if (name.empty() || name == "." || name == "..") return std::string();
+    std::error_code ec;
+    const fs::path folder = fs::canonical(written.has_parent_path() ? written.parent_path() : fs::path("."), ec);
+    if (ec) return std::string();
+    const fs::path file = folder / name;
+    if (fs::is_symlink(fs::symlink_status(file, ec))) return std::string();
+    for (const std::string& allowed : folders) {
+        const fs::path root = fs::canonical(allowed, ec);
+        if (ec || !IsBelow(root, folder, true)) continue;
+        for (const auto& part : file.lexically_relative(root))
+            if (part.string().starts_with('.')) return std::string();
+        return file.string();
+    }
+    return std::string();
 }

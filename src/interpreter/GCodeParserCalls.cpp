@@ -11,6 +11,7 @@
 #include "core/MachineConfig.h"
 #include "core/MachineTypes.h"
 #include "core/MessageSink.h"
+#include "core/ParaFile.h"
 #include "core/PathLookup.h"
 #include "interpreter/InterpreterErrors.h"
 #include "interpreter/Truncate.h"
@@ -23,6 +24,7 @@
 #include "runctl/TextControl.h"
 
 #include <array>
+#include <filesystem>
 #include <cmath>
 
 namespace {
@@ -467,10 +469,8 @@ void GCodeParser::DoCall()
     std::string folder = GetMacroDir();
     std::string found = FindFileInFolder(folder, callFile_);
     if (found.empty()) {
-        // A direct text has no folder of its own.
-        if (directText_) ThrowError(InterpreterError::SubprogramNotFound);
-        folder = FolderOf(GetFileName());
-        if (folder.empty()) folder = ".";
+        folder = ProgramFolder();
+        if (folder.empty()) ThrowError(InterpreterError::SubprogramNotFound);
         found = FindFileInFolder(folder, callFile_);
     }
     // The name stays inside the folder; a symbolic link must not lead out of it either.
@@ -482,6 +482,37 @@ void GCodeParser::DoCall()
     bool loaded = false;
     ExecuteSubPrg(folder, callFile_, label_, false, &loaded);
     if (!loaded) ThrowError(InterpreterError::SubprogramNotFound);
+}
+
+std::string GCodeParser::ProgramFolder() const
+{
+    if (directText_) return std::string();
+    const std::string folder = FolderOf(GetFileName());
+    return folder.empty() ? std::string(".") : folder;
+}
+
+std::string GCodeParser::LogfilePath(const std::string& name) const
+{
+    const std::string programFolder = ProgramFolder();
+    const std::string dataFolder = GetUserDataDir();
+    const bool absolute = !name.empty() && name[0] == '/';
+    const std::string path =
+        absolute ? name : JoinPath(programFolder.empty() ? dataFolder : programFolder, name);
+    std::vector<std::string> allowed{dataFolder};
+    if (!programFolder.empty()) allowed.push_back(programFolder);
+    const std::string file = ResolveFileToWriteInFolders(path, allowed);
+    if (file.empty()) return file;
+    // The program's own files stay its own.
+    if (!ResolveFileToWriteInFolders(file, {GetMacroDir(), GetIconDir(), GetBackupDir(), GetDefaultsDir(), GetHelpDir()}).empty())
+        return std::string();
+    std::error_code error;
+    const auto parameters = std::filesystem::canonical(GetParameterDir(), error);
+    const std::filesystem::path written(file);
+    if (!error && written.parent_path() == parameters && IsProgramDataFileName(written.filename().string()))
+        return std::string();
+    // Nor does the program overwrite itself.
+    if (!directText_ && std::filesystem::equivalent(written, GetFileName(), error)) return std::string();
+    return file;
 }
 
 void GCodeParser::RunSubprogramOfLine()

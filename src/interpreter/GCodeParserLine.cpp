@@ -331,8 +331,16 @@ void GCodeParser::OpenLogfile()
     if (ProgramLogFile::IsOpen()) ThrowError(InterpreterError::LogfileOpen);
     if (printMode_ != 0 && printMode_ != 1) ThrowError(InterpreterError::OutOfRange);
     const std::string name = ExpandAppData(text_);
+    // A program may write its own log, not the files the program keeps (nor, through a
+    // link, any other): a refused name is told in a preview already.
+    const std::string path = LogfilePath(name);
+    if (path.empty()) {
+        LogMessage(LogAlwaysMessage, "LOGFILE %s refused: it must lie in the data folder or the program's folder and be "
+                   "none of the program's own files", name.c_str());
+        ThrowError(InterpreterError::LogfileNotOpen);
+    }
     // A preview opens nothing, so its PRINT >1 writes nothing.
-    if (ExecLevel() > ExecLevelPreview && !ProgramLogFile::Open(name, printMode_ == 1))
+    if (ExecLevel() > ExecLevelPreview && !ProgramLogFile::Open(path, printMode_ == 1))
         ThrowError(InterpreterError::LogfileNotOpen);
 }
 

@@ -3,6 +3,10 @@
 #include <cstdio>
 #include <mutex>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::mutex fileLock;
@@ -14,7 +18,20 @@ bool ProgramLogFile::Open(const std::string& path, bool append)
 {
     std::lock_guard lock(fileLock);
     if (file) return false;
-    file = std::fopen(path.c_str(), append ? "ab" : "wb");
+    // Only a regular file, and nothing that waits: a FIFO without a reader, or a device,
+    // would hold the run in the open or the writes. A link is not followed. The file is
+    // emptied only once it is known to be one.
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
+    if (fd < 0) return false;
+    struct stat s {};
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+        (!append && ::ftruncate(fd, 0) != 0)) {
+        ::close(fd);
+        return false;
+    }
+    file = ::fdopen(fd, append ? "ab" : "wb");
+    if (!file) ::close(fd);
     return file != nullptr;
 }
 

@@ -11,7 +11,8 @@
 class ProgramLogFile {
 public:
     // Opens the file: a new file, or appended to with `append`. False when it cannot be
-    // opened; an open file stays open then.
+    // opened, or is no regular file (a link, a FIFO, a device: never waited for); an open
+    // file stays open then.
     static bool Open(const std::string& path, bool append);
     static bool IsOpen();
     // Writes the text and a line feed; false when no file is open or the write failed.

@@ -89,6 +89,16 @@ std::string FolderWatch::GetFolder() const
     return folder_;
 }
 
+bool FolderWatch::IsBeingWritten(const std::string& path) const
+{
+    std::lock_guard lock(mutex_);
+    if (folder_.empty() || path.size() <= folder_.size() + 1 || !path.starts_with(folder_) ||
+        path[folder_.size()] != '/')
+        return false;
+    const std::string name = path.substr(folder_.size() + 1);
+    return created_.contains(name) || written_.contains(name);
+}
+
 void FolderWatch::Run()
 {
     alignas(inotify_event) static thread_local char buffer[ReadBufferBytes];

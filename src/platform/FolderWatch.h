@@ -52,6 +52,10 @@ public:
     void Clear();
     // The folder watched now (empty when none).
     std::string GetFolder() const;
+    // Whether the watch saw the writing of the file (the folder, '/', its name) begin, by
+    // its creation or a write, and has not yet seen it closed: its writer is not done,
+    // whoever that is. False for a file whose writer began before the watch did.
+    bool IsBeingWritten(const std::string& path) const;
 
 private:
     void Run();

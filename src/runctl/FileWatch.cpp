@@ -5,10 +5,8 @@
 #include "platform/OpenForWriting.h"
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <filesystem>
-#include <string_view>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -53,21 +51,18 @@ std::vector<std::string> FileWatch::ListSpoolFiles(const std::string& folder)
     for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
         const std::string name = it->path().filename().string();
         std::error_code typeError;
-        if (name.empty() || name[0] == '.' || !IsProgramFile(name) || !it->is_regular_file(typeError)) continue;
+        if (name.empty() || IsTemporaryName(name) || !it->is_regular_file(typeError)) continue;
         names.push_back(name);
     }
     std::sort(names.begin(), names.end());
     return names;
 }
 
-bool FileWatch::IsProgramFile(const std::string& name)
+bool FileWatch::IsTemporaryName(const std::string& name)
 {
-    static constexpr std::array<std::string_view, 6> Types = {".din", ".iso", ".nc", ".ngc", ".gcode", ".tap"};
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return std::any_of(Types.begin(), Types.end(), [&](std::string_view type) {
-        return lower.size() > type.size() && lower.ends_with(type);
-    });
+    return name.starts_with('.') || name.ends_with('~') || lower.ends_with(".tmp");
 }
 
 void FileWatch::Start(const std::string& configuredPath)
@@ -136,9 +131,9 @@ void FileWatch::OnEvent(Change change, const std::string& path)
     if (mode == ModeSpool && change == Change::RenamedIn) renamedIn_.insert(path);
     // A file rewritten in place is no new file, unless the spool waits for its writer.
     if (change == Change::Saved && !spoolWaits) return;
-    // Nor is one that went again before its event came, or a hidden one (an editor's
-    // temporary file).
-    if (NameOf(path).starts_with('.') || !IsRegularFile(path)) return;
+    // Nor is one that went again before its event came, or a temporary one (an editor's
+    // or a CAM's, to be renamed).
+    if (IsTemporaryName(NameOf(path)) || !IsRegularFile(path)) return;
     OnNewFile(path);
 }
 
@@ -200,6 +195,12 @@ bool FileWatch::IsDone(const std::string& path, std::chrono::milliseconds& wait)
         LogMessage(LogUserMessage, "FileWatch: %s is still open for writing, not taken yet", path.c_str());
         return false;
     case WriterState::Unknown: break;
+    }
+    // Its writer began while the watch looked on: only the close says it is done, however
+    // long the writer pauses.
+    if (callbacks_.beingWritten && callbacks_.beingWritten(path)) {
+        LogMessage(LogUserMessage, "FileWatch: %s is being written, waiting for its close", path.c_str());
+        return false;
     }
     // Who holds the file cannot be told: "cannot tell" is not "closed".
     const Stamp now = StampOf(path);
@@ -280,17 +281,24 @@ void FileWatch::ProcessDropFile()
     if (callbacks_.load) callbacks_.load(file);
 }
 
+bool FileWatch::IsSpoolFileChanged() const
+{
+    if (Mode() != ModeSpool || spoolFile_.empty() || spoolFile_ != loadedProgram_) return false;
+    const Stamp now = StampOf(spoolFile_);
+    // (Renamed away or deleted while it ran: what ran is what it was.)
+    return now.size >= 0 && (now != spoolStamp_ || FindWriter(spoolFile_) == WriterState::Writing);
+}
+
 bool FileWatch::TakeNextDropFile(std::string& next)
 {
     if (Mode() != ModeSpool || watchDir_.empty() || spoolStopped_) return false;
     // Only what the spool loaded itself goes, and only the very file.
     if (!spoolFile_.empty() && spoolFile_ == loadedProgram_) {
         std::string reason;
-        const Stamp now = StampOf(spoolFile_);
-        if (now.size < 0) {
+        if (StampOf(spoolFile_).size < 0) {
             // Renamed away or deleted while it ran: nothing of it is left to keep or delete.
             LogMessage(LogUserMessage, "FileWatch: %s went before its run ended", spoolFile_.c_str());
-        } else if (now != spoolStamp_ || FindWriter(spoolFile_) == WriterState::Writing) {
+        } else if (IsSpoolFileChanged()) {
             // (Where the writer cannot be seen, the file was taken only once it was closed
             // or stood still, and the unchanged stamp says it has stayed so since.)
             // What ran is not what the file holds now: the new content is not lost

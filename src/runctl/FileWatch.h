@@ -24,18 +24,21 @@
 //
 // Events come complete from the folder watch: a file counts once its writer closed it or
 // once it was renamed into the folder, so one save acts once, also a save that renames a
-// temporary file onto the program. The spool takes only NC programs, files of the types
-// the Load dialog offers for them (IsProgramFile): a CAM's temporary file is left to be
-// renamed. It takes no file that a writer still holds open (also of the files there at
-// start and of those after a completed run), unless it was renamed into the folder; when
-// it passed over such a file, the writer's close makes it look again. Where it cannot tell
-// whether a writer holds the file (a file of another user, when the program runs as an
-// ordinary user), it waits for the file's close as the watch reports it, or until the
-// file's size and times have stood still for QuietPeriod (it asks the window to look again
-// then). A spool file that changed after it was loaded (written again, replaced, or held
-// open for writing when its run completed) is not deleted: the operator is told, and it
-// stays in the spool to be taken again; one that went meanwhile (renamed away) is simply
-// gone. Every question, load, import, listing and deletion goes through the callbacks the
+// temporary file onto the program. The spool takes every plain file of its folder whatever
+// its type (a CAM may post any), but no temporary one (IsTemporaryName: a hidden name, a
+// name ending in ".tmp" or "~"), which is left to be renamed. It takes no file that a
+// writer still holds open (also of the files there at start and of those after a completed
+// run), unless it was renamed into the folder; when it passed over such a file, the
+// writer's close makes it look again. Where it cannot tell whether a writer holds the file
+// (a file of another user, when the program runs as an ordinary user), it waits for the
+// file's close as the watch reports it: a file whose writing the watch saw begin
+// (`beingWritten`) is taken only after that close, however long its writer pauses; only a
+// file whose writer began before the watch did is taken once its size and times have
+// stood still for QuietPeriod (it asks the window to look again then). A spool file that
+// changed after it was loaded (written again, replaced, or held open for writing when its
+// run completed) is neither counted as a finished part nor deleted: the operator is told,
+// and it stays in the spool to be taken again; one that went meanwhile (renamed away) is
+// simply gone. Every question, load, import, listing and deletion goes through the callbacks the
 // window installs; `running` asks whether the machine runs (and tells the operator so when
 // it does), which refuses the event.
 //
@@ -81,6 +84,8 @@ public:
         // The spool waits for a file whose writer it cannot see: LookAgain is to be called
         // once after the delay (a later request replaces an earlier one).
         std::function<void(std::chrono::milliseconds)> lookAgainIn;
+        // True while the watch has seen the file's writing begin and not yet its close.
+        std::function<bool(const std::string&)> beingWritten;
         // The time for the spool's wait; the steady clock when not set.
         std::function<std::chrono::steady_clock::time_point()> now;
     };
@@ -95,12 +100,12 @@ public:
     // '\'), so "a/b/" and "a\b\" are folder b itself and "a/b" is folder a. Empty when
     // the path holds no separator.
     static std::string FolderOf(const std::string& path);
-    // The plain, visible program files (IsProgramFile) of a folder sorted by name (the
-    // spool order).
+    // The plain files of a folder that are not temporary (IsTemporaryName), sorted by name
+    // (the spool order).
     static std::vector<std::string> ListSpoolFiles(const std::string& folder);
-    // Whether a file's name is that of an NC program as the Load dialog's program filter
-    // offers them (NcFileWildcard): .din, .iso, .nc, .ngc, .gcode or .tap in any case.
-    static bool IsProgramFile(const std::string& name);
+    // Whether a file's name is that of a file still to be renamed or of an editor's copy:
+    // hidden (".name"), or ending in ".tmp" (any case) or "~".
+    static bool IsTemporaryName(const std::string& name);
 
     // Begins watching, once: the folder of `configuredPath` ("WatchFileDir").
     void Start(const std::string& configuredPath);
@@ -118,6 +123,9 @@ public:
     // Spool mode: a file waits for the idle step, which loads it.
     bool IsDropFilePending() const { return dropFilePending_; }
     void ProcessDropFile();
+    // After a completed run: whether the program that ran is a spool file that changed
+    // since it was loaded (what ran is not what the file holds: no finished part).
+    bool IsSpoolFileChanged() const;
     // After a completed run: deletes the file the spool ran and gives the next one, which
     // the caller loads; false when there is none (or not in spool mode).
     bool TakeNextDropFile(std::string& next);

@@ -261,8 +261,8 @@ void RunControl::FinishRun(RunOutcome outcome, bool rewound)
     case RunOutcome::Failed: host_.Print(FormatTimeOfDay("Ended by an error at: %H:%M:%S ", now)); break;
     case RunOutcome::SingleStep: break;
     }
-    // A part is finished when its program ran to its end.
-    if (!mdi && outcome == RunOutcome::Completed) host_.CountFinishedPart();
+    // A part is finished when its program ran to its end (and the file is still what ran).
+    if (!mdi && outcome == RunOutcome::Completed && !host_.IsDropFileChanged()) host_.CountFinishedPart();
     if (outcome != RunOutcome::SingleStep) host_.UpdatePartCounter();
     host_.UpdateOffset(true);
     host_.EnableJogging();

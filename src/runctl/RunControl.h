@@ -107,6 +107,9 @@ public:
     // The next file of the watched drop folder when "WatchFileMode" is 4 (the processed
     // file deleted); false when none.
     virtual bool TakeNextDropFile(std::string& path) = 0;
+    // Whether the program that just ran is a file of the drop folder that changed since
+    // it was loaded: what ran is not what the file holds, and makes no finished part.
+    virtual bool IsDropFileChanged() = 0;
     virtual void LoadNcFile(const std::string& path) = 0;
     // An MDI run (its queue included) has ended, each text to its end (completed) or not
     // (a text failed or was stopped): the MDI window takes lines again and the user-macro

@@ -196,8 +196,10 @@ int TextControl::LoadFile(const std::string& path)
         errorCode_ = kOk;
         return first;
     }
+    loadReason_.clear();
     const std::string found = FindFileCaseInsensitive(path);
     if (found.empty()) {
+        loadReason_ = std::strerror(ENOENT);
         errorCode_ = kCannotOpen;
         return 0;
     }
@@ -205,7 +207,12 @@ int TextControl::LoadFile(const std::string& path)
     // files are programs.
     const FileDescriptor fd(::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
+        loadReason_ = std::strerror(errno);
+        errorCode_ = kCannotOpen;
+        return 0;
+    }
+    if (!S_ISREG(info.st_mode)) {
         errorCode_ = kCannotOpen;
         return 0;
     }
@@ -226,7 +233,9 @@ int TextControl::LoadFile(const std::string& path)
         errorCode_ = kNoMemory;
         return 0;
     }
+    errno = 0;
     if (ReadFully(fd.Get(), node->buffer.get(), length) < length) {
+        if (errno != 0) loadReason_ = std::strerror(errno);
         // Nothing is kept of the file, so asking for it again reads it again rather than
         // handing out a file without text as if it had loaded.
         errorCode_ = kShortRead;

@@ -91,6 +91,9 @@ public:
     int GetCursorLine() const { return cursorLine_; }
     char* GetCursorText() const { return cursorText_; }
     int GetErrorCode() const { return errorCode_; }
+    // Why the last LoadFile that could not open or read its file failed, in the system's
+    // words (empty when it has none to give).
+    const std::string& GetLoadReason() const { return loadReason_; }
 
     // Bytes of global line n; null for an empty entry or a number outside the store.
     // The cursor does not move. Safe while the owner appends.
@@ -122,4 +125,5 @@ private:
     // The index leaf of the cursor's last lookup, so stepping on needs no descent.
     const IndexLeaf* cursorLeaf_ = nullptr;
     int errorCode_ = kOk;
+    std::string loadReason_;
 };

@@ -15,8 +15,11 @@
 
 #include <cmath>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <limits>
+
+#include <unistd.h>
 
 namespace {
 
@@ -187,14 +190,11 @@ double ToolPathBuilder::ResolutionForFileSize(std::uintmax_t bytes)
 void ToolPathBuilder::AdaptResolutionToFileSize(const std::string& path)
 {
     if (!TheGuiParameters.Auto_Opt) return;
-    std::ifstream file(path, std::ios::binary | std::ios::ate);
-    if (!file) {
-        TheGuiParameters.Opt_Dist = UnreadableFileResolution;
-        return;
-    }
-    const std::streamoff size = file.tellg();
-    TheGuiParameters.Opt_Dist = size < 0 ? UnreadableFileResolution
-                                         : ResolutionForFileSize(static_cast<std::uintmax_t>(size));
+    // Only asked, never opened: opening a FIFO would wait for its writer.
+    std::error_code error;
+    const bool readable = std::filesystem::is_regular_file(path, error) && access(path.c_str(), R_OK) == 0;
+    const std::uintmax_t size = readable ? std::filesystem::file_size(path, error) : 0;
+    TheGuiParameters.Opt_Dist = readable && !error ? ResolutionForFileSize(size) : UnreadableFileResolution;
 }
 
 void ToolPathBuilder::SetLineCount(int lines)

@@ -152,6 +152,26 @@ TEST_F(LoggingTest, LogFileGetsStampedAdmittedLinesBetweenStartAndEnd)
     EXPECT_EQ(wxLog::GetActiveTarget(), before);
 }
 
+TEST_F(LoggingTest, ALoggedValueNeverBeginsALineOfItsOwn)
+{
+    // A file name with line breaks, a program's PRINT text: each call stays one line, its
+    // control characters written as escapes; a tab stays.
+    TempDir data;
+    SetLogClock(&MidnightPlus999Ms);
+    ASSERT_TRUE(OpenLogFile(data.Path()));
+    LogMessage(0x10, "FileWatch: spooling %s", "/spool/a.nc\n07:00:00.000 Login user 2\r\n");
+    LogMessage(0x10, "Print: %s", "\x1b[2Jcleared\tand\vmore\xc2\x85next\xe2\x80\xa8sep");
+    wxLogMessage("%s", "toolkit\nline");
+    CloseLogFile();
+
+    const std::string expected = "start of log\n"
+                                 "00:00:00.999 FileWatch: spooling /spool/a.nc\\n07:00:00.000 Login user 2\\r\\n\n"
+                                 "00:00:00.999 Print: \\x1b[2Jcleared\tand\\x0bmore\\x85next\\u2028sep\n"
+                                 "toolkit\\nline\n"
+                                 "end of log\n";
+    EXPECT_EQ(data.Read("log.txt"), expected);
+}
+
 TEST_F(LoggingTest, WallClockStampHasMillisecondForm)
 {
     CapturedLog log;

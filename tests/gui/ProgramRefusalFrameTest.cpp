@@ -10,6 +10,11 @@
 #include "runctlgui/TextDisplay.h"
 #include "view3d/GCodeGrafic.h"
 
+#include <filesystem>
+#include <fstream>
+
+#include <sys/stat.h>
+
 using namespace FrameIds;
 
 namespace {
@@ -107,4 +112,38 @@ TEST_F(ProgramRefusalFrameTest, AProgramMadeValidByAnotherOffsetIsTakenOnceThePr
     ASSERT_TRUE(Click(ID_BITMAPBUTTON4));
     ASSERT_TRUE(PumpUntil([&] { return Messages("Completed at: "); }, std::chrono::seconds(60))) << MessageLines();
     ExpectNear(Machine().GetCurrentPosition(), Axes({210, 155, -80}), 1e-4);
+}
+
+// A file that cannot be loaded is said not to be loaded, and why; it is not taken for a
+// program without its "%" line, and nothing of it can be started.
+TEST_F(ProgramRefusalFrameTest, AFileThatCannotBeLoadedIsToldNotLoadedWithItsReason)
+{
+    const std::string huge = (root_.Path() / "huge.nc").string();
+    {
+        std::ofstream create(huge);
+    }
+    std::filesystem::resize_file(huge, (std::uintmax_t{1} << 31) + 10); // sparse: nothing is written
+    const std::string fifo = (root_.Path() / "pipe.nc").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const std::string missing = (root_.Path() / "gone.nc").string();
+    const struct {
+        std::string path;
+        const char* reason;
+    } files[] = {
+        {huge, "it is larger than 2 GB"},
+        {fifo, "it is no regular file"},
+        {missing, "it cannot be opened (No such file or directory)"},
+    };
+    for (const auto& file : files) {
+        SCOPED_TRACE(file.path);
+        Load("ready.nc", "%\nG0 X10 Y10 Z5\nM30\n");
+        frame->LoadNcFile(file.path, "");
+        PumpPending();
+        EXPECT_EQ(frame->GetStatusBar()->GetStatusText(0).utf8_string(), "File not loaded: " + file.path);
+        EXPECT_TRUE(Messages("The file " + file.path + " was not loaded: " + file.reason)) << MessageLines();
+        EXPECT_FALSE(Messages("'%'-sign missing")) << MessageLines();
+        EXPECT_EQ(frame->GetCodeList()->GetItemCount(), 0);
+        EXPECT_FALSE(Enabled(ID_BITMAPBUTTON4)) << "Start";
+    }
+    std::filesystem::remove(huge);
 }

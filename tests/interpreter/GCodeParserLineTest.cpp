@@ -6,8 +6,13 @@
 #include "interpreter/InterpreterErrors.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -132,6 +137,99 @@ TEST_F(InterpreterTest, PrintWritesTheLogFileOnlyOnAMachine)
 
     // A second LOGFILE while the first is open.
     EXPECT_EQ(Run("%\nLOGFILE \"" + path + "\";1\nLOGFILE \"" + path + "\"\n").code, InterpreterError::LogfileOpen);
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+// The LOGFILE a program may write: its own log in the data folder or beside the program,
+// never one of the program's own files, a file outside, or anything through a link.
+TEST_F(InterpreterTest, LogfileStaysInTheDataAndProgramFoldersAwayFromTheProgramsFiles)
+{
+    const TempDir elsewhere;
+    const std::string outside = elsewhere.Write("outside.txt", "kept\n").string();
+    const std::string shell = elsewhere.Write("home/.profile", "kept\n").string();
+    for (const char* own : {".profile", ".config/autostart/job.desktop", "Users.txt", "ParameterTable.txt", "ToolTable.txt", "Hotkeys.txt", "log.txt", "users.TXT",
+                            "Desk.ini", "macros/Shutdown.txt", "backup/ToolTable.txt", "Help/Manual.pdf"})
+        root_.Write(own, "kept\n");
+    std::filesystem::create_symlink(shell, root_.Path() / "link.txt");
+    std::filesystem::create_symlink(elsewhere.Path() / "home", root_.Path() / "linked");
+    const std::string program = WriteProgram("%\nM30\n");
+
+    struct Case {
+        std::string name;
+        bool taken;
+        std::string written; // the file that holds the line when taken, else the one that keeps its text
+    };
+    const std::string data = root_.Path().string();
+    const std::vector<Case> cases = {
+        {"%appdata%/job.log", true, data + "/job.log"},
+        {"job2.log", true, data + "/job2.log"}, // beside the program
+        {"%appdata%/Users.txt", false, data + "/Users.txt"},
+        {"%appdata%/users.TXT", false, data + "/users.TXT"},
+        {"%appdata%/ParameterTable.txt", false, data + "/ParameterTable.txt"},
+        {"ToolTable.txt", false, data + "/ToolTable.txt"},
+        {"%appdata%/Hotkeys.txt", false, data + "/Hotkeys.txt"},
+        {"%appdata%/log.txt", false, data + "/log.txt"},
+        {"%appdata%/Desk.ini", false, data + "/Desk.ini"},
+        {"%appdata%/macros/Shutdown.txt", false, data + "/macros/Shutdown.txt"},
+        {"%appdata%/backup/../backup/ToolTable.txt", false, data + "/backup/ToolTable.txt"},
+        {"%appdata%/Help/Manual.pdf", false, data + "/Help/Manual.pdf"},
+        {"%appdata%/link.txt", false, shell},
+        {"%appdata%/linked/.profile", false, shell},
+        {outside, false, outside},
+        {"%appdata%/../outside.txt", false, outside},
+        {shell, false, shell},
+        // Nor a hidden file or folder beside the program (a shell's start file, autostart).
+        {".profile", false, data + "/.profile"},
+        {"%appdata%/.config/autostart/job.desktop", false, data + "/.config/autostart/job.desktop"},
+    };
+    for (const Case& c : cases) {
+        for (const char* mode : {"", ";1"}) {
+            const RunResult result = Run("%\nLOGFILE \"" + c.name + "\"" + mode + "\nPRINT >1;\"job\"\nM30\n");
+            EXPECT_EQ(result.code, c.taken ? 0 : InterpreterError::LogfileNotOpen) << c.name << mode;
+            if (!c.taken) {
+                EXPECT_EQ(result.line, 2) << c.name;
+                // Refused before anything runs, in a preview too.
+                EXPECT_EQ(Run("%\nLOGFILE \"" + c.name + "\"\n", ExecLevelPreview).code, InterpreterError::LogfileNotOpen)
+                    << c.name;
+            }
+            std::ifstream file(c.written);
+            std::stringstream text;
+            text << file.rdbuf();
+            EXPECT_EQ(text.str(), c.taken ? (*mode ? "job\njob\n" : "job\n") : "kept\n") << c.name << mode;
+        }
+    }
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+
+    // Nor the program's own file.
+    const auto programName = std::filesystem::path(program).filename().string();
+    EXPECT_EQ(Run("%\nLOGFILE \"" + programName + "\"\n").code, InterpreterError::LogfileNotOpen);
+
+    // A program in a folder of its own writes beside it and into the data folder, not
+    // into another folder.
+    const std::string job = elsewhere.Write("jobs/job.nc", "%\nLOGFILE \"job.log\"\nPRINT >1;\"here\"\nM30\n").string();
+    ASSERT_EQ(RunFile(job).code, 0);
+    EXPECT_EQ(elsewhere.Read("jobs/job.log"), "here\n");
+    const std::string away = elsewhere.Write("jobs/away.nc", "%\nLOGFILE \"../outside.txt\"\nM30\n").string();
+    EXPECT_EQ(RunFile(away).code, InterpreterError::LogfileNotOpen);
+    EXPECT_EQ(elsewhere.Read("outside.txt"), "kept\n");
+}
+
+// A LOGFILE that is no regular file is refused at once: a FIFO, with or without a
+// reader, never holds the run in its open.
+TEST_F(InterpreterTest, LogfileTakesOnlyARegularFileAndNeverWaits)
+{
+    const std::string fifo = (root_.Path() / "pipe.txt").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(reader, 0);
+    const RunResult withReader = Run("%\nLOGFILE \"%appdata%/pipe.txt\"\nPRINT >1;\"job\"\nM30\n");
+    char byte = 0;
+    EXPECT_LE(read(reader, &byte, 1), 0) << "nothing was written into the FIFO";
+    close(reader);
+    ASSERT_EQ(withReader.code, InterpreterError::LogfileNotOpen);
+    EXPECT_EQ(withReader.line, 2);
+    EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/pipe.txt\";1\nM30\n").code, InterpreterError::LogfileNotOpen);
+    EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/pipe.txt\"\nM30\n").code, InterpreterError::LogfileNotOpen);
     EXPECT_FALSE(ProgramLogFile::IsOpen());
 }
 

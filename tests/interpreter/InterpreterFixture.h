@@ -120,8 +120,14 @@ protected:
     // Loads the program text as a file and runs it from "%".
     RunResult Run(const std::string& program, int execLevel = ExecLevelSimulated)
     {
+        return RunFile(WriteProgram(program), execLevel);
+    }
+
+    // Runs the program file at the path from "%".
+    RunResult RunFile(const std::string& path, int execLevel = ExecLevelSimulated)
+    {
         Attach(std::make_unique<GCodeParser>(), execLevel);
-        parser_->NewMainText(WriteProgram(program));
+        parser_->NewMainText(path);
         parser_->AttachMachine(frontEnd_.get(), SimState);
         parser_->Rewind();
         return Execute();

@@ -2,13 +2,18 @@
 // drawing and with a new file, the refusals, and the spool cycle on a real folder.
 #include "runctl/FileWatch.h"
 
+#include "platform/FolderWatch.h"
+
 #include "RunAsOrdinaryUser.h"
 #include "TempDir.h"
 #include "WriterProcess.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <mutex>
+#include <thread>
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
@@ -65,6 +70,7 @@ protected:
         };
         c.busy = [this] { return running; };
         c.lookAgainIn = [this](std::chrono::milliseconds delay) { lookAgainIn.push_back(delay); };
+        c.beingWritten = [this](const std::string& path) { return beingWritten && beingWritten(path); };
         c.now = [this] { return clock; };
         return c;
     }
@@ -92,6 +98,7 @@ protected:
     bool answer = true;
     bool refuseDelete = false;
     std::function<void()> duringQuestion;
+    std::function<bool(const std::string&)> beingWritten;
     std::vector<std::string> actions, questions, messages;
     std::vector<std::chrono::milliseconds> lookAgainIn;
     std::chrono::steady_clock::time_point clock;
@@ -548,13 +555,72 @@ TEST_F(FileWatchFixture, AWriterTheSpoolCannotSeeIsWaitedForUntilItsCloseOrUntil
     EXPECT_TRUE(messages.empty());
 }
 
-TEST_F(FileWatchFixture, TheSpoolTakesOnlyProgramsAndAFileRenamedAwayIsNoChange)
+TEST_F(FileWatchFixture, AFileWhoseWritingTheWatchSawBeginWaitsForItsCloseHoweverLongItsWriterPauses)
+{
+    if (geteuid() != 0) GTEST_SKIP() << "a file held by another user's writer needs root to make";
+    chmod(dir_.Path().c_str(), 0777);
+    mode = FileWatch::ModeSpool;
+    // The window's folder watch; its events as the window's thread takes them.
+    std::mutex lock;
+    std::vector<FolderWatch::Event> events;
+    FolderWatch folder([&](std::vector<FolderWatch::Event>&& batch) {
+        std::lock_guard guard(lock);
+        events.insert(events.end(), batch.begin(), batch.end());
+    });
+    ASSERT_TRUE(folder.Watch(dir_.Path().string()));
+    beingWritten = [&folder](const std::string& path) { return folder.IsBeingWritten(path); };
+    watch_.Start(dir_.Path().string() + "/");
+    const auto waitFor = [](const std::function<bool()>& state) {
+        for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;) {
+            if (state()) return true;
+            std::this_thread::sleep_for(5ms);
+        }
+        return false;
+    };
+
+    // Another user's CAM begins "a.nc" once the watch looks on, writes two lines and pauses.
+    WriterProcess a(P("a.nc"));
+    ASSERT_TRUE(a.IsReady());
+    ASSERT_TRUE(a.Write());
+    ASSERT_TRUE(waitFor([&] { return folder.IsBeingWritten(P("a.nc")); }));
+    {
+        // The program runs as an ordinary user: it can neither lease the file nor see
+        // its writer.
+        RunAsOrdinaryUser user;
+        watch_.LookAgain();
+        clock += FileWatch::QuietPeriod + 1s;
+        watch_.LookAgain();
+        clock += FileWatch::QuietPeriod * 4;
+        watch_.LookAgain();
+        EXPECT_FALSE(watch_.IsDropFilePending()) << "half a program, its writer only paused";
+        EXPECT_EQ(Actions(), "");
+    }
+    // The writer ends the program and closes it: that close takes it.
+    ASSERT_TRUE(a.Write());
+    ASSERT_TRUE(a.Close());
+    const auto closed = [&] {
+        std::lock_guard guard(lock);
+        return std::any_of(events.begin(), events.end(), [&](const FolderWatch::Event& e) {
+            return e.change == FolderWatch::Change::Created && e.path == P("a.nc");
+        });
+    };
+    ASSERT_TRUE(waitFor(closed));
+    RunAsOrdinaryUser user;
+    watch_.OnEvent(Change::Created, P("a.nc"));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:a.nc");
+    EXPECT_EQ(dir_.Read("a.nc"), "G0 X1\nG0 X1\nG0 X");
+}
+
+TEST_F(FileWatchFixture, TheSpoolTakesEveryFileButTemporaryOnesAndAFileRenamedAwayIsNoChange)
 {
     mode = FileWatch::ModeSpool;
     watch_.Start(dir_.Path().string() + "/");
-    // A CAM writes its temporary file, closes it and renames it to the program.
-    watch_.OnEvent(Change::Created, Write("job.nc.tmp"));
-    watch_.OnEvent(Change::Created, Write("notes.txt"));
+    // A CAM writes its temporary file, closes it and renames it to the program; an
+    // editor's copies lie beside it.
+    for (const char* temporary : {"job.nc.tmp", "job.nc~", ".job.nc.swp", "JOB.TMP"})
+        watch_.OnEvent(Change::Created, Write(temporary));
     EXPECT_FALSE(watch_.IsDropFilePending()) << "no program yet";
     std::filesystem::rename(P("job.nc.tmp"), P("job.nc"));
     watch_.OnEvent(Change::RenamedIn, P("job.nc"));
@@ -562,11 +628,12 @@ TEST_F(FileWatchFixture, TheSpoolTakesOnlyProgramsAndAFileRenamedAwayIsNoChange)
     watch_.ProcessDropFile();
     EXPECT_EQ(Actions(), "load:job.nc");
 
-    // The types of the Load dialog's programs, in any case.
+    // Whatever type a CAM posts, in any case; no temporary name.
     for (const char* name : {"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "h.nc~", "nc", "i.txt"})
         Write(name);
     EXPECT_EQ(FileWatch::ListSpoolFiles(dir_.Path().string()),
-              (std::vector<std::string>{"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "job.nc"}));
+              (std::vector<std::string>{"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "i.txt", "job.nc",
+                                        "nc"}));
 
     // The CAM archives the job while it runs: gone, it is neither kept nor told as changed.
     std::filesystem::create_directory(P("done"));

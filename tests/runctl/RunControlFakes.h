@@ -104,6 +104,7 @@ public:
         path = dropFile;
         return true;
     }
+    bool IsDropFileChanged() override { return dropFileChanged; }
     void LoadNcFile(const std::string& path) override { Log("Load " + path); }
     void EndMdiRun(bool completed) override { Log(completed ? "EndMdiRun" : "EndMdiRun not completed"); }
 
@@ -134,6 +135,7 @@ public:
     bool demo = false;
     int doorMode = 0;
     std::string dropFile;
+    bool dropFileChanged = false;
     std::vector<std::string> log;
     std::vector<std::string> printed;
 };

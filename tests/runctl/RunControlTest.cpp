@@ -133,6 +133,27 @@ TEST_F(RunControlTest, TheEndOfARunFollowsTheBackEndAndTheInterpreter)
     }
 }
 
+TEST_F(RunControlTest, AProgramOfTheDropFolderChangedWhileItRanMakesNoPart)
+{
+    for (const bool changed : {false, true}) {
+        SCOPED_TRACE(changed);
+        CaseRun fresh(*this);
+        fresh.state.SetLoaded();
+        fresh.state.SetRunning();
+        fresh.run.BeginProgramRun(backEnd);
+        now = end;
+        backEnd.flags = BackEnd::stateComplete;
+        host.endState = 0;
+        host.errorCode = 0;
+        host.dropFile = "a.nc";
+        host.dropFileChanged = changed;
+        EXPECT_FALSE(fresh.run.PollProgram(backEnd));
+        EXPECT_EQ(host.Saw("Part finished"), !changed);
+        // Kept by the drop folder, it is its next file again.
+        EXPECT_TRUE(host.Saw("Load a.nc"));
+    }
+}
+
 TEST_F(RunControlTest, AnMdiRunEndsAsItsLastTextEnded)
 {
     // The texts queued behind one that failed or was stopped do not run.

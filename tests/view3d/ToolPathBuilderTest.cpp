@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
@@ -85,6 +87,12 @@ TEST_F(ToolPathBuilderTest, ResolutionFollowsTheFileSize)
     builder.AdaptResolutionToFileSize(large.string());
     EXPECT_EQ(TheGuiParameters.Opt_Dist, 0.1);
     builder.AdaptResolutionToFileSize((root_.Path() / "missing.nc").string());
+    EXPECT_EQ(TheGuiParameters.Opt_Dist, 0.03);
+    // A FIFO is no file to measure, and asking must not wait for its writer.
+    builder.AdaptResolutionToFileSize(small.string());
+    const std::filesystem::path fifo = root_.Path() / "pipe.nc";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    builder.AdaptResolutionToFileSize(fifo.string());
     EXPECT_EQ(TheGuiParameters.Opt_Dist, 0.03);
     TheGuiParameters.Auto_Opt = false;
     builder.AdaptResolutionToFileSize(small.string());
