@@ -403,7 +403,10 @@ TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
 // In real time, so that the test can act while one step of homing runs.
 class RealMachineLostHomingMoveTest : public RealMachineHomingTest {
 protected:
-    RealMachineLostHomingMoveTest() { timeScale = 1.0; }
+    // At a quarter of real time the offset move lasts over half a second, so that the
+    // output sent once it is seen moving reaches the module before it ends, however late
+    // a busy computer wakes the test's thread.
+    RealMachineLostHomingMoveTest() { timeScale = 0.25; }
 };
 
 // The gantry's offset move (both motors from the second switching point towards their
