@@ -155,8 +155,8 @@ void GCodeParser::AddArc(bool clockwise)
     const int q = (n + 2) % 3;
     const double sp = startAt[p];
     const double sq = startAt[q];
-    const double ep = endAt[p];
-    const double eq = endAt[q];
+    double ep = endAt[p];
+    double eq = endAt[q];
 
     // The centre in the plane, and along the normal.
     double cp = 0.0;
@@ -186,18 +186,33 @@ void GCodeParser::AddArc(bool clockwise)
     // Start and end must lie at the same distance from the centre, within the configured
     // tolerance and half a step more: a smaller difference is rounding (of an R centre, of
     // inch values, of the program's decimals) that no machine can tell. The centre then
-    // moves onto the chord's bisector. A centre far beyond the travel can pass the first
-    // test and lose its digits in the correction: the corrected centre is tested again, so
-    // that no arc goes out around a centre that is no number or lies anywhere.
+    // moves onto the chord's bisector where that moves it no further than the same
+    // tolerance; a full circle and an arc close to one keep the centre they were given. A
+    // centre far beyond the travel can pass the first test and lose its digits in the
+    // correction: the corrected centre is tested again, so that no arc goes out around a
+    // centre that is no number or lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
-    const bool agree = RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance);
-    MoveCentreToBisector(sp, sq, cp, cq, ep, eq);
-    if (!agree || !RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance))
-        ThrowError(InterpreterError::RadiusDiffers);
+    if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
+    const bool fullCircle = FitArcCentre(sp, sq, cp, cq, ep, eq, allowance);
+    if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
+    // An end a rounding ahead of the start would turn the full circle into a sliver of
+    // one: the circle is cut back to its start, and the next line goes on from the end
+    // as programmed.
+    bool endMoved = false;
+    if (fullCircle && (ep != sp || eq != sq) && GetArcTangents(sp, sq, cp, cq, ep, eq, clockwise).sweep < 180.0) {
+        ep = sp;
+        eq = sq;
+        endAt[p] = ep;
+        endAt[q] = eq;
+        endMoved = true;
+    }
     // The square of the radius as GetArcTangents sums it (the radius is its root); most
     // arcs are decided on it without the root. The angles and tangents are found only where
     // they are used.
     const double radiusSquare = (ep - cp) * (ep - cp) + (eq - cq) * (eq - cq);
+    // A centre so far away that the square of its radius has no number: its radii agreed
+    // only for the digits they lost.
+    if (!std::isfinite(radiusSquare)) ThrowError(InterpreterError::RadiusDiffers);
     // An arc without a radius has no plane path to follow: its centre lies on its start,
     // or its end lies so close beside its start that the centre, moved onto their
     // bisector, does.
@@ -255,7 +270,12 @@ void GCodeParser::AddArc(bool clockwise)
         LogMessage(LogTrajectoryDebug, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1],
                    programmedPos_[2]);
     if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(start, clockwise ? 2 : 3, 0);
-    target_->AddArc(programmedPos_, centre, feed, n, clockwise);
+    AxisVector arcEnd = programmedPos_;
+    if (endMoved) {
+        arcEnd[p] = ep;
+        arcEnd[q] = eq;
+    }
+    target_->AddArc(arcEnd, centre, feed, n, clockwise);
 
     if (knife) {
         // The knife follows the arc and ends tangent to it.

@@ -70,7 +70,12 @@ void GCodeParser::ExecuteGCode(int32_t action)
         break;
     case 2:
     case 3:
-        if (HasAxisWord() || HasLetter('I') || HasLetter('J') || HasLetter('K')) AddArc(action == 2);
+        if (HasAxisWord() || HasLetter('I') || HasLetter('J') || HasLetter('K')) {
+            // Elsewhere P counts the turns of a helix; cut as one turn it would ramp down
+            // several times as steep.
+            if (HasLetter('P')) ThrowError(InterpreterError::ArcTurnCount);
+            AddArc(action == 2);
+        }
         break;
     case 4: Dwell(); break;
     case 10: SetWorkOffset(); break;

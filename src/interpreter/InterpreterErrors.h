@@ -68,6 +68,7 @@ constexpr int32_t UndefinedArc = -1040;
 constexpr int32_t NoArcForRadius = -1063;
 constexpr int32_t ArcWithoutRadius = -1137;    // start, end and centre on one point
 constexpr int32_t KnifeArcNotXY = -1117;
+constexpr int32_t ArcTurnCount = -1143;       // P on G2/G3: the dialect counts no turns
 constexpr int32_t ArcOutOfRange = -1052;       // the simulated machine: an arc partly past a limit
 
 // Block keywords and operator prompts.

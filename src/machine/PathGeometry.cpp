@@ -451,6 +451,20 @@ void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double e
     if (HasChord(sx, sy, ex, ey)) ShiftCentre(sx, sy, cx, cy, ex, ey);
 }
 
+bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, double ey, double allowance)
+{
+    LogRadiusCheck(sx, sy, cx, cy, ex, ey);
+    if (!(std::hypot(ex - sx, ey - sy) > allowance)) return true;
+    double bx = cx;
+    double by = cy;
+    ShiftCentre(sx, sy, bx, by, ex, ey);
+    if (std::hypot(bx - cx, by - cy) <= allowance) {
+        cx = bx;
+        cy = by;
+    }
+    return false;
+}
+
 bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey)
 {
     LogRadiusCheck(sx, sy, cx, cy, ex, ey);
