@@ -146,6 +146,15 @@ public:
         endOfLine_ = c == '\0' || c == '\n' || c == '\r';
         return c;
     }
+    // The rest of the current line from the scan position on, without its line end;
+    // empty at the end of the line. Looking ahead only: the scan stays.
+    std::string_view RestOfLine() const
+    {
+        if (endOfLine_) return {};
+        const char* end = cursor_;
+        while (*end != '\0' && *end != '\n' && *end != '\r') ++end;
+        return {cursor_, static_cast<size_t>(end - cursor_)};
+    }
     // Skips spaces and tabs only; the next token starts here.
     void SkipSpaces();
     // Skips blanks and comments "( ... )"; a comment may run over several lines, which
