@@ -449,6 +449,8 @@ private:
     // a line's units and distance mode hold for all its words, whatever their order.
     int32_t lineUnitsWord_ = 0;
     int32_t lineDistanceWord_ = 0;
+    // The line's axis words set an offset (G10, G92): values, not targets within the travel.
+    bool lineSetsOffset_ = false;
     uint32_t offsetsUsed_ = 0;
     int32_t offsetBit_ = 15;
     int32_t nestLevel_ = 0;

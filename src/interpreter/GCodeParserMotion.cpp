@@ -320,7 +320,7 @@ void GCodeParser::SetAxisWord(char letter, double value)
     }
     // Overflowed on the way: out of every range, not a soft-limit case a preview tolerates.
     if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
-    if (privateView_->TransformationIsActive() || actionCode_ == 10) {
+    if (privateView_->TransformationIsActive() || lineSetsOffset_ || actionCode_ == 10 || actionCode_ == 92) {
         SetWordUnbounded(letter, value);
     } else {
         double offset = 0.0;

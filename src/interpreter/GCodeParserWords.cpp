@@ -375,12 +375,14 @@ void GCodeParser::KeepingLineWords(ReadBack readBack)
 namespace {
 
 // The G20/G21 and G90/G91 words of a line's text: the G number of each group, 0 for
-// none, and 0 too for a group named twice (the reading of the line refuses that). A
-// word is a G not preceded by a letter (not in a keyword or a label) and followed by
-// its number, outside comments and quoted texts; G=formula is left to the reading.
+// none, and 0 too for a group named twice (the reading of the line refuses that); and
+// whether a G10 or G92 sets an offset with the line's axis words. A word is a G not
+// preceded by a letter (not in a keyword or a label) and followed by its number, outside
+// comments and quoted texts; G=formula is left to the reading.
 struct LineModeWords {
     int32_t units = 0;
     int32_t distance = 0;
+    bool setsOffset = false;
 };
 
 LineModeWords FindLineModeWords(std::string_view line)
@@ -407,6 +409,7 @@ LineModeWords FindLineModeWords(std::string_view line)
         if (at == i + 1) continue;
         if (g == 20 || g == 21) note(found.units, unitsTwice, g);
         if (g == 90 || g == 91) note(found.distance, distanceTwice, g);
+        if (g == 10 || g == 92) found.setsOffset = true;
         i = at - 1;
     }
     if (unitsTwice) found.units = 0;
@@ -422,8 +425,10 @@ void GCodeParser::ApplyLineModes()
     const std::string_view line = RestOfLine();
     lineUnitsWord_ = 0;
     lineDistanceWord_ = 0;
+    lineSetsOffset_ = false;
     if (line.find('G') == std::string_view::npos) return;
     const LineModeWords words = FindLineModeWords(line);
+    lineSetsOffset_ = words.setsOffset;
     if (words.units != 0) {
         SetUnits(words.units == 20);
         lineUnitsWord_ = words.units;
