@@ -131,6 +131,8 @@ const FixedText fixedTexts[] = {
     {-1141, wxTRANSLATE("G86 and G88 need the spindle turning: start it with M3 or M4 before the cycle")},
     {-1142, wxTRANSLATE("G87 back boring needs an oriented spindle, which this controller cannot command: bore from above with G85, G86 or G89")},
     {-1143, wxTRANSLATE("P on G2/G3 is not supported: an arc makes at most one turn; write a helix of several turns as one G2/G3 line per turn")},
+    {-1144, wxTRANSLATE("G10 with another L than L2 is not supported: G10 L2 sets a work offset; tool data are set in the tool table")},
+    {-1145, wxTRANSLATE("M98 with a repeat count L is not supported: write one M98 line per call")},
     {-1201, wxTRANSLATE("network communication error")},
     {-1202, wxTRANSLATE("operation not allowed in maintenance mode")},
     {-1203, wxTRANSLATE("too many modal changes waiting for their motion")},

@@ -257,6 +257,9 @@ public:
     // quiet, otherwise -1057 for "%" and -1030 for any other label. An empty label is
     // found at once.
     bool SeekLabel(std::string_view label, bool quiet);
+    // Whether the file of the current line holds the label (as SeekLabel finds it); the
+    // current line stays, its scan back at its start. True when there is no current line.
+    bool FileHoldsLabel(std::string_view label);
     // Whether a line of the main text after its first line that begins with '%' holds more
     // than blanks and comments: a program that holds none has nothing to run. Leaves the
     // reader rewound, its error state clean.

@@ -725,9 +725,14 @@ void GCodeParser::ApplyLWord(double value)
     lCode_ = TruncateToInt(value);
     const uint32_t others = lineLetters_ & ~LetterBit('N');
     if (others != 0 || lineKeywords_ != 0) {
-        // Only G10 L2 may share its line. A cycle's L would be its repeat count.
-        if (lCode_ != 2 || actionCode_ != 10)
-            ThrowError(IsCycle(actionCode_) ? InterpreterError::CycleRepeatCount : InterpreterError::LNotAlone);
+        // Only G10 L2 may share its line. A cycle's L would be its repeat count, and so
+        // would M98's.
+        if (lCode_ != 2 || actionCode_ != 10) {
+            if (HasLetter('G') && actionCode_ == 10) ThrowError(InterpreterError::G10OnlyL2);
+            if (HasLetter('M') && mCode_ == 98) ThrowError(InterpreterError::SubprogramRepeat);
+            if (IsCycle(actionCode_)) ThrowError(InterpreterError::CycleRepeatCount);
+            ThrowError(InterpreterError::LNotAlone);
+        }
         MarkLetter('L');
         return;
     }

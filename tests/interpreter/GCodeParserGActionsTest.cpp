@@ -22,7 +22,9 @@ const ActionCase actionCases[] = {
     {"G10 L2 P-1 X5", -1076},
     {"G10 L2 X5", -1076},
     {"G10 P1 X5", -1029},
-    {"G10 L3 P1 X5", -1028},
+    {"G10 L3 P1 X5", InterpreterError::G10OnlyL2},
+    {"G10 L20 P1 X5", InterpreterError::G10OnlyL2},
+    {"G10 L1 P1 Z5", InterpreterError::G10OnlyL2},
     // The values of G10 are offsets, not positions: no soft limit applies.
     {"G10 L2 P1 X-99999", 0},
     {"X-99999 G10 L2 P1", 0},
