@@ -187,13 +187,14 @@ void GCodeParser::AddArc(bool clockwise)
     // tolerance and half a step more: a smaller difference is rounding (of an R centre, of
     // inch values, of the program's decimals) that no machine can tell. The centre then
     // moves onto the chord's bisector where that moves it no further than the same
-    // tolerance; a full circle and an arc close to one keep the centre they were given. A
+    // tolerance and the path no further than the radii differ; a full circle and an arc
+    // close to one keep the centre they were given. A
     // centre far beyond the travel can pass the first test and lose its digits in the
     // correction: the corrected centre is tested again, so that no arc goes out around a
     // centre that is no number or lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
-    const bool fullCircle = FitArcCentre(sp, sq, cp, cq, ep, eq, allowance);
+    const bool fullCircle = FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, allowance);
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
     // An end a rounding ahead of the start would turn the full circle into a sliver of
     // one: the circle is cut back to its start, and the next line goes on from the end

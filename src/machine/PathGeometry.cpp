@@ -451,14 +451,21 @@ void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double e
     if (HasChord(sx, sy, ex, ey)) ShiftCentre(sx, sy, cx, cy, ex, ey);
 }
 
-bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, double ey, double allowance)
+bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, double ey, bool clockwise,
+                  double allowance)
 {
     LogRadiusCheck(sx, sy, cx, cy, ex, ey);
     if (!(std::hypot(ex - sx, ey - sy) > allowance)) return true;
     double bx = cx;
     double by = cy;
     ShiftCentre(sx, sy, bx, by, ex, ey);
-    if (std::hypot(bx - cx, by - cy) <= allowance) {
+    // The shift runs along the chord: it moves the path across by its share along the
+    // arc's radii, which is all of it once the arc turns through half a circle.
+    const double shift = std::hypot(bx - cx, by - cy);
+    const double sweep = std::min(GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep, 180.0);
+    const double across = shift * std::sin(0.5 * sweep * DegToRad);
+    const double radiiDiffer = std::fabs(std::hypot(sx - cx, sy - cy) - std::hypot(ex - cx, ey - cy));
+    if (shift <= allowance && across <= std::max(radiiDiffer, Tolerance())) {
         cx = bx;
         cy = by;
     }

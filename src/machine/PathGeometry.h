@@ -125,13 +125,16 @@ bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance);
 void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double ex, double ey);
 
 // The centre an arc is cut about, from its programmed start, centre and end (plane
-// coordinates), for an arc whose radii agree within `allowance` (RadiiAgree). The centre
-// moves onto the chord's perpendicular bisector only where that moves it by at most the
-// allowance; otherwise it stays as programmed and the radius changes along the arc by
-// less than the allowance. A chord no longer than the allowance is a full circle: the
-// end lies a rounding away from the start, and its direction says nothing about the
-// centre (the bisector of such a chord passes anywhere). True for that full circle.
-bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, double ey, double allowance);
+// coordinates) and its direction, for an arc whose radii agree within `allowance`
+// (RadiiAgree). The centre moves onto the chord's perpendicular bisector only where that
+// moves it by at most the allowance and moves the path across by no more than the two
+// radii differ (or half a step, PositionTolerance); otherwise (an arc close to a full turn) it stays as programmed and the
+// radius changes along the arc by less than the allowance. A chord no longer than the
+// allowance is a full circle: the end lies a rounding away from the start, and its
+// direction says nothing about the centre (the bisector of such a chord passes
+// anywhere). True for that full circle.
+bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, double ey, bool clockwise,
+                  double allowance);
 
 // Radius (at the end point), start and end angle, sweep in (0, 360] and the unit tangents
 // in the direction of travel at start and end. Counter-clockwise the start angle plus the

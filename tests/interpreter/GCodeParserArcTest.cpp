@@ -126,8 +126,8 @@ INSTANTIATE_TEST_SUITE_P(Arcs, ArcTable, testing::ValuesIn(arcCases),
                          [](const testing::TestParamInfo<ArcCase>& info) { return std::string(info.param.name); });
 
 // Full circles whose end lies a rounding away from their start, and arcs close to a full
-// turn: each is cut about the centre its words give (moved by no more than the tolerance
-// that let it pass), with their radius, all the way round.
+// turn: each is cut about the centre its words give (moved no further than its radii
+// differ), with their radius, all the way round.
 TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
 {
     const struct {
@@ -164,7 +164,8 @@ TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
         ASSERT_EQ(arc.number, c.normal);
         const int p = (c.normal + 1) % 3;
         const int q = (c.normal + 2) % 3;
-        EXPECT_LE(std::hypot(arc.point[p] - c.centre[p], arc.point[q] - c.centre[q]), allowance);
+        // Their radii differ by 0.0015 at most: the centre moves no further.
+        EXPECT_LE(std::hypot(arc.point[p] - c.centre[p], arc.point[q] - c.centre[q]), 0.0015);
         const double radius = std::hypot(c.start[p] - c.centre[p], c.start[q] - c.centre[q]);
         const ArcTangents cut = GetArcTangents(c.start[p], c.start[q], arc.point[p], arc.point[q], arc.target[p],
                                                arc.target[q], arc.flag);
