@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -197,15 +198,19 @@ void GCodeParser::AddArc(bool clockwise)
     const bool fullCircle = FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, allowance);
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
     // An end a rounding ahead of the start would turn the full circle into a sliver of
-    // one: the circle is cut back to its start, and the next line goes on from the end
-    // as programmed.
-    bool endMoved = false;
+    // one: the circle is cut back to its start, and the next line goes on from there.
     if (fullCircle && (ep != sp || eq != sq) && GetArcTangents(sp, sq, cp, cq, ep, eq, clockwise).sweep < 180.0) {
         ep = sp;
         eq = sq;
         endAt[p] = ep;
         endAt[q] = eq;
-        endMoved = true;
+        if (!drum) {
+            for (const int axis : {p, q}) {
+                programmedPos_[axis] = startAt[axis];
+                const std::string name = TheAxisAssignment.GetAxisName(axis);
+                if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis]);
+            }
+        }
     }
     // The square of the radius as GetArcTangents sums it (the radius is its root); most
     // arcs are decided on it without the root. The angles and tangents are found only where
@@ -271,12 +276,7 @@ void GCodeParser::AddArc(bool clockwise)
         LogMessage(LogTrajectoryDebug, "AddArc to X%1.3f Y%1.3f Z%1.3f", programmedPos_[0], programmedPos_[1],
                    programmedPos_[2]);
     if (!RadiusCompFlagged(*privateView_)) target_->SetMotionStart(start, clockwise ? 2 : 3, 0);
-    AxisVector arcEnd = programmedPos_;
-    if (endMoved) {
-        arcEnd[p] = ep;
-        arcEnd[q] = eq;
-    }
-    target_->AddArc(arcEnd, centre, feed, n, clockwise);
+    target_->AddArc(programmedPos_, centre, feed, n, clockwise);
 
     if (knife) {
         // The knife follows the arc and ends tangent to it.
