@@ -175,6 +175,21 @@ TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
     }
 }
 
+TEST_F(ArcTest, FullCircleCutBackToItsStartGoesOnFromThere)
+{
+    // The end lies a rounding ahead of the start: the circle ends where it began, and the
+    // next circle starts there, about its own centre.
+    ASSERT_EQ(Run("%\nG17 G21 G90\nG0 X10 Y0 Z0 F600\nG3 X10.001 Y0.001 I-10 J0\nG3 X10.001 Y0.001 I-10 J0\n").code, 0);
+    const auto arcs = Arcs();
+    ASSERT_EQ(arcs.size(), 2u);
+    for (const auto& arc : arcs) {
+        EXPECT_EQ(arc.target[0], 10.0);
+        EXPECT_EQ(arc.target[1], 0.0);
+        EXPECT_NEAR(arc.point.x, 0.0, 1e-12);
+        EXPECT_NEAR(arc.point.y, 0.0, 1e-12);
+    }
+}
+
 TEST_F(ArcTest, CentreLetterCarriesOverFromAnEarlierLine)
 {
     // J2 of the first arc is still J's value in the second.
