@@ -266,19 +266,27 @@ def differences(a, b):
 ARC_FRACTIONS = [k / 8 for k in range(1, 8)]
 
 
-def arc_points(move):
-    """Points (X, Y, Z) along an arc at ARC_FRACTIONS of its sweep, from its start."""
+def arc_sweep(move):
+    """An arc's sweep in radians (above 0, a full circle 2 pi per turn) and its start angle."""
     clockwise, normal, (cp, cq), turns = move.arc
     p, q = (normal + 1) % 3, (normal + 2) % 3
     start, end = move.start, move.end
     a0 = math.atan2(start[q] - cq, start[p] - cp)
     a1 = math.atan2(end[q] - cq, end[p] - cp)
-    r0 = math.hypot(start[p] - cp, start[q] - cq)
-    r1 = math.hypot(end[p] - cp, end[q] - cq)
     sweep = (a0 - a1 if clockwise else a1 - a0) % (2 * math.pi)
     if sweep < 1e-9:
         sweep = 2 * math.pi  # ends where it starts: a full circle
-    sweep += (turns - 1) * 2 * math.pi
+    return sweep + (turns - 1) * 2 * math.pi, a0
+
+
+def arc_points(move):
+    """Points (X, Y, Z) along an arc at ARC_FRACTIONS of its sweep, from its start."""
+    clockwise, normal, (cp, cq), turns = move.arc
+    p, q = (normal + 1) % 3, (normal + 2) % 3
+    start, end = move.start, move.end
+    r0 = math.hypot(start[p] - cp, start[q] - cq)
+    r1 = math.hypot(end[p] - cp, end[q] - cq)
+    sweep, a0 = arc_sweep(move)
     if clockwise:
         sweep = -sweep
     points = []
@@ -869,16 +877,17 @@ def designed_counts(moves):
 # --- comparison ------------------------------------------------------------------------
 
 def full_circle(move):
-    """An arc that ends where it starts."""
-    return move.start is not None and \
-        all(abs(x - y) <= move.tol for x, y in zip(move.start[:LINEAR], move.end[:LINEAR]))
+    """An arc that turns through more than half a circle: a full circle, or one whose end
+    lies a rounding away from its start (a corner arc turns through less)."""
+    return move.start is not None and arc_sweep(move)[0] > math.pi
 
 
 def without_lead_in_corners(dryrun, reference):
     """The reference's moves less the corner arc that follows its n-th lead-in where that
     arc ends at nc-dryrun's n-th lead-in end (the reference turns to the contour there,
-    this interpreter's lead-in goes straight to it). A full circle, which ends where it
-    starts, is the contour itself (after a lead-in along its tangent), never a corner."""
+    this interpreter's lead-in goes straight to it). A full circle, also one whose end
+    lies a rounding away from its start, is the contour itself (after a lead-in along its
+    tangent), never a corner."""
     ends = [m for m in dryrun if m.kind == "lead-in"]
     kept = []
     lead_ins = 0
