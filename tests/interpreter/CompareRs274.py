@@ -266,8 +266,9 @@ def differences(a, b):
 ARC_FRACTIONS = [k / 8 for k in range(1, 8)]
 
 
-def arc_sweep(move):
-    """An arc's sweep in radians (above 0, a full circle 2 pi per turn) and its start angle."""
+def arc_geometry(move):
+    """An arc's in-plane axes p and q, its centre (p, q), its start angle, its sweep in
+    radians (above 0, a full circle 2 pi per turn) and its radii at start and end."""
     clockwise, normal, (cp, cq), turns = move.arc
     p, q = (normal + 1) % 3, (normal + 2) % 3
     start, end = move.start, move.end
@@ -276,17 +277,17 @@ def arc_sweep(move):
     sweep = (a0 - a1 if clockwise else a1 - a0) % (2 * math.pi)
     if sweep < 1e-9:
         sweep = 2 * math.pi  # ends where it starts: a full circle
-    return sweep + (turns - 1) * 2 * math.pi, a0
+    sweep += (turns - 1) * 2 * math.pi
+    r0 = math.hypot(start[p] - cp, start[q] - cq)
+    r1 = math.hypot(end[p] - cp, end[q] - cq)
+    return p, q, (cp, cq), a0, sweep, r0, r1
 
 
 def arc_points(move):
     """Points (X, Y, Z) along an arc at ARC_FRACTIONS of its sweep, from its start."""
-    clockwise, normal, (cp, cq), turns = move.arc
-    p, q = (normal + 1) % 3, (normal + 2) % 3
+    clockwise, normal = move.arc[0], move.arc[1]
     start, end = move.start, move.end
-    r0 = math.hypot(start[p] - cp, start[q] - cq)
-    r1 = math.hypot(end[p] - cp, end[q] - cq)
-    sweep, a0 = arc_sweep(move)
+    p, q, (cp, cq), a0, sweep, r0, r1 = arc_geometry(move)
     if clockwise:
         sweep = -sweep
     points = []
@@ -879,7 +880,7 @@ def designed_counts(moves):
 def full_circle(move):
     """An arc that turns through more than half a circle: a full circle, or one whose end
     lies a rounding away from its start (a corner arc turns through less)."""
-    return move.start is not None and arc_sweep(move)[0] > math.pi
+    return move.start is not None and arc_geometry(move)[4] > math.pi
 
 
 def without_lead_in_corners(dryrun, reference):
