@@ -187,26 +187,23 @@ void GCodeParser::AddArc(bool clockwise)
     // Start and end must lie at the same distance from the centre, within the configured
     // tolerance and half a step more: a smaller difference is rounding (of an R centre, of
     // inch values, of the program's decimals) that no machine can tell. The centre then
-    // moves onto the chord's bisector where that moves it no further than the same
-    // tolerance and the path no further than the radii differ; a full circle and an arc
-    // close to one keep the centre they were given. A
-    // centre far beyond the travel can pass the first test and lose its digits in the
-    // correction: the corrected centre is tested again, so that no arc goes out around a
-    // centre that is no number or lies anywhere.
+    // moves onto the chord's bisector where that moves the path no further than the radii
+    // differ; a full circle and an arc close to one keep the centre they were given, and
+    // their end moves onto the circle through the start (the line after goes on from
+    // there). A centre far beyond the travel can pass the first test and lose its digits
+    // in the correction: the corrected centre is tested again, so that no arc goes out
+    // around a centre that is no number or lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
-    const bool fullCircle = FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, allowance);
+    FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, allowance);
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
-    // An end a rounding ahead of the start would turn the full circle into a sliver of
-    // one: the circle is cut back to its start, and the next line goes on from there.
-    if (fullCircle && (ep != sp || eq != sq) && GetArcTangents(sp, sq, cp, cq, ep, eq, clockwise).sweep < 180.0) {
-        ep = sp;
-        eq = sq;
+    if (ep != endAt[p] || eq != endAt[q]) {
         endAt[p] = ep;
         endAt[q] = eq;
         if (!drum) {
+            programmedPos_[p] = ep;
+            programmedPos_[q] = eq;
             for (const int axis : {p, q}) {
-                programmedPos_[axis] = startAt[axis];
                 const std::string name = TheAxisAssignment.GetAxisName(axis);
                 if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis]);
             }

@@ -510,7 +510,7 @@ void RadiusComp::EmitPending()
         // The ends come from the stage's own intersections: their rounding is no
         // programming error, even with a centre tolerance of zero. The centre moves onto
         // the bisector of the ends only as far as the arc allows (a full circle and an arc
-        // close to one keep theirs).
+        // close to one keep theirs, and their end moves onto the circle).
         const double rounding = std::fabs(XYDistance(pendStart_, AxisVector::FromPoint(pendArcCentre_)) -
                                           XYDistance(pendEnd_, AxisVector::FromPoint(pendArcCentre_)));
         const double allowance = std::max<double>(TheGeneralConfig.CenterTolerance, tolerance_);

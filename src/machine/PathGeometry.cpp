@@ -451,11 +451,29 @@ void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double e
     if (HasChord(sx, sy, ex, ey)) ShiftCentre(sx, sy, cx, cy, ex, ey);
 }
 
-bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, double ey, bool clockwise,
+bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, double& ey, bool clockwise,
                   double allowance)
 {
     LogRadiusCheck(sx, sy, cx, cy, ex, ey);
-    if (!(std::hypot(ex - sx, ey - sy) > allowance)) return true;
+    const double startRadius = std::hypot(sx - cx, sy - cy);
+    // The end onto the circle through the start: it moves by no more than the radii differ.
+    const auto endOntoCircle = [&] {
+        const double endRadius = std::hypot(ex - cx, ey - cy);
+        const double scale = startRadius / endRadius;
+        if (!(endRadius > 0.0) || !std::isfinite(scale)) return;
+        ex = cx + (ex - cx) * scale;
+        ey = cy + (ey - cy) * scale;
+    };
+    if (!(std::hypot(ex - sx, ey - sy) > allowance)) {
+        // A full circle. An end a rounding ahead of the start would make a sliver of one:
+        // it ends on its start.
+        endOntoCircle();
+        if ((ex != sx || ey != sy) && GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep < 180.0) {
+            ex = sx;
+            ey = sy;
+        }
+        return true;
+    }
     double bx = cx;
     double by = cy;
     ShiftCentre(sx, sy, bx, by, ex, ey);
@@ -464,10 +482,12 @@ bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, doubl
     const double shift = std::hypot(bx - cx, by - cy);
     const double sweep = std::min(GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep, 180.0);
     const double across = shift * std::sin(0.5 * sweep * DegToRad);
-    const double radiiDiffer = std::fabs(std::hypot(sx - cx, sy - cy) - std::hypot(ex - cx, ey - cy));
-    if (shift <= allowance && across <= std::max(radiiDiffer, Tolerance())) {
+    const double radiiDiffer = std::fabs(startRadius - std::hypot(ex - cx, ey - cy));
+    if (across <= std::max(radiiDiffer, Tolerance())) {
         cx = bx;
         cy = by;
+    } else {
+        endOntoCircle();
     }
     return false;
 }

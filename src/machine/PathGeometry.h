@@ -124,16 +124,17 @@ bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance);
 // its test.
 void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double ex, double ey);
 
-// The centre an arc is cut about, from its programmed start, centre and end (plane
-// coordinates) and its direction, for an arc whose radii agree within `allowance`
-// (RadiiAgree). The centre moves onto the chord's perpendicular bisector only where that
-// moves it by at most the allowance and moves the path across by no more than the two
-// radii differ (or half a step, PositionTolerance); otherwise (an arc close to a full turn) it stays as programmed and the
-// radius changes along the arc by less than the allowance. A chord no longer than the
-// allowance is a full circle: the end lies a rounding away from the start, and its
-// direction says nothing about the centre (the bisector of such a chord passes
-// anywhere). True for that full circle.
-bool FitArcCentre(double sx, double sy, double& cx, double& cy, double ex, double ey, bool clockwise,
+// The centre and end an arc is cut with, from its programmed start, centre and end
+// (plane coordinates) and its direction, for an arc whose radii agree within `allowance`
+// (RadiiAgree), so that both lie on one circle. The centre moves onto the chord's
+// perpendicular bisector where that moves the path across by no more than the radii
+// differ (or half a step, PositionTolerance): a flat arc's centre may move far, along
+// its path. An arc close to a full turn keeps its centre (on the bisector it would swing
+// the whole circle aside), and its end moves onto the circle through the start, by no
+// more than the radii differ. A chord no longer than the allowance is a full circle about
+// the centre as programmed (the bisector of such a chord passes anywhere); an end a
+// rounding ahead of the start moves onto the start. True for that full circle.
+bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, double& ey, bool clockwise,
                   double allowance);
 
 // Radius (at the end point), start and end angle, sweep in (0, 360] and the unit tangents

@@ -75,7 +75,7 @@ const ArcCase arcCases[] = {
     {"ZeroRadius", "G2 X0 Y0 I0 J0", InterpreterError::ArcWithoutRadius, 0, false, {}, {}},
     // An end a rounding beside the start, along the radius: a full circle about the centre
     // the words give.
-    {"EndBesideStart", "G3 X0.0002 Y0 I-5 J0", 0, 2, false, {-5, 0, 0}, {0.0002, 0, 0}},
+    {"EndBesideStart", "G3 X0.0002 Y0 I-5 J0", 0, 2, false, {-5, 0, 0}, {0, 0, 0}},
     // A full circle whose end is written with more decimals than its start.
     {"FullCircleMoreDecimals", "G0 X10.1 Y4\nG3 X10.10 Y4 I-0.35 J0", 0, 2, false, {9.75, 4, 0}, {10.1, 4, 0}},
     {"FullCircleMoreDecimalsCw", "G0 X-0.3 Y2.675\nG2 X-0.300 Y2.6750 I0.35 J0", 0, 2, true, {0.05, 2.675, 0},
@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(Arcs, ArcTable, testing::ValuesIn(arcCases),
 
 // Full circles whose end lies a rounding away from their start, and arcs close to a full
 // turn: each is cut about the centre its words give (moved no further than its radii
-// differ), with their radius, all the way round.
+// differ), with the radius of its start all the way round (its end moves onto that
+// circle).
 TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
 {
     const struct {
@@ -154,7 +155,6 @@ TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
         {"Turn359", "G0 X10 Y0\nG3 X9.999477 Y-0.174542 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 359},
         {"Turn359.9", "G0 X10 Y0\nG3 X10.000985 Y-0.017455 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 359.9},
     };
-    const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ASSERT_EQ(Run(std::string("%\nG17 G21 G90\nG0 X0 Y0 Z0 F600\n") + c.program + "\n").code, 0);
@@ -169,8 +169,9 @@ TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
         const double radius = std::hypot(c.start[p] - c.centre[p], c.start[q] - c.centre[q]);
         const ArcTangents cut = GetArcTangents(c.start[p], c.start[q], arc.point[p], arc.point[q], arc.target[p],
                                                arc.target[q], arc.flag);
-        EXPECT_NEAR(cut.radius, radius, allowance);
-        EXPECT_NEAR(std::hypot(c.start[p] - arc.point[p], c.start[q] - arc.point[q]), radius, allowance);
+        // One circle: start and end at the same distance from the centre.
+        EXPECT_NEAR(std::hypot(c.start[p] - arc.point[p], c.start[q] - arc.point[q]), radius, 1e-9);
+        EXPECT_NEAR(cut.radius, std::hypot(c.start[p] - arc.point[p], c.start[q] - arc.point[q]), 1e-9);
         EXPECT_NEAR(cut.sweep, c.sweep, 0.02);
     }
 }
