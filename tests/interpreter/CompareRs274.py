@@ -25,9 +25,10 @@ the same program line: nc-dryrun names its number, rs274 echoes the line's text)
 
 Arcs are compared by their paths, not by their centres: this interpreter moves an arc's
 centre onto the bisector of its chord where that moves the path no further than the radii
-differ, so that both radii are equal, while the reference keeps the centre as programmed
-and lets the radius change along the arc. A long flat arc whose radii differ by a
-rounding error then has centres far apart on the same path. Seven
+differ, and else (a full or near-full circle) its end onto the circle through its start,
+so that both radii are equal, while the reference keeps the centre and the end as
+programmed and lets the radius change along the arc. A long flat arc whose radii differ
+by a rounding error then has centres far apart on the same path. Seven
 points along each arc (at the same fractions of its sweep, the radius and the coordinate
 along the normal axis going linearly from start to end) must lie within the length
 tolerance of each other, beside the end point, the plane, the direction and the turns.
