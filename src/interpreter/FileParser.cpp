@@ -9,7 +9,9 @@
 #include <cstddef>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <system_error>
+#include <utility>
 
 namespace {
 
@@ -356,14 +358,43 @@ bool FileParser::MatchKeyword(std::string_view text)
     return true;
 }
 
+namespace {
+
+// The value of an O number at the start of `text` (O, digits, at most one point), and
+// the length it takes; nothing when `text` holds none.
+std::optional<std::pair<double, size_t>> ReadONumber(std::string_view text)
+{
+    if (text.size() < 2 || text[0] != 'O') return std::nullopt;
+    size_t end = 1;
+    bool point = false;
+    while (end < text.size() && (IsDigit(text[end]) || (text[end] == '.' && !point))) {
+        point = point || text[end] == '.';
+        ++end;
+    }
+    double value = 0.0;
+    const auto [last, error] = std::from_chars(text.data() + 1, text.data() + end, value);
+    if (error != std::errc() || last != text.data() + end) return std::nullopt;
+    return std::make_pair(value, end);
+}
+
+} // namespace
+
 bool FileParser::SeekLabel(std::string_view label, bool quiet)
 {
     if (label.empty()) return true;
     const bool percent = label == "%";
+    // An O number is found by its value: O0100 is the line that O100 (M98 P100) names.
+    std::optional<double> number;
+    if (const auto o = ReadONumber(label); o && o->second == label.size()) number = o->first;
     for (;;) {
         SkipBlanks();
         if (percent) {
             if (CurrentChar() == '%') return true;
+        } else if (number) {
+            const std::string_view rest = RestOfLine();
+            const auto o = ReadONumber(rest);
+            if (o && o->first == *number && (o->second == rest.size() || !IsLabelContinuation(rest[o->second])))
+                return true;
         } else if (MatchKeyword(label) && !IsLabelContinuation(CurrentChar())) {
             return true;
         }
@@ -371,6 +402,24 @@ bool FileParser::SeekLabel(std::string_view label, bool quiet)
     }
     if (quiet) return false;
     ThrowError(percent ? ParseError::PercentMissing : ParseError::LabelNotFound);
+}
+
+bool FileParser::FileHoldsLabel(std::string_view label)
+{
+    const int line = currentLine_;
+    int first = 1;
+    int last = 0;
+    if (line == 0 || !text_->GetFileLineRange(line, first, last)) return true;
+    SeekLine(first);
+    bool found = false;
+    try {
+        found = SeekLabel(label, true);
+    } catch (const Error_t&) {
+        SeekLine(line);
+        throw;
+    }
+    SeekLine(line);
+    return found;
 }
 
 bool FileParser::HoldsProgramLine()

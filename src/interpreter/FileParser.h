@@ -146,6 +146,15 @@ public:
         endOfLine_ = c == '\0' || c == '\n' || c == '\r';
         return c;
     }
+    // The rest of the current line from the scan position on, without its line end;
+    // empty at the end of the line. Looking ahead only: the scan stays.
+    std::string_view RestOfLine() const
+    {
+        if (endOfLine_) return {};
+        const char* end = cursor_;
+        while (*end != '\0' && *end != '\n' && *end != '\r') ++end;
+        return {cursor_, static_cast<size_t>(end - cursor_)};
+    }
     // Skips spaces and tabs only; the next token starts here.
     void SkipSpaces();
     // Skips blanks and comments "( ... )"; a comment may run over several lines, which
@@ -248,6 +257,9 @@ public:
     // quiet, otherwise -1057 for "%" and -1030 for any other label. An empty label is
     // found at once.
     bool SeekLabel(std::string_view label, bool quiet);
+    // Whether the file of the current line holds the label (as SeekLabel finds it); the
+    // current line stays, its scan back at its start. True when there is no current line.
+    bool FileHoldsLabel(std::string_view label);
     // Whether a line of the main text after its first line that begins with '%' holds more
     // than blanks and comments: a program that holds none has nothing to run. Leaves the
     // reader rewound, its error state clean.

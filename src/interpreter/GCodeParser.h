@@ -224,6 +224,7 @@ private:
     // ---- Reading a line (GCodeParserWords.cpp) ---------------------------------------------
     bool ReadToken(int32_t& code, int32_t& index, double& value);
     void SetVariable();
+    void ApplyLineModes();
     void ApplyToken(int32_t code, int32_t index, double value);
     void ApplyGWord(double value);
     // Runs a word of the line that reads the machine's position back (an offset, the tool
@@ -458,6 +459,12 @@ private:
     GCodeParser* caller_ = nullptr;
     // G41 or G42 read in the current line (0: none), started when the line is read.
     int32_t radiusCompWord_ = 0;
+    // G20/G21 and G90/G91 of the current line, applied before its first word (0: none):
+    // a line's units and distance mode hold for all its words, whatever their order.
+    int32_t lineUnitsWord_ = 0;
+    int32_t lineDistanceWord_ = 0;
+    // The line's axis words set an offset (G10, G92): values, not targets within the travel.
+    bool lineSetsOffset_ = false;
     uint32_t offsetsUsed_ = 0;
     int32_t offsetBit_ = 15;
     int32_t nestLevel_ = 0;

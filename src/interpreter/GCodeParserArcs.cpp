@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <string>
 
 namespace {
 
@@ -155,8 +156,8 @@ void GCodeParser::AddArc(bool clockwise)
     const int q = (n + 2) % 3;
     const double sp = startAt[p];
     const double sq = startAt[q];
-    const double ep = endAt[p];
-    const double eq = endAt[q];
+    double ep = endAt[p];
+    double eq = endAt[q];
 
     // The centre in the plane, and along the normal.
     double cp = 0.0;
@@ -186,18 +187,35 @@ void GCodeParser::AddArc(bool clockwise)
     // Start and end must lie at the same distance from the centre, within the configured
     // tolerance and half a step more: a smaller difference is rounding (of an R centre, of
     // inch values, of the program's decimals) that no machine can tell. The centre then
-    // moves onto the chord's bisector. A centre far beyond the travel can pass the first
-    // test and lose its digits in the correction: the corrected centre is tested again, so
-    // that no arc goes out around a centre that is no number or lies anywhere.
+    // moves onto the chord's bisector where that moves the path no further than the radii
+    // differ; a full circle and an arc close to one keep the centre they were given, and
+    // their end moves onto the circle through the start (the line after goes on from
+    // there). A centre far beyond the travel can pass the first test and lose its digits
+    // in the correction: the corrected centre is tested again, so that no arc goes out
+    // around a centre that is no number or lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
-    const bool agree = RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance);
-    MoveCentreToBisector(sp, sq, cp, cq, ep, eq);
-    if (!agree || !RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance))
-        ThrowError(InterpreterError::RadiusDiffers);
+    if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
+    FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, allowance);
+    if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
+    if (ep != endAt[p] || eq != endAt[q]) {
+        endAt[p] = ep;
+        endAt[q] = eq;
+        if (!drum) {
+            programmedPos_[p] = ep;
+            programmedPos_[q] = eq;
+            for (const int axis : {p, q}) {
+                const std::string name = TheAxisAssignment.GetAxisName(axis);
+                if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis]);
+            }
+        }
+    }
     // The square of the radius as GetArcTangents sums it (the radius is its root); most
     // arcs are decided on it without the root. The angles and tangents are found only where
     // they are used.
     const double radiusSquare = (ep - cp) * (ep - cp) + (eq - cq) * (eq - cq);
+    // A centre so far away that the square of its radius has no number: its radii agreed
+    // only for the digits they lost.
+    if (!std::isfinite(radiusSquare)) ThrowError(InterpreterError::RadiusDiffers);
     // An arc without a radius has no plane path to follow: its centre lies on its start,
     // or its end lies so close beside its start that the centre, moved onto their
     // bisector, does.

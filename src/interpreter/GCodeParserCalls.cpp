@@ -519,5 +519,8 @@ void GCodeParser::RunSubprogramOfLine()
 {
     label_ = "O" + FormatMessage("%g", {LetterVar('P')});
     callFile_ = GetFileName();
+    // A number the program does not hold is the calling line's error, not one of a file
+    // that never ran.
+    if (!FileHoldsLabel(label_)) ThrowError(ParseError::LabelNotFound);
     ExecuteSubPrg(callFile_, "", label_, false);
 }

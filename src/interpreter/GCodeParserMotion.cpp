@@ -71,7 +71,12 @@ void GCodeParser::ExecuteGCode(int32_t action)
         break;
     case 2:
     case 3:
-        if (HasAxisWord() || HasLetter('I') || HasLetter('J') || HasLetter('K')) AddArc(action == 2);
+        if (HasAxisWord() || HasLetter('I') || HasLetter('J') || HasLetter('K')) {
+            // Elsewhere P counts the turns of a helix; cut as one turn it would ramp down
+            // several times as steep.
+            if (HasLetter('P')) ThrowError(InterpreterError::ArcTurnCount);
+            AddArc(action == 2);
+        }
         break;
     case 4: Dwell(); break;
     case 10: SetWorkOffset(); break;
@@ -325,7 +330,7 @@ void GCodeParser::SetAxisWord(char letter, double value)
     }
     // Overflowed on the way: out of every range, not a soft-limit case a preview tolerates.
     if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
-    if (privateView_->TransformationIsActive() || actionCode_ == 10) {
+    if (privateView_->TransformationIsActive() || lineSetsOffset_ || actionCode_ == 10 || actionCode_ == 92) {
         SetWordUnbounded(letter, value);
     } else {
         double offset = 0.0;

@@ -372,6 +372,73 @@ void GCodeParser::KeepingLineWords(ReadBack readBack)
     }
 }
 
+namespace {
+
+// The G20/G21 and G90/G91 words of a line's text: the G number of each group, 0 for
+// none, and 0 too for a group named twice (the reading of the line refuses that); and
+// whether a G10 or G92 sets an offset with the line's axis words. A word is a G not
+// preceded by a letter (not in a keyword or a label) and followed by its number, outside
+// comments and quoted texts; G=formula is left to the reading.
+struct LineModeWords {
+    int32_t units = 0;
+    int32_t distance = 0;
+    bool setsOffset = false;
+};
+
+LineModeWords FindLineModeWords(std::string_view line)
+{
+    LineModeWords found;
+    bool unitsTwice = false;
+    bool distanceTwice = false;
+    const auto note = [](int32_t& word, bool& twice, int32_t g) {
+        if (word != 0) twice = true;
+        word = g;
+    };
+    for (size_t i = 0; i < line.size(); ++i) {
+        const char c = line[i];
+        if (c == '(' || c == '"') {
+            const size_t close = line.find(c == '(' ? ')' : '"', i + 1);
+            if (close == std::string_view::npos) break;
+            i = close;
+            continue;
+        }
+        if (c != 'G' || (i > 0 && line[i - 1] >= 'A' && line[i - 1] <= 'Z')) continue;
+        size_t at = i + 1;
+        int32_t g = 0;
+        while (at < line.size() && line[at] >= '0' && line[at] <= '9' && g < 1000) g = g * 10 + (line[at++] - '0');
+        if (at == i + 1) continue;
+        if (g == 20 || g == 21) note(found.units, unitsTwice, g);
+        if (g == 90 || g == 91) note(found.distance, distanceTwice, g);
+        if (g == 10 || g == 92) found.setsOffset = true;
+        i = at - 1;
+    }
+    if (unitsTwice) found.units = 0;
+    if (distanceTwice) found.distance = 0;
+    return found;
+}
+
+} // namespace
+
+void GCodeParser::ApplyLineModes()
+{
+    // Most lines hold neither word: one look for a G decides.
+    const std::string_view line = RestOfLine();
+    lineUnitsWord_ = 0;
+    lineDistanceWord_ = 0;
+    lineSetsOffset_ = false;
+    if (line.find('G') == std::string_view::npos) return;
+    const LineModeWords words = FindLineModeWords(line);
+    lineSetsOffset_ = words.setsOffset;
+    if (words.units != 0) {
+        SetUnits(words.units == 20);
+        lineUnitsWord_ = words.units;
+    }
+    if (words.distance != 0) {
+        SetIncremental(words.distance == 91);
+        lineDistanceWord_ = words.distance;
+    }
+}
+
 void GCodeParser::SetVariable()
 {
     lineLetters_ = 0;
@@ -382,6 +449,7 @@ void GCodeParser::SetVariable()
     int32_t index = -1;
     double value = 0.0;
     radiusCompWord_ = 0;
+    ApplyLineModes();
     for (;;) {
         // A letter and a plain number, the bulk of every program, skip the token reader:
         // such a word begins no keyword and reads as ReadToken would read it.
@@ -555,7 +623,8 @@ void GCodeParser::ApplyGWord(double value)
     case 20:
     case 21:
         SetModalGroup(GroupUnits);
-        SetUnits(g == 20);
+        // Applied before the line's first word already.
+        if (g != lineUnitsWord_) SetUnits(g == 20);
         return;
     case 40:
         SetModalGroup(GroupRadiusComp);
@@ -623,7 +692,7 @@ void GCodeParser::ApplyGWord(double value)
     case 90:
     case 91:
         SetModalGroup(GroupDistance);
-        SetIncremental(g == 91);
+        if (g != lineDistanceWord_) SetIncremental(g == 91);
         return;
     case 98:
     case 99:
@@ -656,9 +725,14 @@ void GCodeParser::ApplyLWord(double value)
     lCode_ = TruncateToInt(value);
     const uint32_t others = lineLetters_ & ~LetterBit('N');
     if (others != 0 || lineKeywords_ != 0) {
-        // Only G10 L2 may share its line. A cycle's L would be its repeat count.
-        if (lCode_ != 2 || actionCode_ != 10)
-            ThrowError(IsCycle(actionCode_) ? InterpreterError::CycleRepeatCount : InterpreterError::LNotAlone);
+        // Only G10 L2 may share its line. A cycle's L would be its repeat count, and so
+        // would M98's.
+        if (lCode_ != 2 || actionCode_ != 10) {
+            if (HasLetter('G') && actionCode_ == 10) ThrowError(InterpreterError::G10OnlyL2);
+            if (HasLetter('M') && mCode_ == 98) ThrowError(InterpreterError::SubprogramRepeat);
+            if (IsCycle(actionCode_)) ThrowError(InterpreterError::CycleRepeatCount);
+            ThrowError(InterpreterError::LNotAlone);
+        }
         MarkLetter('L');
         return;
     }

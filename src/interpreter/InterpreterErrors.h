@@ -25,6 +25,8 @@ constexpr int32_t MissingThen = -1025;
 constexpr int32_t MissingSkipLabel = -1027;
 constexpr int32_t LNotAlone = -1028;
 constexpr int32_t UnknownLCode = -1029;
+constexpr int32_t G10OnlyL2 = -1144;          // G10 L1, L10, L20 ...: only the work offsets of L2
+constexpr int32_t SubprogramRepeat = -1145;   // M98 with a repeat count L
 constexpr int32_t NestingTooDeep = -1031;
 constexpr int32_t UntilWithoutMove = -1032;
 constexpr int32_t IfNotAlone = -1033;
@@ -68,6 +70,7 @@ constexpr int32_t UndefinedArc = -1040;
 constexpr int32_t NoArcForRadius = -1063;
 constexpr int32_t ArcWithoutRadius = -1137;    // start, end and centre on one point
 constexpr int32_t KnifeArcNotXY = -1117;
+constexpr int32_t ArcTurnCount = -1143;       // P on G2/G3: the dialect counts no turns
 constexpr int32_t ArcOutOfRange = -1052;       // the simulated machine: an arc partly past a limit
 
 // Block keywords and operator prompts.

@@ -2,6 +2,7 @@
 
 #include "core/Assert.h"
 #include "core/Error_t.h"
+#include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
 #include "machine/MachineState.h"
 #include "machine/PathGeometry.h"
@@ -507,13 +508,15 @@ void RadiusComp::EmitPending()
     if (pendIsArc_) {
         pendArcCentre_.z = pendEnd_[2];
         // The ends come from the stage's own intersections: their rounding is no
-        // programming error, even with a centre tolerance of zero.
+        // programming error, even with a centre tolerance of zero. The centre moves onto
+        // the bisector of the ends only as far as the arc allows (a full circle and an arc
+        // close to one keep theirs, and their end moves onto the circle).
         const double rounding = std::fabs(XYDistance(pendStart_, AxisVector::FromPoint(pendArcCentre_)) -
                                           XYDistance(pendEnd_, AxisVector::FromPoint(pendArcCentre_)));
-        if (!CheckRadiusOk(pendStart_[0], pendStart_[1], pendArcCentre_.x, pendArcCentre_.y, pendEnd_[0],
-                           pendEnd_[1]) &&
-            rounding > tolerance_)
-            Raise(RadiusCompError::RadiusDiffers);
+        const double allowance = std::max<double>(TheGeneralConfig.CenterTolerance, tolerance_);
+        if (!(rounding <= allowance)) Raise(RadiusCompError::RadiusDiffers);
+        FitArcCentre(pendStart_[0], pendStart_[1], pendArcCentre_.x, pendArcCentre_.y, pendEnd_[0], pendEnd_[1],
+                     pendArcCw_, allowance);
         next_->SetMotionStart(programmedStart, pendArcCw_ ? 2 : 3, state_);
         next_->AddArc(pendEnd_, pendArcCentre_, pendFeed_, 2, pendArcCw_);
     } else {

@@ -451,6 +451,47 @@ void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double e
     if (HasChord(sx, sy, ex, ey)) ShiftCentre(sx, sy, cx, cy, ex, ey);
 }
 
+bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, double& ey, bool clockwise,
+                  double allowance)
+{
+    LogRadiusCheck(sx, sy, cx, cy, ex, ey);
+    const double startRadius = std::hypot(sx - cx, sy - cy);
+    // The end onto the circle through the start: it moves by no more than the radii differ.
+    const auto endOntoCircle = [&] {
+        const double endRadius = std::hypot(ex - cx, ey - cy);
+        const double scale = startRadius / endRadius;
+        if (!(endRadius > 0.0) || !std::isfinite(scale)) return;
+        ex = cx + (ex - cx) * scale;
+        ey = cy + (ey - cy) * scale;
+    };
+    if (!(std::hypot(ex - sx, ey - sy) > allowance)) {
+        // A full circle. An end a rounding ahead of the start would make a sliver of one:
+        // it ends on its start.
+        endOntoCircle();
+        if ((ex != sx || ey != sy) && GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep < 180.0) {
+            ex = sx;
+            ey = sy;
+        }
+        return true;
+    }
+    double bx = cx;
+    double by = cy;
+    ShiftCentre(sx, sy, bx, by, ex, ey);
+    // The shift runs along the chord: it moves the path across by its share along the
+    // arc's radii, which is all of it once the arc turns through half a circle.
+    const double shift = std::hypot(bx - cx, by - cy);
+    const double sweep = std::min(GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep, 180.0);
+    const double across = shift * std::sin(0.5 * sweep * DegToRad);
+    const double radiiDiffer = std::fabs(startRadius - std::hypot(ex - cx, ey - cy));
+    if (across <= std::max(radiiDiffer, Tolerance())) {
+        cx = bx;
+        cy = by;
+    } else {
+        endOntoCircle();
+    }
+    return false;
+}
+
 bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey)
 {
     LogRadiusCheck(sx, sy, cx, cy, ex, ey);

@@ -124,6 +124,19 @@ bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance);
 // its test.
 void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double ex, double ey);
 
+// The centre and end an arc is cut with, from its programmed start, centre and end
+// (plane coordinates) and its direction, for an arc whose radii agree within `allowance`
+// (RadiiAgree), so that both lie on one circle. The centre moves onto the chord's
+// perpendicular bisector where that moves the path across by no more than the radii
+// differ (or half a step, PositionTolerance): a flat arc's centre may move far, along
+// its path. An arc close to a full turn keeps its centre (on the bisector it would swing
+// the whole circle aside), and its end moves onto the circle through the start, by no
+// more than the radii differ. A chord no longer than the allowance is a full circle about
+// the centre as programmed (the bisector of such a chord passes anywhere); an end a
+// rounding ahead of the start moves onto the start. True for that full circle.
+bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, double& ey, bool clockwise,
+                  double allowance);
+
 // Radius (at the end point), start and end angle, sweep in (0, 360] and the unit tangents
 // in the direction of travel at start and end. Counter-clockwise the start angle plus the
 // sweep is the end angle, clockwise minus; start on end is a full circle. An arc of radius

@@ -220,6 +220,11 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
         {-1141, "G86 and G88 need the spindle turning: start it with M3 or M4 before the cycle"},
         {-1142, "G87 back boring needs an oriented spindle, which this controller cannot command: bore from above "
                 "with G85, G86 or G89"},
+        {-1143, "P on G2/G3 is not supported: an arc makes at most one turn; write a helix of several turns as "
+                "one G2/G3 line per turn"},
+        {-1144, "G10 with another L than L2 is not supported: G10 L2 sets a work offset; tool data are set in the "
+                "tool table"},
+        {-1145, "M98 with a repeat count L is not supported: write one M98 line per call"},
         {-1201, "network communication error"},
         {-1202, "operation not allowed in maintenance mode"},
         {-1203, "too many modal changes waiting for their motion"},

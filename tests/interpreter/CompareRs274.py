@@ -24,9 +24,11 @@ of the two interpreters are not compared, only that both stopped after the same 
 the same program line: nc-dryrun names its number, rs274 echoes the line's text).
 
 Arcs are compared by their paths, not by their centres: this interpreter moves an arc's
-centre onto the bisector of its chord, so that both radii are equal, while the reference
-keeps the centre as programmed and lets the radius change along the arc. A long flat arc
-whose radii differ by a rounding error then has centres far apart on the same path. Seven
+centre onto the bisector of its chord where that moves the path no further than the radii
+differ, and else (a full or near-full circle) its end onto the circle through its start,
+so that both radii are equal, while the reference keeps the centre and the end as
+programmed and lets the radius change along the arc. A long flat arc whose radii differ
+by a rounding error then has centres far apart on the same path. Seven
 points along each arc (at the same fractions of its sweep, the radius and the coordinate
 along the normal axis going linearly from start to end) must lie within the length
 tolerance of each other, beside the end point, the plane, the direction and the turns.
@@ -65,7 +67,9 @@ How the two report their moves, and what the conversion does about it:
 - Straight moves that end where the tool stands are left out on both sides: rs274 turns a
   G1 or G0 line without axis words (G1 F600) into such a move, nc-dryrun makes none (it
   moves only for a line with axis words, and then also when they change nothing). An arc
-  that ends where it starts is a full circle and stays.
+  that ends where it starts is a full circle and stays. Before the first move the machine
+  stands exactly at its origin, which rs274 prints in its units to four decimals: a move
+  there stands still within half its last digit (0.00127 mm in inches).
 - nc-dryrun's fresh machine starts with the machine coordinates (G53) selected, rs274 with
   G54: the programs select G54 first. The two read G10 L2 differently while a work
   offset other than zero is active (this interpreter converts the values with the active
@@ -76,7 +80,7 @@ How the two report their moves, and what the conversion does about it:
   start of the contour's first element; the reference at the offset of the lead-in's own
   end, and then turns the corner to the contour with an arc); that move is compared by its
   kind only, and the reference's corner arc after it is left out where it ends at this
-  interpreter's lead-in end. Every later end point (the offset contour with its corner
+  interpreter's lead-in end (a full circle there is the contour, not a corner). Every later end point (the offset contour with its corner
   crossings and corner arcs, the lead-out) and every arc path is compared. rs274 takes D as a tool number and reads
   the diameter from PROGRAM.tbl, in inches without an INI file; this interpreter takes D
   as the diameter: a program uses D10 and a table line "T10 P10 D0.3937007874015748" (10
@@ -109,7 +113,9 @@ line with M7 or M8, are left out of nc-dryrun's list.
 The set's designed moves are modelled on the reference's side, each marked, and counted in
 the last line of a run that agrees:
 - the tool change's park (ToolChangeMode 0 and 1: M6 runs M66.txt): on an M6 line, Z up to
-  the park position's Z, then across to the park position (G28 Z0, then G28);
+  the park position's Z, then across to the park position (G28 Z0, then G28); an axis the
+  program has not named since then stands at the park position in the reference's later
+  moves too (the reference itself never left its own position);
 - G28: the set's park position (axis words name the axes, their values unused), Z first
   when the park lies higher, else across first; in place of rs274's moves of the line;
 - the end and stop macros' lift (RetractZ): where the run ends, or before the error where
@@ -195,17 +201,26 @@ class Move:
 
 
 def without_standstills(moves):
-    """The moves less the straight moves that end where the previous move ended."""
+    """The moves less the straight moves that end where the previous move ended. Before
+    the first move the machine stands exactly at its origin, which the reference prints
+    in its own units, to its four decimals: there a move stands still when it ends
+    within half the last printed digit of the origin (0.00127 mm for an inch)."""
     kept = []
     position = [0.0] * 6
+    moved = False
     for move in moves:
         if move.kind == "dwell":
             kept.append(move)
             continue
-        if move.kind in ("rapid", "feed") and all(abs(x - y) < 1e-7 for x, y in zip(move.end, position)):
-            continue
+        if move.kind in ("rapid", "feed"):
+            printed = 0.00005 * (MM_PER_INCH if move.tol == TOL_INCH else 1.0)
+            within = 1e-7 if moved else printed + 1e-9
+            if all(abs(x - y) < (within if i < LINEAR else 1e-7)
+                   for i, (x, y) in enumerate(zip(move.end, position))):
+                continue
         if move.end is not None:
             position = move.end
+            moved = True
         kept.append(move)
     return kept
 
@@ -252,19 +267,28 @@ def differences(a, b):
 ARC_FRACTIONS = [k / 8 for k in range(1, 8)]
 
 
-def arc_points(move):
-    """Points (X, Y, Z) along an arc at ARC_FRACTIONS of its sweep, from its start."""
+def arc_geometry(move):
+    """An arc's in-plane axes p and q, its centre (p, q), its start angle, its sweep in
+    radians (above 0, a full circle 2 pi per turn) and its radii at start and end."""
     clockwise, normal, (cp, cq), turns = move.arc
     p, q = (normal + 1) % 3, (normal + 2) % 3
     start, end = move.start, move.end
     a0 = math.atan2(start[q] - cq, start[p] - cp)
     a1 = math.atan2(end[q] - cq, end[p] - cp)
-    r0 = math.hypot(start[p] - cp, start[q] - cq)
-    r1 = math.hypot(end[p] - cp, end[q] - cq)
     sweep = (a0 - a1 if clockwise else a1 - a0) % (2 * math.pi)
     if sweep < 1e-9:
         sweep = 2 * math.pi  # ends where it starts: a full circle
     sweep += (turns - 1) * 2 * math.pi
+    r0 = math.hypot(start[p] - cp, start[q] - cq)
+    r1 = math.hypot(end[p] - cp, end[q] - cq)
+    return p, q, (cp, cq), a0, sweep, r0, r1
+
+
+def arc_points(move):
+    """Points (X, Y, Z) along an arc at ARC_FRACTIONS of its sweep, from its start."""
+    clockwise, normal = move.arc[0], move.arc[1]
+    start, end = move.start, move.end
+    p, q, (cp, cq), a0, sweep, r0, r1 = arc_geometry(move)
     if clockwise:
         sweep = -sweep
     points = []
@@ -775,6 +799,10 @@ def with_designed_moves(reference, reached, program, package, ends):
     pending = sorted(n for n in parks | changes if n <= last)
     kept = []
     position = [0.0] * 6  # the fresh machine stands at its origin
+    # The axes the tool change parked and the program has not named since, with where
+    # they stand: the reference never moved them there, and prints its own position.
+    parked = {}
+    named_through = 0  # the last program line whose axis words were taken off `parked`
 
     def designed(kind, end, line):
         move = Move("rapid", end, tol=TOL_MM, source=f"the set's {kind} (program line {line})")
@@ -782,7 +810,7 @@ def with_designed_moves(reference, reached, program, package, ends):
         kept.append(move)
 
     def insert(line):
-        nonlocal position
+        nonlocal position, named_through
         legs = []
         if line in changes:
             legs = park_legs(position, {2}, package)
@@ -795,6 +823,23 @@ def with_designed_moves(reference, reached, program, package, ends):
         for leg in legs:
             designed(kind, leg, line)
         position = legs[-1]
+        if line in changes:
+            parked.update({axis: position[axis] for axis in machine_axes})
+            named_through = max(named_through, line)
+
+    def at_park(move):
+        nonlocal named_through
+        line = getattr(move, "line", None)
+        if line is None or move.end is None:
+            return
+        while named_through < min(line, len(lines)):
+            named_through += 1
+            for letter in AXIS_WORD.findall(lines[named_through - 1]):
+                parked.pop(AXES.index(letter), None)
+        if parked:
+            move.end = [parked.get(axis, value) for axis, value in enumerate(move.end)]
+            if move.start is not None:
+                move.start = [parked.get(axis, value) for axis, value in enumerate(move.start)]
 
     def lift(kind):
         z = package.lift_z(reached.zero_z)
@@ -811,6 +856,7 @@ def with_designed_moves(reference, reached, program, package, ends):
             lift("stop lift")
         elif line in parks:
             continue
+        at_park(move)
         kept.append(move)
         if move.end is not None:
             position = move.end
@@ -832,17 +878,25 @@ def designed_counts(moves):
 
 # --- comparison ------------------------------------------------------------------------
 
+def full_circle(move):
+    """An arc that turns through more than half a circle: a full circle, or one whose end
+    lies a rounding away from its start (a corner arc turns through less)."""
+    return move.start is not None and arc_geometry(move)[4] > math.pi
+
+
 def without_lead_in_corners(dryrun, reference):
     """The reference's moves less the corner arc that follows its n-th lead-in where that
     arc ends at nc-dryrun's n-th lead-in end (the reference turns to the contour there,
-    this interpreter's lead-in goes straight to it)."""
+    this interpreter's lead-in goes straight to it). A full circle, also one whose end
+    lies a rounding away from its start, is the contour itself (after a lead-in along its
+    tangent), never a corner."""
     ends = [m for m in dryrun if m.kind == "lead-in"]
     kept = []
     lead_ins = 0
     previous = None
     for move in reference:
         corner = previous is not None and previous.kind == "lead-in" and move.kind == "arc" and \
-            lead_ins <= len(ends) and \
+            lead_ins <= len(ends) and not full_circle(move) and \
             all(abs(x - y) <= max(move.tol, ends[lead_ins - 1].tol)
                 for x, y in zip(move.end[:LINEAR], ends[lead_ins - 1].end[:LINEAR]))
         previous = move

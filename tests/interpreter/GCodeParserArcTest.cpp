@@ -1,5 +1,6 @@
 #include "InterpreterFixture.h"
 #include "interpreter/InterpreterErrors.h"
+#include "machine/PathGeometry.h"
 
 #include <array>
 #include <cmath>
@@ -70,10 +71,11 @@ const ArcCase arcCases[] = {
     // Start and end at different distances from the centre.
     {"RadiusDiffers", "G2 X10 Y0 I3 J0", -1022, 0, false, {}, {}},
     {"CentreFarAway", "#1=1000000000000000000000000000000\nG2 X10 Y0 I=#1*#1*#1*#1*#1*#1*#1*#1*#1*#1 J0", -1022, 0, false, {}, {}},
-    // No radius at all: the centre on the start, or an end beside the start that leaves
-    // none to the centre on their bisector. The refusal says so; I and J were given.
+    // No radius at all: the centre on the start. The refusal says so; I and J were given.
     {"ZeroRadius", "G2 X0 Y0 I0 J0", InterpreterError::ArcWithoutRadius, 0, false, {}, {}},
-    {"EndBesideStart", "G3 X0.0002 Y0 I-5 J0", InterpreterError::ArcWithoutRadius, 0, false, {}, {}},
+    // An end a rounding beside the start, along the radius: a full circle about the centre
+    // the words give.
+    {"EndBesideStart", "G3 X0.0002 Y0 I-5 J0", 0, 2, false, {-5, 0, 0}, {0, 0, 0}},
     // A full circle whose end is written with more decimals than its start.
     {"FullCircleMoreDecimals", "G0 X10.1 Y4\nG3 X10.10 Y4 I-0.35 J0", 0, 2, false, {9.75, 4, 0}, {10.1, 4, 0}},
     {"FullCircleMoreDecimalsCw", "G0 X-0.3 Y2.675\nG2 X-0.300 Y2.6750 I0.35 J0", 0, 2, true, {0.05, 2.675, 0},
@@ -81,6 +83,9 @@ const ArcCase arcCases[] = {
     // Rotary and auxiliary axes do not take part in arcs; a feed is needed.
     {"MovesA", "G2 X10 I5 A5", -1038, 0, false, {}, {}},
     {"MovesW", "G2 X10 I5 W1", -1039, 0, false, {}, {}},
+    // No turn count: a helix of three turns is not cut as one three times as steep.
+    {"HelixTurns", "G0 X10 Y0\nG2 X10 Y0 Z-3 I-10 J0 P3", InterpreterError::ArcTurnCount, 0, false, {}, {}},
+    {"HelixTurnsG18", "G0 X10 Z0\nG18 G3 X10 Y-3 Z0 I-10 K0 P3", InterpreterError::ArcTurnCount, 0, false, {}, {}},
     {"NoFeed", "F0.001 G2 X10 I5", -1008, 0, false, {}, {}},
     // Units and distance mode apply to the axis words, the centre words and R.
     {"Incremental", "G0 X10 Y10\nG91 G2 X10 Y0 I5 J0", 0, 2, true, {15, 10, 0}, {20, 10, 0}},
@@ -119,6 +124,72 @@ TEST_P(ArcTable, CentreAndPlane)
 
 INSTANTIATE_TEST_SUITE_P(Arcs, ArcTable, testing::ValuesIn(arcCases),
                          [](const testing::TestParamInfo<ArcCase>& info) { return std::string(info.param.name); });
+
+// Full circles whose end lies a rounding away from their start, and arcs close to a full
+// turn: each is cut about the centre its words give (moved no further than its radii
+// differ), with the radius of its start all the way round (its end moves onto that
+// circle).
+TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
+{
+    const struct {
+        const char* name;
+        const char* program; // after "G0 X0 Y0 Z0 F600" in mm and G90; the last line is the arc
+        Point3D start;
+        Point3D centre; // as programmed
+        int normal;
+        double sweep;
+    } cases[] = {
+        {"G17", "G0 X10 Y0\nG2 X10.001 Y0.001 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
+        {"EndAheadOfTheStart", "G0 X10 Y0\nG3 X10.001 Y0.001 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
+        {"AlongTheRadius", "G0 X10 Y0\nG2 X10.001 Y0 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
+        {"G18", "G0 X10 Z0\nG18 G2 X10.001 Z0.001 I-10 K0", {10, 0, 0}, {0, 0, 0}, 1, 360},
+        {"G19", "G0 Y10 Z0\nG19 G2 Y10.001 Z0.001 J-10 K0", {0, 10, 0}, {0, 0, 0}, 0, 360},
+        {"G91", "G0 X10 Y0\nG91 G2 X0.001 Y0.001 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
+        {"Helix", "G0 X10 Y0\nG2 X10.001 Y0.001 Z-1 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
+        {"Inch", "G20 G0 X0.5 Y0\nG2 X0.5001 Y0.0001 I-0.5 J0", {12.7, 0, 0}, {0, 0, 0}, 2, 360},
+        // A post writing lines with 3 decimals and arcs with 4.
+        {"PostDecimals", "G0 X58.660 Y55.000\nG3 X58.6603 Y55.0000 I-8.6603 J-5.0000", {58.66, 55, 0},
+         {49.9997, 50, 0}, 2, 360},
+        // r 10, the end 0.001 off the radius.
+        {"Turn355", "G0 X10 Y0\nG3 X9.962943 Y-0.871645 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 355},
+        {"Turn359", "G0 X10 Y0\nG3 X9.999477 Y-0.174542 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 359},
+        {"Turn359.9", "G0 X10 Y0\nG3 X10.000985 Y-0.017455 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 359.9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Run(std::string("%\nG17 G21 G90\nG0 X0 Y0 Z0 F600\n") + c.program + "\n").code, 0);
+        const auto arcs = Arcs();
+        ASSERT_EQ(arcs.size(), 1u);
+        const auto& arc = arcs[0];
+        ASSERT_EQ(arc.number, c.normal);
+        const int p = (c.normal + 1) % 3;
+        const int q = (c.normal + 2) % 3;
+        // Their radii differ by 0.0015 at most: the centre moves no further.
+        EXPECT_LE(std::hypot(arc.point[p] - c.centre[p], arc.point[q] - c.centre[q]), 0.0015);
+        const double radius = std::hypot(c.start[p] - c.centre[p], c.start[q] - c.centre[q]);
+        const ArcTangents cut = GetArcTangents(c.start[p], c.start[q], arc.point[p], arc.point[q], arc.target[p],
+                                               arc.target[q], arc.flag);
+        // One circle: start and end at the same distance from the centre.
+        EXPECT_NEAR(std::hypot(c.start[p] - arc.point[p], c.start[q] - arc.point[q]), radius, 1e-9);
+        EXPECT_NEAR(cut.radius, std::hypot(c.start[p] - arc.point[p], c.start[q] - arc.point[q]), 1e-9);
+        EXPECT_NEAR(cut.sweep, c.sweep, 0.02);
+    }
+}
+
+TEST_F(ArcTest, FullCircleCutBackToItsStartGoesOnFromThere)
+{
+    // The end lies a rounding ahead of the start: the circle ends where it began, and the
+    // next circle starts there, about its own centre.
+    ASSERT_EQ(Run("%\nG17 G21 G90\nG0 X10 Y0 Z0 F600\nG3 X10.001 Y0.001 I-10 J0\nG3 X10.001 Y0.001 I-10 J0\n").code, 0);
+    const auto arcs = Arcs();
+    ASSERT_EQ(arcs.size(), 2u);
+    for (const auto& arc : arcs) {
+        EXPECT_EQ(arc.target[0], 10.0);
+        EXPECT_EQ(arc.target[1], 0.0);
+        EXPECT_NEAR(arc.point.x, 0.0, 1e-12);
+        EXPECT_NEAR(arc.point.y, 0.0, 1e-12);
+    }
+}
 
 TEST_F(ArcTest, CentreLetterCarriesOverFromAnEarlierLine)
 {

@@ -2,6 +2,7 @@
 #include "InterpreterFixture.h"
 
 #include "core/Folders.h"
+#include "interpreter/InterpreterErrors.h"
 
 #include <filesystem>
 #include <fstream>
@@ -21,9 +22,16 @@ const ActionCase actionCases[] = {
     {"G10 L2 P-1 X5", -1076},
     {"G10 L2 X5", -1076},
     {"G10 P1 X5", -1029},
-    {"G10 L3 P1 X5", -1028},
+    {"G10 L3 P1 X5", InterpreterError::G10OnlyL2},
+    {"G10 L20 P1 X5", InterpreterError::G10OnlyL2},
+    {"G10 L1 P1 Z5", InterpreterError::G10OnlyL2},
     // The values of G10 are offsets, not positions: no soft limit applies.
     {"G10 L2 P1 X-99999", 0},
+    {"X-99999 G10 L2 P1", 0},
+    {"Y-99999 G54 G10 L2 P2", 0},
+    // Nor of G92, in whatever order.
+    {"G54 G92 X-99999", 0},
+    {"X-99999 G54 G92", 0},
     {"G51 I2 J2", -1071},
     {"G51 P0", -1008},
     {"G68 X0 Y0", -1072},
@@ -251,6 +259,16 @@ TEST_F(GActionsTest, G92MakesThePresentPositionReadAsProgrammed)
     EXPECT_EQ(Var(910), 110.0);
     EXPECT_EQ(SimState->GetVar(910), 110.0);
     EXPECT_EQ(Offset(54)[0], 100.0);
+}
+
+TEST_F(GActionsTest, G92ValuesAreNoTargets)
+{
+    // Far beyond the travel of -1000..1000: the shift is set, the moves after it are
+    // checked.
+    SetOffset(54, Axes(10, 0, 0));
+    ASSERT_EQ(Run("%\nG54\nG0 X0\nG92 X-1500\nG92 X1200\nG0 X1300\n").code, 0);
+    EXPECT_EQ(MachinePosition()[0], 110.0);
+    EXPECT_EQ(Run("%\nG54\nG0 X0\nG92 X-1500\nG0 X-500\n").code, InterpreterError::OutOfRange);
 }
 
 TEST_F(GActionsTest, G92UnderRotationShiftsInMachineCoordinates)

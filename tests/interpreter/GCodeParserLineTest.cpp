@@ -307,6 +307,13 @@ const WordOrderCase wordOrderCases[] = {
     {"G54 G0 X1 Y1 Z5\nG1 X5 F100\n", "G91 G1 X10 G55", "G91 G55 G1 X10"},
     {"G54 G0 X1 Y1 Z5\n", "G0 X20 G43", "G43 G0 X20"},
     {"G54 G0 X0 Y0 Z5\nG1 F100\nG2 X10 Y0 I5 J0\n", "G2 X20 Y0 I5 J0 G54", "G54 G2 X20 Y0 I5 J0"},
+    // Units and distance mode hold for every word of their line.
+    {"G54 G0 X0 Y0 Z0\n", "G0 X1 Y0 Z0.5 G20", "G20 G0 X1 Y0 Z0.5"},
+    {"G20\nG54 G0 X0 Y0 Z1\n", "G1 X1 F10 G21", "G21 G1 X1 F10"},
+    {"G54 G0 X0 Y0 Z0\nG1 F100\n", "G2 X2 Y0 I1 J0 G20", "G20 G2 X2 Y0 I1 J0"},
+    {"G54 G0 X5 Y0 Z5\n", "X10 G91 G1 F300", "G91 G1 F300 X10"},
+    {"G54 G0 X5 Y0 Z5\nG91\n", "G0 X10 (G91) G90", "G90 G0 X10"},
+    {"G54 G0 X5 Y0 Z5\n", "G0 X1 Y2 G91 G20", "G20 G91 G0 X1 Y2"},
 };
 
 class WordOrderTable : public InterpreterTest, public testing::WithParamInterface<WordOrderCase> {
@@ -343,7 +350,7 @@ TEST_P(WordOrderTable, ALineMeansTheSameInAnyOrderOfItsWords)
 {
     const WordOrderCase& c = GetParam();
     // Each run begins in the same modes: the machine's view keeps them from the last run.
-    const std::string start = "%\nG17 G90 G49 G54\n";
+    const std::string start = "%\nG17 G21 G90 G49 G54\n";
     const RunResult first = Run(start + c.before + c.line + "\n");
     EXPECT_EQ(first.code, 0) << first.message;
     const std::vector<std::string> motion = Motion();

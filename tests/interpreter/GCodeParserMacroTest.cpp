@@ -156,8 +156,25 @@ TEST_F(InterpreterTest, M98RunsALabelOfTheProgramsOwnFile)
     EXPECT_EQ(result.code, 0) << result.message;
     EXPECT_EQ(result.endState, GCodeParser::EndRewound);
     EXPECT_EQ(MovesX(), (std::vector<double>{1, 100, 2}));
-    // A missing label fails the line; M98 itself never complains about the file.
-    EXPECT_EQ(Run("%\nM98 P7\nG0 X2\n").code, -110);
+    // A missing number fails the calling line itself.
+    const RunResult missing = Run("%\nG0 X1\nM98 P7\nG0 X2\n");
+    EXPECT_EQ(missing.code, ParseError::LabelNotFound);
+    EXPECT_EQ(missing.line, 3);
+    EXPECT_EQ(MovesX(), (std::vector<double>{1}));
+}
+
+TEST_F(InterpreterTest, M98FindsItsNumberByValue)
+{
+    // Leading zeros, in the O line or in P, name the same number; O1000 is another one.
+    for (const char* call : {"M98 P100", "M98 P0100", "M98 P100.0"}) {
+        const RunResult result =
+            Run(std::string("%\n") + call + "\nG0 X2\nM30\nO1000\nG0 X9\nM99\nO0100\nG0 X5\nM99\n");
+        EXPECT_EQ(result.code, 0) << call << ": " << result.message;
+        EXPECT_EQ(MovesX(), (std::vector<double>{5, 2})) << call;
+    }
+    EXPECT_EQ(Run("%\nM98 P10\nM30\nO0100\nG0 X5\nM99\n").code, ParseError::LabelNotFound);
+    // A repeat count is not supported, and says so.
+    EXPECT_EQ(Run("%\nM98 P100 L2\nM30\nO100\nM99\n").code, InterpreterError::SubprogramRepeat);
 }
 
 TEST_F(MacroTest, CodeAndEventMacrosRunFromTheMacroFolder)

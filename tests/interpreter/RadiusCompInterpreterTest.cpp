@@ -11,6 +11,7 @@
 #include "machine/BackEnd.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -211,6 +212,22 @@ TEST_F(RadiusCompInterpreterTest, RadiusFromDOrTheToolAndOneStageForAllContours)
     // The tiny radius sent no G41 and offset nothing.
     EXPECT_DOUBLE_EQ(Moves().back().target[0], 10.0);
     EXPECT_DOUBLE_EQ(Moves().back().target[1], 10.0);
+}
+
+TEST_F(RadiusCompInterpreterTest, RoundedFullCircleKeepsItsCentre)
+{
+    // A full circle of r 20 about X20 Y20 whose end lies a rounding behind its start, cut
+    // inside with a 10 mm tool: r 15 about the same centre, not a circle about a centre
+    // somewhere on the bisector of the rounding.
+    TheGeneralConfig.CenterTolerance = 0.01;
+    const RunResult result = Run("%\nG17 G21 G90\nG0 X0 Y0\nF600\nG41 D10\nG1 X20 Y0\n"
+                                 "G3 X19.999 Y0.001 I0 J20\nG40 G1 X0 Y0\nM30\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    const auto arcs = frontEnd_->CallsOf(Op::AddArc);
+    ASSERT_EQ(arcs.size(), 1u);
+    EXPECT_NEAR(arcs[0].point.x, 20.0, 0.0015);
+    EXPECT_NEAR(arcs[0].point.y, 20.0, 0.0015);
+    EXPECT_NEAR(std::hypot(arcs[0].target[0] - 20.0, arcs[0].target[1] - 20.0), 15.0, 0.0015);
 }
 
 // Errors of compensated programs end the run at the line that caused them; the stage is

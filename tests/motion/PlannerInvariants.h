@@ -376,11 +376,20 @@ private:
                      vertex[0], vertex[1], vertex[2], best);
         }
         // Standstill only on programmed end points, in their order, the last at the end.
+        // The programmed path is read from a print with four decimals (0.4 steps): an end
+        // the interpreter computed (an arc's end moved onto its circle) may round to the
+        // step beside it.
+        const auto onEnd = [](const AxisVector& end, const AxisIntVector& steps) {
+            const AxisIntVector programmed = Steps(end);
+            for (int axis = 0; axis < NumAxes; ++axis)
+                if (std::abs(programmed[axis] - steps[axis]) > 1) return false;
+            return true;
+        };
         size_t next = 0;
         for (size_t i = 0; i < points.size(); ++i) {
             if (points[i].mode != PositionOptional) continue;
             size_t k = next;
-            while (k < moves.size() && !(Steps(moves[k].end) == points[i].steps)) ++k;
+            while (k < moves.size() && !onEnd(moves[k].end, points[i].steps)) ++k;
             if (k == moves.size())
                 Fail("path", "stop %zu at X%d Y%d Z%d steps is no programmed end point", i, points[i].steps[0],
                      points[i].steps[1], points[i].steps[2]);
