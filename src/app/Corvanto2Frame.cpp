@@ -728,6 +728,10 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     // The modules are left safe: drives and every output off, then closed.
     if (realMachine_) realMachine_->ShutdownInOut();
 
+    // What the machine's worker handed over to this thread and the event loop has not run
+    // yet (a session that ends takes the program out of its loop first): the last tool's
+    // use time, the work offsets of the run's end.
+    RunHandedOverWork();
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
     // The window's own keys of the GUI settings.
