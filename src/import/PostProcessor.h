@@ -296,7 +296,7 @@ public:
     // the program (without the "%" line) follows what the file holds already. The first
     // numbered line is firstLineNumber + 10. False, with the old file left as it was, when
     // the file cannot be written.
-    bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
+    [[nodiscard]] bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
     // Multiplies the geometry, the drill points and the origin offset by Scale.
     void ScaleEntities();
     // Opens the segment editor for the entity set through the hook the GUI installs; true

@@ -139,13 +139,13 @@ public:
     void ClearFolder(const std::string& folder);
     // Appends the rest of the package's current section to the table file and writes it;
     // false when the write failed.
-    static bool CopySectionLines(ParaFile& package, ParaFile& table);
+    [[nodiscard]] static bool CopySectionLines(ParaFile& package, ParaFile& table);
     // Sets each key of the rest of the package's current section in the table file (the
     // key's line replaced, or appended when the table has none), keeping the table's
     // other keys, and writes it; false when the write failed. Only keys that `takes`
     // accepts are set (all without one); the others are added to `refused`, once each. A
     // line whose value `takesLine` refuses is left out (it says why).
-    static bool SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes = nullptr,
+    [[nodiscard]] static bool SetSectionKeys(ParaFile& package, ParaFile& table, const KeyFilter& takes = nullptr,
                                std::vector<std::string>* refused = nullptr, const LineFilter& takesLine = nullptr);
 
     // Puts the embedded files read so far in place, flushed to the disk together; the
