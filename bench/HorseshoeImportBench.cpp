@@ -92,7 +92,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "the job could not be converted\n");
             return 1;
         }
-        settings.push_back(Seconds([&] { Horseshoe_Import::WriteSettings(GuiSettingsFile); }));
+        // Only the time counts here; the bench writes into a folder of its own.
+        settings.push_back(Seconds([&] { (void)Horseshoe_Import::WriteSettings(GuiSettingsFile); }));
         // The same layers and elements, generated before the clock starts.
         Horseshoe_Import same((dir / "none.txt").string());
         same.ModelHeight = 8;

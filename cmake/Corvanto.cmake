@@ -1,7 +1,10 @@
 # Build helpers shared by every folder: one static library per source folder, one
 # test executable per test folder.
 
-set(CORVANTO_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security -Wno-unused-parameter -Winvalid-pch)
+# An ignored result of a call that asks for it ([[nodiscard]]: a save that answers whether
+# it saved) is an error, not a warning.
+set(CORVANTO_WARNINGS -Wall -Wextra -Wformat=2 -Wformat-security -Wno-unused-parameter -Winvalid-pch
+                      -Werror=unused-result)
 
 # lld links the large test executables at about half the processor time of the default
 # linker (core_tests in release: 1.3 s against 2.5 s) and a third of its wall time.

@@ -728,6 +728,10 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
     // The modules are left safe: drives and every output off, then closed.
     if (realMachine_) realMachine_->ShutdownInOut();
 
+    // What the machine's worker handed over to this thread and the event loop has not run
+    // yet (a session that ends takes the program out of its loop first): the last tool's
+    // use time, the work offsets of the run's end.
+    RunHandedOverWork();
     // What the operator may have changed is written back.
     SaveWindowPosAndSize(this, MainWindowPlacement);
     // The window's own keys of the GUI settings.
@@ -743,8 +747,8 @@ void Corvanto2Frame::OnClose(wxCloseEvent& event)
         state->SetVar(FlagWordVariable, static_cast<double>(state->GetFlags()));
         state->WriteChangedVars();
     }
-    TheGuiParameters.Save(GuiSettingsFile);
-    TheSurfaceMapping.WriteToParaFile();
+    TellIfNotSaved(TheGuiParameters.Save(GuiSettingsFile), GuiSettingsFile);
+    TellIfNotSaved(TheSurfaceMapping.WriteToParaFile(), SpindleMappingFile);
     // Every table still unsaved is tried now, while the operator can be told: one message
     // names what could not be saved (a data folder the program may not write fails them all).
     WriteModifiedParameterFiles(closeSaves_.get());
@@ -783,7 +787,7 @@ void Corvanto2Frame::SaveJogSettings()
     TheGuiParameters.JogStepIndex = jog.GetStepPosition();
     if (auto* round = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX3))) TheGuiParameters.JogRound = round->GetValue();
     if (auto* axes = dynamic_cast<wxChoice*>(FindWindow(ID_CHOICE5))) TheGuiParameters.JogOnlyXY = axes->GetSelection();
-    TheGuiParameters.Save(GuiSettingsFile);
+    TellIfNotSaved(TheGuiParameters.Save(GuiSettingsFile), GuiSettingsFile);
 }
 
 void Corvanto2Frame::RestoreJogSettings()

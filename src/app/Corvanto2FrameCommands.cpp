@@ -347,7 +347,7 @@ void Corvanto2Frame::MenuLogfileOptions(wxCommandEvent&)
         SetLogPriority(level);
         TheGuiParameters.LogMask = mask;
         TheGuiParameters.LogLevel = level;
-        TheGuiParameters.Save(GuiSettingsFile);
+        TellIfNotSaved(TheGuiParameters.Save(GuiSettingsFile), GuiSettingsFile);
     }
     ResumeInputDevices();
 }

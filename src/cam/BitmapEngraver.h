@@ -119,4 +119,4 @@ private:
 // Replaces `path` by the program text: written to a fresh file in its folder that takes
 // the name only when complete, so a failed write leaves an existing program as it was.
 // False and the reason when the file cannot be written.
-bool WriteBitmapProgram(const std::string& path, const std::string& text, std::string& error);
+[[nodiscard]] bool WriteBitmapProgram(const std::string& path, const std::string& text, std::string& error);

@@ -380,7 +380,7 @@ void GuiParameters::SetDontAnoyFlag(int id, bool flag)
 {
     if (!CheckMsgBoxId(id, "GuiParameters::SetDontAnoyFlag")) return;
     doNotAnoy_[id] = flag;
-    Save(GuiSettingsFile);
+    TellIfNotSaved(Save(GuiSettingsFile), GuiSettingsFile);
 }
 
 void GuiParameters::ClearDontAnoyFlags()

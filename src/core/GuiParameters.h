@@ -88,7 +88,7 @@ public:
     // is written without them.
     void Load(ParaFile& file);
     // Writes every key, then the file; false when writing the file failed.
-    bool Save(ParaFile& file) const;
+    [[nodiscard]] bool Save(ParaFile& file) const;
     // The keys a package's GUI settings may set: those of this record that are not the
     // installation's own. Whatever copies a package's lines into "GuiSettings.txt" takes
     // only these (the file holds other parts' keys and the remote support's too).

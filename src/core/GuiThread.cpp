@@ -3,6 +3,7 @@
 #include <mutex>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -10,6 +11,7 @@ struct Hand {
     std::mutex lock;
     std::function<void(std::function<void()>)> poster;
     std::thread::id guiThread;
+    std::vector<std::function<void()>> waiting; // handed over, not run yet
 };
 
 Hand& TheHand()
@@ -23,9 +25,13 @@ Hand& TheHand()
 void SetGuiThreadPoster(std::function<void(std::function<void()>)> poster)
 {
     Hand& hand = TheHand();
-    const std::lock_guard guard(hand.lock);
-    hand.poster = std::move(poster);
-    hand.guiThread = std::this_thread::get_id();
+    const bool removed = !poster;
+    {
+        const std::lock_guard guard(hand.lock);
+        hand.poster = std::move(poster);
+        hand.guiThread = std::this_thread::get_id();
+    }
+    if (removed) RunHandedOverWork();
 }
 
 bool MayRunGuiWorkHere()
@@ -47,6 +53,27 @@ bool RunOnGuiThread(std::function<void()> work)
         work();
         return true;
     }
-    poster(std::move(work));
+    {
+        const std::lock_guard guard(hand.lock);
+        hand.waiting.push_back(std::move(work));
+    }
+    poster([] { RunHandedOverWork(); });
     return false;
+}
+
+void RunHandedOverWork()
+{
+    if (!MayRunGuiWorkHere()) return;
+    Hand& hand = TheHand();
+    // What the work itself hands over (on this thread it runs at once) or a worker hands
+    // over meanwhile runs in a later round.
+    for (;;) {
+        std::vector<std::function<void()>> work;
+        {
+            const std::lock_guard guard(hand.lock);
+            work.swap(hand.waiting);
+        }
+        if (work.empty()) return;
+        for (std::function<void()>& job : work) job();
+    }
 }

@@ -405,9 +405,13 @@ void TellFailedWrite(const std::string& caption, const ParaFile& file)
 
 bool WriteOrTell(ParaFile& file)
 {
-    if (file.Write()) return true;
-    TellFailedWrite(Translate("System error!"), file);
-    return false;
+    return TellIfNotSaved(file.Write(), file);
+}
+
+bool TellIfNotSaved(bool saved, const ParaFile& file)
+{
+    if (!saved) TellFailedWrite(Translate("System error!"), file);
+    return saved;
 }
 
 void SetUnwritableFolderTold(bool told)

@@ -277,8 +277,13 @@ std::string FailedWriteText(const ParaFile& file);
 void TellFailedWrite(const std::string& caption, const ParaFile& file);
 
 // Saves the file; a failed save is told (TellFailedWrite, caption "System error!") and the
-// file stays marked modified. True when saved.
+// file stays marked modified. True when saved; the failure is told already, so a caller
+// may leave the result.
 bool WriteOrTell(ParaFile& file);
+
+// The same for a save through the file's owner (a table that stores itself into the file
+// and saves it): tells the failure when `saved` is false; answers `saved`.
+bool TellIfNotSaved(bool saved, const ParaFile& file);
 
 // Collects the failed saves told on its thread while it lives, so that a series of saves
 // (the close's) tells the operator once what it could not save: a data folder the program

@@ -334,7 +334,7 @@ void GUISettings::UpdatePreview()
 void GUISettings::Apply()
 {
     ReadForm().ApplyTo(TheGuiParameters);
-    TheGuiParameters.Save(GuiSettingsFile);
+    TellIfNotSaved(TheGuiParameters.Save(GuiSettingsFile), GuiSettingsFile);
 }
 
 void GUISettings::ApplyChange()

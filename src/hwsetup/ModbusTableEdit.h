@@ -108,7 +108,7 @@ public:
     // OK of the dialog: the data rate, the time-out (brought into range) and the display
     // flag into the table, and the whole table written into `file` and to disk; false when
     // the file could not be written (ParaFile logs it).
-    bool Apply(int baudrate, int timeoutMs, bool displayHex, ParaFile& file);
+    [[nodiscard]] bool Apply(int baudrate, int timeoutMs, bool displayHex, ParaFile& file);
 
 private:
     // Opens the register dialog; remembers what it closed with.

@@ -131,7 +131,8 @@ void ModbusDialog::Apply()
     const int index = baudrate_->GetSelection();
     const int baudrate = ModbusTableEdit::Baudrates[static_cast<size_t>(
         index >= 0 ? index : ModbusTableEdit::BaudrateIndex(ModbusTableEdit::FallbackBaudrate))];
-    edit_.Apply(baudrate, StringToInt(timeout_->GetValue().utf8_string()), hex_->GetValue(), ModbusTableFile);
+    TellIfNotSaved(edit_.Apply(baudrate, StringToInt(timeout_->GetValue().utf8_string()), hex_->GetValue(), ModbusTableFile),
+                   ModbusTableFile);
 }
 
 // ---- The lists ---------------------------------------------------------------------------------

@@ -67,7 +67,7 @@ public:
     // Writes every key into the file (replaced in a key file, appended in a package),
     // then writes the file to disk; the result is that of the write, and only a written
     // file is logged as saved. A layer name's line breaks are escaped like every text's.
-    bool SaveConfig(ParaFile& file) const;
+    [[nodiscard]] bool SaveConfig(ParaFile& file) const;
     // Whether the key is one of the record's (what a package's import filter may set).
     static bool IsConfigKey(std::string_view key);
 

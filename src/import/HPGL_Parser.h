@@ -158,10 +158,10 @@ public:
     // replaces the old one, or the old one stays). False when the file could not be
     // written, or when the plot has no strokes (the file then holds the header and the
     // mode lines only). Reads the settings below and the pen records.
-    bool WriteProgram(const std::string& path);
+    [[nodiscard]] bool WriteProgram(const std::string& path);
     // The program WriteProgram writes, into `program`; the result as WriteProgram's but
     // for the file itself.
-    bool WriteProgramText(const std::string& path, std::string& program);
+    [[nodiscard]] bool WriteProgramText(const std::string& path, std::string& program);
 
     std::vector<HPGL_Pen> pens;
 

@@ -75,7 +75,7 @@ public:
     // saves the file when a key was missing or differed, and answers false when that save
     // failed.
     static void ReadSettings(ParaFile& file);
-    static bool WriteSettings(ParaFile& file);
+    [[nodiscard]] static bool WriteSettings(ParaFile& file);
     // Every parameter back to its default, in memory.
     static void ResetSettings();
     // The parameter's value in memory (a horse_ key); 0 for an unknown key.
@@ -118,7 +118,7 @@ private:
     // offsets of its M05 line to the shoe offset.
     std::string CopyContour();
     // Writes the contour copy, then the post-processor's program, into the output.
-    bool WriteOutput(const std::string& contour);
+    [[nodiscard]] bool WriteOutput(const std::string& contour);
     // A point of the current hole, hole-local coordinates turned and placed.
     void Place(double u, double v, double& x, double& y) const;
     // A trotter or slider of the parameter set that starts at `set`, on its layer.

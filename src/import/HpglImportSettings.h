@@ -81,7 +81,7 @@ void LoadHpglPenValues(ParaFile& file, std::vector<HPGL_Pen>& pens, const HpglIm
 void SaveHpglPenValues(ParaFile& file, const std::vector<HpglPenRow>& rows);
 // Writes the global and the per-pen keys and then the file. Logged as saved only when the
 // file was written; the result is that of the write.
-bool SaveHpglConfig(ParaFile& file, const HpglImportSettings& settings, const std::vector<HpglPenRow>& rows);
+[[nodiscard]] bool SaveHpglConfig(ParaFile& file, const HpglImportSettings& settings, const std::vector<HpglPenRow>& rows);
 
 // Completes the active listed pens for the conversion: depth, feeds, tool and spindle speed
 // by the modes, and a feed, Z feed, tool or spindle speed still missing from the global

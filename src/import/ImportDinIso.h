@@ -82,7 +82,7 @@ public:
 
     // Writes the copy of the input with these rewrites; false and a reason when it failed
     // (nothing is left of the copy then). Convert's work after the dialog.
-    bool WriteConverted(const DinIsoRewrite& rewrite, std::string& error);
+    [[nodiscard]] bool WriteConverted(const DinIsoRewrite& rewrite, std::string& error);
 
 private:
     std::string outputFile_;

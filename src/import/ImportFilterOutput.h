@@ -47,7 +47,7 @@ public:
     bool Write(std::string_view bytes);
     // Writes what is buffered and gives the file its name; false and the reason when a
     // write failed or the name cannot be taken, the unfinished file then removed.
-    bool Commit(std::string& error);
+    [[nodiscard]] bool Commit(std::string& error);
     // Removes the unfinished file.
     void Discard();
 

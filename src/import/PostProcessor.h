@@ -301,7 +301,7 @@ public:
     // the program (without the "%" line) follows what the file holds already. The first
     // numbered line is firstLineNumber + 10. False, with the old file left as it was, when
     // the file cannot be written.
-    bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
+    [[nodiscard]] bool WriteNcFile(const std::string& path, bool append, int firstLineNumber);
     // The first word of the last WriteNcFile whose number is not finite or lies beyond
     // ReachMm either way ("Z-1.79769e+308"): the program was not written. Empty when none.
     const std::string& UnwritableWord() const { return unwritable_; }

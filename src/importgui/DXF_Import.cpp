@@ -582,7 +582,7 @@ bool RunDxfImport(wxWindow* parent, PostProcessor& entities, const std::string& 
         return true;
     }
     if (dialog.ShowModal() != wxID_OK) return false;
-    if (dialog.SaveRequested()) DXF_Import::Config(dialog.SettingsToStore(), GuiSettingsFile);
+    if (dialog.SaveRequested()) TellIfNotSaved(DXF_Import::Config(dialog.SettingsToStore(), GuiSettingsFile), GuiSettingsFile);
     return true;
 }
 

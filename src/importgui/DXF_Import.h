@@ -41,7 +41,7 @@ public:
 
     // The record saved into / loaded from a parameter file ("GuiSettings.txt" or a
     // package); no dialog needed. Config answers whether the file was written.
-    static bool Config(const DxfImportParams& settings, ParaFile& file);
+    [[nodiscard]] static bool Config(const DxfImportParams& settings, ParaFile& file);
     static void LoadConfig(DxfImportParams& settings, ParaFile& file);
 
     // Defaults, then the stored settings from "GuiSettings.txt" with the unit the drawing

@@ -295,7 +295,7 @@ void HPGL_Import::Config(ParaFile& file)
         LogMessage(LogAlwaysDebug, "HPGL_Import::Config not saved");
         return;
     }
-    SaveHpglConfig(file, Settings(), penList->Rows());
+    TellIfNotSaved(SaveHpglConfig(file, Settings(), penList->Rows()), file);
 }
 
 void HPGL_Import::UpdateExtents()

@@ -102,7 +102,7 @@ public:
     void ReadFile(bool buttonsOnly, ParaFile& file);
     // Writes every assignment (version 3); clear empties the file first. False when the
     // file could not be saved (it stays marked modified).
-    bool WriteFile(bool clear, ParaFile& file);
+    [[nodiscard]] bool WriteFile(bool clear, ParaFile& file);
 
     // ---- Dispatch ------------------------------------------------------------------
     // A keyboard key event: code and modifier mask; true when a command ran. A jog key
@@ -150,4 +150,4 @@ extern Hotkeys* TheHotkeys;
 
 // Writes TheHotkeys into Hotkeys.txt (HotkeysFile) in place of what it held; false when
 // there is no table or the file could not be saved.
-bool SaveHotkeysFile();
+[[nodiscard]] bool SaveHotkeysFile();

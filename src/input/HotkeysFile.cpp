@@ -69,7 +69,7 @@ void Hotkeys::ReadFile(bool buttonsOnly, ParaFile& file)
         ReadVersion3(buttonsOnly, *source);
     else
         ReadOldLayout(buttonsOnly, *source);
-    if (!buttonsOnly && (missing || keepExisting)) WriteFile(true, HotkeysFile);
+    if (!buttonsOnly && (missing || keepExisting)) TellIfNotSaved(WriteFile(true, HotkeysFile), HotkeysFile);
 }
 
 void Hotkeys::ReadVersion3(bool buttonsOnly, ParaFile& file)

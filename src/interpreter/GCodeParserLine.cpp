@@ -5,6 +5,7 @@
 
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
+#include "core/GuiThread.h"
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
@@ -309,7 +310,9 @@ void GCodeParser::ExecuteSurfaceMapCommand(int32_t l)
         privateView_->SetOffsetsDirty();
         attachedView_->SetOffsetsDirty();
         Sync();
-        if (!TheSurfaceMapping.WriteToParaFile()) Print(FailedWriteText(SpindleMappingFile));
+        // "SpindleMapping.txt" is the window thread's: a run on a machine's worker hands the
+        // save over, and it writes the map as it stands then.
+        RunOnGuiThread([] { TellIfNotSaved(TheSurfaceMapping.WriteToParaFile(), SpindleMappingFile); });
     }
 }
 

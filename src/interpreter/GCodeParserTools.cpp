@@ -27,11 +27,7 @@ namespace {
 // machine's worker hands the save over, and it writes the table as it stands then.
 void WriteToolTable()
 {
-    RunOnGuiThread([] {
-        if (GlobalToolTable.Write(ToolTableFile)) return;
-        LogMessage(LogUserDebug, "ToolTable.txt could not be written");
-        Print(FailedWriteText(ToolTableFile));
-    });
+    RunOnGuiThread([] { TellIfNotSaved(GlobalToolTable.Write(ToolTableFile), ToolTableFile); });
 }
 
 } // namespace
@@ -180,9 +176,10 @@ void GCodeParser::UpdateToolLife()
     if (ExecLevel() < ExecLevelReal) return;
     const double maxLife = privateView_->GetVar(928);
     if (maxLife == 0.0) return;
-    const int index = GlobalToolTable.FindIndex(privateView_->GetCurrTool(), privateView_->GetCurrToolPlace());
-    if (index < 0) return;
-    ToolRecord tool = GlobalToolTable.GetAt(index);
+    // Tool 0 is no tool: it has no use time (and GetTool gives an empty record for it).
+    const int32_t number = privateView_->GetCurrTool();
+    ToolRecord tool;
+    if (number == 0 || !GlobalToolTable.GetTool(tool, number, privateView_->GetCurrToolPlace())) return;
     const double used = privateView_->GetVar(929);
     if (tool.useTime == used) return;
     LogMessage(LogUserMessage, "ToolLife=%0.2fmin used=%0.2fmin", maxLife, used);

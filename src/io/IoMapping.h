@@ -228,7 +228,7 @@ public:
     // alias cache into the file and saves it; false when the save failed. A key of a
     // written entry that this save did not set goes, so that nothing of an entry that
     // stood there before mixes into the one written now.
-    bool WriteMapping(ParaFile& file, bool withModules);
+    [[nodiscard]] bool WriteMapping(ParaFile& file, bool withModules);
 
     // ---- Snapshots (IoMappingSnapshot.cpp, GUI thread) ---------------------------------
 
@@ -311,4 +311,4 @@ bool ReadSessionMapping(IoMapping& mapping, ParaFile& file);
 // settings and saves "ParameterTable.txt" as well; a failure of that save is not told
 // here, since the caller saves that table next and tells it. True when the mapping file
 // was written.
-bool WriteMappingTableFile(IoMapping& mapping);
+[[nodiscard]] bool WriteMappingTableFile(IoMapping& mapping);

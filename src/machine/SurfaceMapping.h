@@ -65,7 +65,7 @@ public:
     // Sets the map's keys in SpindleMappingFile and writes that file; false when the file
     // could not be written. While the map read last was refused and no grid has been
     // defined since, the file's keys stay as they are, for the operator to inspect.
-    bool WriteToParaFile() const;
+    [[nodiscard]] bool WriteToParaFile() const;
 
     // Shows the surface, as the current transformation of the active machine-state view
     // maps it, in the installed 3D view; sampled one grid step beyond the rectangle.

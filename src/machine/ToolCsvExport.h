@@ -34,4 +34,4 @@ std::string CsvNameField(const std::string& name);
 // Writes the text as the file `path`, replacing a file of that name as a whole. False,
 // and what went wrong in `error`, when it could not be written; an existing file is then
 // left as it was.
-bool WriteToolCsv(const std::string& path, const std::string& text, std::string& error);
+[[nodiscard]] bool WriteToolCsv(const std::string& path, const std::string& text, std::string& error);

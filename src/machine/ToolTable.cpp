@@ -252,7 +252,9 @@ std::vector<int> RecordIndicesInFile(const ParaFile& file)
 
 void ToolTable::Read(ParaFile& file)
 {
-    Clear();
+    // The new table is built apart and taken over whole: a reader on another thread sees
+    // the old table or the new one, never an empty or a half-read one.
+    ToolTable read;
     int count = 0;
     GetParaInt(file, CountKey, count);
     const auto readRecord = [&](int i) {
@@ -260,7 +262,7 @@ void ToolTable::Read(ParaFile& file)
         RecordReader reader{file, i};
         VisitStoredFields(record, reader);
         record.direction = GetToolDirection(record.toolOrient);
-        InsertOrReplace(record);
+        read.InsertOrReplace(record);
     };
     // The work follows the keys the file holds, not the stored count or the highest index:
     // every index below the count without a key reads as the same empty record, which the
@@ -273,6 +275,8 @@ void ToolTable::Read(ParaFile& file)
         next = index + 1;
     }
     if (next < count) readRecord(next);
+    const std::lock_guard guard(lock_);
+    records_ = std::move(read.records_);
 }
 
 bool ToolTable::Write(ParaFile& file) const

@@ -75,7 +75,7 @@ public:
     void Read(ParaFile& file);
     // Stores every record and "numTools" in the file and saves it; the result is that of
     // the save. Keys of higher indices left from a longer table stay in the file.
-    bool Write(ParaFile& file) const;
+    [[nodiscard]] bool Write(ParaFile& file) const;
 
     // Per-number switches. They act on the first record of the number, whatever its
     // place; setters do nothing for a number that is not in the table.

@@ -302,8 +302,8 @@ public:
     static constexpr int DelayStepMs = 50;
     static constexpr int ConditionStepMs = 5;
     // The stream: the sleep while the module's buffer is full, the forced I/O poll every
-    // PollEveryPositions positions with its pause, and a trace entry every
-    // TraceEveryPositions positions.
+    // PollEveryPositions positions with its pause (left out while the module moves on less
+    // than half its buffer), and a trace entry every TraceEveryPositions positions.
     static constexpr int BufferFullSleepMs = 40;
     static constexpr int PollEveryPositions = 20;
     static constexpr int ForcedPollSleepMs = 25;

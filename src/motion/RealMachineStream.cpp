@@ -150,7 +150,14 @@ void RealMachine::SendPosition(const AxisIntVector& steps, int mode)
     if (posCount_ >= PollEveryPositions) {
         DoPollIo(false);
         CheckMachineStop(true);
-        SleepMs(ForcedPollSleepMs);
+        // The pause leaves the processor to the others while the module has work in hand.
+        // A module that moves on less than half its buffer is filled first: a busy computer
+        // wakes the thread later than asked, and a pause on every forced poll then let the
+        // module run dry (a stutter of the machine). A module that stands (a stream that
+        // starts, a stop it holds) has the pause as before, which gives its status the time
+        // to come.
+        const bool runningLow = (status_ & StatusMoving) && (bufLevel_ & BufferLevelMask) < bufLimit_ / 2;
+        if (!runningLow) SleepMs(ForcedPollSleepMs);
     }
     if (s.delayCount == 0 && traceBuf_)
         traceBuf_->Write(static_cast<std::uint16_t>(ref), s.pendLine, s.execVmax * s.feedFactor, nullptr);

@@ -14,7 +14,7 @@
 // symbolic link has the file it points to replaced. Returns false and a readable reason in
 // `error` (when given) on failure, in which case the target is untouched and no temporary
 // file is left behind.
-bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
+[[nodiscard]] bool WriteFileAtomically(const std::filesystem::path& target, std::string_view bytes,
                          std::string* error = nullptr, int mode = -1);
 
 // Removes the temporary files that saves of these files (bare names) left in the folder
@@ -29,7 +29,7 @@ std::vector<std::string> RemoveLeftoverTemporaries(const std::filesystem::path& 
 // to is left alone, and the temporary file is created without following one. A new file
 // gets the usual mode under the umask. Returns false and a reason in `error` (when given)
 // on failure, leaving the folder as it was.
-bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view bytes, std::string* error = nullptr);
+[[nodiscard]] bool WriteFileInFolder(int folderFd, const std::string& name, std::string_view bytes, std::string* error = nullptr);
 
 // Many files replaced as WriteFileInFolder replaces one, but flushed to the disk together,
 // for an import that writes hundreds of them: Add writes the bytes into a fresh temporary

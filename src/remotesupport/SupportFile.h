@@ -33,7 +33,7 @@ struct SupportArchiveRequest {
 // Writes the bundle. A part of the configuration that cannot be exported is left out of
 // config.ini (and logged). False with a reason in `problem` when a file could not be
 // written; a partly written archive is then removed.
-bool WriteSupportArchive(const SupportArchiveRequest& request, std::string* problem);
+[[nodiscard]] bool WriteSupportArchive(const SupportArchiveRequest& request, std::string* problem);
 
 // Where support bundles are mailed: "Support_mail" of the dealer file (an escaped line
 // break becomes a real one), else the built-in address.

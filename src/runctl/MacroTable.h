@@ -53,7 +53,7 @@ std::string MacroFilePath(const std::string& folder, const std::string& fileName
 // Replaces the file's contents with the text, atomically (a temporary file renamed over
 // the old one): on failure the previous file stays as it was. Logs "Create Macro_File: %s"
 // or "Could not create Macro_File: %s". False on failure, with the reason in `error`.
-bool WriteMacroFile(const std::string& path, const std::string& text, std::string* error = nullptr);
+[[nodiscard]] bool WriteMacroFile(const std::string& path, const std::string& text, std::string* error = nullptr);
 
 // The user macros whose files exist, in macro order: index 0..19, description, and the
 // path of the icon file "User%02d.png" in the icon folder when that file exists (else

@@ -92,7 +92,7 @@ std::string RecentFiles::GetPath(int position) const
 void RecentFiles::StoreList()
 {
     for (int i = 0; i < NumRecentFiles; ++i) TheGuiParameters.recentFiles[static_cast<std::size_t>(i)] = GetPath(i);
-    TheGuiParameters.Save(GuiSettingsFile);
+    TellIfNotSaved(TheGuiParameters.Save(GuiSettingsFile), GuiSettingsFile);
 }
 
 void RecentFiles::OnCommand(wxCommandEvent& event)

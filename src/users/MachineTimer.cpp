@@ -127,7 +127,8 @@ std::int64_t MachineTimer::RestoreTotalRunTime()
     const std::int64_t fromStore = ParseRunTime(storeText);
     if (fromFile == fromStore) return fromFile;
     if (fromFile > fromStore) {
-        store_.WriteSysRun(encryptions::EncodeString(FormatRunTime(fromFile)));
+        // A store that cannot be written keeps its copy; the next start puts it right.
+        (void)store_.WriteSysRun(encryptions::EncodeString(FormatRunTime(fromFile)));
         LogMessage(LogUserWarning, "Warning: Restore RunTimer 1");
         return fromFile;
     }
@@ -153,7 +154,7 @@ void MachineTimer::SaveTotalRunTime(std::int64_t seconds)
 {
     const std::string scrambled = encryptions::EncodeString(FormatRunTime(seconds));
     // A store that cannot be written keeps its copy; the next start puts it right.
-    store_.WriteSysRun(scrambled);
+    (void)store_.WriteSysRun(scrambled);
     SetParaString(StorageFile, TotalKey, scrambled);
     WriteStorage();
     ParaFile::SyncFile();

@@ -44,5 +44,5 @@ std::vector<RightRecord> BuildRightsCatalogue();
 // The exports: "secure_ids.h" with one constant per right, and "secureID.txt", one line
 // per right with its id, key and place in the tree. Each replaces the file of that name in
 // the folder; false only when it cannot be written.
-bool WriteRightsHeaderFile(const std::vector<RightRecord>& catalogue, const std::filesystem::path& folder);
-bool WriteRightsListFile(const std::vector<RightRecord>& catalogue, const std::filesystem::path& folder);
+[[nodiscard]] bool WriteRightsHeaderFile(const std::vector<RightRecord>& catalogue, const std::filesystem::path& folder);
+[[nodiscard]] bool WriteRightsListFile(const std::vector<RightRecord>& catalogue, const std::filesystem::path& folder);

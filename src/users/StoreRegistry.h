@@ -32,13 +32,13 @@ public:
 
     // The counter's copy; empty when the file or the value is missing.
     void ReadSysRun(std::string& text) const;
-    bool WriteSysRun(const std::string& text);
+    [[nodiscard]] bool WriteSysRun(const std::string& text);
 
     // Any named value. Read: true and the text when it is there, else false and the text
     // untouched. Write: false for an empty or unfit name or value, or when the file could
     // not be written.
     bool ReadValue(const std::string& name, std::string& text) const;
-    bool WriteValue(const std::string& name, const std::string& text);
+    [[nodiscard]] bool WriteValue(const std::string& name, const std::string& text);
 
     // The file the store reads and writes now.
     std::string GetPath() const;

@@ -184,8 +184,8 @@ public:
     // The developer exports of the catalogue into the working folder ("secure_ids.h",
     // "secureID.txt"); false when the file cannot be written. Nothing in the program
     // calls them.
-    bool WriteRightsHeader() const;
-    bool WriteRightsList() const;
+    [[nodiscard]] bool WriteRightsHeader() const;
+    [[nodiscard]] bool WriteRightsList() const;
 
     // --- Users, login and logout ---
 

@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <climits>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
+#include <regex>
 #include <set>
 #include <utility>
 #include <vector>
@@ -246,6 +250,34 @@ TEST_F(ErrorTextTest, EveryCodeGetsItsTextAndAllOthersTheNumberedFallback)
         }
     EXPECT_EQ(TextOf(INT32_MIN), "unknown system error #-2147483648");
     EXPECT_EQ(TextOf(INT32_MAX), "unknown system error #2147483647");
+}
+
+// Every error code the interpreter declares (its sources' constants of -100 and below) has
+// a text, and no two codes of the catalog share one: a new code without its text, or a text
+// copied to a second code, tells the operator nothing of which fault it was.
+TEST_F(ErrorTextTest, EveryInterpreterCodeHasATextOfItsOwn)
+{
+    const std::regex constant(R"(constexpr\s+(?:std::)?int32_t\s+(\w+)\s*=\s*(-\d+)\s*;)");
+    std::map<int32_t, std::string> declared; // code -> a name it is declared under
+    for (const auto& entry : std::filesystem::directory_iterator(CORVANTO_INTERPRETER_SOURCES)) {
+        std::ifstream in(entry.path());
+        const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), constant); it != std::sregex_iterator(); ++it) {
+            const int32_t code = std::stoi((*it)[2].str());
+            if (code <= -100) declared.emplace(code, entry.path().filename().string() + ": " + (*it)[1].str());
+        }
+    }
+    ASSERT_GT(declared.size(), 50u) << "the interpreter's codes were not found";
+    for (const auto& [code, name] : declared)
+        EXPECT_NE(TextOf(code), "unknown system error #" + std::to_string(code)) << name << " has no text";
+
+    std::map<std::string, int32_t> owner;
+    for (int32_t code = -1300; code <= 0; ++code) {
+        const std::string text = TextOf(code);
+        if (text == "unknown system error #" + std::to_string(code)) continue;
+        const auto [it, added] = owner.emplace(text, code);
+        EXPECT_TRUE(added) << code << " and " << it->second << " share \"" << text << "\"";
+    }
 }
 
 TEST_F(ErrorTextTest, LiveTextsFollowThePresentInputsMappingAndAxes)

@@ -96,7 +96,7 @@ using GUISettingsTest = GuiSettingsFixture;
 
 TEST_F(GUISettingsTest, LexerRowsChangeTheSettingsAndThePreviewAtOnceAndCancelKeepsThem)
 {
-    TheGuiParameters.Save(GuiSettingsFile);
+    ASSERT_TRUE(TheGuiParameters.Save(GuiSettingsFile));
     const std::string fileBefore = GuiSettingsText();
     const wxColour amber(255, 200, 0);
     GUISettings dialog(nullptr);
@@ -158,7 +158,7 @@ TEST_F(GUISettingsTest, AStyleWordOutsideTheBoxesIsReplacedAtTheFirstClick)
 TEST_F(GUISettingsTest, SaveWritesThePagesAndTheWholeRecord)
 {
     TheGuiParameters.PreviewMaxLines = 12345;
-    TheGuiParameters.Save(GuiSettingsFile);
+    ASSERT_TRUE(TheGuiParameters.Save(GuiSettingsFile));
     GUISettings dialog(nullptr);
     EXPECT_EQ(dialog.GetResolutionSlider()->GetValue(), 300);
     EXPECT_EQ(dialog.GetPreviewLinesSlider()->GetValue(), 12);
@@ -205,7 +205,7 @@ TEST_F(GUISettingsTest, SaveWritesThePagesAndTheWholeRecord)
 TEST_F(GUISettingsTest, CancelAfterMovingTheSlidersLeavesTheFileAsItWas)
 {
     TheGuiParameters.PreviewCutMode = 5;
-    TheGuiParameters.Save(GuiSettingsFile);
+    ASSERT_TRUE(TheGuiParameters.Save(GuiSettingsFile));
     const std::string before = GuiSettingsText();
     const GuiParameters record = TheGuiParameters;
     GUISettings dialog(nullptr);

@@ -205,7 +205,7 @@ TEST_F(HotkeysFrameTest, FunctionButtonsShowTheirCommandAndRunIt)
 {
     // Button 2 on "Start program", as the assignment dialog would have saved it.
     ASSERT_TRUE(TheHotkeys->AddKey(96, HotkeyKey::Button(2)));
-    TheHotkeys->WriteFile(true, HotkeysFile);
+    ASSERT_TRUE(TheHotkeys->WriteFile(true, HotkeysFile));
     TheHotkeys->ClearAll();
     frame->LoadHotkeys();
     wxWindow* f1 = frame->FindWindow(ID_BITMAPBUTTON58);

@@ -435,7 +435,7 @@ TEST(NcWriterTest, HostileTextStaysInsideItsComment)
     pp.SetSmartWopMultiTool(true);
     pp.Layers[0].Active = true;
     pp.Layers[0].Name = "a)\nM30";
-    pp.WriteNcFile(folder + "/multi.dxf", false, 0);
+    ASSERT_TRUE(pp.WriteNcFile(folder + "/multi.dxf", false, 0));
     std::ifstream multi(folder + "/multi.dxf.nc");
     std::stringstream m;
     m << multi.rdbuf();

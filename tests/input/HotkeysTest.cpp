@@ -432,7 +432,7 @@ TEST_F(HotkeysTest, TheFileGivesBackAllFourKindsInOrder)
     HotkeyKey odd;
     odd.Type = 9;
     table.AddKey(55, odd);
-    table.WriteFile(true, HotkeysFile);
+    ASSERT_TRUE(table.WriteFile(true, HotkeysFile));
     const std::string text = root.Read("Hotkeys.txt");
     EXPECT_EQ(text.rfind("HK_File_Version=3\r\n", 0), 0u) << text;
     // The unknown kind is written back with its command and kind only.
@@ -595,7 +595,7 @@ TEST_F(HotkeysTest, KeepExistingMergesWithoutDoublesAndSavesTheMergedSet)
 TEST_F(HotkeysTest, AFileOfARefusedVersionChangesNothing)
 {
     table.AddKey(96, HotkeyKey::Button(1));
-    table.WriteFile(true, HotkeysFile);
+    ASSERT_TRUE(table.WriteFile(true, HotkeysFile));
     const std::string before = root.Read("Hotkeys.txt");
     for (const char* version : {"0", "x", "4"}) {
         SCOPED_TRACE(version);
@@ -608,7 +608,7 @@ TEST_F(HotkeysTest, AFileOfARefusedVersionChangesNothing)
         package.SetValue("HK_Key_00", "2");
         Operator::shown.clear();
         table.ReadFile(false, package);
-        table.WriteFile(true, HotkeysFile);
+        ASSERT_TRUE(table.WriteFile(true, HotkeysFile));
         EXPECT_EQ(table.FindButtonCommand(1), 96);
         EXPECT_EQ(table.FindButtonCommand(2), -1);
         EXPECT_EQ(root.Read("Hotkeys.txt"), before);

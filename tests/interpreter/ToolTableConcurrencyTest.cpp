@@ -81,6 +81,29 @@ protected:
         return tool;
     }
 
+    // How a run on the machine's worker ended; `finished` goes true last.
+    struct RunEnd {
+        std::atomic<bool> finished{false};
+        std::atomic<int32_t> endState{-1};
+        std::atomic<int32_t> code{0};
+    };
+    // Starts the program file on the machine's worker, as the window's start does.
+    void StartRun(TestBackEnd& machine, const std::string& path, RunEnd& end)
+    {
+        machine.SetMachineState(SimState);
+        machine.SetRunBody([&end, path](TestBackEnd& m, const std::string*) {
+            GCodeParser parser;
+            parser.NewMainText(path);
+            parser.AttachMachine(&m, SimState);
+            parser.Rewind();
+            end.endState = parser.ExecuteProgram("%");
+            end.code = parser.IsErrorFree() ? 0 : parser.GetErrorCode();
+            end.finished = true;
+        });
+        ASSERT_TRUE(machine.Start());
+        machine.RunProgram();
+    }
+
 private:
     RunTimeClock previousClock_ = nullptr;
 };
@@ -110,26 +133,13 @@ TEST_F(ToolTableThreads, TheWindowReadsTheTableWhileARunChangesAndStoresTools)
     WindowQueue window;
     StartRunTimer();
     TestBackEnd machine(ExecLevelReal);
-    machine.SetMachineState(SimState);
-    std::atomic<bool> finished{false};
-    std::atomic<int32_t> endState{-1};
-    std::atomic<int32_t> code{0};
-    machine.SetRunBody([&](TestBackEnd& m, const std::string*) {
-        GCodeParser parser;
-        parser.NewMainText(path);
-        parser.AttachMachine(&m, SimState);
-        parser.Rewind();
-        endState = parser.ExecuteProgram("%");
-        code = parser.IsErrorFree() ? 0 : parser.GetErrorCode();
-        finished = true;
-    });
-    ASSERT_TRUE(machine.Start());
-    machine.RunProgram();
+    RunEnd run;
+    ASSERT_NO_FATAL_FAILURE(StartRun(machine, path, run));
 
     int reads = 0;
     int handedOver = 0;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!finished && std::chrono::steady_clock::now() < limit) {
+    while (!run.finished && std::chrono::steady_clock::now() < limit) {
         // The poll's tool display, and the 3D view's path colour of that tool.
         const int shown = SimState->GetCurrTool();
         ToolRecord record;
@@ -143,10 +153,10 @@ TEST_F(ToolTableThreads, TheWindowReadsTheTableWhileARunChangesAndStoresTools)
         handedOver += window.Drain();
         std::this_thread::yield();
     }
-    ASSERT_TRUE(finished.load()) << "the run did not end within two minutes";
+    ASSERT_TRUE(run.finished.load()) << "the run did not end within two minutes";
     ASSERT_TRUE(machine.WaitUntilIdle());
-    EXPECT_EQ(code.load(), 0);
-    EXPECT_EQ(endState.load(), GCodeParser::EndOfFile);
+    EXPECT_EQ(run.code.load(), 0);
+    EXPECT_EQ(run.endState.load(), GCodeParser::EndOfFile);
     EXPECT_GT(reads, 0);
     handedOver += window.Drain();
     // One save per L52 and per stored use time at most, and the work offsets at the end.
@@ -168,3 +178,50 @@ TEST_F(ToolTableThreads, TheWindowReadsTheTableWhileARunChangesAndStoresTools)
 }
 
 } // namespace
+
+// The window's thread loads "ToolTable.txt" again (a dialog left without OK) while another
+// thread reads the table: the reader sees the whole table before or after, never an empty
+// or a half-read one.
+TEST_F(ToolTableThreads, AReaderNeverSeesATableHalfLoaded)
+{
+    for (int number = 1; number <= 3; ++number) GlobalToolTable.InsertOrReplace(LimitedTool(number));
+    ASSERT_TRUE(GlobalToolTable.Write(ToolTableFile));
+
+    std::atomic<bool> done{false};
+    std::atomic<int> partial{0};
+    std::thread reader([&] {
+        while (!done.load()) {
+            ToolRecord record;
+            if (GlobalToolTable.GetCount() != 3 || !GlobalToolTable.GetTool(record, 3, 3)) ++partial;
+        }
+    });
+    for (int round = 0; round < 2000 && partial.load() == 0; ++round) GlobalToolTable.Read(ToolTableFile);
+    done = true;
+    reader.join();
+    EXPECT_EQ(partial.load(), 0);
+    EXPECT_EQ(GlobalToolTable.GetCount(), 3);
+}
+
+// L49 during a run on the real machine stores the surface map; "SpindleMapping.txt" is the
+// window's, so the worker hands the save over, and the file holds the map once the window's
+// thread has run it.
+TEST_F(ToolTableThreads, TheSurfaceMapOfL49IsSavedByTheWindowsThread)
+{
+    const std::string path = WriteProgram("%\nP0=0 P1=0 P2=10 P3=10 P4=2 P5=2\nL47\nG0 Z0.25\nI1 J1\nL48\nL49\n");
+    WindowQueue window;
+    TestBackEnd machine(ExecLevelReal);
+    RunEnd run;
+    ASSERT_NO_FATAL_FAILURE(StartRun(machine, path, run));
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (!run.finished && std::chrono::steady_clock::now() < limit) std::this_thread::yield();
+    ASSERT_TRUE(run.finished.load());
+    ASSERT_TRUE(machine.WaitUntilIdle());
+    EXPECT_EQ(run.code.load(), 0);
+
+    EXPECT_EQ(root_.Read("SpindleMapping.txt").find("SurfaceDimX"), std::string::npos)
+        << "the worker saved the file itself";
+    EXPECT_GT(window.Drain(), 0);
+    const std::string text = root_.Read("SpindleMapping.txt");
+    EXPECT_NE(text.find("SurfaceDimX=2\r\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("SurfaceValueZ_03=0.25\r\n"), std::string::npos) << text;
+}

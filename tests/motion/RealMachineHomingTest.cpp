@@ -329,6 +329,11 @@ TEST_F(RealMachineHomingTest, ExcludedAndDeclaredAxesAreSetWithoutMoving)
 TEST_F(RealMachineHomingTest, AStopDuringHomingRestoresTheWorkOffset)
 {
     TheMachineConfig.Axes[AxisY].HomeSwitchMode = 1;
+    // Slowly: the stop must come before the switch, however late a busy computer lets the
+    // test's thread see the axis move and the machine's thread take the stop. From -1 to
+    // the switch at -5 that leaves 40 s of machine time (4 s at the test's time scale); at
+    // the usual speed it was 40 ms.
+    TheMachineConfig.Axes[AxisY].RefVelocity = 0.1;
     MapInput(HomeSignal + 1, Y1LowerPin);
     MapInput(HomeSignal + GantryMotor, Y2LowerPin);
     RealState->SetCurrOffsetFromFile(1);

@@ -51,7 +51,8 @@ public:
 
     void SleepMs(int ms) override
     {
-        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(ms * 1000.0 / scale_)));
+        const double slept = ms + lateWakeMs.load();
+        std::this_thread::sleep_for(std::chrono::microseconds(static_cast<long long>(slept * 1000.0 / scale_)));
     }
     std::int64_t ClockMs() override
     {
@@ -83,6 +84,9 @@ public:
     std::atomic<int> forcedPolls{0};
     std::atomic<int> maxPositionsBetweenPolls{0};
     std::atomic<long> positionsHanded{0};
+    // A busy computer: every pause of the machine's thread ends this much later (ms of
+    // machine time) than it asked for.
+    std::atomic<int> lateWakeMs{0};
     // With recordLevels, every poll keeps (positions handed so far, the module's fill
     // level).
     bool recordLevels = false;

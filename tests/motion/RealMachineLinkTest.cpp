@@ -170,6 +170,33 @@ TEST_F(RealMachineRealTimeLinkTest, AProgramStreamsWithThrottlePollsAndTrace)
     ExpectNear(machine->GetCurrentPosition(), Axes({5, 7}), 1e-9);
 }
 
+// At twice real time, as the stream soak runs.
+class RealMachineTwiceRealTimeLinkTest : public RealMachineLinkTest {
+protected:
+    RealMachineTwiceRealTimeLinkTest() { timeScale = 2.0; }
+};
+
+// The computer grows busy once a program has filled the module's buffer: from then on it
+// wakes the machine's thread from every pause later than the 20 positions between two
+// forced polls last. The stream pauses only while the moving module holds at least half its
+// buffer, so the module never runs dry (a real machine would stutter); a pause on every
+// forced poll emptied the buffer within seconds.
+TEST_F(RealMachineTwiceRealTimeLinkTest, AStreamWokenLateFromItsPausesKeepsTheModuleFed)
+{
+    ASSERT_TRUE(machine->InitInOut());
+    machine->RunText("%\nG90 G64 F1200\nG1 X100\nG1 X0\nG1 X100\nG1 X0\nM30\n");
+    const int limit = machine->GetBufferLimit();
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().positionsBuffered >= limit - 40; }));
+    machine->lateWakeMs = 150;
+    ASSERT_TRUE(WaitManualIdle(60000));
+    machine->lateWakeMs = 0;
+    EXPECT_EQ(runner.lastError, 0);
+    const auto motion = Emulator().GetMotionCounters();
+    EXPECT_EQ(motion.underruns, 0u);
+    EXPECT_EQ(motion.positionsRefused, 0u);
+    EXPECT_EQ(Emulator().GetSnapshot().counters[0], 0);
+}
+
 // One failed driver call closes the link once, with the operator message of -1201; the
 // program then ends with -1201.
 TEST_F(RealMachineLinkTest, AFailedDriverCallClosesTheLinkOnce)

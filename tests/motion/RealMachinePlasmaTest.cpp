@@ -116,10 +116,11 @@ TEST_F(RealMachinePlasmaTest, TheArcOkInputStopsTheModuleFromM3UntilM5)
 }
 
 // The arc lost during a cut: the module stops by itself, and the run ends with "arc-good
-// signal lost during cut" (-107); a limit switch during the cut, the arc burning, is a stop
-// like any other (-102). Either way the torch is off at the module once the run has ended,
-// its PWM too, and the module no longer stops on the arc input: with the arc input left
-// off, as after a real arc loss, the next program moves and ends without an error.
+// signal lost during cut" (-107), the module's height control, on during the cut, off; a
+// limit switch during the cut, the arc burning, is a stop like any other (-102). Either way
+// the torch is off at the module once the run has ended, its PWM too, and the module no
+// longer stops on the arc input: with the arc input left off, as after a real arc loss, the
+// next program moves and ends without an error.
 TEST_F(RealMachinePlasmaTest, AStopDuringACutEndsTheRunWithTheTorchOffAndTheNextProgramRuns)
 {
     TheGeneralConfig.MinS = 0.0;
@@ -132,11 +133,16 @@ TEST_F(RealMachinePlasmaTest, AStopDuringACutEndsTheRunWithTheTorchOffAndTheNext
         int inputBit;
         bool level;
         int error;
+        bool heightControlOff; // the module's height control off once the run has ended
     };
     const Row rows[] = {
-        {"arc lost", ArcBit, false, -107},
-        {"limit switch", LimitBit, true, -102},
+        {"arc lost", ArcBit, false, -107, true},
+        {"limit switch", LimitBit, true, -102, false},
     };
+    TheMachineConfig.Axes[AxisZ].MinPosition = -10.0;
+    TheMachineConfig.Axes[AxisZ].MaxPosition = 10.0;
+    TheMachineConfig.CheckLimits();
+    machine->SetThc(true);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         Emulator().SetInput(ArcBit, true);
@@ -149,11 +155,12 @@ TEST_F(RealMachinePlasmaTest, AStopDuringACutEndsTheRunWithTheTorchOffAndTheNext
         runner.lastError = 0;
         // A long cut: the arc goes while its stream is still being sent, on a busy computer
         // too.
-        machine->RunText(Program("S500 M3\nG1 X200 F600\nM5\n"));
+        machine->RunText(Program("S500 M3\nM46 P100 I-5 J0\nG1 X200 F600\nM5\n"));
         ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] > 2.0; }));
         const ModuleEmulator::Snapshot cutting = Emulator().GetSnapshot();
         ASSERT_TRUE((cutting.outputs >> spindleBit) & 1u) << "the torch burns";
         ASSERT_GT(cutting.pwmDuty, 0);
+        ASSERT_TRUE(cutting.thcOn) << "the height control runs during the cut";
         Emulator().SetInput(row.inputBit, row.level);
         ASSERT_TRUE(WaitManualIdle());
         EXPECT_EQ(runner.lastError.load(), row.error);
@@ -162,6 +169,9 @@ TEST_F(RealMachinePlasmaTest, AStopDuringACutEndsTheRunWithTheTorchOffAndTheNext
         const ModuleEmulator::Snapshot after = Emulator().GetSnapshot();
         EXPECT_FALSE((after.outputs >> spindleBit) & 1u) << "the torch is off at the module";
         EXPECT_EQ(after.pwmDuty, 0);
+        if (row.heightControlOff) {
+            EXPECT_FALSE(after.thcOn) << "the height control is off at the module";
+        }
 
         // The next program, the arc input as the stop left it (a limit switch is left).
         Emulator().SetInput(LimitBit, false);

@@ -3,8 +3,10 @@
 // A loopback TLS relay that plays the viewer's side: each connection runs the script the
 // test gives it, frame by frame.
 
+#include <chrono>
 #include <condition_variable>
 #include <future>
+#include <thread>
 
 #include "remotesupport/RelayProtocol.h"
 #include "TlsStub.h"
@@ -63,10 +65,13 @@ private:
     Server server_;
 };
 
-// Waits until `done` holds, at most 10 s; true when it does.
+// Waits until `done` holds, at most 60 s by the clock; true when it does. The largest
+// frame, 64 MiB through TLS and copied on both sides, can take a busy computer under a
+// sanitizer longer than ten seconds.
 template <typename F> bool WaitFor(F done)
 {
-    for (int i = 0; i < 1000; ++i)
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < limit)
     {
         if (done())
             return true;
