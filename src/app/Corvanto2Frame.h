@@ -208,7 +208,12 @@ public:
     // #0..#12 of the active view for the start and resume macros.
     void SetResumeVariables(const AxisVector& position, double flagsBefore, double flagsAfter, bool startImmediately,
                             bool rapidXY);
+    // The deferred-stop notice, when the stop just asked for was deferred. A machine
+    // standing in a feed hold stays held: its notice says that the stop takes effect at
+    // the end of the operation once the feed is resumed.
     void ShowDeferredStopNotice();
+    // The text of the deferred-stop notice shown for the running program; empty when none.
+    const std::string& GetDeferredStopNotice() const { return deferredStopText_; }
     // Status bar: field 2 the line progress, field 3 the time (kind 1 estimated, 2
     // elapsed, other: empty).
     void UpdateProgress(int line, int count, int timeKind);
@@ -1038,6 +1043,7 @@ private:
     std::optional<HeldTool> toolBeforeChange_;
     int toolWanted_ = 0;
     wxNotificationMessageBase* deferredStopNotice_ = nullptr;
+    std::string deferredStopText_;
     std::string shownModalStatus_;
     std::string shownProgress_;
     std::string shownUser_;

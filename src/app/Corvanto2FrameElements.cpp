@@ -15,6 +15,7 @@
 #include "coregui/PageLayout.h"
 #include "machine/BackEnd.h"
 #include "runctl/JogSettings.h"
+#include "runctl/ManualControl.h"
 #include "widgets/wxLed.h"
 
 #include <wx/bmpbuttn.h>
@@ -157,7 +158,9 @@ void Corvanto2Frame::DecreaseFeedOverride() { SetFeedOverride(PageRules::StepOve
 void Corvanto2Frame::SetFeedOverride(double percent)
 {
     if (!guiHandler_->HasRight(RightOverrideFeed) || percent == feedOverride_) return;
+    const double before = feedOverride_;
     feedOverride_ = std::clamp(percent, PageRules::OverrideMin, PageRules::OverrideMax);
+    if (manualControl_) manualControl_->NoteFeedOverride(before, feedOverride_);
     guiHandler_->UpdateFeedSpindleDisplay(GUI_Handler::FeedOverrideDisplay, feedOverride_);
     if (BackEnd* backEnd = ActiveBackEnd.load()) backEnd->SetFeedOverride(feedOverride_);
 }

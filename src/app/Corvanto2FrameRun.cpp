@@ -684,10 +684,9 @@ void Corvanto2Frame::StopButton()
     runControl_->ClearMdiQueue();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return;
+    // A feed hold is given back by the poll once the stop is in force (not when it is
+    // deferred: the machine would cut on to the section's end).
     backEnd->Break(false);
-    // A feed hold ends with the run: the stop's own moves (the lift) and what follows them
-    // (the spindle off) run at the override the hold took back, not held for a resume.
-    manualControl_->FeedResume();
     guiHandler_->SetEnabled(ElementRewind, false);
     ShowDeferredStopNotice();
 }
@@ -695,13 +694,19 @@ void Corvanto2Frame::StopButton()
 void Corvanto2Frame::ShowDeferredStopNotice()
 {
     MachineState* state = ActiveMachineState.load();
-    if (!state || !state->TestFlag(FlagNonInterruptible)) return;
+    BackEnd* backEnd = ActiveBackEnd.load();
+    const bool held = feedOverride_ == 0.0 && backEnd && (backEnd->GetFlags() & BackEnd::stateDeferredBreak);
+    if (!held && (!state || !state->TestFlag(FlagNonInterruptible))) return;
+    const wxString text =
+        held ? _("The current operation cannot be interrupted.\nThe machine stays held: the stop takes effect at "
+                 "the end of the operation, once the feed is resumed.\nIn urgent cases use the emergency stop.")
+             : _("The current operation cannot be interrupted.\nThe machine will stop after completion.\nIn urgent "
+                 "cases use the emergency stop.");
     if (!deferredStopNotice_)
-        deferredStopNotice_ = new wxNotificationMessage(
-            _("Deferred Stop"),
-            _("The current operation cannot be interrupted.\nThe machine will stop after completion.\nIn urgent "
-              "cases use the emergency stop."),
-            this, wxICON_INFORMATION);
+        deferredStopNotice_ = new wxNotificationMessage(_("Deferred Stop"), text, this, wxICON_INFORMATION);
+    else
+        deferredStopNotice_->SetMessage(text);
+    deferredStopText_ = text.utf8_string();
     deferredStopNotice_->Show(wxNotificationMessage::Timeout_Auto);
 }
 

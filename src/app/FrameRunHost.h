@@ -98,7 +98,9 @@ public:
     void CloseNotification() override
     {
         if (f_.deferredStopNotice_) f_.deferredStopNotice_->Close();
+        f_.deferredStopText_.clear();
     }
+    void EndFeedHold() override { f_.manualControl_->EndFeedHold(); }
     void RunStartupMacro() override { f_.RunStartupMacro(); }
     void AllOutputsOff() override
     {

@@ -2,6 +2,7 @@
 
 #include "core/Error_t.h"
 #include "core/Logging.h"
+#include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 #include "machine/WorkCmd.h"
 #include "machine/WorkerThread.h"
@@ -348,7 +349,7 @@ void BackEnd::SetHomedAxes(int) {}
 bool BackEnd::BeginAction(bool clearCatch)
 {
     if (state_ & stateBusy) return false;
-    ClearFlags(stateBreak | statePause | stateComplete | stateError | stateDeferredBreak |
+    ClearFlags(stateBreak | statePause | stateComplete | stateError | stateDeferredBreak | stateStopping |
                (clearCatch ? stateCatch : 0));
     SetFlags(stateBusy);
     return true;
@@ -372,10 +373,15 @@ void BackEnd::EndRun(bool error)
     if (!(state_ & stateBreak)) SetFlags(stateComplete);
 }
 
-void BackEnd::EndRunAfter(bool error, bool stopped)
+void BackEnd::EndRunAfter(bool error)
 {
-    if (stopped && (state_ & stateDeferredBreak)) SetFlags(stateBreak);
+    if (state_ & stateStopping) SetFlags(stateBreak);
     EndRun(error);
+}
+
+void BackEnd::MarkStopping()
+{
+    if (state_ & (stateBreak | stateDeferredBreak)) SetFlags(stateStopping);
 }
 
 void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
@@ -443,6 +449,16 @@ void BackEnd::WaitWhilePaused(std::int32_t line)
 void BackEnd::ThrowIfStopped() const
 {
     if (state_ & (stateBreak | stateQuit)) throw Error_t(UserBreakError);
+}
+
+void BackEnd::EndDeferralSection(bool deferralEnds, int execMode)
+{
+    if (!deferralEnds || execMode == ExecModeEndMacro || !(state_ & stateDeferredBreak)) return;
+    LogMessage(LogUserMessage, "M53 P1 deferred Break");
+    // From here on the stop is in force, as an immediate one is.
+    ClearFlags(stateDeferredBreak);
+    SetFlags(stateBreak);
+    throw Error_t(UserBreakError);
 }
 
 bool BackEnd::DeferralOn()

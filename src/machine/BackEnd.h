@@ -40,6 +40,10 @@ public:
     static constexpr std::uint32_t stateCatch = 0x40;   // a break ended a jog, move or probing move there
     static constexpr std::uint32_t stateHandWheel = 0x80; // a handwheel jog is active
     static constexpr std::uint32_t stateDeferredBreak = 0x100; // a deferred stop waits for a safe point
+    // The run's stop or end macro runs after a stop that was in force or still deferred
+    // (a machine that drops the break there for the macro's moves keeps this); it lasts
+    // until the next action begins.
+    static constexpr std::uint32_t stateStopping = 0x200;
 
     // How long a paused run sleeps between two polls.
     static constexpr int PauseStepMs = 100;
@@ -165,10 +169,13 @@ protected:
     // A program run ended: complete unless it was broken, error when the interpreter
     // recorded one.
     void EndRun(bool error);
-    // EndRun of a run that ended with the user break (`stopped`): a stop that was deferred
-    // and then carried out at a safe point ended the run as much as an immediate one, so it
-    // is no completed run.
-    void EndRunAfter(bool error, bool stopped);
+    // EndRun of a program run: a run that came to its stop or end macro with a stop in
+    // force or still deferred (a section reaching to the program's end) is no completed
+    // run; a stop asked for while the end macro runs leaves the run complete.
+    void EndRunAfter(bool error);
+    // The run comes to its stop or end macro (FrontEnd::ResetRunFlags): a stop in force or
+    // still deferred is kept as stateStopping.
+    void MarkStopping();
     // A break or stop command. While busy or paused the stop is deferred (a safe point of
     // the run ends it) when deferral is switched on (M53) and the run is not paused, or
     // while a start, resume, stop or end macro runs (`execMode` 1 or 3); otherwise it
@@ -189,6 +196,11 @@ protected:
     virtual void OnPauseStep() {}
     // Throws Error_t(UserBreakError) when the flags hold a break or quit.
     void ThrowIfStopped() const;
+    // M53 reached by the machine (`deferralEnds`: the word that ends a deferred-stop
+    // section, M53 with a P other than 0): a stop deferred inside the section is carried
+    // out here, by the user break. Not in the run's stop or end macro (`execMode` 3): the
+    // run is over, and ends as stopped (EndRunAfter).
+    void EndDeferralSection(bool deferralEnds, int execMode);
     // M53 of the active machine state.
     static bool DeferralOn();
 

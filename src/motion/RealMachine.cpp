@@ -189,7 +189,7 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
     Planner().State().execVmax = 0.0;
     thc.EndProgram();
     if (arcLost_) EndRunAfterArcLoss();
-    EndRunAfter(end == RunEnd::Error, end == RunEnd::Stopped);
+    EndRunAfter(end == RunEnd::Error);
 }
 
 void RealMachine::EndRunAfterArcLoss()
@@ -203,12 +203,7 @@ void RealMachine::EndRunAfterArcLoss()
     stopCond_.SetStopCondition();
     if (ThcAvailable()) SwitchThc();
     SwitchOutputsOff(false);
-    if (MachineState* executing = GetMachineState();
-        executing && (executing->TestFlag(SpindleCwFlag) || executing->TestFlag(SpindleCcwFlag))) {
-        executing->ClearFlag(SpindleCwFlag);
-        executing->ClearFlag(SpindleCcwFlag);
-        StopRunTimer();
-    }
+    ForgetSpindleAndCoolant();
     try {
         // The module, halted by the loss, carries out the outputs-off once its buffer is
         // cleared.
@@ -427,10 +422,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
         break;
     case DeferralSwitchNumber:
         Planner().InternalWaitStop(false);
-        if (word.subCode != 1 && (state_ & stateDeferredBreak)) {
-            LogMessage(LogUserMessage, "M53 P0 deferred Break");
-            throw Error_t(UserBreakError);
-        }
+        EndDeferralSection(word.subCode != 1, GetExecMode());
         break;
     default:
         break;
@@ -439,6 +431,8 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
 
 void RealMachine::ResetRunFlags()
 {
+    // The stop macro's moves run without the break; that the run is stopping stays known.
+    MarkStopping();
     ClearFlags(stateBreak | statePause | stateError | stateCatch | stateDeferredBreak);
 }
 

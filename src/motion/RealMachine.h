@@ -518,6 +518,9 @@ private:
     // Every output off (all: the safety outputs too) at the modules and in the image, the
     // PWM off (duty 0, full duty on an inverted output).
     void SwitchOutputsOff(bool all);
+    // After the outputs went off without the program: the executing view (which the window
+    // shows) has the spindle and the coolant off too.
+    void ForgetSpindleAndCoolant();
     // After a status poll: the resynchronised outputs are confirmed once the module
     // reports their reference number; a module that runs free with an empty buffer and has
     // not reached it lost them, and they are sent again.

@@ -15,6 +15,7 @@
 #include "core/MachineConfig.h"
 #include "driver/src/CorvaDriver.h"
 #include "machine/MachineState.h"
+#include "machine/RunTimeCounter.h"
 #include "machine/WorkCmd.h"
 #include "io/IoMapping.h"
 #include "io/LogicArray.h"
@@ -181,6 +182,15 @@ void RealMachine::SwitchOutputsOff(bool all)
 {
     TheIoMapping.AllOutputsOff(all);
     pwmDuty_ = TheGeneralConfig.InvertPwm ? 100.0 : 0.0;
+}
+
+void RealMachine::ForgetSpindleAndCoolant()
+{
+    MachineState* executing = GetMachineState();
+    if (!executing) return;
+    const bool spindle = executing->TestFlag(SpindleCwFlag) || executing->TestFlag(SpindleCcwFlag);
+    for (const int flag : {SpindleCwFlag, SpindleCcwFlag, CoolantM7Flag, CoolantM8Flag}) executing->ClearFlag(flag);
+    if (spindle) StopRunTimer();
 }
 
 void RealMachine::CheckOutputSync()

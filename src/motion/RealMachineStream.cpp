@@ -316,7 +316,10 @@ void RealMachine::ThrowMachineStop(std::int32_t code, std::uint32_t detail, bool
         code = ArcLostError;
         arcLost_ = true;
     } else {
-        if (code != StopConditionError || !homingActive_) SwitchOutputsOff(false);
+        if (code != StopConditionError || !homingActive_) {
+            SwitchOutputsOff(false);
+            ForgetSpindleAndCoolant();
+        }
         EndMotion();
     }
     SetFlags(stateBreak);

@@ -136,7 +136,7 @@ void Simulation::Run(WorkCmd& cmd)
     const RunEnd end = RunGuarded(runner_, *this, hasText ? &text : nullptr);
     curFeed_ = 0.0;
     progFeed_ = 0.0;
-    EndRunAfter(end == RunEnd::Error, end == RunEnd::Stopped);
+    EndRunAfter(end == RunEnd::Error);
 }
 
 void Simulation::Jog(WorkCmd& cmd)
@@ -464,6 +464,9 @@ void Simulation::AddCmd(const CommandWord& word)
             break;
         case 5:
             spindleSpeed_ = 0.0;
+            break;
+        case 53:
+            EndDeferralSection(word.subCode != 1, GetExecMode());
             break;
         default:
             break;

@@ -56,6 +56,8 @@ public:
     void SetMaxRpm(double rpm) override { toolMaxS_ = rpm; }
     void SetExecMode(int mode) override { execMode_ = mode; }
     int GetExecMode() override { return execMode_; }
+    // The break stays for the stop macro (its moves run all the same).
+    void ResetRunFlags() override { MarkStopping(); }
     AxisVector GetPosition() override { return actPos_; }
 
     // ---- BackEnd ------------------------------------------------------------------

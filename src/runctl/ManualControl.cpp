@@ -158,9 +158,28 @@ void ManualControl::FeedResume()
 {
     if (heldFeedOverride_ > 0.0) {
         LogMessage(LogUserMessage, "UserAction: FeedResume");
-        host_.SetFeedOverride(heldFeedOverride_);
-        heldFeedOverride_ = 0.0;
+        GiveBackHeldFeed();
     }
+}
+
+void ManualControl::NoteFeedOverride(double before, double after)
+{
+    if (after == 0.0 && before > 0.0 && heldFeedOverride_ == 0.0) heldFeedOverride_ = FullFeedOverride;
+}
+
+void ManualControl::EndFeedHold()
+{
+    if (heldFeedOverride_ > 0.0) {
+        LogMessage(LogUserMessage, "FeedHold ended by the stop");
+        GiveBackHeldFeed();
+    }
+}
+
+void ManualControl::GiveBackHeldFeed()
+{
+    const double held = heldFeedOverride_;
+    heldFeedOverride_ = 0.0;
+    host_.SetFeedOverride(held);
 }
 
 int ManualControl::UnlockDoorWhenIdle()

@@ -94,6 +94,8 @@ public:
     static constexpr int RightMist = 11060300;        // element 9
     static constexpr int RightFlood = 11060400;       // element 10
     static constexpr int RightStartMacros = 13090000;
+    // The feed override of a machine that runs as programmed.
+    static constexpr double FullFeedOverride = 100.0;
     static constexpr int RightChangeOutputs = 11060500;
     // Machine-state flags and signals.
     static constexpr int FlagSpindleCw = 0;
@@ -135,6 +137,13 @@ public:
     void JogStop();
     void FeedHold();
     void FeedResume();
+    // The feed override was set from `before` to `after` (by any control): brought to 0
+    // other than by Pause (F- step by step, a pendant) it holds the machine as Pause does,
+    // and what is given back is the full override (the value before is only the last step).
+    void NoteFeedOverride(double before, double after);
+    // A stop in force ends the hold: its own moves (the stop macro's lift) run at the
+    // override the hold took back. Nothing while nothing holds.
+    void EndFeedHold();
     // The override a feed hold took back and Feed resume restores; 0 while nothing holds.
     double GetHeldFeedOverride() const { return heldFeedOverride_; }
     // The handwheel's door command; returns the manual-action mode.
@@ -188,6 +197,8 @@ public:
 
 private:
     bool StartPlannedMove(const MovePlan& plan);
+    // Sets the override the hold took back; the hold is over.
+    void GiveBackHeldFeed();
 
     PrgExecState& state_;
     ManualControlHost& host_;

@@ -127,6 +127,9 @@ bool RunControl::PollProgram(BackEnd& backEnd)
 {
     if (!state_.IsRunning()) return false;
     const std::int32_t line = backEnd.GetCursor();
+    // Not before: a deferred stop leaves a held machine held; the hold would turn into
+    // the motion of the section the stop waits for.
+    if (backEnd.GetFlags() & (BackEnd::stateBreak | BackEnd::stateStopping)) host_.EndFeedHold();
     if (manualMode_ != ManualMdi) {
         host_.SelectLine(line);
         host_.UpdateProgress(line, host_.GetLineCount(), 2);

@@ -83,6 +83,8 @@ public:
     virtual void CountFinishedPart() = 0;
     virtual void ShowDeferredStopNotice() = 0;
     virtual void CloseNotification() = 0;
+    // A stop is in force: a feed hold gives back the override it took (ManualControl).
+    virtual void EndFeedHold() = 0;
     virtual void RunStartupMacro() = 0;
     virtual void AllOutputsOff() = 0;
     // Clears M3, M4, M7 and M8 in the active machine state.
@@ -170,9 +172,11 @@ public:
     // The manual-action mode is the window's (its jog and homing code set it too).
     RunControl(PrgExecState& state, RunControlHost& host, int& manualMode);
 
-    // Step 12 of the poll, while a program runs: follows the line, and handles the end
-    // of the run once the back end is idle. True when the tick is to end at once (a
-    // queued MDI text was started).
+    // Step 12 of the poll, while a program runs: follows the line, ends a feed hold once
+    // a stop is in force (every end of a run by a stop passes here: the button, the door,
+    // the e-stop, a limit, an alarm, an unanswered question), and handles the end of the
+    // run once the back end is idle. True when the tick is to end at once (a queued MDI
+    // text was started).
     bool PollProgram(BackEnd& backEnd);
     // The end of a run, the back end found idle (line: its cursor). True as above. Only a
     // run that went to its end prints "Completed at" and "Elapsed time"; a stopped one

@@ -1,7 +1,9 @@
 // The module's outputs after a stop, read back from the emulated Tarvik: whatever stopped
-// the machine (the emergency stop or a limit switch) during a program run, a dwell, a jog
-// or a wheel jog, the module's output word and PWM end as the program shows them, while
-// the e-stop is still pressed or the limit switch still active, and after the release.
+// the machine (the emergency stop, a limit switch or an alarm input) during a program run
+// (also one held by the feed override at 0 %), a dwell, a jog or a wheel jog, the module's
+// output word and PWM end as the program shows them, and a stopped run's executing view
+// (which the window shows) as the module has them, while the e-stop is still pressed or
+// the limit switch or alarm still active, and after the release. A held run stands.
 
 #include "RealMachineLinkFixture.h"
 
@@ -12,8 +14,8 @@
 
 namespace {
 
-enum class Activity { Run, Dwell, Jog, WheelJog };
-enum class Stop { EStop, Limit };
+enum class Activity { Run, HeldRun, Dwell, Jog, WheelJog };
+enum class Stop { EStop, Limit, Alarm };
 
 struct StopCase {
     const char* name;
@@ -27,6 +29,9 @@ struct StopCase {
 constexpr int LimitMinusX = 20;
 constexpr int LimitPin = 13;
 constexpr int LimitBit = 3;
+// Alarm input 1 on pin 12, the module's input bit 2.
+constexpr int AlarmPin = 12;
+constexpr int AlarmBit = 2;
 
 } // namespace
 
@@ -39,6 +44,7 @@ protected:
     {
         RealMachineLinkTest::SetUp();
         ASSERT_TRUE(TheIoMapping.AssignInputPin(LimitMinusX, LimitPin, false, ""));
+        ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::Alarm1In, AlarmPin, false, ""));
         TheGeneralConfig.MinS = 0.0;
         TheGeneralConfig.MaxS = 1000.0;
         TheGeneralConfig.MinPwmDuty = 10.0;
@@ -56,12 +62,12 @@ protected:
     void Press(Stop stop)
     {
         if (stop == Stop::EStop) Emulator().SetInput(EStopBit, false);
-        else Emulator().SetInput(LimitBit, true);
+        else Emulator().SetInput(stop == Stop::Limit ? LimitBit : AlarmBit, true);
     }
     void Release(Stop stop)
     {
         if (stop == Stop::EStop) Emulator().SetInput(EStopBit, true);
-        else Emulator().SetInput(LimitBit, false);
+        else Emulator().SetInput(stop == Stop::Limit ? LimitBit : AlarmBit, false);
     }
 
     // Empty when the module's spindle, mist and charge pump bits and its PWM duty are what
@@ -107,6 +113,7 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
     std::uint32_t count = 1000;
     switch (c.activity) {
     case Activity::Run:
+    case Activity::HeldRun:
         // As the shipped M3 and M7 switch them.
         machine->RunText("%\nS500 M3\n#O3=1\n#O7=1\nG1 X200 F600\nM30\n");
         break;
@@ -136,15 +143,40 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
     }
     ASSERT_TRUE(WaitUntil([&] { return machine->GetCurrentPosition()[AxisX] > 2.0; }))
         << "X " << machine->GetCurrentPosition()[AxisX];
+    if (c.activity == Activity::HeldRun) {
+        machine->SetFeedOverride(0.0);
+        ASSERT_TRUE(WaitUntil([&] {
+            const auto snapshot = Emulator().GetSnapshot();
+            return (snapshot.flags & RealMachine::StatusMoving) == 0 && snapshot.positionsBuffered > 0;
+        })) << "the hold holds";
+    }
     const auto running = Emulator().GetSnapshot();
     ASSERT_NE(running.outputs & (1u << OutputBit(SafetySignal::SpindleForwardOut)), 0u);
     ASSERT_NE(running.pwmDuty, OffDuty());
+    const bool program = c.activity == Activity::Run || c.activity == Activity::HeldRun || c.activity == Activity::Dwell;
+    if (program) ASSERT_TRUE(RealState->TestFlag(SpindleCwFlag));
 
     Press(c.stop);
     ASSERT_TRUE(WaitManualIdle(10000)) << "the machine did not stop";
     EXPECT_FALSE(machine->GetOutput(SafetySignal::SpindleForwardOut));
     EXPECT_FALSE(machine->GetOutput(RealMachine::PwmOut));
-    ExpectModuleMatches(c.stop == Stop::EStop ? "while the e-stop is pressed" : "while the limit switch is active");
+    if (program) {
+        // The window shows the spindle as the module has it, and gives back a hold: the
+        // run ended by a stop.
+        EXPECT_FALSE(RealState->TestFlag(SpindleCwFlag));
+        EXPECT_FALSE(RealState->TestFlag(CoolantM7Flag));
+        EXPECT_EQ(machine->GetSpindleSpeed(), 0.0);
+        EXPECT_TRUE(machine->GetFlags() & BackEnd::stateBreak);
+        EXPECT_FALSE(machine->GetFlags() & BackEnd::stateComplete);
+    }
+    if (c.activity == Activity::HeldRun) {
+        // Given back after the run ended, the override moves nothing.
+        machine->SetFeedOverride(100.0);
+        for (int poll = 0; poll < 20; ++poll) PollFresh();
+        EXPECT_EQ(Emulator().GetSnapshot().counters[0], running.counters[0]) << "the held run stands";
+        EXPECT_EQ(Emulator().GetSnapshot().positionsBuffered, 0);
+    }
+    ExpectModuleMatches(c.stop == Stop::EStop ? "while the e-stop is pressed" : "while the switch is active");
 
     Release(c.stop);
     ASSERT_TRUE(WaitUntil([&] {
@@ -157,6 +189,10 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
 INSTANTIATE_TEST_SUITE_P(, RealMachineStopOutputsTest,
                          ::testing::Values(StopCase{"RunEStop", Activity::Run, Stop::EStop},
                                            StopCase{"RunLimit", Activity::Run, Stop::Limit},
+                                           StopCase{"RunAlarm", Activity::Run, Stop::Alarm},
+                                           StopCase{"HeldRunEStop", Activity::HeldRun, Stop::EStop},
+                                           StopCase{"HeldRunLimit", Activity::HeldRun, Stop::Limit},
+                                           StopCase{"HeldRunAlarm", Activity::HeldRun, Stop::Alarm},
                                            StopCase{"RunEStopInvertedPwm", Activity::Run, Stop::EStop, true},
                                            StopCase{"DwellLimitInvertedPwm", Activity::Dwell, Stop::Limit, true},
                                            StopCase{"DwellEStop", Activity::Dwell, Stop::EStop},

@@ -129,7 +129,7 @@ TEST_F(SimulationProgramTest, M0PausesTheProgramUntilResumeOrBreak)
     }
 }
 
-TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAfterTheNextSubprogram)
+TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAtTheSectionsEnd)
 {
     ActiveBackEnd = machine.get();
     root_.Write("sub.nc", "%\nSimulation\nG1 Y1\n");
@@ -145,8 +145,9 @@ TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAfterTheNextSubprogra
     ASSERT_TRUE(WaitForEnd());
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     ActiveBackEnd = nullptr;
-    // The line under way and the subprogram ran; the stop came at the subprogram's end.
-    ExpectNear(machine->GetCurrentPosition(), X(5, 1), 1e-9);
+    // The line under way ran; the stop came at the section's end, as on the real machine:
+    // neither the subprogram nor the rest ran.
+    ExpectNear(machine->GetCurrentPosition(), X(5), 1e-9);
     EXPECT_EQ(mainParser.GetErrorCode(), UserBreakError);
     EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete | BackEnd::stateDeferredBreak |
                                      BackEnd::stateError),

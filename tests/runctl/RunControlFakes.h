@@ -85,6 +85,7 @@ public:
     void CountFinishedPart() override { Log("Part finished"); }
     void ShowDeferredStopNotice() override { Log("DeferredStopNotice"); }
     void CloseNotification() override {}
+    void EndFeedHold() override { Log("EndFeedHold"); }
     void RunStartupMacro() override { Log("StartupMacro"); }
     void AllOutputsOff() override { Log("AllOutputsOff"); }
     void ClearSpindleAndCoolant() override { Log("ClearSpindle"); }

@@ -228,6 +228,30 @@ TEST_F(RunControlTest, WhileBusyThePollFollowsTheLine)
     EXPECT_FALSE(host.Saw("Checked 1 off"));
 }
 
+// A feed hold is given back once a stop is in force (the break, or a stop macro running
+// after one), never while the stop only waits for the end of a deferred-stop section.
+TEST_F(RunControlTest, AFeedHoldEndsOnlyOnceTheStopIsInForce)
+{
+    const struct {
+        std::uint32_t flags;
+        bool ends;
+    } cases[] = {
+        {BackEnd::stateBusy, false},
+        {BackEnd::stateBusy | BackEnd::stateDeferredBreak, false},
+        {BackEnd::stateBusy | BackEnd::stateBreak, true},
+        {BackEnd::stateBusy | BackEnd::stateStopping, true},
+        {BackEnd::stateStopping | BackEnd::stateBreak, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.flags);
+        host = RecordingHost();
+        StartRun();
+        backEnd.flags = c.flags;
+        run.PollProgram(backEnd);
+        EXPECT_EQ(host.Saw("EndFeedHold"), c.ends);
+    }
+}
+
 TEST_F(RunControlTest, APausedRunAsksAndGoesOnOrBreaks)
 {
     for (bool answer : {true, false}) {
