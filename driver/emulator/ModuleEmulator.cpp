@@ -60,6 +60,12 @@ void ModuleEmulator::SetCycleObserver(CycleObserver observer)
     cycleObserver_ = std::move(observer);
 }
 
+void ModuleEmulator::SetSelfStopTrigger(SelfStopTrigger trigger)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    selfStopTrigger_ = std::move(trigger);
+}
+
 void ModuleEmulator::SetFaults(const FaultSettings& faults)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -416,10 +422,14 @@ void ModuleEmulator::ServiceLocked(int64_t nowUs)
     while (nextCycleUs_ <= nowUs) {
         motion_.RunCycle();
         ++cycles_;
-        if (cycleObserver_) {
+        if (cycleObserver_ || selfStopTrigger_) {
             int32_t counters[MotionUnit::MaxAxes];
             for (int i = 0; i < MotionUnit::MaxAxes; ++i) counters[i] = motion_.Counter(i);
-            cycleObserver_(cycles_, counters, motion_.Flags());
+            if (selfStopTrigger_ && selfStopTrigger_(counters)) {
+                motion_.HoldForVelocity();
+                selfStopTrigger_ = nullptr;
+            }
+            if (cycleObserver_) cycleObserver_(cycles_, counters, motion_.Flags());
         }
         nextCycleUs_ += CycleUs;
         std::vector<uint8_t> reply;

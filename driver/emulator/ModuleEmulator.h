@@ -67,6 +67,10 @@ public:
     // flags the next status reports, under the module's lock: it must not call back into
     // the module.
     using CycleObserver = std::function<void(int64_t cycle, const int32_t* counters, uint8_t flags)>;
+    // Asked after every cycle with the step counters, under the module's lock: the first
+    // time it answers true the module stops by itself there (its entries wait for a
+    // velocity, as behind a velocity 0), and it is not asked again.
+    using SelfStopTrigger = std::function<bool(const int32_t* counters)>;
 
     struct Counters {
         uint64_t framesReceived = 0;
@@ -126,6 +130,7 @@ public:
     void SetFrameSink(FrameSink sink);
     void SetRecordObserver(RecordObserver observer);
     void SetCycleObserver(CycleObserver observer);
+    void SetSelfStopTrigger(SelfStopTrigger trigger);
     void SetFaults(const FaultSettings& faults);
 
     // A frame from the wire (any link frame; others are counted and dropped).
@@ -195,6 +200,7 @@ private:
     FrameSink sink_;
     RecordObserver observer_;
     CycleObserver cycleObserver_;
+    SelfStopTrigger selfStopTrigger_;
     std::vector<std::vector<uint8_t>> outbox_;
 
     MotionUnit motion_;

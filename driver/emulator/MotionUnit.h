@@ -87,6 +87,9 @@ public:
 
     // One interpolation cycle.
     void RunCycle();
+    // Holds the motion as a velocity 0 taking effect now would: the entries behind the one
+    // running wait for the next velocity, and the module reports that it stopped by itself.
+    void HoldForVelocity() { velocityHold_ = true; }
 
     // ---- Status ------------------------------------------------------------------------------
     uint16_t Gauge() const;

@@ -406,45 +406,31 @@ TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
 // ---- A move the module drops ---------------------------------------------------------------
 
 // In real time, so that the test can act while one step of homing runs.
-class RealMachineLostHomingMoveTest : public RealMachineHomingTest {
-protected:
-    // At a quarter of real time the offset move lasts over half a second, so that the
-    // output sent once it is seen moving reaches the module before it ends, however late
-    // a busy computer wakes the test's thread.
-    RealMachineLostHomingMoveTest() { timeScale = 0.25; }
-};
-
 // The gantry's offset move (both motors from the second switching point towards their
-// offsets) is made to stop by itself: an output is sent behind the machine's back, which
-// the driver follows with velocity 0, and the module stands reporting that it stopped by
-// itself until its buffer is cleared. Homing must not count that axis as homed.
-TEST_F(RealMachineLostHomingMoveTest, AMoveTheModuleStoppedFailsTheAxis)
+// offsets) stops by itself in the module, as a module that took a velocity 0 would: its
+// entries wait for a velocity and the module reports that it stopped by itself until its
+// buffer is cleared. Homing must not count that axis as homed.
+TEST_F(RealMachineHomingTest, AMoveTheModuleStoppedFailsTheAxis)
 {
     TheMachineConfig.Axes[AxisY].HomeSwitchMode = 1;
     MapInput(HomeSignal + 1, Y1LowerPin);
     MapInput(HomeSignal + GantryMotor, Y2LowerPin);
     ASSERT_TRUE(machine->InitInOut());
-    const int bit = OutputBit(SafetySignal::MistCoolantOut);
-    ASSERT_GE(bit, 0);
 
     // The offset move runs once the first motor, having gone to the second switching point
     // (the lower one), rises above where the precision inching could take it.
-    std::atomic<bool> belowSecond{false};
-    std::atomic<bool> offsetMoving{false};
-    std::atomic<bool> stoppedByItself{false};
-    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t* counters, std::uint8_t flags) {
+    bool belowSecond = false;
+    Emulator().SetSelfStopTrigger([&](const std::int32_t* counters) {
         if (counters[1] < Count(Y2Lower + 0.05)) belowSecond = true;
-        if (belowSecond && counters[1] > Count(Y2Lower + 0.2)) offsetMoving = true;
+        return belowSecond && counters[1] > Count(Y2Lower + 0.2);
+    });
+    std::atomic<bool> stoppedByItself{false};
+    Emulator().SetCycleObserver([&](std::int64_t, const std::int32_t*, std::uint8_t flags) {
         if (flags & ModuleFlagSelfStop) stoppedByItself = true;
     });
-    ClearRecords();
-    machine->HomeAxes(1 << AxisY);
-    ASSERT_TRUE(WaitUntil([&] { return offsetMoving.load(); }, 20000));
-    std::int32_t ref = 0;
-    ASSERT_TRUE(TheDriver.load()->SetOutput(TheIoMapping.GetPrimaryModule()->GetModuleId(), static_cast<uint8_t>(bit),
-                                            true, &ref, false));
-    ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
+    ASSERT_TRUE(Home(1 << AxisY));
     Emulator().SetCycleObserver(nullptr);
+    Emulator().SetSelfStopTrigger(nullptr);
 
     ASSERT_TRUE(stoppedByItself.load()) << "the module reported that it stopped by itself";
     EXPECT_TRUE(messages.Has("Homing axis Y failed: the module stopped a move by itself, which was lost"));
