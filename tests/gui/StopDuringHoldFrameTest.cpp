@@ -214,9 +214,9 @@ INSTANTIATE_TEST_SUITE_P(
     PrintCase);
 
 // Stopped by the e-stop, an alarm input or the safety door (door mode 2) while held: the
-// run ends where the machine stands, the window showing the spindle as the module has it
-// (the e-stop and the alarm switch it off), and the override the hold took is given back
-// for the next program.
+// run ends where the machine stands with the module's outputs off (the open door refuses
+// the stop macro's lift, and with it the macro's M5), the window showing the spindle as the
+// module has it, and the override the hold took is given back for the next program.
 // The stop macro's lift, refused while the stop holds, is not reported as made.
 enum class OutsideStop { EStop, Alarm, Door };
 
@@ -255,7 +255,7 @@ TEST_P(HeldRunStoppedFromOutsideTest, TheRunEndsStandingWithItsOutputsOffAndTheO
     EXPECT_EQ(Messages("PrgStop Macro retract Z"), end[2] > CutZ + 1e-3) << "reported as the module moved";
     EXPECT_EQ(frame->GetFeedOverride(), 100.0) << "the hold is over";
     EXPECT_EQ(Machine().GetFeedOverride(), 100.0);
-    if (c.stop != OutsideStop::Door) EXPECT_FALSE(SpindleOn()) << "the stop switched the module's outputs off";
+    EXPECT_FALSE(SpindleOn()) << "the stop switched the module's outputs off";
     // The window shows the spindle as the module has it.
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(SpindleOn(), frame->GetDisplayedSpindleSpeed() != 0.0);
