@@ -54,32 +54,6 @@ protected:
     }
 };
 
-namespace {
-
-constexpr double DegPerRad = 180.0 / 3.14159265358979323846;
-
-// A line of `length` along `heading` (degrees) from `at`, which moves to its end.
-JobMove MillLine(AxisVector& at, double heading, double length)
-{
-    at = at + JobPoint(length * std::cos(heading / DegPerRad), length * std::sin(heading / DegPerRad));
-    return {at, false, {}, false, false, 0.0};
-}
-
-// An arc of `radius` from `at` starting along `heading` (degrees) and sweeping `sweep`
-// degrees (to the left when positive); `heading` becomes its end tangent.
-JobMove MillArc(AxisVector& at, double& heading, double radius, double sweep)
-{
-    const double side = sweep > 0.0 ? 1.0 : -1.0;
-    const double h = heading / DegPerRad;
-    const Point3D centre(at[AxisX] - side * radius * std::sin(h), at[AxisY] + side * radius * std::cos(h), 0.0);
-    const double to = std::atan2(at[AxisY] - centre.y, at[AxisX] - centre.x) + sweep / DegPerRad;
-    at = JobPoint(centre.x + radius * std::cos(to), centre.y + radius * std::sin(to));
-    heading += sweep;
-    return {at, true, centre, sweep < 0.0, false, 0.0};
-}
-
-} // namespace
-
 // An arc at its speed limit into a corner: the centripetal acceleration on the arc and the
 // velocity step that the module's filter turns into the corner's blend come together, in
 // the acceleration of the axis the arc's centre lies along and in the corner's cut (which
