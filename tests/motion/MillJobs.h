@@ -213,20 +213,18 @@ inline Job LeadInSeries()
     return job;
 }
 
-// An arc at its centripetal limit whose speed ramps along it, at F1400 (35 mm/s at the
-// override's 150 %): a line of 10 mm, at a corner of 2 degrees an arc of radius 2.57 mm
-// turning 90 degrees (32 mm/s at X's and Y's 400 mm/s²), and at a corner of 3 degrees a
-// tiny arc of radius 0.1 mm (6.3 mm/s) turning 90 degrees the same way, then a line: the
-// stream slows along the large arc for the tiny one, at the polyline's 250 mm/s².
+// An arc at its centripetal limit whose speed ramps along it, at F3000 (the axes' 50 mm/s
+// at either override): a line of 10 mm into an arc of radius 6.25 mm turning 90 degrees
+// (50 mm/s at X's and Y's 400 mm/s²), tangent to a tiny arc of radius 0.1 mm (6.3 mm/s)
+// turning 90 degrees the same way, then a line: the stream slows along the large arc for
+// the tiny one, at the polyline's 250 mm/s².
 inline Job RampAlongArcAtItsLimit()
 {
-    Job job{"arc r2.57 ramping at limit", 1400.0 / 60.0, false, {}};
+    Job job{"arc r6.25 ramping at limit", 3000.0 / 60.0, false, {}};
     AxisVector at;
     double heading = 0.0;
     job.moves.push_back(MillLine(at, heading, 10.0));
-    heading += 2.0;
-    job.moves.push_back(MillArc(at, heading, 2.57, 90.0));
-    heading += 3.0;
+    job.moves.push_back(MillArc(at, heading, 6.25, 90.0));
     job.moves.push_back(MillArc(at, heading, 0.1, 90.0));
     job.moves.push_back(MillLine(at, heading, 10.0));
     return job;
