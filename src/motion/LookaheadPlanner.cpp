@@ -523,8 +523,6 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     const double tangent = fastest > 0.0 ? 0.01 * GetMinXYZWorkAccel() * filter / fastest * RadToDeg : 0.0;
     const bool rampAhead = rampIntoNext_;
     rampIntoNext_ = false;
-    const std::optional<ArcBend> before = std::move(rampBefore_);
-    rampBefore_.reset();
     const bool cornerBehind = startCorner_ && gap < startCorner_->speed * filter && (s.pendIsArc || s.newIsArc);
     if ((angle < GeometryEpsilon || angle < tangent) && !cornerBehind) {
         startCorner_.reset();
@@ -557,8 +555,14 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         in.ramp = polyline;
         in.rampEitherWay = true;
     }
-    // A short arc comes in after a ramp beside it: the window reaches back beyond it.
-    if (before && s.pendIsArc) {
+    // A window that reaches back past the pending arc holds the corner it starts at and
+    // the side before that, as it came in: at the corner's speed, or ramping down into the
+    // arc where the corner let it pass at its own speed.
+    std::optional<ArcBend> before;
+    if (startCorner_ && s.pendIsArc) {
+        before = startCorner_->in;
+        before->ramp = startCorner_->rampIn ? polyline : 0.0;
+        before->rampEitherWay = false;
         in.length = gap;
         in.beyond = &*before;
     }
@@ -616,13 +620,9 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         rampBeside_ = fits && (arcIn || within || lineStartTakesRamp());
         if (rampBeside_) {
             // The ramp may reach the next corner: along the faster side after this one, or
-            // through an arc after it shorter than that corner's window.
+            // through the arc after it where that corner's window reaches back here.
             rampIntoNext_ = arcIn && !within;
-            if (arcOut && s.newLen < arc.vmax * filter) {
-                rampBefore_ = line;
-                rampBefore_->length = 0.0;
-                rampBefore_->beyond = nullptr;
-            }
+            startCorner_->rampIn = arcOut;
             LogMessage(LogTrajectoryInfo, "AddSegment() ramp beside the arc v=%f", arc.vmax);
             return arc.vmax;
         }
@@ -836,7 +836,6 @@ void LookaheadPlanner::ForgetCorners()
     corners_.clear();
     startCorner_.reset();
     rampIntoNext_ = false;
-    rampBefore_.reset();
     afterCorner_ = 0.0;
 }
 

@@ -64,11 +64,12 @@
 // just behind. The slow pieces at a corner last at least one filter time on each side,
 // so that the speed ramps before and after a corner stay out of its blend; beside an arc
 // that the corner passes at the arc's own speed, the faster side (a line or an arc) ramps
-// to and from it without a slow piece where the blend takes the ramp, also where the
-// window reaches through a short arc into the ramp before it. Where the module's speed
-// ramp lies on an arc (the machine passes one of its ends slower, or stops there), the
-// ramp and the arc's turn within one filter time together ask no axis of its plane for
-// more than its acceleration: the arc runs no faster than that allows.
+// to and from it without a slow piece where the blend takes the ramp. The window of a
+// corner after a short arc reaches back through the arc to the corner before it and the
+// side before that, as it came in (ramping, or at that corner's speed). Where the
+// module's speed ramp lies on an arc (the machine passes one of its ends slower, or stops
+// there), the ramp and the arc's turn within one filter time together ask no axis of its
+// plane for more than its acceleration: the arc runs no faster than that allows.
 //
 // Known limits:
 //   - one segment of look-ahead: a run of short segments is planned corner by corner, and
@@ -323,12 +324,14 @@ private:
     std::vector<PassedCorner> corners_;
     // The path executed after the latest corner (the piece cut after it).
     double afterCorner_ = 0.0;
-    // The corner the segment after the latest corner starts at: its sides and the speed
-    // it is passed at. None after a junction that is no corner, a start or a stop.
+    // The corner the segment after the latest corner starts at: its sides, the speed it
+    // is passed at and whether the side before it ramps down into an arc after it. None
+    // after a junction that is no corner, a start or a stop.
     struct CornerSides {
         ArcBend in;
         ArcBend out;
         double speed = 0.0;
+        bool rampIn = false;
     };
     std::optional<CornerSides> startCorner_;
     // The corner being planned passes an arc at its own speed, and the faster side beside
@@ -337,7 +340,4 @@ private:
     // The faster side after a corner with a ramp beside an arc is planned, and its ramp
     // may reach the corner at its end.
     bool rampIntoNext_ = false;
-    // The arc after a corner with a ramp beside it is planned, shorter than the window of
-    // the corner at its end: the faster side before it, ramping down into it.
-    std::optional<ArcBend> rampBefore_;
 };

@@ -201,28 +201,41 @@ TEST_F(MillPlannerTest, ArcBesideASlowerArcRampsFromItsSpeed)
     }
 }
 
-// Arcs from a generated engraving at F1400 whose filter windows reach through a tiny arc:
-// an arc of radius 1.76 mm slows along itself into one of 0.18 mm and 0.06 mm at a corner
-// of 43 degrees, which goes on tangent into an arc of 0.87 mm that speeds up along
-// itself. The window of the corner holds the ramp before the tiny arc and the turn and
-// ramp after it, beyond the tangent junction: the machine keeps its limits at both
+// Paths from generated engravings at F1400 whose filter windows reach back through a
+// short arc into the corner before it and the side before that: an arc of radius 1.76 mm
+// slowing along itself into one of 0.18 mm and 0.06 mm at a corner of 43 degrees, which
+// goes on tangent into an arc of 0.87 mm that speeds up along itself; and a line whose
+// slow piece comes into an arc of 0.38 mm and 0.27 mm at a corner of 38 degrees, with a
+// line after the arc that speeds up from it. The machine keeps its limits at both
 // overrides.
-TEST_F(MillPlannerTest, WindowThroughATinyArcTakesTheRampsBesideIt)
+TEST_F(MillPlannerTest, WindowThroughAShortArcTakesTheCornerBeforeIt)
 {
-    Job job{"ramps either side of a tiny arc", 1400.0 / 60.0, false, {}};
-    const auto arc = [&job](double x, double y, double cx, double cy, bool clockwise) {
-        job.moves.push_back({JobPoint(x, y), true, Point3D(cx, cy, 0.0), clockwise, false, 0.0});
+    struct Path {
+        const char* name;
+        std::vector<JobMove> moves;
     };
-    job.moves.push_back({JobPoint(4.390685, 2.392046), false, {}, false, false, 0.0});
-    arc(6.556573, 2.001282, 5.230698, 0.850172, true);
-    arc(6.616371, 2.004518, 6.576691, 2.183632, false);
-    arc(7.286851, 2.704779, 6.427711, 2.856268, false);
-    arc(7.523163, 2.866853, 7.500990, 2.645869, true);
-    arc(7.678797, 2.823556, 7.578644, 2.764919, true);
-    arc(8.823468, 2.738283, 8.272760, 3.071237, false);
-    job.moves.push_back({JobPoint(11.410382, 7.017053), false, {}, false, false, 0.0});
-    for (const double override : {100.0, 150.0}) {
-        SCOPED_TRACE(std::to_string(override) + " %");
-        PlanWithinLimits(job, override);
+    const auto line = [](double x, double y) { return JobMove{JobPoint(x, y), false, {}, false, false, 0.0}; };
+    const auto arc = [](double x, double y, double cx, double cy, bool clockwise) {
+        return JobMove{JobPoint(x, y), true, Point3D(cx, cy, 0.0), clockwise, false, 0.0};
+    };
+    const std::vector<Path> paths = {
+        {"ramps either side of a tiny arc",
+         {line(4.390685, 2.392046), arc(6.556573, 2.001282, 5.230698, 0.850172, true),
+          arc(6.616371, 2.004518, 6.576691, 2.183632, false), arc(7.286851, 2.704779, 6.427711, 2.856268, false),
+          arc(7.523163, 2.866853, 7.500990, 2.645869, true), arc(7.678797, 2.823556, 7.578644, 2.764919, true),
+          arc(8.823468, 2.738283, 8.272760, 3.071237, false), line(11.410382, 7.017053)}},
+        {"a short arc after a slow piece",
+         {line(5.858668, 3.763988), arc(5.951567, 3.783744, 5.931239, 3.651038, true), line(7.811051, 2.465397),
+          arc(8.051453, 2.569528, 7.791637, 2.839785, false), line(8.327701, 3.368823),
+          arc(8.583148, 3.634337, 8.692559, 3.273437, true), arc(9.646271, 4.833150, 8.139131, 5.098900, false),
+          line(10.167216, 7.787573)}},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        const Job job{path.name, 1400.0 / 60.0, false, path.moves};
+        for (const double override : {100.0, 150.0}) {
+            SCOPED_TRACE(std::to_string(override) + " %");
+            PlanWithinLimits(job, override);
+        }
     }
 }
