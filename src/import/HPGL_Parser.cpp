@@ -305,12 +305,14 @@ std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
         }
         const char* const start = p;
         // HP-GL takes its mnemonics in either case. Two small letters are one only where a
-        // plot's command ends (its numbers, ';', the line's end; a label's text follows LB
-        // at once): in a word of a text they are none.
+        // plot's command ends (its numbers, ';', the line's end, each perhaps after blanks;
+        // a label's text follows LB at once): in a word of a text they are none.
         char name[2] = {Capital(p[0]), Capital(p[1])};
         if ((name[0] != p[0] || name[1] != p[1]) && CommandCode(name[0], name[1]) != CommandCode("LB")) {
-            if (p + 2 == end && more) return static_cast<std::size_t>(start - begin);
-            const char next = p + 2 == end ? ';' : p[2];
+            const char* after = p + 2;
+            while (after != end && (*after == ' ' || *after == '\t')) ++after;
+            if (after == end && more) return static_cast<std::size_t>(start - begin);
+            const char next = after == end ? ';' : *after;
             if (KindOf(next) != NumberStart && next != ';' && next != '\n' && next != '\r') {
                 name[0] = p[0];
                 name[1] = p[1];

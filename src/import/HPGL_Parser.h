@@ -1,14 +1,14 @@
 #pragma once
 
 // HPGL_Parser reads a plotter file (HP-GL, HP-GL/2 command names, in capitals or, where
-// a command ends with its numbers, ';' or the line's end, in small letters) into a list of
-// pens and a list of strokes, runs of straight moves and arcs drawn with one pen, pen up or
-// pen down, and keeps the plotter's scaling state (IN, IP, SC) that converts plotter units
-// into millimetres: SC's user units are placed between the scaling points P1 and P2 of IP
-// as the plotter places them. The data of an encoded polyline (PE) is skipped, not read.
-// WriteProgram then turns the strokes into a DIN/ISO program: one tool per pen, pen-up
-// strokes as rapids at the safety height, pen-down strokes as cuts at the pen's depth,
-// arcs as G2/G3.
+// a command ends with its numbers, ';' or the line's end, perhaps after blanks, in small
+// letters) into a list of pens and a list of strokes, runs of straight moves and arcs
+// drawn with one pen, pen up or pen down, and keeps the plotter's scaling state (IN, IP,
+// SC) that converts plotter units into millimetres: SC's user units are placed between the
+// scaling points P1 and P2 of IP as the plotter places them. The data of an encoded
+// polyline (PE) is skipped, not read. WriteProgram then turns the strokes into a DIN/ISO
+// program: one tool per pen, pen-up strokes as rapids at the safety height, pen-down
+// strokes as cuts at the pen's depth, arcs as G2/G3.
 //
 // The parser is the base of the HPGL import filter (importhpgl, HPGL_ImportFilter.h),
 // which fills the settings and, through the HPGL import dialog, the pen records between

@@ -330,6 +330,24 @@ TEST(HpglParser, MnemonicsInLowerCase)
     EXPECT_EQ(lower.commandCount, upper.commandCount);
     EXPECT_EQ(lower.unknownCount, 0);
     EXPECT_EQ(lower.leftOut.Entries(), upper.leftOut.Entries());
+    // Blanks and line ends may separate a command from its numbers and the numbers from
+    // each other, in small letters as in capitals; two small letters before a word are none.
+    const struct {
+        const char* upper;
+        const char* lower;
+    } twins[] = {
+        {"IN;SP1;PU 0 0;PD 4000 0\n4000 4000 0 4000 0 0;PU;", "in;sp1;pu 0 0;pd 4000 0\n4000 4000 0 4000 0 0;pu;"},
+        {"IN;SP1;PU\t0,0;PD  4000,0;PU ;PD\r\n100,100;", "in;sp1;pu\t0,0;pd  4000,0;pu ;pd\r\n100,100;"},
+        {"IN;SP1;PU0,0;PD100,100;", "in;sp1;pu0,0;pd 100,100; pd is no word here;"},
+    };
+    for (const auto& t : twins) {
+        HPGL_Parser capitals;
+        capitals.ParseText(t.upper);
+        HPGL_Parser small;
+        small.ParseText(t.lower);
+        EXPECT_EQ(HpglStrokes(small), HpglStrokes(capitals)) << t.lower;
+        EXPECT_EQ(small.commandCount, capitals.commandCount) << t.lower;
+    }
 }
 
 // What a plot asks for that the import does not do is named: a scaling with an empty range
@@ -430,6 +448,8 @@ TEST(HpglParser, FileReadInPiecesGivesWhatItsTextGives)
                 std::to_string(i % 50) + ",0," + (i % 2 ? "-90" : "45") + ";\n";
         if (i == 9000) plot += "PU;LB" + std::string(400000, 'P') + "\x03;";
         if (i == 20000) plot += "PD" + std::string(300000, '7') + ",1;";
+        // Small letters whose numbers follow after blanks, also across a piece's end.
+        if (i % 5 == 0) plot += "pu" + std::string(static_cast<std::size_t>(i % 11), ' ') + "7,8;pd 9 10;";
     }
     TempDir dir;
     const auto path = dir.Write("pieces.plt", plot);
