@@ -40,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -97,8 +98,23 @@ protected:
     void TearDown() override
     {
         TheUserManagement = nullptr;
+        users_.reset();
+        usersFile_.reset();
         ImportDialogFixture::TearDown();
     }
+    // The user management of the test (the default user logged in), installed until it
+    // ends.
+    UserManagement& InstallUsers()
+    {
+        usersFile_ = std::make_unique<ParaFile>(ParaFile::KeyFile);
+        users_ = std::make_unique<UserManagement>(*usersFile_);
+        TheUserManagement = users_.get();
+        return *users_;
+    }
+
+private:
+    std::unique_ptr<ParaFile> usersFile_;
+    std::unique_ptr<UserManagement> users_;
 };
 
 } // namespace
@@ -261,9 +277,7 @@ TEST_F(DxfImportDialogTest, LayerDialogFromARightClick)
 // close box cancels; "Start Conversion" with "Save parameters" stores the settings.
 TEST_F(DxfImportDialogTest, SetupRightsAndWays)
 {
-    ParaFile usersFile(ParaFile::KeyFile);
-    UserManagement users(usersFile);
-    TheUserManagement = &users;
+    UserManagement& users = InstallUsers();
     PostProcessor pp;
     FillDxfDrawing(pp, true);
     const std::string path = "/tmp/drawings/plate.dxf";
@@ -397,9 +411,7 @@ TEST_F(DxfImportDialogTest, IndividualValuesFromTheStoredSettings)
 // drawing that declares no unit.
 TEST_F(DxfImportDialogTest, TheDrawingsUnitIsShownAndTheStoredUnitKeepsItsMeaning)
 {
-    ParaFile usersFile(ParaFile::KeyFile);
-    UserManagement users(usersFile);
-    TheUserManagement = &users;
+    UserManagement& users = InstallUsers();
     PostProcessor pp;
     FillDxfDrawing(pp, false);
     pp.DrawingUnit = 25.4;
@@ -464,9 +476,7 @@ TEST_F(DxfImportDialogTest, TheDrawingsUnitIsShownAndTheStoredUnitKeepsItsMeanin
 // the setup dialog shows the scale in force: "Scale" ticked with the metre's 1000.
 TEST_F(DxfImportDialogTest, TheFirstDialogTellsTheUnitAndTheSizeAndTheSetupTheScaleInForce)
 {
-    ParaFile usersFile(ParaFile::KeyFile);
-    UserManagement users(usersFile);
-    TheUserManagement = &users;
+    UserManagement& users = InstallUsers();
     users.SetCurrentUser(kUserAdministrator);
     DxfImportParams stored;
     stored.SetDefaults();
@@ -519,9 +529,7 @@ TEST_F(DxfImportDialogTest, TheFirstDialogTellsTheUnitAndTheSizeAndTheSetupTheSc
 // editor and the program get two contours; back in millimetres, one.
 TEST_F(DxfImportDialogTest, TheDrawingIsJoinedAnewInTheUnitTheDialogSets)
 {
-    ParaFile usersFile(ParaFile::KeyFile);
-    UserManagement users(usersFile);
-    TheUserManagement = &users;
+    UserManagement& users = InstallUsers();
     users.SetCurrentUser(kUserAdministrator);
     TempDir dir;
     const auto line = [](double x1, double x2) {
