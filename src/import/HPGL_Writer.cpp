@@ -425,22 +425,19 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     // the other zero points place the drawing themselves.
     outOriginX_ = outOriginY_ = 0.0;
 
-    // A plot without a drawn point has no box to place.
-    const bool haveBox = minX <= maxX && minY <= maxY;
-    if (offsetSelection == 0 || ((offsetSelection == 1 || offsetSelection == 2) && !haveBox)) {
+    // The zero points place what is cut; a plot that cuts nothing has no box to place.
+    const HpglBox cut = offsetSelection == 1 || offsetSelection == 2 ? CutBox() : HpglBox();
+    if (offsetSelection == 0 || ((offsetSelection == 1 || offsetSelection == 2) && cut.Empty())) {
         offsetX_ = offsetY_ = 0.0;
         outOriginX_ = scale.originX;
         outOriginY_ = scale.originY;
     } else if (offsetSelection == 1) {
-        // The lower left corner of every move the program makes, rapids and arcs included:
-        // none of them goes below the zero.
         // A scale that flips an axis puts the largest plotter value lowest.
-        const auto [low, high] = BoxOfMoves();
-        offsetX_ = -(scale.x < 0.0 ? high.x : low.x);
-        offsetY_ = -(scale.y < 0.0 ? high.y : low.y);
+        offsetX_ = -(scale.x < 0.0 ? cut.high.x : cut.low.x);
+        offsetY_ = -(scale.y < 0.0 ? cut.high.y : cut.low.y);
     } else if (offsetSelection == 2) {
-        offsetX_ = -(minX + (maxX - minX) / 2);
-        offsetY_ = -(minY + (maxY - minY) / 2);
+        offsetX_ = -(cut.low.x + (cut.high.x - cut.low.x) / 2);
+        offsetY_ = -(cut.low.y + (cut.high.y - cut.low.y) / 2);
     }
 
     // The words of each pen, in the order of `pens`.
@@ -493,6 +490,22 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
                 atSafeZ_ = true;
             }
         } else {
+            // The pen goes down where the plot left it. A stroke of a pen left out, or IN,
+            // may have moved it where the program has not been (and before the first move
+            // the program stands nowhere yet): it goes there above the work first.
+            const HPGL_Point start = StrokeStart(s);
+            if (firstMove_ || start.x != lastX_ || start.y != lastY_) {
+                if (!atSafeZ_) {
+                    WordsLine(line, safeZWords);
+                    atSafeZ_ = true;
+                }
+                char* p = Put2(LinePrefix(line, line.Begin()), "G0");
+                p = XWord(p, start.x, firstMove_);
+                p = YWord(p, start.y, firstMove_);
+                firstMove_ = false;
+                *p++ = '\n';
+                line.Finish(p);
+            }
             char* p = PutWords(LinePrefix(line, line.Begin()), words.plunge);
             p = FeedWord(p, pen.zFeed, words.zFeed);
             *p++ = '\n';
@@ -525,46 +538,6 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     WordsLine(line, "%");
     line.Drain();
     return true;
-}
-
-std::pair<HPGL_Point, HPGL_Point> HPGL_Parser::BoxOfMoves() const
-{
-    HPGL_Point low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
-    HPGL_Point high{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-    const auto take = [&low, &high](double x, double y) {
-        low.x = std::min(low.x, x);
-        low.y = std::min(low.y, y);
-        high.x = std::max(high.x, x);
-        high.y = std::max(high.y, y);
-    };
-    std::size_t nextArc = 0;
-    for (const HPGL_Stroke& s : strokes) {
-        const int index = FindPen(s.pen);
-        if (index < 0 || !pens[static_cast<std::size_t>(index)].active) continue;
-        while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
-        for (std::size_t i = s.first; i < s.first + s.count; ++i) {
-            const HPGL_Point& e = points[i];
-            take(e.x, e.y);
-            if (nextArc >= arcs.size() || arcs[nextArc].element != i) continue;
-            // An arc reaches beyond its ends where it passes the angles of the axes.
-            const HPGL_Arc& arc = arcs[nextArc++];
-            const double radius = std::hypot(e.x - arc.x, e.y - arc.y);
-            double endAngle = std::atan2(e.y - arc.y, e.x - arc.x) * 180.0 / std::numbers::pi;
-            // The arc as a counter-clockwise sweep from `from` to `from` + sweep.
-            double from = arc.clockwise ? endAngle : endAngle - arc.sweep;
-            from = std::fmod(from, 360.0);
-            if (from < 0.0) from += 360.0;
-            for (const double axis : {0.0, 90.0, 180.0, 270.0, 360.0, 450.0, 540.0, 630.0, 720.0}) {
-                if (axis < from || axis > from + arc.sweep) continue;
-                const double a = std::fmod(axis, 360.0);
-                if (a == 0.0) take(arc.x + radius, arc.y);
-                else if (a == 90.0) take(arc.x, arc.y + radius);
-                else if (a == 180.0) take(arc.x - radius, arc.y);
-                else take(arc.x, arc.y - radius);
-            }
-        }
-    }
-    return {low, high};
 }
 
 bool HPGL_Parser::WriteProgram(const std::string& path)

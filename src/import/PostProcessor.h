@@ -341,6 +341,12 @@ public:
     double DrawingUnit = 0.0;
     // The unit code the drawing declares, taken or not; 0 when it declares none.
     int DeclaredUnit = 0;
+    // Joins the drawing's pieces anew when Scale is no longer the scale they were joined
+    // at, so that ends meet within JoinToleranceMm at the size cut: set by the filter that
+    // read them from a drawing (it reads the drawing again), empty for entities from
+    // elsewhere. True when the contours were joined anew (the segments replaced, the
+    // layers' settings kept).
+    std::function<bool()> JoinAtScale;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation
