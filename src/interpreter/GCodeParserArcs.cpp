@@ -461,6 +461,12 @@ bool GCodeParser::KnifeTurnBeforeLine()
 
 // ---- Drum engraving -------------------------------------------------------------------
 
+char GCodeParser::DrumWordLetter(char letter) const
+{
+    const DrumAxes drumAxes = GetDrumAxes();
+    return drumAxes.linear && letter == drumAxes.linear ? drumAxes.rotary : letter;
+}
+
 void GCodeParser::MapDrumAxisWord(char& letter, double& value)
 {
     const DrumAxes drumAxes = GetDrumAxes();
