@@ -131,11 +131,14 @@ void GCodeParser::AddArc(bool clockwise)
     const bool hasK = HasLetter('K');
     int n = 2;
     const bool radiusForm = !hasI && !hasJ && !hasK;
+    // The centre word across the selected plane (K in G17, J in G18, I in G19) with both
+    // of the plane's or alone: refused by its name.
+    const int32_t acrossPlane = InterpreterError::CentreWordNotInXY - plane_;
     if (radiusForm) {
         if (!HasLetter('R')) ThrowError(InterpreterError::UndefinedArc);
         n = plane_ == 1 ? 1 : plane_ == 2 ? 0 : 2;
     } else if (hasI && hasJ && hasK) {
-        ThrowError(InterpreterError::UndefinedArc);
+        ThrowError(acrossPlane);
     } else if (hasI && hasJ) {
         n = 2;
     } else if (hasI && hasK) {
@@ -143,13 +146,13 @@ void GCodeParser::AddArc(bool clockwise)
     } else if (hasJ && hasK) {
         n = 0;
     } else if (hasI) {
-        if (plane_ == 2) ThrowError(InterpreterError::UndefinedArc);
+        if (plane_ == 2) ThrowError(acrossPlane);
         n = plane_ == 1 ? 1 : 2;
     } else if (hasJ) {
-        if (plane_ == 1) ThrowError(InterpreterError::UndefinedArc);
+        if (plane_ == 1) ThrowError(acrossPlane);
         n = plane_ == 2 ? 0 : 2;
     } else {
-        if (plane_ == 0) ThrowError(InterpreterError::UndefinedArc);
+        if (plane_ == 0) ThrowError(acrossPlane);
         n = plane_ == 1 ? 1 : 0;
     }
     const int p = (n + 1) % 3;
@@ -460,6 +463,12 @@ bool GCodeParser::KnifeTurnBeforeLine()
 }
 
 // ---- Drum engraving -------------------------------------------------------------------
+
+char GCodeParser::DrumWordLetter(char letter) const
+{
+    const DrumAxes drumAxes = GetDrumAxes();
+    return drumAxes.linear && letter == drumAxes.linear ? drumAxes.rotary : letter;
+}
 
 void GCodeParser::MapDrumAxisWord(char& letter, double& value)
 {

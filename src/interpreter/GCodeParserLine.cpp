@@ -408,6 +408,9 @@ void GCodeParser::SyncFromMachine()
     privateView_->CopyVars(*attachedView_, 30, MinGlobal);
     incremental_ = privateView_->TestFlag(IncrementalFlag);
     unitFactor_ = privateView_->TestFlag(InchFlag) ? MillimetresPerInch : 1.0;
+    // Within a line (an offset word): the line's own units and distance mode, set once
+    // all its words took effect.
+    HoldLineUnitsAndDistance();
 }
 
 void GCodeParser::ReadbackPos()

@@ -48,12 +48,15 @@ const ArcCase arcCases[] = {
     {"G19JOnly", "G19 G2 Y10 J5", 0, 0, true, {0, 5, 0}, {0, 10, 0}},
     {"G19KOnly", "G19 G2 Z-8 K-4", 0, 0, true, {0, 0, -4}, {0, 0, -8}},
     {"G17JOnly", "G2 X10 Y10 J10", 0, 2, true, {0, 10, 0}, {10, 10, 0}},
-    // A word outside the plane leaves the arc undefined.
-    {"G19IOnly", "G19 G2 Y10 I5", -1040, 0, false, {}, {}},
-    {"G18JOnly", "G18 G2 X10 J5", -1040, 0, false, {}, {}},
-    {"G17KOnly", "G2 X10 K5", -1040, 0, false, {}, {}},
-    {"IJK", "G2 X10 I5 J0 K0", -1040, 0, false, {}, {}},
-    {"NoCentre", "G2 X10", -1040, 0, false, {}, {}},
+    // The word across the plane, alone or with the plane's two (a post that writes K0 on
+    // every arc), is refused by its name.
+    {"G19IOnly", "G19 G2 Y10 I5", InterpreterError::CentreWordNotInYZ, 0, false, {}, {}},
+    {"G18JOnly", "G18 G2 X10 J5", InterpreterError::CentreWordNotInZX, 0, false, {}, {}},
+    {"G17KOnly", "G2 X10 K5", InterpreterError::CentreWordNotInXY, 0, false, {}, {}},
+    {"IJK", "G2 X10 Y0 I5 J0 K0.000", InterpreterError::CentreWordNotInXY, 0, false, {}, {}},
+    {"IJKG18", "G18 G2 X10 Z0 I5 J0 K0", InterpreterError::CentreWordNotInZX, 0, false, {}, {}},
+    {"IJKG19", "G19 G2 Y10 Z0 I0 J5 K0", InterpreterError::CentreWordNotInYZ, 0, false, {}, {}},
+    {"NoCentre", "G2 X10", InterpreterError::UndefinedArc, 0, false, {}, {}},
     // A full circle and a helix: the centre stays at the start's height.
     {"FullCircle", "G2 X0 Y0 I5 J0", 0, 2, true, {5, 0, 0}, {0, 0, 0}},
     {"Helix", "G3 X10 Y0 Z-3 I5 J0", 0, 2, false, {5, 0, 0}, {10, 0, -3}},

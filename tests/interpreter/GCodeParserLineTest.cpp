@@ -314,14 +314,18 @@ const WordOrderCase wordOrderCases[] = {
     {"G54 G0 X5 Y0 Z5\n", "X10 G91 G1 F300", "G91 G1 F300 X10"},
     {"G54 G0 X5 Y0 Z5\nG91\n", "G0 X10 (G91) G90", "G90 G0 X10"},
     {"G54 G0 X5 Y0 Z5\n", "G0 X1 Y2 G91 G20", "G20 G91 G0 X1 Y2"},
+    // Also where an offset word in the line reads the machine's position back.
+    {"G54 G0 X1 Y1 Z5\n", "G0 X1 Y2 G55 G91 G20", "G20 G91 G55 G0 X1 Y2"},
+    {"G54 G0 X1 Y1 Z5\n", "G0 X1 G43 G20", "G20 G43 G0 X1"},
 };
 
-class WordOrderTable : public InterpreterTest, public testing::WithParamInterface<WordOrderCase> {
+// G55 lies 100 along X and 50 along Y beside G54; G53 holds for its line only, as the
+// shipped mill has it.
+class TwoOffsetsTest : public InterpreterTest {
 protected:
     void SetUp() override
     {
         InterpreterTest::SetUp();
-        // G53 for its line only, as the shipped mill has it.
         TheGeneralConfig.ModalG53 = 1;
         AxisVector offset;
         offset[0] = 100.0;
@@ -329,6 +333,10 @@ protected:
         TheMachineConfig.WorkOffsets[1] = offset;
         SimState->SetCurrTool(1, 0, 20.0);
     }
+};
+
+class WordOrderTable : public TwoOffsetsTest, public testing::WithParamInterface<WordOrderCase> {
+protected:
 
     // The motion of a run, one text per call.
     std::vector<std::string> Motion() const
@@ -362,5 +370,45 @@ TEST_P(WordOrderTable, ALineMeansTheSameInAnyOrderOfItsWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WordOrderTable, testing::ValuesIn(wordOrderCases));
+
+// A line refused for any of its words, wherever the word stands, changes no mode: the
+// next lines (MDI, where the machine's view keeps the modes between texts; each text
+// starts at X0 here) run in the units, distance mode, offset, path mode and tool length
+// of before.
+TEST_F(TwoOffsetsTest, ARefusedLineChangesNoMode)
+{
+    struct Case {
+        const char* before; // after G21 G90 G54 G61 G49 at X0
+        const char* refused;
+        int32_t code;
+        double x; // where "G0 X10" twice then goes, in machine coordinates
+    };
+    const Case cases[] = {
+        {"", "G20.5", InterpreterError::UnknownGCode, 10.0},
+        {"", "G20 G0 X1 G20.5", InterpreterError::UnknownGCode, 10.0},
+        {"", "G91.1", InterpreterError::UnknownGCode, 10.0},
+        {"G91", "G90.1", InterpreterError::UnknownGCode, 20.0},
+        {"", "G91 G0 X1 M12", InterpreterError::UnknownMCode, 10.0},
+        {"G91", "G0 X1 G90 G17 G18", InterpreterError::MultipleGCodes, 20.0},
+        {"", "G20 G1 X1 F0.01", InterpreterError::OutOfRange, 10.0},
+        {"", "G20 G0 X100", InterpreterError::OutOfRange, 10.0},
+        {"G20", "G21 G0 X1 X2", InterpreterError::SetTwice, 254.0},
+        {"", "G55 G64 G43 G0 X1 G91.1", InterpreterError::UnknownGCode, 10.0},
+        {"G55", "G54 G20 G91 G0 X1 L47", InterpreterError::LNotAlone, 110.0},
+    };
+    constexpr uint32_t modes = (1u << InchFlag) | (1u << IncrementalFlag) | (1u << ContinuousPathMode) |
+                               (1u << ToolLengthOffsetFlag);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        ASSERT_EQ(RunText(std::string("G21 G90 G54 G61 G49 G0 X0\n") + c.before).code, 0);
+        const uint32_t flags = SimState->GetFlags() & modes;
+        const int32_t offset = SimState->GetCurrTransNum();
+        EXPECT_EQ(RunText(c.refused).code, c.code);
+        EXPECT_EQ(SimState->GetFlags() & modes, flags);
+        EXPECT_EQ(SimState->GetCurrTransNum(), offset);
+        ASSERT_EQ(RunText("G0 X10\nG0 X10").code, 0);
+        EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[0], c.x);
+    }
+}
 
 } // namespace

@@ -189,6 +189,25 @@ TEST_F(RadiusCompInterpreterTest, ContoursAreOffsetByTheToolRadius)
     }
 }
 
+// D is a length of the program, in its units: a quarter-inch end mill (D0.25) offsets an
+// inch program by 3.175 mm. The tool's diameter #923 is the machine's, in millimetres.
+TEST_F(RadiusCompInterpreterTest, DiameterWordTakesTheProgramsUnits)
+{
+    const std::string contour = "G1 X0 Y0\nX4\nY4\nG40 X2 Y2\n";
+    for (const char* start : {"G20 G41 D0.25\n", "G41 D0.25 G20\n", "#923=6\nG20 G41\n"}) {
+        SCOPED_TRACE(start);
+        const RunResult result = Run(std::string("%\nG21 G90 G0 X50 Y50\nF600\n") + start + contour + "M30\n");
+        ASSERT_EQ(result.code, 0) << result.message;
+        const double radius = start[0] == '#' ? 3.0 : 3.175;
+        // The first offset edge (X0 to X4 inches) lies at y = r.
+        const int edgeLine = start[0] == '#' ? 7 : 6;
+        const auto lines = frontEnd_->CallsOf(Op::AddLine);
+        const auto edge = std::find_if(lines.begin(), lines.end(), [&](const auto& c) { return c.line == edgeLine; });
+        ASSERT_NE(edge, lines.end());
+        EXPECT_NEAR(edge->target[1], radius, 1e-9);
+    }
+}
+
 // The radius comes from D anywhere in the line, else from the tool's diameter #923; a
 // radius below the position tolerance leaves compensation off and sends nothing. The
 // stage is made once and serves every later contour of the run.
