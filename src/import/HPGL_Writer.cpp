@@ -7,6 +7,9 @@
 
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "interpreter/WrittenCircle.h"
+#include "machine/PathGeometry.h"
 #include "import/PostProcessor.h"
 #include "import/ImportFilterOutput.h"
 
@@ -357,6 +360,44 @@ char* HPGL_Parser::ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end,
     return FeedWord(p, feed, feedWords);
 }
 
+bool HPGL_Parser::ArcCutsAsLine(const HPGL_Arc& arc, const HPGL_Point& end) const
+{
+    const double radius = std::hypot(outScaleX_ * (end.x - arc.x), outScaleY_ * (end.y - arc.y));
+    if (ArcSagitta(radius, arc.sweep) <= TheMachineConfig.PositionTolerance) return true;
+    if (arc.sweep >= 180.0) return false;
+    // The arc's line as ArcBlock writes it, from the last point written, and the values
+    // the program's reader takes from it. Ends further apart than the allowance are no
+    // rounding of one point: the arc turns as drawn.
+    char text[4 * 340];
+    char* p = text;
+    const auto word = [&p](const char* letter, double value, bool fixed3) {
+        p = Put2(p, letter);
+        char* const number = p;
+        p = fixed3 ? PutFixed3(p, value) : PutNumber(p, value);
+        double read = value;
+        std::from_chars(number, p, read);
+        return read;
+    };
+    const double sx = word(" X", (lastX_ + offsetX_) * outScaleX_ + outOriginX_, false);
+    const double sy = word(" Y", (lastY_ + offsetY_) * outScaleY_ + outOriginY_, false);
+    p = text;
+    const double ex = word(" X", (end.x + offsetX_) * outScaleX_ + outOriginX_, false);
+    const double ey = word(" Y", (end.y + offsetY_) * outScaleY_ + outOriginY_, false);
+    const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
+    if (!IsWrittenFullCircle(sx, sy, ex, ey, allowance)) return false;
+    const double i =
+        word(" I", ijAbsolute ? (arc.x + offsetX_) * outScaleX_ + outOriginX_ : outScaleX_ * (arc.x - lastX_), true);
+    const double j =
+        word(" J", ijAbsolute ? (arc.y + offsetY_) * outScaleY_ + outOriginY_ : outScaleY_ * (arc.y - lastY_), true);
+    const double rounding =
+        WholeCircleRounding(MostWrittenDecimals(std::string_view(text, static_cast<std::size_t>(p - text))), 1.0,
+                            allowance);
+    const bool clockwise = arc.clockwise != (outScaleX_ * outScaleY_ < 0.0);
+    const double cx = ijAbsolute ? i : sx + i;
+    const double cy = ijAbsolute ? j : sy + j;
+    return WrittenArcSweep(sx, sy, cx, cy, ex, ey, clockwise, rounding) > 180.0;
+}
+
 // A line of its own: the line number, `words` and the line feed.
 inline void HPGL_Parser::WordsLine(HpglLine& line, std::string_view words)
 {
@@ -518,9 +559,10 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         for (std::size_t i = s.first; i < s.first + s.count; ++i) {
             const HPGL_Point& e = points[i];
             char* p = LinePrefix(line, line.Begin());
-            if (nextArc < arcs.size() && arcs[nextArc].element == i) {
+            const HPGL_Arc* arc = nextArc < arcs.size() && arcs[nextArc].element == i ? &arcs[nextArc++] : nullptr;
+            if (arc && !ArcCutsAsLine(*arc, e)) {
                 firstMove_ = false;
-                p = ArcBlock(p, arcs[nextArc++], e, strokeFeed_, words.feed);
+                p = ArcBlock(p, *arc, e, strokeFeed_, words.feed);
             } else {
                 p = Put2(p, motion);
                 p = XWord(p, e.x, firstMove_);

@@ -323,6 +323,10 @@ private:
     // An arc in its plane (GCodeParserArcs.cpp).
     struct ArcPath;
     void AddArc(bool clockwise);
+    // Whether the line's arc from (sp, sq) to (ep, eq) in its plane is written as a whole
+    // circle (IsWrittenFullCircle): its end beside its start by no more than a unit of the
+    // finest decimal of the line's coordinate words, and no more than `allowance`.
+    bool WrittenAsFullCircle(double sp, double sq, double ep, double eq, double allowance) const;
     // Breaks an arc on the drum into short lines.
     void AddDrumArc(const ArcPath& arc, double feed);
     // Turns the knife's C into the direction (degrees in the XY plane) before a cut; true

@@ -145,6 +145,7 @@ TEST_F(DxfParserTest, EachFixtureIsRecognisedAndWritesItsGoldenProgram)
         {"paperspace.dxf", {"0"}, false},
         {"bulge.dxf", {"0"}, false},
         {"smallarc.dxf", {"0"}, false},
+        {"smallbulges.dxf", {"0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);

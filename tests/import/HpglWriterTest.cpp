@@ -7,6 +7,7 @@
 #include "TempDir.h"
 
 #include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
 #include "import/HpglImportSettings.h"
 
 #include <gtest/gtest.h>
@@ -222,6 +223,25 @@ TEST(HpglWriter, Numbers)
         EXPECT_EQ(program.find("e+"), std::string::npos) << c.name;
     }
     TheGeneralConfig.CenterAbs.Set(false);
+}
+
+// An arc that strays from its chord by no more than half a step (an AA of a few hundredths
+// of a degree) is a straight move to the machine and is written as one: as an arc, its
+// short chord would be cut as a whole circle where a program's short arcs are. An arc
+// the machine cuts stays one, also a small one whose words drop their trailing zeros.
+TEST(HpglWriter, AnArcTheMachineCutsStraightIsWrittenStraight)
+{
+    const double positionTolerance = TheMachineConfig.PositionTolerance;
+    TheMachineConfig.PositionTolerance = 0.5 / 400;
+    // 0.04 degrees of r 7.9 mm: 0.0055 long, 0.0000005 from its chord.
+    std::string program = HpglProgram("IN;SP1;PU8000,0;PD;AA8000,316,0.04;PU;", "small.plt");
+    EXPECT_NE(program.find("G1 Z-0.5 F100.0\nG1 X200.005515 Y0.000002 F600.0\n"), std::string::npos) << program;
+    EXPECT_EQ(program.find("G3"), std::string::npos) << program;
+    // 90 degrees of r 0.1 mm from lattice point to lattice point, and 2 degrees of r 10.
+    program = HpglProgram("IN;SP1;PU800,0;PD;AA800,4,90;AA404,4,2;PU;", "corner.plt");
+    EXPECT_NE(program.find("G3 X20.1 Y0.1 I0.000 J0.100 F600.0\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("G3 X20.093908 Y0.448995 I-10.000 J0.000\n"), std::string::npos) << program;
+    TheMachineConfig.PositionTolerance = positionTolerance;
 }
 
 // A point is written the same way wherever it stands: the end of a move and the end of an
