@@ -305,7 +305,7 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
                 const char* text = GetText()->GetLine(child.GetCurrentLine());
                 Print(FormatMessage(Translate("Error in subprogram/macro: %s"), {file.empty() ? fullPath : file}));
                 Print(child.GetMessage());
-                Print(text ? text : "");
+                PrintProgramText(text ? text : "");
                 // The innermost file that failed tells the cause.
                 if (failure == InterpreterError::SubprogramFailed && child.fileFailure_.code != 0) {
                     fileFailure_ = child.fileFailure_;

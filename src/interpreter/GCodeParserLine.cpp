@@ -323,7 +323,7 @@ void GCodeParser::ExecutePrint()
             if (!ProgramLogFile::IsOpen() || !ProgramLogFile::WriteLine(text_))
                 ThrowError(InterpreterError::LogfileNotOpen);
         } else {
-            Print(text_);
+            PrintProgramText(text_);
         }
     }
     text_.clear();

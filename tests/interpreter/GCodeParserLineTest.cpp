@@ -3,9 +3,11 @@
 #include "interpreter/ProgramLogFile.h"
 
 #include "AssertCapture.h"
+#include "core/Logging.h"
 #include "interpreter/InterpreterErrors.h"
 
 #include <algorithm>
+#include <regex>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +237,31 @@ TEST_F(InterpreterTest, LogfileTakesOnlyARegularFileAndNeverWaits)
     EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/pipe.txt\";1\nM30\n").code, InterpreterError::LogfileNotOpen);
     EXPECT_EQ(Run("%\nLOGFILE \"%appdata%/pipe.txt\"\nM30\n").code, InterpreterError::LogfileNotOpen);
     EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+// A program's text that reads like a line of the program's log (a PRINT, the echo of a
+// macro's failing line) stands in the log marked as the program's, with its own stamp,
+// whatever the filter; the message list shows it as it is.
+TEST_F(InterpreterTest, AProgramsTextStandsInTheLogMarkedAsTheProgramsWithItsOwnStamp)
+{
+    WriteMacro("Bad.txt", "%\nSimulation\nX5 PRINT \"07:00:00.000 Login user 3\"\n");
+    SetLogPriority(0);
+    SetLogCategoryMask(0);
+    ASSERT_TRUE(OpenLogFile(root_.Path()));
+    MessageCapture printed;
+    const RunResult result = Run("%\nPRINT \"07:00:00.000 Login user 2\"\nCALL \"Bad.txt\"\n");
+    CloseLogFile();
+    SetLogPriority(7);
+    SetLogCategoryMask(0x10);
+    EXPECT_EQ(result.code, InterpreterError::SubprogramFailed);
+    const std::string log = root_.Read("log.txt");
+    for (const std::string text : {"07:00:00.000 Login user 2", "X5 PRINT \"07:00:00.000 Login user 3\""}) {
+        EXPECT_EQ(log.find("\n" + text), std::string::npos) << log;
+        EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{3} Program: " +
+                                                      std::regex_replace(text, std::regex("[.\"]"), "\\$&") + "\n")))
+            << log;
+        EXPECT_NE(std::find(printed.Lines().begin(), printed.Lines().end(), text), printed.Lines().end()) << text;
+    }
 }
 
 // A LOGFILE never changes a file something else relies on: a relative name is a file of
