@@ -393,12 +393,6 @@ private:
     void RunSubprogramOfLine();
     // The folder of the main program's file; empty for a direct text, which has none.
     std::string ProgramFolder() const;
-    // The file a LOGFILE name stands for (a relative name lies in the program's folder,
-    // else in the data folder), or empty when the name is refused: it must lie in the
-    // data folder or the program's folder, be no link, and none of the program's own
-    // files (those of the parameter folder, the macro, icon, backup, defaults and help
-    // folders, the program file itself).
-    std::string LogfilePath(const std::string& name) const;
     // ---- Tool selection (GCodeParserTools.cpp) ---------------------------------------------
     // Selects a tool of the tool table (place ToolRecord::AnyPlace: any place) and fills
     // the tool variables; false, with nothing changed, when the table has no such tool.
