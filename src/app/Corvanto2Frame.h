@@ -179,6 +179,9 @@ public:
     // A program was loaded (LoadNcFile); `drawing` is the file it is watched through
     // (converted output or drawing), else empty.
     void WatchLoadedFile(const std::string& program, const std::string& drawing);
+    // The load of a program has ended (LoadNcFile): why it cannot run, empty when it
+    // stands ready; a spool file that cannot run is set aside.
+    void WatchLoadEnded(const std::string& program, const std::string& refusal);
     // With true the next event of the folder is dropped: the program's own edit saves it.
     void SetTeachIn(bool on);
     // Spool mode: a file waits for the application's idle step, which loads it.
@@ -735,6 +738,9 @@ private:
     void ReadProgramText(const std::string& path);
     // Why the program text just read could not be loaded (translated); empty when it was.
     std::string ProgramLoadFailure() const;
+    // Why the program just loaded and previewed cannot be started (translated): its
+    // preview's error and line, or that it has no line to run; empty when it can.
+    std::string PreviewRefusal() const;
     // Runs `work` on a thread of its own; the window goes on with its events until it has
     // ended (what input it takes meanwhile is the caller's to decide).
     void RunWithWindowAlive(const std::function<void()>& work);

@@ -10,6 +10,7 @@
 #include "core/Logging.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
+#include "interpreter/ProgramLogFile.h"
 #include "machine/BackEnd.h"
 #include "platform/FolderWatch.h"
 #include "runctl/FileWatch.h"
@@ -58,6 +59,7 @@ void Corvanto2Frame::StartFileWatcher()
         return false;
     };
     c.list = &FileWatch::ListSpoolFiles;
+    c.isOwnLog = &ProgramLogFile::IsWrittenLog;
     c.beingWritten = [this](const std::string& path) { return folderWatch_ && folderWatch_->IsBeingWritten(path); };
     c.remove = [](const std::string& path, std::string& reason) {
         std::error_code error;
@@ -120,6 +122,11 @@ void Corvanto2Frame::SetWatchDir(const std::string& path)
 void Corvanto2Frame::WatchLoadedFile(const std::string& program, const std::string& drawing)
 {
     if (fileWatch_) fileWatch_->WatchLoadedFile(program, drawing);
+}
+
+void Corvanto2Frame::WatchLoadEnded(const std::string& program, const std::string& refusal)
+{
+    if (fileWatch_) fileWatch_->LoadEnded(program, refusal);
 }
 
 void Corvanto2Frame::SetTeachIn(bool on)

@@ -392,6 +392,7 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
         // Nor does the program before stand as if it were this one.
         execState_->Clear();
         if (view_->MakeCurrent()) view_->ClearPathLists();
+        WatchLoadEnded(path, why);
         return;
     }
     if (recentFiles_) recentFiles_->AddFile(path);
@@ -401,6 +402,17 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     RebuildToolpath(true);
     view_->FrameProgram();
     UpdateProgress(0, codeList_->GetLineCount(), 1);
+    WatchLoadEnded(path, PreviewRefusal());
+}
+
+std::string Corvanto2Frame::PreviewRefusal() const
+{
+    if (execState_->IsStartable()) return std::string();
+    if (parser_.IsErrorFree()) return Translate("The program has no line to run after its \"%\" line.");
+    int32_t line = 0, column = 0, length = 0;
+    parser_.GetErrorPosition(line, column, length);
+    return RunControl::FillConversions(Translate("%s line %d"),
+                                       {GetErrorText(Error_t(parser_.GetErrorCode())), std::to_string(line)});
 }
 
 std::string Corvanto2Frame::ProgramLoadFailure() const

@@ -24,3 +24,9 @@ extern std::atomic<MessageSink*> TheMessageList;
 // Writes the text unchanged as one line to the toolkit's log (information level, no log
 // filter, no time stamp) and adds it to TheMessageList when that exists. Any thread.
 void Print(const std::string& text);
+
+// A text of an NC program (its PRINT output, the echo of its failing line): added to
+// TheMessageList as it is, and written to the log with the log's time stamp and the mark
+// "Program: " (whatever the log filter), so that no text of a program stands in the log
+// like one of the system's own lines. Any thread.
+void PrintProgramText(const std::string& text);

@@ -846,24 +846,6 @@ void WriteModifiedParameterFiles(FailedWriteCollector* failed)
         if (g.file->IsModified() && !g.file->Write() && failed) failed->Add(*g.file);
 }
 
-bool IsProgramDataFileName(std::string_view name)
-{
-    std::string lower(name);
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    const auto is = [&lower](std::string_view own) {
-        return lower.size() == own.size() &&
-               std::equal(own.begin(), own.end(), lower.begin(), [](char a, char b) {
-                   return static_cast<char>(std::tolower(static_cast<unsigned char>(a))) == b;
-               });
-    };
-    for (const GlobalFile& g : globalFiles)
-        if (is(g.name)) return true;
-    for (std::string_view own : {"log.txt", "log.tmp", "TeachLog.txt", "BuiltInPasswords.txt", "secureID.txt",
-                                 "UpdateSettings.txt", "UpdateAccounts.txt", "SysRun.txt"})
-        if (is(own)) return true;
-    return lower.ends_with(".ini");
-}
-
 void CloseParameterFiles()
 {
     for (ParaFile* file : {&ParameterTableFile, &VariableTableFile, &ToolTableFile,

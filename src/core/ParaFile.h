@@ -199,12 +199,6 @@ extern ParaFile HotkeysFile;
 bool OpenParameterFiles();
 // Closes the twelve global files, saving what is modified.
 void CloseParameterFiles();
-// Whether a file of that name in the parameter folder is one the program keeps there
-// itself (case ignored): the twelve global files, the log and the teach-in log, the
-// installation's passwords and rights list, the update settings, the machine-wide key
-// file's stand-in, and the parameter sets of desktop shortcuts (".ini"). Nothing else may
-// write them.
-bool IsProgramDataFileName(std::string_view name);
 
 // Key forms.
 std::string MakeIndexedKey(std::string_view name, int index);          // name_NN

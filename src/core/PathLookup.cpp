@@ -91,23 +91,3 @@ bool ResolvesInsideFolder(const std::string& folder, const std::string& path)
     // The folder itself is no file inside it.
     return IsBelow(root, file, false);
 }
-
-std::string ResolveFileToWriteInFolders(const std::string& path, const std::vector<std::string>& folders)
-{
-    const fs::path written(path);
-    const fs::path name = written.filename();
-    if (name.empty() || name == "." || name == "..") return std::string();
-    std::error_code ec;
-    const fs::path folder = fs::canonical(written.has_parent_path() ? written.parent_path() : fs::path("."), ec);
-    if (ec) return std::string();
-    const fs::path file = folder / name;
-    if (fs::is_symlink(fs::symlink_status(file, ec))) return std::string();
-    for (const std::string& allowed : folders) {
-        const fs::path root = fs::canonical(allowed, ec);
-        if (ec || !IsBelow(root, folder, true)) continue;
-        for (const auto& part : file.lexically_relative(root))
-            if (part.string().starts_with('.')) return std::string();
-        return file.string();
-    }
-    return std::string();
-}

@@ -30,12 +30,3 @@ std::string FindFileInFolder(const std::string& folder, const std::string& name)
 // resolved (a missing file, a dangling link). Names found inside a folder can still be
 // links that lead out of it; a caller confining files to a folder checks this too.
 bool ResolvesInsideFolder(const std::string& folder, const std::string& path);
-
-// The file `path` names, for a file to be written that must stay inside `folders`: the
-// path's folder with every link and ".." resolved, joined with its file name as written.
-// Empty when that folder is neither one of `folders` nor inside one of them (each
-// resolved the same way), when it does not exist, when the name is no file name ("",
-// ".", ".."), when the name or a folder between it and the folder it lies in is hidden
-// (begins with '.': a shell's start file, a desktop's autostart folder), or when the name
-// is a symbolic link (which could lead anywhere). The file itself need not exist.
-std::string ResolveFileToWriteInFolders(const std::string& path, const std::vector<std::string>& folders);

@@ -2,8 +2,10 @@
 
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/ParaFile.h"
 #include "import/DxfImportDialogs.h"
 #include "import/DxfImportLayers.h"
+#include "import/DxfImportParams.h"
 
 #include <dxflib/dl_dxf.h>
 
@@ -144,7 +146,10 @@ std::string KindName(const DXF_Parser::Entity& entity)
 
 } // namespace
 
-DXF_Parser::DXF_Parser(std::string path) : ImportFilter(path), path_(std::move(path)) {}
+DXF_Parser::DXF_Parser(std::string path) : ImportFilter(path), path_(std::move(path))
+{
+    pp_.JoinAtScale = [this] { return JoinAtCutScale(); };
+}
 
 DXF_Parser::~DXF_Parser() = default;
 
@@ -168,6 +173,13 @@ bool DXF_Parser::ReadStream(std::istream& stream)
 
 bool DXF_Parser::Read(const std::function<bool(DL_Dxf&)>& run)
 {
+    // The unit a drawing that declares none is converted in: the stored settings'.
+    DxfImportParams stored;
+    stored.LoadConfig(GuiSettingsFile);
+    unitAsSet_ = stored.ScaleValue > 0.0 && std::isfinite(stored.ScaleValue) ? stored.ScaleValue : 1.0;
+    // Ends meet within the same length at the cut's size, whatever the unit (the header's
+    // $INSUNITS, read first, sets it again).
+    pp_.Tolerance = PostProcessor::JoinToleranceMm / CutUnitMm();
     try {
         auto reader = std::make_unique<DL_Dxf>();
         reader_ = reader.get();
@@ -187,6 +199,7 @@ void DXF_Parser::FinishRead()
 {
     FinishSpline();
     pp_.ClosePolyline();
+    joinedAtUnit_ = CutUnitMm();
     LogMessage(LogImportDebug, "DXF: Import finished");
 }
 
@@ -221,6 +234,8 @@ bool DXF_Parser::Convert(wxWindow* parent)
         detected_ = false;
         return false;
     }
+    // The dialogs may take the drawing in another unit than it was joined in.
+    JoinAtCutScale();
     if (!pp_.WriteNcFile(path_, false, 0)) {
         if (!pp_.UnwritableWord().empty())
             TellOperator(LogImportInfo, "DXF: ", "DXF Import",
@@ -473,7 +488,40 @@ bool DXF_Parser::SmartWopDrawing() const { return pp_.SmartWop || pp_.SmartWopMu
 double DXF_Parser::CutUnitMm() const
 {
     // A SmartWOP drawing is cut as it is drawn, never scaled.
-    return pp_.DrawingUnit > 0.0 && !SmartWopDrawing() ? pp_.DrawingUnit : 1.0;
+    if (SmartWopDrawing()) return 1.0;
+    if (readAtUnit_ > 0.0) return readAtUnit_;
+    return pp_.DrawingUnit > 0.0 ? pp_.DrawingUnit : unitAsSet_;
+}
+
+bool DXF_Parser::JoinAtCutScale()
+{
+    const double scale = pp_.Scale;
+    if (SmartWopDrawing() || !(scale > 0.0) || !std::isfinite(scale) || scale == joinedAtUnit_) return false;
+    DXF_Parser again(path_);
+    again.readAtUnit_ = scale;
+    if (!again.ReadFile(path_)) {
+        LogMessage(LogImportInfo, "DXF: %s cannot be read again: its contours stay joined at %g mm a unit", path_.c_str(),
+                   joinedAtUnit_);
+        return false;
+    }
+    std::vector<PPLayer>& layers = pp_.Layers;
+    std::vector<PPLayer>& read = again.pp_.Layers;
+    const bool sameLayers = std::equal(layers.begin(), layers.end(), read.begin(), read.end(),
+                                       [](const PPLayer& a, const PPLayer& b) { return a.Name == b.Name; });
+    if (!sameLayers) {
+        LogMessage(LogImportInfo, "DXF: %s has changed since it was read: its contours stay joined at %g mm a unit",
+                   path_.c_str(), joinedAtUnit_);
+        return false;
+    }
+    // The same drawing: its layers, points and extents are the same; the layers keep the
+    // settings the dialogs gave them.
+    for (std::size_t i = 0; i < layers.size(); ++i) layers[i].Segments = std::move(read[i].Segments);
+    pp_.SegmentCount = again.pp_.SegmentCount;
+    pp_.Tolerance = again.pp_.Tolerance;
+    pp_.ForgetJoinIndex();
+    joinedAtUnit_ = scale;
+    LogMessage(LogImportInfo, "DXF: contours of %s joined anew at %g mm a unit", path_.c_str(), scale);
+    return true;
 }
 
 double DXF_Parser::CurveTolerance() const { return CurveToleranceMm / CutUnitMm(); }

@@ -10,7 +10,10 @@
 // with extrusion (0, 0, -1) are mirrored into the drawing plane as CAD programs show them;
 // those of another plane are named and left out. The unit the header declares ($INSUNITS)
 // is the conversion's (PostProcessor::DrawingUnit and its scale); one no machine table
-// has use for is named and the unit set in the dialog taken instead.
+// has use for is named and the unit set in the dialog taken instead. Ends are joined
+// within 0.01 mm at the size cut: in the declared unit, for a drawing that declares none
+// in the stored settings' scale, and anew (JoinAtCutScale) when the dialogs take the
+// drawing at another scale.
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
@@ -78,6 +81,12 @@ public:
     bool ReadStream(std::istream& stream);
 
     bool IsDetected() const { return detected_; }
+    // Joins the contours anew where the post-processor's scale (the scale the conversion
+    // takes, which the dialogs may change) is not the one the drawing was read at: the
+    // drawing is read again at it. False when nothing changed (a SmartWOP drawing is cut
+    // as drawn), or when it cannot be read again or no longer holds the same layers; the
+    // contours then stay as they are.
+    bool JoinAtCutScale();
     PostProcessor& GetPostProcessor() { return pp_; }
     const PostProcessor& GetPostProcessor() const { return pp_; }
 
@@ -200,8 +209,10 @@ private:
     // The drawing is read for the SmartWOP rules (a subclass's mode): its own layer and
     // text conventions, cut as drawn.
     bool SmartWopDrawing() const;
-    // Millimetres per drawing unit at the cut: the declared unit's, 1 for a drawing that
-    // declares none and for a SmartWOP drawing.
+    // Millimetres per drawing unit at the cut, at which ends are joined and curves made
+    // polylines: the declared unit's, for a drawing that declares none the stored settings'
+    // scale ("File in in inch", "Scale"), 1 for a SmartWOP drawing; or the scale the
+    // drawing is read again at (JoinAtCutScale).
     double CutUnitMm() const;
     // How far ellipses and splines may depart from their polylines, in drawing units.
     double CurveTolerance() const;
@@ -209,6 +220,9 @@ private:
     PostProcessor pp_;
     std::string path_;
     bool detected_ = false;
+    double unitAsSet_ = 1.0;   // mm per unit of a drawing that declares none, as stored
+    double readAtUnit_ = 0.0;  // mm per unit a drawing read again is read at; 0: as above
+    double joinedAtUnit_ = 0.0; // mm per unit the contours were joined at
     std::map<std::string, Block> blocks_;
     Block* block_ = nullptr; // the block being defined
     LeftOutCounts leftOut_;

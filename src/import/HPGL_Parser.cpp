@@ -7,6 +7,7 @@
 #include "core/Language.h"
 #include "core/Logging.h"
 #include "import/ImportFilterOutput.h"
+#include "machine/PathGeometry.h"
 
 #include <algorithm>
 #include <array>
@@ -27,6 +28,8 @@
 namespace {
 
 constexpr char LabelTerminator = '\x03'; // ETX, the default end of a label's text
+// The plane code of the XY plane (its normal axis, Z).
+constexpr int PlaneXY = 2;
 
 constexpr bool IsLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 constexpr bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -208,8 +211,6 @@ void HPGL_Parser::Reset()
     // A plot need not begin with IN: the plotter is then in the state IN gives it.
     newStroke = false;
     Initialize();
-    minX = minY = std::numeric_limits<double>::max();
-    maxX = maxY = -std::numeric_limits<double>::max();
 }
 
 void HPGL_Parser::Initialize()
@@ -305,12 +306,14 @@ std::size_t HPGL_Parser::Scan(std::string_view text, bool more)
         }
         const char* const start = p;
         // HP-GL takes its mnemonics in either case. Two small letters are one only where a
-        // plot's command ends (its numbers, ';', the line's end; a label's text follows LB
-        // at once): in a word of a text they are none.
+        // plot's command ends (its numbers, ';', the line's end, each perhaps after blanks;
+        // a label's text follows LB at once): in a word of a text they are none.
         char name[2] = {Capital(p[0]), Capital(p[1])};
         if ((name[0] != p[0] || name[1] != p[1]) && CommandCode(name[0], name[1]) != CommandCode("LB")) {
-            if (p + 2 == end && more) return static_cast<std::size_t>(start - begin);
-            const char next = p + 2 == end ? ';' : p[2];
+            const char* after = p + 2;
+            while (after != end && (*after == ' ' || *after == '\t')) ++after;
+            if (after == end && more) return static_cast<std::size_t>(start - begin);
+            const char next = after == end ? ';' : *after;
             if (KindOf(next) != NumberStart && next != ';' && next != '\n' && next != '\r') {
                 name[0] = p[0];
                 name[1] = p[1];
@@ -602,6 +605,8 @@ void HPGL_Parser::BeginElement()
     if (strokeElementCount == 0) {
         stroke.pen = currentPen;
         stroke.penUp = penUp;
+        // Only IN moves the pen without an element: to (0, 0).
+        stroke.fromOrigin = points.empty() || curX != points.back().x || curY != points.back().y;
     }
 }
 
@@ -610,12 +615,6 @@ void HPGL_Parser::EndElement()
     ++stroke.count;
     ++elementCount;
     ++strokeElementCount;
-    if (!penUp) {
-        minX = std::min(minX, curX);
-        minY = std::min(minY, curY);
-        maxX = std::max(maxX, curX);
-        maxY = std::max(maxY, curY);
-    }
 }
 
 void HPGL_Parser::AddMove(double x, double y)
@@ -787,6 +786,47 @@ bool HPGL_Parser::HasCut() const
         if (pen >= 0 && pens[static_cast<std::size_t>(pen)].active) return true;
     }
     return false;
+}
+
+HPGL_Point HPGL_Parser::StrokeStart(const HPGL_Stroke& s) const
+{
+    if (s.fromOrigin || s.first == 0) return {};
+    return points[s.first - 1];
+}
+
+HpglBox HPGL_Parser::CutBox() const
+{
+    HpglBox box;
+    std::size_t nextArc = 0; // the first arc not yet passed
+    for (const HPGL_Stroke& s : strokes) {
+        while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
+        if (s.penUp) continue;
+        const int index = FindPen(s.pen);
+        if (index < 0 || !pens[static_cast<std::size_t>(index)].active) continue;
+        HPGL_Point from = StrokeStart(s);
+        box.Take(from.x, from.y);
+        for (std::size_t i = s.first; i < s.first + s.count; ++i) {
+            const HPGL_Point& to = points[i];
+            if (nextArc < arcs.size() && arcs[nextArc].element == i) {
+                // An arc reaches beyond its ends where it crosses an axis of its centre.
+                const HPGL_Arc& arc = arcs[nextArc++];
+                const double radius = std::hypot(to.x - arc.x, to.y - arc.y);
+                const double endAngle = std::atan2(to.y - arc.y, to.x - arc.x) * 180.0 / std::numbers::pi;
+                const double startAngle = arc.clockwise ? endAngle + arc.sweep : endAngle - arc.sweep;
+                Point3D low;
+                Point3D high;
+                GetArcBoundingBox(nullptr, Point3D(from.x, from.y, 0.0), Point3D(arc.x, arc.y, 0.0),
+                                  Point3D(to.x, to.y, 0.0), arc.clockwise, PlaneXY, radius, startAngle, endAngle,
+                                  arc.sweep, low, high);
+                box.Take(low.x, low.y);
+                box.Take(high.x, high.y);
+            } else {
+                box.Take(to.x, to.y);
+            }
+            from = to;
+        }
+    }
+    return box;
 }
 
 HPGL_Element HPGL_Parser::Element(std::size_t index) const

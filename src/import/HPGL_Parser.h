@@ -1,14 +1,14 @@
 #pragma once
 
 // HPGL_Parser reads a plotter file (HP-GL, HP-GL/2 command names, in capitals or, where
-// a command ends with its numbers, ';' or the line's end, in small letters) into a list of
-// pens and a list of strokes, runs of straight moves and arcs drawn with one pen, pen up or
-// pen down, and keeps the plotter's scaling state (IN, IP, SC) that converts plotter units
-// into millimetres: SC's user units are placed between the scaling points P1 and P2 of IP
-// as the plotter places them. The data of an encoded polyline (PE) is skipped, not read.
-// WriteProgram then turns the strokes into a DIN/ISO program: one tool per pen, pen-up
-// strokes as rapids at the safety height, pen-down strokes as cuts at the pen's depth,
-// arcs as G2/G3.
+// a command ends with its numbers, ';' or the line's end, perhaps after blanks, in small
+// letters) into a list of pens and a list of strokes, runs of straight moves and arcs
+// drawn with one pen, pen up or pen down, and keeps the plotter's scaling state (IN, IP,
+// SC) that converts plotter units into millimetres: SC's user units are placed between the
+// scaling points P1 and P2 of IP as the plotter places them. The data of an encoded
+// polyline (PE) is skipped, not read. WriteProgram then turns the strokes into a DIN/ISO
+// program: one tool per pen, pen-up strokes as rapids at the safety height, pen-down
+// strokes as cuts at the pen's depth, arcs as G2/G3.
 //
 // The parser is the base of the HPGL import filter (importhpgl, HPGL_ImportFilter.h),
 // which fills the settings and, through the HPGL import dialog, the pen records between
@@ -23,7 +23,9 @@
 #include "import/ImportReport.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <initializer_list>
+#include <limits>
 #include <span>
 #include <string>
 #include <string_view>
@@ -121,8 +123,23 @@ struct HpglOutputScale {
 struct HPGL_Stroke {
     std::size_t first = 0;
     std::size_t count = 0;
-    bool penUp = true; // the pen state when the stroke began
-    int pen = 0;       // the pen number when the stroke began
+    bool penUp = true;       // the pen state when the stroke began
+    bool fromOrigin = false; // the pen began it at (0, 0), where IN (or the plot's start) put it
+    int pen = 0;             // the pen number when the stroke began
+};
+
+// A box of plotter units; empty (its low corner above its high one) until a point is taken.
+struct HpglBox {
+    HPGL_Point low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
+    HPGL_Point high{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
+    bool Empty() const { return !(low.x <= high.x && low.y <= high.y); }
+    void Take(double x, double y)
+    {
+        low.x = std::min(low.x, x);
+        low.y = std::min(low.y, y);
+        high.x = std::max(high.x, x);
+        high.y = std::max(high.y, y);
+    }
 };
 
 class HPGL_Parser {
@@ -153,6 +170,13 @@ public:
     HpglOutputScale OutputScale(bool corel, bool metric) const;
     // A pen-down element of an active pen with a record: the program cuts something.
     bool HasCut() const;
+    // Where the pen stood when the stroke began: where the element before it ended, or
+    // (0, 0) where IN (or the plot's start) put it.
+    HPGL_Point StrokeStart(const HPGL_Stroke& s) const;
+    // What the program cuts: the pen-down strokes of the active pens with a record, each
+    // from where its pen went down, arcs with the points where they cross an axis (plotter
+    // units). The program's zero offsets and the import dialog's extents take this box.
+    HpglBox CutBox() const;
 
     // Writes the program for the plot read from `path` to `path` + ".nc" (a complete file
     // replaces the old one, or the old one stays). False when the file could not be
@@ -174,9 +198,6 @@ public:
     bool lineNumbers = false;  // N10, N20, ... in front of the lines
     double safeZ = 0.0;        // mm
 
-    // Bounding box of the pen-down points (plotter units); empty (minimums above the
-    // maximums) when no point was drawn.
-    double minX = 0.0, minY = 0.0, maxX = 0.0, maxY = 0.0;
     // Scaling points P1 and P2 of IP.
     double p1x = 0.0, p1y = 0.0, p2x = 0.0, p2y = 0.0;
     int scaleType = 0;                  // type of the last SC with four or more numbers
@@ -246,9 +267,6 @@ private:
     void Circle(double radius);
     HPGL_Pen& PenRecord(int number);
 
-    // The lowest and the highest X and Y that the written moves reach (plotter units): the
-    // points of the active pens' strokes, pen up or down, and the arcs between them.
-    std::pair<HPGL_Point, HPGL_Point> BoxOfMoves() const;
     // The writer's words: each writes at `p` and returns the end of what it wrote.
     char* LinePrefix(HpglLine& line, char* p);
     char* FeedWord(char* p, double f, const HpglWords& words);
@@ -256,6 +274,11 @@ private:
     char* YWord(char* p, double y, bool force);
     // The arc's line after its line number.
     char* ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end, double feed, const HpglWords& feedWords);
+    // The arc to `end` is a straight move to the machine (its sagitta no more than half a
+    // step, ArcSagitta), or, turning less than half a circle, its line as ArcBlock writes
+    // it would be read as a whole circle or the other way round (WrittenArcSweep): the
+    // writer writes a straight move to its end.
+    bool ArcCutsAsLine(const HPGL_Arc& arc, const HPGL_Point& end) const;
     // A whole line of the words.
     void WordsLine(HpglLine& line, std::string_view words);
     void WordsLine(HpglLine& line, const HpglWords& words);

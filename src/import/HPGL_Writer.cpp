@@ -7,6 +7,9 @@
 
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
+#include "core/MachineConfig.h"
+#include "interpreter/WrittenCircle.h"
+#include "machine/PathGeometry.h"
 #include "import/PostProcessor.h"
 #include "import/ImportFilterOutput.h"
 
@@ -357,6 +360,44 @@ char* HPGL_Parser::ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end,
     return FeedWord(p, feed, feedWords);
 }
 
+bool HPGL_Parser::ArcCutsAsLine(const HPGL_Arc& arc, const HPGL_Point& end) const
+{
+    const double radius = std::hypot(outScaleX_ * (end.x - arc.x), outScaleY_ * (end.y - arc.y));
+    if (ArcSagitta(radius, arc.sweep) <= TheMachineConfig.PositionTolerance) return true;
+    if (arc.sweep >= 180.0) return false;
+    // The arc's line as ArcBlock writes it, from the last point written, and the values
+    // the program's reader takes from it. Ends further apart than the allowance are no
+    // rounding of one point: the arc turns as drawn.
+    char text[4 * 340];
+    char* p = text;
+    const auto word = [&p](const char* letter, double value, bool fixed3) {
+        p = Put2(p, letter);
+        char* const number = p;
+        p = fixed3 ? PutFixed3(p, value) : PutNumber(p, value);
+        double read = value;
+        std::from_chars(number, p, read);
+        return read;
+    };
+    const double sx = word(" X", (lastX_ + offsetX_) * outScaleX_ + outOriginX_, false);
+    const double sy = word(" Y", (lastY_ + offsetY_) * outScaleY_ + outOriginY_, false);
+    p = text;
+    const double ex = word(" X", (end.x + offsetX_) * outScaleX_ + outOriginX_, false);
+    const double ey = word(" Y", (end.y + offsetY_) * outScaleY_ + outOriginY_, false);
+    const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
+    if (!IsWrittenFullCircle(sx, sy, ex, ey, allowance)) return false;
+    const double i =
+        word(" I", ijAbsolute ? (arc.x + offsetX_) * outScaleX_ + outOriginX_ : outScaleX_ * (arc.x - lastX_), true);
+    const double j =
+        word(" J", ijAbsolute ? (arc.y + offsetY_) * outScaleY_ + outOriginY_ : outScaleY_ * (arc.y - lastY_), true);
+    const double rounding =
+        WholeCircleRounding(MostWrittenDecimals(std::string_view(text, static_cast<std::size_t>(p - text))), 1.0,
+                            allowance);
+    const bool clockwise = arc.clockwise != (outScaleX_ * outScaleY_ < 0.0);
+    const double cx = ijAbsolute ? i : sx + i;
+    const double cy = ijAbsolute ? j : sy + j;
+    return WrittenArcSweep(sx, sy, cx, cy, ex, ey, clockwise, rounding) > 180.0;
+}
+
 // A line of its own: the line number, `words` and the line feed.
 inline void HPGL_Parser::WordsLine(HpglLine& line, std::string_view words)
 {
@@ -425,22 +466,19 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     // the other zero points place the drawing themselves.
     outOriginX_ = outOriginY_ = 0.0;
 
-    // A plot without a drawn point has no box to place.
-    const bool haveBox = minX <= maxX && minY <= maxY;
-    if (offsetSelection == 0 || ((offsetSelection == 1 || offsetSelection == 2) && !haveBox)) {
+    // The zero points place what is cut; a plot that cuts nothing has no box to place.
+    const HpglBox cut = offsetSelection == 1 || offsetSelection == 2 ? CutBox() : HpglBox();
+    if (offsetSelection == 0 || ((offsetSelection == 1 || offsetSelection == 2) && cut.Empty())) {
         offsetX_ = offsetY_ = 0.0;
         outOriginX_ = scale.originX;
         outOriginY_ = scale.originY;
     } else if (offsetSelection == 1) {
-        // The lower left corner of every move the program makes, rapids and arcs included:
-        // none of them goes below the zero.
         // A scale that flips an axis puts the largest plotter value lowest.
-        const auto [low, high] = BoxOfMoves();
-        offsetX_ = -(scale.x < 0.0 ? high.x : low.x);
-        offsetY_ = -(scale.y < 0.0 ? high.y : low.y);
+        offsetX_ = -(scale.x < 0.0 ? cut.high.x : cut.low.x);
+        offsetY_ = -(scale.y < 0.0 ? cut.high.y : cut.low.y);
     } else if (offsetSelection == 2) {
-        offsetX_ = -(minX + (maxX - minX) / 2);
-        offsetY_ = -(minY + (maxY - minY) / 2);
+        offsetX_ = -(cut.low.x + (cut.high.x - cut.low.x) / 2);
+        offsetY_ = -(cut.low.y + (cut.high.y - cut.low.y) / 2);
     }
 
     // The words of each pen, in the order of `pens`.
@@ -493,6 +531,22 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
                 atSafeZ_ = true;
             }
         } else {
+            // The pen goes down where the plot left it. A stroke of a pen left out, or IN,
+            // may have moved it where the program has not been (and before the first move
+            // the program stands nowhere yet): it goes there above the work first.
+            const HPGL_Point start = StrokeStart(s);
+            if (firstMove_ || start.x != lastX_ || start.y != lastY_) {
+                if (!atSafeZ_) {
+                    WordsLine(line, safeZWords);
+                    atSafeZ_ = true;
+                }
+                char* p = Put2(LinePrefix(line, line.Begin()), "G0");
+                p = XWord(p, start.x, firstMove_);
+                p = YWord(p, start.y, firstMove_);
+                firstMove_ = false;
+                *p++ = '\n';
+                line.Finish(p);
+            }
             char* p = PutWords(LinePrefix(line, line.Begin()), words.plunge);
             p = FeedWord(p, pen.zFeed, words.zFeed);
             *p++ = '\n';
@@ -505,9 +559,10 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         for (std::size_t i = s.first; i < s.first + s.count; ++i) {
             const HPGL_Point& e = points[i];
             char* p = LinePrefix(line, line.Begin());
-            if (nextArc < arcs.size() && arcs[nextArc].element == i) {
+            const HPGL_Arc* arc = nextArc < arcs.size() && arcs[nextArc].element == i ? &arcs[nextArc++] : nullptr;
+            if (arc && !ArcCutsAsLine(*arc, e)) {
                 firstMove_ = false;
-                p = ArcBlock(p, arcs[nextArc++], e, strokeFeed_, words.feed);
+                p = ArcBlock(p, *arc, e, strokeFeed_, words.feed);
             } else {
                 p = Put2(p, motion);
                 p = XWord(p, e.x, firstMove_);
@@ -525,46 +580,6 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
     WordsLine(line, "%");
     line.Drain();
     return true;
-}
-
-std::pair<HPGL_Point, HPGL_Point> HPGL_Parser::BoxOfMoves() const
-{
-    HPGL_Point low{std::numeric_limits<double>::max(), std::numeric_limits<double>::max()};
-    HPGL_Point high{-std::numeric_limits<double>::max(), -std::numeric_limits<double>::max()};
-    const auto take = [&low, &high](double x, double y) {
-        low.x = std::min(low.x, x);
-        low.y = std::min(low.y, y);
-        high.x = std::max(high.x, x);
-        high.y = std::max(high.y, y);
-    };
-    std::size_t nextArc = 0;
-    for (const HPGL_Stroke& s : strokes) {
-        const int index = FindPen(s.pen);
-        if (index < 0 || !pens[static_cast<std::size_t>(index)].active) continue;
-        while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
-        for (std::size_t i = s.first; i < s.first + s.count; ++i) {
-            const HPGL_Point& e = points[i];
-            take(e.x, e.y);
-            if (nextArc >= arcs.size() || arcs[nextArc].element != i) continue;
-            // An arc reaches beyond its ends where it passes the angles of the axes.
-            const HPGL_Arc& arc = arcs[nextArc++];
-            const double radius = std::hypot(e.x - arc.x, e.y - arc.y);
-            double endAngle = std::atan2(e.y - arc.y, e.x - arc.x) * 180.0 / std::numbers::pi;
-            // The arc as a counter-clockwise sweep from `from` to `from` + sweep.
-            double from = arc.clockwise ? endAngle : endAngle - arc.sweep;
-            from = std::fmod(from, 360.0);
-            if (from < 0.0) from += 360.0;
-            for (const double axis : {0.0, 90.0, 180.0, 270.0, 360.0, 450.0, 540.0, 630.0, 720.0}) {
-                if (axis < from || axis > from + arc.sweep) continue;
-                const double a = std::fmod(axis, 360.0);
-                if (a == 0.0) take(arc.x + radius, arc.y);
-                else if (a == 90.0) take(arc.x, arc.y + radius);
-                else if (a == 180.0) take(arc.x - radius, arc.y);
-                else take(arc.x, arc.y - radius);
-            }
-        }
-    }
-    return {low, high};
 }
 
 bool HPGL_Parser::WriteProgram(const std::string& path)

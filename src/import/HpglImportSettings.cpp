@@ -239,15 +239,18 @@ bool CheckPens(std::vector<HPGL_Pen>& pens, const HpglImportSettings& settings, 
 
 HpglExtents UpdateExtents(const HPGL_Parser& parser, bool corel, bool metric)
 {
-    const HpglOutputScale s = parser.OutputScale(corel, metric);
     HpglExtents e;
+    const HpglBox cut = parser.CutBox();
+    if (cut.Empty()) return e;
+    e.empty = false;
+    const HpglOutputScale s = parser.OutputScale(corel, metric);
     // A scale that flips an axis maps the least plotter value to the largest.
-    e.minX = std::min(parser.minX * s.x, parser.maxX * s.x) + s.originX;
-    e.maxX = std::max(parser.minX * s.x, parser.maxX * s.x) + s.originX;
-    e.minY = std::min(parser.minY * s.y, parser.maxY * s.y) + s.originY;
-    e.maxY = std::max(parser.minY * s.y, parser.maxY * s.y) + s.originY;
-    e.sizeX = (parser.maxX - parser.minX) * std::fabs(s.x);
-    e.sizeY = (parser.maxY - parser.minY) * std::fabs(s.y);
+    e.minX = std::min(cut.low.x * s.x, cut.high.x * s.x) + s.originX;
+    e.maxX = std::max(cut.low.x * s.x, cut.high.x * s.x) + s.originX;
+    e.minY = std::min(cut.low.y * s.y, cut.high.y * s.y) + s.originY;
+    e.maxY = std::max(cut.low.y * s.y, cut.high.y * s.y) + s.originY;
+    e.sizeX = (cut.high.x - cut.low.x) * std::fabs(s.x);
+    e.sizeY = (cut.high.y - cut.low.y) * std::fabs(s.y);
     return e;
 }
 
@@ -256,6 +259,7 @@ std::string CorelScaleText(const HPGL_Parser& parser, bool corel, bool metric)
     if (!corel || !parser.userUnits) return std::string();
     const HpglExtents cut = UpdateExtents(parser, true, metric);
     const HpglExtents own = UpdateExtents(parser, false, metric);
+    if (cut.empty) return std::string();
     char sizes[160];
     std::snprintf(sizes, sizeof sizes, "%.1f x %.1f mm / %.1f x %.1f mm", cut.sizeX, cut.sizeY, own.sizeX,
                   own.sizeY);

@@ -88,9 +88,11 @@ void SaveHpglPenValues(ParaFile& file, const std::vector<HpglPenRow>& rows);
 // values, each replacement reported as a line of `report`. True when nothing was replaced.
 bool CheckPens(std::vector<HPGL_Pen>& pens, const HpglImportSettings& settings, std::string& report);
 
-// The drawing's extents in millimetres, without the zero offset.
+// The extents of what the program cuts (HPGL_Parser::CutBox) in millimetres, without the
+// zero offset; none when nothing is cut.
 struct HpglExtents {
     double minX = 0.0, maxX = 0.0, minY = 0.0, maxY = 0.0, sizeX = 0.0, sizeY = 0.0;
+    bool empty = true;
 };
 // Corel takes the plain plotter scale, otherwise the scale of the file's scaling type; the
 // plotter unit is 0.025 mm when metric, else 0.0254 mm.

@@ -268,9 +268,11 @@ public:
     std::string ArcWords(double x, double y, double cx, double cy, bool clockwise, double feed);
     // ArcWords with the Z word before the F word.
     std::string HelixWords(double x, double y, double cx, double cy, bool clockwise, double feed, double z);
-    // The element is an arc the machine cannot cut (its radius below the circle centre
-    // tolerance and half a step of the machine, or its ends written alike though it turns
-    // less than half a circle): WriteElement writes it as a straight move to its end.
+    // The element is an arc the machine cuts as a straight move, or cannot cut as the
+    // drawing's arc: its radius below the circle centre tolerance and half a step of the
+    // machine, its sagitta no more than half a step (ArcSagitta), or, turning less than
+    // half a circle, its words as written would be read as a whole circle or the other way
+    // round (WrittenArcSweep). WriteElement writes it as a straight move to its end.
     bool CutsAsLine(const PPElement& element) const;
     // Appends the lines of one contour element; `first` set, the approach comes first (safe
     // height, rapid to the start, plunge, knife down or laser on) and `first` is cleared.
@@ -341,6 +343,12 @@ public:
     double DrawingUnit = 0.0;
     // The unit code the drawing declares, taken or not; 0 when it declares none.
     int DeclaredUnit = 0;
+    // Joins the drawing's pieces anew when Scale is no longer the scale they were joined
+    // at, so that ends meet within JoinToleranceMm at the size cut: set by the filter that
+    // read them from a drawing (it reads the drawing again), empty for entities from
+    // elsewhere. True when the contours were joined anew (the segments replaced, the
+    // layers' settings kept).
+    std::function<bool()> JoinAtScale;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation

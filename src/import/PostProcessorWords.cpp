@@ -6,6 +6,8 @@
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "interpreter/WrittenCircle.h"
+#include "machine/PathGeometry.h"
 
 #include <charconv>
 #include <climits>
@@ -62,10 +64,15 @@ void AppendFeed(std::string& out, double value)
     out += fixed;
 }
 
-// The same text of the value in a word (four decimals), as near as the product tells it.
-bool WrittenAlike(double a, double b)
+// The value the program's reader takes from a word written with `value`: the number as
+// written, with its four decimals.
+double AsRead(double value)
 {
-    return std::nearbyint(a * 1e4) == std::nearbyint(b * 1e4);
+    char buf[400];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, Decimals);
+    double read = value;
+    std::from_chars(buf, r.ptr, read);
+    return read;
 }
 
 // Appends the line made of the words: "N<counter> " in front with line numbers, every pair
@@ -336,15 +343,34 @@ bool PostProcessor::CutsAsLine(const PPElement& element) const
     // radius below it is none that the machine can cut.
     const double tolerance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
     const PPVertex& e = element.End;
-    const double radius = element.Type == PPElementType::Circle
-                              ? element.Radius
-                              : std::hypot(e.X - element.Center.X, e.Y - element.Center.Y);
+    const PPVertex& c = element.Center;
+    const double radius =
+        element.Type == PPElementType::Circle ? element.Radius : std::hypot(e.X - c.X, e.Y - c.Y);
     if (radius < tolerance) return true;
     if (element.Type == PPElementType::Circle) return false;
-    // Ends written alike make a whole circle when the program is read: an arc of less than
-    // half a turn whose ends lie that close is a straight move.
-    return std::fabs(element.Sweep) < 180.0 && WrittenAlike(e.X + OffsetX, LastX + OffsetX) &&
-           WrittenAlike(e.Y + OffsetY, LastY + OffsetY);
+    // An arc that strays from its chord by no more than half a step is a straight move to
+    // the machine.
+    const double sweep = std::fabs(element.Sweep);
+    if (ArcSagitta(radius, sweep) <= TheMachineConfig.PositionTolerance) return true;
+    if (sweep >= 180.0) return false;
+    // The arc as the program's reader takes it from the words written, from the last
+    // position written: an end a rounding beside its start would make it a whole circle,
+    // one that rounding put behind its start nearly one. Then it is a straight move too
+    // (its chord is a few units of the last decimal). Ends further apart than the
+    // tolerance are no rounding of one point: the arc turns as drawn.
+    const double sx = AsRead(LastX + OffsetX);
+    const double sy = AsRead(LastY + OffsetY);
+    const double ex = AsRead(e.X + OffsetX);
+    const double ey = AsRead(e.Y + OffsetY);
+    if (!IsWrittenFullCircle(sx, sy, ex, ey, tolerance)) return false;
+    const double cx = AbsoluteArcCentre ? AsRead(c.X + OffsetX) : sx + AsRead(c.X - LastX);
+    const double cy = AbsoluteArcCentre ? AsRead(c.Y + OffsetY) : sy + AsRead(c.Y - LastY);
+    // Asked of the arc's line as it is written.
+    const std::string words = Word('X', e.X + OffsetX) + Word('Y', e.Y + OffsetY) +
+                              Word('I', AbsoluteArcCentre ? c.X + OffsetX : c.X - LastX) +
+                              Word('J', AbsoluteArcCentre ? c.Y + OffsetY : c.Y - LastY);
+    const double rounding = WholeCircleRounding(MostWrittenDecimals(words), 1.0, tolerance);
+    return WrittenArcSweep(sx, sy, cx, cy, ex, ey, element.Clockwise, rounding) > 180.0;
 }
 
 void PostProcessor::WriteElement(const PPElement& element, bool& first, std::string& text, bool elementHeights,

@@ -472,6 +472,9 @@ void DXF_Import::UpdateControls()
 void DXF_Import::TransferToPostProcessor(bool showMessage)
 {
     const bool all = DxfImportLayers::TransferToPostProcessor(settings_, *entities_);
+    // Another scale joins the drawing's ends anew at it, before the list, the preview and
+    // the segment editor show its contours.
+    if (entities_->JoinAtScale) entities_->JoinAtScale();
     if (showMessage && !all && settings_.Individual != 0)
         wxMessageBox(ImportTr("Not all Layer could be assigned, but the setting is individual.\nPlease open the "
                               "Filtersetup and check the data."),

@@ -302,12 +302,14 @@ void HPGL_Import::UpdateExtents()
 {
     if (!parser_) return;
     const HpglExtents e = ::UpdateExtents(*parser_, corel->GetValue(), metric->GetValue());
-    minX->ChangeValue(Shown(e.minX));
-    maxX->ChangeValue(Shown(e.maxX));
-    minY->ChangeValue(Shown(e.minY));
-    maxY->ChangeValue(Shown(e.maxY));
-    sizeX->ChangeValue(Shown(e.sizeX));
-    sizeY->ChangeValue(Shown(e.sizeY));
+    // Nothing cut (every pen switched off): no extents to show.
+    const auto show = [&e](wxTextCtrl* field, double value) { field->ChangeValue(e.empty ? wxString() : Shown(value)); };
+    show(minX, e.minX);
+    show(maxX, e.maxX);
+    show(minY, e.minY);
+    show(maxY, e.maxY);
+    show(sizeX, e.sizeX);
+    show(sizeY, e.sizeY);
     const std::string notice = CorelScaleText(*parser_, corel->GetValue(), metric->GetValue());
     corelNotice->SetLabel(ToWxString(notice));
     corelNotice->Wrap(ConvertDialogToPixels(wxSize(ExtentFieldWidth * 4, -1)).x);
@@ -359,6 +361,8 @@ void HPGL_Import::OnPenRightClick(wxListEvent&)
         parser_->pens[static_cast<size_t>(index)] = pen;
     }
     penList->Fill();
+    // A pen switched on or off changes what is cut.
+    UpdateExtents();
 }
 
 void HPGL_Import::OnScaleClick(wxCommandEvent&) { UpdateExtents(); }
@@ -373,7 +377,12 @@ void HPGL_Import::OnSelectToolClick(wxCommandEvent&)
         tool->ChangeValue(ToWxString(IntToString(number)));
 }
 
-void HPGL_Import::OnResetClick(wxCommandEvent&) { SetDefaults(); }
+void HPGL_Import::OnResetClick(wxCommandEvent&)
+{
+    SetDefaults();
+    // "Import from Corel Draw" and "Metric plotter units" may have changed.
+    UpdateExtents();
+}
 
 void HPGL_Import::OnStartClick(wxCommandEvent&)
 {

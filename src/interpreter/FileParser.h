@@ -306,6 +306,23 @@ public:
     int32_t GetTokenStart() const { return tokenStart_; }
     // Lets an error span begin elsewhere, e.g. on one bad character of a quoted text.
     void SetTokenStart(int32_t column) { tokenStart_ = column; }
+    // Where a word of the current line stands, from its letter to its end.
+    struct WordSpan {
+        int32_t start = 0;
+        int32_t end = 0;
+    };
+    // The word just read.
+    WordSpan GetWordSpan() const { return {tokenStart_, column_}; }
+    // Points the errors raised from now on at a word read earlier in the line and returns
+    // where they pointed: for a word that takes effect once its whole line is read, at the
+    // line's end, where the scan reads nothing more.
+    WordSpan PointErrorsAt(WordSpan span)
+    {
+        const WordSpan was = GetWordSpan();
+        tokenStart_ = span.start;
+        column_ = span.end;
+        return was;
+    }
 
 protected:
     void SetFileName(std::string name) { fileName_ = std::move(name); }

@@ -224,14 +224,27 @@ private:
     // ---- Reading a line (GCodeParserWords.cpp) ---------------------------------------------
     bool ReadToken(int32_t& code, int32_t& index, double& value);
     void SetVariable();
-    void ApplyLineModes();
     void ApplyToken(int32_t code, int32_t index, double value);
     void ApplyGWord(double value);
-    // Runs a word of the line that reads the machine's position back (an offset, the tool
-    // length, the end of a scaling or rotation) as if it stood first in its line: the
-    // action and the axis words read before it stay as they were read.
+    // The words of a line that take effect once the whole line is read (so that a line
+    // refused while it is read changes no mode, and its modes hold for all its words):
+    // the modal G words and an offset selected through #909, noted in the order written,
+    // and the lengths (axis, centre and feed words), which take the line's units, distance
+    // mode and offset.
+    void NoteModeWord(int32_t g, bool fromVariable = false);
+    // F, I, J, K; NoteAxisWord the axis words.
+    void NoteLengthWord(char letter, double value);
+    void NoteAxisWord(char letter, double value);
+    void ApplyLineWords();
+    void ApplyModeWord(int32_t g, bool fromVariable);
+    void ApplyLengthWord(char letter, double value);
+    // The line's own G20/G21 and G90/G91 while its words take effect, before they are
+    // set in the view and sent; a read-back in between keeps them.
+    void HoldLineUnitsAndDistance();
+    // Runs a modal word that reads the machine's position back (an offset, the tool
+    // length, the end of a scaling or rotation): the line's action stays as it was read.
     template <typename ReadBack>
-    void KeepingLineWords(ReadBack readBack);
+    void KeepingLineAction(ReadBack readBack);
     void ApplyLWord(double value);
     void ApplySWord(double value);
     void SetModalGroup(int32_t group);
@@ -290,7 +303,15 @@ private:
     // the limit, as a word beyond the limits does.
     void ReportMoveCheck(int32_t result, const AxisVector* lineEnd = nullptr);
     void SetWordChecked(char letter, double& value, double lower, double upper);
+    // SetWordChecked of a letter already marked in its line.
+    void CheckWordRange(char letter, double& value, double lower, double upper);
     void SetAxisWord(char letter, double value);
+    // The two halves of SetAxisWord: the letter (the machine has the axis, once in the
+    // line) while the line is read, and the value.
+    void MarkAxisWord(char letter);
+    void ApplyAxisWord(char letter, double value);
+    // Whether the wrapped linear axis's words turn the drum.
+    bool WrapsOntoDrum() const;
     void HandleAxisLimitError(int32_t axis, char letter, double value, double offset, const Error_t& error);
     // "X=... = ... > axis limit ...": the program value, the offset to the machine's and the
     // limit it passes.
@@ -302,6 +323,10 @@ private:
     // An arc in its plane (GCodeParserArcs.cpp).
     struct ArcPath;
     void AddArc(bool clockwise);
+    // Whether the line's arc from (sp, sq) to (ep, eq) in its plane is written as a whole
+    // circle (IsWrittenFullCircle): its end beside its start by no more than a unit of the
+    // finest decimal of the line's coordinate words, and no more than `allowance`.
+    bool WrittenAsFullCircle(double sp, double sq, double ep, double eq, double allowance) const;
     // Breaks an arc on the drum into short lines.
     void AddDrumArc(const ArcPath& arc, double feed);
     // Turns the knife's C into the direction (degrees in the XY plane) before a cut; true
@@ -325,6 +350,8 @@ private:
     bool KnifeTurnBeforeLine();
     // The drum part of an axis word: a word of the wrapped axis becomes the rotary axis's.
     void MapDrumAxisWord(char& letter, double& value);
+    // The letter a word of the wrapped axis is marked and stored under.
+    char DrumWordLetter(char letter) const;
 
     // ---- Offsets, homing and positions of the G actions (GCodeParserGActions.cpp) ---------
     void SetWorkOffset();
@@ -366,12 +393,6 @@ private:
     void RunSubprogramOfLine();
     // The folder of the main program's file; empty for a direct text, which has none.
     std::string ProgramFolder() const;
-    // The file a LOGFILE name stands for (a relative name lies in the program's folder,
-    // else in the data folder), or empty when the name is refused: it must lie in the
-    // data folder or the program's folder, be no link, and none of the program's own
-    // files (those of the parameter folder, the macro, icon, backup, defaults and help
-    // folders, the program file itself).
-    std::string LogfilePath(const std::string& name) const;
     // ---- Tool selection (GCodeParserTools.cpp) ---------------------------------------------
     // Selects a tool of the tool table (place ToolRecord::AnyPlace: any place) and fills
     // the tool variables; false, with nothing changed, when the table has no such tool.
@@ -459,12 +480,24 @@ private:
     GCodeParser* caller_ = nullptr;
     // G41 or G42 read in the current line (0: none), started when the line is read.
     int32_t radiusCompWord_ = 0;
-    // G20/G21 and G90/G91 of the current line, applied before its first word (0: none):
-    // a line's units and distance mode hold for all its words, whatever their order.
+    // G20/G21 and G90/G91 of the current line (0: none), set once the line is read.
     int32_t lineUnitsWord_ = 0;
     int32_t lineDistanceWord_ = 0;
-    // The line's axis words set an offset (G10, G92): values, not targets within the travel.
-    bool lineSetsOffset_ = false;
+    // The other words of the current line that wait for the whole line (ApplyLineWords).
+    struct ModeWord {
+        int32_t g;
+        bool fromVariable; // #909: the offset 53 + its value
+        WordSpan span;
+    };
+    struct LengthWord {
+        char letter;
+        double value; // as written
+        WordSpan span;
+    };
+    std::vector<ModeWord> lineModeWords_;
+    // Each of F, I, J, K and the nine axis letters once in a line at most.
+    std::array<LengthWord, 16> lineLengthWords_{};
+    size_t lineLengthCount_ = 0;
     uint32_t offsetsUsed_ = 0;
     int32_t offsetBit_ = 15;
     int32_t nestLevel_ = 0;

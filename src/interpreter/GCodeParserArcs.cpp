@@ -17,15 +17,18 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "interpreter/InterpreterErrors.h"
+#include "interpreter/WrittenCircle.h"
 #include "machine/CommandWord.h"
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 #include "machine/PathGeometry.h"
+#include "runctl/TextControl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -85,6 +88,15 @@ struct GCodeParser::ArcPath {
 
 // ---- Arcs -----------------------------------------------------------------------------
 
+bool GCodeParser::WrittenAsFullCircle(double sp, double sq, double ep, double eq, double allowance) const
+{
+    // No rounding goes beyond the allowance: an end further off needs no look at its line.
+    if (!IsWrittenFullCircle(sp, sq, ep, eq, allowance)) return false;
+    const char* text = GetText() ? GetText()->GetLine(GetCurrentLine()) : nullptr;
+    const int decimals = MostWrittenDecimals(text ? std::string_view(text) : std::string_view());
+    return IsWrittenFullCircle(sp, sq, ep, eq, WholeCircleRounding(decimals, unitFactor_, allowance));
+}
+
 void GCodeParser::AddArc(bool clockwise)
 {
     const bool drum = TheMachineConfig.DrumEngraving;
@@ -131,11 +143,14 @@ void GCodeParser::AddArc(bool clockwise)
     const bool hasK = HasLetter('K');
     int n = 2;
     const bool radiusForm = !hasI && !hasJ && !hasK;
+    // The centre word across the selected plane (K in G17, J in G18, I in G19) with both
+    // of the plane's or alone: refused by its name.
+    const int32_t acrossPlane = InterpreterError::CentreWordNotInXY - plane_;
     if (radiusForm) {
         if (!HasLetter('R')) ThrowError(InterpreterError::UndefinedArc);
         n = plane_ == 1 ? 1 : plane_ == 2 ? 0 : 2;
     } else if (hasI && hasJ && hasK) {
-        ThrowError(InterpreterError::UndefinedArc);
+        ThrowError(acrossPlane);
     } else if (hasI && hasJ) {
         n = 2;
     } else if (hasI && hasK) {
@@ -143,13 +158,13 @@ void GCodeParser::AddArc(bool clockwise)
     } else if (hasJ && hasK) {
         n = 0;
     } else if (hasI) {
-        if (plane_ == 2) ThrowError(InterpreterError::UndefinedArc);
+        if (plane_ == 2) ThrowError(acrossPlane);
         n = plane_ == 1 ? 1 : 2;
     } else if (hasJ) {
-        if (plane_ == 1) ThrowError(InterpreterError::UndefinedArc);
+        if (plane_ == 1) ThrowError(acrossPlane);
         n = plane_ == 2 ? 0 : 2;
     } else {
-        if (plane_ == 0) ThrowError(InterpreterError::UndefinedArc);
+        if (plane_ == 0) ThrowError(acrossPlane);
         n = plane_ == 1 ? 1 : 0;
     }
     const int p = (n + 1) % 3;
@@ -186,16 +201,21 @@ void GCodeParser::AddArc(bool clockwise)
 
     // Start and end must lie at the same distance from the centre, within the configured
     // tolerance and half a step more: a smaller difference is rounding (of an R centre, of
-    // inch values, of the program's decimals) that no machine can tell. The centre then
-    // moves onto the chord's bisector where that moves the path no further than the radii
-    // differ; a full circle and an arc close to one keep the centre they were given, and
-    // their end moves onto the circle through the start (the line after goes on from
-    // there). A centre far beyond the travel can pass the first test and lose its digits
-    // in the correction: the corrected centre is tested again, so that no arc goes out
-    // around a centre that is no number or lies anywhere.
+    // inch values, of the program's decimals) that no machine can tell. A whole circle is
+    // only what a post writes as one: its end written as its start, or beside it by no
+    // more than a unit of the last decimal the line's coordinates write (and that
+    // allowance); an R arc is never one. Any other end ends the arc of the sweep its points
+    // give, however short its chord. The centre then moves onto the chord's bisector where
+    // that moves the path no further than the radii differ; a whole circle and an arc
+    // close to one keep the centre they were given, and their end moves onto the circle
+    // through the start (the line after goes on from there). A centre far beyond the
+    // travel can pass the first test and lose its digits in the correction: the corrected
+    // centre is tested again, so that no arc goes out around a centre that is no number or
+    // lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
-    FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, allowance);
+    const bool wholeCircle = !radiusForm && WrittenAsFullCircle(sp, sq, ep, eq, allowance);
+    FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, wholeCircle);
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
     if (ep != endAt[p] || eq != endAt[q]) {
         endAt[p] = ep;
@@ -460,6 +480,12 @@ bool GCodeParser::KnifeTurnBeforeLine()
 }
 
 // ---- Drum engraving -------------------------------------------------------------------
+
+char GCodeParser::DrumWordLetter(char letter) const
+{
+    const DrumAxes drumAxes = GetDrumAxes();
+    return drumAxes.linear && letter == drumAxes.linear ? drumAxes.rotary : letter;
+}
 
 void GCodeParser::MapDrumAxisWord(char& letter, double& value)
 {

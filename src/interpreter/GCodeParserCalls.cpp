@@ -24,7 +24,6 @@
 #include "runctl/TextControl.h"
 
 #include <array>
-#include <filesystem>
 #include <cmath>
 
 namespace {
@@ -306,7 +305,7 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
                 const char* text = GetText()->GetLine(child.GetCurrentLine());
                 Print(FormatMessage(Translate("Error in subprogram/macro: %s"), {file.empty() ? fullPath : file}));
                 Print(child.GetMessage());
-                Print(text ? text : "");
+                PrintProgramText(text ? text : "");
                 // The innermost file that failed tells the cause.
                 if (failure == InterpreterError::SubprogramFailed && child.fileFailure_.code != 0) {
                     fileFailure_ = child.fileFailure_;
@@ -489,30 +488,6 @@ std::string GCodeParser::ProgramFolder() const
     if (directText_) return std::string();
     const std::string folder = FolderOf(GetFileName());
     return folder.empty() ? std::string(".") : folder;
-}
-
-std::string GCodeParser::LogfilePath(const std::string& name) const
-{
-    const std::string programFolder = ProgramFolder();
-    const std::string dataFolder = GetUserDataDir();
-    const bool absolute = !name.empty() && name[0] == '/';
-    const std::string path =
-        absolute ? name : JoinPath(programFolder.empty() ? dataFolder : programFolder, name);
-    std::vector<std::string> allowed{dataFolder};
-    if (!programFolder.empty()) allowed.push_back(programFolder);
-    const std::string file = ResolveFileToWriteInFolders(path, allowed);
-    if (file.empty()) return file;
-    // The program's own files stay its own.
-    if (!ResolveFileToWriteInFolders(file, {GetMacroDir(), GetIconDir(), GetBackupDir(), GetDefaultsDir(), GetHelpDir()}).empty())
-        return std::string();
-    std::error_code error;
-    const auto parameters = std::filesystem::canonical(GetParameterDir(), error);
-    const std::filesystem::path written(file);
-    if (!error && written.parent_path() == parameters && IsProgramDataFileName(written.filename().string()))
-        return std::string();
-    // Nor does the program overwrite itself.
-    if (!directText_ && std::filesystem::equivalent(written, GetFileName(), error)) return std::string();
-    return file;
 }
 
 void GCodeParser::RunSubprogramOfLine()

@@ -323,7 +323,7 @@ void GCodeParser::ExecutePrint()
             if (!ProgramLogFile::IsOpen() || !ProgramLogFile::WriteLine(text_))
                 ThrowError(InterpreterError::LogfileNotOpen);
         } else {
-            Print(text_);
+            PrintProgramText(text_);
         }
     }
     text_.clear();
@@ -334,17 +334,20 @@ void GCodeParser::OpenLogfile()
     if (ProgramLogFile::IsOpen()) ThrowError(InterpreterError::LogfileOpen);
     if (printMode_ != 0 && printMode_ != 1) ThrowError(InterpreterError::OutOfRange);
     const std::string name = ExpandAppData(text_);
-    // A program may write its own log, not the files the program keeps (nor, through a
-    // link, any other): a refused name is told in a preview already.
-    const std::string path = LogfilePath(name);
-    if (path.empty()) {
-        LogMessage(LogAlwaysMessage, "LOGFILE %s refused: it must lie in the data folder or the program's folder and be "
-                   "none of the program's own files", name.c_str());
+    ProgramLogFile::Places places;
+    places.programFolder = ProgramFolder();
+    places.dataFolder = GetUserDataDir();
+    places.ownFolders = {GetMacroDir(), GetIconDir(), GetResourcesDir(), GetMachineDataDir()};
+    if (!directText_) places.programFile = GetFileName();
+    // A program may write its own log, never a file something else relies on: a refused
+    // name is told in a preview already, which opens nothing (so its PRINT >1 writes
+    // nothing).
+    const std::string refusal = ExecLevel() > ExecLevelPreview ? ProgramLogFile::Open(name, printMode_ == 1, places)
+                                                               : ProgramLogFile::Check(name, places);
+    if (!refusal.empty()) {
+        LogMessage(LogAlwaysMessage, "LOGFILE %s refused: %s", name.c_str(), refusal.c_str());
         ThrowError(InterpreterError::LogfileNotOpen);
     }
-    // A preview opens nothing, so its PRINT >1 writes nothing.
-    if (ExecLevel() > ExecLevelPreview && !ProgramLogFile::Open(path, printMode_ == 1))
-        ThrowError(InterpreterError::LogfileNotOpen);
 }
 
 void GCodeParser::SetOffsetFromVars()
@@ -408,6 +411,9 @@ void GCodeParser::SyncFromMachine()
     privateView_->CopyVars(*attachedView_, 30, MinGlobal);
     incremental_ = privateView_->TestFlag(IncrementalFlag);
     unitFactor_ = privateView_->TestFlag(InchFlag) ? MillimetresPerInch : 1.0;
+    // Within a line (an offset word): the line's own units and distance mode, set once
+    // all its words took effect.
+    HoldLineUnitsAndDistance();
 }
 
 void GCodeParser::ReadbackPos()

@@ -251,6 +251,11 @@ void GCodeParser::SetWordChecked(char letter, double& value, double lower, doubl
 {
     if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
     MarkLetter(letter);
+    CheckWordRange(letter, value, lower, upper);
+}
+
+void GCodeParser::CheckWordRange(char letter, double& value, double lower, double upper)
+{
     // The readers refuse what is no number (-1006); a value converted from inches, added
     // to the position or taken from the configuration can still overflow.
     if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
@@ -318,32 +323,51 @@ void GCodeParser::ShowRangeMessage(char letter, double value, double limit, bool
 
 void GCodeParser::SetAxisWord(char letter, double value)
 {
+    MarkAxisWord(letter);
+    ApplyAxisWord(letter, value);
+}
+
+bool GCodeParser::WrapsOntoDrum() const
+{
+    return TheMachineConfig.DrumEngraving && !inToolMacro_ && !inHomingMacro_;
+}
+
+void GCodeParser::MarkAxisWord(char letter)
+{
+    // On the drum the wrapped axis's word is the rotary axis's.
+    if (WrapsOntoDrum()) letter = DrumWordLetter(letter);
+    if (TheAxisAssignment.GetAxisOfLetter(letter) < 0) ThrowError(InterpreterError::AxisNotSupported);
+    if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
+    MarkLetter(letter);
+}
+
+void GCodeParser::ApplyAxisWord(char letter, double value)
+{
     // Rotary axes turn in degrees under G20 too; lengths, a length wrapped onto the drum
     // included, follow the units.
     if (letter != 'A' && letter != 'B' && letter != 'C') value *= unitFactor_;
-    if (TheMachineConfig.DrumEngraving && !inToolMacro_ && !inHomingMacro_) MapDrumAxisWord(letter, value);
+    if (WrapsOntoDrum()) MapDrumAxisWord(letter, value);
     const int32_t axis = TheAxisAssignment.GetAxisOfLetter(letter);
-    if (axis < 0) ThrowError(InterpreterError::AxisNotSupported);
     if (incremental_) {
         increments_[axis] = value;
         value += programmedPos_[axis];
     }
     // Overflowed on the way: out of every range, not a soft-limit case a preview tolerates.
     if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
-    if (privateView_->TransformationIsActive() || lineSetsOffset_ || actionCode_ == 10 || actionCode_ == 92) {
-        SetWordUnbounded(letter, value);
+    if (privateView_->TransformationIsActive() || actionCode_ == 10 || actionCode_ == 92) {
+        // An offset's value (G10, G92), or a target whose travel the transformation decides.
+        privateView_->SetLetterVar(letter, value);
     } else {
         double offset = 0.0;
         double lower = 0.0;
         double upper = 0.0;
         privateView_->GetProgramLimits(axis, offset, lower, upper);
-        if (!HasLetter(letter) && value >= lower && value <= upper) {
-            // Within its limits, where SetWordChecked does no more than this.
-            MarkLetter(letter);
+        if (value >= lower && value <= upper) {
+            // Within its limits, where CheckWordRange does no more than this.
             privateView_->SetLetterVar(letter, value);
         } else {
             try {
-                SetWordChecked(letter, value, lower, upper);
+                CheckWordRange(letter, value, lower, upper);
             } catch (const Error_t& error) {
                 if (error.GetCode() != InterpreterError::OutOfRange) throw;
                 HandleAxisLimitError(axis, letter, value, offset, error);

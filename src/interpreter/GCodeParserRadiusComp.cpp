@@ -38,7 +38,9 @@ void GCodeParser::SetRadiusComp(int32_t g)
     }
     if (RepeatsResumedRadiusComp(g)) return;
     CheckRadiusCompOff(false);
-    const double radius = (HasLetter('D') ? LetterVar('D') : privateView_->GetVar(923)) / 2.0;
+    // D is a length of the program (in its units); the tool table's diameter is the
+    // machine's, in millimetres.
+    const double radius = (HasLetter('D') ? LetterVar('D') * unitFactor_ : privateView_->GetVar(923)) / 2.0;
     // A zero (or negative) radius leaves the compensation off.
     if (!(radius >= TheMachineConfig.PositionTolerance)) return;
     // The offset is taken in X and Y: in another plane it would move the tool out of the

@@ -44,10 +44,10 @@ bool GCodeParser::TrySetTool(int32_t number, int32_t place, bool loadUseTime, bo
     SetTangentialTool(IsTangentialTool(machineType, tool.type));
     if (setLetters) {
         if (!IsTangentialTool() && machineType != MachineTypePlasma) SetLetterAndSend('P', tool.numP);
-        // A D in the line stands for the tool's diameter this time. (An L in a line is
-        // always an L command, never a length.)
+        // A D in the line stands for the tool's diameter this time, in the program's
+        // units. (An L in a line is always an L command, never a length.)
         if (HasLetter('D') && !TheGeneralConfig.IgnoreD)
-            tool.dia1 = LetterVar('D');
+            tool.dia1 = LetterVar('D') * unitFactor_;
         else
             SetLetterAndSend('D', tool.dia1);
         SetLetterAndSend('L', tool.len1);

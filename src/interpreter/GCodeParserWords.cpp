@@ -348,94 +348,19 @@ void GCodeParser::ReadPrint()
 // ---- The word dispatcher --------------------------------------------------------------
 
 template <typename ReadBack>
-void GCodeParser::KeepingLineWords(ReadBack readBack)
+void GCodeParser::KeepingLineAction(ReadBack readBack)
 {
     // The read-back takes the action from the G variable, where an action that is not
-    // sent (G80, G28, G10 ...) is missing, would take an arc of the line for one to
-    // resume, and moves the target to where the tool stands.
+    // sent (G80, G28, G10 ...) is missing, and would take an arc of the line for one to
+    // resume. The line's axis words count from the position read back: they take effect
+    // after the line's modes.
     const int32_t action = actionCode_;
     const bool resuming = resumeArc_;
-    const AxisVector programmed = programmedPos_;
     readBack();
     if (HasLetter('G')) actionCode_ = action;
     if (resumeArc_ && !resuming) {
         resumeArc_ = false;
         previousPos_ = programmedPos_;
-    }
-    // The axis words count from the position read back, in the coordinates selected now.
-    for (int axis = 0; axis < NumAxes; ++axis) {
-        if (!TheAxisAssignment.HasAxis(axis)) continue;
-        const std::string name = TheAxisAssignment.GetAxisName(axis);
-        if (name.empty() || !HasLetter(name[0])) continue;
-        programmedPos_[axis] = incremental_ ? programmedPos_[axis] + increments_[axis] : programmed[axis];
-        privateView_->SetLetterVar(name[0], programmedPos_[axis]);
-    }
-}
-
-namespace {
-
-// The G20/G21 and G90/G91 words of a line's text: the G number of each group, 0 for
-// none, and 0 too for a group named twice (the reading of the line refuses that); and
-// whether a G10 or G92 sets an offset with the line's axis words. A word is a G not
-// preceded by a letter (not in a keyword or a label) and followed by its number, outside
-// comments and quoted texts; G=formula is left to the reading.
-struct LineModeWords {
-    int32_t units = 0;
-    int32_t distance = 0;
-    bool setsOffset = false;
-};
-
-LineModeWords FindLineModeWords(std::string_view line)
-{
-    LineModeWords found;
-    bool unitsTwice = false;
-    bool distanceTwice = false;
-    const auto note = [](int32_t& word, bool& twice, int32_t g) {
-        if (word != 0) twice = true;
-        word = g;
-    };
-    for (size_t i = 0; i < line.size(); ++i) {
-        const char c = line[i];
-        if (c == '(' || c == '"') {
-            const size_t close = line.find(c == '(' ? ')' : '"', i + 1);
-            if (close == std::string_view::npos) break;
-            i = close;
-            continue;
-        }
-        if (c != 'G' || (i > 0 && line[i - 1] >= 'A' && line[i - 1] <= 'Z')) continue;
-        size_t at = i + 1;
-        int32_t g = 0;
-        while (at < line.size() && line[at] >= '0' && line[at] <= '9' && g < 1000) g = g * 10 + (line[at++] - '0');
-        if (at == i + 1) continue;
-        if (g == 20 || g == 21) note(found.units, unitsTwice, g);
-        if (g == 90 || g == 91) note(found.distance, distanceTwice, g);
-        if (g == 10 || g == 92) found.setsOffset = true;
-        i = at - 1;
-    }
-    if (unitsTwice) found.units = 0;
-    if (distanceTwice) found.distance = 0;
-    return found;
-}
-
-} // namespace
-
-void GCodeParser::ApplyLineModes()
-{
-    // Most lines hold neither word: one look for a G decides.
-    const std::string_view line = RestOfLine();
-    lineUnitsWord_ = 0;
-    lineDistanceWord_ = 0;
-    lineSetsOffset_ = false;
-    if (line.find('G') == std::string_view::npos) return;
-    const LineModeWords words = FindLineModeWords(line);
-    lineSetsOffset_ = words.setsOffset;
-    if (words.units != 0) {
-        SetUnits(words.units == 20);
-        lineUnitsWord_ = words.units;
-    }
-    if (words.distance != 0) {
-        SetIncremental(words.distance == 91);
-        lineDistanceWord_ = words.distance;
     }
 }
 
@@ -449,7 +374,10 @@ void GCodeParser::SetVariable()
     int32_t index = -1;
     double value = 0.0;
     radiusCompWord_ = 0;
-    ApplyLineModes();
+    lineUnitsWord_ = 0;
+    lineDistanceWord_ = 0;
+    lineModeWords_.clear();
+    lineLengthCount_ = 0;
     for (;;) {
         // A letter and a plain number, the bulk of every program, skip the token reader:
         // such a word begins no keyword and reads as ReadToken would read it.
@@ -458,7 +386,7 @@ void GCodeParser::SetVariable()
         if (ReadPlainWord(letter, value)) {
             // X, Y, Z and G, most words of a program, straight to their place in ApplyToken.
             if (letter >= 'X')
-                SetAxisWord(letter, value);
+                NoteAxisWord(letter, value);
             else if (letter == 'G')
                 ApplyGWord(value);
             else
@@ -469,9 +397,134 @@ void GCodeParser::SetVariable()
         }
         tokenRead_ = true;
     }
-    // G41/G42 take the radius from a D anywhere in their line, so they start once the
-    // whole line is read.
+    ApplyLineWords();
+}
+
+void GCodeParser::NoteModeWord(int32_t g, bool fromVariable)
+{
+    lineModeWords_.push_back({g, fromVariable, GetWordSpan()});
+}
+
+void GCodeParser::NoteLengthWord(char letter, double value)
+{
+    if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
+    MarkLetter(letter);
+    lineLengthWords_[lineLengthCount_++] = {letter, value, GetWordSpan()};
+}
+
+void GCodeParser::NoteAxisWord(char letter, double value)
+{
+    MarkAxisWord(letter);
+    lineLengthWords_[lineLengthCount_++] = {letter, value, GetWordSpan()};
+}
+
+void GCodeParser::HoldLineUnitsAndDistance()
+{
+    if (lineUnitsWord_ != 0) unitFactor_ = lineUnitsWord_ == 20 ? MillimetresPerInch : 1.0;
+    if (lineDistanceWord_ != 0) incremental_ = lineDistanceWord_ == 91;
+}
+
+void GCodeParser::ApplyLineWords()
+{
+    const bool noLineWords = lineModeWords_.empty() && lineLengthCount_ == 0;
+    if (noLineWords && lineUnitsWord_ == 0 && lineDistanceWord_ == 0 && radiusCompWord_ == 0) return;
+    const double units = unitFactor_;
+    const bool incremental = incremental_;
+    const WordSpan lineEnd = GetWordSpan();
+    try {
+        // The compensation works in the XY plane only, unless the line ends it.
+        const bool endsRadiusComp = (lineGroups_ & (uint32_t{1} << GroupRadiusComp)) != 0 && radiusCompWord_ == 0;
+        for (const ModeWord& word : lineModeWords_) {
+            if (word.g != 18 && word.g != 19) continue;
+            if (RadiusCompActive() && !endsRadiusComp) {
+                PointErrorsAt(word.span);
+                ThrowError(RadiusCompError::NotXYPlane);
+            }
+        }
+        HoldLineUnitsAndDistance();
+        for (const ModeWord& word : lineModeWords_) {
+            PointErrorsAt(word.span);
+            ApplyModeWord(word.g, word.fromVariable);
+        }
+        for (size_t i = 0; i < lineLengthCount_; ++i) {
+            const LengthWord& word = lineLengthWords_[i];
+            PointErrorsAt(word.span);
+            ApplyLengthWord(word.letter, word.value);
+        }
+    } catch (const Error_t&) {
+        // A refused line leaves the units and the distance mode as they were.
+        unitFactor_ = units;
+        incremental_ = incremental;
+        lineUnitsWord_ = 0;
+        lineDistanceWord_ = 0;
+        throw;
+    }
+    PointErrorsAt(lineEnd);
+    if (lineUnitsWord_ != 0) SetUnits(lineUnitsWord_ == 20);
+    if (lineDistanceWord_ != 0) SetIncremental(lineDistanceWord_ == 91);
+    lineUnitsWord_ = 0;
+    lineDistanceWord_ = 0;
+    // G41/G42 take the radius from a D anywhere in their line, in the line's units.
     if (radiusCompWord_ != 0) SetRadiusComp(radiusCompWord_);
+}
+
+void GCodeParser::ApplyModeWord(int32_t g, bool fromVariable)
+{
+    if (fromVariable) {
+        KeepingLineAction([&] { SelectOffset(g); });
+        return;
+    }
+    if (g >= 53 && g <= 59) {
+        if (g == 53) {
+            g53Pending_ = true;
+            g53MotionDone_ = false;
+            g53PrevOffset_ = 53 + privateView_->GetCurrTransNum();
+            LogMessage(LogTrajectoryMessage, "ParseLine G53");
+        }
+        LogMessage(LogAlwaysMessage, "SetOffset code=%d", g);
+        KeepingLineAction([&] {
+            SelectOffset(g);
+            offsetBit_ = g - 53;
+            ReadbackPos();
+        });
+        return;
+    }
+    switch (g) {
+    case 17:
+    case 18:
+    case 19: plane_ = g - 17; return;
+    case 40: SetRadiusComp(40); return;
+    case 43:
+    case 49: KeepingLineAction([&] { SetToolLengthOffset(g == 43); }); return;
+    case 50: KeepingLineAction([&] { SetScalingMode(false); }); return;
+    case 61:
+    case 62:
+    case 64: SetPathMode(g != 61); return;
+    case 69: KeepingLineAction([&] { SetRotationMode(false); }); return;
+    case 98:
+    case 99: cycleReturnToR_ = g == 99; return;
+    default: return;
+    }
+}
+
+void GCodeParser::ApplyLengthWord(char letter, double value)
+{
+    switch (letter) {
+    case 'F':
+        value *= unitFactor_;
+        CheckWordRange('F', value, 60.0 * TheMachineConfig.MinFeedVelocity, 60.0 * TheMachineConfig.MaxAxisVelocity);
+        SetLetterAndSend('F', value);
+        return;
+    case 'I':
+    case 'J':
+    case 'K':
+        // Sent as written while the line was read; kept in millimetres.
+        value *= unitFactor_;
+        if (!std::isfinite(value)) ThrowError(InterpreterError::OutOfRange);
+        privateView_->SetLetterVar(letter, value);
+        return;
+    default: ApplyAxisWord(letter, value); return;
+    }
 }
 
 void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
@@ -502,7 +555,7 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
             UnmarkLetter('V');
             return;
         }
-        SetAxisWord('V', value);
+        NoteAxisWord('V', value);
         return;
     case 'A':
     case 'B':
@@ -511,12 +564,10 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
     case 'W':
     case 'X':
     case 'Y':
-    case 'Z': SetAxisWord(static_cast<char>(code), value); return;
+    case 'Z': NoteAxisWord(static_cast<char>(code), value); return;
     case 'F':
         if (useToolF_) return;
-        value *= unitFactor_;
-        SetWordChecked('F', value, 60.0 * TheMachineConfig.MinFeedVelocity, 60.0 * TheMachineConfig.MaxAxisVelocity);
-        SetLetterAndSend('F', value);
+        NoteLengthWord('F', value);
         return;
     case 'H':
         SetWordChecked('H', value, 0.0, 3600.0);
@@ -525,8 +576,8 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
     case 'I':
     case 'J':
     case 'K':
+        NoteLengthWord(static_cast<char>(code), value);
         SetLetterAndSend(static_cast<char>(code), value);
-        SetWordUnbounded(static_cast<char>(code), value * unitFactor_);
         return;
     case 'L': ApplyLWord(value); return;
     case 'P':
@@ -572,7 +623,7 @@ void GCodeParser::ApplyToken(int32_t code, int32_t index, double value)
             ThrowError(InterpreterError::OutOfRange);
         }
         SetWordAndSend('#', index, value);
-        if (index == 909) KeepingLineWords([&] { SelectOffset(TruncateToInt(value) + 53); });
+        if (index == 909) NoteModeWord(TruncateToInt(value) + 53, true);
         return;
     case KwCall:
     case KwIf:
@@ -616,19 +667,16 @@ void GCodeParser::ApplyGWord(double value)
     case 18:
     case 19:
         SetModalGroup(GroupPlane);
-        // The compensation works in the XY plane only.
-        if (g != 17 && RadiusCompActive()) ThrowError(RadiusCompError::NotXYPlane);
-        plane_ = g - 17;
+        NoteModeWord(g);
         return;
     case 20:
     case 21:
         SetModalGroup(GroupUnits);
-        // Applied before the line's first word already.
-        if (g != lineUnitsWord_) SetUnits(g == 20);
+        lineUnitsWord_ = g;
         return;
     case 40:
         SetModalGroup(GroupRadiusComp);
-        SetRadiusComp(40);
+        NoteModeWord(g);
         return;
     case 41:
     case 42:
@@ -639,11 +687,11 @@ void GCodeParser::ApplyGWord(double value)
     case 43:
     case 49:
         SetModalGroup(GroupToolLength);
-        KeepingLineWords([&] { SetToolLengthOffset(g == 43); });
+        NoteModeWord(g);
         return;
     case 50:
         SetModalGroup(GroupScaling);
-        KeepingLineWords([&] { SetScalingMode(false); });
+        NoteModeWord(g);
         return;
     case 51:
     case 68:
@@ -653,18 +701,6 @@ void GCodeParser::ApplyGWord(double value)
         MarkLetter('G');
         return;
     case 53:
-        SetModalGroup(GroupOffsets);
-        g53Pending_ = true;
-        g53MotionDone_ = false;
-        g53PrevOffset_ = 53 + privateView_->GetCurrTransNum();
-        LogMessage(LogTrajectoryMessage, "ParseLine G53");
-        LogMessage(LogAlwaysMessage, "SetOffset code=%d", g);
-        KeepingLineWords([&] {
-            SelectOffset(g);
-            offsetBit_ = 0;
-            ReadbackPos();
-        });
-        return;
     case 54:
     case 55:
     case 56:
@@ -672,32 +708,27 @@ void GCodeParser::ApplyGWord(double value)
     case 58:
     case 59:
         SetModalGroup(GroupOffsets);
-        LogMessage(LogAlwaysMessage, "SetOffset code=%d", g);
-        KeepingLineWords([&] {
-            SelectOffset(g);
-            offsetBit_ = g - 53;
-            ReadbackPos();
-        });
+        NoteModeWord(g);
         return;
     case 61:
     case 62:
     case 64:
         SetModalGroup(GroupPathMode);
-        SetPathMode(g != 61);
+        NoteModeWord(g);
         return;
     case 69:
         SetModalGroup(GroupRotation);
-        KeepingLineWords([&] { SetRotationMode(false); });
+        NoteModeWord(g);
         return;
     case 90:
     case 91:
         SetModalGroup(GroupDistance);
-        if (g != lineDistanceWord_) SetIncremental(g == 91);
+        lineDistanceWord_ = g;
         return;
     case 98:
     case 99:
         SetModalGroup(GroupCycleReturn);
-        cycleReturnToR_ = g == 99;
+        NoteModeWord(g);
         return;
     case 71:
     case 94:

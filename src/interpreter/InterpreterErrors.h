@@ -71,6 +71,11 @@ constexpr int32_t NoArcForRadius = -1063;
 constexpr int32_t ArcWithoutRadius = -1137;    // start, end and centre on one point
 constexpr int32_t KnifeArcNotXY = -1117;
 constexpr int32_t ArcTurnCount = -1143;       // P on G2/G3: the dialect counts no turns
+// A centre word across the plane of G17, G18 or G19 (K, J or I), with the plane's two or
+// alone: the error of the plane (0 XY, 1 ZX, 2 YZ) is CentreWordNotInXY - plane.
+constexpr int32_t CentreWordNotInXY = -1146;
+constexpr int32_t CentreWordNotInZX = -1147;
+constexpr int32_t CentreWordNotInYZ = -1148;
 constexpr int32_t ArcOutOfRange = -1052;       // the simulated machine: an arc partly past a limit
 
 // Block keywords and operator prompts.

@@ -1,7 +1,14 @@
 #include "interpreter/ProgramLogFile.h"
 
+#include "platform/HeldFolder.h"
+
+#include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <mutex>
+#include <set>
+#include <system_error>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -10,29 +17,161 @@
 namespace {
 
 std::mutex fileLock;
-std::FILE* file = nullptr; // guarded by fileLock
+std::FILE* file = nullptr;                      // guarded by fileLock
+// Each log written: its folder, its name and the file itself (an inode number alone may
+// be a new file's once the log is deleted).
+struct WrittenLog {
+    dev_t folderDevice;
+    ino_t folderInode;
+    std::string name;
+    dev_t device;
+    ino_t inode;
+    auto operator<=>(const WrittenLog&) const = default;
+};
+std::set<WrittenLog> writtenLogs; // guarded by fileLock
+
+std::string SystemReason(int error)
+{
+    return std::error_code(error, std::system_category()).message();
+}
+
+bool EndsWithLog(const std::string& name)
+{
+    if (name.size() <= 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    return end == ".log";
+}
+
+// The folder a LOGFILE's name leads into, held open, and the file's name in it; or why
+// the name may not be written there.
+struct Target {
+    std::unique_ptr<HeldFolder> folder;
+    std::string name;
+    std::string refusal;
+};
+
+Target Locate(const std::string& written, const ProgramLogFile::Places& places)
+{
+    Target target;
+    std::string folder;
+    if (!written.empty() && written[0] == '/') {
+        const size_t at = written.find_last_of('/');
+        folder = at == 0 ? std::string("/") : written.substr(0, at);
+        target.name = written.substr(at + 1);
+    } else if (written.find('/') != std::string::npos) {
+        target.refusal = "a relative name is a file name in the program's folder, not in a folder below it";
+        return target;
+    } else {
+        folder = places.programFolder.empty() ? places.dataFolder : places.programFolder;
+        target.name = written;
+    }
+    if (target.name.empty() || target.name == "." || target.name == "..") {
+        target.refusal = "it names no file";
+        return target;
+    }
+    // A shell's start file, a desktop's autostart entry.
+    if (target.name[0] == '.') {
+        target.refusal = "it is a hidden name";
+        return target;
+    }
+    target.folder = std::make_unique<HeldFolder>(folder);
+    if (!target.folder->IsOpen()) {
+        target.refusal = "its folder cannot be opened: " + SystemReason(target.folder->Error());
+        return target;
+    }
+    const FileIdentity here = target.folder->Identity();
+    const FileIdentity data = FileIdentity::OfPath(places.dataFolder);
+    // Everything in the data folder is the program's, but for the logs programs keep there.
+    if (here == data) {
+        if (!EndsWithLog(target.name)) target.refusal = "in the data folder only a name ending in \".log\" is a program's log";
+        return target;
+    }
+    if (places.programFolder.empty() || !(here == FileIdentity::OfPath(places.programFolder))) {
+        target.refusal = "it must lie directly in the program's folder or in the data folder";
+        return target;
+    }
+    // A program saved in one of the program's own folders writes no log there either.
+    if (target.folder->LiesIn(data)) {
+        target.refusal = "the program's folder lies in the data folder";
+        return target;
+    }
+    for (const std::string& own : places.ownFolders)
+        if (target.folder->LiesIn(FileIdentity::OfPath(own))) {
+            target.refusal = "the program's folder lies in " + own;
+            return target;
+        }
+    return target;
+}
+
+// What the file found under the name is: a log may only be a regular file of one name
+// that runs nothing and is not the program itself.
+std::string JudgeFile(const struct stat& s, const ProgramLogFile::Places& places)
+{
+    if (S_ISLNK(s.st_mode)) return "it is a link";
+    if (!S_ISREG(s.st_mode)) return "it is no regular file";
+    if (s.st_nlink != 1) return "it has more than one name (a hard link)";
+    if (s.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return "it is executable";
+    if (!places.programFile.empty() && FileIdentity::Of(s) == FileIdentity::OfPath(places.programFile))
+        return "it is the program itself";
+    return std::string();
+}
+
+// The file as it stands now, without opening it: empty when it may be written or is not
+// there yet.
+std::string JudgeEntry(const Target& target, const ProgramLogFile::Places& places)
+{
+    struct stat s {};
+    if (target.folder->StatEntry(target.name, s)) return JudgeFile(s, places);
+    return errno == ENOENT ? std::string() : SystemReason(errno);
+}
 
 } // namespace
 
-bool ProgramLogFile::Open(const std::string& path, bool append)
+std::string ProgramLogFile::Check(const std::string& name, const Places& places)
+{
+    const Target target = Locate(name, places);
+    return target.refusal.empty() ? JudgeEntry(target, places) : target.refusal;
+}
+
+std::string ProgramLogFile::Open(const std::string& name, bool append, const Places& places)
 {
     std::lock_guard lock(fileLock);
-    if (file) return false;
-    // Only a regular file, and nothing that waits: a FIFO without a reader, or a device,
-    // would hold the run in the open or the writes. A link is not followed. The file is
-    // emptied only once it is known to be one.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | (append ? O_APPEND : 0), 0666);
-    if (fd < 0) return false;
+    if (file) return "a log file is open already";
+    const Target target = Locate(name, places);
+    if (!target.refusal.empty()) return target.refusal;
+    // What is not to be written is not opened either (a device may act on its open).
+    if (std::string refusal = JudgeEntry(target, places); !refusal.empty()) return refusal;
+    // Nothing that waits: a FIFO without a reader, or a device, would hold the run in the
+    // open or the writes.
+    const int fd = target.folder->OpenEntry(
+        target.name, O_WRONLY | O_CREAT | O_NONBLOCK | O_NOCTTY | (append ? O_APPEND : 0), 0666);
+    if (fd < 0) {
+        if (errno == ELOOP) return "it is a link";
+        if (errno == ENXIO) return "it is no regular file";
+        return SystemReason(errno);
+    }
+    // Judged again by what was opened: the name may have changed hands since. Emptied only
+    // once it is known to be a file that may be.
     struct stat s {};
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (::fstat(fd, &s) != 0 || !S_ISREG(s.st_mode) || flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
-        (!append && ::ftruncate(fd, 0) != 0)) {
+    std::string refusal = ::fstat(fd, &s) != 0 ? SystemReason(errno) : JudgeFile(s, places);
+    const int flags = refusal.empty() ? ::fcntl(fd, F_GETFL) : -1;
+    if (refusal.empty() && (flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ||
+                            (!append && ::ftruncate(fd, 0) != 0)))
+        refusal = SystemReason(errno);
+    if (!refusal.empty()) {
         ::close(fd);
-        return false;
+        return refusal;
     }
     file = ::fdopen(fd, append ? "ab" : "wb");
-    if (!file) ::close(fd);
-    return file != nullptr;
+    if (!file) {
+        refusal = SystemReason(errno);
+        ::close(fd);
+        return refusal;
+    }
+    const FileIdentity folder = target.folder->Identity();
+    writtenLogs.insert({folder.device, folder.inode, target.name, s.st_dev, s.st_ino});
+    return std::string();
 }
 
 bool ProgramLogFile::IsOpen()
@@ -55,4 +194,16 @@ void ProgramLogFile::Close()
     std::lock_guard lock(fileLock);
     if (file) std::fclose(file);
     file = nullptr;
+}
+
+bool ProgramLogFile::IsWrittenLog(const std::string& path)
+{
+    const size_t at = path.find_last_of('/');
+    const std::string name = at == std::string::npos ? path : path.substr(at + 1);
+    const HeldFolder folder(at == std::string::npos ? std::string(".") : at == 0 ? std::string("/") : path.substr(0, at));
+    struct stat s {};
+    if (!folder.StatEntry(name, s)) return false;
+    const FileIdentity id = folder.Identity();
+    std::lock_guard lock(fileLock);
+    return writtenLogs.contains({id.device, id.inode, name, s.st_dev, s.st_ino});
 }

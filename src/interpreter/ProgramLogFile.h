@@ -4,18 +4,49 @@
 // of the process, so that a macro can write into the file its main program opened. The
 // main program's run closes it at its end.
 //
+// Where a LOGFILE may lie. A program comes from the least trusted places (a CAM system, a
+// download, a spool folder other users write to), so its log never changes a file that
+// something else relies on:
+// - its name is a file name directly in the program's own folder (a relative name) or in
+//   the data folder ("%appdata%/name"); an absolute name must lead into one of those two
+//   folders, which are told by what they are (device and inode), not by the path's text;
+// - in the data folder, which is the program's own, only a name ending in ".log" (no file
+//   the program keeps there has one), also for a program saved there; a program's folder
+//   below the data folder or in one of the program's other folders (macros, icons, the
+//   resources, the machine-wide folder) takes no log;
+// - no hidden name, no link, nothing but a regular file, no file with more than one link
+//   (a hard link to a file elsewhere), no file with an execute bit (a script), and not
+//   the program itself.
+// The folder is held open by its descriptor, the file opened in it by its name without
+// following a link, and the opened file judged by its descriptor before it is emptied:
+// nothing renamed or swapped for a link meanwhile leads the open elsewhere.
+//
 // Safe from any thread (the preview and a machine run may use different parsers).
 
 #include <string>
+#include <vector>
 
 class ProgramLogFile {
 public:
-    // Opens the file: a new file, or appended to with `append`. False when it cannot be
-    // opened, or is no regular file (a link, a FIFO, a device: never waited for); an open
-    // file stays open then.
-    static bool Open(const std::string& path, bool append);
+    struct Places {
+        std::string programFolder;            // empty for a text (MDI, a macro button)
+        std::string dataFolder;
+        std::vector<std::string> ownFolders;  // the program's folders besides the data folder
+        std::string programFile;              // the program being run; empty for a text
+    };
+
+    // Why the program may not write `name` as its log, judged by what is on disk now;
+    // empty when it may. For a preview, which opens nothing.
+    static std::string Check(const std::string& name, const Places& places);
+    // Opens the file: a new file, or appended to with `append`. Empty on success;
+    // otherwise why not (a refusal of Check, or the system's reason), and an open file
+    // stays open then. Never waits: a FIFO or a device is refused at once.
+    static std::string Open(const std::string& name, bool append, const Places& places);
     static bool IsOpen();
     // Writes the text and a line feed; false when no file is open or the write failed.
     static bool WriteLine(const std::string& text);
     static void Close();
+    // Whether the file is one a LOGFILE of this process has written (by device and
+    // inode): a spool must not take a job's log for a job.
+    static bool IsWrittenLog(const std::string& path);
 };

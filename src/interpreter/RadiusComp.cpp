@@ -510,13 +510,16 @@ void RadiusComp::EmitPending()
         // The ends come from the stage's own intersections: their rounding is no
         // programming error, even with a centre tolerance of zero. The centre moves onto
         // the bisector of the ends only as far as the arc allows (a full circle and an arc
-        // close to one keep theirs, and their end moves onto the circle).
+        // close to one keep theirs, and their end moves onto the circle). The offset arc
+        // is a whole circle only where the programmed one was and its corners left it
+        // whole (more than half a turn, its ends that close): a short arc stays short.
         const double rounding = std::fabs(XYDistance(pendStart_, AxisVector::FromPoint(pendArcCentre_)) -
                                           XYDistance(pendEnd_, AxisVector::FromPoint(pendArcCentre_)));
         const double allowance = std::max<double>(TheGeneralConfig.CenterTolerance, tolerance_);
         if (!(rounding <= allowance)) Raise(RadiusCompError::RadiusDiffers);
+        const bool wholeCircle = std::fabs(pendSweep_) > 180.0 && XYDistance(pendStart_, pendEnd_) <= allowance;
         FitArcCentre(pendStart_[0], pendStart_[1], pendArcCentre_.x, pendArcCentre_.y, pendEnd_[0], pendEnd_[1],
-                     pendArcCw_, allowance);
+                     pendArcCw_, wholeCircle);
         next_->SetMotionStart(programmedStart, pendArcCw_ ? 2 : 3, state_);
         next_->AddArc(pendEnd_, pendArcCentre_, pendFeed_, 2, pendArcCw_);
     } else {

@@ -456,7 +456,7 @@ void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double e
 }
 
 bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, double& ey, bool clockwise,
-                  double allowance)
+                  bool wholeCircle)
 {
     LogRadiusCheck(sx, sy, cx, cy, ex, ey);
     const double startRadius = std::hypot(sx - cx, sy - cy);
@@ -468,9 +468,10 @@ bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, doub
         ex = cx + (ex - cx) * scale;
         ey = cy + (ey - cy) * scale;
     };
-    if (!(std::hypot(ex - sx, ey - sy) > allowance)) {
-        // A full circle. An end a rounding ahead of the start would make a sliver of one:
-        // it ends on its start.
+    // An end on the start has no chord whose bisector could take the centre: a full circle.
+    if (wholeCircle || !HasChord(sx, sy, ex, ey)) {
+        // An end a rounding ahead of the start would make a sliver of a second turn: it
+        // ends on its start.
         endOntoCircle();
         if ((ex != sx || ey != sy) && GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep < 180.0) {
             ex = sx;
@@ -482,7 +483,8 @@ bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, doub
     double by = cy;
     ShiftCentre(sx, sy, bx, by, ex, ey);
     // The shift runs along the chord: it moves the path across by its share along the
-    // arc's radii, which is all of it once the arc turns through half a circle.
+    // arc's radii, which is all of it once the arc turns through half a circle. (Along the
+    // chord the centre keeps its side of it: the sweep stays on its side of a half turn.)
     const double shift = std::hypot(bx - cx, by - cy);
     const double sweep = std::min(GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep, 180.0);
     const double across = shift * std::sin(0.5 * sweep * DegToRad);
@@ -494,6 +496,13 @@ bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, doub
         endOntoCircle();
     }
     return false;
+}
+
+double ArcSagitta(double radius, double sweep)
+{
+    // r (1 - cos(sweep / 2)), without the cancellation of a small sweep.
+    const double s = std::sin(0.25 * sweep * DegToRad);
+    return 2.0 * radius * s * s;
 }
 
 bool CheckRadiusOk(double sx, double sy, double& cx, double& cy, double ex, double ey)

@@ -134,17 +134,26 @@ bool RadiiAgree(double sx, double sy, double ex, double ey, double allowance);
 void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double ex, double ey);
 
 // The centre and end an arc is cut with, from its programmed start, centre and end
-// (plane coordinates) and its direction, for an arc whose radii agree within `allowance`
-// (RadiiAgree), so that both lie on one circle. The centre moves onto the chord's
-// perpendicular bisector where that moves the path across by no more than the radii
-// differ (or half a step, PositionTolerance): a flat arc's centre may move far, along
-// its path. An arc close to a full turn keeps its centre (on the bisector it would swing
-// the whole circle aside), and its end moves onto the circle through the start, by no
-// more than the radii differ. A chord no longer than the allowance is a full circle about
-// the centre as programmed (the bisector of such a chord passes anywhere); an end a
-// rounding ahead of the start moves onto the start. True for that full circle.
+// (plane coordinates) and its direction, for an arc whose radii agree (RadiiAgree), so
+// that both lie on one circle. A whole circle (`wholeCircle`: the caller knows it for one,
+// as the interpreter tells one by the words written; or an end exactly on the start)
+// keeps its centre, and its end moves onto the circle through the start by no more than
+// the radii differ; an end a rounding ahead of the start moves onto the start, so that
+// no sliver of a second turn follows. Any other arc is the arc of the sweep its start,
+// end, centre and direction give, however short its chord: its centre moves onto the
+// chord's perpendicular bisector where that moves the path across by no more than the
+// radii differ (or half a step, PositionTolerance), so that a flat arc's centre may move
+// far, along its path; an arc close to a full turn keeps its centre (on the bisector it
+// would swing the whole circle aside), and its end moves onto the circle through the
+// start: no end but a whole circle's moves by more than the radii differ. True for a
+// whole circle.
 bool FitArcCentre(double sx, double sy, double& cx, double& cy, double& ex, double& ey, bool clockwise,
-                  double allowance);
+                  bool wholeCircle);
+
+// How far an arc of `radius` and `sweep` (degrees, 0 to 360) strays from its chord: its
+// sagitta. An arc whose sagitta is below half a step (PositionTolerance) is one the
+// machine cuts as a straight move.
+double ArcSagitta(double radius, double sweep);
 
 // Radius (at the end point), start and end angle, sweep in (0, 360] and the unit tangents
 // in the direction of travel at start and end. Counter-clockwise the start angle plus the

@@ -62,7 +62,8 @@ bool FileWatch::IsTemporaryName(const std::string& name)
 {
     std::string lower = name;
     for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return name.starts_with('.') || name.ends_with('~') || lower.ends_with(".tmp");
+    return name.starts_with('.') || name.ends_with('~') || lower.ends_with(".tmp") || lower.ends_with(".part") ||
+           lower.ends_with(".crdownload") || (name.size() > 1 && name.starts_with('#') && name.ends_with('#'));
 }
 
 void FileWatch::Start(const std::string& configuredPath)
@@ -86,6 +87,8 @@ void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
     watchDir_ = folder;
     if (!fromSettings) return;
     spoolStopped_ = false;
+    // Set from the settings, the spool tries again what it set aside.
+    setAside_.clear();
     // A spool's files present already are taken as if just dropped.
     if (Mode() == ModeSpool) FindFirstDropFile();
 }
@@ -98,6 +101,20 @@ void FileWatch::WatchLoadedFile(const std::string& program, const std::string& d
     watchedFile_ = watchingDrawing_ ? drawing : program;
     // The spool keeps its folder whatever is loaded.
     if (Mode() != ModeSpool) SetWatchDir(watchedFile_, false);
+}
+
+void FileWatch::LoadEnded(const std::string& program, const std::string& refusal)
+{
+    if (!started_ || refusal.empty() || Mode() != ModeSpool || spoolFile_.empty() || program != spoolFile_) return;
+    LogMessage(LogUserMessage, "FileWatch: %s set aside: %s", program.c_str(), refusal.c_str());
+    setAside_[program] = StampOf(program);
+    spoolFile_.clear();
+    if (callbacks_.tell)
+        callbacks_.tell(Translate("Spool mode"),
+                        Replace(Translate("The spool file %s holds no program that can run"), program) + " (" + refusal +
+                            ").\n" + Translate("It was skipped and stays in the spool folder; the spool goes on."));
+    // The next one is loaded at the idle step, not inside this load.
+    FindFirstDropFile();
 }
 
 bool FileWatch::Ask(const std::string& caption, const std::string& text)
@@ -225,9 +242,12 @@ bool FileWatch::FindFirstDropFile()
     std::erase_if(renamedIn_, [](const std::string& path) { return !IsRegularFile(path); });
     std::erase_if(closedAs_, gone);
     std::erase_if(still_, gone);
+    std::erase_if(setAside_, [](const auto& entry) { return StampOf(entry.first) != entry.second; });
     std::chrono::milliseconds wait = std::chrono::milliseconds::max();
     for (const std::string& name : callbacks_.list(watchDir_)) {
         const std::string path = SpoolPath(name);
+        // A job's own log, or a file set aside as it still is.
+        if (setAside_.contains(path) || (callbacks_.isOwnLog && callbacks_.isOwnLog(path))) continue;
         // Still being written: its writer's close brings the spool back to it.
         if (!IsDone(path, wait)) {
             busySkipped_ = true;

@@ -25,8 +25,13 @@
 // Events come complete from the folder watch: a file counts once its writer closed it or
 // once it was renamed into the folder, so one save acts once, also a save that renames a
 // temporary file onto the program. The spool takes every plain file of its folder whatever
-// its type (a CAM may post any), but no temporary one (IsTemporaryName: a hidden name, a
-// name ending in ".tmp" or "~"), which is left to be renamed. It takes no file that a
+// its type (a CAM may post any), but no temporary one (IsTemporaryName: a hidden name, an
+// editor's copy or autosave, a download not yet complete), which is left to be renamed,
+// and no log a job of this program wrote there (`isOwnLog`). A file that turns out to hold
+// no program that can run (it cannot be read, is no program or is refused by its preview:
+// `LoadEnded` with the reason) is set aside with one message and the spool goes on with
+// the next; it is taken again once it was written anew, or when the watch is next set
+// from the settings. It takes no file that a
 // writer still holds open (also of the files there at start and of those after a completed
 // run), unless it was renamed into the folder; when it passed over such a file, the
 // writer's close makes it look again. Where it cannot tell whether a writer holds the file
@@ -88,6 +93,8 @@ public:
         std::function<bool(const std::string&)> beingWritten;
         // The time for the spool's wait; the steady clock when not set.
         std::function<std::chrono::steady_clock::time_point()> now;
+        // True for a file that a LOGFILE of this program wrote: a job's log, no job.
+        std::function<bool(const std::string&)> isOwnLog;
     };
 
     // How long the size and times of a file whose writer cannot be seen must stand still
@@ -104,7 +111,8 @@ public:
     // (the spool order).
     static std::vector<std::string> ListSpoolFiles(const std::string& folder);
     // Whether a file's name is that of a file still to be renamed or of an editor's copy:
-    // hidden (".name"), or ending in ".tmp" (any case) or "~".
+    // hidden (".name"), ending in "~" or in ".tmp", ".part" or ".crdownload" (any case; a
+    // download not yet complete), or an editor's autosave ("#name#").
     static bool IsTemporaryName(const std::string& name);
 
     // Begins watching, once: the folder of `configuredPath` ("WatchFileDir").
@@ -116,6 +124,11 @@ public:
     void SetWatchDir(const std::string& path, bool fromSettings);
     // A program was loaded; `drawing` is the file it was converted from (or empty).
     void WatchLoadedFile(const std::string& program, const std::string& drawing);
+    // The load of `program` has ended: `refusal` says why it cannot run (it could not be
+    // read, holds no program, its preview failed), empty when it stands ready. A spool
+    // file that cannot run is set aside (the operator told once) and the next one waits
+    // for the idle step.
+    void LoadEnded(const std::string& program, const std::string& refusal);
     // With true, the next event is dropped (the program's own edit is about to save it).
     void SetTeachIn(bool on) { ignoreNextEvent_ = on; }
     void OnEvent(Change change, const std::string& path);
@@ -180,6 +193,8 @@ private:
     std::set<std::string> renamedIn_;
     // What each file of the folder was when the watch last saw its writer close it.
     std::map<std::string, Stamp> closedAs_;
+    // Spool files that hold no program that can run, as each was when set aside.
+    std::map<std::string, Stamp> setAside_;
     // Files of unseen writers: what each was when first seen so, and since when.
     struct Still {
         Stamp stamp;

@@ -229,6 +229,9 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
         {-1144, "G10 with another L than L2 is not supported: G10 L2 sets a work offset; tool data are set in the "
                 "tool table"},
         {-1145, "M98 with a repeat count L is not supported: write one M98 line per call"},
+        {-1146, "K does not belong to an arc in the XY plane (G17): its centre is given by I and J"},
+        {-1147, "J does not belong to an arc in the ZX plane (G18): its centre is given by I and K"},
+        {-1148, "I does not belong to an arc in the YZ plane (G19): its centre is given by J and K"},
         {-1201, "network communication error"},
         {-1202, "operation not allowed in maintenance mode"},
         {-1203, "too many modal changes waiting for their motion"},

@@ -174,6 +174,40 @@ TEST_F(FileWatchFrameTest, SpoolModeRunsEachDroppedProgramAndDeletesItAfterItsRu
     EXPECT_TRUE(questions_.empty());
 }
 
+// A CAM's setup sheet sorts first in the spool: loaded, refused as no program, it is set
+// aside with one message and the spool goes on. The job after it writes its LOGFILE beside
+// itself, a name that sorts before the job; that log is never taken as the next job.
+TEST_F(FileWatchFrameTest, TheSpoolSetsAsideWhatHoldsNoProgramAndNeverTakesAJobsOwnLog)
+{
+    TempDir spool;
+    spool.Write("0-setup.html", "<html><body>Setup sheet of a.nc</body></html>\n");
+    const std::string a =
+        spool.Write("a.nc", "%\nLOGFILE \"a-job.log\"\nPRINT >1;\"part done\"\nG1 X1 F6000\nM2\n").string();
+    const std::string b = spool.Write("b.nc", Program(2)).string();
+    StartWatch(FileWatch::ModeSpool, spool.Path());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (frame->IsDropFilePending()) frame->ProcessDropFile();
+            return frame->GetParser().GetFileName() == a;
+        },
+        std::chrono::seconds(30)))
+        << frame->GetParser().GetFileName();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].caption, "Spool mode");
+    EXPECT_NE(messages[0].text.find((spool.Path() / "0-setup.html").string()), std::string::npos) << messages[0].text;
+    for (const std::string& path : {a, b}) {
+        ASSERT_EQ(frame->GetParser().GetFileName(), path);
+        frame->StartButton();
+        ASSERT_TRUE(PumpUntil([&] { return !std::filesystem::exists(path) && Idle(); }, std::chrono::seconds(30)))
+            << path;
+    }
+    EXPECT_EQ(spool.Read("a-job.log"), "part done\n");
+    EXPECT_TRUE(std::filesystem::exists(spool.Path() / "0-setup.html"));
+    EXPECT_EQ(frame->GetParser().GetFileName(), b) << "nothing was loaded after the last job";
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(questions_.empty());
+}
+
 // The window runs as an ordinary user and another user's CAM holds a program in the spool
 // that it wrote once: who holds it cannot be told, so the spool waits until the file has
 // stood still for the quiet period, and the window's own timer ends the wait.

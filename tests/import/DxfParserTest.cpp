@@ -1,7 +1,9 @@
 #include "import/DXF_Parser.h"
 
+#include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
+#include "core/ParaFile.h"
 #include "import/DxfImportDialogs.h"
 #include "import/DxfImportParams.h"
 
@@ -143,6 +145,7 @@ TEST_F(DxfParserTest, EachFixtureIsRecognisedAndWritesItsGoldenProgram)
         {"paperspace.dxf", {"0"}, false},
         {"bulge.dxf", {"0"}, false},
         {"smallarc.dxf", {"0"}, false},
+        {"smallbulges.dxf", {"0"}, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -466,6 +469,58 @@ TEST_F(DxfParserTest, TheDeclaredDrawingUnitIsTheScale)
         EXPECT_NE(shownMessages[0].text.find(std::string("declares its unit as ") + c.notice), std::string::npos)
             << shownMessages[0].text;
         EXPECT_NE(shownMessages[0].text.find("converted in the unit set in the import settings"), std::string::npos);
+    }
+}
+
+// Ends are joined within 0.01 mm at the cut's size also where the drawing declares no unit:
+// at the unit the stored settings take it in ("File in in inch", a scale), and anew when
+// the dialog takes it in another. Two lines 0.008 drawing units apart are one contour in
+// millimetres only; in inch or at a scale of 10 the second is cut from its own start.
+TEST_F(DxfParserTest, EndsAreJoinedWithinAHundredthAtTheCutsSize)
+{
+    const TempDataRoot root;
+    const std::string drawing = "0\nSECTION\n2\nENTITIES\n" + Line(0, 0, 1, 0) + Line(1.008, 0, 2, 0) + "0\nENDSEC\n0\nEOF\n";
+    const struct {
+        const char* name;
+        const char* stored; // GuiSettings.txt
+        double dialogScale; // the scale the dialog ends with
+        std::size_t segmentsRead;
+        int contours;
+        const char* secondStart; // the rapid to the second line's start, when it is cut apart
+    } cases[] = {
+        {"millimetres", "", 1.0, 1, 1, nullptr},
+        {"stored in inch", "DXF_Inch=1\nDXF_ScaleValue=25.4\n", 25.4, 2, 2, "G0 X25.6032"},
+        {"stored at a scale", "DXF_Scale=1\nDXF_ScaleValue=10\n", 10.0, 2, 2, "G0 X10.0800"},
+        {"inch set in the dialog", "", 25.4, 1, 2, "G0 X25.6032"},
+        {"millimetres set in the dialog", "DXF_Inch=1\nDXF_ScaleValue=25.4\n", 1.0, 2, 1, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::create_directories(GetParameterDir());
+        std::ofstream(fs::path(GetParameterDir()) / "GuiSettings.txt", std::ios::trunc) << c.stored;
+        ASSERT_TRUE(GuiSettingsFile.Open("GuiSettings.txt"));
+        const std::string path = dir_.Write("unitless.dxf", drawing).string();
+        DXF_Parser parser(path);
+        ASSERT_EQ(parser.Detect(), 100);
+        ASSERT_EQ(parser.GetPostProcessor().Layers.size(), 1u);
+        EXPECT_EQ(parser.GetPostProcessor().Layers[0].Segments.size(), c.segmentsRead);
+        const DxfImportDialogs scripted = SetDxfImportDialogs([&c](wxWindow*, PostProcessor& pp, const std::string&) {
+            ApplyDxfTestSettings(pp, 0);
+            pp.Scale = c.dialogScale;
+            return true;
+        });
+        const bool converted = parser.Convert(nullptr);
+        SetDxfImportDialogs(scripted);
+        GuiSettingsFile.Close();
+        ASSERT_TRUE(converted);
+        const std::string program = Program("unitless.dxf");
+        std::size_t plunges = 0;
+        for (std::size_t at = program.find("G1 Z-1.0000"); at != std::string::npos; at = program.find("G1 Z-1.0000", at + 1))
+            ++plunges;
+        EXPECT_EQ(plunges, static_cast<std::size_t>(c.contours)) << program;
+        if (c.secondStart) {
+            EXPECT_NE(program.find(c.secondStart), std::string::npos) << program;
+        }
     }
 }
 

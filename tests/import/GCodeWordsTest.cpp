@@ -178,11 +178,13 @@ TEST_F(GCodeWordsTest, ElementsWriteTheirApproachAndTheirMove)
     EXPECT_EQ(pp_.LineCounter, 50);
 }
 
-// An arc below what the machine's arc tolerance cuts is written as a line to its end: one
-// whose radius is below the circle centre tolerance and half a step (the interpreter would
-// refuse it), and a short one whose ends are written alike (the interpreter would cut a
-// whole circle). A small arc the machine cuts, a whole circle given as an arc and a helix
-// of such an arc's Z stay arcs or lines as noted.
+// An arc the machine cuts as a straight move, or cannot cut as the drawing's arc, is written
+// as a line to its end: one whose radius is below the circle centre tolerance and half a
+// step (the interpreter would refuse it), one that strays from its chord by no more than
+// half a step (a polyline's small bulge: written as an arc, it is cut as a whole circle
+// where a program's short arcs are), and a short one whose ends are written alike (the
+// interpreter would cut a whole circle). A small arc the machine cuts and a whole circle
+// given as an arc stay arcs.
 TEST_F(GCodeWordsTest, ArcsTooSmallToCutAreWrittenAsLines)
 {
     // The tolerances of the shipped 3-axis mill: 0.02 mm, and half its finest step.
@@ -215,6 +217,17 @@ TEST_F(GCodeWordsTest, ArcsTooSmallToCutAreWrittenAsLines)
         {"ends written alike", arc(PPElementType::Arc, {10, 0, 0}, {10 - 100 + 100 * std::cos(1e-7), tiny, 0},
                                    {-90, 0, 0}, false, 1e-7 * 180 / M_PI),
          " G1 X10.0000 Y0.0000 F500\n"},
+        {"a bulge step of 0.005 on r 7.9", arc(PPElementType::PolyArc, {10, 0, 0}, {10.0051, 0, 0},
+                                                {10.00255, 7.869, 0}, false, 0.0371),
+         " G1 X10.0051 F500\n"},
+        {"1.5 degrees of r 10, 0.0009 from its chord",
+         arc(PPElementType::Arc, {10, 0, 0}, {10 * std::cos(1.5 * M_PI / 180), 10 * std::sin(1.5 * M_PI / 180), 0},
+             {0, 0, 0}, false, 1.5),
+         " G1 X9.9966 Y0.2618 F500\n"},
+        {"2 degrees of r 10, 0.0015 from its chord",
+         arc(PPElementType::Arc, {10, 0, 0}, {10 * std::cos(2 * M_PI / 180), 10 * std::sin(2 * M_PI / 180), 0},
+             {0, 0, 0}, false, 2),
+         " G3 X9.9939 Y0.3490 I-10.0000 J0.0000 F500\n"},
         {"an arc the machine cuts", arc(PPElementType::PolyArc, {10, 0, 0}, {10, 0.05, 0}, {10, 0.025, 0}, false, 180),
          " G3 X10.0000 Y0.0500 I0.0000 J0.0250 F500\n"},
         {"a whole circle as an arc", arc(PPElementType::Arc, {10, 0, 0}, {10, 0, 0}, {5, 0, 0}, false, 360),

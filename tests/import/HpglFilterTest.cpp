@@ -47,6 +47,8 @@ TEST(HpglFilter, DetectNeedsTwoElements)
         {"a pen-up move and an arc", "PU10,10;AA0,0,90;", 100},
         {"text only", "Dear operator,\nthis is no plot.\n", 0},
         {"mnemonics in lower case", "in;sp1;pu0,0;pd4000,0,4000,4000;", 100},
+        {"lower case, blanks and line ends between the numbers", "in;sp1;pu 0 0;pd 4000 0\n4000 4000 0 4000 0 0;pu;",
+         100},
         {"empty", "", 0},
     };
     for (const Case& c : cases) {

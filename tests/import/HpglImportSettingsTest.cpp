@@ -222,15 +222,9 @@ TEST_F(HpglSettingsFileTest, SaveWritesTheRowsAndLogsOnlyAWrittenFile)
 
 TEST(HpglExtentsTest, MetricAndCorelChooseTheScale)
 {
+    // User units of 20 plotter units (0.5 mm) each.
     HPGL_Parser parser;
-    parser.minX = 0.0;
-    parser.maxX = 4000.0;
-    parser.minY = -400.0;
-    parser.maxY = 400.0;
-    parser.scaleX = parser.scaleY = 0.025;
-    parser.scFactorX = parser.scFactorY = 0.5;
-    parser.scaleType = 2;
-    parser.userUnits = true;
+    parser.ParseText("IN;SC0,20,0,20,2;SP1;PU0,-400;PD4000,-400,4000,400;PU;");
     const HpglExtents metric = UpdateExtents(parser, true, true);
     EXPECT_DOUBLE_EQ(metric.maxX, 100.0);
     EXPECT_DOUBLE_EQ(metric.minY, -10.0);
@@ -240,6 +234,39 @@ TEST(HpglExtentsTest, MetricAndCorelChooseTheScale)
     EXPECT_DOUBLE_EQ(imperial.maxY, 10.16);
     const HpglExtents scaled = UpdateExtents(parser, false, true);
     EXPECT_DOUBLE_EQ(scaled.maxX, 2000.0) << "without Corel the file's type-2 scale";
+}
+
+// The extents are those of what is cut: the pen-down strokes of the active pens from where
+// each pen went down, arcs and circles with their bellies; not the pen's travel with the
+// pen up.
+TEST(HpglExtentsTest, TheExtentsAreThoseOfTheCut)
+{
+    const struct {
+        const char* name;
+        const char* plot;
+        double minX, maxX, minY, maxY; // mm, 0.025 mm a unit
+    } cases[] = {
+        {"a line, an arc of AA and a circle", "IN;SP1;PU0,0;PD4000,0;AA4000,2000,180;PU2000,2000;CI1000;PU;", 0, 150,
+         0, 100},
+        {"a clockwise arc of AR", "IN;SP1;PU1000,1000;PD;AR0,-1000,-270;PU;", 0, 50, -25, 25},
+        {"pen-up travel outside", "IN;SP1;PU2000,2000;PD3000,2000,3000,3000,2000,3000,2000,2000;PU1000,0;PU2500,2500;"
+                                  "PD2600,2600;PU;SP0;",
+         50, 75, 50, 75},
+        {"a pen left out", "IN;SP1;PU0,0;PD400,0,400,200;PU;SP2;PU4000,4000;PD8000,8000;PU;", 0, 10, 0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        HPGL_Parser parser;
+        parser.ParseText(c.plot);
+        if (const int two = parser.FindPen(2); two >= 0) parser.pens[static_cast<std::size_t>(two)].active = false;
+        const HpglExtents e = UpdateExtents(parser, true, true);
+        EXPECT_NEAR(e.minX, c.minX, 1e-9);
+        EXPECT_NEAR(e.maxX, c.maxX, 1e-9);
+        EXPECT_NEAR(e.minY, c.minY, 1e-9);
+        EXPECT_NEAR(e.maxY, c.maxY, 1e-9);
+        EXPECT_NEAR(e.sizeX, c.maxX - c.minX, 1e-9);
+        EXPECT_NEAR(e.sizeY, c.maxY - c.minY, 1e-9);
+    }
 }
 
 // A scaling that flips an axis: the extents are the least and the largest of the mapped
@@ -271,6 +298,11 @@ TEST(HpglExtentsTest, CorelNamesTheScalingItLeavesOut)
     EXPECT_NE(text.find("2.0 x 1.5 mm / 203.2 x 152.4 mm"), std::string::npos) << text;
     EXPECT_NE(text.find("Untick the box"), std::string::npos) << text;
     EXPECT_EQ(CorelScaleText(scaled, false, true), "");
+    // Both sizes are those of the cut, the arc's belly and the first stroke's start in.
+    HPGL_Parser arc;
+    arc.ParseText("IN;IP0,0,4000,4000;SC0,100,0,100;SP1;PU0,0;PD100,0;AA100,50,180;PU;");
+    const std::string arcText = CorelScaleText(arc, true, true);
+    EXPECT_NE(arcText.find("3.8 x 2.5 mm / 150.0 x 100.0 mm"), std::string::npos) << arcText;
     HPGL_Parser plain;
     plain.ParseText("IN;SP1;PU0,0;PD80,0,80,60;PU;");
     EXPECT_EQ(CorelScaleText(plain, true, true), "");

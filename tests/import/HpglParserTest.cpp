@@ -54,7 +54,8 @@ std::string HpglStrokes(const HPGL_Parser& parser)
         for (const HPGL_Point& p : parser.points) out << p.x << ' ' << p.y << '\n';
         for (const HPGL_Arc& arc : parser.arcs)
             out << arc.element << ' ' << arc.x << ' ' << arc.y << ' ' << arc.sweep << ' ' << arc.clockwise << '\n';
-        for (const HPGL_Stroke& s : parser.strokes) out << s.first << ' ' << s.count << ' ' << s.pen << ' ' << s.penUp << '\n';
+        for (const HPGL_Stroke& s : parser.strokes)
+            out << s.first << ' ' << s.count << ' ' << s.pen << ' ' << s.penUp << ' ' << s.fromOrigin << '\n';
         return out.str();
     };
     const std::string first = text(a);
@@ -206,11 +207,12 @@ TEST(HpglParser, FirstCaseInDetail)
     EXPECT_TRUE(parser.pens[0].selected);
     EXPECT_TRUE(parser.pens[0].active);
     EXPECT_EQ(parser.elementCount, 3);
-    // Pen-up points are not part of the box.
-    EXPECT_EQ(parser.minX, 400);
-    EXPECT_EQ(parser.maxX, 400);
-    EXPECT_EQ(parser.minY, 0);
-    EXPECT_EQ(parser.maxY, 400);
+    // What is cut runs from where the pen went down, (0, 0), to (400, 400).
+    const HpglBox cut = parser.CutBox();
+    EXPECT_EQ(cut.low.x, 0);
+    EXPECT_EQ(cut.low.y, 0);
+    EXPECT_EQ(cut.high.x, 400);
+    EXPECT_EQ(cut.high.y, 400);
 }
 
 TEST(HpglParser, ArcFromItsCentreAndAngle)
@@ -237,9 +239,12 @@ TEST(HpglParser, ArcFromItsCentreAndAngle)
     EXPECT_NEAR(full.endX, 100, HpglTol);
     EXPECT_NEAR(full.endY, 0, HpglTol);
     EXPECT_EQ(parser.elementCount, 4);
-    // Only an arc's end point enters the box.
-    EXPECT_NEAR(parser.minY, 0, HpglTol);
-    EXPECT_NEAR(parser.maxY, 0, HpglTol);
+    // What is cut takes the arcs whole: the full turn reaches around its centre.
+    const HpglBox cut = parser.CutBox();
+    EXPECT_NEAR(cut.low.x, 0, HpglTol);
+    EXPECT_NEAR(cut.low.y, 0, HpglTol);
+    EXPECT_NEAR(cut.high.x, 200, HpglTol);
+    EXPECT_NEAR(cut.high.y, 200, HpglTol);
 }
 
 // The data of an encoded polyline (PE, HP-GL/2) is no commands: it runs to its ';' and is
@@ -330,6 +335,24 @@ TEST(HpglParser, MnemonicsInLowerCase)
     EXPECT_EQ(lower.commandCount, upper.commandCount);
     EXPECT_EQ(lower.unknownCount, 0);
     EXPECT_EQ(lower.leftOut.Entries(), upper.leftOut.Entries());
+    // Blanks and line ends may separate a command from its numbers and the numbers from
+    // each other, in small letters as in capitals; two small letters before a word are none.
+    const struct {
+        const char* upper;
+        const char* lower;
+    } twins[] = {
+        {"IN;SP1;PU 0 0;PD 4000 0\n4000 4000 0 4000 0 0;PU;", "in;sp1;pu 0 0;pd 4000 0\n4000 4000 0 4000 0 0;pu;"},
+        {"IN;SP1;PU\t0,0;PD  4000,0;PU ;PD\r\n100,100;", "in;sp1;pu\t0,0;pd  4000,0;pu ;pd\r\n100,100;"},
+        {"IN;SP1;PU0,0;PD100,100;", "in;sp1;pu0,0;pd 100,100; pd is no word here;"},
+    };
+    for (const auto& t : twins) {
+        HPGL_Parser capitals;
+        capitals.ParseText(t.upper);
+        HPGL_Parser small;
+        small.ParseText(t.lower);
+        EXPECT_EQ(HpglStrokes(small), HpglStrokes(capitals)) << t.lower;
+        EXPECT_EQ(small.commandCount, capitals.commandCount) << t.lower;
+    }
 }
 
 // What a plot asks for that the import does not do is named: a scaling with an empty range
@@ -430,6 +453,10 @@ TEST(HpglParser, FileReadInPiecesGivesWhatItsTextGives)
                 std::to_string(i % 50) + ",0," + (i % 2 ? "-90" : "45") + ";\n";
         if (i == 9000) plot += "PU;LB" + std::string(400000, 'P') + "\x03;";
         if (i == 20000) plot += "PD" + std::string(300000, '7') + ",1;";
+        // Small letters whose numbers follow after blanks, also across a piece's end.
+        if (i % 5 == 0) plot += "pu" + std::string(static_cast<std::size_t>(i % 11), ' ') + "7,8;pd 9 10;";
+        // IN puts the pen at (0, 0), where the next stroke begins.
+        if (i % 1000 == 999) plot += "IN;PD5,5;";
     }
     TempDir dir;
     const auto path = dir.Write("pieces.plt", plot);
@@ -442,8 +469,6 @@ TEST(HpglParser, FileReadInPiecesGivesWhatItsTextGives)
     EXPECT_EQ(file.elementCount, text.elementCount);
     EXPECT_EQ(file.pens.size(), text.pens.size());
     EXPECT_TRUE(HpglReadTheSame(file, text));
-    EXPECT_EQ(file.minX, text.minX);
-    EXPECT_EQ(file.maxY, text.maxY);
 }
 
 TEST(HpglParser, LongListsOnLargePages)

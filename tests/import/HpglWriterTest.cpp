@@ -7,6 +7,8 @@
 #include "TempDir.h"
 
 #include "core/GeneralConfig.h"
+#include "core/MachineConfig.h"
+#include "import/HpglImportSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -20,6 +22,7 @@
 #include <sstream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -187,7 +190,7 @@ TEST(HpglWriter, Numbers)
         {"1000 units of 0.0254 mm", "PU0,0;PD1000,0;", [](HPGL_Parser& p) { p.metricUnits = false; }, "G1 X25.4 F"},
         {"the first move writes both", "PU0,0;PD1,0;", nullptr, "G0 X0.0 Y0.0\n"},
         {"a repeated point", "PU0,0;PD0,0;", nullptr, "G1 Z-0.5 F100.0\nG1 F600.0\n"},
-        {"no digits lost", "PD493872.7,0;", nullptr, "G1 X12346.8175 Y0.0"},
+        {"no digits lost", "PD493872.7,0;", nullptr, "G0 X0.0 Y0.0\nG1 Z-0.5 F100.0\nG1 X12346.8175 F600.0"},
         {"eight digits before the point", "PD4938271.56,4000000;", [](HPGL_Parser& p) { p.scaleX = p.scaleY = 2.5; },
          "G1 X12345678.9 Y10000000.0"},
         {"negative values", "PD-4,-0.04;", nullptr, "G1 X-0.1 Y-0.001 F"},
@@ -222,6 +225,25 @@ TEST(HpglWriter, Numbers)
     TheGeneralConfig.CenterAbs.Set(false);
 }
 
+// An arc that strays from its chord by no more than half a step (an AA of a few hundredths
+// of a degree) is a straight move to the machine and is written as one: as an arc, its
+// short chord would be cut as a whole circle where a program's short arcs are. An arc
+// the machine cuts stays one, also a small one whose words drop their trailing zeros.
+TEST(HpglWriter, AnArcTheMachineCutsStraightIsWrittenStraight)
+{
+    const double positionTolerance = TheMachineConfig.PositionTolerance;
+    TheMachineConfig.PositionTolerance = 0.5 / 400;
+    // 0.04 degrees of r 7.9 mm: 0.0055 long, 0.0000005 from its chord.
+    std::string program = HpglProgram("IN;SP1;PU8000,0;PD;AA8000,316,0.04;PU;", "small.plt");
+    EXPECT_NE(program.find("G1 Z-0.5 F100.0\nG1 X200.005515 Y0.000002 F600.0\n"), std::string::npos) << program;
+    EXPECT_EQ(program.find("G3"), std::string::npos) << program;
+    // 90 degrees of r 0.1 mm from lattice point to lattice point, and 2 degrees of r 10.
+    program = HpglProgram("IN;SP1;PU800,0;PD;AA800,4,90;AA404,4,2;PU;", "corner.plt");
+    EXPECT_NE(program.find("G3 X20.1 Y0.1 I0.000 J0.100 F600.0\n"), std::string::npos) << program;
+    EXPECT_NE(program.find("G3 X20.093908 Y0.448995 I-10.000 J0.000\n"), std::string::npos) << program;
+    TheMachineConfig.PositionTolerance = positionTolerance;
+}
+
 // A point is written the same way wherever it stands: the end of a move and the end of an
 // arc (a full circle ends where the move to its start went, word for word).
 TEST(HpglWriter, APointIsWrittenTheSameWayEverywhere)
@@ -243,7 +265,8 @@ TEST(HpglWriter, OffsetModes)
     const Case cases[] = {
         {0, "G1 X25.0 Y5.0"},
         {1, "G0 X0.0 Y0.0"},
-        {2, "G1 X-25.0 Y-10.0"},
+        // The middle of what is cut, from (0, 0) where the pen goes down to (3000, 1000).
+        {2, "G0 X-37.5 Y-12.5\nG1 Z-0.5 F100.0\nG1 X-12.5 Y-7.5"},
     };
     for (const Case& c : cases) {
         const std::string program = HpglProgram(plot, "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = c.mode; });
@@ -258,12 +281,20 @@ TEST(HpglWriter, OffsetModes)
 
 namespace {
 
-// The lowest X and Y a program's moves reach, read from its words on their own: straight
-// moves at their ends, arcs (I and J relative) sampled every degree.
-std::pair<double, double> LowestReached(const std::string& program)
+// A move of a program as its words give it: where it begins (NaN before the program's
+// first X and Y) and ends, whether it cuts (the tool below Z 0), and for an arc its centre
+// (I and J relative) and direction.
+struct ProgramMove {
+    double x0 = 0.0, y0 = 0.0, x1 = 0.0, y1 = 0.0;
+    bool cut = false;
+    int arc = 0; // 0 a straight move, 2 clockwise, 3 counter-clockwise
+    double cx = 0.0, cy = 0.0;
+};
+
+std::vector<ProgramMove> ProgramMoves(const std::string& program)
 {
-    double x = 0.0, y = 0.0;
-    double lowX = 1e300, lowY = 1e300;
+    std::vector<ProgramMove> moves;
+    double x = std::nan(""), y = std::nan(""), z = 0.0;
     std::istringstream in(program);
     for (std::string line; std::getline(in, line);) {
         const auto word = [&line](char letter, double& value) {
@@ -272,56 +303,147 @@ std::pair<double, double> LowestReached(const std::string& program)
             value = std::stod(line.substr(at + 2));
             return true;
         };
-        const bool arc = line.find("G2 ") != std::string::npos || line.find("G3 ") != std::string::npos;
-        if (line.find(" X") == std::string::npos && line.find(" Y") == std::string::npos) continue;
-        const double startX = x, startY = y;
-        word('X', x);
+        word('Z', z);
+        ProgramMove m;
+        m.x0 = x;
+        m.y0 = y;
+        if (!word('X', x) && !word('Y', y)) continue;
         word('Y', y);
-        if (arc) {
+        m.x1 = x;
+        m.y1 = y;
+        m.cut = z < 0.0;
+        m.arc = line.find("G2 ") != std::string::npos ? 2 : line.find("G3 ") != std::string::npos ? 3 : 0;
+        if (m.arc) {
             double i = 0.0, j = 0.0;
             word('I', i);
             word('J', j);
-            const double cx = startX + i, cy = startY + j;
-            const double r = std::hypot(i, j);
-            const bool clockwise = line.find("G2 ") != std::string::npos;
-            const double a0 = std::atan2(startY - cy, startX - cx);
-            double a1 = std::atan2(y - cy, x - cx);
-            double sweep = clockwise ? a0 - a1 : a1 - a0;
-            while (sweep <= 1e-9) sweep += 2 * std::numbers::pi;
-            for (int k = 0; k <= 3600; ++k) {
-                const double a = a0 + (clockwise ? -1 : 1) * sweep * k / 3600;
-                lowX = std::min(lowX, cx + r * std::cos(a));
-                lowY = std::min(lowY, cy + r * std::sin(a));
-            }
+            m.cx = m.x0 + i;
+            m.cy = m.y0 + j;
         }
-        lowX = std::min(lowX, x);
-        lowY = std::min(lowY, y);
+        moves.push_back(m);
     }
-    return {lowX, lowY};
+    return moves;
+}
+
+// The lowest and the highest X and Y the program's cuts reach, read from its words on
+// their own: straight cuts at both ends, arcs sampled every tenth of a degree.
+struct CutBounds {
+    double lowX = 1e300, lowY = 1e300, highX = -1e300, highY = -1e300;
+};
+CutBounds CutBoundsOf(const std::string& program)
+{
+    CutBounds b;
+    const auto take = [&b](double x, double y) {
+        b.lowX = std::min(b.lowX, x);
+        b.lowY = std::min(b.lowY, y);
+        b.highX = std::max(b.highX, x);
+        b.highY = std::max(b.highY, y);
+    };
+    for (const ProgramMove& m : ProgramMoves(program)) {
+        if (!m.cut) continue;
+        take(m.x0, m.y0);
+        take(m.x1, m.y1);
+        if (!m.arc) continue;
+        const double r = std::hypot(m.x0 - m.cx, m.y0 - m.cy);
+        const double a0 = std::atan2(m.y0 - m.cy, m.x0 - m.cx);
+        const double a1 = std::atan2(m.y1 - m.cy, m.x1 - m.cx);
+        double sweep = m.arc == 2 ? a0 - a1 : a1 - a0;
+        while (sweep <= 1e-9) sweep += 2 * std::numbers::pi;
+        for (int k = 0; k <= 3600; ++k) {
+            const double a = a0 + (m.arc == 2 ? -1 : 1) * sweep * k / 3600;
+            take(m.cx + r * std::cos(a), m.cy + r * std::sin(a));
+        }
+    }
+    return b;
+}
+
+// The program's straight cuts, "x0,y0 > x1,y1; ...", as written.
+std::string StraightCuts(const std::string& program)
+{
+    std::string text;
+    for (const ProgramMove& m : ProgramMoves(program)) {
+        if (!m.cut || m.arc) continue;
+        char cut[160];
+        std::snprintf(cut, sizeof cut, "%s%g,%g > %g,%g", text.empty() ? "" : "; ", m.x0, m.y0, m.x1, m.y1);
+        text += cut;
+    }
+    return text;
 }
 
 } // namespace
 
-// "Lower left corner" puts the zero under every move the program makes: the pen-up moves
-// and the arcs' bellies too, not only the points drawn.
-TEST(HpglWriter, LowerLeftCornerCoversEveryMove)
+// "Lower left corner" puts the zero under what is cut, "middle of workpiece" in the middle
+// of it: the pen-down strokes from where each pen went down, and the arcs' bellies, not
+// the pen's travel with the pen up (a rapid above the work may go below the zero).
+TEST(HpglWriter, TheZeroIsPlacedByWhatIsCut)
 {
     const struct {
         const char* name;
         const char* plot;
     } cases[] = {
-        {"a pen-up move further out than the drawing", "IN;SP1;PU-400,-200;PD0,0,400,0;PU;"},
+        {"pen-up travel below and left of the drawing",
+         "IN;SP1;PU2000,2000;PD3000,2000,3000,3000,2000,3000,2000,2000;PU1000,0;PU2500,2500;PD2600,2600;PU;SP0;"},
+        {"a pen-up move further out than the drawing", "IN;SP1;PU-400,-200;PU0,0;PD400,0,400,300;PU;"},
+        {"a stroke whose start lies lowest", "IN;SP1;PU100,-300;PD400,100,800,200;PU;"},
         {"an arc below its ends", "IN;SP1;PU0,0;PD100,0;PU900,0;PD;AA1200,0,180;PU;"},
         {"a circle of CI", "IN;SP1;PU1000,1000;CI300;PU2000,2000;PD2100,2100;"},
         {"a clockwise arc through 180 degrees", "IN;SP1;PU500,500;PD;AA500,0,-270;PU;"},
+        {"arcs of AR", "IN;SP1;PU1000,1000;PD;AR0,-1000,-270;PU3000,0;PD;AR0,500,90;PU;"},
+        {"a pen left out further out", "IN;SP1;PU0,0;PD100,0;PU;SP2;PU-900,-900;PD-800,-800;PU;SP1;PU200,200;PD300,300;"},
         {"an axis flipped by SC", "IN;IP0,0,4000,4000;SC0,100,100,0;SP1;PU0,0;PD100,0,100,20,0,20,0,0;PU;"},
         {"an arc above its ends, Y flipped", "IN;IP0,0,4000,4000;SC0,100,100,0;SP1;PU10,10;PD;AA10,0,180;PU;"},
     };
     for (const auto& c : cases) {
-        const std::string program = HpglProgram(c.plot, "a.plt", [](HPGL_Parser& p) { p.offsetSelection = 1; });
-        const auto [x, y] = LowestReached(program);
-        EXPECT_NEAR(x, 0.0, 0.001) << c.name << "\n" << program;
-        EXPECT_NEAR(y, 0.0, 0.001) << c.name << "\n" << program;
+        SCOPED_TRACE(c.name);
+        const auto program = [&c](int mode) {
+            return HpglProgram(c.plot, "a.plt", [mode](HPGL_Parser& p) {
+                p.offsetSelection = mode;
+                if (const int two = p.FindPen(2); two >= 0) p.pens[static_cast<std::size_t>(two)].active = false;
+            });
+        };
+        const std::string lowerLeft = program(1);
+        const CutBounds corner = CutBoundsOf(lowerLeft);
+        EXPECT_NEAR(corner.lowX, 0.0, 0.001) << lowerLeft;
+        EXPECT_NEAR(corner.lowY, 0.0, 0.001) << lowerLeft;
+        const std::string middle = program(2);
+        const CutBounds centre = CutBoundsOf(middle);
+        EXPECT_NEAR(centre.lowX + centre.highX, 0.0, 0.002) << middle;
+        EXPECT_NEAR(centre.lowY + centre.highY, 0.0, 0.002) << middle;
+        EXPECT_NEAR(centre.highX - centre.lowX, corner.highX, 0.002) << "the same box in both";
+        EXPECT_NEAR(centre.highY - centre.lowY, corner.highY, 0.002);
+        // The import dialog shows the same sizes.
+        HPGL_Parser parser;
+        parser.ParseText(c.plot);
+        if (const int two = parser.FindPen(2); two >= 0) parser.pens[static_cast<std::size_t>(two)].active = false;
+        const HpglExtents shown = UpdateExtents(parser, false, true);
+        EXPECT_NEAR(shown.sizeX, corner.highX, 0.002);
+        EXPECT_NEAR(shown.sizeY, corner.highY, 0.002);
+    }
+    // The square of the first plot is cut from the zero, 25 mm by 25 mm.
+    EXPECT_EQ(StraightCuts(HpglProgram(cases[0].plot, "a.plt", [](HPGL_Parser& p) { p.offsetSelection = 1; })),
+              "0,0 > 25,0; 25,0 > 25,25; 25,25 > 0,25; 0,25 > 0,0; 12.5,12.5 > 15,15");
+}
+
+// A pen goes down where the plot left it: where a stroke of a pen left out, or IN, moved
+// it, or at (0, 0) when the plot draws at once; the program goes there above the work
+// before it plunges, and cuts what the plot draws.
+TEST(HpglWriter, AStrokeIsCutFromWhereThePenWentDown)
+{
+    const struct {
+        const char* name;
+        const char* plot;
+        const char* cuts;
+    } cases[] = {
+        {"after a pen left out", "IN;SP1;PU0,0;PD400,0;PU;SP2;PU400,400;SP1;PD800,400;PU;", "0,0 > 10,0; 10,10 > 20,10"},
+        {"after its pen-down stroke", "IN;SP1;PU0,0;PD400,0;SP2;PD400,400;SP1;PD800,400;PU;", "0,0 > 10,0; 10,10 > 20,10"},
+        {"after IN", "IN;SP1;PU400,400;PD800,400;IN;SP1;PD0,400;PU;", "10,10 > 20,10; 0,0 > 0,10"},
+        {"drawn at once", "IN;SP1;PD400,0;PU;", "0,0 > 10,0"},
+    };
+    for (const auto& c : cases) {
+        const std::string program = HpglProgram(c.plot, "a.plt", [](HPGL_Parser& p) {
+            if (const int two = p.FindPen(2); two >= 0) p.pens[static_cast<std::size_t>(two)].active = false;
+        });
+        EXPECT_EQ(StraightCuts(program), c.cuts) << c.name << "\n" << program;
     }
 }
 

@@ -176,6 +176,18 @@ def small_arc(path):
     doc.saveas(path)
 
 
+def small_bulges(path):
+    # A 20 x 10 part whose bottom edge ends in a polyline's arc piece 0.0051 long on a
+    # radius of 7.869 (a bulge of 0.00016, the rounded step a CAD program leaves): 0.0000004
+    # from its chord, a straight move to every machine.
+    doc = new_drawing()
+    msp = doc.modelspace()
+    bulge = math.tan(math.asin(0.00255 / 7.869) / 2)
+    msp.add_lwpolyline([(0, 0, 0, 0, 0), (20, 0, 0, 0, bulge), (20.0051, 0, 0, 0, 0), (20.0051, 10, 0, 0, 0),
+                        (0, 10, 0, 0, 0)], format="xyseb", close=True)
+    doc.saveas(path)
+
+
 def polylines(path):
     # An LWPOLYLINE with bulges (a slot: two straight sides, two half circles) and an
     # old-style POLYLINE (VERTEX entities and SEQEND), open, on its own layer.
@@ -361,6 +373,7 @@ def main():
     paper_space(os.path.join(out, "paperspace.dxf"))
     bulge(os.path.join(out, "bulge.dxf"))
     small_arc(os.path.join(out, "smallarc.dxf"))
+    small_bulges(os.path.join(out, "smallbulges.dxf"))
     if len(sys.argv) > 2:
         sw = sys.argv[2]
         os.makedirs(sw, exist_ok=True)

@@ -8,6 +8,7 @@
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
+#include "import/DXF_Parser.h"
 #include "coregui/NumberValidator.h"
 #include "import/PostProcessor.h"
 #include "importgui/DxfDrawPanel.h"
@@ -39,6 +40,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 
 namespace {
 
@@ -96,8 +98,23 @@ protected:
     void TearDown() override
     {
         TheUserManagement = nullptr;
+        users_.reset();
+        usersFile_.reset();
         ImportDialogFixture::TearDown();
     }
+    // The user management of the test (the default user logged in), installed until it
+    // ends.
+    UserManagement& InstallUsers()
+    {
+        usersFile_ = std::make_unique<ParaFile>(ParaFile::KeyFile);
+        users_ = std::make_unique<UserManagement>(*usersFile_);
+        TheUserManagement = users_.get();
+        return *users_;
+    }
+
+private:
+    std::unique_ptr<ParaFile> usersFile_;
+    std::unique_ptr<UserManagement> users_;
 };
 
 } // namespace
@@ -260,9 +277,7 @@ TEST_F(DxfImportDialogTest, LayerDialogFromARightClick)
 // close box cancels; "Start Conversion" with "Save parameters" stores the settings.
 TEST_F(DxfImportDialogTest, SetupRightsAndWays)
 {
-    ParaFile usersFile(ParaFile::KeyFile);
-    UserManagement users(usersFile);
-    TheUserManagement = &users;
+    UserManagement& users = InstallUsers();
     PostProcessor pp;
     FillDxfDrawing(pp, true);
     const std::string path = "/tmp/drawings/plate.dxf";
@@ -396,9 +411,7 @@ TEST_F(DxfImportDialogTest, IndividualValuesFromTheStoredSettings)
 // drawing that declares no unit.
 TEST_F(DxfImportDialogTest, TheDrawingsUnitIsShownAndTheStoredUnitKeepsItsMeaning)
 {
-    ParaFile usersFile(ParaFile::KeyFile);
-    UserManagement users(usersFile);
-    TheUserManagement = &users;
+    UserManagement& users = InstallUsers();
     PostProcessor pp;
     FillDxfDrawing(pp, false);
     pp.DrawingUnit = 25.4;
@@ -463,9 +476,7 @@ TEST_F(DxfImportDialogTest, TheDrawingsUnitIsShownAndTheStoredUnitKeepsItsMeanin
 // the setup dialog shows the scale in force: "Scale" ticked with the metre's 1000.
 TEST_F(DxfImportDialogTest, TheFirstDialogTellsTheUnitAndTheSizeAndTheSetupTheScaleInForce)
 {
-    ParaFile usersFile(ParaFile::KeyFile);
-    UserManagement users(usersFile);
-    TheUserManagement = &users;
+    UserManagement& users = InstallUsers();
     users.SetCurrentUser(kUserAdministrator);
     DxfImportParams stored;
     stored.SetDefaults();
@@ -511,4 +522,38 @@ TEST_F(DxfImportDialogTest, TheFirstDialogTellsTheUnitAndTheSizeAndTheSetupTheSc
         EXPECT_FALSE(RunDxfImport(frame_, pp, "/tmp/drawings/unit.dxf"));
         EXPECT_TRUE(op.steps.empty());
     }
+}
+
+// A drawing that declares no unit is joined at the unit the import takes it in: taken in
+// inch in the dialog, its ends 0.008 inch (0.2 mm) apart no longer meet, and the segment
+// editor and the program get two contours; back in millimetres, one.
+TEST_F(DxfImportDialogTest, TheDrawingIsJoinedAnewInTheUnitTheDialogSets)
+{
+    UserManagement& users = InstallUsers();
+    users.SetCurrentUser(kUserAdministrator);
+    TempDir dir;
+    const auto line = [](double x1, double x2) {
+        return "0\nLINE\n8\nParts\n10\n" + std::to_string(x1) + "\n20\n0\n30\n0\n11\n" + std::to_string(x2) +
+               "\n21\n0\n31\n0\n";
+    };
+    const std::string path =
+        dir.Write("unitless.dxf", "0\nSECTION\n2\nENTITIES\n" + line(0, 1) + line(1.008, 2) + "0\nENDSEC\n0\nEOF\n").string();
+    DXF_Parser parser(path);
+    ASSERT_EQ(parser.Detect(), 100);
+    PostProcessor& pp = parser.GetPostProcessor();
+    const auto contours = [&pp] { return pp.Layers.at(0).Segments.size(); };
+    ASSERT_EQ(contours(), 1u) << "0.008 mm apart: one contour";
+    DialogOperator op;
+    op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")), DxfPage(2), DxfToggle("ID_Inch", true),
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_EQ(pp.Scale, 25.4);
+                    EXPECT_EQ(contours(), 2u) << "0.2 mm apart";
+                    EXPECT_EQ(Dxf(d).GetLayerList()->GetItemCount(), 1);
+                }),
+                DxfToggle("ID_Inch", false), DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(contours(), 1u); }),
+                DxfToggle("ID_Inch", true),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+    EXPECT_TRUE(RunDxfImport(frame_, pp, path));
+    EXPECT_TRUE(op.steps.empty());
+    EXPECT_EQ(contours(), 2u);
 }

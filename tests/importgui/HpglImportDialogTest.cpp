@@ -29,6 +29,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -194,7 +196,7 @@ TEST_F(HpglImportDialogTest, ResetUnsavedAndGlobalModes)
     dialog.corel->SetValue(false);
     dialog.metric->SetValue(true);
     dialog.UpdateExtents();
-    EXPECT_EQ(dialog.sizeX->GetValue(), "20.0") << "pen-down points from X 400 to 1200";
+    EXPECT_EQ(dialog.sizeX->GetValue(), "30.0") << "cut from X 0, where pen 3 goes down, to 1200";
 }
 
 // Without a parser the list has neither columns nor rows; a row left over from a longer
@@ -266,4 +268,42 @@ TEST_F(HpglImportDialogTest, TheDialogNamesTheScalingCorelLeavesOut)
         EXPECT_TRUE(op.steps.empty());
         EXPECT_FALSE(filter.corelMode);
     }
+}
+
+// "Program extremas" and "Size" show what is cut, as the zero offset and the program take
+// it: pen-down strokes from where each pen went down, arcs and circles with their bellies.
+// A pen switched off in the pen editor leaves them.
+TEST_F(HpglImportDialogTest, TheExtremasAndSizesAreThoseOfTheCut)
+{
+    // Pen 1: a line from (0, 0), an arc of AA bulging to X 6000, a circle of CI; pen 2 a
+    // line further right. 0.025 mm a unit.
+    std::ofstream(plot_) << "IN;SP1;PU0,0;PD4000,0;AA4000,2000,180;PU2000,2000;CI1000;PU;SP2;PU8000,0;PD8000,400;PU;SP0;";
+    importhpgl filter(plot_.string());
+    ASSERT_EQ(filter.Detect(), 100);
+    const auto fields = [](wxDialog& d) {
+        HPGL_Import& h = Hpgl(d);
+        return std::vector<std::string>{h.minX->GetValue().utf8_string(),  h.maxX->GetValue().utf8_string(),
+                                        h.minY->GetValue().utf8_string(),  h.maxY->GetValue().utf8_string(),
+                                        h.sizeX->GetValue().utf8_string(), h.sizeY->GetValue().utf8_string()};
+    };
+    DialogOperator op;
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        ASSERT_EQ(Hpgl(d).penList->GetItemCount(), 2);
+        EXPECT_EQ(PenCell(d, 1, PenNumberCol), "2");
+        EXPECT_EQ(fields(d), (std::vector<std::string>{"0.0", "200.0", "0.0", "100.0", "200.0", "100.0"}));
+        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "hpgl-extremas"));
+    }));
+    op.steps.push_back(HpglRightClickRow(1));
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) { dynamic_cast<StiftDialog&>(d).GetEnabledBox()->SetValue(false); }));
+    op.steps.push_back(HpglClose(wxID_OK));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        EXPECT_EQ(PenCell(d, 1, PenActiveCol), "0");
+        EXPECT_EQ(fields(d), (std::vector<std::string>{"0.0", "150.0", "0.0", "100.0", "150.0", "100.0"}))
+            << "pen 2 is not cut";
+        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "hpgl-extremas-pen-off"));
+        Hpgl(d).saveParameters->SetValue(false);
+    }));
+    op.steps.push_back(HpglClose(wxID_OK));
+    EXPECT_TRUE(filter.Convert(frame_));
+    EXPECT_TRUE(op.steps.empty());
 }

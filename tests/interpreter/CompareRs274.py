@@ -421,7 +421,9 @@ class Package:
     """What the comparison needs of a parameter package: its G54 offset, its coolant
     delay, its tools, and what the set's designed moves take (the park position, the
     axes G28 leaves alone, the safe level and the travel of Z, the axes' highest speed,
-    the tool change mode and whether the end lifts Z)."""
+    the tool change mode and whether the end lifts Z); and for generated programs the
+    travel of X, Y and Z, the machine type, the circle centre tolerance and the half
+    step (PositionTolerance: 0.5 over the finest axis's steps per unit)."""
 
     def __init__(self, path):
         self.g54 = [0.0] * 6
@@ -435,6 +437,10 @@ class Package:
         self.tool_change_mode = 0
         self.retract_z = True
         self.tools = {}           # index -> {key: value} of [ToolList]
+        self.travel = [(-math.inf, math.inf)] * LINEAR  # X Y Z, machine coordinates
+        self.machine_type = 0
+        self.centre_tolerance = 0.0
+        resolution = 1.0
         section = ""
         limits = {}
         try:
@@ -466,13 +472,22 @@ class Package:
                             self.max_velocity = max(self.max_velocity, float(value))
                         elif name == "ExcludeG28" and value.strip() != "0" and 0 <= index < 6:
                             self.excluded.add(index)
-                        elif name in ("MinPosition", "MaxPosition") and index == 2:
-                            limits[name] = float(value)
+                        elif name in ("MinPosition", "MaxPosition") and 0 <= index < LINEAR:
+                            limits[name, index] = float(value)
+                        elif name == "Resolution":
+                            resolution = max(resolution, float(value))
+                        elif key == "MachineType":
+                            self.machine_type = int(value)
+                        elif key == "CenterTolerance":
+                            self.centre_tolerance = float(value)
                     elif section == "[ToolList]" and index >= 0:
                         self.tools.setdefault(index, {})[name] = value.strip()
         except (OSError, ValueError) as error:
             raise Failure(f"cannot read the package {path}: {error}")
-        self.z_travel = (limits.get("MinPosition", -math.inf), limits.get("MaxPosition", math.inf))
+        self.travel = [(limits.get(("MinPosition", i), -math.inf), limits.get(("MaxPosition", i), math.inf))
+                       for i in range(LINEAR)]
+        self.z_travel = self.travel[2]
+        self.position_tolerance = 0.5 / resolution
 
     def variables(self):
         """rs274's parameter file: G54 selected, with the package's offset, and the park

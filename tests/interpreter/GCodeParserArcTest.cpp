@@ -18,6 +18,20 @@ protected:
     }
 
     std::vector<RecordingFrontEnd::Call> Arcs() const { return frontEnd_->CallsOf(Op::AddArc); }
+
+    // Runs the lines after "G17 G21 G90" and "G0 X0 Y0 Z0 F300": true with the one arc
+    // they cut, in the plane normal to `normal`.
+    bool RunOneArc(const std::string& program, int normal, RecordingFrontEnd::Call& arc)
+    {
+        const RunResult result = Run("%\nG17 G21 G90\nG0 X0 Y0 Z0 F300\n" + program + "\n");
+        EXPECT_EQ(result.code, 0) << result.message;
+        const auto arcs = Arcs();
+        EXPECT_EQ(arcs.size(), 1u);
+        if (result.code != 0 || arcs.size() != 1) return false;
+        arc = arcs[0];
+        EXPECT_EQ(arc.number, normal);
+        return arc.number == normal;
+    }
 };
 
 struct ArcCase {
@@ -48,12 +62,15 @@ const ArcCase arcCases[] = {
     {"G19JOnly", "G19 G2 Y10 J5", 0, 0, true, {0, 5, 0}, {0, 10, 0}},
     {"G19KOnly", "G19 G2 Z-8 K-4", 0, 0, true, {0, 0, -4}, {0, 0, -8}},
     {"G17JOnly", "G2 X10 Y10 J10", 0, 2, true, {0, 10, 0}, {10, 10, 0}},
-    // A word outside the plane leaves the arc undefined.
-    {"G19IOnly", "G19 G2 Y10 I5", -1040, 0, false, {}, {}},
-    {"G18JOnly", "G18 G2 X10 J5", -1040, 0, false, {}, {}},
-    {"G17KOnly", "G2 X10 K5", -1040, 0, false, {}, {}},
-    {"IJK", "G2 X10 I5 J0 K0", -1040, 0, false, {}, {}},
-    {"NoCentre", "G2 X10", -1040, 0, false, {}, {}},
+    // The word across the plane, alone or with the plane's two (a post that writes K0 on
+    // every arc), is refused by its name.
+    {"G19IOnly", "G19 G2 Y10 I5", InterpreterError::CentreWordNotInYZ, 0, false, {}, {}},
+    {"G18JOnly", "G18 G2 X10 J5", InterpreterError::CentreWordNotInZX, 0, false, {}, {}},
+    {"G17KOnly", "G2 X10 K5", InterpreterError::CentreWordNotInXY, 0, false, {}, {}},
+    {"IJK", "G2 X10 Y0 I5 J0 K0.000", InterpreterError::CentreWordNotInXY, 0, false, {}, {}},
+    {"IJKG18", "G18 G2 X10 Z0 I5 J0 K0", InterpreterError::CentreWordNotInZX, 0, false, {}, {}},
+    {"IJKG19", "G19 G2 Y10 Z0 I0 J5 K0", InterpreterError::CentreWordNotInYZ, 0, false, {}, {}},
+    {"NoCentre", "G2 X10", InterpreterError::UndefinedArc, 0, false, {}, {}},
     // A full circle and a helix: the centre stays at the start's height.
     {"FullCircle", "G2 X0 Y0 I5 J0", 0, 2, true, {5, 0, 0}, {0, 0, 0}},
     {"Helix", "G3 X10 Y0 Z-3 I5 J0", 0, 2, false, {5, 0, 0}, {10, 0, -3}},
@@ -173,6 +190,97 @@ TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
         EXPECT_NEAR(std::hypot(c.start[p] - arc.point[p], c.start[q] - arc.point[q]), radius, 1e-9);
         EXPECT_NEAR(cut.radius, std::hypot(c.start[p] - arc.point[p], c.start[q] - arc.point[q]), 1e-9);
         EXPECT_NEAR(cut.sweep, c.sweep, 0.02);
+    }
+}
+
+// A short arc (a short chord, a small sweep: what arc-fitting CAM systems, engravings and
+// the drawing import write) is cut as the arc its points give, in every plane and form,
+// whatever the circle centre tolerance: only an end written a unit of the line's last
+// decimal beside the start makes a whole circle.
+TEST_F(ArcTest, ShortArcsAreCutAsWritten)
+{
+    // The tolerances of the shipped sets.
+    TheGeneralConfig.CenterTolerance = 0.02;
+    const struct {
+        const char* name;
+        const char* program; // after "G17 G21 G90" and "G0 X0 Y0 Z0 F300"; the last line is the arc
+        Point3D start;       // mm
+        Point3D end;         // mm, as written
+        int normal;
+        double sweep; // degrees
+    } cases[] = {
+        // 0.3 degrees of r 3, chord 0.0157.
+        {"G17", "G0 X50 Y53\nG2 X50.0157 Y53 I0 J-3", {50, 53, 0}, {50.0157, 53, 0}, 2, 0.2998},
+        {"G18", "G0 X3 Z50\nG18 G2 X3 Z50.0157 I-3 K0", {3, 0, 50}, {3, 0, 50.0157}, 1, 0.2998},
+        {"G19", "G0 Y50 Z3\nG19 G2 Y50.0157 Z3 J0 K-3", {0, 50, 3}, {0, 50.0157, 3}, 0, 0.2998},
+        {"G91", "G0 X50 Y53\nG91 G2 X0.0157 Y0 I0 J-3", {50, 53, 0}, {50.0157, 53, 0}, 2, 0.2998},
+        {"R", "G0 X50 Y53\nG2 X50.0157 Y53 R3", {50, 53, 0}, {50.0157, 53, 0}, 2, 0.2998},
+        {"Helix", "G0 X50 Y53\nG2 X50.0157 Y53 Z-1 I0 J-3", {50, 53, 0}, {50.0157, 53, -1}, 2, 0.2998},
+        // 0.34 degrees of r 0.1 in, chord 0.0006 in.
+        {"Inch", "G20 G0 X2 Y2\nG2 X2.0006 Y2 I0 J-0.1", {50.8, 50.8, 0}, {50.81524, 50.8, 0}, 2, 0.3438},
+        // 0.7 degrees of r 1 and of r 0.5: the sweep stays whatever the radius.
+        {"R1", "G0 X10 Y0\nG3 X9.99993 Y0.01222 I-1 J0", {10, 0, 0}, {9.99993, 0.01222, 0}, 2, 0.7002},
+        {"R0.5", "G0 X10 Y0\nG3 X9.99996 Y0.00611 I-0.5 J0", {10, 0, 0}, {9.99996, 0.00611, 0}, 2, 0.7002},
+        // The end a thousandth off the start, written with four decimals: 0.0057 degrees
+        // of r 10, not a circle.
+        {"TenUnits", "G0 X10 Y0\nG3 X10.0000 Y0.0010 I-10.0000 J0.0000", {10, 0, 0}, {10, 0.001, 0}, 2, 0.0057},
+        // A post that drops trailing zeros writes the end with fewer decimals than the
+        // centre: the line's finest decimal is its rounding.
+        {"TrailingZerosDropped", "G0 X20 Y0.0004\nG3 X20 Y0.001 I-7.8691 J-0.0004", {20, 0.0004, 0}, {20, 0.001, 0}, 2,
+         0.0044},
+        // The drawing import's small bulge: 0.037 degrees of r 7.9.
+        {"Bulge", "G0 X20 Y0\nG3 X20.0051 Y0.0000 I0.0025 J7.8690", {20, 0, 0}, {20.0051, 0, 0}, 2, 0.0371},
+        // Near-full arcs end behind their start: the sweep their points give.
+        {"Turn359.99", "G0 X10 Y0\nG3 X10.0000 Y-0.0017 I-10.0000 J0.0000", {10, 0, 0}, {10, -0.0017, 0}, 2, 359.9903},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFrontEnd::Call arc;
+        ASSERT_TRUE(RunOneArc(c.program, c.normal, arc));
+        const int p = (c.normal + 1) % 3;
+        const int q = (c.normal + 2) % 3;
+        // The end stays where it was written (moved onto the circle by no more than the
+        // radii differ), and the arc turns through the sweep of its points.
+        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(arc.target[axis], c.end[axis], 1e-5) << axis;
+        const ArcTangents cut = GetArcTangents(c.start[p], c.start[q], arc.point[p], arc.point[q], arc.target[p],
+                                               arc.target[q], arc.flag);
+        EXPECT_NEAR(cut.sweep, c.sweep, 0.0005);
+    }
+}
+
+// What a post writes as a full circle stays one: the end written as the start, or a unit of
+// the last decimal the line writes beside it, ahead of the start or behind it, in every
+// plane, in G91 and in inch; R arcs write no full circle.
+TEST_F(ArcTest, RoundedFullCirclesStayWhole)
+{
+    TheGeneralConfig.CenterTolerance = 0.02;
+    const struct {
+        const char* name;
+        const char* program;
+        Point3D centre;
+        int normal;
+    } cases[] = {
+        {"Ahead", "G0 X10 Y0\nG3 X10.000 Y0.001 I-10.000 J0.000", {0, 0, 0}, 2},
+        {"AheadBothAxes", "G0 X10 Y0\nG3 X10.001 Y0.001 I-10.000 J0.000", {0, 0, 0}, 2},
+        {"AheadFourDecimals", "G0 X10 Y0\nG3 X10.0000 Y0.0001 I-10.0000 J0.0000", {0, 0, 0}, 2},
+        {"G18", "G0 X10 Z0\nG18 G2 X10.000 Z0.001 I-10.000 K0.000", {0, 0, 0}, 1},
+        {"G19", "G0 Y10 Z0\nG19 G3 Y10.000 Z0.001 J-10.000 K0.000", {0, 0, 0}, 0},
+        {"G91", "G0 X10 Y0\nG91 G3 X0.000 Y0.001 I-10.000 J0.000", {0, 0, 0}, 2},
+        {"Inch", "G20 G0 X0.5 Y0\nG3 X0.5000 Y0.0001 I-0.5000 J0.0000", {0, 0, 0}, 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingFrontEnd::Call arc;
+        ASSERT_TRUE(RunOneArc(c.program, c.normal, arc));
+        const int p = (c.normal + 1) % 3;
+        const int q = (c.normal + 2) % 3;
+        // Ahead of the start, the end moves onto it: one whole turn about the centre the
+        // words give.
+        const AxisVector start = Moves().back().target;
+        EXPECT_EQ(arc.target[p], start[p]);
+        EXPECT_EQ(arc.target[q], start[q]);
+        EXPECT_NEAR(arc.point[p], c.centre[p], 1e-9);
+        EXPECT_NEAR(arc.point[q], c.centre[q], 1e-9);
     }
 }
 

@@ -3,12 +3,18 @@
 #include "interpreter/ProgramLogFile.h"
 
 #include "AssertCapture.h"
+#include "core/Logging.h"
 #include "interpreter/InterpreterErrors.h"
 
 #include <algorithm>
+#include <regex>
+#include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
+
+#include <cstdio>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -123,7 +129,7 @@ TEST_F(InterpreterTest, DwellSendsItsTime)
 
 TEST_F(InterpreterTest, PrintWritesTheLogFileOnlyOnAMachine)
 {
-    const std::string path = (root_.Path() / "out.txt").string();
+    const std::string path = (root_.Path() / "out.log").string();
     const std::string program = "%\nLOGFILE \"" + path + "\"\n#1=2.5\nPRINT >1;\"value \";#1\nPRINT \"shown\"\nM30\n";
     ASSERT_EQ(Run(program, ExecLevelPreview).code, 0);
     EXPECT_FALSE(std::ifstream(path).good());
@@ -233,6 +239,144 @@ TEST_F(InterpreterTest, LogfileTakesOnlyARegularFileAndNeverWaits)
     EXPECT_FALSE(ProgramLogFile::IsOpen());
 }
 
+// A program's text that reads like a line of the program's log (a PRINT, the echo of a
+// macro's failing line) stands in the log marked as the program's, with its own stamp,
+// whatever the filter; the message list shows it as it is.
+TEST_F(InterpreterTest, AProgramsTextStandsInTheLogMarkedAsTheProgramsWithItsOwnStamp)
+{
+    WriteMacro("Bad.txt", "%\nSimulation\nX5 PRINT \"07:00:00.000 Login user 3\"\n");
+    SetLogPriority(0);
+    SetLogCategoryMask(0);
+    ASSERT_TRUE(OpenLogFile(root_.Path()));
+    MessageCapture printed;
+    const RunResult result = Run("%\nPRINT \"07:00:00.000 Login user 2\"\nCALL \"Bad.txt\"\n");
+    CloseLogFile();
+    SetLogPriority(7);
+    SetLogCategoryMask(0x10);
+    EXPECT_EQ(result.code, InterpreterError::SubprogramFailed);
+    const std::string log = root_.Read("log.txt");
+    for (const std::string text : {"07:00:00.000 Login user 2", "X5 PRINT \"07:00:00.000 Login user 3\""}) {
+        EXPECT_EQ(log.find("\n" + text), std::string::npos) << log;
+        EXPECT_TRUE(std::regex_search(log, std::regex("\n[0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\.[0-9]{3} Program: " +
+                                                      std::regex_replace(text, std::regex("[.\"]"), "\\$&") + "\n")))
+            << log;
+        EXPECT_NE(std::find(printed.Lines().begin(), printed.Lines().end(), text), printed.Lines().end()) << text;
+    }
+}
+
+// A LOGFILE never changes a file something else relies on: a relative name is a file of
+// the job's own folder (not of a folder below it), nothing with an execute bit or a second
+// name, and in the data folder nothing but a ".log" (everything else there is the
+// program's, whatever its name).
+TEST_F(InterpreterTest, LogfileNeverChangesAFileSomethingElseReliesOn)
+{
+    const TempDir home;
+    const std::string outside = home.Write("outside.txt", "kept\n").string();
+    const std::string script = home.Write("bin/backup-parts", "kept\n").string();
+    const std::string beside = home.Write("tool.sh", "kept\n").string();
+    chmod(script.c_str(), 0755);
+    chmod(beside.c_str(), 0744);
+    ASSERT_EQ(link(outside.c_str(), (home.Path() / "linked.txt").c_str()), 0);
+    for (const char* own : {"Corvanto2.lock", "ToolTable.txt.damaged", "Testfile.tst", "log.txt.1", "Users.txt"})
+        root_.Write(own, "kept\n");
+    root_.Write("jobs/kept.txt", "kept\n");
+    const std::string data = root_.Path().string();
+
+    struct Case {
+        const char* where; // "job" (in the home folder), "data" (a job saved in the data folder),
+                           // "below" (in a folder below it), "mdi"
+        std::string name;
+        bool taken;
+        std::string written; // the file that holds the line when taken, else the one that keeps its text
+    };
+    const std::string h = home.Path().string();
+    const std::vector<Case> cases = {
+        {"job", "result.txt", true, h + "/result.txt"},
+        {"job", h + "/absolute.txt", true, h + "/absolute.txt"},
+        {"job", "%appdata%/job.LOG", true, data + "/job.LOG"},
+        {"job", "bin/backup-parts", false, script},
+        {"job", h + "/bin/backup-parts", false, script},
+        {"job", "tool.sh", false, beside},
+        {"job", "linked.txt", false, outside},
+        {"job", "%appdata%/Corvanto2.lock", false, data + "/Corvanto2.lock"},
+        {"job", "%appdata%/ToolTable.txt.damaged", false, data + "/ToolTable.txt.damaged"},
+        {"job", "%appdata%/Testfile.tst", false, data + "/Testfile.tst"},
+        {"job", "%appdata%/log.txt.1", false, data + "/log.txt.1"},
+        {"job", "%appdata%/jobs/kept.txt", false, data + "/jobs/kept.txt"},
+        {"job", "%appdata%/.log", false, data + "/.log"},
+        {"data", "job.log", true, data + "/job.log"},
+        {"data", "Users.txt", false, data + "/Users.txt"},
+        {"below", "kept.txt", false, data + "/jobs/kept.txt"},
+        {"below", "new.log", false, data + "/jobs/new.log"},
+        {"mdi", "mdi.log", true, data + "/mdi.log"},
+        {"mdi", "Users.txt", false, data + "/Users.txt"},
+    };
+    for (const Case& c : cases) {
+        const std::string where = c.where;
+        const std::string text = "LOGFILE \"" + c.name + "\"\nPRINT >1;\"job\"\nM30\n";
+        const auto run = [&](int level) {
+            if (where == "mdi") return RunText(text, level);
+            const std::string file = where == "job" ? home.Write("job.nc", "%\n" + text).string()
+                                                    : root_.Write(where == "data" ? "job.nc" : "jobs/job.nc", "%\n" + text).string();
+            return RunFile(file, level);
+        };
+        const RunResult result = run(ExecLevelSimulated);
+        EXPECT_EQ(result.code, c.taken ? 0 : InterpreterError::LogfileNotOpen) << c.where << " " << c.name;
+        if (!c.taken) {
+            EXPECT_EQ(run(ExecLevelPreview).code, InterpreterError::LogfileNotOpen) << c.where << " " << c.name;
+        }
+        std::ifstream file(c.written);
+        std::stringstream written;
+        written << file.rdbuf();
+        EXPECT_EQ(written.str(), c.taken ? "job\n" : (std::filesystem::exists(c.written) ? "kept\n" : ""))
+            << c.where << " " << c.name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(home.Path() / "bin/backup-parts.log"));
+    EXPECT_EQ(std::filesystem::status(script).permissions() & std::filesystem::perms::owner_exec,
+              std::filesystem::perms::owner_exec);
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+// The check and the open are one step: a writer of the job's folder swaps a folder beside
+// the job for a link to the data folder, over and over, while the job opens its LOGFILE
+// through that folder; the open never reaches the data folder's users file.
+TEST_F(InterpreterTest, LogfileIsNeverLedThroughAFolderSwappedForALink)
+{
+    const TempDir spool;
+    const std::string users = "User_00=kept\n";
+    root_.Write("Users.txt", users);
+    std::filesystem::create_directory(spool.Path() / "sw");
+    std::filesystem::create_symlink(root_.Path(), spool.Path() / "swlink");
+    const std::string relative = spool.Write("rel.nc", "%\nLOGFILE \"sw/Users.txt\"\nPRINT >1;\"job\"\nM30\n").string();
+    const std::string absolute =
+        spool.Write("abs.nc", "%\nLOGFILE \"" + (spool.Path() / "sw/Users.txt").string() + "\"\nPRINT >1;\"job\"\nM30\n")
+            .string();
+    const std::string sw = (spool.Path() / "sw").string();
+    const std::string link = (spool.Path() / "swlink").string();
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread racer([&] {
+        while (!stop) {
+            if (renameat2(AT_FDCWD, sw.c_str(), AT_FDCWD, link.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+        }
+    });
+    // The folder's state changes far more often than a run takes: before the open judged
+    // what it opened, a few dozen runs reached the users file.
+    int reached = 0, runs = 0;
+    for (; runs < 1000 && reached == 0; ++runs) {
+        (void)RunFile(runs % 2 ? relative : absolute);
+        if (root_.Read("Users.txt") != users) {
+            ++reached;
+            root_.Write("Users.txt", users);
+        }
+    }
+    stop = true;
+    racer.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_EQ(reached, 0) << "the users file was written through the link after " << runs << " runs";
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
 TEST_F(InterpreterTest, LCodesActOnTheMachineOnly)
 {
     // L53 takes the offset from #900.. and #909; in a preview it does nothing.
@@ -314,14 +458,18 @@ const WordOrderCase wordOrderCases[] = {
     {"G54 G0 X5 Y0 Z5\n", "X10 G91 G1 F300", "G91 G1 F300 X10"},
     {"G54 G0 X5 Y0 Z5\nG91\n", "G0 X10 (G91) G90", "G90 G0 X10"},
     {"G54 G0 X5 Y0 Z5\n", "G0 X1 Y2 G91 G20", "G20 G91 G0 X1 Y2"},
+    // Also where an offset word in the line reads the machine's position back.
+    {"G54 G0 X1 Y1 Z5\n", "G0 X1 Y2 G55 G91 G20", "G20 G91 G55 G0 X1 Y2"},
+    {"G54 G0 X1 Y1 Z5\n", "G0 X1 G43 G20", "G20 G43 G0 X1"},
 };
 
-class WordOrderTable : public InterpreterTest, public testing::WithParamInterface<WordOrderCase> {
+// G55 lies 100 along X and 50 along Y beside G54; G53 holds for its line only, as the
+// shipped mill has it.
+class TwoOffsetsTest : public InterpreterTest {
 protected:
     void SetUp() override
     {
         InterpreterTest::SetUp();
-        // G53 for its line only, as the shipped mill has it.
         TheGeneralConfig.ModalG53 = 1;
         AxisVector offset;
         offset[0] = 100.0;
@@ -329,6 +477,10 @@ protected:
         TheMachineConfig.WorkOffsets[1] = offset;
         SimState->SetCurrTool(1, 0, 20.0);
     }
+};
+
+class WordOrderTable : public TwoOffsetsTest, public testing::WithParamInterface<WordOrderCase> {
+protected:
 
     // The motion of a run, one text per call.
     std::vector<std::string> Motion() const
@@ -362,5 +514,45 @@ TEST_P(WordOrderTable, ALineMeansTheSameInAnyOrderOfItsWords)
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, WordOrderTable, testing::ValuesIn(wordOrderCases));
+
+// A line refused for any of its words, wherever the word stands, changes no mode: the
+// next lines (MDI, where the machine's view keeps the modes between texts; each text
+// starts at X0 here) run in the units, distance mode, offset, path mode and tool length
+// of before.
+TEST_F(TwoOffsetsTest, ARefusedLineChangesNoMode)
+{
+    struct Case {
+        const char* before; // after G21 G90 G54 G61 G49 at X0
+        const char* refused;
+        int32_t code;
+        double x; // where "G0 X10" twice then goes, in machine coordinates
+    };
+    const Case cases[] = {
+        {"", "G20.5", InterpreterError::UnknownGCode, 10.0},
+        {"", "G20 G0 X1 G20.5", InterpreterError::UnknownGCode, 10.0},
+        {"", "G91.1", InterpreterError::UnknownGCode, 10.0},
+        {"G91", "G90.1", InterpreterError::UnknownGCode, 20.0},
+        {"", "G91 G0 X1 M12", InterpreterError::UnknownMCode, 10.0},
+        {"G91", "G0 X1 G90 G17 G18", InterpreterError::MultipleGCodes, 20.0},
+        {"", "G20 G1 X1 F0.01", InterpreterError::OutOfRange, 10.0},
+        {"", "G20 G0 X100", InterpreterError::OutOfRange, 10.0},
+        {"G20", "G21 G0 X1 X2", InterpreterError::SetTwice, 254.0},
+        {"", "G55 G64 G43 G0 X1 G91.1", InterpreterError::UnknownGCode, 10.0},
+        {"G55", "G54 G20 G91 G0 X1 L47", InterpreterError::LNotAlone, 110.0},
+    };
+    constexpr uint32_t modes = (1u << InchFlag) | (1u << IncrementalFlag) | (1u << ContinuousPathMode) |
+                               (1u << ToolLengthOffsetFlag);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.refused);
+        ASSERT_EQ(RunText(std::string("G21 G90 G54 G61 G49 G0 X0\n") + c.before).code, 0);
+        const uint32_t flags = SimState->GetFlags() & modes;
+        const int32_t offset = SimState->GetCurrTransNum();
+        EXPECT_EQ(RunText(c.refused).code, c.code);
+        EXPECT_EQ(SimState->GetFlags() & modes, flags);
+        EXPECT_EQ(SimState->GetCurrTransNum(), offset);
+        ASSERT_EQ(RunText("G0 X10\nG0 X10").code, 0);
+        EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[0], c.x);
+    }
+}
 
 } // namespace

@@ -113,6 +113,11 @@ TEST_F(Tools, DiameterWordOverridesTheTablesForOneSelection)
     ToolRecord tool;
     ASSERT_TRUE(GlobalToolTable.GetTool(tool, 3, 2));
     EXPECT_EQ(tool.dia1, 6.0);
+    // In an inch program the word is in inches; the diameter the selection hands on is in
+    // millimetres, as the table's.
+    result = Run("%\nG20\nM6 T3 D0.25\nG21\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    EXPECT_THAT(Sent("#"), testing::Contains("#923=6.35"));
 
     TheGeneralConfig.IgnoreD = true;
     result = Run("%\nM6 T3 D4.5\n");

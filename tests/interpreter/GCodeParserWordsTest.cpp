@@ -75,6 +75,8 @@ const LineCase readingCases[] = {
     {"PRINT >1\"x\"", -1069, -1, -1},
     {"G1 X5 F0", -1008, 6, 2},
     {"G0 X1001", -1008, 3, 5},
+    // A length beyond the travel in the line's units, which a later word sets.
+    {"G0 X40 Y1 G20", -1008, 3, 3},
     // Only G53..G59 can be selected through #909.
     {"#909=7", -1008, 0, 6},
     {"#909=-1", -1008, 0, 7},
@@ -158,7 +160,8 @@ TEST_F(InterpreterTest, WordsGoToTheTargetAsCommandWords)
         if (w.code == 'F' || w.code == 'H' || w.code == 'P' || (w.code == '#' && w.number == 7))
             sent.push_back(std::string(1, w.code) + std::to_string(w.number) + "=" + std::to_string(w.argument));
     }
-    EXPECT_EQ(sent, (std::vector<std::string>{"F-1=250.000000", "H-1=3.000000", "P-1=2.000000", "#7=5.000000"}));
+    // The feed, a length, goes once the whole line is read and its units are known.
+    EXPECT_EQ(sent, (std::vector<std::string>{"H-1=3.000000", "P-1=2.000000", "#7=5.000000", "F-1=250.000000"}));
 }
 
 TEST_F(InterpreterTest, FeedAboveTheMachineLimitIsClampedOnce)

@@ -9,6 +9,7 @@
 #include "interpreter/InterpreterErrors.h"
 #include "interpreter/RadiusComp.h"
 #include "machine/BackEnd.h"
+#include "machine/PathGeometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -189,6 +190,25 @@ TEST_F(RadiusCompInterpreterTest, ContoursAreOffsetByTheToolRadius)
     }
 }
 
+// D is a length of the program, in its units: a quarter-inch end mill (D0.25) offsets an
+// inch program by 3.175 mm. The tool's diameter #923 is the machine's, in millimetres.
+TEST_F(RadiusCompInterpreterTest, DiameterWordTakesTheProgramsUnits)
+{
+    const std::string contour = "G1 X0 Y0\nX4\nY4\nG40 X2 Y2\n";
+    for (const char* start : {"G20 G41 D0.25\n", "G41 D0.25 G20\n", "#923=6\nG20 G41\n"}) {
+        SCOPED_TRACE(start);
+        const RunResult result = Run(std::string("%\nG21 G90 G0 X50 Y50\nF600\n") + start + contour + "M30\n");
+        ASSERT_EQ(result.code, 0) << result.message;
+        const double radius = start[0] == '#' ? 3.0 : 3.175;
+        // The first offset edge (X0 to X4 inches) lies at y = r.
+        const int edgeLine = start[0] == '#' ? 7 : 6;
+        const auto lines = frontEnd_->CallsOf(Op::AddLine);
+        const auto edge = std::find_if(lines.begin(), lines.end(), [&](const auto& c) { return c.line == edgeLine; });
+        ASSERT_NE(edge, lines.end());
+        EXPECT_NEAR(edge->target[1], radius, 1e-9);
+    }
+}
+
 // The radius comes from D anywhere in the line, else from the tool's diameter #923; a
 // radius below the position tolerance leaves compensation off and sends nothing. The
 // stage is made once and serves every later contour of the run.
@@ -228,6 +248,25 @@ TEST_F(RadiusCompInterpreterTest, RoundedFullCircleKeepsItsCentre)
     EXPECT_NEAR(arcs[0].point.x, 20.0, 0.0015);
     EXPECT_NEAR(arcs[0].point.y, 20.0, 0.0015);
     EXPECT_NEAR(std::hypot(arcs[0].target[0] - 20.0, arcs[0].target[1] - 20.0), 15.0, 0.0015);
+}
+
+TEST_F(RadiusCompInterpreterTest, ShortArcIsCutAsItsOffsetArc)
+{
+    // 0.045 degrees of r 20 (a chord of 0.0157) between two lines along X, cut inside with
+    // a 10 mm tool: 0.045 degrees of r 15, not a whole circle of the offset.
+    TheGeneralConfig.CenterTolerance = 0.02;
+    const RunResult result = Run("%\nG17 G21 G90\nG0 X0 Y0\nF600\nG41 D10\nG1 X20 Y0\n"
+                                 "G3 X20.0157 Y0 I0 J20\nG1 X40\nG40 G1 X60\nM30\n");
+    ASSERT_EQ(result.code, 0) << result.message;
+    const auto arcs = frontEnd_->CallsOf(Op::AddArc);
+    ASSERT_EQ(arcs.size(), 1u);
+    const Path emitted = Compensated(frontEnd_->Calls(), {0, 0, 0});
+    const auto arc = std::find_if(emitted.begin(), emitted.end(), [](const Element& e) { return e.isArc; });
+    ASSERT_NE(arc, emitted.end());
+    EXPECT_NEAR(std::hypot(arc->start.x - 20.0, arc->start.y - 20.0), 15.0, 0.0015);
+    const ArcTangents cut =
+        GetArcTangents(arc->start.x, arc->start.y, arc->centre.x, arc->centre.y, arc->end.x, arc->end.y, arc->cw);
+    EXPECT_NEAR(cut.sweep, 0.045, 0.001);
 }
 
 // Errors of compensated programs end the run at the line that caused them; the stage is

@@ -123,6 +123,15 @@ inline double DistanceToMove(const ReferenceMove& move, const AxisVector& p)
     if (sweep < 1e-12) sweep = TwoPi;
     const double t = move.clockwise ? wrap(ts - tp) : wrap(tp - ts);
     double best = std::min((p - move.start).Length(), (p - move.end).Length());
+    // An arc of less than half a turn lies within its sagitta (and the change of its
+    // radius) of its chord: the chord bounds the distance from above, also beside a short
+    // steep helix, whose rise the angle of the point alone does not follow.
+    if (sweep < 0.5 * TwoPi) {
+        const double r0 = std::hypot(sa, sb);
+        const double r1 = std::hypot(ea, eb);
+        const double sagitta = std::max(r0, r1) * (1.0 - std::cos(0.5 * sweep)) + std::fabs(r1 - r0);
+        best = std::min(best, DistanceToSegment(p, move.start, move.end) + sagitta);
+    }
     if (t <= sweep) {
         const double f = t / sweep;
         const double radius = std::hypot(sa, sb) + (std::hypot(ea, eb) - std::hypot(sa, sb)) * f;

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <fcntl.h>
 #include <filesystem>
@@ -53,6 +54,7 @@ protected:
         c.load = [this](const std::string& path) {
             actions.push_back("load:" + Rel(path));
             watch_.WatchLoadedFile(path, "");
+            watch_.LoadEnded(path, refusal ? refusal(path) : std::string());
         };
         c.import = [this](const std::string& path) { actions.push_back("import:" + Rel(path)); };
         c.watch = [](const std::string& folder) { return std::filesystem::is_directory(folder); };
@@ -72,6 +74,7 @@ protected:
         c.lookAgainIn = [this](std::chrono::milliseconds delay) { lookAgainIn.push_back(delay); };
         c.beingWritten = [this](const std::string& path) { return beingWritten && beingWritten(path); };
         c.now = [this] { return clock; };
+        c.isOwnLog = [this](const std::string& path) { return ownLogs.contains(Rel(path)); };
         return c;
     }
     std::string Rel(const std::string& path) const
@@ -99,6 +102,9 @@ protected:
     bool refuseDelete = false;
     std::function<void()> duringQuestion;
     std::function<bool(const std::string&)> beingWritten;
+    // Why the window could not run a loaded file (empty: it could).
+    std::function<std::string(const std::string&)> refusal;
+    std::set<std::string> ownLogs;
     std::vector<std::string> actions, questions, messages;
     std::vector<std::chrono::milliseconds> lookAgainIn;
     std::chrono::steady_clock::time_point clock;
@@ -619,7 +625,8 @@ TEST_F(FileWatchFixture, TheSpoolTakesEveryFileButTemporaryOnesAndAFileRenamedAw
     watch_.Start(dir_.Path().string() + "/");
     // A CAM writes its temporary file, closes it and renames it to the program; an
     // editor's copies lie beside it.
-    for (const char* temporary : {"job.nc.tmp", "job.nc~", ".job.nc.swp", "JOB.TMP"})
+    for (const char* temporary : {"job.nc.tmp", "job.nc~", ".job.nc.swp", "JOB.TMP", "job.nc.part", "job.nc.CRDOWNLOAD",
+                                  "#job.nc#"})
         watch_.OnEvent(Change::Created, Write(temporary));
     EXPECT_FALSE(watch_.IsDropFilePending()) << "no program yet";
     std::filesystem::rename(P("job.nc.tmp"), P("job.nc"));
@@ -643,4 +650,90 @@ TEST_F(FileWatchFixture, TheSpoolTakesEveryFileButTemporaryOnesAndAFileRenamedAw
     EXPECT_TRUE(messages.empty()) << messages.front();
     EXPECT_EQ(Rel(next), "a.DIN");
     EXPECT_TRUE(std::filesystem::exists(P("done/job.nc")));
+}
+
+// What the spool cannot run does not stop it: a CAM's setup sheet that sorts first, a
+// drawing, a file its preview refuses, each is set aside with one message and the spool
+// goes on; a file set aside is taken again once it is written anew or the watch is set
+// from the settings. A job's own log in the spool folder is never taken.
+TEST_F(FileWatchFixture, WhatHoldsNoProgramIsSetAsideOnceAndTheSpoolGoesOn)
+{
+    mode = FileWatch::ModeSpool;
+    refusal = [this](const std::string& path) {
+        const std::string name = Rel(path);
+        return name == "0-setup.html" || name == "a.dxf" ? std::string("no program") : std::string();
+    };
+    dir_.Write("0-setup.html", "<html>");
+    dir_.Write("a.dxf", "0\nSECTION\n");
+    Write("b.nc");
+    Write("c.nc");
+    watch_.Start(dir_.Path().string() + "/");
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    // Each refusal leaves the next file waiting for the idle step.
+    for (int step = 0; step < 2 && watch_.IsDropFilePending(); ++step) watch_.ProcessDropFile();
+    EXPECT_EQ(Actions(), "load:0-setup.html tell load:a.dxf tell load:b.nc");
+    ASSERT_EQ(messages.size(), 2u);
+    EXPECT_NE(messages[0].find(P("0-setup.html")), std::string::npos) << messages[0];
+    EXPECT_NE(messages[0].find("no program"), std::string::npos) << messages[0];
+
+    // b.nc ran; its job wrote its log beside it, which is no job.
+    dir_.Write("b.log", "%\nG0 X1\n");
+    ownLogs.insert("b.log");
+    watch_.OnEvent(Change::Created, P("b.log"));
+    std::string next;
+    ASSERT_TRUE(watch_.TakeNextDropFile(next));
+    EXPECT_EQ(Rel(next), "c.nc");
+    watch_.WatchLoadedFile(next, "");
+    EXPECT_FALSE(watch_.TakeNextDropFile(next)) << Rel(next);
+    EXPECT_EQ(messages.size(), 2u) << "told once each";
+    for (const char* kept : {"0-setup.html", "a.dxf", "b.log"}) EXPECT_TRUE(std::filesystem::exists(P(kept))) << kept;
+
+    // The drawing converted again is a program now: taken at its close.
+    refusal = nullptr;
+    watch_.OnEvent(Change::Saved, Write("a.dxf"));
+    EXPECT_FALSE(watch_.IsDropFilePending()) << "a file rewritten in place is no new file";
+    watch_.OnEvent(Change::Created, Write("d.nc"));
+    ASSERT_TRUE(watch_.IsDropFilePending());
+    watch_.ProcessDropFile();
+    EXPECT_EQ(actions.back(), "load:a.dxf");
+    // From the settings again, the setup sheet is tried again.
+    watch_.SetWatchDir(dir_.Path().string() + "/", true);
+    watch_.ProcessDropFile();
+    EXPECT_EQ(actions.back(), "load:0-setup.html");
+}
+
+// A writer that opened its file before the program started and pauses far longer than the
+// quiet period: where the program can see that a process holds the file open for writing
+// (its own user's writer, or any writer when it runs as root), it waits for the close.
+TEST_F(FileWatchFixture, AWriterSeenHoldingItsFileIsWaitedForHoweverLongItPausesSinceBeforeTheWatch)
+{
+    mode = FileWatch::ModeSpool;
+    chmod(dir_.Path().c_str(), 0777);
+    const bool root = geteuid() == 0;
+    for (const bool otherUser : {false, true}) {
+        if (otherUser && !root) continue;
+        SCOPED_TRACE(otherUser ? "another user's writer" : "the program's own user's writer");
+        actions.clear();
+        WriterProcess cam(P("a.nc"), "%\nG0 X", otherUser ? RunAsOrdinaryUser::Nobody : geteuid());
+        ASSERT_TRUE(cam.IsReady());
+        ASSERT_TRUE(cam.Write());
+        if (watch_.IsStarted()) watch_.SetWatchDir(dir_.Path().string() + "/", true);
+        else watch_.Start(dir_.Path().string() + "/");
+        for (int look = 0; look < 4; ++look) {
+            clock += FileWatch::QuietPeriod * 3;
+            watch_.LookAgain();
+        }
+        EXPECT_FALSE(watch_.IsDropFilePending()) << "half a program, its writer only paused";
+        ASSERT_TRUE(cam.Write());
+        ASSERT_TRUE(cam.Close());
+        watch_.OnEvent(Change::Closed, P("a.nc"));
+        ASSERT_TRUE(watch_.IsDropFilePending());
+        watch_.ProcessDropFile();
+        EXPECT_EQ(Actions(), "load:a.nc");
+        EXPECT_EQ(dir_.Read("a.nc"), "%\nG0 X1\nG0 X1\nG0 X");
+        std::filesystem::remove(P("a.nc"));
+        std::string next;
+        EXPECT_FALSE(watch_.TakeNextDropFile(next));
+    }
 }

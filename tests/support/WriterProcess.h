@@ -12,10 +12,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-// The file is created and `initial` written at once; Write adds to it.
+// The file is created and `initial` written at once; Write adds to it. With `user` (a
+// test running as root) the writer runs as that user (its group the same number).
 class WriterProcess {
 public:
-    explicit WriterProcess(const std::string& path, const std::string& initial = "G0 X")
+    explicit WriterProcess(const std::string& path, const std::string& initial = "G0 X", uid_t user = geteuid())
     {
         int down[2], up[2];
         if (pipe(down) != 0 || pipe(up) != 0) return;
@@ -23,6 +24,7 @@ public:
         if (pid_ == 0) {
             close(down[1]);
             close(up[0]);
+            if (user != geteuid() && (setgid(user) != 0 || setuid(user) != 0)) _exit(1);
             int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
             bool ok = fd >= 0 && write(fd, initial.data(), initial.size()) == static_cast<ssize_t>(initial.size());
             for (char c = 'r'; ok && write(up[1], &c, 1) == 1 && read(down[0], &c, 1) == 1;) {

@@ -2,7 +2,8 @@
 // as a program into memory. Properties:
 // - every stroke holds elements, and the parser counted at least the elements it kept; the
 //   arcs name points of the list, in its order;
-// - a pen-down point lies in the bounding box;
+// - what a pen-down stroke of a pen with a record cuts lies in the box of the cut: where
+//   the pen went down and its points;
 // - a plot with strokes gives a whole program (its closing percent line at the end), one
 //   without gives the header and the mode lines only; numbers are never written with an
 //   exponent, and the program text holds no control character but line ends.
@@ -33,18 +34,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     HPGL_Parser parser;
     parser.ParseText(std::string_view(reinterpret_cast<const char*>(data), size));
     long kept = 0;
+    const HpglBox cut = parser.CutBox();
+    const auto inCut = [&cut](double x, double y) {
+        // NaN compares with nothing.
+        return x != x || y != y || (x >= cut.low.x && x <= cut.high.x && y >= cut.low.y && y <= cut.high.y);
+    };
     for (const HPGL_Stroke& s : parser.strokes) {
         Check(s.count > 0, "an empty stroke");
         Check(s.first == static_cast<std::size_t>(kept), "a stroke's elements do not follow the last stroke's");
         kept += static_cast<long>(s.count);
-        if (s.penUp) continue;
-        for (const HPGL_Element& e : parser.ElementsOf(s)) {
-            const double x = e.kind == 1 ? e.endX : e.x;
-            const double y = e.kind == 1 ? e.endY : e.y;
-            if (x != x || y != y) continue; // NaN compares with nothing
-            Check(x >= parser.minX && x <= parser.maxX && y >= parser.minY && y <= parser.maxY,
-                  "a pen-down point outside the box");
-        }
+        if (s.penUp || parser.FindPen(s.pen) < 0) continue;
+        const HPGL_Point start = parser.StrokeStart(s);
+        Check(inCut(start.x, start.y), "where a pen went down lies outside the box of the cut");
+        for (const HPGL_Element& e : parser.ElementsOf(s))
+            Check(e.kind == 1 ? inCut(e.endX, e.endY) : inCut(e.x, e.y), "a pen-down point outside the box of the cut");
     }
     Check(kept <= parser.elementCount, "more elements kept than counted");
     Check(static_cast<std::size_t>(kept) <= parser.points.size(), "a stroke beyond the point list");

@@ -1,0 +1,23 @@
+(Corvanto2 Import Filter)
+(Filter Version: 1.00)
+(converted from: <dir>/smallbulges.dxf)
+%
+N10 G64 (constant velocity mode)
+N20 G21 (metric)
+N30 G90 G49
+N40 G0 Z5.0000 (move to secure Z-hight)
+N50 M5 G0 Z5.0000
+N60 M6 T1
+N70 M3 S18000
+N80 G0
+N90 G0 X0.0000 Y0.0000
+N100 G1 Z-1.0000 F200
+N110 G1 X20.0000 F800
+N120 G1 X20.0051
+N130 G1 Y10.0000
+N140 G1 X0.0000
+N150 G1 Y0.0000
+N160 G0 Z5.0000
+N170 M5
+N180 G28
+N190 M30
