@@ -707,7 +707,9 @@ bool LookaheadPlanner::BlendFits(double v, double filter, const ArcBend& in, con
     // against the arcs' turn, and where an arc's sweep ends. A ramp either way is taken
     // both ways.
     constexpr int Samples = 32;
-    double instants[Samples + 3];
+    // The grid's Samples + 1 instants, the ends of the two arcs' sweeps and where the side
+    // before the corner gives way to the side beyond it.
+    double instants[Samples + 1 + 3];
     int count = 0;
     for (int k = 0; k <= Samples; ++k) instants[count++] = filter * k / Samples;
     if (out.curvature > 0.0) instants[count++] = std::min(filter, out.sweep / (v * out.curvature));
