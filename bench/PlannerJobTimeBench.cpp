@@ -17,9 +17,9 @@
 // commanded, what two fixed rules cost in the bound: the stops at corners beyond the
 // bend angle (against blending them) and one acceleration per polyline, Z's (against X's
 // and Y's), and a generated program's target time. Exits 1 when a target is missed: the
-// circles and the spiral within 1.05 of the bound; the generated engraving and plasma part
-// within 1.02 of their target; every job, whatever its time, within the path tolerance
-// and no axis above its speed or acceleration.
+// circles and the spiral within 1.05 of the bound; the generated programs (three
+// engravings and a plasma part) within 1.02 of their target; every job, whatever its
+// time, within the path tolerance and no axis above its speed or acceleration.
 //
 // The module's time runs until its filtered position has settled on the job's end
 // (within the position tolerance): the filter's lag at the end is the module's own.
@@ -201,31 +201,38 @@ double Steer(double heading, double turn)
     return std::clamp(heading + turn, -most, most) - heading;
 }
 
-// A generated engraving at F1400: 600 arcs of radius 0.06 to 3 mm (evenly spread over the
-// logarithm) sweeping 15 to 150 degrees, between lines of 0.3 to 2.5 mm. Each junction is
-// tangent within a CAM rounding (0.002 degrees) one time in five, a small corner of 0.1
-// to 10 degrees three in five, and a corner of 10 to 45 degrees else.
-Job ArcEngraving()
+// The junctions of the generated engravings: tangent within a CAM rounding (0.002
+// degrees) one time in five, a small corner of 0.1 to 10 degrees three in five, and a
+// corner of 10 to 45 degrees else; or (smallOnly) a small corner every time.
+double EngravingJunction(Draw& draw, double heading, bool smallOnly)
 {
-    Job job{"engraving 600 arcs r0.06-3", 1400.0 / 60.0, false, {}};
-    Draw draw(121);
-    const auto junction = [&draw](double heading) {
-        const double p = draw.Uniform(0.0, 1.0);
-        const double degrees = p < 0.2 ? draw.Uniform(0.0, 0.002) : p < 0.8 ? draw.Uniform(0.1, 10.0)
-                                                                             : draw.Uniform(10.0, 45.0);
-        const double side = draw.Side();
-        return Steer(heading, side * degrees * RadPerDeg);
-    };
+    const double p = smallOnly ? 0.5 : draw.Uniform(0.0, 1.0);
+    const double degrees = p < 0.2 ? draw.Uniform(0.0, 0.002) : p < 0.8 ? draw.Uniform(0.1, 10.0)
+                                                                         : draw.Uniform(10.0, 45.0);
+    const double side = draw.Side();
+    return Steer(heading, side * degrees * RadPerDeg);
+}
+
+// A generated engraving at F1400: 600 arcs of radius 0.06 to 3 mm (evenly spread over the
+// logarithm) sweeping 15 to 150 degrees, a line of 0.3 to 2.5 mm before the share
+// `lineShare` of them (1: between every two arcs; else the others meet the arc before
+// them), with the junctions of EngravingJunction, and a line at the end.
+Job ArcEngraving(const std::string& name, unsigned seed, double lineShare, bool smallCornersOnly)
+{
+    Job job{name, 1400.0 / 60.0, false, {}};
+    Draw draw(seed);
     AxisVector at;
     double heading = 0.0;
     for (int k = 0; k < 600; ++k) {
-        job.moves.push_back(LineFrom(at, heading, draw.Uniform(0.3, 2.5)));
-        heading += junction(heading);
+        if (lineShare >= 1.0 || draw.Chance(lineShare)) {
+            job.moves.push_back(LineFrom(at, heading, draw.Uniform(0.3, 2.5)));
+            heading += EngravingJunction(draw, heading, smallCornersOnly);
+        }
         const double radius = 0.06 * std::pow(50.0, draw.Uniform(0.0, 1.0));
         const double side = draw.Side();
         const double sweep = Steer(heading, side * draw.Uniform(15.0, 150.0) * RadPerDeg);
         job.moves.push_back(ArcFrom(at, heading, radius, sweep));
-        heading += junction(heading);
+        heading += EngravingJunction(draw, heading, smallCornersOnly);
     }
     job.moves.push_back(LineFrom(at, heading, 1.0));
     return job;
@@ -385,6 +392,9 @@ Result RunPlanner(const Job& job, double override)
     RecordingSink sink;
     sink.recordEvents = false;
     PlannerStage stage(sink);
+    // Each job starts at the origin, where the job before left the machine's view elsewhere
+    // (a job that begins with an arc takes its start from there).
+    RealState->SetPosition(AxisVector());
     stage.SetMachineState(RealState);
     sink.Attach(stage.Planner());
     stage.Planner().Velocity().InitMachineValues();
@@ -423,8 +433,11 @@ int main()
     BenchDataRoot root(50.0);
     ConfigureShippedMill();
     const std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour(),
-                                   ArcIntoCorner(), LeadInSeries(), Engraving(), ArcEngraving(),
-                                   PlasmaPart()};
+                                   ArcIntoCorner(), LeadInSeries(), Engraving(),
+                                   ArcEngraving("engraving 600 arcs r0.06-3", 121, 1.0, false),
+                                   ArcEngraving("engraving arcs meet r0.06-3", 613, 1.0 / 12.0, false),
+                                   ArcEngraving("arc chain 600 r0.06-3", 129, 0.0, true),
+                                   RampAlongArcAtItsLimit(), PlasmaPart()};
     const double tolerance = TheGeneralConfig.TrajectTol;
     const double accel = GetMinXYZWorkAccel();
     const double xyAccel =
@@ -441,6 +454,10 @@ int main()
     const std::vector<Target> targets = {
         {"engraving 600 arcs r0.06-3", 100.0, 111.335},
         {"engraving 600 arcs r0.06-3", 150.0, 81.860},
+        {"engraving arcs meet r0.06-3", 100.0, 56.670},
+        {"engraving arcs meet r0.06-3", 150.0, 41.080},
+        {"arc chain 600 r0.06-3", 100.0, 50.680},
+        {"arc chain 600 r0.06-3", 150.0, 36.990},
         {"plasma 60 lines r0.75 F5840", 100.0, 55.780},
         {"plasma 60 lines r0.75 F5840", 150.0, 55.780},
     };

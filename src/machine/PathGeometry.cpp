@@ -351,6 +351,18 @@ double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner, c
     return result;
 }
 
+double ArcAxesAccel(const Transformation& transformation, int normalAxis)
+{
+    if (transformation.IsTilted()) return GetMinXYZWorkAccel();
+    return std::min(Axis((normalAxis + 1) % 3).WorkAcceler.Get(), Axis((normalAxis + 2) % 3).WorkAcceler.Get());
+}
+
+double ArcCentripetalAccel(const Transformation& transformation, int normalAxis)
+{
+    return TheGeneralConfig.CvAccLimited ? TheGeneralConfig.CvAcceler.Get()
+                                         : ArcAxesAccel(transformation, normalAxis);
+}
+
 void CheckCircularVelocity(const Transformation& transformation, int normalAxis, double length, double height,
                            double radius, double& speed)
 {
@@ -359,14 +371,12 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
     // axis speeds and the centripetal limits (k would be infinite) do not apply.
     const bool inPlane = length > 0.0;
     const double k = inPlane ? path / length : 0.0;
-    const bool cvAccLimited = TheGeneralConfig.CvAccLimited;
-    const double cvAccel = TheGeneralConfig.CvAcceler;
+    const double centripetal = std::sqrt(ArcCentripetalAccel(transformation, normalAxis) * radius) * k;
 
     if (transformation.IsTilted()) {
         const double vmax = std::min({Axis(0).MaxVelocity.Get(), Axis(1).MaxVelocity.Get(), Axis(2).MaxVelocity.Get()});
-        const double a = cvAccLimited ? cvAccel : GetMinXYZWorkAccel();
         speed = std::min(speed, vmax);
-        if (inPlane) speed = std::min(speed, std::sqrt(a * radius) * k);
+        if (inPlane) speed = std::min(speed, centripetal);
         return;
     }
 
@@ -387,15 +397,9 @@ void CheckCircularVelocity(const Transformation& transformation, int normalAxis,
             LogMessage(LogTrajectoryInfo, "CheckCircularVelocity limit=Z %f", speed);
         }
     }
-    if (inPlane) {
-        const double a1 = cvAccLimited ? cvAccel : Axis(p1).WorkAcceler.Get();
-        const double a2 = cvAccLimited ? cvAccel : Axis(p2).WorkAcceler.Get();
-        const double vc1 = std::sqrt(a1 * radius) * k;
-        const double vc2 = std::sqrt(a2 * radius) * k;
-        if (speed > vc1 || speed > vc2) {
-            speed = std::min({speed, vc1, vc2});
-            LogMessage(LogTrajectoryInfo, "CheckCircularVelocity limit=centripedal %f", speed);
-        }
+    if (inPlane && speed > centripetal) {
+        speed = centripetal;
+        LogMessage(LogTrajectoryInfo, "CheckCircularVelocity limit=centripedal %f", speed);
     }
 }
 

@@ -100,6 +100,15 @@ double CornerToleranceVelocity(double angle);
 double MaxCornerVelocity(const AxisVector& incoming, const AxisVector& corner,
                          const AxisVector& outgoing, double vel);
 
+// The acceleration of the axes that an arc in the plane normal to `normalAxis` turns
+// through: the smaller WorkAcceler of the plane's two axes; under a tilted transformation
+// the smallest of X, Y and Z.
+double ArcAxesAccel(const Transformation& transformation, int normalAxis);
+
+// The centripetal acceleration an arc may take: ArcAxesAccel, or CvAcceler where
+// CvAccLimited is on.
+double ArcCentripetalAccel(const Transformation& transformation, int normalAxis);
+
 // Lowers `speed` to the limits of an arc: axis speeds and centripetal accelerations of the
 // arc's plane, and the normal axis's speed on a helix. `length` is the arc's length in its
 // plane, `height` its helix height. An arc of no length in its plane is a straight move

@@ -92,11 +92,11 @@ double HighestSpeedWithin(double perSquare, double perSpeed, double limit)
 }
 
 // The highest speed between `low` (which fits) and `high` (which may not) that fits, to
-// a millionth: what fits at a speed fits at every lower one.
+// the share `precision` of it: what fits at a speed fits at every lower one.
 template <typename Fits>
-double HighestSpeedWhere(double low, double high, Fits fits)
+double HighestSpeedWhere(double low, double high, Fits fits, double precision = 1e-6)
 {
-    while (high - low > 1e-6 * high) {
+    while (high - low > precision * high) {
         const double mid = 0.5 * (low + high);
         (fits(mid) ? low : high) = mid;
     }
@@ -419,6 +419,7 @@ void LookaheadPlanner::AddSegment()
         const double vmax = TheMachineConfig.MaxAxisVelocity;
         if (s.newVmax > vmax) s.newVmax = vmax;
         StartNewPolyLine(GetMinXYZWorkAccel(), vmax, cv ? CalcAccelTimeConstant() : 0.0);
+        LeaveRoomForRamp(false, 0.0); // from a standstill
         ShiftSegment();
         return;
     }
@@ -438,24 +439,31 @@ void LookaheadPlanner::AddSegment()
         velocity_.ChangeVelocity(0.0);
         LogMessage(LogTrajectoryMessage, "vCorn nearly Zero!");
         ForgetCorners();
+        LeaveRoomForRamp(false, 0.0); // from a standstill
         ShiftSegment();
         return;
     }
+
+    // The machine passes the junction at the slowest of the corner and the two sides: an
+    // arc faster than that ramps along itself.
+    const double junction = std::min({vCorn, s.pendVmax, s.newVmax});
+    LeaveRoomForRamp(true, junction);
+    LeaveRoomForRamp(false, junction);
 
     // The slow pieces on both sides of the corner last at least one filter time (as far
     // as the segments reach): the ramps to and from the corner speed stay out of the
     // corner's blend.
     const double hold = cv ? vCorn * ModuleFilterSeconds(s.filterTime) : 0.0;
-    // Beside an arc that the corner lets pass at its own speed, the line ramps to and from
-    // that speed by itself where the blend allows the ramp (LimitCornerToFilter).
-    if (s.pendVmax > vCorn && !(rampBeside_ && !s.pendIsArc)) {
+    // Beside an arc that the corner lets pass at its own speed, the faster side ramps to
+    // and from that speed by itself where the blend allows the ramp (LimitCornerToFilter).
+    if (s.pendVmax > vCorn && !rampBeside_) {
         const double cut = std::max(s.pendVmax * s.filterTime * 0.5, hold);
         if (s.pendLen > 2.0 * cut) {
             const AxisVector corner = s.nomPos;
             const double cornerAngle = s.pendAngEnd;
             CutPendingSegment(s.pendLen - cut);
             LogMessage(LogTrajectoryInfo, "AddSegment() cut before corner l=%f", cut);
-            DoLastMove(false);
+            ExecutePending(false);
             s.pendStart = s.nomPos;
             s.pendAngStart = s.pendAngEnd;
             s.pendAngEnd = cornerAngle;
@@ -468,16 +476,16 @@ void LookaheadPlanner::AddSegment()
         }
         s.pendVmax = vCorn;
     }
-    DoLastMove(true);
+    ExecutePending(true);
 
-    if (s.newVmax > vCorn && !(rampBeside_ && !s.newIsArc)) {
+    if (s.newVmax > vCorn && !rampBeside_) {
         const double cut = std::max(s.newVmax * s.filterTime * 0.5, hold);
         if (s.newLen > 2.0 * cut) {
             ShiftSegment();
             CutPendingSegment(cut);
             LogMessage(LogTrajectoryInfo, "AddSegment() cut after corner l=%f", cut);
             s.pendVmax = vCorn;
-            DoLastMove(false);
+            ExecutePending(false);
             s.newLen -= cut;
             s.newVec = s.newEnd - s.nomPos;
             s.newAngStart = s.pendAngEnd;
@@ -508,9 +516,15 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     // (v turn / T), and, as T² = 8 TrajectTol / a, keeps within a hundredth of the
     // tolerance (v T turn / 8). On the shipped mill that is 0.11 degrees. (A fine polyline
     // of such junctions is held to its curvature by the corner's own rule.)
+    // Where an arc meets it and the window of the corner just behind reaches past it, the
+    // junction is planned with that corner in its window (the arc turns, its speed may
+    // ramp).
     const double fastest = VelocityScale();
     const double tangent = fastest > 0.0 ? 0.01 * GetMinXYZWorkAccel() * filter / fastest * RadToDeg : 0.0;
-    if (angle < GeometryEpsilon || angle < tangent) {
+    const bool rampAhead = rampIntoNext_;
+    rampIntoNext_ = false;
+    const bool cornerBehind = startCorner_ && gap < startCorner_->speed * filter && (s.pendIsArc || s.newIsArc);
+    if ((angle < GeometryEpsilon || angle < tangent) && !cornerBehind) {
         startCorner_.reset();
         return vCorn;
     }
@@ -535,13 +549,23 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     // in the window, the window holds the pending segment whole: it comes in along the
     // direction the path had before that corner.
     const double polyline = s.currAcc > 0.0 ? s.currAcc : GetMinXYZWorkAccel();
-    // The line coming in may still ramp from the arc before it (see below).
+    // The pending segment may still ramp from the arc before it (see below).
     ArcBend in = inAtCorner;
-    if (!s.pendIsArc && rampIntoNext_) {
+    if (rampAhead) {
         in.ramp = polyline;
         in.rampEitherWay = true;
     }
-    rampIntoNext_ = false;
+    // A window that reaches back past the pending arc holds the corner it starts at and
+    // the side before that, as it came in: at the corner's speed, or ramping down into the
+    // arc where the corner let it pass at its own speed.
+    std::optional<ArcBend> before;
+    if (startCorner_ && s.pendIsArc) {
+        before = startCorner_->in;
+        before->ramp = startCorner_->rampIn ? polyline : 0.0;
+        before->rampEitherWay = false;
+        in.length = gap;
+        in.beyond = &*before;
+    }
     const double reach = s.pendVmax * filter;
     double best = 0.0;
     double bound = vCorn;
@@ -563,25 +587,29 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     // a start or a stop), and this one for the next segment.
     const std::optional<CornerSides> lineStart = startCorner_;
     startCorner_ = CornerSides{in, out, std::min(best, std::max(s.pendVmax, s.newVmax))};
+    startCorner_->in.beyond = nullptr; // the side beyond is this corner's alone
+    startCorner_->in.length = 0.0;
 
-    // An arc that the corner lets pass at its own speed, beside a faster line: the line
-    // needs no slow piece where the blend keeps the axes within their acceleration with
-    // the line's speed ramp (at the polyline's acceleration) in the window. Where the ramp
-    // may reach the corner at the line's other end, that corner takes it too: the one
-    // behind was checked for it, the one ahead is limited for it when it comes.
-    const bool arcIn = s.pendIsArc && !s.newIsArc && s.newVmax > s.pendVmax;
-    const bool arcOut = s.newIsArc && !s.pendIsArc && s.pendVmax > s.newVmax;
+    // An arc that the corner lets pass at its own speed, beside a faster line or arc: the
+    // faster side needs no slow piece where the blend keeps the axes within their
+    // acceleration with its speed ramp (at the polyline's acceleration) in the window; a
+    // faster arc ramps no faster than it may along itself. Where the ramp may reach the
+    // corner at the faster side's other end, that corner takes it too: the one behind was
+    // checked for it, the one ahead is limited for it when it comes.
+    const bool arcIn = s.pendIsArc && s.newVmax > s.pendVmax;
+    const bool arcOut = s.newIsArc && s.pendVmax > s.newVmax;
     if ((arcIn || arcOut) && best >= std::min(s.pendVmax, s.newVmax)) {
         const ArcBend& arc = arcIn ? in : out;
         ArcBend line = arcIn ? out : in;
         line.ramp = polyline;
         line.rampEitherWay = false;
+        line.vmax = RampingSpeed(!arcIn, arc.vmax);
         const double lineLen = arcIn ? s.newLen : s.pendLen;
         const bool within = lineLen >= (line.vmax * line.vmax - arc.vmax * arc.vmax) / (2.0 * polyline) +
                                            line.vmax * filter;
         const bool fits = arcIn ? BlendFits(arc.vmax, filter, arc, line) : BlendFits(arc.vmax, filter, line, arc);
-        // The corner the line starts at takes the ramp where its blend fits with a ramp
-        // either way on the line (down to the arc's speed, or up from its own).
+        // The corner the faster side starts at takes the ramp where its blend fits with a
+        // ramp either way on that side (down to the arc's speed, or up from its own).
         const auto lineStartTakesRamp = [&] {
             if (!lineStart) return true;
             ArcBend ramped = lineStart->out;
@@ -591,7 +619,10 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         };
         rampBeside_ = fits && (arcIn || within || lineStartTakesRamp());
         if (rampBeside_) {
+            // The ramp may reach the next corner: along the faster side after this one, or
+            // through the arc after it where that corner's window reaches back here.
             rampIntoNext_ = arcIn && !within;
+            startCorner_->rampIn = arcOut;
             LogMessage(LogTrajectoryInfo, "AddSegment() ramp beside the arc v=%f", arc.vmax);
             return arc.vmax;
         }
@@ -657,7 +688,7 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, double filter, bool summ
     // the direction after it, an arc's turned as far as the window reaches into it (and
     // no further than its own sweep), whether it turns with the corner or against it.
     const double upper = std::min(v, std::max(in.vmax, out.vmax));
-    if (in.curvature == 0.0 && out.curvature == 0.0 && in.ramp == 0.0 && out.ramp == 0.0) {
+    if (in.curvature == 0.0 && out.curvature == 0.0 && in.ramp == 0.0 && out.ramp == 0.0 && !in.beyond) {
         // Between two lines at the corner's speed the change is v times the directions'.
         for (int axis = 0; axis < NumAxes; ++axis) {
             const double share = std::fabs(out.along[axis] - in.along[axis]);
@@ -676,17 +707,22 @@ bool LookaheadPlanner::BlendFits(double v, double filter, const ArcBend& in, con
     // against the arcs' turn, and where an arc's sweep ends. A ramp either way is taken
     // both ways.
     constexpr int Samples = 32;
-    double instants[Samples + 3];
+    // The grid's Samples + 1 instants, the ends of the two arcs' sweeps and where the side
+    // before the corner gives way to the side beyond it.
+    double instants[Samples + 1 + 3];
     int count = 0;
     for (int k = 0; k <= Samples; ++k) instants[count++] = filter * k / Samples;
     if (out.curvature > 0.0) instants[count++] = std::min(filter, out.sweep / (v * out.curvature));
     if (in.curvature > 0.0) instants[count++] = std::max(0.0, filter - in.sweep / (v * in.curvature));
-    // Only the axes either side moves.
+    if (in.beyond) instants[count++] = std::max(0.0, filter - in.length / v);
+    // Only the axes a side moves.
+    const auto moves = [](const ArcBend* side, int axis) {
+        return side && (side->along[axis] != 0.0 || side->inward[axis] != 0.0);
+    };
     int axes[NumAxes];
     int used = 0;
     for (int axis = 0; axis < NumAxes; ++axis)
-        if (in.along[axis] != 0.0 || in.inward[axis] != 0.0 || out.along[axis] != 0.0 || out.inward[axis] != 0.0)
-            axes[used++] = axis;
+        if (moves(&in, axis) || moves(&out, axis) || moves(in.beyond, axis)) axes[used++] = axis;
     for (const double inWay : {1.0, -1.0}) {
         if (inWay < 0.0 && !in.rampEitherWay) continue;
         for (const double outWay : {1.0, -1.0}) {
@@ -697,12 +733,71 @@ bool LookaheadPlanner::BlendFits(double v, double filter, const ArcBend& in, con
                 const ArcBend::Turned before = in.Velocity(v, filter - tau, -1.0, inWay);
                 for (int j = 0; j < used; ++j) {
                     const int axis = axes[j];
-                    if (std::fabs(after.On(out, axis) - before.On(in, axis)) >
+                    if (std::fabs(after.On(axis) - before.On(axis)) >
                         TheMachineConfig.Axes[static_cast<size_t>(axis)].WorkAcceler * filter)
                         return false;
                 }
             }
         }
+    }
+    return true;
+}
+
+double LookaheadPlanner::RampingSpeed(bool pending, double end) const
+{
+    const PlannerState& s = state_;
+    const double vmax = pending ? s.pendVmax : s.newVmax;
+    if (!(pending ? s.pendIsArc : s.newIsArc) || !(vmax > end)) return vmax;
+    const Transformation& trans = Trans();
+    const double radius = pending ? s.pendRadius : s.newRadius;
+    const int plane = pending ? s.pendPlane : s.newPlane;
+    const double sweep = std::fabs((pending ? s.pendAngEnd - s.pendAngStart : s.newAngEnd - s.newAngStart) * DegToRad);
+    const double r = radius * trans.GetScale();
+    const double inPlane = sweep * r;
+    const double length = pending ? s.pendLen : s.newLen;
+    if (!(inPlane > 0.0) || !(length > 0.0)) return vmax;
+    // Along a helix the direction turns by the path in the plane over the radius.
+    const double k = std::max(1.0, length / inPlane);
+    ArcBend arc{1.0 / (r * k), {}, {}, vmax, sweep};
+    arc.ramp = state_.currAcc > 0.0 ? state_.currAcc : GetMinXYZWorkAccel();
+    arc.rampDownTo = end;
+    // The ramp and the centripetal acceleration at vmax added as vectors: within the axes'
+    // acceleration, every window fits, as their mean.
+    const double accel = ArcAxesAccel(trans, plane);
+    const double centripetal = vmax * vmax * arc.curvature / k;
+    if (arc.ramp * arc.ramp + centripetal * centripetal <= accel * accel) return vmax;
+    const double filter = ModuleFilterSeconds(s.filterTime);
+    const auto fits = [&](double v) { return RampFitsOnArc(v, filter, arc, accel); };
+    if (fits(vmax)) return vmax;
+    // Where the polyline's ramp leaves the arc's axes (nearly) nothing beside it, the arc
+    // keeps the speed of half its own centripetal acceleration.
+    const double keep = std::max(end, std::min(vmax, std::sqrt(0.5 * ArcCentripetalAccel(trans, plane) * radius) * k));
+    if (!fits(keep)) return keep;
+    return HighestSpeedWhere(keep, vmax, fits, 1e-3);
+}
+
+void LookaheadPlanner::LeaveRoomForRamp(bool pending, double end)
+{
+    (pending ? state_.pendVmax : state_.newVmax) = RampingSpeed(pending, end);
+}
+
+bool LookaheadPlanner::RampFitsOnArc(double v, double filter, const ArcBend& arc, double accel)
+{
+    // The windows from running at v into the ramp down (a ramp up to v mirrors them): the
+    // direction turns with the path covered, the speed falls with the ramp. The change
+    // grows smoothly with the share of the window in the ramp, most often up to the
+    // window that lies in it whole, which comes first.
+    constexpr int Samples = 8;
+    ArcBend running = arc;
+    running.ramp = 0.0;
+    const double most = accel * filter;
+    for (int k = Samples; k >= 0; --k) {
+        const double tau = filter * k / Samples;
+        const ArcBend::Turned before = running.Velocity(v, filter - tau, -1.0, 1.0);
+        const ArcBend::Turned after = arc.Velocity(v, tau, 1.0, -1.0);
+        const double along = after.along - before.along;
+        const double towards = after.towards - before.towards;
+        if (along * along + towards * towards > most * most) return false;
     }
     return true;
 }
@@ -722,12 +817,20 @@ LookaheadPlanner::ArcBend LookaheadPlanner::BendAtCorner(const Point3D& centre, 
 LookaheadPlanner::ArcBend::Turned LookaheadPlanner::ArcBend::Velocity(double v, double time, double sense,
                                                                      double way) const
 {
-    // Along an arc the direction turns towards the centre at v / r, up to its sweep; a
-    // line's speed ramps up (way 1) or down (-1) away from the corner's.
-    const double speed = std::clamp(v + way * ramp * time, 0.0, std::max(v, vmax));
-    if (!(curvature > 0.0)) return {speed, 0.0};
-    const double angle = std::min(v * time * curvature, sweep);
-    return {speed * std::cos(angle), speed * sense * std::sin(angle)};
+    // Before the corner, a side that ends `length` back goes on as the side beyond it,
+    // passed at the same speed.
+    if (beyond && sense < 0.0 && v > 0.0 && v * time > length)
+        return beyond->Velocity(v, time - length / v, sense, way);
+    // A side's speed ramps up (way 1) or down (-1) away from the corner's, up to its own
+    // or down to rampDownTo; along an arc the direction turns towards the centre by the
+    // path covered over the radius, up to its sweep.
+    const double reach = way > 0.0 ? std::max(v, vmax) : std::min(v, rampDownTo);
+    const double rampTime = ramp > 0.0 ? std::min(time, std::fabs(reach - v) / ramp) : 0.0;
+    const double speed = v + way * ramp * rampTime;
+    if (!(curvature > 0.0)) return {speed, 0.0, this};
+    const double path = v * time + way * ramp * rampTime * (time - 0.5 * rampTime);
+    const double angle = std::min(path * curvature, sweep);
+    return {speed * std::cos(angle), speed * sense * std::sin(angle), this};
 }
 
 void LookaheadPlanner::ForgetCorners()
@@ -809,6 +912,13 @@ void LookaheadPlanner::CutPendingSegment(double l)
 }
 
 void LookaheadPlanner::DoLastMove(bool push)
+{
+    // The machine stops after it: an arc ramps down along itself.
+    if (state_.segPending) LeaveRoomForRamp(true, 0.0);
+    ExecutePending(push);
+}
+
+void LookaheadPlanner::ExecutePending(bool push)
 {
     PlannerState& s = state_;
     if (s.segPending) {

@@ -60,15 +60,27 @@
 // corner adds to both: the filter pulls it inside by its own sag, and it turns the
 // velocity within the window as far as the window reaches into it, no further than its
 // own sweep, with the corner's turn or against it. A junction tangent within the
-// program's rounding is no corner. The slow pieces at a corner last at least one filter
-// time on each side, so that the speed ramps before and after a corner stay out of its
-// blend; beside an arc that the corner passes at the arc's own speed, the line ramps to
-// and from it without a slow piece where the blend takes the ramp.
+// program's rounding is no corner, unless an arc meets it within the window of a corner
+// just behind. The slow pieces at a corner last at least one filter time on each side,
+// so that the speed ramps before and after a corner stay out of its blend; beside an arc
+// that the corner passes at the arc's own speed, the faster side (a line or an arc) ramps
+// to and from it without a slow piece where the blend takes the ramp. The window of a
+// corner after a short arc reaches back through the arc to the corner before it and the
+// side before that, as it came in (ramping, or at that corner's speed). Where the
+// module's speed ramp lies on an arc (the machine passes one of its ends slower, or stops
+// there), the ramp and the arc's turn within one filter time together ask no axis of its
+// plane for more than its acceleration: the arc runs no faster than that allows.
 //
 // Known limits:
 //   - one segment of look-ahead: a run of short segments is planned corner by corner, and
 //     a segment is never slowed for a corner beyond its successor; the module's buffer
-//     and ramp take care of stopping within the streamed points;
+//     and ramp take care of stopping within the streamed points. An arc slowed at its end
+//     for the ramp along it comes after the segment before it has been sent, whose own
+//     ramp into the arc is not looked at again;
+//   - where the polyline's ramp leaves the axes of an arc's plane less than half of the
+//     arc's own centripetal acceleration (those axes no quicker than the polyline's), an
+//     arc whose speed ramps along it keeps that half: the ramp and the turn together may
+//     then ask an axis for up to 12 % more than its acceleration;
 //   - the corner speed (MaxCornerVelocity) reads the continuous-path switch of the active
 //     view, the cut decision that of the look-ahead view; they differ only for the
 //     corner right at a G61/G64 change;
@@ -164,8 +176,8 @@ public:
     void CutPendingSegment(double l);
     // The new segment becomes the pending one.
     void ShiftSegment();
-    // Executes the pending segment; with push the queued changes go to the trace buffer
-    // at its end.
+    // Executes the pending segment, after which the machine stops; with push the queued
+    // changes go to the trace buffer at its end.
     void DoLastMove(bool push);
     // A change of the look-ahead view: queued while a segment is pending, else written
     // into the trace buffer at once.
@@ -231,14 +243,16 @@ private:
     // blend, the velocity change over one filter time, asks no axis for more than its
     // acceleration. `gap`: the path from the last corner to this one. An arc on either
     // side adds its sag to the rounding and its turn within the window to the blend. Where
-    // the corner passes an arc at its own speed and the line beside it may ramp within
-    // the blend, the result is the arc's speed and the line gets no slow piece
+    // the corner passes an arc at its own speed and the faster side beside it may ramp
+    // within the blend, the result is the arc's speed and that side gets no slow piece
     // (rampBeside_). Records this corner for the ones that follow.
     double LimitCornerToFilter(double vCorn, double gap);
     // One side of a corner (machine coordinates): its direction of travel at the corner
     // and its fastest speed; an arc also its curvature (1 / radius; 0 for a line), the
-    // unit vector towards its centre and the angle it sweeps from the corner; a line the
+    // unit vector towards its centre and the angle it sweeps from the corner; the
     // acceleration of a speed ramp away from the corner (0: it holds the corner's speed).
+    // The side before a corner may end `length` back, where the side `beyond` (as at the
+    // corner between them) comes before it.
     struct ArcBend {
         double curvature = 0.0;
         AxisVector inward;
@@ -247,18 +261,20 @@ private:
         double sweep = 0.0;
         double ramp = 0.0;
         bool rampEitherWay = false; // the ramp may go up or down away from the corner
-        // A velocity on this side: `along` times the direction at the corner plus
-        // `towards` times the unit vector towards the centre.
+        double rampDownTo = 0.0;    // the speed a ramp down reaches
+        double length = 0.0;
+        const ArcBend* beyond = nullptr;
+        // A velocity on a side: `along` times the side's direction at its corner plus
+        // `towards` times its unit vector towards the centre.
         struct Turned {
             double along = 0.0;
             double towards = 0.0;
-            double On(const ArcBend& side, int axis) const
-            {
-                return along * side.along[axis] + towards * side.inward[axis];
-            }
+            const ArcBend* side = nullptr;
+            double On(int axis) const { return along * side->along[axis] + towards * side->inward[axis]; }
         };
         // The velocity `time` after passing the corner at v (sense 1) or before it
-        // (sense -1), a line's speed ramping up (way 1) or down (way -1).
+        // (sense -1), the speed ramping up (way 1) or down (way -1) away from the corner,
+        // up to its own or down to rampDownTo.
         Turned Velocity(double v, double time, double sense, double way) const;
     };
     // The bend of the pending or the new arc at the corner (nomPos), `length` of it on
@@ -274,6 +290,18 @@ private:
     static bool BlendFits(double v, double filter, const ArcBend& in, const ArcBend& out);
     // Forgets the corners passed (a polyline starts, the machine stops).
     void ForgetCorners();
+    // Executes the pending segment (DoLastMove) where the machine goes on after it.
+    void ExecutePending(bool push);
+    // The speed of the pending or the new segment where the machine passes one of its
+    // ends at `end`: an arc faster than that ramps along itself, and the ramp (at the
+    // polyline's acceleration) and the arc's turn together ask no axis of its plane for
+    // more than its acceleration (RampFitsOnArc); a line keeps its speed.
+    double RampingSpeed(bool pending, double end) const;
+    // Lowers the pending or the new segment's speed to RampingSpeed.
+    void LeaveRoomForRamp(bool pending, double end);
+    // Whether an arc run at v, its speed ramping down along it as `arc` says, changes its
+    // velocity over every filter window by no more than `accel` times the window.
+    static bool RampFitsOnArc(double v, double filter, const ArcBend& arc, double accel);
 
     FrontEnd& stage_;
     PointSink& sink_;
@@ -296,18 +324,20 @@ private:
     std::vector<PassedCorner> corners_;
     // The path executed after the latest corner (the piece cut after it).
     double afterCorner_ = 0.0;
-    // The corner the segment after the latest corner starts at: its sides and the speed
-    // it is passed at. None after a junction that is no corner, a start or a stop.
+    // The corner the segment after the latest corner starts at: its sides, the speed it
+    // is passed at and whether the side before it ramps down into an arc after it. None
+    // after a junction that is no corner, a start or a stop.
     struct CornerSides {
         ArcBend in;
         ArcBend out;
         double speed = 0.0;
+        bool rampIn = false;
     };
     std::optional<CornerSides> startCorner_;
-    // The corner being planned passes an arc at its own speed, and the line beside it
-    // ramps to or from that speed without a slow piece.
+    // The corner being planned passes an arc at its own speed, and the faster side beside
+    // it ramps to or from that speed without a slow piece.
     bool rampBeside_ = false;
-    // The line being planned left an arc ramping from the arc's speed, and the ramp may
-    // reach the corner at its end.
+    // The faster side after a corner with a ramp beside an arc is planned, and its ramp
+    // may reach the corner at its end.
     bool rampIntoNext_ = false;
 };

@@ -188,6 +188,9 @@ TEST_F(PlannerTest, NearlyStraightJunctionsAreNotSlowed)
         cx = x - radius * std::cos(angle);
         cy = y - radius * std::sin(angle);
     }
+    // Along the last arc's tangent to the stop (an arc the machine stops on ramps along
+    // itself and runs slower).
+    Line(x - 10.0 * std::sin(angle), y + 10.0 * std::cos(angle), 0, 40);
     stage->EndProgram();
     ASSERT_GT(sink.segments.size(), 40u);
     for (size_t k = 1; k < sink.segments.size(); ++k)

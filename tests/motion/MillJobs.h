@@ -90,6 +90,28 @@ inline void PlanJob(PlannerStage& stage, const Job& job)
     stage.EndProgram();
 }
 
+// A line of `length` along `heading` (degrees) from `at`, which moves to its end.
+inline JobMove MillLine(AxisVector& at, double heading, double length)
+{
+    constexpr double Rad = 3.14159265358979323846 / 180.0;
+    at = at + JobPoint(length * std::cos(heading * Rad), length * std::sin(heading * Rad));
+    return {at, false, {}, false, false, 0.0};
+}
+
+// An arc of `radius` from `at` starting along `heading` (degrees) and sweeping `sweep`
+// degrees (to the left when positive); `heading` becomes its end tangent.
+inline JobMove MillArc(AxisVector& at, double& heading, double radius, double sweep)
+{
+    constexpr double Rad = 3.14159265358979323846 / 180.0;
+    const double side = sweep > 0.0 ? 1.0 : -1.0;
+    const double h = heading * Rad;
+    const Point3D centre(at[AxisX] - side * radius * std::sin(h), at[AxisY] + side * radius * std::cos(h), 0.0);
+    const double to = std::atan2(at[AxisY] - centre.y, at[AxisX] - centre.x) + sweep * Rad;
+    at = JobPoint(centre.x + radius * std::cos(to), centre.y + radius * std::sin(to));
+    heading += sweep;
+    return {at, true, centre, sweep < 0.0, false, 0.0};
+}
+
 // The job's programmed path, from the origin.
 inline std::vector<ReferenceMove> JobPath(const Job& job)
 {
@@ -188,5 +210,22 @@ inline Job LeadInSeries()
         for (size_t k = first + 1; k < job.moves.size(); ++k) job.moves[k].feed = l.feedPerMinute / 60.0;
         heading += 45.0;
     }
+    return job;
+}
+
+// An arc at its centripetal limit whose speed ramps along it, at F3000 (the axes' 50 mm/s
+// at either override): a line of 10 mm into an arc of radius 6.25 mm turning 90 degrees
+// (50 mm/s at X's and Y's 400 mm/s²), tangent to a tiny arc of radius 0.1 mm (6.3 mm/s)
+// turning 90 degrees the same way, then a line: the stream slows along the large arc for
+// the tiny one, at the polyline's 250 mm/s².
+inline Job RampAlongArcAtItsLimit()
+{
+    Job job{"arc r6.25 ramping at limit", 3000.0 / 60.0, false, {}};
+    AxisVector at;
+    double heading = 0.0;
+    job.moves.push_back(MillLine(at, heading, 10.0));
+    job.moves.push_back(MillArc(at, heading, 6.25, 90.0));
+    job.moves.push_back(MillArc(at, heading, 0.1, 90.0));
+    job.moves.push_back(MillLine(at, heading, 10.0));
     return job;
 }

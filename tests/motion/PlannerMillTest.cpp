@@ -18,12 +18,13 @@ protected:
         ConfigureShippedMill();
     }
 
-    // Plans the job and runs it through the module's model: every axis within its
-    // acceleration and the path within the tolerance, on every cycle.
-    void PlanWithinLimits(const Job& job)
+    // Plans the job at the feed override (percent) and runs it through the module's model:
+    // every axis within its acceleration and the path within the tolerance, on every cycle.
+    void PlanWithinLimits(const Job& job, double override = 100.0)
     {
         MakeStage();
         sink.recordEvents = false;
+        State().feedOvr = override;
         PlanJob(*stage, job);
         const ModuleModel module(sink, AxisVector());
         const std::vector<ModuleModel::Peak> peaks = module.AxisPeaks();
@@ -53,32 +54,6 @@ protected:
         return text;
     }
 };
-
-namespace {
-
-constexpr double DegPerRad = 180.0 / 3.14159265358979323846;
-
-// A line of `length` along `heading` (degrees) from `at`, which moves to its end.
-JobMove MillLine(AxisVector& at, double heading, double length)
-{
-    at = at + JobPoint(length * std::cos(heading / DegPerRad), length * std::sin(heading / DegPerRad));
-    return {at, false, {}, false, false, 0.0};
-}
-
-// An arc of `radius` from `at` starting along `heading` (degrees) and sweeping `sweep`
-// degrees (to the left when positive); `heading` becomes its end tangent.
-JobMove MillArc(AxisVector& at, double& heading, double radius, double sweep)
-{
-    const double side = sweep > 0.0 ? 1.0 : -1.0;
-    const double h = heading / DegPerRad;
-    const Point3D centre(at[AxisX] - side * radius * std::sin(h), at[AxisY] + side * radius * std::cos(h), 0.0);
-    const double to = std::atan2(at[AxisY] - centre.y, at[AxisX] - centre.x) + sweep / DegPerRad;
-    at = JobPoint(centre.x + radius * std::cos(to), centre.y + radius * std::sin(to));
-    heading += sweep;
-    return {at, true, centre, sweep < 0.0, false, 0.0};
-}
-
-} // namespace
 
 // An arc at its speed limit into a corner: the centripetal acceleration on the arc and the
 // velocity step that the module's filter turns into the corner's blend come together, in
@@ -171,5 +146,96 @@ TEST_F(MillPlannerTest, ArcTurningAgainstACornerTakesPartOfItsCutBack)
             speed[against] = sink.segments[1].vmax; // the slow piece before the corner, or the arc
         }
         EXPECT_GT(speed[1], speed[0] * 1.05);
+    }
+}
+
+// An arc at its centripetal limit whose speed ramps along it: the module slows along the
+// arc for a tiny arc after it, and over one filter time the ramp and the arc's turn add
+// up in the velocity change that the filter turns into the axes' acceleration (at the
+// arc's own limit, 1.008 times X's). The arc runs a little below its own limit
+// (50 mm/s), as far as leaves every axis its acceleration.
+TEST_F(MillPlannerTest, ArcWhoseSpeedRampsAlongItLeavesTheAxesTheirAcceleration)
+{
+    PlanWithinLimits(RampAlongArcAtItsLimit());
+    ASSERT_GE(sink.segments.size(), 3u);
+    EXPECT_TRUE(sink.segments[1].arc);
+    EXPECT_LT(sink.segments[1].vmax, 50.0);
+    EXPECT_GT(sink.segments[1].vmax, 45.0);
+}
+
+// Arcs that meet arcs at small corners in an engraving at F1400: where the corner passes
+// the slower arc at its own speed, the faster arc beside it ramps to or from that speed by
+// itself, as a line beside an arc does, instead of a slow piece or, where it is short,
+// running whole at the corner's speed (an arc of radius 1.66 mm and 0.66 mm after one of
+// 0.059 mm ran at 4 mm/s where it allows 26). The machine keeps its limits.
+TEST_F(MillPlannerTest, ArcBesideASlowerArcRampsFromItsSpeed)
+{
+    struct Case {
+        double corner; // degrees, to the left
+        bool tinyFirst;
+    };
+    for (const Case c : {Case{3.0, true}, Case{-5.0, true}, Case{3.0, false}, Case{-5.0, false}}) {
+        SCOPED_TRACE(std::to_string(c.corner) + (c.tinyFirst ? " degrees after" : " degrees before") + " r0.059");
+        Job job{"arcs meeting arcs", 1400.0 / 60.0, false, {}};
+        AxisVector at;
+        double heading = 0.0;
+        job.moves.push_back(MillLine(at, heading, 5.0));
+        const auto tiny = [&] { job.moves.push_back(MillArc(at, heading, 0.059, 60.0)); };
+        const auto large = [&] { job.moves.push_back(MillArc(at, heading, 1.66, -0.66 / 1.66 * RadToDeg)); };
+        c.tinyFirst ? tiny() : large();
+        heading += c.corner;
+        c.tinyFirst ? large() : tiny();
+        job.moves.push_back(MillLine(at, heading, 5.0));
+        for (const double override : {100.0, 150.0}) {
+            SCOPED_TRACE(std::to_string(override) + " %");
+            PlanWithinLimits(job, override);
+        }
+        // The large arc is one segment, faster than three times the tiny one.
+        size_t pieces = 0;
+        for (const RecordingSink::Segment& segment : sink.segments)
+            if (segment.arc && segment.radius > 1.0) {
+                ++pieces;
+                EXPECT_GT(segment.vmax, 3.0 * std::sqrt(400.0 * 0.059));
+            }
+        EXPECT_EQ(pieces, 1u);
+    }
+}
+
+// Paths from generated engravings at F1400 whose filter windows reach back through a
+// short arc into the corner before it and the side before that: an arc of radius 1.76 mm
+// slowing along itself into one of 0.18 mm and 0.06 mm at a corner of 43 degrees, which
+// goes on tangent into an arc of 0.87 mm that speeds up along itself; and a line whose
+// slow piece comes into an arc of 0.38 mm and 0.27 mm at a corner of 38 degrees, with a
+// line after the arc that speeds up from it. The machine keeps its limits at both
+// overrides.
+TEST_F(MillPlannerTest, WindowThroughAShortArcTakesTheCornerBeforeIt)
+{
+    struct Path {
+        const char* name;
+        std::vector<JobMove> moves;
+    };
+    const auto line = [](double x, double y) { return JobMove{JobPoint(x, y), false, {}, false, false, 0.0}; };
+    const auto arc = [](double x, double y, double cx, double cy, bool clockwise) {
+        return JobMove{JobPoint(x, y), true, Point3D(cx, cy, 0.0), clockwise, false, 0.0};
+    };
+    const std::vector<Path> paths = {
+        {"ramps either side of a tiny arc",
+         {line(4.390685, 2.392046), arc(6.556573, 2.001282, 5.230698, 0.850172, true),
+          arc(6.616371, 2.004518, 6.576691, 2.183632, false), arc(7.286851, 2.704779, 6.427711, 2.856268, false),
+          arc(7.523163, 2.866853, 7.500990, 2.645869, true), arc(7.678797, 2.823556, 7.578644, 2.764919, true),
+          arc(8.823468, 2.738283, 8.272760, 3.071237, false), line(11.410382, 7.017053)}},
+        {"a short arc after a slow piece",
+         {line(5.858668, 3.763988), arc(5.951567, 3.783744, 5.931239, 3.651038, true), line(7.811051, 2.465397),
+          arc(8.051453, 2.569528, 7.791637, 2.839785, false), line(8.327701, 3.368823),
+          arc(8.583148, 3.634337, 8.692559, 3.273437, true), arc(9.646271, 4.833150, 8.139131, 5.098900, false),
+          line(10.167216, 7.787573)}},
+    };
+    for (const Path& path : paths) {
+        SCOPED_TRACE(path.name);
+        const Job job{path.name, 1400.0 / 60.0, false, path.moves};
+        for (const double override : {100.0, 150.0}) {
+            SCOPED_TRACE(std::to_string(override) + " %");
+            PlanWithinLimits(job, override);
+        }
     }
 }
