@@ -233,7 +233,11 @@ void RealMachine::OverrideCmd(WorkCmd& cmd)
     PlannerState& s = Planner().State();
     if (cmd.type == CmdFeedOverride) {
         s.feedOvr = cmd.value;
-        if (state_ & stateBusy) Planner().Velocity().ChangeFeedOvr(cmd.value);
+        // While a stop is being caught the module's hold stands: an override given meanwhile
+        // (F+, the window's given-back hold) would run the stopped motion on. It takes
+        // effect once the stop has cleared the module (the wait for standstill sends it).
+        if ((state_ & stateBusy) && !(state_ & (stateBreak | stateCatch)))
+            Planner().Velocity().ChangeFeedOvr(cmd.value);
         return;
     }
     s.spindleOvr = cmd.value;

@@ -265,5 +265,20 @@ TEST_P(RealMachineShippedSetStopTest, PauseHoldsAtOnceAndStopEndsWithTheToolOff)
     ExpectToolOff();
 }
 
+// Stop without a hold: the stop's own hold takes effect as Pause's does, also when the
+// override is raised while the stop is caught (an F+, a hold the window gives back), and
+// the run ends there with the tool off.
+TEST_P(RealMachineShippedSetStopTest, StopWithoutAHoldStopsAtOnceWithTheToolOff)
+{
+    MessageLines messages;
+    ASSERT_NO_FATAL_FAILURE(Cut());
+    machine->Break(false);
+    ASSERT_TRUE(EndsAsTheWindowEndsIt()) << "the stopped run ends";
+    Counters end;
+    ASSERT_TRUE(StandsStill(end));
+    EXPECT_LE(RunOn(end), StoppingDistance(GetParam().feed)) << "the module ran on after the stop reached it";
+    ExpectToolOff();
+}
+
 INSTANTIATE_TEST_SUITE_P(Sets, RealMachineShippedSetStopTest, ::testing::ValuesIn(Cuts),
                          [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
