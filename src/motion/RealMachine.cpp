@@ -176,6 +176,7 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
     if (!BeginActivity(true)) return;
     Planner().State().remSegLen = 0.0;
     arcLost_ = false;
+    heldToolSinceMs_ = -1;
     // Nothing of this run has been executed: the line the run before ended on stands for
     // none of it.
     SetLine(0);
@@ -196,11 +197,9 @@ void RealMachine::EndRunAfterArcLoss()
 {
     LogMessage(LogUserMessage, "Arc lost: the torch goes off at the end of the run");
     arcLost_ = false;
-    torchLit_ = false;
     // The masks first: the clear below ends the module's halt, which masks still holding
     // the arc input would bring back at once.
-    stopCond_.RemoveInput(ArcOkIn);
-    stopCond_.SetStopCondition();
+    TakeArcOutOfStopCondition();
     if (ThcAvailable()) SwitchThc();
     SwitchOutputsOff(false);
     ForgetSpindleAndCoolant();

@@ -282,3 +282,68 @@ TEST_P(RealMachineShippedSetStopTest, StopWithoutAHoldStopsAtOnceWithTheToolOff)
 
 INSTANTIATE_TEST_SUITE_P(Sets, RealMachineShippedSetStopTest, ::testing::ValuesIn(Cuts),
                          [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
+
+// A torch or a beam held in its cut burns one spot: once the module has stood with it on
+// for the cut's pierce delay (the tool's, #926: 0.5 s for the plasma cutter's first cut,
+// none for the laser's beam), it goes off at the module and the run ends as after a lost
+// arc, with the operator told, resumable from its line. Nothing moves on meanwhile.
+class RealMachineTorchHoldTest : public RealMachineShippedSetStopTest {
+protected:
+    void SetUp() override
+    {
+        RealMachineShippedSetStopTest::SetUp();
+        // The module's cycle at which its counters last changed, and at which the machine
+        // sent the tool's output off.
+        Emulator().SetCycleObserver([this](int64_t now, const int32_t* counters, uint8_t) {
+            cycle_ = now;
+            // The cut's axes X and Y: the torch's height control moves Z meanwhile.
+            Counters c{};
+            for (const int axis : {AxisX, AxisY}) {
+                const int motor = TheAxisAssignment.GetSlaveMotor(axis);
+                c[static_cast<size_t>(motor)] = counters[motor];
+            }
+            if (c != previous_) stillSince_ = now;
+            previous_ = c;
+        });
+        toolBit_ = OutputBit(GetParam().tools.front());
+        SetRecordWatcher([this](const DecodedCommand& record) {
+            const bool off = (record.code == LinkCmd::OutputSync && ((record.word[0] >> toolBit_) & 1u) == 0) ||
+                             ((record.code == LinkCmd::SetOutput || record.code == LinkCmd::UBufOutput) &&
+                              record.output == toolBit_ && record.state == 0);
+            if (off && offAt_ < 0 && holding_) offAt_ = cycle_.load();
+        });
+    }
+
+    std::atomic<int64_t> cycle_{0};
+    std::atomic<int64_t> stillSince_{0};
+    std::atomic<int64_t> offAt_{-1};
+    Counters previous_{};
+    int toolBit_ = 0;
+};
+
+TEST_P(RealMachineTorchHoldTest, TheToolGoesOffAfterItsPierceDelayAndTheCutEnds)
+{
+    MessageLines messages;
+    const double pierceDelay = GetParam().plasma ? 0.5 : 0.0;
+
+    Counters held;
+    ASSERT_NO_FATAL_FAILURE(CutAndHold(held));
+    ASSERT_TRUE(EndsAsTheWindowEndsIt()) << "the held cut ends by itself";
+    ASSERT_GE(offAt_.load(), 0) << "the tool's output went off";
+    const double stood = static_cast<double>(offAt_ - stillSince_) * 0.005;
+    EXPECT_GE(stood, pierceDelay - 0.005) << "the tool stayed on for its pierce delay";
+    EXPECT_EQ(runner.lastError.load(), -107) << "ended as after a lost arc";
+    Counters end;
+    ASSERT_TRUE(StandsStill(end));
+    for (const int axis : {AxisX, AxisY})
+        EXPECT_NEAR(PositionOf(end)[axis], PositionOf(held)[axis], 0.02) << "axis " << axis << ": no cut on";
+    ExpectToolOff();
+    const std::vector<std::string> lines = messages.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The torch or beam stood in the feed hold longer than its pierce delay: it is off, and the "
+                        "cut ends as after a lost arc."),
+              lines.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RealMachineTorchHoldTest, ::testing::Values(Cuts[5], Cuts[6]),
+                         [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
