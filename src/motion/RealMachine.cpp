@@ -318,6 +318,12 @@ std::int32_t RealMachine::Poll(std::int32_t)
     const std::uint32_t flags = state_;
     if ((flags & (stateBreak | stateQuit)) && !(flags & stateCatch) && GetExecMode() <= ExecModeStartMacro) {
         Planner().State().inWaitLoop = false;
+        // A stop while the door is open where it must be closed for motion is the door's:
+        // the run ends naming it, with the outputs off (its stop macro cannot move).
+        if (!(flags & stateQuit) && safety.DoorStopsMotion(*this)) {
+            LogMessage(LogUserMessage, "Throw door stop m_state= %X", flags);
+            ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+        }
         LogMessage(LogUserMessage, "Throw UserBreak m_state= %X", flags);
         throw Error_t(UserBreakError);
     }

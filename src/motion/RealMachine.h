@@ -428,6 +428,11 @@ protected:
     void WriteTraceVelocity(double velocity);
     // A plasma machine whose primary module measures the arc voltage.
     bool ThcAvailable() const;
+    // The module moves or holds positions to run on.
+    bool MotionPending() const;
+    // The waits' checks of what stands at the module to run on (not while stopping): the
+    // opened door (SafetyPlc::DoorStopsMotion) stops it with -106, and CheckHeldTorch.
+    void CheckDoorAndHold();
     // A program's cut of a torch, a beam or a jet (laser, plasma, water-jet) held by the
     // feed override at 0 % with the tool on.
     bool HoldBurnsTool();

@@ -302,6 +302,9 @@ void RealMachine::CheckMachineStop(bool checkServo)
     } else if (safety.AlarmInput()) {
         code = GetInput(SafetySignal::Alarm2In) ? Alarm2Error : AlarmError;
         stopFirst = true;
+    } else if (safety.DoorStopsMotion(*this) && MotionPending()) {
+        code = MotionEnable::DoorOpenError;
+        stopFirst = true;
     } else if (flags & StatusStopCondition) {
         code = StopConditionError;
     } else if (ActiveStopCondition.IsSet() && ActiveStopCondition.Check(true) != StopCondition::NoMatch) {
@@ -313,6 +316,18 @@ void RealMachine::CheckMachineStop(bool checkServo)
         return;
     }
     ThrowMachineStop(code, detail, stopFirst);
+}
+
+bool RealMachine::MotionPending() const
+{
+    return (status_ & StatusMoving) != 0 || (bufLevel_ & BufferLevelMask) != 0;
+}
+
+void RealMachine::CheckDoorAndHold()
+{
+    if (state_ & stateBreak) return;
+    if (safety.DoorStopsMotion(*this) && MotionPending()) ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+    CheckHeldTorch();
 }
 
 bool RealMachine::HoldBurnsTool()
@@ -537,8 +552,8 @@ void RealMachine::WaitForStandstill(bool forceClear)
                 break;
             }
         }
-        // A hold that burns one spot ends the cut here too.
-        if (!cleared) CheckHeldTorch();
+        // What waits here to run on may not: the opened door, a hold burning one spot.
+        if (!cleared) CheckDoorAndHold();
         Poll(GetLine());
         SleepMs(StandstillStepMs);
     }

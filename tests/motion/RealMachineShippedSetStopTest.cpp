@@ -347,3 +347,40 @@ TEST_P(RealMachineTorchHoldTest, TheToolGoesOffAfterItsPierceDelayAndTheCutEnds)
 
 INSTANTIATE_TEST_SUITE_P(Sets, RealMachineTorchHoldTest, ::testing::Values(Cuts[5], Cuts[6]),
                          [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
+
+// The safety door opened while a cut is held, in door mode 2 (the door closed for any
+// motion): the run ends naming the door, with the spindle off at the module, and the
+// stop's lift is left out with the door open (the operator is told); nothing moves.
+class RealMachineDoorHoldTest : public RealMachineShippedSetStopTest {};
+
+TEST_P(RealMachineDoorHoldTest, NothingMovesWithTheDoorOpenAndTheRunEndsNamingIt)
+{
+    constexpr int DoorBit = 2;
+    MessageLines messages;
+    TheGeneralConfig.SafetyDoorMode = 2;
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::DoorOpen1In, FirstInputPin + DoorBit, false, "door"));
+    Counters held;
+    ASSERT_NO_FATAL_FAILURE(CutAndHold(held));
+
+    Emulator().SetInput(DoorBit, true);
+    // The window stops a run whose door opens (door mode 2).
+    ASSERT_TRUE(WaitUntil([&] {
+        PollFresh();
+        return machine->GetEStopState() == SafetyPlc::EStopDoorOpen || !machine->IsBusy();
+    }));
+    machine->Break(false);
+    ASSERT_TRUE(EndsAsTheWindowEndsIt()) << "the run ends";
+    Counters end;
+    ASSERT_TRUE(StandsStill(end));
+    EXPECT_EQ(end, held) << "nothing moved with the door open";
+    EXPECT_EQ(runner.lastError.load(), -106) << "the run ends naming the door";
+    ExpectToolOff();
+    const std::vector<std::string> lines = messages.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "The safety door is open: the tool is not lifted at the end of the run."),
+              lines.end());
+    Emulator().SetInput(DoorBit, false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RealMachineDoorHoldTest, ::testing::Values(Cuts[0]),
+                         [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
