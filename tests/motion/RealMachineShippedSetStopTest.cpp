@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <optional>
 
 namespace {
@@ -26,6 +27,7 @@ struct SetCut {
     std::vector<int> tools; // output signals of the tool (besides the PWM)
     bool pwm;               // the tool's power is the PWM output
     bool plasma;            // a module with torch-height control; the plate and the arc found
+    bool lifts;             // the cut stands below the safe level: the stop lifts the tool
     // The tool burns where it stands (a torch, a beam): a hold longer than the cut's pierce
     // delay ends the cut by itself.
     bool burns = pwm || plasma;
@@ -44,15 +46,19 @@ constexpr int ArcOk = 57;
 constexpr int ArcBit = 3;
 
 const SetCut Cuts[] = {
-    {"3-axis mill", "G0 Z-30\nS1000 M3\nG1 X150 F600\nM5\n", 600, {SafetySignal::SpindleForwardOut}, false, false},
-    {"4-axis mill with rotary A", "G0 Z-30\nS1000 M3\nG1 X150 F600\nM5\n", 600, {SafetySignal::SpindleForwardOut}, false,
-     false},
-    {"Gantry mill", "G0 Z-30\nS1000 M3\nG1 X150 Y20 F600\nM5\n", 600, {SafetySignal::SpindleForwardOut}, false, false},
+    {"3-axis mill", "G0 Z-30\nS1000 M3\nG1 X150 F600\nM5\n", 600, {SafetySignal::SpindleForwardOut}, false, false,
+     true},
+    {"4-axis mill with rotary A", "G0 Z-30\nS1000 M3\nG1 X150 F600\nM5\n", 600, {SafetySignal::SpindleForwardOut},
+     false, false, true},
+    {"Gantry mill", "G0 Z-30\nS1000 M3\nG1 X150 Y20 F600\nM5\n", 600, {SafetySignal::SpindleForwardOut}, false, false,
+     true},
     {"Hot-wire foam cutter", "G0 X10 Y10 U10 V10\nM3\nG1 X200 Y60 U220 V50 F300\nM5\n", 300,
-     {SafetySignal::SpindleForwardOut}, false, false},
-    {"Knife cutter", "T1 M6\nG1 Z-1 F300\nG1 X300 F1200\nM15\n", 1200, {KnifeValve}, false, false},
-    {"Laser engraver", "T1 M6\nS500 M3\nG1 X300 F1200\nM5\n", 1200, {SafetySignal::SpindleForwardOut}, true, false},
-    {"Plasma cutter", "T1 M6\nG0 Z-20\nM3\nG1 X300 F1200\nM5\n", 1200, {SafetySignal::SpindleForwardOut}, false, true},
+     {SafetySignal::SpindleForwardOut}, false, false, false},
+    {"Knife cutter", "T1 M6\nG1 Z-1 F300\nG1 X300 F1200\nM15\n", 1200, {KnifeValve}, false, false, false},
+    {"Laser engraver", "T1 M6\nS500 M3\nG1 X300 F1200\nM5\n", 1200, {SafetySignal::SpindleForwardOut}, true, false,
+     false},
+    {"Plasma cutter", "T1 M6\nG0 Z-20\nM3\nG1 X300 F1200\nM5\n", 1200, {SafetySignal::SpindleForwardOut}, false, true,
+     true},
 };
 
 } // namespace
@@ -251,8 +257,9 @@ TEST_P(RealMachineShippedSetStopTest, PauseHoldsAtOnceAndStopEndsWithTheToolOff)
     // The hold took effect within the set's stopping distance of where the override
     // reached the module, in the cut.
     EXPECT_LE(RunOn(held), StoppingDistance(GetParam().feed)) << "the module ran on after the override reached it";
-    if (!GetParam().burns)
+    if (!GetParam().burns) {
         EXPECT_GT(Emulator().GetSnapshot().positionsBuffered, 0) << "the hold stands in the cut, not at its end";
+    }
 
     machine->Break(false);
     ASSERT_TRUE(EndsAsTheWindowEndsIt()) << "the stopped run ends";
@@ -282,6 +289,19 @@ TEST_P(RealMachineShippedSetStopTest, StopWithoutAHoldStopsAtOnceWithTheToolOff)
 
 INSTANTIATE_TEST_SUITE_P(Sets, RealMachineShippedSetStopTest, ::testing::ValuesIn(Cuts),
                          [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
+
+// Every set the build ships has its cut above: a set added without one would go untested.
+TEST(ShippedSetCutsTest, EveryShippedSetHasItsCut)
+{
+    std::vector<std::string> shipped;
+    for (const auto& entry : std::filesystem::directory_iterator(CORVANTO_SHIPPED_SETS))
+        if (entry.path().extension() == ".ini") shipped.push_back(entry.path().stem().string());
+    ASSERT_FALSE(shipped.empty()) << CORVANTO_SHIPPED_SETS;
+    for (const std::string& name : shipped)
+        EXPECT_TRUE(
+            std::any_of(std::begin(Cuts), std::end(Cuts), [&](const SetCut& cut) { return name == cut.package; }))
+            << "no cut for the shipped set \"" << name << "\"";
+}
 
 // A torch or a beam held in its cut burns one spot: once the module has stood with it on
 // for the cut's pierce delay (the tool's, #926: 0.5 s for the plasma cutter's first cut,
@@ -348,39 +368,61 @@ TEST_P(RealMachineTorchHoldTest, TheToolGoesOffAfterItsPierceDelayAndTheCutEnds)
 INSTANTIATE_TEST_SUITE_P(Sets, RealMachineTorchHoldTest, ::testing::Values(Cuts[5], Cuts[6]),
                          [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
 
-// The safety door opened while a cut is held, in door mode 2 (the door closed for any
-// motion): the run ends naming the door, with the spindle off at the module, and the
-// stop's lift is left out with the door open (the operator is told); nothing moves.
-class RealMachineDoorHoldTest : public RealMachineShippedSetStopTest {};
+// The safety door opened while a cut is held, where the door must be closed for any motion
+// (door mode 2, and mode 1 whose window stops the run too): the run ends naming the door,
+// with the tool off at the module, and the stop's lift is left out with the door open (the
+// operator is told); nothing moves. On each set whose hold stands until it is stopped (a
+// torch or a beam ends its held cut by itself).
+class RealMachineDoorHoldTest : public RealMachineShippedSetStopTest {
+protected:
+    void OpenTheDoorInAHold(int doorMode)
+    {
+        constexpr int DoorBit = 2;
+        MessageLines messages;
+        TheGeneralConfig.SafetyDoorMode = doorMode;
+        ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::DoorOpen1In, FirstInputPin + DoorBit, false, "door"));
+        Counters held;
+        ASSERT_NO_FATAL_FAILURE(CutAndHold(held));
+
+        Emulator().SetInput(DoorBit, true);
+        // The window stops a run whose door opens (at once in mode 2, by its stop of the
+        // outputs in mode 1).
+        ASSERT_TRUE(WaitUntil([&] {
+            PollFresh();
+            return machine->GetEStopState() == SafetyPlc::EStopDoorOpen || !machine->IsBusy();
+        }));
+        machine->Break(false);
+        ASSERT_TRUE(EndsAsTheWindowEndsIt()) << "the run ends";
+        Counters end;
+        ASSERT_TRUE(StandsStill(end));
+        EXPECT_EQ(end, held) << "nothing moved with the door open";
+        EXPECT_EQ(runner.lastError.load(), -106) << "the run ends naming the door";
+        ExpectToolOff();
+        // Told where the stop would have lifted the tool, and only there.
+        const std::vector<std::string> lines = messages.Lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                             "The safety door is open: the tool is not lifted at the end of the run."),
+                  GetParam().lifts ? 1 : 0);
+        Emulator().SetInput(DoorBit, false);
+    }
+};
 
 TEST_P(RealMachineDoorHoldTest, NothingMovesWithTheDoorOpenAndTheRunEndsNamingIt)
 {
-    constexpr int DoorBit = 2;
-    MessageLines messages;
-    TheGeneralConfig.SafetyDoorMode = 2;
-    ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::DoorOpen1In, FirstInputPin + DoorBit, false, "door"));
-    Counters held;
-    ASSERT_NO_FATAL_FAILURE(CutAndHold(held));
-
-    Emulator().SetInput(DoorBit, true);
-    // The window stops a run whose door opens (door mode 2).
-    ASSERT_TRUE(WaitUntil([&] {
-        PollFresh();
-        return machine->GetEStopState() == SafetyPlc::EStopDoorOpen || !machine->IsBusy();
-    }));
-    machine->Break(false);
-    ASSERT_TRUE(EndsAsTheWindowEndsIt()) << "the run ends";
-    Counters end;
-    ASSERT_TRUE(StandsStill(end));
-    EXPECT_EQ(end, held) << "nothing moved with the door open";
-    EXPECT_EQ(runner.lastError.load(), -106) << "the run ends naming the door";
-    ExpectToolOff();
-    const std::vector<std::string> lines = messages.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(),
-                        "The safety door is open: the tool is not lifted at the end of the run."),
-              lines.end());
-    Emulator().SetInput(DoorBit, false);
+    OpenTheDoorInAHold(2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Sets, RealMachineDoorHoldTest, ::testing::Values(Cuts[0]),
+INSTANTIATE_TEST_SUITE_P(Sets, RealMachineDoorHoldTest, ::testing::Values(Cuts[0], Cuts[1], Cuts[2], Cuts[3], Cuts[4]),
                          [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
+
+// Door mode 1 wants the door closed for any motion as mode 2 does.
+class RealMachineDoorModeOneHoldTest : public RealMachineDoorHoldTest {};
+
+TEST_P(RealMachineDoorModeOneHoldTest, NothingMovesWithTheDoorOpenAndTheRunEndsNamingIt)
+{
+    OpenTheDoorInAHold(1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, RealMachineDoorModeOneHoldTest, ::testing::Values(Cuts[0]),
+                         [](const ::testing::TestParamInfo<SetCut>& info) { return std::to_string(info.index); });
+
