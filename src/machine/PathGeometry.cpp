@@ -179,9 +179,38 @@ bool ClearOfKeepout(const Point3D& min, const Point3D& max)
 
 // --- Directions and axis limits -----------------------------------------------------
 
-double GetMinXYZWorkAccel() { return std::min({Axis(0).WorkAcceler.Get(), Axis(1).WorkAcceler.Get(), Axis(2).WorkAcceler.Get()}); }
+namespace {
 
-double GetMinXYZStopAccel() { return std::min({Axis(0).StopAcceler.Get(), Axis(1).StopAcceler.Get(), Axis(2).StopAcceler.Get()}); }
+// The smallest value of an axis field over X, Y and Z. An axis the machine does not have
+// has no configured record (a foam cutter has no Z, its U and V take the next slots), and
+// its defaults would stand for the whole path: only the axes present count; every axis
+// present when none of the three is; the three records when no axis is assigned at all.
+template <typename Field>
+double SmallestOverXYZ(Field field)
+{
+    const auto smallest = [&](int from, int to) {
+        double result = NoLimit;
+        for (int i = from; i < to; ++i)
+            if (TheAxisAssignment.HasAxis(i)) result = std::min(result, field(Axis(i)));
+        return result;
+    };
+    double result = smallest(AxisX, AxisZ + 1);
+    if (result == NoLimit) result = smallest(0, NumAxes);
+    if (result == NoLimit) result = std::min({field(Axis(AxisX)), field(Axis(AxisY)), field(Axis(AxisZ))});
+    return result;
+}
+
+} // namespace
+
+double GetMinXYZWorkAccel()
+{
+    return SmallestOverXYZ([](const AxisParams& a) { return a.WorkAcceler.Get(); });
+}
+
+double GetMinXYZStopAccel()
+{
+    return SmallestOverXYZ([](const AxisParams& a) { return a.StopAcceler.Get(); });
+}
 
 AxisLimits AxisLimits::FromConfig()
 {

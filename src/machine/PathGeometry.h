@@ -33,7 +33,8 @@ constexpr int32_t KeepoutCollisionError = -1062;
 
 // --- Directions and axis limits -----------------------------------------------------
 
-// Smallest WorkAcceler / StopAcceler of X, Y and Z.
+// Smallest WorkAcceler / StopAcceler of X, Y and Z, of those the machine has (of every axis
+// it has when it has none of them).
 double GetMinXYZWorkAccel();
 double GetMinXYZStopAccel();
 

@@ -6,6 +6,7 @@
 #include "core/AxisAssignment.h"
 #include "core/ErrorText.h"
 #include "core/GeneralConfig.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MessageSink.h"
 #include "io/IoMapping.h"
@@ -67,13 +68,17 @@ Error_t MotionEnable::BeginMotion(bool manual)
 
     if (safety_.GetDoorState() != SafetyPlc::DoorReady) {
         // The drives are off: lock the door (or accept it open), enable and wait for them.
-        const bool special = safety_.GetSpecialFlags() != 0;
+        const bool special = safety_.GetDoorExemptFlags() != 0;
         const MachineState* view = host_.GetExecutingView();
         const bool inhibit = view && view->TestFlag(DeferredBreakMode);
         const int doorMode = TheGeneralConfig.SafetyDoorMode.Get();
         if (doorMode == DoorModeClosedFeedHold || doorMode == DoorModeClosedStop) {
             if (safety_.IsDoorOpen(host_) && !special && !inhibit) {
                 LogMessage(LogUserError, "BeginMotion not OK, door open");
+                // The lift of a stop or a program's end is left out: the operator is told
+                // that the tool stays where it stands.
+                if (safety_.TestFlag(SafetyPlc::FlagExecMode3))
+                    Print(Translate("The safety door is open: the tool is not lifted at the end of the run."));
                 return Error_t(DoorOpenError);
             }
             SetOutput(UnlockDoorOut, false);

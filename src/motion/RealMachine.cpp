@@ -176,6 +176,7 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
     if (!BeginActivity(true)) return;
     Planner().State().remSegLen = 0.0;
     arcLost_ = false;
+    heldToolSinceMs_ = -1;
     // Nothing of this run has been executed: the line the run before ended on stands for
     // none of it.
     SetLine(0);
@@ -196,11 +197,9 @@ void RealMachine::EndRunAfterArcLoss()
 {
     LogMessage(LogUserMessage, "Arc lost: the torch goes off at the end of the run");
     arcLost_ = false;
-    torchLit_ = false;
     // The masks first: the clear below ends the module's halt, which masks still holding
     // the arc input would bring back at once.
-    stopCond_.RemoveInput(ArcOkIn);
-    stopCond_.SetStopCondition();
+    TakeArcOutOfStopCondition();
     if (ThcAvailable()) SwitchThc();
     SwitchOutputsOff(false);
     ForgetSpindleAndCoolant();
@@ -233,7 +232,11 @@ void RealMachine::OverrideCmd(WorkCmd& cmd)
     PlannerState& s = Planner().State();
     if (cmd.type == CmdFeedOverride) {
         s.feedOvr = cmd.value;
-        if (state_ & stateBusy) Planner().Velocity().ChangeFeedOvr(cmd.value);
+        // While a stop is being caught the module's hold stands: an override given meanwhile
+        // (F+, the window's given-back hold) would run the stopped motion on. It takes
+        // effect once the stop has cleared the module (the wait for standstill sends it).
+        if ((state_ & stateBusy) && !(state_ & (stateBreak | stateCatch)))
+            Planner().Velocity().ChangeFeedOvr(cmd.value);
         return;
     }
     s.spindleOvr = cmd.value;
@@ -315,6 +318,12 @@ std::int32_t RealMachine::Poll(std::int32_t)
     const std::uint32_t flags = state_;
     if ((flags & (stateBreak | stateQuit)) && !(flags & stateCatch) && GetExecMode() <= ExecModeStartMacro) {
         Planner().State().inWaitLoop = false;
+        // A stop while the door is open where it must be closed for motion is the door's:
+        // the run ends naming it, with the outputs off (its stop macro cannot move).
+        if (!(flags & stateQuit) && safety.DoorStopsMotion(*this)) {
+            LogMessage(LogUserMessage, "Throw door stop m_state= %X", flags);
+            ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+        }
         LogMessage(LogUserMessage, "Throw UserBreak m_state= %X", flags);
         throw Error_t(UserBreakError);
     }

@@ -428,6 +428,21 @@ protected:
     void WriteTraceVelocity(double velocity);
     // A plasma machine whose primary module measures the arc voltage.
     bool ThcAvailable() const;
+    // The module moves or holds positions to run on.
+    bool MotionPending() const;
+    // The waits' checks of what stands at the module to run on (not while stopping): the
+    // opened door (SafetyPlc::DoorStopsMotion) stops it with -106, and CheckHeldTorch.
+    void CheckDoorAndHold();
+    // A program's cut of a torch, a beam or a jet (laser, plasma, water-jet) held by the
+    // feed override at 0 % with the tool on.
+    bool HoldBurnsTool();
+    // Held so with the module standing on its path longer than the cut's pierce delay
+    // (#926), the tool would burn one spot: it goes off and the run ends as after a lost arc
+    // (-107, the outputs off, the program resumable from its line). Called with the stop
+    // checks.
+    void CheckHeldTorch();
+    // The torch is out: its arc-OK input leaves the module's stop condition.
+    void TakeArcOutOfStopCondition();
     // The machine's clock in milliseconds (the dwell's remaining time); tests run it on
     // their own clock together with SleepMs.
     virtual std::int64_t ClockMs();
@@ -583,6 +598,10 @@ private:
     // stopCond_ by InitInOut too). The run in progress was stopped by the arc's loss.
     bool torchLit_ = false;
     bool arcLost_ = false;
+    // Since when (ClockMs) a hold has kept the tool on at a standstill, at which position
+    // (the module's reference number); -1 while none does.
+    std::int64_t heldToolSinceMs_ = -1;
+    std::int32_t heldToolRef_ = 0;
     VectorFilter backlashFilter_;
     VectorFilter tangFilter_;
     MotionEnable enable_{safety, *this};

@@ -11,8 +11,10 @@
 #include "core/AxisAssignment.h"
 #include "core/ErrorText.h"
 #include "core/GeneralConfig.h"
+#include "core/Language.h"
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
+#include "core/MachineTypes.h"
 #include "core/MessageSink.h"
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/DriverRecords.h"
@@ -40,6 +42,9 @@ constexpr std::int32_t StopConditionError = -102;
 constexpr std::int32_t AlarmError = -103;
 constexpr std::int32_t Alarm2Error = -104;
 constexpr std::int32_t ArcLostError = -107;
+
+// The cut's pierce delay in seconds (the tool's, set with the tool).
+constexpr int PierceDelayVariable = 926;
 
 } // namespace
 
@@ -297,14 +302,85 @@ void RealMachine::CheckMachineStop(bool checkServo)
     } else if (safety.AlarmInput()) {
         code = GetInput(SafetySignal::Alarm2In) ? Alarm2Error : AlarmError;
         stopFirst = true;
+    } else if (safety.DoorStopsMotion(*this) && MotionPending()) {
+        code = MotionEnable::DoorOpenError;
+        stopFirst = true;
     } else if (flags & StatusStopCondition) {
         code = StopConditionError;
     } else if (ActiveStopCondition.IsSet() && ActiveStopCondition.Check(true) != StopCondition::NoMatch) {
         code = StopConditionError;
         stopFirst = true;
     }
-    if (code == 0) return;
+    if (code == 0) {
+        CheckHeldTorch();
+        return;
+    }
     ThrowMachineStop(code, detail, stopFirst);
+}
+
+bool RealMachine::MotionPending() const
+{
+    return (status_ & StatusMoving) != 0 || (bufLevel_ & BufferLevelMask) != 0;
+}
+
+void RealMachine::CheckDoorAndHold()
+{
+    if (state_ & stateBreak) return;
+    if (safety.DoorStopsMotion(*this) && MotionPending()) ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+    CheckHeldTorch();
+}
+
+bool RealMachine::HoldBurnsTool()
+{
+    const int type = TheGeneralConfig.MachineType.Get();
+    if (type != MachineTypeLaser && type != MachineTypePlasma && type != MachineTypeWaterjet) return false;
+    const std::uint32_t flags = state_;
+    if (!(flags & stateBusy) || (flags & (stateBreak | stateStopping | stateQuit))) return false;
+    if (GetExecMode() != ExecModeProgram) return false;
+    // Held by the feed override at 0 %.
+    if (Planner().State().actFeedOvr != 0.0) return false;
+    const MachineState* view = GetMachineState();
+    return torchLit_ || (view && (view->TestFlag(SpindleCwFlag) || view->TestFlag(SpindleCcwFlag)));
+}
+
+void RealMachine::CheckHeldTorch()
+{
+    if (!HoldBurnsTool()) {
+        heldToolSinceMs_ = -1;
+        return;
+    }
+    // The module stands on its path while the position it reports reached stays the same
+    // (the torch's height control may move Z meanwhile).
+    const std::int64_t now = ClockMs();
+    if (heldToolSinceMs_ < 0 || traceRef_ != heldToolRef_) {
+        heldToolSinceMs_ = now;
+        heldToolRef_ = traceRef_;
+        return;
+    }
+    MachineState* view = GetMachineState();
+    const double delay = view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0;
+    if (now - heldToolSinceMs_ < RoundToInt(delay * 1000.0)) return;
+    heldToolSinceMs_ = -1;
+    LogMessage(LogUserMessage, "Feed hold with the tool on longer than the pierce delay (%f s): the cut ends", delay);
+    Print(Translate("The torch or beam stood in the feed hold longer than its pierce delay: it is off, and the cut "
+                    "ends as after a lost arc."));
+    // The arc-OK input leaves the module's stop condition before the torch goes off (its
+    // loss would stop the moves after), the module's height control goes off with it.
+    TakeArcOutOfStopCondition();
+    if (ThcAvailable()) {
+        thc.TorchOff();
+        SwitchThc();
+    }
+    // The rest of the run's end as after a lost arc, the outputs off at once.
+    arcLost_ = true;
+    ThrowMachineStop(ArcLostError, 0, false);
+}
+
+void RealMachine::TakeArcOutOfStopCondition()
+{
+    torchLit_ = false;
+    stopCond_.RemoveInput(ArcOkIn);
+    stopCond_.SetStopCondition();
 }
 
 void RealMachine::ThrowMachineStop(std::int32_t code, std::uint32_t detail, bool stopFirst)
@@ -476,6 +552,8 @@ void RealMachine::WaitForStandstill(bool forceClear)
                 break;
             }
         }
+        // What waits here to run on may not: the opened door, a hold burning one spot.
+        if (!cleared) CheckDoorAndHold();
         Poll(GetLine());
         SleepMs(StandstillStepMs);
     }

@@ -53,7 +53,10 @@ constexpr int32_t CircuitInput2StuckOn = 5;
 constexpr int32_t CircuitCrossConnection = 6;
 constexpr int32_t CircuitEStopStuck = 7;
 
-// "SafetyDoorMode" 3: manual motion may run slowly with the door open.
+// "SafetyDoorMode": 1 and 2 the door must be closed for any motion; 3 manual motion may
+// run slowly with the door open.
+constexpr int DoorModeClosedFeedHold = 1;
+constexpr int DoorModeClosedStop = 2;
 constexpr int DoorModeOpenJog = 3;
 
 // The axis id of Z (ids 1..6 keep logical axes 0..5).
@@ -213,6 +216,23 @@ bool SafetyPlc::IsDoorOpen(SafetyHost& host) const
     return TheGeneralConfig.SafetyDoorMode.Get() != 0 && (host.GetInput(DoorOpen1In) || host.GetInput(DoorOpen2In));
 }
 
+std::uint32_t SafetyPlc::GetDoorExemptFlags() const
+{
+    std::uint32_t exempt = GetSpecialFlags();
+    const int mode = TheGeneralConfig.SafetyDoorMode.Get();
+    if (mode == DoorModeClosedFeedHold || mode == DoorModeClosedStop) exempt &= ~FlagExecMode3;
+    return exempt;
+}
+
+bool SafetyPlc::DoorStopsMotion(SafetyHost& host) const
+{
+    const int mode = TheGeneralConfig.SafetyDoorMode.Get();
+    if (mode != DoorModeClosedFeedHold && mode != DoorModeClosedStop) return false;
+    if (GetDoorExemptFlags() != 0 || !IsDoorOpen(host)) return false;
+    const MachineState* view = host.GetExecutingView();
+    return !(view && view->TestFlag(DeferredBreakMode));
+}
+
 bool SafetyPlc::IsOutputMapped(int signal)
 {
     const auto lock = TheIoMapping.Lock();
@@ -316,8 +336,8 @@ void SafetyPlc::UpdateDoor(SafetyHost& host)
     case DoorReady:
     case DoorActive:
         // In maintenance mode and while the execution mode is 3 an opened door does not
-        // force the standstill.
-        if (GetSpecialFlags() == 0 && open) DoorTransition(DoorStandstill, "State changed: door pulled opened");
+        // force the standstill, the end macros only where the door may be open for motion.
+        if (GetDoorExemptFlags() == 0 && open) DoorTransition(DoorStandstill, "State changed: door pulled opened");
         break;
     case DoorUnlocked:
         if (open) DoorTransition(DoorSafe, "State changed: unlocked -> door open");

@@ -135,6 +135,15 @@ public:
         return door == DoorActive || door == DoorLimited;
     }
     bool AlarmInput() const { return alarmIn_.load(); }
+    // The special flags under which an opened door neither stops the machine nor keeps it
+    // from moving: maintenance mode, and the end macros (execution mode 3) where the door
+    // mode lets motion run with the door open. In door modes 1 and 2 the door must be
+    // closed for any motion, the end macros' too.
+    std::uint32_t GetDoorExemptFlags() const;
+    // The door is open in a door mode that wants it closed for any motion (1, 2), with no
+    // flag exempting it and outside a section whose stop is deferred (whose motion may
+    // start with the door open): motion must stop. Worker (reads the inputs and the view).
+    bool DoorStopsMotion(SafetyHost& host) const;
     // The brake is released and its delay is below one step (BrakeDelay < 0.04 s). Worker.
     bool IsBrakeSettled() const { return brakeReleased_ && brakeTicks_ == 0; }
     bool IsCircuitOk() const { return circuitState_.load() == SafetyCircuit::StateRunning; }

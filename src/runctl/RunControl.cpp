@@ -225,7 +225,7 @@ RunControl::RunOutcome RunControl::ProgramOutcome(std::uint32_t flags)
 {
     if (!host_.IsParserErrorFree() || (flags & BackEnd::stateError)) {
         const std::int32_t code = host_.GetParserErrorCode();
-        return code == ErrorUserBreak || code == ErrorDoorOpen ? RunOutcome::Stopped : RunOutcome::Failed;
+        return IsResumableError(code) && code != ErrorResumeRefused ? RunOutcome::Stopped : RunOutcome::Failed;
     }
     // The machine went idle without its end (a stop), or the interpreter ended stopped.
     if (!(flags & BackEnd::stateComplete) || host_.GetEndState() == EndStopped) return RunOutcome::Stopped;
@@ -281,7 +281,7 @@ void RunControl::FinishRun(RunOutcome outcome, bool rewound)
 
 bool RunControl::IsResumableError(std::int32_t code)
 {
-    return code == ErrorUserBreak || code == ErrorDoorOpen || code == ErrorResumeRefused;
+    return code == ErrorUserBreak || code == ErrorDoorOpen || code == ErrorArcLost || code == ErrorResumeRefused;
 }
 
 void RunControl::ReportRunError()

@@ -153,10 +153,12 @@ public:
     static constexpr std::int32_t EndRewound = 4;
     static constexpr std::int32_t EndExit = 5;
     static constexpr std::int32_t EndSingleStep = 6;
-    // Errors that leave the program resumable at its line: a stop, the door, and a resume
-    // refused for want of its approach macro (nothing ran).
+    // Errors that leave the program resumable at its line: a stop, the door, a cut ended
+    // by a lost arc (or by a hold that kept the torch on), and a resume refused for want of
+    // its approach macro (nothing ran).
     static constexpr std::int32_t ErrorUserBreak = -100;
-    static constexpr std::int32_t ErrorDoorOpen = -107;
+    static constexpr std::int32_t ErrorDoorOpen = -106;
+    static constexpr std::int32_t ErrorArcLost = -107;
     static constexpr std::int32_t ErrorResumeRefused = -1108;
     static bool IsResumableError(std::int32_t code);
     // Code-list modes.

@@ -260,6 +260,14 @@ TEST_P(HeldRunStoppedFromOutsideTest, TheRunEndsStandingWithItsOutputsOffAndTheO
     PumpUntil([] { return false; }, std::chrono::milliseconds(200));
     EXPECT_EQ(SpindleOn(), frame->GetDisplayedSpindleSpeed() != 0.0);
     EXPECT_EQ(SpindleOn(), frame->GetGuiHandler().IsChecked(7)) << "the spindle lamp";
+    if (c.stop == OutsideStop::Door) {
+        // The door must be closed for any motion (door mode 2): the stop's lift is left
+        // out, the operator told so, and the run's end names the door, resumable.
+        EXPECT_NEAR(end[2], held[2], 1e-3) << "nothing moved with the door open";
+        EXPECT_TRUE(Messages("The safety door is open: the tool is not lifted at the end of the run."));
+        EXPECT_TRUE(Messages("safety door is open line "));
+        EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
+    }
     module_->Emulator().SetInput(bit, false);
 }
 

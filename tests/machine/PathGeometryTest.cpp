@@ -118,6 +118,31 @@ TEST_F(PathGeometryTest, AccelerationLimits)
     EXPECT_EQ(GetMaxAccelAlong(Vec(0, 0)), NoLimit);
 }
 
+// A machine without Z (the foam cutter: X Y and the wire's other end U V in the slots
+// after Z) takes its path and stop accelerations from the axes it has: Z's record holds
+// nothing configured. Without X, Y and Z the axes it has count.
+TEST_F(PathGeometryTest, AccelerationLimitsOfTheAxesTheMachineHas)
+{
+    const struct {
+        const char* name;
+        int machineType;
+        MotorAxisIds ids;
+        double work;
+    } cases[] = {
+        {"foam cutter X Y U V", MachineTypeFoamCutter, {1, 2, 7, 8}, 800.0},
+        {"X alone", MachineTypeMilling, {1}, 1000.0},
+        {"A alone", MachineTypeMilling, {4}, 900.0},
+    };
+    for (const auto& c : cases) {
+        GeometryConfig::SetMachine(c.machineType, c.ids);
+        // Z's record as a set without Z leaves it.
+        GeometryConfig::SetAxis(AxisZ, 0.1, 0.1, 0.0, 0.0, 0.0);
+        EXPECT_DOUBLE_EQ(GetMinXYZWorkAccel(), c.work) << c.name;
+        EXPECT_DOUBLE_EQ(GetMinXYZStopAccel(), 2.0 * c.work) << c.name;
+    }
+    EXPECT_NEAR(CalcAccelTimeConstant(), std::sqrt(8 * 0.01 / 900.0), 1e-12);
+}
+
 TEST_F(PathGeometryTest, CornerAngleBetweenMoves)
 {
     const double a = 0.1 * RadToDeg; // a rotation of 0.1 rad

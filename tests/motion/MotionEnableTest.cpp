@@ -20,6 +20,16 @@ namespace {
 
 using namespace SafetySignal;
 
+// The lines the operator is told while it lives.
+struct ToldLines : MessageSink {
+    ToldLines() : previous(TheMessageList.exchange(this)) {}
+    ~ToldLines() { TheMessageList.store(previous); }
+    void AddLine(const std::string& text) override { lines.push_back(text); }
+    void Clear() override {}
+    MessageSink* previous;
+    std::vector<std::string> lines;
+};
+
 class MotionEnableTest : public SafetyOnWire {
 protected:
     MotionEnableTest() { TheGeneralConfig.BrakeDelay = 0.5; }
@@ -251,15 +261,9 @@ TEST_F(MotionEnableTest, RefusalsLeaveTheOutputsAlone)
     }
 
     // A jog's refusal is shown to the operator.
-    struct Lines : MessageSink {
-        void AddLine(const std::string& text) override { lines.push_back(text); }
-        void Clear() override {}
-        std::vector<std::string> lines;
-    } messages;
-    MessageSink* previous = TheMessageList.exchange(&messages);
+    ToldLines messages;
     TheGeneralConfig.SafetyDoorMode = 2;
     EXPECT_FALSE(enable_.BeginMotionChecked());
-    TheMessageList.store(previous);
     EXPECT_EQ(messages.lines, std::vector<std::string>{"safety door is open"});
 }
 
@@ -282,6 +286,35 @@ TEST_F(MotionEnableTest, DoorOpenIsAcceptedInMaintenanceModeAndUnderM53)
         EXPECT_FALSE(ModuleOutput(UnlockDoorOut)) << "the door is locked";
         enable_.ServosOff(true);
     }
+}
+
+// The end macros (execution mode 3: the lift of a stop or of a program's end) move with the
+// door open only where the door mode lets motion run with it open (3); in modes 1 and 2
+// their moves are refused, and the operator is told that the tool stays where it stands.
+TEST_F(MotionEnableTest, TheEndMacrosMoveWithTheDoorOpenOnlyWhereItMayBeOpen)
+{
+    ToldLines messages;
+    SetInput(DoorOpen1In, true);
+    safety_.SetFlag(SafetyPlc::FlagExecMode3, true);
+    const struct {
+        int doorMode;
+        int32_t code;
+        uint32_t door;
+    } cases[] = {{1, -106, SafetyPlc::DoorLocked}, {2, -106, SafetyPlc::DoorLocked}, {3, 0, SafetyPlc::DoorLimited}};
+    for (const auto& c : cases) {
+        TheGeneralConfig.SafetyDoorMode = c.doorMode;
+        messages.lines.clear();
+        SetOutputs(DrivesOff);
+        safety_.SetDoorState(SafetyPlc::DoorLocked);
+        host_.ReadModule();
+        EXPECT_EQ(enable_.BeginMotion(false).GetCode(), c.code) << "mode " << c.doorMode;
+        EXPECT_EQ(safety_.GetDoorState(), c.door) << "mode " << c.doorMode;
+        const std::vector<std::string> told = {
+            "The safety door is open: the tool is not lifted at the end of the run."};
+        EXPECT_EQ(messages.lines, c.code ? told : std::vector<std::string>{}) << "mode " << c.doorMode;
+        enable_.ServosOff(true);
+    }
+    safety_.SetFlag(SafetyPlc::FlagExecMode3, false);
 }
 
 TEST_F(MotionEnableTest, ADriveThatStaysNotReadyIsNamedAfterTwentyTries)
