@@ -596,7 +596,11 @@ bool Corvanto2Frame::IsMachineRunning()
     if (mdiDialog_ && mdiDialog_->IsShown()) mdiDialog_->Hide();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return false;
-    ShowOperatorMessage({Translate("Machine running"), Translate("Please stop the machine, first.")});
+    // A stop asked for already waits for the end of an operation: the refusal says so, and
+    // what lets the stop take effect.
+    const bool pending = (backEnd->GetFlags() & BackEnd::stateDeferredBreak) != 0;
+    ShowOperatorMessage({Translate("Machine running"), pending ? RunControl::PendingStopRefusal(feedOverride_ == 0.0)
+                                                               : Translate("Please stop the machine, first.")});
     return true;
 }
 
