@@ -259,7 +259,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
         guiHandler_->SetGuiMode(HorseshoeGuiMode);
     RefreshJogSpeedDisplay();
     // The free jog step takes 0 to 1000; the camera view draws double-buffered.
-    SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, 1000.0);
+    SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, JogSettings::MaxCustomStep);
     imagePanel_->SetDoubleBuffered(true);
     // The power button only where the settings ask for it.
     FindWindow(ID_BITMAPBUTTON62)->Show(TheGuiParameters.PowerButtonShow);
