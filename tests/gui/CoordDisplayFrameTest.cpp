@@ -453,7 +453,8 @@ TEST_F(CoordDisplayFrameTest, OffsetsDialogUseSaveCancelInchAndAValueBeyondTheRa
         OpenOffsets();
         EXPECT_EQ(op.opened, 1);
         ASSERT_EQ(op.boxes.size(), 1u);
-        EXPECT_NE(op.boxes[0].message.find("5000000 is outside the range"), std::string::npos) << op.boxes[0].message;
+        EXPECT_EQ(op.boxes[0].message.rfind("Y: 5000000", 0), 0u) << op.boxes[0].message;
+        EXPECT_NE(op.boxes[0].message.find("is outside the range"), std::string::npos) << op.boxes[0].message;
     }
     EXPECT_EQ(RealState->GetCurrTransNum(), 3) << "G56 is the real machine's offset now";
     EXPECT_NEAR(TheMachineConfig.WorkOffsets[2].Get()[0], 50.8, 1e-9) << "2 inch";
