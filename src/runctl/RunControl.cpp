@@ -107,8 +107,9 @@ std::string RunControl::LineProgressText(std::int32_t line, std::int32_t count)
 
 std::string RunControl::PendingStopStatus(bool held)
 {
-    return held ? Translate("Stop pending, machine held: resume the feed to run to the end of the operation")
-                : Translate("Stop pending: the machine stops at the end of the operation");
+    // Short enough for the status line's field, which cuts a longer text in its middle.
+    return held ? Translate("Stop pending: resume the feed to end the operation")
+                : Translate("Stop pending: stops at the end of the operation");
 }
 
 std::string RunControl::PendingStopText(bool held)

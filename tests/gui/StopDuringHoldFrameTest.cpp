@@ -24,6 +24,7 @@
 #include "users/ParameterPackage.h"
 
 #include "ModuleFrameFixture.h"
+#include "Screenshot.h"
 
 #include <gtest/gtest.h>
 
@@ -198,6 +199,7 @@ TEST_P(StopDuringHoldCaseTest, TheStopNeverTurnsTheHoldIntoTheCut)
         EXPECT_TRUE(PumpUntil([&] { return StatusLine() == RunControl::PendingStopStatus(true); }))
             << "'" << StatusLine() << "'";
         EXPECT_TRUE(Messages(RunControl::PendingStopText(true)));
+        EXPECT_TRUE(SaveScreenshotIn(frame, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts"));
         messages.clear();
         frame->Close();
         ASSERT_EQ(messages.size(), 1u);
