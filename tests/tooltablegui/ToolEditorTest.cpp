@@ -199,6 +199,8 @@ TEST_F(ToolEditorTest, TypedNumbersAreKeptAsTypedAndAValueBeyondTheRangeIsNamedO
                         DialogOperator::Click(okButton, [&op](wxDialog&) { return !op.boxes.empty(); }),
                         DialogOperator::Do([&](wxDialog& d) {
                             after = dynamic_cast<wxTextCtrl*>(field(d))->GetValue().utf8_string();
+                            EXPECT_TRUE(SaveScreenshotIn(&d, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts",
+                                                         std::to_string(&c - cases)));
                         }),
                         Cancel()};
             EXPECT_FALSE(Edit(tool));
