@@ -157,8 +157,9 @@ std::unique_ptr<wxTimer> TheCloseRetry;
 // their close buttons close them, and the end goes on once none is left. While the machine
 // runs, a close would be refused: the machine is stopped as the Stop button stops it
 // (through its stop macro), the request is said and logged, and the window closes (saving
-// the tables) once the machine has stopped. Called from the event loop, not in the
-// signal's context.
+// the tables) once the machine has stopped. A stop that would wait on a held machine for
+// the end of an operation that cannot be interrupted stops it where it stands instead, its
+// outputs off. Called from the event loop, not in the signal's context.
 void CloseOnSignal(int)
 {
     static bool waitingForTheMachine = false;
@@ -190,6 +191,11 @@ void CloseOnSignal(int)
             else if (machine)
                 machine->Break(false);
         }
+        // A stop that waits for the end of an operation on a held machine waits for the
+        // operator's resume, and nobody is there to give it: the machine is stopped where
+        // it stands, its outputs off (a later hold, while a running operation was awaited,
+        // as well).
+        if (frame && frame->IsStopWaitingOnHold()) frame->StopWhereItStands();
         return tryAgain();
     }
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);

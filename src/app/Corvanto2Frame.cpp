@@ -259,7 +259,7 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
         guiHandler_->SetGuiMode(HorseshoeGuiMode);
     RefreshJogSpeedDisplay();
     // The free jog step takes 0 to 1000; the camera view draws double-buffered.
-    SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, 1000.0);
+    SetFloatValidator(FindWindow(ID_TEXTCTRL5), 0.0, JogSettings::MaxCustomStep);
     imagePanel_->SetDoubleBuffered(true);
     // The power button only where the settings ask for it.
     FindWindow(ID_BITMAPBUTTON62)->Show(TheGuiParameters.PowerButtonShow);
@@ -596,7 +596,11 @@ bool Corvanto2Frame::IsMachineRunning()
     if (mdiDialog_ && mdiDialog_->IsShown()) mdiDialog_->Hide();
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return false;
-    ShowOperatorMessage({Translate("Machine running"), Translate("Please stop the machine, first.")});
+    // A stop asked for already waits for the end of an operation: the refusal says so, and
+    // what lets the stop take effect.
+    const bool pending = (backEnd->GetFlags() & BackEnd::stateDeferredBreak) != 0;
+    ShowOperatorMessage({Translate("Machine running"), pending ? RunControl::PendingStopRefusal(feedOverride_ == 0.0)
+                                                               : Translate("Please stop the machine, first.")});
     return true;
 }
 

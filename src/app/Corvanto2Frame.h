@@ -217,6 +217,13 @@ public:
     void ShowDeferredStopNotice();
     // The text of the deferred-stop notice shown for the running program; empty when none.
     const std::string& GetDeferredStopNotice() const { return deferredStopText_; }
+    // A stop waits for the end of an operation that cannot be interrupted while the
+    // machine stands in a feed hold: only the operator's resume lets it take effect.
+    bool IsStopWaitingOnHold();
+    // The program is asked to end and a stop waits on a held machine, for an operator who
+    // is not there: the machine is stopped where it stands (standing Break), its outputs
+    // off, without the stop macro's moves. Said in the message list and the log.
+    void StopWhereItStands();
     // Status bar: field 2 the line progress, field 3 the time (kind 1 estimated, 2
     // elapsed, other: empty).
     void UpdateProgress(int line, int count, int timeKind);
@@ -698,6 +705,12 @@ private:
     // lamps, modal state), alone: what a tick refreshes while an operator prompt stands.
     void RefreshDisplays(BackEnd& backEnd);
     void RefreshAlarmLamps(BackEnd& backEnd);
+    // While a stop waits for the end of an operation that cannot be interrupted, the status
+    // line says so (and the message list, at the start and whenever the machine is held or
+    // goes on); cleared once the wait is over.
+    void RefreshPendingStop(BackEnd& backEnd);
+    // The status line's text of a pending stop (empty: none; the file's text comes back).
+    void ShowPendingStop(const std::string& status);
     // Writes the active machine's tool (number, place, length) and selected work offset to
     // the variable file once they differ from what was last written, so that a restart,
     // or a start after a crash, finds them as they were.
@@ -1050,6 +1063,9 @@ private:
     int toolWanted_ = 0;
     wxNotificationMessageBase* deferredStopNotice_ = nullptr;
     std::string deferredStopText_;
+    // The pending stop's text in the status line (pushed over the file's), empty while no
+    // stop waits.
+    std::string shownPendingStop_;
     std::string shownModalStatus_;
     std::string shownProgress_;
     std::string shownUser_;

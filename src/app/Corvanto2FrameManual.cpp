@@ -355,7 +355,19 @@ void Corvanto2Frame::ReadJogStepEntry(wxCommandEvent&)
     auto* box = dynamic_cast<wxCheckBox*>(FindWindow(ID_CHECKBOX4));
     auto* steps = dynamic_cast<wxListBox*>(FindWindow(ID_LISTBOX2));
     if (!field) return;
-    if (!jogSettings_->ApplyCustomStep(field->GetValue().utf8_string())) {
+    const std::string text = field->GetValue().utf8_string();
+    // A number beyond the range stays as typed, in the error colour with the range as its
+    // tip, and is not taken: the list's step stays.
+    const bool beyond = JogSettings::IsCustomStepBeyondRange(text);
+    if (beyond != (field->GetForegroundColour() == *wxRED)) {
+        field->SetForegroundColour(beyond ? *wxRED : wxNullColour);
+        if (beyond)
+            field->SetToolTip(wxString::Format(_("The step may be from 0 to %g."), JogSettings::MaxCustomStep));
+        else
+            field->UnsetToolTip();
+        field->Refresh();
+    }
+    if (!jogSettings_->ApplyCustomStep(text)) {
         SelectJogStep(jogSettings_->GetStepPosition());
         return;
     }

@@ -168,6 +168,7 @@ void Corvanto2Frame::PollRunControl(BackEnd& backEnd)
     RefreshView();
     if (messageList_->IsUpdatePending()) messageList_->UpdateView();
     RefreshAlarmLamps(backEnd);
+    RefreshPendingStop(backEnd);
     if (runControl_->PollProgram(backEnd)) {
         // A queued MDI text was started: the rest of this tick waits for the next one.
         --pollNesting_;
@@ -701,6 +702,42 @@ void Corvanto2Frame::StopButton()
     backEnd->Break(false);
     guiHandler_->SetEnabled(ElementRewind, false);
     ShowDeferredStopNotice();
+}
+
+bool Corvanto2Frame::IsStopWaitingOnHold()
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    return backEnd && feedOverride_ == 0.0 && (backEnd->GetFlags() & BackEnd::stateDeferredBreak);
+}
+
+void Corvanto2Frame::StopWhereItStands()
+{
+    BackEnd* backEnd = ActiveBackEnd.load();
+    if (!backEnd || !backEnd->IsBusy()) return;
+    LogMessage(LogUserMessageAlways, "the stop waits on a held machine: it is stopped where it stands, its outputs off");
+    Print(Translate("The program is to end while a stop waits on the held machine: the machine is stopped where it "
+                    "stands, its outputs off, without the stop macro's moves."));
+    backEnd->Break(true);
+}
+
+void Corvanto2Frame::RefreshPendingStop(BackEnd& backEnd)
+{
+    const bool waiting = (backEnd.GetFlags() & BackEnd::stateDeferredBreak) != 0;
+    const bool held = feedOverride_ == 0.0;
+    const std::string status = waiting ? RunControl::PendingStopStatus(held) : std::string();
+    if (status == shownPendingStop_) return;
+    if (waiting) Print(RunControl::PendingStopText(held));
+    ShowPendingStop(status);
+}
+
+void Corvanto2Frame::ShowPendingStop(const std::string& status)
+{
+    if (status == shownPendingStop_) return;
+    // Pushed over the file's text, which comes back when the wait is over (a text set while
+    // pushed would take the file's place on the toolkit's stack).
+    if (!shownPendingStop_.empty()) statusBar_->PopStatusText(FieldFile);
+    if (!status.empty()) statusBar_->PushStatusText(wxString::FromUTF8(status), FieldFile);
+    shownPendingStop_ = status;
 }
 
 void Corvanto2Frame::ShowDeferredStopNotice()

@@ -99,6 +99,8 @@ public:
     {
         if (f_.deferredStopNotice_) f_.deferredStopNotice_->Close();
         f_.deferredStopText_.clear();
+        // The run has ended: no stop waits any more.
+        f_.ShowPendingStop(std::string());
     }
     void EndFeedHold() override { f_.manualControl_->EndFeedHold(); }
     void RunStartupMacro() override { f_.RunStartupMacro(); }

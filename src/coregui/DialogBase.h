@@ -56,7 +56,8 @@ protected:
     // WindowSizeId) instead of at its placement, and records its place when hidden.
     void RememberPlacement(int windowSizeId);
     // Ends the dialog with OK at once, without the validators' check (Enter in the last
-    // field of a question).
+    // field of a question): a caller that takes its fields checks them with Validate()
+    // first.
     void ConfirmNow();
 
     // The change object into the fields; called whenever the dialog is shown.

@@ -21,15 +21,21 @@ wxObject* FloatValidator::Clone() const
     return new FloatValidator(*this);
 }
 
+wxUniChar FloatValidator::MapChar(wxUniChar ch) const
+{
+    const wxUniChar separator(static_cast<wxUniChar::value_type>(GetDecimalSeparator()));
+    return ch == ',' || ch == separator ? wxUniChar('.') : ch;
+}
+
 bool FloatValidator::IsValidChar(const wxString& text, long pos, wxUniChar ch) const
 {
-    if (ch == '-') return minimum_ < 0 && CanInsertMinus(text, pos);
-    const wxUniChar separator(static_cast<wxUniChar::value_type>(GetDecimalSeparator()));
-    if (ch == '.' || ch == separator) {
+    if (ch == '-') return CanInsertMinus(text, pos);
+    if (ch == '.') {
+        const wxUniChar separator(static_cast<wxUniChar::value_type>(GetDecimalSeparator()));
         if (text.find('.') != wxString::npos || text.find(separator) != wxString::npos) return false;
-        return !(pos == 0 && text.StartsWith("-"));
+        return CanInsertBeforeSign(text, pos);
     }
-    if (ch >= '0' && ch <= '9') return AcceptsWith(text, pos, ch);
+    if (ch >= '0' && ch <= '9') return CanInsertBeforeSign(text, pos);
     return false;
 }
 

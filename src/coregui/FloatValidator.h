@@ -4,14 +4,16 @@
 
 #include <limits>
 
-// Decimal number field: digits, one decimal separator ("." or the locale's) and a leading
-// "-" when the range has negative values. Shown with up to 9 decimals after focus loss.
+// Decimal number field: digits, one decimal point and a leading "-". A comma, and the
+// locale's decimal separator, are typed as the point: "-7,5" is -7.5. Shown with up to 9
+// decimals after focus loss.
 class FloatValidator : public RangeValidator<double> {
 public:
     explicit FloatValidator(double* target = nullptr);
     FloatValidator(const FloatValidator& other) = default;
 
     wxObject* Clone() const override;
+    wxUniChar MapChar(wxUniChar ch) const override;
     bool IsValidChar(const wxString& text, long pos, wxUniChar ch) const override;
 
 protected:

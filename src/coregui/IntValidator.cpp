@@ -2,6 +2,8 @@
 
 #include "core/NumberFormat.h"
 
+#include <wx/intl.h>
+
 #include <limits>
 
 IntValidator::IntValidator(int* target)
@@ -16,14 +18,26 @@ wxObject* IntValidator::Clone() const
 
 bool IntValidator::IsValidChar(const wxString& text, long pos, wxUniChar ch) const
 {
-    if (ch == '-') return minimum_ < 0 && CanInsertMinus(text, pos);
-    if (ch >= '0' && ch <= '9') return AcceptsWith(text, pos, ch);
-    return false;
+    if (ch == '-') return CanInsertMinus(text, pos);
+    // A decimal point or comma is kept as typed: "7.5" is no whole number, which OK
+    // names, where dropping the key would have made it 75.
+    if (ch >= '0' && ch <= '9') return CanInsertBeforeSign(text, pos);
+    return ch == '.' || ch == ',';
 }
 
 bool IntValidator::Parse(const wxString& text, int& value) const
 {
     return ParseInt(std::string(text.utf8_str()), value);
+}
+
+bool IntValidator::IsNumberBeyondKind(const wxString& text) const
+{
+    return IsWholeNumberText(text, false);
+}
+
+wxString IntValidator::NoNumberText() const
+{
+    return _("%s is no whole number. Please enter a value from %s to %s.");
 }
 
 wxString IntValidator::Format(int value) const

@@ -2,7 +2,8 @@
 
 #include "coregui/NumberValidator.h"
 
-// Decimal integer field: digits and a leading "-" when the range has negative values.
+// Decimal integer field: digits and a leading "-"; a decimal point or comma is kept as
+// typed for OK to name (no whole number).
 class IntValidator : public RangeValidator<int> {
 public:
     explicit IntValidator(int* target = nullptr);
@@ -14,6 +15,8 @@ public:
 protected:
     bool Parse(const wxString& text, int& value) const override;
     wxString Format(int value) const override;
+    bool IsNumberBeyondKind(const wxString& text) const override;
+    wxString NoNumberText() const override;
 };
 
 // Installs an IntValidator with the range on the window (the window keeps a clone).

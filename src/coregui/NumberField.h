@@ -3,9 +3,9 @@
 // Ties a text field of a dialog to the value it edits: its unit (FieldUnit: a length in
 // mm or inch, a feed per minute, or a plain number) and its range. The dialog gives and
 // takes the engine's value (mm, mm/min); the field shows it in the unit with up to nine
-// decimals, and its FloatValidator takes the range in that unit (it filters the keys and
-// brings the number into the range when the field loses the focus). Reading back takes
-// the text as it stands: a text that is no number reads as 0, and OK is never refused.
+// decimals, and its FloatValidator takes the range in that unit (it filters the keys,
+// keeps what is typed, and names on OK a value beyond the range, which refuses the OK).
+// Reading back takes the text as it stands: an emptied field reads as 0.
 //
 // GUI thread only. The field belongs to the dialog; NumberField only points at it.
 

@@ -8,64 +8,88 @@ class wxTextCtrl;
 class wxKeyEvent;
 class wxFocusEvent;
 
-// Key filter of the numeric text fields. Every key that would make the field's text
-// something other than a number the field accepts is refused with a beep, and when the
-// field loses the focus its text is rewritten as the value clamped to the field's range.
+// Key filter of the numeric text fields. A key that could never be part of a number of
+// the field's kind (a letter, a second decimal point, a minus sign after the start) is
+// refused with a beep; a key another keyboard gives for a character of the number is taken
+// as that character (a comma for the decimal point, a lower-case hexadecimal digit). What
+// is typed stays as typed: the digits of a number beyond the field's range are taken, and
+// the dialog's OK names that value (Validate, which refuses the OK) instead of anything
+// cutting it to another number. When the field loses the focus, a number is rewritten in
+// the field's form (its value unchanged), a text without a figure (emptied, a lone minus
+// sign) becomes the range's value nearest 0, and anything else stays for OK to name.
+// A value the dialog wrote stays as it is, whatever the range.
 // It works only on a wxTextCtrl; on any other window it does nothing.
 //
 // The dialogs read and write their fields themselves; a target variable is optional and
 // only used by the two transfer operations.
 class NumberValidator : public wxValidator {
 public:
+    // OK of the dialog: a field the operator edited whose text is a number beyond the
+    // range, or something else that is no number of the field's kind (pasted, say), is
+    // named in a message box with its caption and the range, brought into view with its
+    // text selected, and the OK refused. A value the dialog wrote and the operator left
+    // alone passes as it stands (neither cut nor named: confirming a dialog changes no
+    // stored value), unless NameStoredValue asks for it. An emptied field passes (it reads
+    // as 0), and so does a field the operator cannot reach (disabled or hidden).
     bool Validate(wxWindow* parent) override;
+    // OK names this field's value beyond the range also when the dialog wrote it (a record
+    // the dialog exists to get right).
+    void NameStoredValue(bool on) { nameStoredValue_ = on; }
 
     // The validator window if it is a text control, else nullptr.
     wxTextCtrl* GetTextCtrl() const;
     // The control's text as it would be after the selection is deleted, and the
     // insertion point moved into that text. False when there is no text control.
     bool GetTextWithoutSelection(wxString& text, long& insertionPoint) const;
-    // Whether typing `ch` at `pos` into `text` (the text without the selection) is allowed.
+    // The character a typed key stands for in this field (the key itself by default).
+    virtual wxUniChar MapChar(wxUniChar ch) const { return ch; }
+    // Whether typing `ch` (mapped) at `pos` into `text` (the text without the selection)
+    // is allowed.
     virtual bool IsValidChar(const wxString& text, long pos, wxUniChar ch) const = 0;
-    // Rewrites the field's text as its number clamped into the range (no number gives 0
-    // first), as a focus loss does; the field's modified mark stays as it was.
-    void BringIntoRange();
-    // True when the field holds a number beyond the range (one loaded from a record, which
-    // the keys could not have typed); `minimum` and `maximum` are then the range as the
-    // field writes numbers. An empty text or one that is no number is not beyond it.
-    virtual bool HoldsNumberOutsideRange(wxString& minimum, wxString& maximum) const = 0;
+    // Rewrites the field's text as a focus loss does; the field's modified mark stays as it
+    // was.
+    void TidyText();
+    // What OK must say about the field's text, without the field's caption; empty when the
+    // text may pass.
+    virtual wxString DescribeRefusal() const = 0;
 
 protected:
     NumberValidator() = default;
     // The base is not copied: the toolkit sets the window when it installs a clone.
-    NumberValidator(const NumberValidator&) : wxValidator() {}
+    NumberValidator(const NumberValidator& other) : wxValidator(), nameStoredValue_(other.nameStoredValue_) {}
 
-    // The field's text converted (no number gives 0), clamped and formatted.
-    virtual wxString ClampedText(const wxString& text) const = 0;
+    // The field's text as a focus loss leaves it.
+    virtual wxString TidiedText(const wxString& text) const = 0;
 
 private:
     void OnChar(wxKeyEvent& event);
     void OnKillFocus(wxFocusEvent& event);
 
+    bool nameStoredValue_ = false;
+
     wxDECLARE_EVENT_TABLE();
 };
 
-// BringIntoRange of the field's number validator; nothing for a field without one. Dialogs
-// call it for their fields on OK, so that the focused field counts as left.
-void BringFieldIntoRange(wxWindow* field);
+// TidyText of the field's number validator; nothing for a field without one. Dialogs call
+// it for their fields on OK, so that the focused field counts as left.
+void TidyFieldText(wxWindow* field);
+// NameStoredValue of the field's number validator.
+void NameStoredValueOnOk(wxWindow* field);
+
+// The caption that names a field in a message: the label just before it among its
+// siblings, without its colon and mnemonic; empty when the field has none.
+wxString FieldCaption(const wxWindow* field);
 
 // True only at position 0 of a text that does not already begin with "-".
 bool CanInsertMinus(const wxString& text, long pos);
-wxString InsertChar(const wxString& text, long pos, wxUniChar ch);
-
-// The range test of typed values. Besides minimum <= v <= maximum it lets a value be typed
-// digit by digit towards a range that excludes 0: with 10 .. 100 the first digit 1 passes,
-// with -100 .. -10 the text -5 does.
-template <typename T>
-bool IsValueAccepted(T v, T minimum, T maximum)
-{
-    return (minimum <= v && v <= maximum) || (minimum > 0 && 0 <= v && v <= maximum) ||
-           (minimum <= v && v <= 0 && maximum < 0);
-}
+// A digit (or a decimal point) may not stand in front of a minus sign.
+bool CanInsertBeforeSign(const wxString& text, long pos);
+// A whole number in the field's digits (an optional minus sign, then at least one digit,
+// nothing else), whatever its size.
+bool IsWholeNumberText(const wxString& text, bool hex);
+// Whether the text holds nothing but signs, points and blanks (emptied, a lone minus sign):
+// no figure the operator typed.
+bool HoldsNoFigure(const wxString& text);
 
 // Range, optional target, conversion and transfer shared by the three field kinds.
 template <typename T>
@@ -75,7 +99,7 @@ public:
     bool TransferFromWindow() override;
 
     // No check: callers pass a minimum not above the maximum. A dialog may change the
-    // range of a field later; it applies to the next key and the next focus loss.
+    // range of a field later; it applies to the next focus loss and the next OK.
     virtual void SetRange(T minimum, T maximum)
     {
         minimum_ = minimum;
@@ -83,8 +107,8 @@ public:
     }
     T GetMin() const { return minimum_; }
     T GetMax() const { return maximum_; }
-    bool IsValueAccepted(T v) const { return ::IsValueAccepted(v, minimum_, maximum_); }
-    bool HoldsNumberOutsideRange(wxString& minimum, wxString& maximum) const override;
+    bool IsInRange(T v) const { return minimum_ <= v && v <= maximum_; }
+    wxString DescribeRefusal() const override;
 
 protected:
     RangeValidator(T* target, T minimum, T maximum)
@@ -94,9 +118,13 @@ protected:
     // The whole text as a number of this kind; false when it is none.
     virtual bool Parse(const wxString& text, T& value) const = 0;
     virtual wxString Format(T value) const = 0;
-    wxString ClampedText(const wxString& text) const override;
-    // Whether the text with `ch` inserted is a number in range.
-    bool AcceptsWith(const wxString& text, long pos, wxUniChar ch) const;
+    // A text that is no number of this kind but a number beyond what the kind holds (an
+    // integer beyond 32 bits); such a text is named as beyond the range.
+    virtual bool IsNumberBeyondKind(const wxString&) const { return false; }
+    // The refusal's pattern for a text that is no number of this kind ("%s is no number.
+    // ...": the text, the minimum and the maximum).
+    virtual wxString NoNumberText() const;
+    wxString TidiedText(const wxString& text) const override;
 
     T minimum_;
     T maximum_;

@@ -76,10 +76,10 @@ void AskMsgDialog::OnFieldEnter(wxCommandEvent& event)
         if (GetAskFieldId(i) == event.GetId()) index = i;
     if (index < 0) return;
     if (index >= lastField_) {
-        // As when the focus leaves it for the OK button: the number is brought into the
-        // field's range first.
-        if (auto* field = wxDynamicCast(event.GetEventObject(), wxWindow))
-            if (auto* validator = dynamic_cast<NumberValidator*>(field->GetValidator())) validator->BringIntoRange();
+        // As OK: a value beyond a field's range is named and the dialog stays; then the
+        // field is tidied as when the focus leaves it for the OK button.
+        if (!Validate()) return;
+        if (auto* field = wxDynamicCast(event.GetEventObject(), wxWindow)) TidyFieldText(field);
         ConfirmNow();
         return;
     }

@@ -38,9 +38,9 @@ public:
     wxObject* Clone() const override { return new SignalNumberValidator(*this); }
 
 protected:
-    wxString ClampedText(const wxString& text) const override
+    wxString TidiedText(const wxString& text) const override
     {
-        return text.empty() ? text : IntValidator::ClampedText(text);
+        return text.empty() ? text : IntValidator::TidiedText(text);
     }
 };
 

@@ -381,8 +381,8 @@ void DXF_Import::BindNumber(NumberField& field, double& value, bool heightField)
         AfterChange();
     };
     field.GetCtrl()->Bind(wxEVT_TEXT, [take](wxCommandEvent&) { take(); });
-    // Leaving the field brings its text into the range without a change notification: the
-    // record follows what the field then shows.
+    // Leaving the field tidies its text without a change notification (an emptied one
+    // becomes a number): the record follows what the field then shows.
     field.GetCtrl()->Bind(wxEVT_KILL_FOCUS, [this, take, &field, &value](wxFocusEvent& event) {
         event.Skip();
         CallAfter([take, &field, &value] {

@@ -386,6 +386,8 @@ void HPGL_Import::OnResetClick(wxCommandEvent&)
 
 void HPGL_Import::OnStartClick(wxCommandEvent&)
 {
+    // A value beyond a field's range is named, and the dialog stays.
+    if (!Validate()) return;
     std::string report;
     if (!CheckPens(report) && UsesPenValues())
         wxMessageBox(ToWxString(report), ImportTr("Import Error"), wxOK | wxCENTRE, nullptr);

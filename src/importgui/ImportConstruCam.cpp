@@ -75,8 +75,8 @@ ImportConstruCam::~ImportConstruCam() = default;
 void ImportConstruCam::ReadValues()
 {
     // As on leaving the fields: a text that is no number is not taken as a constant of 0.
-    BringFieldIntoRange(feed);
-    BringFieldIntoRange(speed);
+    TidyFieldText(feed);
+    TidyFieldText(speed);
 }
 
 void ImportConstruCam::ReadChoice(ConstruCamChoice& choice) const

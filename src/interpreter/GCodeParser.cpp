@@ -425,8 +425,14 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
             LogZ("### Stop 2");
             target_->SetExecMode(ExecModeEndMacro);
             const ErrorRecord result = GetErrorRecord();
+            BackEnd* backEnd = ActiveBackEnd.load();
             try {
-                RunMacro(endState_ == EndStopped ? "PrgStop" : "PrgEnd");
+                // A standing stop ends the run where the machine stands: no lift, nothing
+                // of the stop macro.
+                if (backEnd && (backEnd->GetFlags() & BackEnd::stateStopStanding))
+                    LogMessage(LogUserMessage, "Execute stop macro left out: the machine stopped where it stands");
+                else
+                    RunMacro(endState_ == EndStopped ? "PrgStop" : "PrgEnd");
             } catch (const Error_t& error) {
                 // The run's own result stands; a failing end macro only leaves its trace.
                 LogMessage(LogBufferWarning, "Execute end macro failed, error=%d", error.GetCode());

@@ -87,10 +87,10 @@ void BackEnd::RunProgram()
     SendType(worker_, CmdRunProgram);
 }
 
-void BackEnd::Break(bool flag)
+void BackEnd::Break(bool standing)
 {
     WorkCmd cmd(CmdBreak);
-    cmd.flag = flag;
+    cmd.flag = standing;
     Send(worker_, cmd);
 }
 
@@ -350,7 +350,7 @@ bool BackEnd::BeginAction(bool clearCatch)
 {
     if (state_ & stateBusy) return false;
     ClearFlags(stateBreak | statePause | stateComplete | stateError | stateDeferredBreak | stateStopping |
-               (clearCatch ? stateCatch : 0));
+               stateStopStanding | (clearCatch ? stateCatch : 0));
     SetFlags(stateBusy);
     return true;
 }
@@ -368,7 +368,7 @@ void BackEnd::EndAction()
 
 void BackEnd::EndRun(bool error)
 {
-    ClearFlags(stateBusy | stateDeferredBreak);
+    ClearFlags(stateBusy | stateDeferredBreak | stateStopStanding);
     if (error) SetFlags(stateError);
     if (!(state_ & stateBreak)) SetFlags(stateComplete);
 }
@@ -405,6 +405,16 @@ void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
     ClearFlags(statePause);
 }
 
+bool BackEnd::ApplyStandingStop()
+{
+    if (!(state_ & (stateBusy | statePause))) return false;
+    // As a stop of a paused run: busy until it has unwound.
+    SetFlags(stateBusy | stateBreak | stateStopStanding);
+    ClearFlags(stateDeferredBreak | statePause);
+    LogMessage(LogUserMessage, "StopJog/Prg stateBreak, standing");
+    return true;
+}
+
 void BackEnd::ApplyResume()
 {
     if (!(state_ & statePause)) return;
@@ -417,10 +427,12 @@ void BackEnd::ApplyQuit()
     SetFlags(stateQuit);
 }
 
-bool BackEnd::ApplyStateCommand(std::int32_t type, int execMode)
+bool BackEnd::ApplyStateCommand(const WorkCmd& cmd, int execMode)
 {
-    switch (type) {
+    switch (cmd.type) {
     case CmdBreak:
+        if (cmd.flag) return false;
+        [[fallthrough]];
     case CmdStopJog:
         ApplyStop(DeferralOn(), execMode, false);
         return true;

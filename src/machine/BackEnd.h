@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+class WorkCmd;
 class WorkerThread;
 
 // The error with which a stop unwinds a running interpreter.
@@ -44,6 +45,9 @@ public:
     // (a machine that drops the break there for the macro's moves keeps this); it lasts
     // until the next action begins.
     static constexpr std::uint32_t stateStopping = 0x200;
+    // A standing stop (Break(true)) ends the run where the machine stands: its outputs went
+    // off and the run's stop macro is left out. Until the run ends.
+    static constexpr std::uint32_t stateStopStanding = 0x400;
 
     // How long a paused run sleeps between two polls.
     static constexpr int PauseStepMs = 100;
@@ -67,8 +71,12 @@ public:
     // Command: a run of the loaded program; returns once the run has started. Ignored
     // while busy.
     virtual void RunProgram();
-    // Command: stops a run, jog or move (the flag travels along and is not evaluated).
-    virtual void Break(bool flag);
+    // Command: stops a run, jog or move. `standing`: the stop waits for no safe point (a
+    // section that defers stops, a macro) and the run ends where the machine stands: the
+    // outputs go off at once and the stop macro's moves are left out. For a stop that
+    // cannot wait for the operator (the program is asked to end while a deferred stop
+    // waits on a held machine).
+    virtual void Break(bool standing);
     // Command: continues a paused run.
     virtual void Resume();
     // Command: axis 0..8; distance <= 0: continuous until StopJog; speed in units per
@@ -182,12 +190,17 @@ protected:
     // breaks, and `clearDeferred` also drops a pending deferred stop. The pause ends
     // either way. While idle nothing happens.
     void ApplyStop(bool deferralOn, int execMode, bool clearDeferred);
+    // A standing stop while busy or paused: breaks at once, drops a deferred stop, ends the
+    // pause and marks the run stateStopStanding; false (nothing done) while idle. The
+    // machine switches its outputs off itself.
+    bool ApplyStandingStop();
     // Continues a paused run; nothing when not paused.
     void ApplyResume();
     void ApplyQuit();
     // The state commands every machine answers alike (break, stop jog, resume, quit);
-    // true when `type` was one of them. `execMode` is the machine's current exec mode.
-    bool ApplyStateCommand(std::int32_t type, int execMode);
+    // true when the command was one of them. `execMode` is the machine's current exec
+    // mode. A standing break is left to the machine (false).
+    bool ApplyStateCommand(const WorkCmd& cmd, int execMode);
     // M0 / M1: sets the pause, leaves busy and polls every PauseStepMs until Resume or a
     // break ends the pause (a break throws out of Poll); both set busy again, since the run
     // goes on or unwinds until it ends.

@@ -120,7 +120,7 @@ void RealMachine::Execute(WorkCmd& cmd, Dispatch& reply)
         break;
     case CmdBreak:
     case CmdStopJog:
-        StopCmd();
+        StopCmd(cmd.type == CmdBreak && cmd.flag);
         break;
     case CmdResume:
         ApplyResume();
@@ -213,13 +213,19 @@ void RealMachine::EndRunAfterArcLoss()
     EndMotion();
 }
 
-void RealMachine::StopCmd()
+void RealMachine::StopCmd(bool standing)
 {
     const int execMode = GetExecMode();
     if (execMode != ExecModeProgram) LogMessage(LogUserMessage, "StopJog/Prg != execStd");
     const std::uint32_t flags = state_;
     if (flags & stateHandWheel) {
         StopHandwheelJog();
+    } else if (standing && (flags & (stateBusy | statePause))) {
+        // Where the machine stands: the outputs go off at once, as an alarm's stop switches
+        // them, and the break drops the held motion.
+        ApplyStandingStop();
+        SwitchOutputsOff(false);
+        ForgetSpindleAndCoolant();
     } else if (flags & (stateBusy | statePause)) {
         ApplyStop(DeferralOn(), execMode, true);
     } else {

@@ -505,7 +505,8 @@ private:
     void DispatchCmd();
     void Execute(WorkCmd& cmd, Dispatch& reply);
     void RunCmd(WorkCmd& cmd, Dispatch& reply);
-    void StopCmd();
+    // Break and StopJog; `standing`: a standing Break (BackEnd::Break).
+    void StopCmd(bool standing);
     void OverrideCmd(WorkCmd& cmd);
     void JogCmd(WorkCmd& cmd, Dispatch& reply);
     void MoveCmd(WorkCmd& cmd, Dispatch& reply);

@@ -94,11 +94,15 @@ std::int32_t Simulation::Poll(std::int32_t)
 
 void Simulation::Dispatch(WorkCmd& cmd)
 {
-    if (ApplyStateCommand(cmd.type, GetExecMode())) {
+    if (ApplyStateCommand(cmd, GetExecMode())) {
         cmd.Reply();
         return;
     }
     switch (cmd.type) {
+    case CmdBreak:
+        // A standing stop: the spindle and the coolant are off where the machine stands.
+        if (ApplyStandingStop()) SwitchOffStanding();
+        break;
     case CmdRunProgram:
         Run(cmd);
         return;
@@ -483,6 +487,13 @@ void Simulation::AddCmd(const CommandWord& word)
         if (state->TestFlag(SpindleCcwFlag)) spindleSpeed_ = -s;
     }
     ExecuteStateChange(*state, word);
+}
+
+void Simulation::SwitchOffStanding()
+{
+    spindleSpeed_ = 0.0;
+    if (MachineState* state = GetMachineState())
+        for (const int flag : {SpindleCwFlag, SpindleCcwFlag, CoolantM7Flag, CoolantM8Flag}) state->ClearFlag(flag);
 }
 
 void Simulation::Dwell(double seconds)

@@ -112,6 +112,8 @@ private:
     // A feed line under a surface-mapped transformation, in pieces of one tick.
     void AddMappedLine(const AxisVector& target);
     void Dwell(double seconds);
+    // A standing stop: the spindle and the coolant go off where the machine stands.
+    void SwitchOffStanding();
     void JumpHome(int mask);
     // Homes the axes of the mask (-1 all, excluded axes then only declared); the view
     // counts as homed, and the "machine homed" output is on, once every axis has been

@@ -99,10 +99,16 @@ int JogSettings::SelectStep(int position)
     return s;
 }
 
+bool JogSettings::IsCustomStepBeyondRange(std::string_view text)
+{
+    double value = 0.0;
+    return ParseDouble(text, value) && (value < 0.0 || value > MaxCustomStep);
+}
+
 bool JogSettings::ApplyCustomStep(std::string_view text)
 {
     double value = 0.0;
-    if (text.empty() || !ParseDouble(text, value) || !std::isfinite(value)) {
+    if (text.empty() || !ParseDouble(text, value) || !std::isfinite(value) || IsCustomStepBeyondRange(text)) {
         SelectStep(stepPosition_);
         return false;
     }

@@ -22,6 +22,8 @@ public:
     static constexpr double MinJogSpeed = 0.01;
     // A custom step below this is a continuous jog.
     static constexpr double MinCustomStep = 0.0001;
+    // The largest custom step, length units.
+    static constexpr double MaxCustomStep = 1000.0;
     // The fastest jog that needs no homing, units per second (996 per minute).
     static constexpr double SafeJogSpeed = 16.6;
 
@@ -59,10 +61,13 @@ public:
     // Selects a step position (-1: the next; beyond the list wraps to "continuous").
     // Returns the selected row (the position itself). Clears the custom step.
     int SelectStep(int position);
-    // The custom step field's text: empty or not a number restores the list step and
-    // returns false; otherwise the step becomes the value (below MinCustomStep: 0 and the
-    // step position 0) and true.
+    // The custom step field's text: empty, not a number or a number beyond 0 ..
+    // MaxCustomStep restores the list step and returns false (a value beyond the range is
+    // not cut to another step); otherwise the step becomes the value (below MinCustomStep:
+    // 0 and the step position 0) and true.
     bool ApplyCustomStep(std::string_view text);
+    // The text is a number beyond 0 .. MaxCustomStep.
+    static bool IsCustomStepBeyondRange(std::string_view text);
     bool IsCustomStep() const { return customStep_; }
 
     int GetSpeedPosition() const { return speedPosition_; }

@@ -164,7 +164,15 @@ void ManualControl::FeedResume()
 
 void ManualControl::NoteFeedOverride(double before, double after)
 {
-    if (after == 0.0 && before > 0.0 && heldFeedOverride_ == 0.0) heldFeedOverride_ = FullFeedOverride;
+    const auto now = clock_();
+    if (before > 0.0 && now - lastFeedChange_ >= SettledFeedTime) feedRanAt_ = before;
+    lastFeedChange_ = now;
+    if (after == 0.0 && before > 0.0) {
+        if (heldFeedOverride_ == 0.0) heldFeedOverride_ = feedRanAt_;
+    } else if (before == 0.0 && after > 0.0 && heldFeedOverride_ > 0.0) {
+        LogMessage(LogUserMessage, "FeedHold ended by the override (%g %%)", after);
+        heldFeedOverride_ = 0.0;
+    }
 }
 
 void ManualControl::EndFeedHold()

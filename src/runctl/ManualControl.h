@@ -15,6 +15,8 @@
 
 #include "core/Coordinates.h"
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 class JogSettings;
@@ -137,10 +139,17 @@ public:
     void JogStop();
     void FeedHold();
     void FeedResume();
-    // The feed override was set from `before` to `after` (by any control): brought to 0
-    // other than by Pause (F- step by step, a pendant) it holds the machine as Pause does,
-    // and what is given back is the full override (the value before is only the last step).
+    // The feed override was set from `before` to `after` (by any control). Brought to 0
+    // other than by Pause (F- step by step, a pendant) it holds the machine as Pause does;
+    // what a stop or Feed resume gives back is the override the operator ran at before
+    // the hold: the last one that stood for SettledFeedTime before it was changed (the
+    // values a quick run of F- steps or a pendant's knob passes do not count). Leaving 0
+    // by any control (F+, a pendant, the 100 % button) ends the hold: the operator has
+    // chosen the new value.
     void NoteFeedOverride(double before, double after);
+    static constexpr std::chrono::milliseconds SettledFeedTime{2000};
+    using Clock = std::function<std::chrono::steady_clock::time_point()>;
+    void SetClock(Clock clock) { clock_ = std::move(clock); }
     // A stop in force ends the hold: its own moves (the stop macro's lift) run at the
     // override the hold took back. Nothing while nothing holds.
     void EndFeedHold();
@@ -205,6 +214,10 @@ private:
     JogSettings& jog_;
     int& manualMode_;
     double heldFeedOverride_ = 0.0;
+    // The last override that stood for SettledFeedTime, and when the override last changed.
+    double feedRanAt_ = FullFeedOverride;
+    std::chrono::steady_clock::time_point lastFeedChange_{};
+    Clock clock_ = [] { return std::chrono::steady_clock::now(); };
     bool parkPressed_ = false;
     bool zeroPressed_ = false;
     bool cameraMove_ = false;

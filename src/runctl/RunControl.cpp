@@ -105,6 +105,30 @@ std::string RunControl::LineProgressText(std::int32_t line, std::int32_t count)
                            {std::to_string(line), std::to_string(count), std::string(percent, end.ptr)});
 }
 
+std::string RunControl::PendingStopStatus(bool held)
+{
+    // Short enough for the status line's field, which cuts a longer text in its middle.
+    return held ? Translate("Stop pending: resume the feed to end the operation")
+                : Translate("Stop pending: stops at the end of the operation");
+}
+
+std::string RunControl::PendingStopText(bool held)
+{
+    std::string text = Translate("Stop pending: the current operation (a section protected with M53, or a macro) "
+                                 "cannot be interrupted; the machine stops at its end.");
+    if (held)
+        text += " " + Translate("The machine is held: resume the feed (Feed resume, or raise the feed override) to "
+                                "run to that end. In urgent cases use the emergency stop.");
+    return text;
+}
+
+std::string RunControl::PendingStopRefusal(bool held)
+{
+    return PendingStopText(held) + "\n" +
+           (held ? Translate("Try again once the machine has stopped.")
+                 : Translate("Please wait: try again once the machine has stopped."));
+}
+
 void RunControl::BeginProgramRun(BackEnd& backEnd)
 {
     runStart_ = Now();

@@ -237,6 +237,14 @@ public:
     static std::string FillConversions(const std::string& pattern, std::initializer_list<std::string> values);
     // "Line %d/%d = %1.2f%% " for count > 0 (translated), else empty.
     static std::string LineProgressText(std::int32_t line, std::int32_t count);
+    // A stop waits for the end of an operation that cannot be interrupted (a section the
+    // program protects with M53, a macro): what the window says while it waits, in the
+    // status line (short) and in the message list; `held`: the machine stands in a feed
+    // hold, which only the operator ends. The refusal of an action (the window's close
+    // among them) adds when to try again. Translated.
+    static std::string PendingStopStatus(bool held);
+    static std::string PendingStopText(bool held);
+    static std::string PendingStopRefusal(bool held);
     // A translated pattern with %H, %M and %S (two digits at least) filled in.
     static std::string FormatClock(const std::string& pattern, std::int64_t hours, int minutes, int seconds);
     // "Elapsed time: %H:%M:%S " and the like for a span of whole seconds.

@@ -50,6 +50,8 @@ bool CoordDialog::IsRelative() const { return relative_->GetValue(); }
 
 void CoordDialog::OnTextEnter(wxCommandEvent&)
 {
+    // As OK: a value beyond the range is named and the dialog stays.
+    if (!Validate()) return;
     // The text as typed: leaving the field would turn an empty one into "0".
     entered_ = value_->GetValue();
     ConfirmNow();

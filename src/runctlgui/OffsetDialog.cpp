@@ -204,9 +204,8 @@ void OffsetDialog::OnUse(wxCommandEvent&)
 
 void OffsetDialog::ReadValues()
 {
-    // A field that still has the focus has not been brought into its range yet.
-    for (AxisRow& row : rows_)
-        if (auto* validator = dynamic_cast<NumberValidator*>(row.field->GetValidator())) validator->BringIntoRange();
+    // A field that still has the focus has not been tidied yet.
+    for (AxisRow& row : rows_) TidyFieldText(row.field);
     ReadEntry();
 }
 

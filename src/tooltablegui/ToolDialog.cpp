@@ -15,7 +15,6 @@
 #include <wx/checkbox.h>
 #include <wx/choice.h>
 #include <wx/imaglist.h>
-#include <wx/msgdlg.h>
 #include <wx/panel.h>
 #include <wx/sizer.h>
 #include <wx/statbox.h>
@@ -156,12 +155,10 @@ void ToolDialog::BuildForm()
     names->Add(Label(panel, _("Number")), 0, flags);
     number_ = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
     SetIntValidator(number_, 1, MaxToolNumber);
-    rangedFields_.push_back({number_, _("Number")});
     names->Add(number_, 1, wxEXPAND);
     names->Add(Label(panel, _("Place")), 0, flags);
     place_ = new myTextCtrl(panel, wxID_ANY, wxEmptyString, wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
     SetIntValidator(place_, 0, MaxPlace);
-    rangedFields_.push_back({place_, _("Place")});
     names->Add(place_, 1, wxEXPAND);
     first->Add(names, 0, wxALL | wxEXPAND, Border);
     columns->Add(first, 1, wxEXPAND);
@@ -179,7 +176,6 @@ void ToolDialog::BuildForm()
         if (row != MaterialRow || toolKind_ == 0) {
             valueNumbers_[static_cast<size_t>(row)].Attach(field, FieldUnit::Plain(), RowMinimum(row, toolKind_),
                                                            RowMaximum(row, toolKind_));
-            rangedFields_.push_back({field, Caption(toolKind_, row)});
         }
         valueGrid->Add(field, 1, wxEXPAND);
         valueGrid->Add(Label(valueParent, Unit(toolKind_, row)), 0, flags);
@@ -205,7 +201,6 @@ void ToolDialog::BuildForm()
                                      wxTE_RIGHT);
         offsets_[static_cast<size_t>(i)] = field;
         offsetNumbers_[static_cast<size_t>(i)].Attach(field, FieldUnit::Plain(), -OffsetLimit, OffsetLimit);
-        rangedFields_.push_back({field, offsetCaptions[i]});
         advanced->Add(field, 1, wxEXPAND);
         advanced->Add(Label(advancedParent, _("mm")), 0, flags);
     }
@@ -242,7 +237,6 @@ void ToolDialog::BuildForm()
         field->SetToolTip(wxGetTranslation(row.tip));
         cutting_[static_cast<size_t>(i)] = field;
         cuttingNumbers_[static_cast<size_t>(i)].Attach(field, FieldUnit::Plain(), -OffsetLimit, OffsetLimit);
-        rangedFields_.push_back({field, caption->GetLabel()});
         cuttingGrid->Add(caption, 0, flags);
         cuttingGrid->Add(field, 1, wxEXPAND);
         cuttingGrid->Add(Label(cuttingParent, wxString::FromUTF8(TranslateUnit(row.unit))), 0, flags);
@@ -251,6 +245,12 @@ void ToolDialog::BuildForm()
     third->Add(cuttingBox, 0, wxALL | wxEXPAND, Border);
     columns->Add(third, 1, wxEXPAND);
     panel->SetSizer(columns);
+    // A value of the record beyond its field's range is named on OK as a typed one is: the
+    // record is the tool's data, which the editor is there to get right.
+    for (wxTextCtrl* field : {number_, place_}) NameStoredValueOnOk(field);
+    for (wxTextCtrl* field : values_) NameStoredValueOnOk(field);
+    for (wxTextCtrl* field : offsets_) NameStoredValueOnOk(field);
+    for (wxTextCtrl* field : cutting_) NameStoredValueOnOk(field);
 
     typeList_->Bind(wxEVT_LIST_ITEM_SELECTED, [this](wxListEvent& event) {
         tool_.type = static_cast<int>(event.GetIndex());
@@ -342,10 +342,10 @@ void ToolDialog::OnPathColourClicked()
 
 void ToolDialog::ReadControls()
 {
-    for (wxTextCtrl* field : {number_, place_}) BringFieldIntoRange(field);
-    for (wxTextCtrl* field : values_) BringFieldIntoRange(field);
-    for (wxTextCtrl* field : offsets_) BringFieldIntoRange(field);
-    for (wxTextCtrl* field : cutting_) BringFieldIntoRange(field);
+    for (wxTextCtrl* field : {number_, place_}) TidyFieldText(field);
+    for (wxTextCtrl* field : values_) TidyFieldText(field);
+    for (wxTextCtrl* field : offsets_) TidyFieldText(field);
+    for (wxTextCtrl* field : cutting_) TidyFieldText(field);
 
     tool_.name = name_->GetValue().utf8_string();
     tool_.numT = StringToInt(std::string(number_->GetValue().utf8_str()));
@@ -367,26 +367,6 @@ void ToolDialog::ReadControls()
     const auto cuttingValues = CuttingFields(tool_);
     for (int i = 0; i < NumCuttingValues; ++i)
         *cuttingValues[static_cast<size_t>(i)] = cuttingNumbers_[static_cast<size_t>(i)].GetValue();
-}
-
-bool ToolDialog::Validate()
-{
-    if (!DialogBase::Validate()) return false;
-    // A value of the record beyond a field's range is not clamped into it behind the
-    // operator's back: OK names it, and the record stays as it is until it is mended or
-    // the dialog is cancelled. The focus stays where it is: leaving the field would clamp
-    // the value, unseen, before the next OK.
-    for (const RangedField& ranged : rangedFields_) {
-        const auto* validator = dynamic_cast<const NumberValidator*>(ranged.field->GetValidator());
-        wxString minimum;
-        wxString maximum;
-        if (!validator || !validator->HoldsNumberOutsideRange(minimum, maximum)) continue;
-        wxMessageBox(wxString::Format(_("%s: %s is outside the range %s to %s. Please enter a value in that range."),
-                                      ranged.caption, ranged.field->GetValue(), minimum, maximum),
-                     GetTitle(), wxOK | wxCENTRE, this);
-        return false;
-    }
-    return true;
 }
 
 void ToolDialog::ReadValues() { ReadControls(); }

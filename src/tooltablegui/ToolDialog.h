@@ -15,10 +15,10 @@
 // every change of the type and of the values the description shows; typing a name
 // unticks it. It starts ticked when the name is empty or equals the description.
 //
-// Number fields refuse keys that cannot make a number in their range and bring the value
-// into the range when they lose the focus. A number of the record beyond its field's range
-// (the keys could not have typed it) is named on OK, which is refused until it is mended:
-// opening a record and confirming it never changes a value. Length 1 is signed: a tool's
+// Number fields keep what is typed (a comma is the decimal point; NumberValidator.h). A
+// number beyond its field's range, typed or of the record, is named on OK, which is refused
+// until it is mended: nothing is cut to another number, and opening a record and
+// confirming it never changes a value. Length 1 is signed: a tool's
 // length is its difference to the reference tool. A choice that has no entry for the
 // stored number (a spindle other than the primary one, a damaged axis or orientation)
 // shows no entry and keeps the stored number unless the operator picks one.
@@ -30,7 +30,6 @@
 #include "machine/ToolRecord.h"
 
 #include <array>
-#include <vector>
 
 class ToolTypeList;
 class wxButton;
@@ -70,7 +69,6 @@ private:
     void BuildForm();
     void LoadRecord();
     void ReadControls();
-    bool Validate() override;
     void ReadValues() override;
     void UpdateAutoName();
     void PaintColourButton();
@@ -94,11 +92,4 @@ private:
     wxChoice* orientation_ = nullptr;
     std::array<wxTextCtrl*, NumCuttingValues> cutting_{};
     std::array<NumberField, NumCuttingValues> cuttingNumbers_{};
-    // The number fields in the order of the form, with their captions, for the range test
-    // on OK.
-    struct RangedField {
-        wxTextCtrl* field;
-        wxString caption;
-    };
-    std::vector<RangedField> rangedFields_;
 };

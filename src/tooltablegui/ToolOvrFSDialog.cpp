@@ -61,8 +61,8 @@ void ToolOvrFSDialog::SetValues(const ToolRecord& tool, bool replaceF, bool repl
 
 void ToolOvrFSDialog::ReadValues()
 {
-    BringFieldIntoRange(feed_.GetCtrl());
-    BringFieldIntoRange(speed_.GetCtrl());
+    TidyFieldText(feed_.GetCtrl());
+    TidyFieldText(speed_.GetCtrl());
 }
 
 bool ToolOvrFSDialog::IsReplaceF() const { return replaceF_->GetValue(); }

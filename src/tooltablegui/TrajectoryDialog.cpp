@@ -171,7 +171,7 @@ void TrajectoryDialog::ShowValues()
 void TrajectoryDialog::ReadValues()
 {
     for (const NumberField* field : {&tolerance_, &replaceFby_, &replaceSby_, &diameter_, &radius_, &circumference_})
-        BringFieldIntoRange(field->GetCtrl());
+        TidyFieldText(field->GetCtrl());
     change_.tolerance = tolerance_.GetValue();
     change_.cvDefault = cv_->GetValue();
     change_.replaceFby = replaceFby_.GetValue();

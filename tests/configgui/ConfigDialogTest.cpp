@@ -168,6 +168,38 @@ TEST_F(ConfigDialogTest, SaveWithoutAChangeLeavesTheFilesOfASavedSetByteForByte)
     }
 }
 
+// A value beyond its field's range, typed on a page that is then left for another: Save
+// names it with its caption and range, turns back to its page with the value selected, and
+// the dialog stays; mended, it is saved.
+TEST_F(ConfigDialogTest, SaveNamesAValueBeyondItsRangeOnItsPage)
+{
+    LoadSet("configgui/mill");
+    const Pick safeZ = [](auto& c) { return c.safeZLevel.GetCtrl(); };
+    ConfigDialog dialog(nullptr);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    int shownPage = -1;
+    wxString selected;
+    op.steps = {ShowPage(ConfigDialog::PageSafety),
+                TypeOnce(safeZ, "1000"),
+                ShowPage(ConfigDialog::PageGeneral),
+                DialogOperator::Click(On(SaveButton), [&op](wxDialog&) { return !op.boxes.empty(); }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    shownPage = C(d).notebook->GetSelection();
+                    selected = C(d).safeZLevel.GetCtrl()->GetStringSelection();
+                }),
+                DialogOperator::Enter(On(safeZ), "50"),
+                ClickSave()};
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].message,
+              "Z axis safety level: 1000.0 is outside the range -999.999 to 999.999. Please enter a value in that "
+              "range.");
+    EXPECT_EQ(shownPage, ConfigDialog::PageSafety);
+    EXPECT_EQ(selected, "1000.0");
+    EXPECT_EQ(TheMachineConfig.SafeZLevel.Get(), 50.0);
+}
+
 // Save on a data folder the operator may not write: each table is told unsaved, and no box
 // says that the new language has been changed.
 TEST_F(ConfigDialogTest, ALanguageTheFolderRefusesIsToldAndNotCalledChanged)

@@ -91,12 +91,19 @@ TEST(DialogBase, NumberFieldTakesItsRangeInTheShownUnit)
     auto* validator = dynamic_cast<FloatValidator*>(dialog.length.GetCtrl()->GetValidator());
     ASSERT_NE(validator, nullptr);
     EXPECT_DOUBLE_EQ(validator->GetMax(), 2.0);
+    // A value beyond the range stays as typed, and OK names it in the shown unit.
     dialog.length.GetCtrl()->ChangeValue("5");
-    validator->BringIntoRange();
-    EXPECT_EQ(dialog.length.GetCtrl()->GetValue(), "2.0");
-    EXPECT_DOUBLE_EQ(dialog.length.GetValue(), 50.8);
-    // A text that is no number reads as 0, OK is never refused.
-    dialog.length.GetCtrl()->ChangeValue("abc");
+    dialog.length.GetCtrl()->MarkDirty();
+    validator->TidyText();
+    EXPECT_EQ(dialog.length.GetCtrl()->GetValue(), "5.0");
+    EXPECT_DOUBLE_EQ(dialog.length.GetValue(), 127.0);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK};
+    EXPECT_FALSE(dialog.Validate());
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_EQ(op.boxes[0].message, "5.0 is outside the range 0.0 to 2.0. Please enter a value in that range.");
+    // An emptied field reads as 0 and passes.
+    dialog.length.GetCtrl()->ChangeValue("");
     EXPECT_EQ(dialog.length.GetValue(), 0.0);
     EXPECT_TRUE(dialog.Validate());
 }

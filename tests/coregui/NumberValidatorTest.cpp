@@ -1,12 +1,13 @@
 // The numeric field validators on real text controls: keys are typed through the X server
 // (XTest), so every key takes the same road as an operator's, and the control's resulting
-// text is what is checked.
+// text is what is checked; OK's check of a field (Validate) with the message it shows.
 #include "coregui/FloatValidator.h"
 #include "coregui/HexValidator.h"
 #include "coregui/IntValidator.h"
 
 #include "core/NumberFormat.h"
 
+#include "DialogOperator.h"
 #include "GuiPump.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <wx/app.h>
 #include <wx/frame.h>
 #include <wx/panel.h>
+#include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
 
@@ -100,25 +102,33 @@ struct TypingCase {
 
 } // namespace
 
-TEST_F(NumberFieldTest, FloatFieldAcceptsRefusesAndClamps)
+// What is typed stays as typed: keys that can never be part of a number are refused, a
+// comma is the decimal point, the digits of a value beyond the range are all taken (OK
+// names it), and leaving the field rewrites a number in the field's form without changing
+// it; only a text without a figure becomes the range's value nearest 0.
+TEST_F(NumberFieldTest, FloatFieldKeepsWhatIsTyped)
 {
     const struct {
         double min;
         double max;
         TypingCase c;
     } cases[] = {
-        {0, 100, {"minus refused without negative range", "", "-7", "7", "7.0"}},
-        {0, 100, {"third digit over the maximum", "", "500", "50", "50.0"}},
+        {0, 100, {"a minus is taken where the range has none", "", "-7", "-7", "-7.0"}},
+        {0, 100, {"digits over the maximum are taken", "", "500", "500", "500.0"}},
         {0, 100, {"second point refused", "", "1.2.5", "1.25", "1.25"}},
         {0, 100, {"lone point, then no number", "", ".", ".", "0.0"}},
-        {0, 100, {"letters, comma, plus and blank refused", "", "a1,+ 2e", "12", "12.0"}},
+        {0, 100, {"letters, plus and blank refused, a comma is the point", "", "a1,+ 2e", "1.2", "1.2"}},
+        {-10, 10, {"a comma is the point", "", "-7,5", "-7.5", "-7.5"}},
         {0, 100, {"digit typed over a selection", "123", "4", "14", "14.0", 1, 3}},
+        {0, 100, {"a comma typed over a selection", "123", ",", "1.3", "1.3", 1, 2}},
         {-10, 10, {"minus only once and only in front", "", "-5-", "-5", "-5.0"}},
         {-10, 10, {"point in front of a minus refused", "-5", ".", "-5", "-5.0", 0, 0}},
+        {-10, 10, {"digit in front of a minus refused", "-5", "1", "-5", "-5.0", 0, 0}},
         {-10, 10, {"minus in front of a number", "5", "-", "-5", "-5.0", 0, 0}},
-        {10, 100, {"partial value below the minimum", "", "1", "1", "10.0"}},
-        {-100, -10, {"partial negative above the maximum", "", "-5", "-5", "-10.0"}},
-        {5, 100, {"empty field becomes the minimum", "", "", "", "5.0"}},
+        {10, 100, {"a value below the minimum stays", "", "1", "1", "1.0"}},
+        {-100, -10, {"a negative value above the maximum stays", "", "-5", "-5", "-5.0"}},
+        {5, 100, {"empty field becomes the value nearest 0", "", "", "", "5.0"}},
+        {0, 100, {"a lone minus counts as empty", "", "-", "-", "0.0"}},
         {0, 1e12, {"large values are shown in full", "", "123456789012", "123456789012",
                    "123456789012.0"}},
     };
@@ -130,31 +140,32 @@ TEST_F(NumberFieldTest, FloatFieldAcceptsRefusesAndClamps)
     }
 }
 
-TEST_F(NumberFieldTest, FloatFieldTakesTheLocaleSeparator)
+TEST_F(NumberFieldTest, FloatFieldTakesTheLocaleSeparatorAsThePoint)
 {
     SetDecimalSeparator(U',');
     SetFloatValidator(field_, 0, 100);
-    EXPECT_EQ(Type("", "1,5.2"), "1,52");
+    EXPECT_EQ(Type("", "1,5.2"), "1.52");
     EXPECT_EQ(Leave(), "1.52");
     SetDecimalSeparator(U'.');
-    EXPECT_EQ(Type("", "1,5.2"), "15.2");
+    EXPECT_EQ(Type("", "1,5.2"), "1.52");
 }
 
-TEST_F(NumberFieldTest, IntFieldAcceptsRefusesAndClamps)
+TEST_F(NumberFieldTest, IntFieldKeepsWhatIsTyped)
 {
     const struct {
         int min;
         int max;
         TypingCase c;
     } cases[] = {
-        {0, 50, {"typing over the selected tail checks the remaining text", "123", "9", "19", "19", 1, 3}},
-        {0, 50, {"value over the maximum refused", "", "78", "7", "7"}},
-        {0, 100, {"point, minus and letters refused", "", "-1.5x", "15", "15"}},
+        {0, 50, {"typing over the selected tail", "123", "9", "19", "19", 1, 3}},
+        {0, 50, {"a value over the maximum is taken", "", "78", "78", "78"}},
+        {0, 100, {"minus and point taken for OK to name, letters refused", "", "-1.5x", "-1.5", "-1.5"}},
+        {0, 100, {"a comma is kept as typed", "", "7,5", "7,5", "7,5"}},
         {-100, 100, {"minus in front only", "", "-4-2", "-42", "-42"}},
-        {-100, -10, {"partial negative value", "", "-5", "-5", "-10"}},
-        {10, 100, {"empty field becomes the minimum", "", "", "", "10"}},
-        {0, 2147483647, {"beyond the 32-bit range refused", "", "21474836479", "2147483647",
-                         "2147483647"}},
+        {-100, -10, {"partial negative value", "", "-5", "-5", "-5"}},
+        {10, 100, {"empty field becomes the value nearest 0", "", "", "", "10"}},
+        {0, 100, {"leading zeros go", "", "007", "007", "7"}},
+        {0, 2147483647, {"beyond the 32-bit range kept", "", "21474836479", "21474836479", "21474836479"}},
     };
     for (const auto& [min, max, c] : cases) {
         SCOPED_TRACE(c.what);
@@ -164,19 +175,19 @@ TEST_F(NumberFieldTest, IntFieldAcceptsRefusesAndClamps)
     }
 }
 
-TEST_F(NumberFieldTest, HexFieldAcceptsRefusesAndClamps)
+TEST_F(NumberFieldTest, HexFieldKeepsWhatIsTyped)
 {
     const struct {
         int min;
         int max;
         TypingCase c;
     } cases[] = {
-        {0, 255, {"upper case only", "", "aA", "A", "0A"}},
+        {0, 255, {"lower case is typed in upper case", "", "aA", "AA", "AA"}},
         {0, 255, {"no 0x prefix", "", "0x1", "01", "01"}},
-        {0, 255, {"third digit over the maximum", "", "FFF", "FF", "FF"}},
+        {0, 255, {"a third digit over the maximum is taken", "", "FFF", "FFF", "FFF"}},
         {0, 0xFFFF, {"four digits for a 16-bit maximum", "", "BEG", "BE", "00BE"}},
-        {0, 0x7FFFFFFF, {"eight digits for a wide maximum", "", "-7f", "7", "00000007"}},
-        {16, 255, {"below the minimum is raised", "", "5", "5", "10"}},
+        {0, 0x7FFFFFFF, {"eight digits for a wide maximum", "", "7f", "7F", "0000007F"}},
+        {16, 255, {"below the minimum stays", "", "5", "5", "05"}},
     };
     for (const auto& [min, max, c] : cases) {
         SCOPED_TRACE(c.what);
@@ -186,25 +197,84 @@ TEST_F(NumberFieldTest, HexFieldAcceptsRefusesAndClamps)
     }
 }
 
-// The clamp rewrites the text without losing the mark that tells the dialog the operator
-// changed the field, and without inventing one.
-TEST_F(NumberFieldTest, FocusLossClampKeepsTheModifiedMark)
+// The rewrite on leaving keeps the mark that tells the dialog the operator changed the
+// field, and invents none.
+TEST_F(NumberFieldTest, FocusLossRewriteKeepsTheModifiedMark)
 {
     SetIntValidator(field_, 0, 1000);
-    EXPECT_EQ(Type("", "250"), "250");
+    EXPECT_EQ(Type("", "0250"), "0250");
     EXPECT_TRUE(field_->IsModified());
-    // A dialog may narrow the range of a field later on.
+    // A dialog may narrow the range of a field later on: the value stays.
     auto* validator = dynamic_cast<IntValidator*>(field_->GetValidator());
     ASSERT_NE(validator, nullptr);
     validator->SetRange(0, 100);
-    EXPECT_EQ(Leave(), "100");
+    EXPECT_EQ(Leave(), "250");
     EXPECT_TRUE(field_->IsModified());
 
-    field_->ChangeValue("250");
+    field_->ChangeValue("");
     field_->DiscardEdits();
     Focus(field_);
-    EXPECT_EQ(Leave(), "100");
+    EXPECT_EQ(Leave(), "0");
     EXPECT_FALSE(field_->IsModified());
+}
+
+// OK (the validators' Validate) names what the operator entered and the field cannot take,
+// with the caption before it, brings the field into view with its text selected and
+// refuses; an empty field, a value in range, a field the operator cannot reach and a value
+// the dialog wrote pass, the last unless the field names stored values too.
+TEST_F(NumberFieldTest, OkNamesWhatAFieldCannotTakeWithItsCaption)
+{
+    new wxStaticText(frame_, wxID_ANY, "&Feed:");
+    auto* feed = new wxTextCtrl(frame_, wxID_ANY, "", wxPoint(10, 110), wxSize(200, 30));
+    SetFloatValidator(feed, 0, 100);
+    SetFloatValidator(field_, 0, 100);
+    enum Entry { Typed, Written, WrittenNamed };
+    const struct {
+        wxTextCtrl* field;
+        const char* text;
+        Entry entry;
+        bool enabled;
+        const char* named; // none: passes
+    } cases[] = {
+        {feed, "500", Typed, true, "Feed: 500 is outside the range 0.0 to 100.0. Please enter a value in that range."},
+        {feed, "-5", Typed, true, "Feed: -5 is outside the range 0.0 to 100.0. Please enter a value in that range."},
+        {feed, "1,5", Typed, true, "Feed: 1,5 is no number. Please enter a value from 0.0 to 100.0."},
+        {feed, "50", Typed, true, nullptr},
+        {feed, "", Typed, true, nullptr},
+        {feed, "-", Typed, true, nullptr},
+        {feed, "500", Typed, false, nullptr},
+        {feed, "500", Written, true, nullptr},
+        {feed, "500", WrittenNamed, true,
+         "Feed: 500 is outside the range 0.0 to 100.0. Please enter a value in that range."},
+        // Without a caption before it: the value alone.
+        {field_, "500", Typed, true, "500 is outside the range 0.0 to 100.0. Please enter a value in that range."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + (c.enabled ? "" : " disabled") + " " + std::to_string(c.entry));
+        Focus(other_);
+        c.field->ChangeValue(c.text);
+        if (c.entry == Typed)
+            c.field->MarkDirty();
+        else
+            c.field->DiscardEdits();
+        c.field->Enable(c.enabled);
+        dynamic_cast<NumberValidator*>(c.field->GetValidator())->NameStoredValue(c.entry == WrittenNamed);
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK};
+        EXPECT_EQ(c.field->GetValidator()->Validate(frame_), c.named == nullptr);
+        if (!c.named) {
+            EXPECT_TRUE(op.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message, c.named);
+        EXPECT_EQ(Utf8(c.field->GetValue()), c.text) << "kept as typed";
+        EXPECT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == c.field; })) << "the field has the focus";
+        long from = 0, to = 0;
+        c.field->GetSelection(&from, &to);
+        EXPECT_EQ(to - from, static_cast<long>(std::string(c.text).size())) << "its text selected";
+    }
+    feed->Enable();
 }
 
 TEST_F(NumberFieldTest, TransfersMoveCheckedValuesBetweenTargetAndField)
@@ -237,6 +307,7 @@ TEST_F(NumberFieldTest, TransfersMoveCheckedValuesBetweenTargetAndField)
     // Without a target there is nothing to transfer; on a window that is no text control
     // a target cannot be served.
     SetIntValidator(field_, 0, 9);
+    field_->ChangeValue("5");
     EXPECT_TRUE(field_->GetValidator()->TransferFromWindow());
     EXPECT_TRUE(field_->GetValidator()->Validate(frame_));
     int n = 3;

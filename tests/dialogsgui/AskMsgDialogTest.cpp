@@ -154,24 +154,30 @@ TEST(AskMsgDialog, EnterMovesToTheNextFieldAndConfirmsInTheLast)
     EXPECT_EQ(op.opened, 1);
     EXPECT_TRUE(op.steps.empty());
     EXPECT_EQ(reply.result, AskResultOk);
-    // Leaving a field and confirming in the last one both bring the number into range,
-    // in the validator's form.
+    // Leaving a field and confirming in the last one both write the number in the
+    // validator's form.
     EXPECT_EQ(reply.texts, (std::vector<std::string>{"12.0", "5.25", "-4.0"}));
 }
 
-TEST(AskMsgDialog, EnterInTheOnlyFieldConfirmsWithTheNumberInRange)
+TEST(AskMsgDialog, EnterInTheOnlyFieldNamesAValueBeyondTheRangeAndConfirmsOneInIt)
 {
-    // ASKINT with I1 J10: "0" can be typed on the way to "10"; confirmed as it stands it
-    // is brought into the range, as leaving the field would.
+    // ASKINT with I1 J10: a 0 is kept as typed, and Enter names it with the range, as OK
+    // does; the dialog stays until a value in the range is confirmed.
     const auto prompt = NumberPrompt(AskPrompt::KindInteger, 4.0, 1.0, 10.0);
     DialogOperator op;
+    op.boxAnswers = {wxID_OK};
     op.steps = {
         DialogOperator::Type(FieldFinder(0), "0"),
+        DialogOperator::PressUntil(FieldFinder(0), WXK_RETURN, [&op](wxDialog&) { return !op.boxes.empty(); }),
+        DialogOperator::Type(FieldFinder(0), "7"),
         DialogOperator::ClosingKey(FieldFinder(0), WXK_RETURN),
     };
     const AskReply reply = AskDialogPresenter().Present(*prompt);
+    EXPECT_TRUE(op.steps.empty());
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_NE(op.boxes[0].message.find("0 is outside the range 1 to 10."), std::string::npos) << op.boxes[0].message;
     EXPECT_EQ(reply.result, AskResultOk);
-    EXPECT_EQ(reply.texts, (std::vector<std::string>{"1"}));
+    EXPECT_EQ(reply.texts, (std::vector<std::string>{"7"}));
 }
 
 TEST(AskMsgDialog, EscapeCancelButtonAndCloseBoxCancel)

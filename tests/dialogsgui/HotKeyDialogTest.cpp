@@ -373,7 +373,7 @@ TEST_F(HotKeyDialogTest, AnInputIsPickedFromTheInputsWithAPin)
     dialog->GetSignalNumberField()->ChangeValue("1500");
     auto* range = dynamic_cast<NumberValidator*>(dialog->GetSignalNumberField()->GetValidator());
     ASSERT_NE(range, nullptr);
-    range->BringIntoRange();
+    range->TidyText();
     EXPECT_EQ(dialog->GetSignalNumberField()->GetValue(), "1500");
 
     // Selecting the action again turns to the Hardware page with the fields filled.

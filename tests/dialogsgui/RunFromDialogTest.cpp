@@ -174,16 +174,22 @@ TEST_F(RunFromDialogTest, FeedFieldTakesUpToSixtyTimesTheFastestAxis)
 {
     RunFromDialog dialog(nullptr);
     DialogOperator op;
+    op.boxAnswers = {wxID_OK};
     op.steps = {
-        // Keys that would leave the range are refused...
+        // A feed beyond the range is kept as typed, also when the field is left; OK names
+        // it and the dialog stays.
+        DialogOperator::Type(Feed, "9000"),
+        DialogOperator::KeyMovesFocus(Feed, WXK_TAB, Way(RunFromWay::Retract)),
+        DialogOperator::Click(OkButton, [&op](wxDialog&) { return !op.boxes.empty(); }),
         DialogOperator::Type(Feed, "6000"),
-        DialogOperator::Do([](wxDialog& d) { RunFromOf(d).GetFeedField().GetCtrl()->ChangeValue("9000"); }),
-        // ...and a larger number that got in is brought down when the field is left.
         DialogOperator::KeyMovesFocus(Feed, WXK_TAB, Way(RunFromWay::Retract)),
         DialogOperator::ClosingClick(OkButton),
     };
     EXPECT_EQ(dialog.Run(RunFromMachineMovedFlag), RunFromRetract);
     EXPECT_TRUE(op.steps.empty());
+    ASSERT_EQ(op.boxes.size(), 1u);
+    EXPECT_NE(op.boxes[0].message.find("9000.0 is outside the range 0.0 to 6000.0."), std::string::npos)
+        << op.boxes[0].message;
     EXPECT_EQ(dialog.GetFeedField().GetCtrl()->GetValue(), "6000.0");
     EXPECT_EQ(SimState->GetLetterVar('F'), 6000.0);
     EXPECT_TRUE(TheMachineConfig.RunFromRapid);

@@ -16,6 +16,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -113,16 +114,37 @@ protected:
             << AxisKeys(0) << AxisKeys(1) << AxisKeys(2);
     }
     fs::path Log() const { return data.Path() / "log.txt"; }
-    // The emulator answers once it writes its state file.
-    static void AwaitModule(const EmulatorProcess& emulator, const fs::path& stateFile)
+    // The emulated module, once it answers (it writes its state file), and the program with
+    // the data folder, until the log says `logged`.
+    void StartModuleAndProgram(const char* logged)
     {
-        ASSERT_TRUE(emulator.Started());
+        emulator = std::make_unique<EmulatorProcess>(veth.Namespace(), veth.Second(), "tarvik",
+                                                     std::vector<std::string>{"--state-file", stateFile.string()});
+        ASSERT_TRUE(emulator->Started());
         ASSERT_TRUE(WaitForState(stateFile, [](const ModuleState&) { return true; }, seconds(10)).read)
             << "the emulator does not answer";
+        run = std::make_unique<ProgramRun>(ProgramRun::Options{{}, data.Path().string(), {}, {}});
+        ASSERT_TRUE(run->Started());
+        ASSERT_TRUE(WaitForText(Log(), logged, Wait)) << run->StandardError() << ReadWhole(Log());
+    }
+    // Asks the program to end as a session end does, expects it to exit with 0 (`hung` says
+    // why it would not), stops the emulator and returns the module's state as it was left.
+    ModuleState EndTheProgram(const char* hung)
+    {
+        const std::optional<int> exit = run->Terminate(Wait);
+        EXPECT_TRUE(exit.has_value()) << hung << "\n" << ReadWhole(Log());
+        if (exit) {
+            EXPECT_EQ(*exit, 0) << run->StandardError();
+        }
+        emulator->Stop();
+        return ReadState(stateFile);
     }
 
     VethPair veth{"m38"};
     TempDir data;
+    const fs::path stateFile = data.Path() / "module-state.txt";
+    std::unique_ptr<EmulatorProcess> emulator;
+    std::unique_ptr<ProgramRun> run;
 };
 
 } // namespace
@@ -136,12 +158,7 @@ TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutput
     std::ofstream(data.Path() / "macros" / "Startup.txt") << "%\r\nM7\r\nG0 X5 Y4\r\nG1 X12 F1200\r\nG1 Y9\r\n";
     std::ofstream(data.Path() / "macros" / "M7.txt") << "%\r\n#O" << MistOutput << "=1\r\n";
     std::ofstream(data.Path() / "macros" / "Shutdown.txt") << "%\r\n#174=1\r\n";
-    const fs::path stateFile = data.Path() / "module-state.txt";
-    EmulatorProcess emulator(veth.Namespace(), veth.Second(), "tarvik", {"--state-file", stateFile.string()});
-    ASSERT_NO_FATAL_FAILURE(AwaitModule(emulator, stateFile));
-    ProgramRun run({{}, data.Path().string(), {}, {}});
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitForText(Log(), "ConnectHardware: module started", Wait)) << run.StandardError() << ReadWhole(Log());
+    ASSERT_NO_FATAL_FAILURE(StartModuleAndProgram("ConnectHardware: module started"));
     // The start-up program ran on the module to its end: the step counters stand at X 12
     // and Y 9 (the same number of counts a millimetre on both).
     const auto atEnd = [](const ModuleState& s) {
@@ -158,11 +175,7 @@ TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutput
     }
 
     // The session ends: the window closes in order and leaves every output off.
-    const std::optional<int> exit = run.Terminate(Wait);
-    ASSERT_TRUE(exit.has_value()) << "the program hung at the close\n" << ReadWhole(Log());
-    EXPECT_EQ(*exit, 0) << run.StandardError();
-    emulator.Stop();
-    const ModuleState closed = ReadState(stateFile);
+    const ModuleState closed = EndTheProgram("the program hung at the close");
     ASSERT_TRUE(closed.read);
     EXPECT_EQ(closed.outputs, 0u) << "the module's outputs are off after the close";
     const std::string log = ReadWhole(Log());
@@ -172,25 +185,88 @@ TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutput
     EXPECT_NE(ReadWhole(data.Path() / "VariableTable.txt").find("174"), std::string::npos) << "Shutdown.txt ran";
 }
 
+// Asked to end from outside while a stop waits on the held machine for the end of a section
+// that defers stops (M53 P0 .. M53 P1): the stop waits for the operator's resume, and nobody
+// is there to give it. The machine is stopped where it stands: the spindle output off at
+// the module, no cut on and no lift of the stop macro; the program then closes in order.
+TEST_F(ModuleConnectionTest, AnEndAskedWhileAStopWaitsOnTheHeldMachineStopsItWhereItStands)
+{
+    constexpr int SpindleOutput = 3;
+    // 400 steps a millimetre, four counts a step.
+    constexpr long CountsPerMm = 1600;
+    std::ofstream(data.Path() / "MappingTable.txt")
+        << "moduleNum=0\r\nNumInputs=1\r\nNumOutputs=1\r\n"
+        << "inSignal_00=1\r\ninName_00=E-Stop\r\ninPin_00=0\r\ninSigType_00=1\r\ninInvert_00=0\r\n"
+        << "outSignal_00=" << SpindleOutput << "\r\noutName_00=Spindle\r\noutPin_00=" << MistPin
+        << "\r\noutSigType_00=1\r\noutSafetyLevel_00=0\r\n";
+    // No homing asked for; the program of the last session is loaded at the start.
+    std::ofstream(data.Path() / "ParameterTable.txt", std::ios::app) << "WarnHomeMode=2\r\nLoadLastJob=1\r\n";
+    // The run's macros (the preview's simulated machine starts them at their label, the
+    // machine at the top, which skips to it): a stop
+    // macro that would lift Z and say so; M3 switches the spindle's output, as the machine
+    // builder writes it.
+    fs::create_directories(data.Path() / "macros");
+    for (const char* name : {"PrgStart.txt", "PrgEnd.txt"}) std::ofstream(data.Path() / "macros" / name) << "%\r\nSKIP Simulation\r\nSimulation\r\n";
+    std::ofstream(data.Path() / "macros" / "PrgStop.txt") << "%\r\nSKIP Simulation\r\nSimulation\r\nG0 Z50\r\n#174=1\r\n";
+    std::ofstream(data.Path() / "macros" / "M3.txt") << "%\r\nSKIP Simulation\r\nSimulation\r\n#O" << SpindleOutput << "=1\r\n";
+    const fs::path program = data.Path() / "cut.nc";
+    std::ofstream(program) << "%\nG21 G90\nS1000 M3\nG1 Z5 X10 F1200\nM53 P0\nG1 X90 F300\nM53 P1\n"
+                              "G1 Y50 F600\nM5\nM30\n";
+    // F5 starts, Pause holds the feed.
+    std::ofstream(data.Path() / "Hotkeys.txt") << "HK_File_Version=3\r\n"
+                                                  "HK_Actnum_00=96\r\nHK_Type_00=1\r\nHK_Char_00=F5\r\n"
+                                                  "HK_Code_00=344\r\nHK_Mod_00=0\r\n"
+                                                  "HK_Actnum_01=48\r\nHK_Type_01=1\r\nHK_Char_01=pause\r\n"
+                                                  "HK_Code_01=310\r\nHK_Mod_01=0\r\n";
+    std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff << "recentFiles_00=" << program.string()
+                                                   << "\r\n";
+    ASSERT_NO_FATAL_FAILURE(StartModuleAndProgram("ConnectHardware: module started"));
+    ASSERT_TRUE(WaitForText(Log(), "cut.nc", Wait)) << ReadWhole(Log());
+    const std::string window = ProgramRun::WaitForWindow(MainWindowTitle, Wait);
+    ASSERT_FALSE(window.empty()) << run->StandardError();
+    ASSERT_TRUE(ProgramRun::TypeKey(window, "F5"));
+
+    // In the section's cut, the spindle on: Pause holds it.
+    const auto inTheSection = [&](const ModuleState& m) { return m.counters.size() > 2 && m.counters[0] > 20 * CountsPerMm; };
+    ASSERT_TRUE(inTheSection(WaitForState(stateFile, inTheSection, Wait))) << ReadWhole(Log());
+    ASSERT_TRUE(ProgramRun::TypeKey(window, "Pause"));
+    ModuleState held;
+    int same = 0;
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const ModuleState now = ReadState(stateFile);
+            same = now.read && now.counters == held.counters ? same + 1 : 0;
+            held = now;
+            return same >= 20;
+        },
+        Wait))
+        << "the hold holds\n" << ReadWhole(Log());
+    ASSERT_LT(held.counters[0], 90 * CountsPerMm);
+    ASSERT_EQ(held.outputs, MistBit) << "the spindle runs in the hold";
+
+    const ModuleState end = EndTheProgram("the machine still waits for its resume");
+    ASSERT_TRUE(end.read);
+    EXPECT_EQ(end.outputs, 0u) << "the spindle is off at the module";
+    EXPECT_EQ(end.counters, held.counters) << "no cut on, no lift: stopped where it stood";
+    const std::string log = ReadWhole(Log());
+    EXPECT_NE(log.find("it is stopped where it stands"), std::string::npos) << log;
+    EXPECT_NE(log.find("end of log"), std::string::npos) << log;
+    EXPECT_EQ(ReadWhole(data.Path() / "VariableTable.txt").find("174"), std::string::npos)
+        << "the stop macro was left out";
+}
+
 TEST_F(ModuleConnectionTest, ConnectsAtStartAndShowsTheLostConnection)
 {
-    const fs::path stateFile = data.Path() / "module-state.txt";
-    EmulatorProcess emulator(veth.Namespace(), veth.Second(), "tarvik", {"--state-file", stateFile.string()});
-    ASSERT_NO_FATAL_FAILURE(AwaitModule(emulator, stateFile));
-    ProgramRun run({{}, data.Path().string(), {}, {}});
-    ASSERT_TRUE(run.Started());
-    ASSERT_TRUE(WaitForText(Log(), "Init() ok", Wait)) << run.StandardError() << ReadWhole(Log());
+    ASSERT_NO_FATAL_FAILURE(StartModuleAndProgram("Init() ok"));
     const std::string log = ReadWhole(Log());
     EXPECT_NE(log.find("ConnectHardware: hardware connected"), std::string::npos) << log;
     EXPECT_NE(log.find("ConnectHardware: module started"), std::string::npos) << log;
     EXPECT_EQ(log.find("ConnectHardware: demo mode"), std::string::npos) << log;
 
     // The module goes silent: the poll shows the machine disconnected.
-    emulator.Stop();
+    emulator->Stop();
     EXPECT_TRUE(WaitForText(Log(), "UpdateEstop deferred estop=2", Wait)) << ReadWhole(Log());
 
-    const std::optional<int> exit = run.Terminate(Wait);
-    ASSERT_TRUE(exit.has_value()) << "the program hung after the module went";
-    EXPECT_EQ(*exit, 0) << run.StandardError();
+    EndTheProgram("the program hung after the module went");
     EXPECT_NE(ReadWhole(Log()).find("end of log"), std::string::npos);
 }

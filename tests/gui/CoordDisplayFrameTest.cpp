@@ -2,8 +2,8 @@
 // machine: the rows each page shows, the position in mm, inch and degrees, the colours
 // of the active offset, the extra rows of a plasma cutter, a demo run followed by the
 // display; reset of one axis and of all axes, typed coordinates (absolute, relative,
-// inch, empty, closed), the offsets dialog (Use, Save, Cancel, inch fields, clamping on
-// Save) and the preview rebuilt only when the program depends on the changed offset.
+// inch, empty, closed), the offsets dialog (Use, Save, Cancel, inch fields, a value beyond
+// the range named on Save) and the preview rebuilt only when the program depends on the changed offset.
 // Screenshots of the blocks are kept as artefacts.
 #include "app/FrameIds.h"
 #include "app/GUI_Handler.h"
@@ -391,7 +391,7 @@ TEST_F(CoordDisplayFrameTest, TypedCoordinatesAbsoluteRelativeInchEmptyAndClosed
     EXPECT_NEAR(View().GetCurrentTransformation().ToProgram(Machine().GetCurrentPosition())[0], 25.4, 1e-9);
 }
 
-TEST_F(CoordDisplayFrameTest, OffsetsDialogUseSaveCancelInchAndClamping)
+TEST_F(CoordDisplayFrameTest, OffsetsDialogUseSaveCancelInchAndAValueBeyondTheRange)
 {
     TheMachineConfig.WorkOffsets[0] = Axes({25.4, 1, 2});
     RealState->SetCurrOffsetFromFile(1);
@@ -423,8 +423,10 @@ TEST_F(CoordDisplayFrameTest, OffsetsDialogUseSaveCancelInchAndClamping)
     ExpectNear(TheMachineConfig.WorkOffsets[0], Axes({25.4, 1, 2}), 1e-12);
 
     {
-        // Save: G56 in use, its X typed in inch, a focused field beyond the range clamped.
+        // Save: G56 in use, its X typed in inch; a focused field beyond the range is named
+        // (the dialog stays) and saved once mended.
         DialogOperator op;
+        op.boxAnswers = {wxID_OK};
         op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
             auto& dialog = dynamic_cast<OffsetDialog&>(d);
             dialog.GetEntryList()->SetSelection(2);
@@ -436,16 +438,27 @@ TEST_F(CoordDisplayFrameTest, OffsetsDialogUseSaveCancelInchAndClamping)
             dialog.GetCommentField()->ChangeValue("vice");
             dialog.GetValueField(1)->SetFocus();
             dialog.GetValueField(1)->ChangeValue("5000000");
+            dialog.GetValueField(1)->MarkDirty(); // as typed
             EXPECT_EQ(dialog.GetEntryList()->GetString(2), "G56 *");
             EXPECT_EQ(dialog.GetEntryList()->GetString(0), "G54");
+        }));
+        op.steps.push_back(DialogOperator::Do([](wxDialog& d) { Press(d.FindWindow(wxID_OK)); }));
+        op.steps.push_back({[](wxDialog& d) { return d.IsModal(); }});
+        op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+            auto& dialog = dynamic_cast<OffsetDialog&>(d);
+            EXPECT_TRUE(dialog.GetValueField(1)->GetValue().StartsWith("5000000")) << "kept as typed";
+            dialog.GetValueField(1)->ChangeValue("3");
         }));
         op.steps.push_back(DialogOperator::Do([](wxDialog& d) { Press(d.FindWindow(wxID_OK)); }, true));
         OpenOffsets();
         EXPECT_EQ(op.opened, 1);
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message.rfind("Y: 5000000", 0), 0u) << op.boxes[0].message;
+        EXPECT_NE(op.boxes[0].message.find("is outside the range"), std::string::npos) << op.boxes[0].message;
     }
     EXPECT_EQ(RealState->GetCurrTransNum(), 3) << "G56 is the real machine's offset now";
     EXPECT_NEAR(TheMachineConfig.WorkOffsets[2].Get()[0], 50.8, 1e-9) << "2 inch";
-    EXPECT_NEAR(TheMachineConfig.WorkOffsets[2].Get()[1], 1000000.0, 1e-6) << "clamped on Save";
+    EXPECT_NEAR(TheMachineConfig.WorkOffsets[2].Get()[1], 76.2, 1e-9) << "3 inch, mended after the notice";
     EXPECT_EQ(TheMachineConfig.OffsetComments[2].Get(), "vice");
     ExpectNear(TheMachineConfig.WorkOffsets[0], Axes({25.4, 1, 2}), 1e-12);
     EXPECT_EQ(dynamic_cast<wxChoice*>(frame->FindWindow(ID_CHOICE2))->GetString(3), "G56 (vice)");

@@ -1,6 +1,7 @@
 // The jog buttons of the Jog/Setup page, pressed with the mouse on a real window: a held
 // button runs one jog on the simulated machine (with a step chosen, at most that step), and
-// releasing it, or leaving it with the button still down, stops that jog.
+// releasing it, or leaving it with the button still down, stops that jog. The free step's
+// field, typed into with real keys.
 #include "app/FrameIds.h"
 #include "machine/BackEnd.h"
 #include "runctl/JogSettings.h"
@@ -10,6 +11,8 @@
 #include <gtest/gtest.h>
 
 #include <wx/notebook.h>
+#include <wx/textctrl.h>
+#include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
 #include <chrono>
@@ -149,3 +152,35 @@ TEST_F(JogButtonTest, ADisabledJogButtonStartsNoJog)
     EXPECT_FALSE(Busy());
     EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualNone);
 }
+
+// The free jog step takes 0 to 1000: a number beyond it, typed with all its digits, stays as
+// typed, in the error colour with the range as its tip, and is not taken (the list's step
+// stays); one in the range becomes the step.
+TEST_F(JogButtonTest, AFreeStepBeyondTheRangeStaysAsTypedInRedAndIsNotTaken)
+{
+    auto* field = dynamic_cast<wxTextCtrl*>(frame->FindWindow(ID_TEXTCTRL5));
+    ASSERT_TRUE(field);
+    ASSERT_TRUE(PumpUntil([&] { return field->IsShownOnScreen(); }));
+    const double listStep = frame->GetJogSettings().GetStep();
+    const auto type = [&](const char* keys) {
+        MoveOnto(field);
+        field->SetFocus();
+        ASSERT_TRUE(PumpUntil([&] { return wxWindow::FindFocus() == field; }));
+        field->SelectAll();
+        ASSERT_TRUE(sim_.Text(keys));
+        ASSERT_TRUE(PumpUntil([&] { return field->GetValue() == keys; })) << "'" << field->GetValue() << "'";
+    };
+    ASSERT_NO_FATAL_FAILURE(type("5000"));
+    EXPECT_EQ(field->GetForegroundColour(), *wxRED);
+    ASSERT_TRUE(field->GetToolTip());
+    EXPECT_EQ(field->GetToolTip()->GetTip(), "The step may be from 0 to 1000.");
+    EXPECT_FALSE(frame->GetJogSettings().IsCustomStep());
+    EXPECT_EQ(frame->GetJogSettings().GetStep(), listStep);
+
+    ASSERT_NO_FATAL_FAILURE(type("250"));
+    EXPECT_NE(field->GetForegroundColour(), *wxRED);
+    EXPECT_FALSE(field->GetToolTip());
+    EXPECT_TRUE(frame->GetJogSettings().IsCustomStep());
+    EXPECT_EQ(frame->GetJogSettings().GetStep(), 250.0);
+}
+

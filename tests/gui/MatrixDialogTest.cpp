@@ -1,6 +1,6 @@
-// The axis compensation matrix dialog of "Axis Scale": it shows the stored matrix, keeps
-// typed values in range, stores the identity after Reset and Save, and refuses to end with
-// Save while a field is no number.
+// The axis compensation matrix dialog of "Axis Scale": it shows the stored matrix, stores
+// the identity after Reset and Save, and refuses to end with Save, naming the field, while a
+// field holds a value beyond its range or no number.
 #include "app/FrameIds.h"
 #include "core/MachineConfig.h"
 #include "core/ParaFile.h"
@@ -71,28 +71,38 @@ TEST_F(MatrixDialogTest, ShowsTheStoredMatrixAndStoresTheIdentityAfterReset)
     EXPECT_EQ(Node().GetMatrixElement().GetEntry(0), 1.0);
 }
 
-TEST_F(MatrixDialogTest, TypedValuesAreClampedAndAFieldThatIsNoNumberIsRefused)
+TEST_F(MatrixDialogTest, TypedValuesBeyondTheRangeAndFieldsThatAreNoNumberAreNamedOnSave)
 {
-    DialogOperator op;
-    // Typing keeps the range: a 2 in a diagonal field is refused; 0.5 is taken and becomes
-    // 0.99 when the field loses the focus.
-    op.steps.push_back(DialogOperator::Type(Field(0), "0.5"));
-    op.steps.push_back(DialogOperator::KeyMovesFocus(Field(0), WXK_TAB, Field(1)));
-    op.steps.push_back({[](wxDialog& d) { return dynamic_cast<MatrixDialog&>(d).GetField(0)->GetValue() == "0.99"; }});
-    // A field emptied: Save is refused with a message, and the dialog stays.
-    op.steps.push_back(DialogOperator::Do([](wxDialog& d) { dynamic_cast<MatrixDialog&>(d).GetField(4)->ChangeValue("x"); }));
-    op.steps.push_back(DialogOperator::Do([](wxDialog& d) {
+    const auto clickSave = DialogOperator::Do([](wxDialog& d) {
         wxCommandEvent click(wxEVT_BUTTON, wxID_OK);
         click.SetEventObject(d.FindWindow(wxID_OK));
         d.FindWindow(wxID_OK)->GetEventHandler()->ProcessEvent(click);
-    }));
-    op.steps.push_back({[](wxDialog& d) { return d.IsModal(); }});
-    op.steps.push_back(DialogOperator::Do([](wxDialog& d) { dynamic_cast<MatrixDialog&>(d).GetField(4)->ChangeValue("1.0"); }));
+    });
+    const auto stays = DialogOperator::Step{[](wxDialog& d) { return d.IsModal(); }};
+    const auto set = [](int ix, const char* text) {
+        return DialogOperator::Do([ix, text](wxDialog& d) { dynamic_cast<MatrixDialog&>(d).GetField(ix)->ChangeValue(text); });
+    };
+    DialogOperator op;
+    // 0.5 in a diagonal field is kept as typed, also when the field is left; Save names it
+    // with the range, and the dialog stays.
+    op.steps.push_back(DialogOperator::Type(Field(0), "0.5"));
+    op.steps.push_back(DialogOperator::KeyMovesFocus(Field(0), WXK_TAB, Field(1)));
+    op.steps.push_back({[](wxDialog& d) { return dynamic_cast<MatrixDialog&>(d).GetField(0)->GetValue() == "0.5"; }});
+    op.steps.push_back(clickSave);
+    op.steps.push_back(stays);
+    op.steps.push_back(set(0, "0.99"));
+    // A field that is no number: Save is refused with a message, and the dialog stays.
+    op.steps.push_back(set(4, "x"));
+    op.steps.push_back(clickSave);
+    op.steps.push_back(stays);
+    op.steps.push_back(set(4, "1.0"));
     op.steps.push_back(Save());
-    op.boxAnswers.push_back(wxID_OK);
+    op.boxAnswers = {wxID_OK, wxID_OK};
     OpenAxisScale();
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_NE(op.boxes[0].message.find("no number"), std::string::npos) << op.boxes[0].message;
+    ASSERT_EQ(op.boxes.size(), 2u);
+    EXPECT_NE(op.boxes[0].message.find("0.5 is outside the range 0.99 to 1.01."), std::string::npos)
+        << op.boxes[0].message;
+    EXPECT_NE(op.boxes[1].message.find("no number"), std::string::npos) << op.boxes[1].message;
     EXPECT_DOUBLE_EQ(Node().GetMatrixElement().GetEntry(0), 0.99);
     EXPECT_DOUBLE_EQ(Node().GetMatrixElement().GetEntry(4), 1.0);
 

@@ -7,8 +7,9 @@
 //
 // Outside a section the stop ends the run where the machine stands: the shipped stop
 // macro lifts Z and stops the spindle, at the override from before the hold. Inside a
-// section the machine stays held, with a notice; once the operator resumes, the section
-// runs to its end and the run stops there, without the moves after it.
+// section the machine stays held, with a notice, and the status line and the message list
+// show the pending stop while it waits; once the operator resumes, the section runs to its
+// end and the run stops there, without the moves after it.
 #include "app/FrameIds.h"
 #include "app/ParameterStartup.h"
 #include "core/Folders.h"
@@ -17,12 +18,17 @@
 #include "input/Hotkeys.h"
 #include "io/IoMapping.h"
 #include "motion/SafetyHost.h"
+#include "runctl/ManualControl.h"
 #include "runctl/PrgExecState.h"
+#include "runctl/RunControl.h"
 #include "users/ParameterPackage.h"
 
 #include "ModuleFrameFixture.h"
+#include "Screenshot.h"
 
 #include <gtest/gtest.h>
+
+#include <wx/statusbr.h>
 
 #include <chrono>
 #include <sstream>
@@ -33,6 +39,7 @@ namespace {
 // Hotkey commands, as the shipped keys run them: Pause, Shift+Pause, F-, Esc.
 constexpr int FeedHoldCommand = 48;
 constexpr int FeedResumeCommand = 49;
+constexpr int FeedPlusCommand = 56;
 constexpr int FeedMinusCommand = 57;
 constexpr int StopCommand = 97;
 
@@ -156,6 +163,8 @@ protected:
             },
             std::chrono::seconds(10));
     }
+    // The status line's first field (the loaded file, or a pending stop).
+    std::string StatusLine() { return frame->GetStatusBar()->GetStatusText(0).utf8_string(); }
     void Stop(StopBy stop)
     {
         if (stop == StopBy::Button) frame->StopButton();
@@ -184,6 +193,18 @@ TEST_P(StopDuringHoldCaseTest, TheStopNeverTurnsTheHoldIntoTheCut)
         EXPECT_EQ(frame->GetFeedOverride(), 0.0);
         EXPECT_NE(frame->GetDeferredStopNotice().find("stays held"), std::string::npos)
             << "'" << frame->GetDeferredStopNotice() << "'";
+        // The window says so for as long as the stop waits (no desktop notice needed): the
+        // status line and the message list; the close names the waiting stop and what
+        // lets it take effect.
+        EXPECT_TRUE(PumpUntil([&] { return StatusLine() == RunControl::PendingStopStatus(true); }))
+            << "'" << StatusLine() << "'";
+        EXPECT_TRUE(Messages(RunControl::PendingStopText(true)));
+        EXPECT_TRUE(SaveScreenshotIn(frame, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts"));
+        messages.clear();
+        frame->Close();
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0].text, RunControl::PendingStopRefusal(true));
+        EXPECT_TRUE(Machine().IsBusy()) << "the close was refused";
         // Resumed: the section runs to its end, and the run stops there.
         Command(FeedResumeCommand);
         EXPECT_EQ(frame->GetFeedOverride(), 100.0);
@@ -199,6 +220,7 @@ TEST_P(StopDuringHoldCaseTest, TheStopNeverTurnsTheHoldIntoTheCut)
     EXPECT_EQ(frame->GetFeedOverride(), 100.0) << "the hold is over";
     EXPECT_EQ(Machine().GetFeedOverride(), 100.0);
     EXPECT_TRUE(frame->GetDeferredStopNotice().empty()) << "the notice goes with the run";
+    EXPECT_EQ(StatusLine().find("Stop pending"), std::string::npos) << "the status line's file comes back: " << StatusLine();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -300,3 +322,83 @@ TEST_P(StopDeferredToTheEndTest, CountsNoPart)
 }
 
 INSTANTIATE_TEST_SUITE_P(OnTheModuleAndInDemoMode, StopDeferredToTheEndTest, testing::Bool());
+
+// The program is asked to end while a stop waits on the held machine for the section's end:
+// nobody is there to resume, so the machine is stopped where it stands: the spindle off, no
+// cut on, none of the stop macro's lift, and the run ends stopped at its line. On the
+// module and in demo mode.
+class StandingStopTest : public StopDuringHoldTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(StandingStopTest, AStopWaitingOnTheHeldMachineIsMadeWhereItStands)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
+    ASSERT_NO_FATAL_FAILURE(StartAndHold(CutProgram(true), HoldBy::Pause));
+    const AxisVector held = Position();
+    EXPECT_FALSE(frame->IsStopWaitingOnHold());
+    frame->StopButton();
+    ASSERT_TRUE(frame->IsStopWaitingOnHold());
+    frame->StopWhereItStands();
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30))) << root_.Read("log.txt");
+    EXPECT_LT((Position() - held).Length(), 1e-6) << "no cut on, no lift";
+    EXPECT_FALSE(SpindleOn());
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
+    EXPECT_FALSE(Messages("Completed at: "));
+    EXPECT_FALSE(Messages("PrgStop Macro retract Z"));
+    EXPECT_EQ(LogCount("Execute stop macro left out"), 1);
+    EXPECT_TRUE(Messages("the machine is stopped where it stands"));
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheModuleAndInDemoMode, StandingStopTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Module" : "Demo"; });
+
+// F- to 0 % holds the cut at the override the operator ran at: a stop gives that back (87
+// %, not 100 %). F+ to 1 % lets the machine move again and the hold is over: a stop after it
+// leaves the operator's override in force, on the window and on the machine, for this run
+// and the next. On the module and in demo mode.
+class OverrideHoldTest : public StopDuringHoldTest, public testing::WithParamInterface<bool> {
+protected:
+    // 87 % set, and run at a while before the steps down (the clock of the override's
+    // changes moves only here: a busy computer's pause between two F- steps does not make
+    // the value between them one the operator ran at).
+    void RunAt87()
+    {
+        frame->GetManualControl().SetClock([this] { return now_; });
+        frame->SetFeedOverride(87.0);
+        now_ += ManualControl::SettledFeedTime;
+    }
+    std::chrono::steady_clock::time_point now_{std::chrono::hours(1)};
+};
+
+TEST_P(OverrideHoldTest, AStopGivesBackTheOverrideRanAtBeforeTheStepsDown)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
+    RunAt87();
+    ASSERT_NO_FATAL_FAILURE(StartAndHold(CutProgram(false), HoldBy::FeedMinus));
+    frame->StopButton();
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30))) << root_.Read("log.txt");
+    EXPECT_NEAR(Position()[2], SafeZ, 1e-3) << "the stop macro lifted the tool";
+    EXPECT_EQ(frame->GetFeedOverride(), 87.0);
+    EXPECT_DOUBLE_EQ(Machine().GetFeedOverride(), 87.0);
+}
+
+TEST_P(OverrideHoldTest, AHoldLeftWithFPlusIsOver)
+{
+    ASSERT_NO_FATAL_FAILURE(Begin(GetParam()));
+    RunAt87();
+    ASSERT_NO_FATAL_FAILURE(StartAndHold(CutProgram(false), HoldBy::FeedMinus));
+    Command(FeedPlusCommand);
+    ASSERT_EQ(frame->GetFeedOverride(), 1.0);
+    const AxisVector held = Position();
+    ASSERT_TRUE(PumpUntil([&] { return (Position() - held).Length() > 0.01; }, std::chrono::seconds(20)))
+        << "the machine moves again";
+    // The operator goes on at 40 % (the stop's lift would crawl at 1 %).
+    frame->SetFeedOverride(40.0);
+    Command(StopCommand);
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30))) << root_.Read("log.txt");
+    EXPECT_FALSE(SpindleOn());
+    EXPECT_EQ(frame->GetFeedOverride(), 40.0) << "no stale hold gave back another override";
+    EXPECT_DOUBLE_EQ(Machine().GetFeedOverride(), 40.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnTheModuleAndInDemoMode, OverrideHoldTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) { return info.param ? "Module" : "Demo"; });

@@ -1,7 +1,8 @@
 // The Modbus device and register dialogs with real keys: numbers shown and read in the
-// table's form (hexadecimal or decimal), the values handed back unchanged by OK, keys that
-// would leave the field's range refused, and values outside the ranges that reach OK
-// (pasted or never left) refused with a message that names the field and the range.
+// table's form (hexadecimal or decimal), the values handed back unchanged by OK, the digits
+// of a value beyond the field's range taken as typed, and values outside the ranges that
+// reach OK (typed, pasted or never left) refused with a message that names the field and
+// the range.
 #include "hwsetupgui/DeviceDialog.h"
 #include "hwsetupgui/ModbusFields.h"
 #include "hwsetupgui/RegisterDialog.h"
@@ -64,24 +65,25 @@ TEST_F(ModbusFieldDialogsTest, RegisterValuesShowInTheTablesFormAndOkHandsThemBa
     }
 }
 
-TEST_F(ModbusFieldDialogsTest, KeysBeyondTheRangeAreRefusedAtTheLastDigit)
+TEST_F(ModbusFieldDialogsTest, KeysBeyondTheRangeAreTakenAndLowerCaseDigitsTypedInUpperCase)
 {
-    // The key filter of each number field, asked as a key typed at the end of the text.
+    // The key filter of each number field, asked as a key typed at the end of the text: a
+    // digit beyond the range is taken (OK names the value), a key that makes no digit of
+    // the form is refused.
     struct Case {
         bool hex;
         const char* field;
         const char* before;
         wxUniChar key;
+        wxUniChar typed;
         bool taken;
     } cases[] = {
-        {true, "ID_TEXTCTRL4", "1000", '0', false},  // 10000 hexadecimal is above FFFF
-        {true, "ID_TEXTCTRL4", "FFF", 'F', true},
-        {false, "ID_TEXTCTRL4", "6553", '6', false}, // 65536
-        {false, "ID_TEXTCTRL4", "6553", '5', true},
-        {true, "ID_TEXTCTRL2", "1", 'a', false},     // lower case is no digit of the form
-        {true, "ID_TEXTCTRL2", "1", 'A', true},
-        {false, "ID_TEXTCTRL2", "25", '6', false},   // 256
-        {false, "ID_TEXTCTRL2", "", 'A', false},
+        {true, "ID_TEXTCTRL4", "1000", '0', '0', true}, // 10000 hexadecimal is above FFFF: named on OK
+        {true, "ID_TEXTCTRL4", "FFF", 'F', 'F', true},
+        {false, "ID_TEXTCTRL4", "6553", '6', '6', true}, // 65536
+        {true, "ID_TEXTCTRL2", "1", 'a', 'A', true},     // lower case is typed in upper case
+        {true, "ID_TEXTCTRL2", "1", 'G', 'G', false},
+        {false, "ID_TEXTCTRL2", "", 'A', 'A', false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.field) + " " + c.before);
@@ -89,7 +91,10 @@ TEST_F(ModbusFieldDialogsTest, KeysBeyondTheRangeAreRefusedAtTheLastDigit)
         RegisterDialog dialog(nullptr);
         auto* validator = dynamic_cast<NumberValidator*>(dialog.FindWindow(c.field)->GetValidator());
         ASSERT_NE(validator, nullptr);
-        EXPECT_EQ(validator->IsValidChar(c.before, static_cast<long>(std::string(c.before).size()), c.key), c.taken);
+        EXPECT_EQ(validator->MapChar(c.key), c.typed);
+        EXPECT_EQ(validator->IsValidChar(c.before, static_cast<long>(std::string(c.before).size()),
+                                         validator->MapChar(c.key)),
+                  c.taken);
     }
 }
 

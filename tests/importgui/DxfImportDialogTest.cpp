@@ -331,8 +331,8 @@ TEST_F(DxfImportDialogTest, SetupRightsAndWays)
 }
 
 // "Select Drill" works like "Select Tool": the chosen tool reaches the field, the record
-// and the layers; a selection cancelled leaves them. A feed typed out of range follows the
-// field into the record when the field is left.
+// and the layers; a selection cancelled leaves them. A feed entered out of range stays as
+// entered in the field and the record when the field is left.
 TEST_F(DxfImportDialogTest, SelectDrillAndLeavingAField)
 {
     for (int number : {5, 7}) {
@@ -366,18 +366,18 @@ TEST_F(DxfImportDialogTest, SelectDrillAndLeavingAField)
         EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL22")->GetValue(), "7");
         EXPECT_EQ(Dxf(d).Settings().DrillTool, 7);
     }));
-    // 9000 in "Z-feed" (pasted: the keys would be refused), then the focus moves on: 6000 in
-    // the field and the layers.
+    // 9000 in "Z-feed", beyond its 6000, then the focus moves on: the value stays as it was
+    // entered, in the field's form, in the field and the layers (Start Conversion names it).
     op.steps.push_back(DialogOperator::Enter(DxfField("ID_ZFeed"), "9000"));
     op.steps.push_back(DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(pp.Layers[0].FeedZ, 9000.0); }));
     op.steps.push_back(DialogOperator::Click(DxfField("ID_DrillZ"), [](wxDialog& d) {
         return wxWindow::FindFocus() == wxWindow::FindWindowByName("ID_DrillZ", &d);
     }));
-    op.steps.push_back({[&](wxDialog&) { return pp.Layers[0].FeedZ == 6000.0; }});
+    op.steps.push_back({[&](wxDialog& d) { return DxfNamed<wxTextCtrl>(d, "ID_ZFeed")->GetValue() == "9000.0"; }});
     op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
-        EXPECT_EQ(DxfNamed<wxTextCtrl>(d, "ID_ZFeed")->GetValue(), "6000.0");
-        EXPECT_EQ(Dxf(d).Settings().ZFeed, 6000.0);
-        EXPECT_EQ(Dxf(d).GetLayerList()->GetItemText(0, 7), "6000.0");
+        EXPECT_EQ(Dxf(d).Settings().ZFeed, 9000.0);
+        EXPECT_EQ(pp.Layers[0].FeedZ, 9000.0);
+        EXPECT_EQ(Dxf(d).GetLayerList()->GetItemText(0, 7), "9000.0");
     }));
     op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }));
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);

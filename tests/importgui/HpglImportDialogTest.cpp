@@ -155,6 +155,33 @@ TEST_F(HpglImportDialogTest, EditAPenConvertAndFindTheSettingsAgain)
     EXPECT_EQ(GuiSettingsText(), stored);
 }
 
+// "Start Conversion" checks the number fields as OK does: a depth beyond the range, typed
+// by keys with all its digits, is named and the dialog stays; mended, the conversion runs.
+TEST_F(HpglImportDialogTest, StartConversionNamesAValueBeyondTheRange)
+{
+    importhpgl filter(plot_.string());
+    ASSERT_EQ(filter.Detect(), 100);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK, wxID_OK};
+    const DialogOperator::Finder depth = [](wxDialog& d) -> wxWindow* { return Hpgl(d).zDepth; };
+    std::string kept;
+    op.steps = {
+        DialogOperator::Do([](wxDialog& d) { Hpgl(d).zMode->SetSelection(0); }),
+        DialogOperator::Type(depth, "-100000,5", "-100000.5"),
+        DialogOperator::Click([](wxDialog& d) { return d.FindWindow(wxID_OK); },
+                              [&op](wxDialog&) { return !op.boxes.empty(); }),
+        DialogOperator::Do([&](wxDialog& d) { kept = Hpgl(d).zDepth->GetValue().utf8_string(); }),
+        DialogOperator::Enter(depth, "-3"),
+        HpglClose(wxID_OK),
+    };
+    EXPECT_TRUE(filter.Convert(frame_));
+    EXPECT_TRUE(op.steps.empty());
+    ASSERT_FALSE(op.boxes.empty());
+    EXPECT_NE(op.boxes[0].message.find("-100000.5 is outside the range -99999.9 to 99999.9."), std::string::npos)
+        << op.boxes[0].message;
+    EXPECT_EQ(kept, "-100000.5") << "kept as typed";
+}
+
 // "Reset to default values" puts the controls back and leaves the pens; with "Save
 // parameters" unticked nothing is stored; all modes global: no box however much is
 // replaced; the Tool field keeps its value when the tool selection chooses nothing.

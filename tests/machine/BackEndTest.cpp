@@ -14,6 +14,7 @@ class RuleBook : public BackEnd {
 public:
     using BackEnd::ApplyQuit;
     using BackEnd::ApplyResume;
+    using BackEnd::ApplyStandingStop;
     using BackEnd::ApplyStop;
     using BackEnd::BeginAction;
     using BackEnd::EndAction;
@@ -30,6 +31,7 @@ constexpr std::uint32_t Error = BackEnd::stateError;
 constexpr std::uint32_t Quit = BackEnd::stateQuit;
 constexpr std::uint32_t Catch = BackEnd::stateCatch;
 constexpr std::uint32_t Deferred = BackEnd::stateDeferredBreak;
+constexpr std::uint32_t Standing = BackEnd::stateStopStanding;
 
 } // namespace
 
@@ -66,7 +68,7 @@ TEST(BackEndTest, TheBaseAnswersItsDefaultsAndCommandsWithoutAWorkerDoNothing)
 // the flags before, the event, and the flags after.
 TEST(BackEndTest, FlagRules)
 {
-    enum class Event { Begin, BeginClearingCatch, EndAction, EndRun, EndRunWithError, Stop, Resume, Quit };
+    enum class Event { Begin, BeginClearingCatch, EndAction, EndRun, EndRunWithError, Stop, StandingStop, Resume, Quit };
     struct Case {
         const char* name;
         std::uint32_t before;
@@ -100,6 +102,14 @@ TEST(BackEndTest, FlagRules)
         {"the real machine's break drops a deferred stop", Busy | Deferred, E::Stop, false, 0, true, Busy | Break,
          true},
         {"the simulation's break keeps it", Busy | Deferred, E::Stop, false, 0, false, Busy | Break | Deferred, true},
+        // A standing stop waits for no safe point, and lasts until the run ends.
+        {"a standing stop breaks a deferred stop", Busy | Deferred, E::StandingStop, true, 0, false,
+         Busy | Break | Standing, true},
+        {"a standing stop breaks in a macro", Busy, E::StandingStop, false, 3, false, Busy | Break | Standing, true},
+        {"a standing stop ends a pause", Pause, E::StandingStop, true, 0, false, Busy | Break | Standing, true},
+        {"a standing stop while idle does nothing", Complete, E::StandingStop, false, 0, false, Complete, false},
+        {"a standing stop is over with its run", Busy | Break | Standing, E::EndRun, false, 0, false, Break, true},
+        {"a start clears a standing stop", Break | Standing, E::Begin, false, 0, false, Busy, true},
         {"resume continues a pause", Pause | Break | Error | Catch | Deferred | Complete, E::Resume, false, 0, false,
          Busy | Complete, true},
         {"resume without a pause does nothing", Complete | Catch, E::Resume, false, 0, false, Complete | Catch, true},
@@ -116,6 +126,7 @@ TEST(BackEndTest, FlagRules)
         case E::EndRun: rules.EndRun(false); break;
         case E::EndRunWithError: rules.EndRun(true); break;
         case E::Stop: rules.ApplyStop(c.deferralOn, c.execMode, c.clearDeferred); break;
+        case E::StandingStop: accepted = rules.ApplyStandingStop(); break;
         case E::Resume: rules.ApplyResume(); break;
         case E::Quit: rules.ApplyQuit(); break;
         }

@@ -123,7 +123,10 @@ TEST(JogSettings, StepsCycleWrapAndTakeACustomValue)
     EXPECT_EQ(jog.GetStepPosition(), 0);
     EXPECT_TRUE(jog.IsCustomStep());
     jog.SelectStep(2);
-    for (const char* text : {"", "abc", "1e999"}) {
+    // Nothing usable, or beyond 0 .. 1000: the list step returns, no other step is made of it.
+    EXPECT_TRUE(jog.ApplyCustomStep("1000"));
+    jog.SelectStep(2);
+    for (const char* text : {"", "abc", "1e999", "1000.5", "99999", "-5"}) {
         EXPECT_FALSE(jog.ApplyCustomStep(text)) << text;
         EXPECT_FALSE(jog.IsCustomStep());
         EXPECT_DOUBLE_EQ(jog.GetStep(), 0.1) << "the list step returns";

@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <set>
 #include <string>
@@ -106,7 +108,13 @@ public:
     void UpdateSpindleButtons() override { Log("UpdateSpindleButtons"); }
     void UpdateCoolantButtons() override { Log("UpdateCoolantButtons"); }
     double GetFeedOverride() override { return feed; }
-    void SetFeedOverride(double percent) override { feed = percent; }
+    // As the main window: every change of the override is reported to manual control.
+    void SetFeedOverride(double percent) override
+    {
+        const double before = feed;
+        feed = percent;
+        if (notes) notes->NoteFeedOverride(before, percent);
+    }
     void ShowMoveButton(MoveButton button, bool pressed) override { buttons[button] = pressed; }
     bool IsXyOnly() override { return xyOnly; }
     void ChangeOffsetTo(const AxisVector& offset) override
@@ -132,6 +140,7 @@ public:
     int questions = 0;
     bool confirm = true;
     double feed = 100.0;
+    ManualControl* notes = nullptr;
     bool xyOnly = false;
     std::map<int, bool> buttons;
     AxisVector newOffset;
@@ -177,6 +186,15 @@ protected:
     int mode = RunControl::ManualNone;
     ManualControl control{state, window, jog, mode};
 };
+
+// The window's override steps, as F+ and F- make them: the whole-number part, 1 below 20,
+// 2 below 100, 3 above.
+double StepFeed(double v, bool up)
+{
+    v = static_cast<int>(v);
+    const double step = v < 20 ? 1 : v < 100 ? 2 : 3;
+    return std::clamp(up ? v + step : v - step, 0.0, 150.0);
+}
 
 } // namespace
 
@@ -327,6 +345,82 @@ TEST_F(ManualControlTest, FeedHoldAndResume)
     EXPECT_TRUE(Sent("StopJog"));
     EXPECT_EQ(mode, RunControl::ManualNone);
     EXPECT_DOUBLE_EQ(window.feed, 50.0);
+}
+
+// A hold made by bringing the override to 0 gives back, at a stop or Feed resume, the
+// override the operator ran at before it: the last one that stood a while (the values a
+// quick run of F- steps passes do not count); and it is over once the override leaves 0 by
+// any control.
+TEST_F(ManualControlTest, AHoldByTheOverrideGivesBackWhatTheOperatorRanAtAndEndsWhenTheOverrideLeavesZero)
+{
+    window.notes = &control;
+    std::chrono::steady_clock::time_point now{std::chrono::hours(1)};
+    control.SetClock([&] { return now; });
+    const auto ranAWhile = [&] { now += ManualControl::SettledFeedTime; };
+    const auto down = [&] {
+        while (window.feed > 0.0) window.SetFeedOverride(StepFeed(window.feed, false));
+    };
+
+    // 87 %, F- to 0: the hold gives back 87, at a stop as at Feed resume.
+    window.SetFeedOverride(87.0);
+    ranAWhile();
+    down();
+    EXPECT_DOUBLE_EQ(control.GetHeldFeedOverride(), 87.0);
+    control.EndFeedHold();
+    EXPECT_DOUBLE_EQ(window.feed, 87.0);
+    EXPECT_DOUBLE_EQ(control.GetHeldFeedOverride(), 0.0);
+    ranAWhile();
+    down();
+    control.FeedResume();
+    EXPECT_DOUBLE_EQ(window.feed, 87.0);
+
+    // F+ to 1 %: the machine moves again, the hold is over; a stop leaves the 1 %.
+    ranAWhile();
+    down();
+    window.SetFeedOverride(StepFeed(window.feed, true));
+    EXPECT_DOUBLE_EQ(window.feed, 1.0);
+    EXPECT_DOUBLE_EQ(control.GetHeldFeedOverride(), 0.0);
+    control.EndFeedHold();
+    control.FeedResume();
+    EXPECT_DOUBLE_EQ(window.feed, 1.0) << "no stale hold";
+
+    // From 100 in quick steps to 59, run there, then F- to 0: the program ran at 59.
+    window.SetFeedOverride(100.0);
+    ranAWhile();
+    while (window.feed > 60.0) window.SetFeedOverride(StepFeed(window.feed, false));
+    ASSERT_DOUBLE_EQ(window.feed, 59.0);
+    ranAWhile();
+    down();
+    control.EndFeedHold();
+    EXPECT_DOUBLE_EQ(window.feed, 59.0);
+
+    // A quick raise before the steps down: the value that stood counts.
+    window.SetFeedOverride(50.0);
+    ranAWhile();
+    window.SetFeedOverride(70.0);
+    down();
+    control.EndFeedHold();
+    EXPECT_DOUBLE_EQ(window.feed, 50.0);
+
+    // F- pressed slowly, each value run at: the last before 0.
+    window.SetFeedOverride(5.0);
+    while (window.feed > 0.0) {
+        ranAWhile();
+        window.SetFeedOverride(StepFeed(window.feed, false));
+    }
+    control.EndFeedHold();
+    EXPECT_DOUBLE_EQ(window.feed, 1.0);
+
+    // Pause at 40 takes 40, whatever came before; a pendant setting 0 at once takes the
+    // value it left.
+    window.SetFeedOverride(40.0);
+    control.FeedHold();
+    control.EndFeedHold();
+    EXPECT_DOUBLE_EQ(window.feed, 40.0);
+    ranAWhile();
+    window.SetFeedOverride(0.0);
+    control.FeedResume();
+    EXPECT_DOUBLE_EQ(window.feed, 40.0);
 }
 
 TEST_F(ManualControlTest, HomingAllAxesOneAxisAndStop)

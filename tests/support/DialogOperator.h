@@ -100,14 +100,17 @@ public:
     // Types `text` into the field, replacing what it holds (an empty text erases it). The
     // text goes again only when the field has stood still since (keys lost), not while the
     // keys of the last try still arrive on a busy machine.
-    static Step Type(Finder field, const wxString& text)
+    static Step Type(Finder field, const wxString& text) { return Type(std::move(field), text, text); }
+    // The same for keys the field shows as another text (a key it takes for another
+    // character): done once it shows `shown`.
+    static Step Type(Finder field, const wxString& text, const wxString& shown)
     {
         auto last = std::make_shared<Clock::time_point>();
         auto seen = std::make_shared<wxString>();
         return {[=](wxDialog& d) {
             auto* ctrl = wxDynamicCast(field(d), wxTextCtrl);
             if (!ctrl) return Fail("no such field");
-            if (ctrl->GetValue() == text) return true;
+            if (ctrl->GetValue() == shown) return true;
             if (ctrl->GetValue() != *seen) {
                 // Keys of the last try still arrive.
                 *seen = ctrl->GetValue();

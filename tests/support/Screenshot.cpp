@@ -1,6 +1,7 @@
 #include "Screenshot.h"
 #include "ToolkitPump.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <gdk/gdk.h>
@@ -42,7 +43,10 @@ std::filesystem::path ArtefactFile(const std::filesystem::path& defaultFolder, c
     const char* env = std::getenv("CORVANTO_ARTEFACTS");
     const std::filesystem::path root = env && *env ? std::filesystem::path(env) : defaultFolder;
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
-    const std::string testName = RunningTest();
+    // A parameterised test's name holds slashes ("Holds/Suite.Test/Case"): one folder and
+    // one file name all the same.
+    std::string testName = RunningTest();
+    std::replace(testName.begin(), testName.end(), '/', '.');
     const std::filesystem::path folder = root / testName;
     // The pictures of an earlier run of this test go at its first picture in this run (a
     // picture it no longer takes would otherwise stay beside the new ones).

@@ -137,11 +137,14 @@ void TestBackEnd::Note(const WorkCmd& cmd)
 void TestBackEnd::Dispatch(WorkCmd& cmd)
 {
     Note(cmd);
-    if (ApplyStateCommand(cmd.type, GetExecMode())) {
+    if (ApplyStateCommand(cmd, GetExecMode())) {
         cmd.Reply();
         return;
     }
     switch (cmd.type) {
+    case CmdBreak:
+        ApplyStandingStop();
+        break;
     case CmdRunProgram:
         Run(cmd);
         return;

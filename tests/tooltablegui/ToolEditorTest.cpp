@@ -9,6 +9,7 @@
 
 #include "core/GeneralConfig.h"
 #include "core/MachineTypes.h"
+#include "core/NumberFormat.h"
 #include "coregui/FloatValidator.h"
 #include "machine/MaterialPalette.h"
 #include "machine/ToolTypes.h"
@@ -152,6 +153,70 @@ TEST_F(ToolEditorTest, AValueBeyondItsRangeIsToldOnOkNotClamped)
     };
     EXPECT_FALSE(Edit(kept));
     EXPECT_EQ(kept.dia1, 12000.0);
+}
+
+// Numbers are taken as typed, by real keys: a comma is the decimal point, and the digits of
+// a value beyond the field's range are all taken (none dropped) and the value is named on
+// OK, which the editor refuses: the field still shows it, and Cancel leaves the record as
+// it was. A decimal point in a whole-number field is named, not dropped.
+TEST_F(ToolEditorTest, TypedNumbersAreKeptAsTypedAndAValueBeyondTheRangeIsNamedOnOk)
+{
+    enum Field { Length1, Number, Place };
+    struct Case {
+        Field field;
+        const char* keys;
+        const char* shown;
+        const char* named; // the message of OK, none when OK takes it
+        const char* left;  // the field once the focus has left it for OK
+    };
+    const Case cases[] = {
+        {Length1, "-7,5", "-7.5", nullptr, "-7.5"},
+        {Length1, "2,25", "2.25", nullptr, "2.25"},
+        {Length1, "99999", "99999",
+         "Length 1: 99999.0 is outside the range -9999.9 to 9999.9. Please enter a value in that range.", "99999.0"},
+        {Length1, "-10000", "-10000",
+         "Length 1: -10000.0 is outside the range -9999.9 to 9999.9. Please enter a value in that range.",
+         "-10000.0"},
+        {Number, "1234567890", "1234567890",
+         "Number: 1234567890 is outside the range 1 to 999999999. Please enter a value in that range.", "1234567890"},
+        {Place, "7,5", "7,5", "Place: 7,5 is no whole number. Please enter a value from 0 to 9999.", "7,5"},
+    };
+    const auto okButton = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keys);
+        const DialogOperator::Finder field = [&c](wxDialog& d) -> wxWindow* {
+            ToolDialog& editor = Editor(d);
+            return c.field == Number ? editor.GetNumberField()
+                   : c.field == Place ? editor.GetPlaceField()
+                                      : editor.GetValueField(2);
+        };
+        ToolRecord tool = EndMill("E6");
+        DialogOperator op;
+        std::string after;
+        if (c.named) {
+            op.boxAnswers = {wxID_OK};
+            op.steps = {DialogOperator::Type(field, c.keys, c.shown),
+                        DialogOperator::Click(okButton, [&op](wxDialog&) { return !op.boxes.empty(); }),
+                        DialogOperator::Do([&](wxDialog& d) {
+                            after = dynamic_cast<wxTextCtrl*>(field(d))->GetValue().utf8_string();
+                            EXPECT_TRUE(SaveScreenshotIn(&d, std::filesystem::path(CORVANTO_BUILD_DIR) / "artefacts",
+                                                         std::to_string(&c - cases)));
+                        }),
+                        Cancel()};
+            EXPECT_FALSE(Edit(tool));
+            ASSERT_EQ(op.boxes.size(), 1u);
+            EXPECT_EQ(op.boxes[0].message, c.named);
+            EXPECT_EQ(after, c.left) << "kept as typed";
+            EXPECT_EQ(tool.len1, 30.0);
+            EXPECT_EQ(tool.numT, 6);
+            EXPECT_EQ(tool.numP, 0);
+        } else {
+            op.steps = {DialogOperator::Type(field, c.keys, c.shown), Ok()};
+            ASSERT_TRUE(Edit(tool));
+            EXPECT_TRUE(op.boxes.empty());
+            EXPECT_EQ(tool.len1, StringToDouble(c.shown));
+        }
+    }
 }
 
 TEST_F(ToolEditorTest, OpensAutomaticOnlyForAnEmptyOrDescribingName)
