@@ -18,6 +18,7 @@ namespace {
 // The last picture written, to tell a stale copy of it from a new one.
 struct LastPicture {
     std::string test;
+    std::string body; // the test's code: instances of one parameterised test share it
     std::string file;
     int width = 0;
     int height = 0;
@@ -33,6 +34,15 @@ std::string RunningTest()
 {
     const auto* test = testing::UnitTest::GetInstance()->current_test_info();
     return test ? std::string(test->test_suite_name()) + "." + test->name() : std::string();
+}
+
+// The test without its parameter's name: the instances of a parameterised test run one body.
+std::string RunningTestBody()
+{
+    const auto* test = testing::UnitTest::GetInstance()->current_test_info();
+    if (!test) return std::string();
+    const std::string name = test->name();
+    return std::string(test->test_suite_name()) + "." + name.substr(0, name.find('/'));
 }
 
 } // namespace
@@ -79,13 +89,15 @@ std::vector<unsigned char> Pixels(GdkPixbuf* picture)
 }
 
 // A picture of another test with the same pixels is a stale copy: the running test fails.
+// Instances of one parameterised test may rightly end in the same window (a hold made in demo
+// mode and on the module looks alike), so their pictures are not compared with each other.
 void CheckNotStale(GdkPixbuf* picture, const std::filesystem::path& file)
 {
-    LastPicture now{RunningTest(), file.filename().string(), gdk_pixbuf_get_width(picture),
+    LastPicture now{RunningTest(), RunningTestBody(), file.filename().string(), gdk_pixbuf_get_width(picture),
                     gdk_pixbuf_get_height(picture), Pixels(picture)};
     LastPicture& last = Last();
-    if (!last.test.empty() && last.test != now.test && last.width == now.width && last.height == now.height &&
-        last.pixels == now.pixels)
+    if (!last.test.empty() && last.test != now.test && last.body != now.body && last.width == now.width &&
+        last.height == now.height && last.pixels == now.pixels)
         ADD_FAILURE() << "the picture " << now.file << " equals the picture of " << last.file
                       << ": it shows an earlier window, not the one it names";
     last = std::move(now);
