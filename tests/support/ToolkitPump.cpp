@@ -1,4 +1,5 @@
 #include "ToolkitPump.h"
+#include "LateWake.h"
 
 #include <glib.h>
 
@@ -28,5 +29,6 @@ bool PumpToolkitUntil(const std::function<bool()>& done, std::chrono::millisecon
         PumpToolkitPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    WakeLate();
     return true;
 }
