@@ -2,6 +2,9 @@
 #include "LateWake.h"
 
 #include <glib.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -31,4 +34,12 @@ bool PumpToolkitUntil(const std::function<bool()>& done, std::chrono::millisecon
     }
     WakeLate();
     return true;
+}
+
+bool ToolkitInputPending()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    gdk_display_sync(display);
+    return gdk_display_has_pending(display) || XEventsQueued(gdk_x11_display_get_xdisplay(display), QueuedAlready) > 0;
 }
