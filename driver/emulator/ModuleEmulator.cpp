@@ -60,10 +60,22 @@ void ModuleEmulator::SetCycleObserver(CycleObserver observer)
     cycleObserver_ = std::move(observer);
 }
 
-void ModuleEmulator::SetSelfStopTrigger(SelfStopTrigger trigger)
+void ModuleEmulator::SetSelfStopTrigger(CycleTrigger trigger)
 {
     std::lock_guard<std::mutex> lock(mutex_);
     selfStopTrigger_ = std::move(trigger);
+}
+
+void ModuleEmulator::SetHoldTrigger(CycleTrigger trigger)
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    holdTrigger_ = std::move(trigger);
+}
+
+void ModuleEmulator::ReleaseHold()
+{
+    std::lock_guard<std::mutex> lock(mutex_);
+    motion_.HoldMotion(false);
 }
 
 void ModuleEmulator::SetFaults(const FaultSettings& faults)
@@ -422,13 +434,17 @@ void ModuleEmulator::ServiceLocked(int64_t nowUs)
     while (nextCycleUs_ <= nowUs) {
         motion_.RunCycle();
         ++cycles_;
-        if (cycleObserver_ || selfStopTrigger_) {
+        if (cycleObserver_ || selfStopTrigger_ || holdTrigger_) {
             int32_t counters[MotionUnit::MaxAxes];
             for (int i = 0; i < MotionUnit::MaxAxes; ++i) counters[i] = motion_.Counter(i);
-            if (selfStopTrigger_ && selfStopTrigger_(counters)) {
-                motion_.HoldForVelocity();
-                selfStopTrigger_ = nullptr;
-            }
+            // A trigger fires once.
+            const auto fires = [&counters](CycleTrigger& trigger) {
+                if (!trigger || !trigger(counters)) return false;
+                trigger = nullptr;
+                return true;
+            };
+            if (fires(selfStopTrigger_)) motion_.HoldForVelocity();
+            if (fires(holdTrigger_)) motion_.HoldMotion(true);
             if (cycleObserver_) cycleObserver_(cycles_, counters, motion_.Flags());
         }
         nextCycleUs_ += CycleUs;
@@ -496,6 +512,7 @@ ModuleEmulator::Snapshot ModuleEmulator::GetSnapshot() const
     s.positionsBuffered = motion_.PositionsBuffered();
     s.rate = motion_.Rate();
     s.halted = motion_.Halted();
+    s.motionHeld = motion_.MotionHeld();
     s.handwheelActive = motion_.HandwheelActive();
     s.thcOn = motion_.ThcOn();
     s.arcVolts = motion_.ArcVolts();

@@ -68,9 +68,9 @@ public:
     // the module.
     using CycleObserver = std::function<void(int64_t cycle, const int32_t* counters, uint8_t flags)>;
     // Asked after every cycle with the step counters, under the module's lock: the first
-    // time it answers true the module stops by itself there (its entries wait for a
-    // velocity, as behind a velocity 0), and it is not asked again.
-    using SelfStopTrigger = std::function<bool(const int32_t* counters)>;
+    // time it answers true the module acts there by itself, and it is not asked again.
+    using CycleTrigger = std::function<bool(const int32_t* counters)>;
+    using SelfStopTrigger = CycleTrigger;
 
     struct Counters {
         uint64_t framesReceived = 0;
@@ -112,6 +112,7 @@ public:
         int positionsBuffered = 0;
         double rate = 0.0;
         bool halted = false;
+        bool motionHeld = false;
         bool handwheelActive = false;
         bool thcOn = false;
         double arcVolts = 0.0;
@@ -130,7 +131,14 @@ public:
     void SetFrameSink(FrameSink sink);
     void SetRecordObserver(RecordObserver observer);
     void SetCycleObserver(CycleObserver observer);
-    void SetSelfStopTrigger(SelfStopTrigger trigger);
+    // At the trigger the module stops by itself (its entries wait for a velocity, as
+    // behind a velocity 0).
+    void SetSelfStopTrigger(CycleTrigger trigger);
+    // At the trigger the module holds its motion where it stands, still reporting it under
+    // way (MotionUnit::HoldMotion), until ReleaseHold or a buffer clear: for a test that
+    // must act while the machine is at a place, however late a busy computer lets it look.
+    void SetHoldTrigger(CycleTrigger trigger);
+    void ReleaseHold();
     void SetFaults(const FaultSettings& faults);
 
     // A frame from the wire (any link frame; others are counted and dropped).
@@ -200,7 +208,8 @@ private:
     FrameSink sink_;
     RecordObserver observer_;
     CycleObserver cycleObserver_;
-    SelfStopTrigger selfStopTrigger_;
+    CycleTrigger selfStopTrigger_;
+    CycleTrigger holdTrigger_;
     std::vector<std::vector<uint8_t>> outbox_;
 
     MotionUnit motion_;

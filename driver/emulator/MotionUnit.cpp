@@ -130,6 +130,7 @@ void MotionUnit::ClearBuffer()
     stopMatched_ = false;
     estopLatched_ = estopActive_;
     overflow_ = false;
+    motionHeld_ = false;
     rate_ = std::min(1.0, OverrideFraction(feedOverride_));
 }
 
@@ -341,6 +342,7 @@ bool MotionUnit::StartNextSegment()
 
 void MotionUnit::Advance()
 {
+    if (motionHeld_) return;
     if (halted_ && rate_ == 0.0) {
         // The e-stop holds the motion, not the records no motion precedes any more (those
         // sent after a buffer clear): they act at once. A halt by the stop masks holds

@@ -90,6 +90,13 @@ public:
     // Holds the motion as a velocity 0 taking effect now would: the entries behind the one
     // running wait for the next velocity, and the module reports that it stopped by itself.
     void HoldForVelocity() { velocityHold_ = true; }
+    // Holds the motion where it stands, as if the module's time stood still for it: no
+    // entry or record of the buffer advances and the rate keeps its value, so the status
+    // goes on reporting the motion under way. The inputs, the stop masks and the e-stop act
+    // as always (a halt ends the reported motion); a buffer clear, which drops the motion,
+    // ends the hold, as Release does.
+    void HoldMotion(bool on) { motionHeld_ = on; }
+    bool MotionHeld() const { return motionHeld_; }
 
     // ---- Status ------------------------------------------------------------------------------
     uint16_t Gauge() const;
@@ -175,6 +182,7 @@ private:
     uint16_t feedOverride_ = 1024;
     uint16_t velocityWord_ = 0;
     bool velocityHold_ = false; // velocity 0 took effect: entries wait for the next one
+    bool motionHeld_ = false;   // HoldMotion: the buffer stands still
     uint16_t rampWord_ = 0;
     uint16_t filterWord_ = 0;
     uint16_t stopWord_ = 0;

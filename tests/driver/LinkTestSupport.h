@@ -8,6 +8,8 @@
 #include "driver/src/NetInterface.h"
 #include "driver/src/NetworkBuffer.h"
 
+#include "LateWake.h"
+
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -78,6 +80,7 @@ bool WaitUntilTrue(Condition condition, std::chrono::milliseconds limit = std::c
         if (std::chrono::steady_clock::now() >= deadline) return false;
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
+    WakeLate();
     return true;
 }
 

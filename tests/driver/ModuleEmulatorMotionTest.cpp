@@ -176,6 +176,43 @@ TEST_F(MotionTest, AStopMaskHaltsAtItsInputAndHoldsUntilTheBufferIsCleared)
     EXPECT_TRUE(report_.flags & ModuleFlagStopMatched);
 }
 
+// The test's hold: at its trigger the motion stands where it is and the status goes on
+// reporting it under way; released, it goes on from there. Held, the stop masks still halt
+// it, and the buffer clear that follows ends the hold.
+TEST_F(MotionTest, AHeldMotionStandsReportedUnderWayUntilReleasedAndAStopStillHaltsIt)
+{
+    emulator_->SetHoldTrigger([](const int32_t* counters) { return counters[0] >= 500; });
+    Stream(0, 300, 10);
+    RunCycles(100);
+    Poll();
+    EXPECT_EQ(report_.positions[0], 500);
+    EXPECT_EQ(report_.bufGauge, 250);
+    EXPECT_TRUE(report_.flags & ModuleFlagRunning);
+    EXPECT_TRUE(emulator_->GetSnapshot().motionHeld);
+    emulator_->ReleaseHold();
+    RunCycles(10);
+    Poll();
+    EXPECT_EQ(report_.positions[0], 600);
+    EXPECT_EQ(report_.bufGauge, 240);
+
+    // Held again, input 7 comes: the stop mask halts the held motion there.
+    emulator_->SetHoldTrigger([](const int32_t* counters) { return counters[0] >= 700; });
+    Send({StopMasks(1u << 7, 1u << 7, 0)});
+    RunCycles(50);
+    emulator_->SetInput(7, true);
+    RunCycles(2);
+    Poll();
+    EXPECT_EQ(report_.positions[0], 700);
+    EXPECT_TRUE(report_.flags & ModuleFlagStopMatched);
+    EXPECT_FALSE(report_.flags & ModuleFlagRunning);
+    Send({StopMasks(0, 0, 0), ClearBuffer()});
+    EXPECT_FALSE(emulator_->GetSnapshot().motionHeld) << "the clear drops the held motion";
+    Stream(0, 10, 10, 400, 700);
+    RunCycles(10);
+    Poll();
+    EXPECT_EQ(report_.positions[0], 800);
+}
+
 TEST_F(MotionTest, ALimitSwitchSelectedForEStopEndsTheMoveWithTheEStopRamp)
 {
     // Velocity 20000 and an e-stop ramp of 10000: the rate halves each cycle after the match.

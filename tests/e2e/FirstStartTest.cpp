@@ -430,6 +430,14 @@ TEST_F(PreparedMillTest, ARestartKeepsTheOverridesAndTheMenuBar)
         ASSERT_FALSE(main.empty()) << run.StandardError();
         ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
         for (const char* key : {"F6", "F6", "F7"}) ASSERT_TRUE(ProgramRun::TypeKey(main, key)) << key;
+        // The keys are taken in order: once F10's menu stands, the program has stepped the
+        // override and the speed, before the end comes (a signal, which does not wait for the
+        // keys still queued).
+        const size_t shown = run.OwnWindows().size();
+        ASSERT_TRUE(ProgramRun::TypeKey(main, "F10"));
+        ASSERT_TRUE(WaitUntil([&] { return run.OwnWindows().size() > shown; }, WindowWait)) << "no menu opened";
+        RunX({"xdotool", "key", "--clearmodifiers", "Escape"});
+        ASSERT_TRUE(WaitUntil([&] { return run.OwnWindows().size() == shown; }, WindowWait));
         KeepPicture(main, "stepped");
         ASSERT_EQ(run.Terminate(WindowWait), 0) << run.StandardError();
     }

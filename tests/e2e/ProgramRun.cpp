@@ -3,6 +3,8 @@
 #include "platform/Process.h"
 #include "driver/src/RawSocketPort.h"
 
+#include "LateWake.h"
+
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
@@ -370,6 +372,7 @@ bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds
         if (std::chrono::steady_clock::now() > end) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+    WakeLate();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "runctl/JogSettings.h"
 
 #include "FrameFixture.h"
+#include "HoldingClock.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +16,10 @@
 #include <wx/tooltip.h>
 #include <wx/uiaction.h>
 
+#include <atomic>
 #include <chrono>
+#include <limits>
+#include <memory>
 #include <string>
 
 using namespace FrameIds;
@@ -32,6 +36,16 @@ protected:
         ASSERT_TRUE(button_);
         ASSERT_TRUE(PumpUntil([&] { return button_->IsShownOnScreen(); }));
         PumpPending();
+        // Real time; a jog can be held under way (PressAndSeeTheJogRun).
+        clock_ = std::make_unique<HoldingClock>(*frame->GetSimulation(), 1);
+        clock_->holdWhen = [this] { return X() >= holdX_.load(); };
+        frame->GetSimulation()->SetClock(clock_.get());
+    }
+    void TearDown() override
+    {
+        clock_->hold.Release();
+        if (frame) frame->GetSimulation()->SetClock(nullptr);
+        Corvanto2FrameTest::TearDown();
     }
     // The machine's X position.
     static double X() { return ActiveBackEnd.load()->GetCurrentPosition()[0]; }
@@ -42,15 +56,20 @@ protected:
         sim_.MouseMove(r.x + r.width / 2, r.y + r.height / 2);
         PumpPending();
     }
-    // Holds the button until the machine has moved a little in X+.
+    // Holds the button until the machine has moved a little in X+. The jog stands there,
+    // still under way, until a command comes or Release: a step too short for a busy
+    // computer's test thread to see does not end before the test looks.
     void PressAndSeeTheJogRun()
     {
         const double start = X();
+        holdX_ = start + 0.02;
+        clock_->hold.Hold();
         MoveOnto(button_);
         sim_.MouseDown();
         ASSERT_TRUE(PumpUntil([&] { return Busy() && X() > start + 0.01; })) << "the held button moves X+";
         EXPECT_EQ(frame->GetManualMove(), Corvanto2Frame::ManualJog);
     }
+    void Release() { clock_->hold.Release(); }
     // The jog has ended and the machine stands.
     void ExpectStopped()
     {
@@ -63,6 +82,8 @@ protected:
 
     wxUIActionSimulator sim_;
     wxWindow* button_ = nullptr;
+    std::unique_ptr<HoldingClock> clock_;
+    std::atomic<double> holdX_{std::numeric_limits<double>::infinity()};
 };
 
 } // namespace
@@ -76,6 +97,7 @@ TEST_F(JogButtonTest, AHeldButtonJogsOnceAndReleasingStopsIt)
     PumpUntil([] { return false; }, std::chrono::milliseconds(100));
     EXPECT_TRUE(Busy());
     sim_.MouseUp();
+    Release();
     ExpectStopped();
     EXPECT_EQ(LogCount("UserAction: JogMouseClick") - pressesBefore, 1);
     EXPECT_EQ(LogCount("Hotkey_JogStart") - jogsBefore, 1);
@@ -87,6 +109,7 @@ TEST_F(JogButtonTest, LeavingTheButtonStopsTheJogBeforeTheRelease)
     // Out of the button onto the page, the mouse button still down.
     const wxRect page = frame->FindWindow(ID_PANEL3)->GetScreenRect();
     sim_.MouseMove(page.x + page.width / 2, page.y + page.height - 20);
+    Release();
     ExpectStopped();
     sim_.MouseUp();
     PumpPending();
@@ -124,6 +147,7 @@ TEST_F(JogButtonTest, AStepJogEndsAfterItsStepOrAtTheRelease)
     double start = X();
     PressAndSeeTheJogRun();
     sim_.MouseUp();
+    Release();
     ExpectStopped();
     EXPECT_LT(X(), start + 9.0) << "a click stops the 10 mm step short";
 
@@ -131,6 +155,7 @@ TEST_F(JogButtonTest, AStepJogEndsAfterItsStepOrAtTheRelease)
     ASSERT_EQ(frame->GetJogSettings().GetStep(), 0.5);
     start = X();
     PressAndSeeTheJogRun();
+    Release();
     ASSERT_TRUE(PumpUntil([&] { return !Busy(); })) << "the step ends with the button held";
     EXPECT_NEAR(X(), start + 0.5, 1e-6);
     sim_.MouseUp();

@@ -19,6 +19,7 @@
 #include <wx/radiobut.h>
 #include <wx/toolbar.h>
 
+#include <optional>
 #include <vector>
 
 using namespace FrameIds;
@@ -80,7 +81,15 @@ TEST_F(RunDisplaysFrameTest, UnderAnOverrideFAndSShowTheEffectiveValuesAndTheOve
     CoordDisplay* display = frame->GetCoordDisplay(0);
     EXPECT_EQ(text(ID_TEXTCTRL8), "100 %");
     EXPECT_EQ(text(ID_TEXTCTRL9), "100 %");
-    UseFastClock(4);
+    // The cut is held 20 mm in, still under way, until the Stop: the clicks find it running
+    // however long a busy computer takes over them.
+    HoldingClock& clock = UseHoldingClock(4);
+    clock.holdWhen = [&machine = Machine(), from = std::optional<double>()]() mutable {
+        if (machine.GetCursor() < 4) return false;
+        if (!from) from = machine.GetCurrentPosition()[0];
+        return machine.GetCurrentPosition()[0] >= *from + 20.0;
+    };
+    clock.hold.Hold();
     ASSERT_TRUE(Click(StartButton));
     ASSERT_TRUE(PumpUntil([&] { return display->GetFeedField()->GetValue() == "1200.0"; }, std::chrono::seconds(30)))
         << display->GetFeedField()->GetValue() << MessageLines();
@@ -96,10 +105,10 @@ TEST_F(RunDisplaysFrameTest, UnderAnOverrideFAndSShowTheEffectiveValuesAndTheOve
     EXPECT_TRUE(PumpUntil([&] { return display->GetSpindleField()->GetValue() == "11500.0"; }))
         << "the speed in effect: " << display->GetSpindleField()->GetValue();
     SaveScreenshot(frame);
-    // Stop, unless the cut has ended meanwhile (a busy computer takes its time over the
-    // clicks and the picture): the Stop button is then disabled.
-    Click(ID_BITMAPBUTTON7);
+    ASSERT_TRUE(Click(ID_BITMAPBUTTON7)) << "Stop";
+    clock.hold.Release();
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30)));
+    EXPECT_FALSE(Messages("Completed at: ")) << "stopped in the cut";
 }
 
 TEST_F(RunDisplaysFrameTest, WithTheProgramListHiddenTheCycleControlsStay)

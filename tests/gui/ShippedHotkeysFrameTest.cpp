@@ -24,6 +24,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
+#include <limits>
 #include <functional>
 #include <mutex>
 #include <numbers>
@@ -49,7 +51,11 @@ protected:
         SetLogCategoryMask(0x10);
         RunInDemoMode();
         MarkHomed();
-        UseFastClock(10);
+        // Ten times real time; a run can be held where the test acts on it (HoldAt).
+        clock_ = &UseHoldingClock(10);
+        clock_->holdWhen = [this] {
+            return Machine().GetCursor() >= holdLine_.load() || Position()[0] >= holdX_.load();
+        };
     }
     void TearDown() override
     {
@@ -59,6 +65,16 @@ protected:
         TheHotkeys = nullptr;
     }
     AxisVector Position() { return Machine().GetCurrentPosition(); }
+    // The run stands once it reached the line or X passed the position (machine
+    // coordinates), still under way, until a command comes or Release: a key pressed there
+    // finds it there however late the test's thread looks.
+    void HoldAt(int line, double x = std::numeric_limits<double>::infinity())
+    {
+        holdLine_ = line;
+        holdX_ = x;
+        clock_->hold.Hold();
+    }
+    void Release() { clock_->hold.Release(); }
     void ShowPage(int page)
     {
         frame->GetNotebook()->SetSelection(static_cast<size_t>(page));
@@ -72,8 +88,8 @@ protected:
         return PumpUntil([&] { return wxWindow::FindFocus() == control; });
     }
     // From X 100 Y 100 at the top, the program (a cut along X to 450) loaded and started
-    // with Start on the program page; it returns once X has moved, with the keyboard on
-    // the program list.
+    // with Start on the program page; it returns once X has moved, held there (HoldAt),
+    // with the keyboard on the program list.
     void StartCutAlongX(const std::string& program)
     {
         MoveTo(Axes({100, 100, 0}));
@@ -81,6 +97,7 @@ protected:
         ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << MessageLines();
         ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
         ShowPage(Corvanto2Frame::PageProgram);
+        HoldAt(std::numeric_limits<int>::max(), 101.5);
         ASSERT_TRUE(Click(ID_BITMAPBUTTON4)) << "Start";
         ASSERT_TRUE(PumpUntil([&] { return Position()[0] > 101.0; }, std::chrono::seconds(10))) << MessageLines();
         ASSERT_TRUE(Focus(frame->GetCodeList()));
@@ -110,6 +127,9 @@ protected:
     }
 
     AppKeyFilter keyFilter_;
+    HoldingClock* clock_ = nullptr;
+    std::atomic<int> holdLine_{std::numeric_limits<int>::max()};
+    std::atomic<double> holdX_{std::numeric_limits<double>::infinity()};
 };
 
 // The shipped jog keys: the key, the axis and its direction.
@@ -221,6 +241,7 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnA
     // Pause: the feed is held, the machine stands in the cut with the run on.
     ASSERT_TRUE(XDo({"key", "Pause"}));
     ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 0.0; })) << "Pause holds the feed";
+    Release();
     // It stands once two looks a moment apart find it at the same place.
     double held = Position()[0];
     bool stands = false;
@@ -234,7 +255,8 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnA
     EXPECT_LT(held, 450.0);
     EXPECT_TRUE(frame->GetExecState().IsRunning());
 
-    // Shift+Pause: it goes on.
+    // Shift+Pause: it goes on, to be held again a little further on for the Esc.
+    HoldAt(std::numeric_limits<int>::max(), held + 1.5);
     ASSERT_TRUE(XDo({"key", "shift+Pause"}));
     ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 100.0; })) << "Shift+Pause resumes";
     ASSERT_TRUE(PumpUntil([&] { return Position()[0] > held + 1.0; }, std::chrono::seconds(10))) << "it moves on";
@@ -243,6 +265,7 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsTheFeedShiftPauseResumesAndEscStopsOnA
     ShowPage(Corvanto2Frame::PageJogSetup);
     ASSERT_TRUE(Focus(frame->FindWindow(ID_LISTBOX1)));
     ASSERT_TRUE(XDo({"key", "Escape"}));
+    Release();
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(10))) << "Esc stops the run";
     EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
     EXPECT_LT(Position()[0], 449.0);
@@ -259,6 +282,7 @@ TEST_F(ShippedHotkeysFrameTest, StopWhilePauseHoldsEndsTheRun)
     ASSERT_NO_FATAL_FAILURE(StartCutAlongX("%\nS10000 M3\nG53 G1 Z-20 F600\nG53 G1 X450 F600\nM30\n"));
     ASSERT_TRUE(XDo({"key", "Pause"}));
     ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 0.0; })) << "Pause holds the feed";
+    Release();
 
     ASSERT_TRUE(Click(ID_BITMAPBUTTON7)) << "Stop";
     ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(10))) << "Stop ends the held run\n"
@@ -296,8 +320,9 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsAJobWithAFeedWordOnEveryLineAndItEndsA
     const double parts = ActiveMachineState.load()->GetVar(919);
     ASSERT_TRUE(PumpUntil([&] { return FocusOnScreen(frame); }));
     ShowPage(Corvanto2Frame::PageProgram);
+    // A sixth of the circle cut, the run held there for the Pause.
+    HoldAt(6 + Lines / 6 + 1);
     ASSERT_TRUE(Click(ID_BITMAPBUTTON4)) << "Start";
-    // A sixth of the circle cut.
     ASSERT_TRUE(PumpUntil([&] { return Machine().GetCursor() > 6 + Lines / 6 || Idle(); }, std::chrono::seconds(60)))
         << MessageLines();
     ASSERT_FALSE(Idle()) << MessageLines();
@@ -305,6 +330,7 @@ TEST_F(ShippedHotkeysFrameTest, PauseHoldsAJobWithAFeedWordOnEveryLineAndItEndsA
 
     ASSERT_TRUE(XDo({"key", "Pause"}));
     ASSERT_TRUE(PumpUntil([&] { return Machine().GetFeedOverride() == 0.0; })) << "Pause holds the feed";
+    Release();
     AxisVector held = Position();
     bool stands = false;
     for (int look = 0; look < 50 && !stands; ++look) {

@@ -614,14 +614,19 @@ TEST_P(RealMachineBreakTest, ABreakWithPositionsBufferedHoldsOnceAndResynchronis
     if (knife) MakeKnifeCutter();
     ASSERT_TRUE(machine->InitInOut());
     runner.body = MoveX(25.0);
+    // The module holds the move 5 mm in, positions still buffered, until the break is
+    // under way: however late the test looks, it finds them there.
+    const std::int32_t at = Count(5.0);
+    Emulator().SetHoldTrigger([at](const std::int32_t* counters) { return counters[0] > at; });
     machine->RunText("");
-    ASSERT_TRUE(WaitUntil([&] { return Counter(0) > Count(5.0); }, 20000));
+    ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().motionHeld; }, 20000));
     ASSERT_GT(Emulator().GetSnapshot().positionsBuffered, 0);
     lastSyncRef = -1;
     holds = 0;
     cleared = false;
     firstRefAfterSync = -1;
     machine->Break(false);
+    Emulator().ReleaseHold();
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
 
     EXPECT_EQ(runner.lastError, UserBreakError);

@@ -204,6 +204,9 @@ TEST_F(RealMachineLinkTest, AFailedDriverCallClosesTheLinkOnce)
     MessageLines messages;
     ASSERT_TRUE(machine->InitInOut());
     const ModuleId id = TheIoMapping.GetPrimaryModule()->GetModuleId();
+    // The module holds the program at its first step, so that it still runs when the link
+    // goes down, however late the test looks.
+    Emulator().SetHoldTrigger([](const std::int32_t* counters) { return counters[0] > 0; });
     machine->RunText("%\nG1 X40 F1200\nG1 Y40\nM30\n");
     ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().positionsBuffered > 100; }));
     // The link goes down under the machine: its next call fails.

@@ -206,12 +206,13 @@ TEST_F(RealMachinePlasmaTest, AnArcLostWhileTheProgramWaitsAtM5EndsTheRun)
     machine->SetOutput(SafetySignal::SpindleForwardOut, true);
     PollFresh();
     runner.lastError = 0;
-    // 6 mm at 600 mm/min fit the module's buffer whole.
+    // 6 mm at 600 mm/min fit the module's buffer whole. The module holds the cut 1 mm in,
+    // so that it still runs when the program waits at M5, however late the test looks.
+    Emulator().SetHoldTrigger([](const std::int32_t* counters) { return counters[0] > CountsPerUnit; });
     machine->RunText(Program("S500 M3\nG1 X6 F600\nM5\nG0 X30\n"));
     ASSERT_TRUE(WaitUntil([&] {
-        const double x = machine->GetCurrentPosition()[AxisX];
         return machine->Planner().State().inWaitLoop.load() && machine->Planner().State().lastOutPos[AxisX] > 5.999 &&
-               x > 1.0;
+               Emulator().GetSnapshot().motionHeld && machine->GetCurrentPosition()[AxisX] > 1.0;
     })) << "the program waits at M5 while the cut runs";
     ASSERT_LT(machine->GetCurrentPosition()[AxisX], 4.0);
     ASSERT_TRUE((Emulator().GetSnapshot().outputs >> spindleBit) & 1u) << "the torch burns";

@@ -34,9 +34,11 @@ protected:
     }
     // Queues `count` positions, one step on X each, so that the module moves; a velocity
     // goes first, as before every motion (the outputs written before leave the module at
-    // velocity 0, waiting for the next).
+    // velocity 0, waiting for the next). The module holds the motion ten steps in, still
+    // under way, so that the test's polls find it moving however late they come.
     void StartMotion(int count)
     {
+        tarvik_.Emulator().SetHoldTrigger([](const int32_t* counters) { return counters[0] >= 10 * 4; });
         int32_t ref = 0;
         int32_t fill = 0;
         CorvaDriver& driver = computer_.Driver();

@@ -11,6 +11,7 @@
 #include "GeometryConfig.h"
 #include "MachineStateFixture.h"
 #include "TickHold.h"
+#include "LateWake.h"
 
 #include <atomic>
 #include <chrono>
@@ -59,7 +60,10 @@ template <typename Condition>
 bool WaitUntil(Condition condition, int ms = 5000)
 {
     for (int i = 0; i < ms; ++i) {
-        if (condition()) return true;
+        if (condition()) {
+            WakeLate();
+            return true;
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
     return condition();

@@ -170,12 +170,16 @@ public:
                 closesDialog};
     }
     // Whether to send to `window` (again): not while a press of a key or the mouse sent
-    // before has reached it or a window inside it, nor within kResend of the last send. For
-    // a step that sends its own presses (a click on a list row); `last` is the step's own.
+    // before has reached it or a window inside it, nor within kResend of the last send, nor
+    // while input is still on its way to the program (a busy computer delivers a press late:
+    // sent again, it would come twice, and a second click on a button that opens a dialog
+    // opens a second one). For a step that sends its own presses (a click on a list row);
+    // `last` is the step's own.
     static bool Due(Clock::time_point& last, wxWindow* window)
     {
         if (last != Clock::time_point() && Reached(window)) return false;
         if (Clock::now() - last < kResend) return false;
+        if (last != Clock::time_point() && ToolkitInputPending()) return false;
         last = Clock::now();
         reached_ = nullptr;
         return true;

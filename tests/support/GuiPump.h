@@ -1,6 +1,9 @@
 #pragma once
 
 // For GUI tests: lets the toolkit process events until a condition holds.
+
+#include "LateWake.h"
+
 #include <wx/app.h>
 
 #include <chrono>
@@ -16,6 +19,7 @@ bool PumpUntil(Pred pred, std::chrono::milliseconds limit = std::chrono::seconds
         wxTheApp->Yield(true);
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
+    WakeLate();
     return true;
 }
 

@@ -1,6 +1,10 @@
 #include "ToolkitPump.h"
+#include "LateWake.h"
 
 #include <glib.h>
+#include <gdk/gdk.h>
+#include <gdk/gdkx.h>
+#include <X11/Xlib.h>
 
 #include <wx/app.h>
 #include <wx/evtloop.h>
@@ -28,5 +32,14 @@ bool PumpToolkitUntil(const std::function<bool()>& done, std::chrono::millisecon
         PumpToolkitPending();
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
     }
+    WakeLate();
     return true;
+}
+
+bool ToolkitInputPending()
+{
+    GdkDisplay* display = gdk_display_get_default();
+    if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+    gdk_display_sync(display);
+    return gdk_display_has_pending(display) || XEventsQueued(gdk_x11_display_get_xdisplay(display), QueuedAlready) > 0;
 }

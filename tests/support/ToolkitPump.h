@@ -14,3 +14,9 @@ bool PumpToolkitUntil(const std::function<bool()>& done, std::chrono::millisecon
 
 // Processes what is pending now, through the toolkit's yield where it may, else by hand.
 void PumpToolkitPending();
+
+// Whether input the X server has sent the program still waits to be taken: after a round
+// trip to the server (so that the presses a test has sent are there by now), the events
+// queued and not yet read. A press that has not reached its window with nothing pending
+// went elsewhere; with something pending it may still come.
+bool ToolkitInputPending();

@@ -204,7 +204,9 @@ TEST(StlReader, DecimalPointIsReadInACommaLocale)
     TempDir locales;
     const ProcessOutput made = RunProcess(
         {"localedef", "-i", "de_DE", "-f", "UTF-8", (locales.Path() / "de_DE.UTF-8").string()},
-        std::chrono::seconds(60));
+        // Some seconds of one processor, which a busy computer stretches many times over;
+        // within the test's own limit.
+        std::chrono::seconds(240));
     ASSERT_EQ(made.exitCode, 0) << "localedef and the locale sources (package locales) are needed";
     setenv("LOCPATH", locales.Path().c_str(), 1);
     const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
