@@ -79,7 +79,7 @@ ProgramRun::ProgramRun(const Options& options)
     stderrFile_ = pattern;
 
     std::vector<std::string> argv = options.launcher;
-    argv.push_back(CORVANTO2_EXE);
+    argv.push_back(options.program.empty() ? std::string(CORVANTO2_EXE) : options.program);
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());

@@ -27,6 +27,8 @@ public:
         std::filesystem::path workingDir;
         // Put before the program, as a launcher would (setpriv ...).
         std::vector<std::string> launcher;
+        // The program started; empty: the build's own.
+        std::string program{};
     };
 
     explicit ProgramRun(const Options& options);
