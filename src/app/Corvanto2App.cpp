@@ -385,7 +385,9 @@ bool Corvanto2App::OnInit()
     // parameter file is parsed into them. A file that can be neither loaded nor created
     // ends the program inside OpenParameterFiles.
     InitMachineStates();
-    bool filesExisted = OpenParameterFiles();
+    // Whether the tables are an earlier start's (a first start has just made them empty).
+    const bool earlierTables = OpenParameterFiles();
+    bool filesExisted = earlierTables;
     // A start file the program did not write is named to the operator before anything is
     // parsed from it or written over it; the operator may end the start there.
     if (!ConfirmStartFiles(filesExisted)) return false;
@@ -469,8 +471,13 @@ bool Corvanto2App::OnInit()
     LogMessage(LogUserMessageAlways, "raw sockets for the network cards opened at the start; CAP_NET_RAW given up");
     ParameterFilesLoaded = true;
     // The rights of the logged-in user (the Default User until a login).
-    userManagement_ = std::make_unique<UserManagement>();
+    userManagement_ = std::make_unique<UserManagement>(
+        UsersFile, UserManagement::Clock{},
+        earlierTables ? UserManagement::Tables::Earlier : UserManagement::Tables::FirstStart);
     TheUserManagement = userManagement_.get();
+    // A first start writes the users' records at once: a later start that finds none,
+    // not even in an emptied file, knows the file damaged.
+    if (!earlierTables) userManagement_->SaveConfig(true, UsersFile);
 
     // The system optimiser, which the main window runs as the last step of its
     // construction and whose changes its close undoes.
