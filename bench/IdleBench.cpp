@@ -213,8 +213,8 @@ IdleFigures MeasureOnce(const std::string& program, std::chrono::seconds seconds
         << "Language=English\r\n" << (program.empty() ? "" : "LoadLastJob=1\r\n");
     std::ofstream(data.Path() / "GuiSettings.txt")
         << StartupNoticesOff << (program.empty() ? "" : "recentFiles_00=" + program + "\r\n");
-    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
-        std::ofstream(data.Path() / file);
+    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt"}) std::ofstream(data.Path() / file);
+    WriteEarlierRunsUsersFile(data.Path());
     ProgramRun run({{set.string()}, data.Path().string(), {}, {}});
     if (!run.Started()) throw std::runtime_error("the program did not start");
     const fs::path log = data.Path() / "log.txt";

@@ -95,8 +95,9 @@ public:
     // folder "machine" of the data folder (CORVANTO_MACHINE_DATA).
     void Prepare(const std::string& updateServer = {}) const
     {
-        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt", "Users.txt"})
+        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "GuiSettings.txt"})
             std::ofstream(path_ / file);
+        WriteEarlierRunsUsersFile(path_);
         std::ofstream(path_ / "ParameterTable.txt")
             << "Language=English\r\nDemoMode=1\r\nUpdateType=" << (updateServer.empty() ? 0 : 1) << "\r\n";
         std::ofstream(path_ / "GuiSettings.txt") << StartupNoticesOff;

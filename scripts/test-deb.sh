@@ -33,7 +33,9 @@ if grep -qi 'password' /etc/corvanto2/UpdateSettings.txt; then echo "a password 
 
 # A data folder of an earlier run that chose English, demo mode: no dialog at start.
 mkdir -p "$data/macros" "$data/backup"
-for f in VariableTable.txt ToolTable.txt MappingTable.txt Users.txt; do : > "$data/$f"; done
+for f in VariableTable.txt ToolTable.txt MappingTable.txt; do : > "$data/$f"; done
+# Every start writes the users' records: an empty Users.txt beside these tables is damage.
+cp tests/data/users/earlier-run-Users.txt "$data/Users.txt"
 printf 'doNotAnoy_01=1\r\ndoNotAnoy_02=1\r\n' > "$data/GuiSettings.txt"
 printf 'Language=English\r\nDemoMode=1\r\n' > "$data/ParameterTable.txt"
 xvfb=$PWD/cmake/run-under-xvfb.sh

@@ -17,6 +17,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 
 namespace {
@@ -28,6 +29,18 @@ constexpr const char* AccessAdvice =
 std::string ErrnoText(const char* what, int error)
 {
     return std::string(what) + ": " + std::strerror(error);
+}
+
+// Set once a port of this process has opened its sockets in advance.
+std::atomic<bool> SocketsOpenedInAdvance{false};
+
+// A raw socket of no protocol: it receives nothing until it is bound to a card and the
+// link's EtherType, so no frame of another card slips in before the bind.
+int OpenRawSocket(std::string& error)
+{
+    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+    if (fd < 0) error = (errno == EPERM || errno == EACCES) ? AccessAdvice : ErrnoText("raw socket", errno);
+    return fd;
 }
 
 int64_t WallClockUs()
@@ -147,6 +160,11 @@ private:
 
 RawSocketPort::RawSocketPort() : PacketPort(PacketPortVersion) {}
 
+RawSocketPort::~RawSocketPort()
+{
+    for (const int fd : opened_) ::close(fd);
+}
+
 bool RawSocketPort::ListAdapters(std::vector<AdapterEntry>& adapters, std::string& error)
 {
     adapters.clear();
@@ -171,15 +189,47 @@ bool RawSocketPort::ListAdapters(std::vector<AdapterEntry>& adapters, std::strin
     return true;
 }
 
+bool RawSocketPort::OpenSocketsInAdvance(std::string& message)
+{
+    if (inAdvance_) return true;
+    std::vector<AdapterEntry> adapters;
+    std::string listError;
+    size_t wanted = 1;
+    if (ListAdapters(adapters, listError)) {
+        size_t cards = 0;
+        for (const AdapterEntry& adapter : adapters) cards += adapter.macKnown ? 1 : 0;
+        wanted = std::max(wanted, cards);
+    }
+    while (opened_.size() < wanted) {
+        const int fd = OpenRawSocket(message);
+        if (fd < 0) break;
+        opened_.push_back(fd);
+    }
+    if (opened_.empty()) return false;
+    inAdvance_ = true;
+    SocketsOpenedInAdvance.store(true);
+    return true;
+}
+
 bool RawSocketPort::CheckAccess(std::string& message)
 {
-    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
-    if (fd >= 0) {
-        ::close(fd);
-        return true;
+    if (SocketsOpenedInAdvance.load()) return true;
+    const int fd = OpenRawSocket(message);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
+}
+
+int RawSocketPort::TakeSocket(std::string& error)
+{
+    if (!inAdvance_) return OpenRawSocket(error);
+    if (opened_.empty()) {
+        error = "no raw socket is left: the program opens one for each network card it has at its start";
+        return -1;
     }
-    message = (errno == EPERM || errno == EACCES) ? AccessAdvice : ErrnoText("raw socket", errno);
-    return false;
+    const int fd = opened_.back();
+    opened_.pop_back();
+    return fd;
 }
 
 std::unique_ptr<PacketAdapter> RawSocketPort::OpenCheckedAdapter(const std::string& name, std::string& error)
@@ -189,17 +239,26 @@ std::unique_ptr<PacketAdapter> RawSocketPort::OpenCheckedAdapter(const std::stri
         error = ErrnoText(("network interface " + name).c_str(), errno);
         return nullptr;
     }
-    // Protocol 0: the socket receives nothing until it is bound to the card and the
-    // EtherType, so no frame of another card slips in before the bind.
-    const int fd = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
-    if (fd < 0) {
-        error = (errno == EPERM || errno == EACCES) ? AccessAdvice : ErrnoText("raw socket", errno);
+    MacAddress mac;
+    {
+        // The address first, through a socket that needs no right: a card that cannot be
+        // opened costs none of the sockets opened in advance.
+        const int probe = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        const bool known = probe >= 0 && ReadHardwareAddress(probe, name, mac);
+        if (probe >= 0) ::close(probe);
+        if (!known) {
+            error = "network interface " + name + " has no Ethernet address";
+            return nullptr;
+        }
+    }
+    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (wake < 0) {
+        error = ErrnoText("eventfd", errno);
         return nullptr;
     }
-    MacAddress mac;
-    if (!ReadHardwareAddress(fd, name, mac)) {
-        error = "network interface " + name + " has no Ethernet address";
-        ::close(fd);
+    const int fd = TakeSocket(error);
+    if (fd < 0) {
+        ::close(wake);
         return nullptr;
     }
     sockaddr_ll address{};
@@ -208,13 +267,12 @@ std::unique_ptr<PacketAdapter> RawSocketPort::OpenCheckedAdapter(const std::stri
     address.sll_ifindex = static_cast<int>(index);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
         error = ErrnoText(("bind to " + name).c_str(), errno);
-        ::close(fd);
-        return nullptr;
-    }
-    const int wake = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (wake < 0) {
-        error = ErrnoText("eventfd", errno);
-        ::close(fd);
+        // A failed bind leaves the socket unbound: one opened in advance goes back.
+        if (inAdvance_)
+            opened_.push_back(fd);
+        else
+            ::close(fd);
+        ::close(wake);
         return nullptr;
     }
     return std::make_unique<RawSocketAdapter>(name, mac, fd, wake);

@@ -60,11 +60,13 @@
 #include <wx/msgdlg.h>
 
 #include <gtk/gtk.h>
+#include <linux/capability.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <iterator>
 #include <system_error>
@@ -238,6 +240,22 @@ Corvanto2App::Corvanto2App()
     // Before the toolkit starts (it loads the modules its variables name): a program
     // started with a capability runs no code of its caller's choosing.
     secureCleared_ = ClearModuleVariables(IsSecureExecution());
+    // The raw sockets to the hardware modules, one for each network card, are opened now,
+    // and the right to open them is given up before the toolkit starts: the toolkit and
+    // the OpenGL driver load code that the caller names in files of their own (the
+    // toolkit's settings in their home folder), which must not run with it. The driver
+    // opens its cards once, when it is built, and every later road to a module (a scan of
+    // the hardware dialog, a reconnect, a firmware transfer) uses those cards: no raw socket
+    // is opened afterwards.
+    rawPort_ = std::make_unique<RawSocketPort>();
+    rawSocketsOpened_ = rawPort_->OpenSocketsInAdvance(rawSocketProblem_);
+    std::string dropProblem;
+    if (!DropCapability(CAP_NET_RAW, dropProblem)) {
+        // Nothing of the toolkit has run yet: the program ends here, and says why.
+        std::fprintf(stderr, "%s: the right to open raw sockets (CAP_NET_RAW) cannot be given up: %s\n", ProgramName,
+                     dropProblem.c_str());
+        std::_Exit(EXIT_FAILURE);
+    }
     // Before the working folder changes and before any other thread runs.
     MakeFolderVariablesAbsolute();
     std::error_code ec;
@@ -251,7 +269,9 @@ Corvanto2App::~Corvanto2App()
 
 void Corvanto2App::StartDriver()
 {
-    driver_ = std::make_unique<CorvaDriver>();
+    DriverSetup setup;
+    setup.port = rawPort_.get();
+    driver_ = std::make_unique<CorvaDriver>(setup);
     TheDriver.store(driver_.get());
     SetModuleCloser(&TheDriverModuleCloser);
 }
@@ -371,7 +391,9 @@ bool Corvanto2App::OnInit()
     // parameter file is parsed into them. A file that can be neither loaded nor created
     // ends the program inside OpenParameterFiles.
     InitMachineStates();
-    bool filesExisted = OpenParameterFiles();
+    // Whether the tables are an earlier start's (a first start has just made them empty).
+    const bool earlierTables = OpenParameterFiles();
+    bool filesExisted = earlierTables;
     // A start file the program did not write is named to the operator before anything is
     // parsed from it or written over it; the operator may end the start there.
     if (!ConfirmStartFiles(filesExisted)) return false;
@@ -452,10 +474,16 @@ bool Corvanto2App::OnInit()
     LogMessage(LogUserMessageAlways, "Corvanto2App::OnInit()");
     for (const std::string& name : secureCleared_)
         LogMessage(LogUserMessageAlways, "started with a capability: %s of the caller's environment ignored", name.c_str());
+    LogMessage(LogUserMessageAlways, "raw sockets for the network cards opened at the start; CAP_NET_RAW given up");
     ParameterFilesLoaded = true;
     // The rights of the logged-in user (the Default User until a login).
-    userManagement_ = std::make_unique<UserManagement>();
+    userManagement_ = std::make_unique<UserManagement>(
+        UsersFile, UserManagement::Clock{},
+        earlierTables ? UserManagement::Tables::Earlier : UserManagement::Tables::FirstStart);
     TheUserManagement = userManagement_.get();
+    // A first start writes the users' records at once: a later start that finds none,
+    // not even in an emptied file, knows the file damaged.
+    if (!earlierTables) userManagement_->SaveConfig(true, UsersFile);
 
     // The system optimiser, which the main window runs as the last step of its
     // construction and whose changes its close undoes.
@@ -609,9 +637,10 @@ void Corvanto2App::ReportStartupProblem(const wxString& text, const wxString& ca
 
 bool Corvanto2App::CheckDriverService()
 {
-    std::string reason;
-    if (RawSocketPort::CheckAccess(reason)) return true;
-    const std::string problem = RawSocketProblemText(reason, ExecutablePath());
+    // The sockets were opened (or not) before the toolkit started, while the program still
+    // held the right.
+    if (rawSocketsOpened_) return true;
+    const std::string problem = RawSocketProblemText(rawSocketProblem_, ExecutablePath());
     ReportStartupProblem(wxString::FromUTF8(problem), _("CorvaDriver Error"), wxOK | wxICON_ERROR);
     return false;
 }

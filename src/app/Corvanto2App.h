@@ -26,6 +26,7 @@
 
 class Corvanto2Frame;
 class CorvaDriver;
+class RawSocketPort;
 class SystemOptimizer;
 class UserManagement;
 
@@ -49,8 +50,10 @@ int OpenModalDialogCount();
 
 class Corvanto2App : public wxApp {
 public:
-    // Makes the folder variables absolute and remembers the working folder the program
-    // was started in, before anything changes it.
+    // Before the toolkit starts: opens the raw sockets to the hardware modules and gives up
+    // the right to open more (a program that cannot give it up ends here, on standard
+    // error), makes the folder variables absolute and remembers the working folder the
+    // program was started in, before anything changes it.
     Corvanto2App();
     ~Corvanto2App() override;
 
@@ -118,6 +121,11 @@ private:
     // Adds the problems not yet among startupProblems_ (a package imported at the start
     // reports what parsing its tables then finds again).
     void TakeStartupProblems(const std::vector<std::string>& problems);
+    // The raw sockets opened before the toolkit started, which the driver binds to its cards;
+    // whether any could be opened, and if not, why.
+    std::unique_ptr<RawSocketPort> rawPort_;
+    bool rawSocketsOpened_ = false;
+    std::string rawSocketProblem_;
     std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<UserManagement> userManagement_;
     std::unique_ptr<SystemOptimizer> systemOptimizer_;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <climits>
 #include <cstdlib>
 #include <fcntl.h>
@@ -27,7 +28,8 @@
 
 namespace fs = std::filesystem;
 
-ParaFile ParameterTableFile(ParaFile::KeyFile);
+// The start asks about a parameter table cut short: each save says how many lines it holds.
+ParaFile ParameterTableFile(ParaFile::KeyFile, ParameterTableCountKey);
 ParaFile VariableTableFile(ParaFile::KeyFile);
 ParaFile ToolTableFile(ParaFile::KeyFile);
 ParaFile MappingTableFile(ParaFile::KeyFile);
@@ -234,6 +236,15 @@ std::string ParameterFilePath(const std::string& name)
 
 ParaFile::ParaFile(int mode) : mode_(mode) {}
 
+ParaFile::ParaFile(int mode, std::string countKey) : mode_(mode), countKey_(std::move(countKey)) {}
+
+size_t ParaFile::GetLineTotal() const
+{
+    size_t total = 0;
+    for (const Line& line : lines_) total += line.emptyRun ? line.size : 1;
+    return total;
+}
+
 ParaFile::~ParaFile()
 {
     if (modified_) {
@@ -245,6 +256,7 @@ ParaFile::~ParaFile()
 
 bool ParaFile::Load(const std::string& fullPath)
 {
+    statedLines_.reset();
     std::string text;
     if (!ReadBytes(fullPath, text)) return false;
     text = DecodeText(std::move(text));
@@ -299,6 +311,20 @@ bool ParaFile::Load(const std::string& fullPath)
         ClearText();
         return false;
     }
+    // The count line a save put first.
+    if (!countKey_.empty() && !lines_.empty() && !lines_.front().emptyRun) {
+        const std::string_view first = TextOf(lines_.front());
+        if (first.size() > countKey_.size() + 1 && first.starts_with(countKey_) && first[countKey_.size()] == '=') {
+            const std::string_view digits = first.substr(countKey_.size() + 1);
+            size_t stated = 0;
+            const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), stated);
+            if (error == std::errc() && end == digits.data() + digits.size()) {
+                statedLines_ = stated;
+                unused_ += lines_.front().size;
+                lines_.pop_front();
+            }
+        }
+    }
     opened_ = true;
     modified_ = false;
     cursor_ = 0;
@@ -338,6 +364,7 @@ bool ParaFile::Create(const std::string& fullPath)
     lines_.clear();
     ClearText();
     DropIndex();
+    statedLines_.reset();
     opened_ = true;
     modified_ = false;
     cursor_ = 0;
@@ -352,9 +379,12 @@ bool ParaFile::Write()
     std::string error = "the file is not open";
     if (ok) {
         std::string bytes;
-        size_t size = 0;
+        const std::string countLine =
+            countKey_.empty() ? std::string() : countKey_ + "=" + std::to_string(GetLineTotal()) + "\r\n";
+        size_t size = countLine.size();
         for (const Line& line : lines_) size += line.emptyRun ? 2 * size_t(line.size) : line.size + 2;
         bytes.reserve(size);
+        bytes += countLine;
         for (const Line& line : lines_) {
             if (line.emptyRun) {
                 for (const char end : TextOf(line)) bytes += LineEndText(static_cast<LineEnd>(end));

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -45,6 +46,11 @@ public:
     static constexpr size_t MaxFileBytes = (size_t(1) << 30) - 1;
 
     explicit ParaFile(int mode);
+    // A key file whose every save begins with the line "<countKey>=<the number of lines
+    // after it>", so that a copy cut short after a whole line can be told from the file the
+    // program wrote (StatedLineCount). A load takes that line off again: no user of the
+    // file sees it.
+    ParaFile(int mode, std::string countKey);
     // Saves a modified file first.
     ~ParaFile();
     ParaFile(const ParaFile&) = delete;
@@ -122,6 +128,12 @@ public:
     size_t GetLineRepeat(size_t index) const;
     // The end of the record's (last) line.
     LineEnd GetLineEnd(size_t index) const { return LastEnd(lines_[index]); }
+    // The number of lines (a run of empty lines counts each of its lines).
+    size_t GetLineTotal() const;
+    // With a count key: the number of lines the loaded file's first line says follow it;
+    // nothing when the file does not begin with that line (written by an older version or
+    // by hand).
+    std::optional<size_t> StatedLineCount() const { return statedLines_; }
 
 private:
     // A record: a line that is not empty, or a run of empty lines. Its bytes stand in
@@ -159,6 +171,8 @@ private:
     int LookUp(std::string_view key) const;
 
     const int mode_;
+    const std::string countKey_;
+    std::optional<size_t> statedLines_;
     int cursor_ = 0;
     // The next line inside a run of empty lines at cursor_.
     size_t runCursor_ = 0;
@@ -180,6 +194,8 @@ private:
 };
 
 // The twelve global parameter files, in the order in which they are opened.
+// ParameterTable.txt begins with its count line (the constructor's count key).
+inline constexpr const char* ParameterTableCountKey = "TableLines";
 extern ParaFile ParameterTableFile;
 extern ParaFile VariableTableFile;
 extern ParaFile ToolTableFile;

@@ -2,9 +2,11 @@
 
 // The start files the program reads its settings from, checked before they are parsed: a
 // file the program did not write (bytes that are not text, no readable setting, a last
-// line without its end, as a copy cut short leaves it, or empty where the program always
-// writes settings) is named to the operator, who chooses between its defaults and ending
-// the program. Nothing is written over such a file before the operator has chosen.
+// line without its end, as a copy cut short leaves it, fewer lines than the parameter
+// table's first line says the program wrote, or empty where the program always writes
+// settings) is named to the operator, who chooses between its defaults and ending the
+// program. Nothing is written over such a file before the operator has chosen, and no copy
+// kept of an earlier one is written over.
 //
 // GUI thread, during the start-up, before the table files are parsed.
 
@@ -22,8 +24,10 @@ std::string ForeignFileReason(const ParaFile& file, bool mayBeEmpty);
 void KeepReadableLines(ParaFile& file);
 
 // Checks the start files (ParameterTable.txt, Hotkeys.txt) as OpenParameterFiles loaded
-// them (`tablesExisted`, its result: an empty ParameterTable.txt is a first start's); asks the operator (AskOperator) about each one the program did not write. Yes:
-// the file is kept beside as "<name>.damaged", its unreadable lines are dropped, so its
-// settings not read take their defaults, and it is written. No: false, nothing written,
-// and the start ends. True when the start goes on.
+// them (`tablesExisted`, its result: an empty ParameterTable.txt is a first start's); asks
+// the operator (AskOperator) about each one the program did not write. Yes: the file is
+// kept beside as "<name>.damaged" (or "<name>.damaged.2", ... when that is taken), its
+// unreadable lines are dropped, so its settings not read take their defaults (a
+// Hotkeys.txt left without a hotkey takes a new installation's), and it is written. No:
+// false, nothing written, and the start ends. True when the start goes on.
 bool ConfirmStartFiles(bool tablesExisted);

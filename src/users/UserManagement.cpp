@@ -67,31 +67,52 @@ BuiltInPasswords ReadBuiltInPasswords()
 
 std::string LockKey(std::int32_t userId) { return "LockUntil" + std::to_string(userId); }
 
-// The values of the keys made of the name and a number ("User_07"), in the order of
-// their numbers, however many numbers are missing between them: a record is never lost
-// for a gap before it.
-std::vector<std::string> NumberedValues(ParaFile& file, std::string_view name)
+// The records of one kind in the users file: the lines whose key is the name, an
+// underscore and something more ("User_07").
+struct StoredRecords {
+    // The values of those whose key ends in a number, as the program writes them, in the
+    // order of their numbers (one number that stands twice, in the order of its lines),
+    // however many numbers are missing between them: a record is never lost for a gap
+    // before it, nor for another under its number.
+    std::vector<std::string> numbered;
+    // The others ("User_-7", a line without a value), each line as it stands.
+    std::vector<std::string> others;
+};
+
+// The key of a line, cut to a length a log line holds (the value may be a password's hash).
+std::string KeyOf(std::string_view line)
+{
+    return std::string(line.substr(0, std::min<size_t>(line.find('='), 40)));
+}
+
+StoredRecords ReadRecords(const ParaFile& file, std::string_view name)
 {
     const std::string prefix = std::string(name) + "_";
-    std::vector<std::pair<std::uint64_t, std::string>> keys;
+    std::vector<std::pair<std::uint64_t, std::string>> numbered;
+    StoredRecords records;
     for (size_t i = 0; i < file.GetLineCount(); ++i) {
         const std::string_view line = file.GetLine(i);
-        const std::string_view key = line.substr(0, line.find('='));
-        if (key.size() == line.size() || !key.starts_with(prefix)) continue;
-        const std::string_view digits = key.substr(prefix.size());
+        if (!line.starts_with(prefix)) continue;
+        const size_t equals = line.find('=');
+        if (equals == std::string_view::npos) {
+            records.others.emplace_back(line);
+            continue;
+        }
+        const std::string_view digits = line.substr(prefix.size(), equals - prefix.size());
         std::uint64_t number = 0;
         const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
-        if (digits.empty() || end != digits.data() + digits.size()) continue;
+        if (digits.empty() || end != digits.data() + digits.size()) {
+            records.others.emplace_back(line);
+            continue;
+        }
         if (error != std::errc()) number = UINT64_MAX;
-        keys.emplace_back(number, std::string(key));
+        numbered.emplace_back(number, std::string(line.substr(equals + 1)));
     }
-    std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    std::vector<std::string> values;
-    values.reserve(keys.size());
-    for (const auto& entry : keys)
-        if (std::string value; GetParaString(file, entry.second, value)) values.push_back(std::move(value));
-    return values;
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    records.numbered.reserve(numbered.size());
+    for (auto& entry : numbered) records.numbered.push_back(std::move(entry.second));
+    return records;
 }
 
 // Whether the file is one a first start may find: nothing but empty lines and the drawing
@@ -131,7 +152,8 @@ bool StorePassword(const std::string& typed, std::string& stored)
 
 // --- Construction and the users file ---
 
-UserManagement::UserManagement(ParaFile& file, Clock now) : file_(file), now_(std::move(now))
+UserManagement::UserManagement(ParaFile& file, Clock now, Tables tables)
+    : file_(file), now_(std::move(now)), tables_(tables)
 {
     InitSecurity();
 }
@@ -146,6 +168,7 @@ void UserManagement::InitSecurity()
     LogMessage(LogUserMessage, "UserManagement ReadUserdb() completed");
     ReadSecuritydb();
     LogMessage(LogUserMessage, "UserManagement ReadSecuritydb() completed");
+    TellKeptEntries();
     MakeCurrent(kUserDefault);
 }
 
@@ -176,16 +199,28 @@ void UserManagement::ReadUserdb()
     // what a first start may find, and not one readable record, is damaged: no account
     // opens with an empty password.
     std::string stored;
-    const bool firstStart = IsFirstStartFile(file_);
+    const bool firstStart = IsFirstStartFile(file_) && tables_ == Tables::FirstStart;
     std::vector<std::int32_t> read;
     std::map<std::int32_t, std::int64_t> recordedLocks;
-    unreadRecords_.clear();
-    std::vector<std::string> records = NumberedValues(file_, "User");
-    for (size_t n = 0; n < records.size(); ++n) {
-        std::optional<UserRecord> record = DecodeUserRecord(records[n]);
+    keptUsers_.clear();
+    StoredRecords records = ReadRecords(file_, "User");
+    keptLines_ = std::move(records.others);
+    for (const std::string& line : keptLines_)
+        LogMessage(LogUserMessage, "UserManagement: user entry %s without a number, skipped and kept",
+                   KeyOf(line).c_str());
+    for (size_t n = 0; n < records.numbered.size(); ++n) {
+        std::optional<UserRecord> record = DecodeUserRecord(records.numbered[n]);
         if (!record || record->id < kUserSuperuser) {
             LogMessage(LogUserMessage, "UserManagement: user entry %zu damaged, skipped and kept", n);
-            unreadRecords_.push_back(std::move(records[n]));
+            keptUsers_.push_back(std::move(records.numbered[n]));
+            continue;
+        }
+        // A second record of one user (two installations merged by hand) has no place
+        // beside the first: it is kept, unread.
+        if (std::find(read.begin(), read.end(), record->id) != read.end()) {
+            LogMessage(LogUserMessage, "UserManagement: user entry %zu is a second one of user %d, skipped and kept", n,
+                       record->id);
+            keptUsers_.push_back(std::move(records.numbered[n]));
             continue;
         }
         read.push_back(record->id);
@@ -266,13 +301,41 @@ void UserManagement::ReadUserdb()
 void UserManagement::ReadSecuritydb()
 {
     SetDefaultRights();
-    const std::vector<std::string> stored = NumberedValues(file_, "Secure");
-    for (size_t n = 0; n < stored.size(); ++n) {
-        if (std::optional<SecurityEntry> entry = DecodeSecurityEntry(stored[n]))
-            entries_.push_back(*entry);
-        else
-            LogMessage(LogUserMessage, "UserManagement: security entry %zu damaged, skipped", n);
+    keptEntries_.clear();
+    StoredRecords stored = ReadRecords(file_, "Secure");
+    for (std::string& line : stored.others) {
+        LogMessage(LogUserMessage, "UserManagement: security entry %s without a number, skipped and kept",
+                   KeyOf(line).c_str());
+        keptLines_.push_back(std::move(line));
     }
+    for (size_t n = 0; n < stored.numbered.size(); ++n) {
+        const std::optional<SecurityEntry> entry = DecodeSecurityEntry(stored.numbered[n]);
+        if (!entry) {
+            LogMessage(LogUserMessage, "UserManagement: security entry %zu damaged, skipped and kept", n);
+            keptEntries_.push_back(std::move(stored.numbered[n]));
+        } else if (entry->userId <= kUserClientAdmin) {
+            // The built-in users hold the default rights at every start; no entry of the
+            // file changes them.
+            LogMessage(LogUserMessage, "UserManagement: security entry %zu is one of built-in user %d, skipped and kept",
+                       n, entry->userId);
+            keptEntries_.push_back(std::move(stored.numbered[n]));
+        } else {
+            entries_.push_back(*entry);
+        }
+    }
+}
+
+void UserManagement::TellKeptEntries()
+{
+    const size_t kept = keptUsers_.size() + keptEntries_.size() + keptLines_.size();
+    if (kept == 0) return;
+    LogMessage(LogUserMessage, "UserManagement: %zu entries of Users.txt cannot be read or placed; kept as they stand",
+               kept);
+    Tell("User management",
+         FillFirst(Translate("Users.txt holds %d entries that cannot be read or have no place (damaged, a second one "
+                             "of a user, a rights entry of a built-in user, a key without its number).\nThey are not "
+                             "used, and are kept in the file as they stand."),
+                   "%d", std::to_string(kept)));
 }
 
 void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
@@ -288,11 +351,18 @@ void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
         SetParaStringAt(file, "User", n++, EncodeUserRecord(user));
         SetParaString(file, LockKey(user.id), std::to_string(user.lockUntil));
     }
-    // The records that could not be read stay for whoever mends them.
-    for (const std::string& record : unreadRecords_) SetParaStringAt(file, "User", n++, record);
+    // What could not be read or placed stays as it stood, for whoever mends it.
+    for (const std::string& record : keptUsers_) SetParaStringAt(file, "User", n++, record);
     int k = 0;
     for (const SecurityEntry& entry : entries_)
         if (entry.userId > kUserClientAdmin) SetParaStringAt(file, "Secure", k++, EncodeSecurityEntry(entry));
+    for (const std::string& record : keptEntries_) SetParaStringAt(file, "Secure", k++, record);
+    for (const std::string& line : keptLines_) {
+        // A save into the file as it stands finds them there already.
+        bool present = false;
+        for (size_t i = 0; !clearFirst && !present && i < file.GetLineCount(); ++i) present = file.GetLine(i) == line;
+        if (!present) file.AddLine(line);
+    }
     SetParaInt(file, "LastUser", current_.id);
     file.SetAccessMode(kUsersFileMode);
     if (!file.Write()) TellFailedWrite(Translate("User management"), file);

@@ -159,9 +159,16 @@ public:
         bool remove = false;
     };
 
+    // What the users file stands beside at the start: the tables a first start has just
+    // made, or those of an earlier start. Every start writes the users' records (a first
+    // start at once): beside an earlier start's tables, a users file without one readable
+    // record is damage, an empty one too.
+    enum class Tables { FirstStart, Earlier };
+
     // Builds the catalogue, reads the users and their entries from `file` (open, key
-    // mode) and makes the Default User current.
-    explicit UserManagement(ParaFile& file, Clock now = {});
+    // mode) and makes the Default User current. What the file holds that cannot be read
+    // or placed is told once and kept for the next save.
+    explicit UserManagement(ParaFile& file, Clock now = {}, Tables tables = Tables::FirstStart);
     // The same on the users file of the program, "Users.txt".
     UserManagement();
 
@@ -256,6 +263,8 @@ private:
     void InitSecurity();
     void ReadUserdb();
     void ReadSecuritydb();
+    // One notice for all that the two readers kept.
+    void TellKeptEntries();
     void Save();
     void MakeCurrent(int userId);
     // The outcome of one password at the login; the entry is changed as the lock-out
@@ -264,10 +273,15 @@ private:
 
     ParaFile& file_;
     Clock now_;
+    Tables tables_ = Tables::FirstStart;
     UserPrompts* prompts_ = nullptr;
     std::vector<UserRecord> users_;
-    // The user records of the file that could not be read, as they stood: written back.
-    std::vector<std::string> unreadRecords_;
+    // What the file holds that cannot be read or has no place, as it stood, written back at
+    // every save: user records and rights entries (under numbers after the others') and
+    // lines of either kind whose key has no number.
+    std::vector<std::string> keptUsers_;
+    std::vector<std::string> keptEntries_;
+    std::vector<std::string> keptLines_;
     std::vector<RightRecord> catalogue_;
     std::vector<SecurityEntry> entries_;
     UserRecord current_;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 #include <sys/stat.h>
 #include <utility>
 #include <vector>
@@ -564,6 +565,46 @@ TEST_F(ParameterFolderTest, CloseAndDestructorSaveWhatIsModified)
         SetParaInt(other, "B", 6);
     }
     EXPECT_EQ(ReadParameterFile("Table.txt"), "A=5\nB=6\r\n");
+}
+
+// A file with a count key: each save begins with the count of the lines after it (empty
+// ones too), a load takes that line off and keeps the count; a file without it, or one
+// created empty after a counted one, states nothing.
+TEST_F(ParameterFolderTest, ACountedFileSaysHowManyLinesFollowItsFirst)
+{
+    ParaFile file(ParaFile::KeyFile, "Lines");
+    ASSERT_FALSE(file.Open("Counted.txt"));
+    EXPECT_FALSE(file.StatedLineCount());
+    SetParaInt(file, "A", 1);
+    file.AddLine("");
+    file.AddLine("");
+    SetParaInt(file, "B", 2);
+    ASSERT_TRUE(file.Write());
+    EXPECT_EQ(ReadParameterFile("Counted.txt"), "Lines=4\r\nA=1\r\n\r\n\r\nB=2\r\n");
+    file.Close();
+
+    ASSERT_TRUE(file.Open("Counted.txt"));
+    EXPECT_EQ(file.StatedLineCount(), std::optional<size_t>(4));
+    EXPECT_EQ(file.GetLineTotal(), 4u);
+    EXPECT_EQ(file.GetLine(0), "A=1");
+    std::string value;
+    EXPECT_FALSE(file.GetValue("Lines", value));
+    file.Close();
+
+    for (const char* text : {"A=1\r\n", "Lines=x\r\nA=1\r\n", "A=1\r\nLines=3\r\n"}) {
+        SCOPED_TRACE(text);
+        WriteParameterFile("Counted.txt", text);
+        ASSERT_TRUE(file.Open("Counted.txt"));
+        EXPECT_FALSE(file.StatedLineCount());
+        file.Close();
+    }
+    WriteParameterFile("Counted.txt", "Lines=4\r\nA=1\r\n");
+    ASSERT_TRUE(file.Open("Counted.txt"));
+    EXPECT_EQ(file.StatedLineCount(), std::optional<size_t>(4));
+    file.Close();
+    std::filesystem::remove(ParameterPath("Counted.txt"));
+    ASSERT_FALSE(file.Open("Counted.txt"));
+    EXPECT_FALSE(file.StatedLineCount()) << "a file created empty states nothing";
 }
 
 // ---- Packages -------------------------------------------------------------------------

@@ -1,7 +1,9 @@
 // The start files checked before they are parsed: a ParameterTable.txt or Hotkeys.txt the
 // program did not write (binary, empty, UTF-16 without its mark, no readable setting, cut
-// short) is named to the operator, who ends the start (the file left as it was) or takes
-// the defaults (the file kept beside, its readable settings kept).
+// short, also after a whole line) is named to the operator, who ends the start (the file
+// left as it was) or takes the defaults (the file kept beside, every earlier copy too, its
+// readable settings kept; a Hotkeys.txt without a hotkey left takes a new installation's).
+#include "core/Folders.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "core/StartFiles.h"
@@ -11,8 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -38,6 +42,15 @@ protected:
         return goesOn;
     }
     static std::vector<OperatorQuestion>& Asked() { return ScriptedQuestions::asked; }
+    // The files as they stand start without a question.
+    void ExpectTheNextStartAsksNothing()
+    {
+        ScriptedQuestions::asked.clear();
+        ASSERT_TRUE(OpenParameterFiles());
+        EXPECT_TRUE(ConfirmStartFiles(true));
+        EXPECT_TRUE(Asked().empty());
+        CloseParameterFiles();
+    }
 
     ScriptedQuestions questions_;
 };
@@ -59,6 +72,18 @@ std::string Binary()
     return bytes;
 }
 
+// The settings of the sets' hotkey file as a new installation's Hotkeys.txt holds them.
+std::string NewInstallationHotkeys()
+{
+    std::ifstream in(GetResourceSubDir("defaults") + "/Hotkeys.txt", std::ios::binary);
+    std::string settings;
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (!line.empty() && line[0] != ';') settings += line + "\r\n";
+    }
+    return settings;
+}
+
 } // namespace
 
 TEST_F(StartFilesTest, AFileTheProgramDidNotWriteIsNamedAndNothingIsWrittenBeforeTheOperatorChose)
@@ -75,7 +100,11 @@ TEST_F(StartFilesTest, AFileTheProgramDidNotWriteIsNamedAndNothingIsWrittenBefor
         {"UTF-16 without its mark", "ParameterTable.txt", Utf16WithoutMark(GoodTable), "bytes that are not text", ""},
         {"no readable setting", "ParameterTable.txt", "just some words\r\nmore words\r\n", "no readable setting", ""},
         {"cut in half", "ParameterTable.txt", GoodTable + "MaxS=12", "\"MaxS=12\" has no end", GoodTable},
-        {"binary hotkeys", "Hotkeys.txt", Binary(), "bytes that are not text", ""},
+        {"binary hotkeys", "Hotkeys.txt", Binary(), "bytes that are not text", NewInstallationHotkeys()},
+        {"hotkeys cut after their version", "Hotkeys.txt", "HK_File_Version=3\r\nHK_Act", "\"HK_Act\" has no end",
+         NewInstallationHotkeys()},
+        {"hotkeys cut in an entry", "Hotkeys.txt", "HK_File_Version=3\r\nHK_Actnum_00=4\r\nHK_Type_0",
+         "\"HK_Type_0\" has no end", "HK_File_Version=3\r\nHK_Actnum_00=4\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -102,13 +131,11 @@ TEST_F(StartFilesTest, AFileTheProgramDidNotWriteIsNamedAndNothingIsWrittenBefor
         EXPECT_TRUE(start());
         EXPECT_EQ(Asked().size(), 1u);
         EXPECT_EQ(ReadParameterFile(std::string(c.name) + ".damaged"), c.bytes);
-        EXPECT_EQ(ReadParameterFile(c.name), c.kept);
+        // The parameter table's saves begin with the count of its lines.
+        const std::string lines = std::to_string(std::count(c.kept.begin(), c.kept.end(), '\n'));
+        EXPECT_EQ(ReadParameterFile(c.name), table ? "TableLines=" + lines + "\r\n" + c.kept : c.kept);
         if (table && c.kept.empty()) continue;
-        ScriptedQuestions::asked.clear();
-        ASSERT_TRUE(OpenParameterFiles());
-        EXPECT_TRUE(ConfirmStartFiles(true));
-        EXPECT_TRUE(Asked().empty());
-        CloseParameterFiles();
+        ExpectTheNextStartAsksNothing();
     }
 }
 
@@ -120,4 +147,72 @@ TEST_F(StartFilesTest, FilesTheProgramWroteAskNothing)
     EXPECT_TRUE(Start("\xFF\xFE" + Utf16WithoutMark(GoodTable), ""));
     EXPECT_TRUE(Asked().empty());
     EXPECT_EQ(ReadParameterFile("ParameterTable.txt").substr(0, 2), "\xFF\xFE") << "and left as it was";
+}
+
+TEST_F(StartFilesTest, ANewInstallationsHotkeysAreTheSetsOwn)
+{
+    const std::string hotkeys = NewInstallationHotkeys();
+    EXPECT_EQ(std::count(hotkeys.begin(), hotkeys.end(), '\n'), 46) << hotkeys;
+    EXPECT_EQ(hotkeys.rfind("HK_File_Version=3\r\n", 0), 0u) << hotkeys;
+}
+
+TEST_F(StartFilesTest, ATableCutAfterAWholeLineIsAskedAboutAndOneTheProgramWroteWholeIsNot)
+{
+    // A table as the program writes it, with as many lines as a machine's.
+    for (const char* name : MainTables) WriteParameterFile(name, "Language=en\r\n");
+    WriteParameterFile("ParameterTable.txt", "");
+    WriteParameterFile("Hotkeys.txt", "");
+    ASSERT_TRUE(OpenParameterFiles());
+    for (int n = 0; n < 40; ++n) SetParaIntAt(ParameterTableFile, "Resolution", n, 1000 + n);
+    ASSERT_TRUE(ParameterTableFile.Write());
+    CloseParameterFiles();
+    const std::string whole = ReadParameterFile("ParameterTable.txt");
+    ASSERT_EQ(whole.rfind("TableLines=40\r\n", 0), 0u) << whole;
+
+    // Whole, and with a line an operator added: nothing asked, and no line of its own seen.
+    for (const std::string& table : {whole, whole + "MaxS=12000\r\n"}) {
+        WriteParameterFile("ParameterTable.txt", table);
+        Asked().clear();
+        ASSERT_TRUE(OpenParameterFiles());
+        EXPECT_TRUE(ConfirmStartFiles(true));
+        EXPECT_TRUE(Asked().empty());
+        std::string value;
+        EXPECT_FALSE(ParameterTableFile.GetValue("TableLines", value));
+        EXPECT_EQ(ParameterTableFile.GetLine(0), "Resolution_00=1000");
+        CloseParameterFiles();
+    }
+
+    // Cut after its 20th line: named, and No leaves it as it was.
+    const std::string cut = whole.substr(0, whole.find("Resolution_20="));
+    ScriptedQuestions::asked.clear();
+    ScriptedQuestions::answers = {false};
+    EXPECT_FALSE(Start(cut, ""));
+    ASSERT_EQ(Asked().size(), 1u);
+    EXPECT_NE(Asked()[0].text.find("it holds 20 of the 40 lines the program wrote"), std::string::npos)
+        << Asked()[0].text;
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt"), cut);
+    // Yes: its lines taken and written whole again; the next start asks nothing.
+    ScriptedQuestions::asked.clear();
+    ScriptedQuestions::answers = {true};
+    EXPECT_TRUE(Start(cut, ""));
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt.damaged"), cut);
+    const std::string taken = ReadParameterFile("ParameterTable.txt");
+    EXPECT_EQ(taken.rfind("TableLines=20\r\nResolution_00=1000\r\n", 0), 0u) << taken;
+    ExpectTheNextStartAsksNothing();
+}
+
+TEST_F(StartFilesTest, YesKeepsEveryEarlierCopyOfADamagedFile)
+{
+    const std::string damaged[] = {GoodTable + "MaxS=1", GoodTable + "MaxS=2", GoodTable + "MaxS=3"};
+    WriteParameterFile("ParameterTable.txt.damaged.2", "an earlier copy of the operator's own");
+    for (const std::string& table : damaged) {
+        ScriptedQuestions::answers = {true};
+        EXPECT_TRUE(Start(table, ""));
+    }
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt.damaged"), damaged[0]);
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt.damaged.2"), "an earlier copy of the operator's own");
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt.damaged.3"), damaged[1]);
+    EXPECT_EQ(ReadParameterFile("ParameterTable.txt.damaged.4"), damaged[2]);
+    ASSERT_EQ(Asked().size(), 3u);
+    EXPECT_NE(Asked()[2].text.find("ParameterTable.txt.damaged.4"), std::string::npos) << Asked()[2].text;
 }

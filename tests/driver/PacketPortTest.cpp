@@ -4,10 +4,18 @@
 #include "driver/src/MemoryWire.h"
 #include "driver/src/RawSocketPort.h"
 
+#include "platform/SecureEnvironment.h"
+
+#include "ChildRun.h"
 #include "VethPair.h"
 
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <sys/socket.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -326,6 +334,48 @@ TEST(RawSocketPortTest, CarriesLinkFramesOverAVethPair)
     second->Close();
     receiver.join();
     EXPECT_EQ(result, -1);
+}
+
+// Sockets opened in advance carry the link after the process has given up the right to open
+// raw sockets: binding and using one needs no right, and the port opens no socket of its
+// own any more. A port that opened none in advance then cannot open a card.
+TEST(RawSocketPortTest, SocketsOpenedInAdvanceCarryTheLinkOnceTheRightIsGivenUp)
+{
+    VethPair veth("pr");
+    if (!veth.Available()) GTEST_SKIP() << veth.SkipReason();
+    // In a process of its own: the right given up is the process's.
+    const ChildRunResult run = RunInChild(
+        [&] {
+            const auto fail = [](int step, const std::string& why) {
+                std::fprintf(stderr, "step %d: %s\n", step, why.c_str());
+                return step;
+            };
+            RawSocketPort port;
+            std::string error;
+            if (!port.OpenSocketsInAdvance(error)) return fail(1, error);
+            if (!DropCapability(CAP_NET_RAW, error)) return fail(2, error);
+            const int fresh = ::socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+            if (fresh >= 0 || errno != EPERM) return fail(3, "a raw socket could still be opened");
+            if (!RawSocketPort::CheckAccess(error)) return fail(4, "the cards are reachable, yet: " + error);
+            auto first = port.OpenAdapter(veth.First(), error);
+            if (!first) return fail(5, error);
+            auto second = port.OpenAdapter(veth.Second(), error);
+            if (!second) return fail(6, error);
+            first->SetReadTimeout(200);
+            second->SetReadTimeout(200);
+            const auto frame = LinkFrame(second->Mac(), first->Mac(), 7);
+            if (!first->Send(frame.data(), static_cast<uint32_t>(frame.size()))) return fail(7, "not sent");
+            Received received;
+            for (int attempt = 0; attempt < 10 && received.frames.empty(); ++attempt) received = ReceiveAll(*second);
+            if (Tags(received) != std::vector<uint8_t>{7}) return fail(8, "the frame did not arrive");
+            RawSocketPort without;
+            if (without.OpenAdapter(veth.First(), error) || error.find("CAP_NET_RAW") == std::string::npos)
+                return fail(9, "a port without sockets opened in advance: " + error);
+            return 0;
+        },
+        std::chrono::seconds(60));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << "the step that failed (its reason is on standard error)";
 }
 
 } // namespace

@@ -50,8 +50,8 @@ protected:
     void PrepareDataFolder(const fs::path& folder)
     {
         for (const char* made : {"macros", "backup"}) fs::create_directories(folder / made);
-        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
-            std::ofstream(folder / file);
+        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt"}) std::ofstream(folder / file);
+        WriteEarlierRunsUsersFile(folder);
         std::ofstream(folder / "GuiSettings.txt") << StartupNoticesOff;
         // A machine in use in demo mode: no hardware dialog at the start.
         std::ofstream(folder / "ParameterTable.txt") << "Language=English\r\nDemoMode=1\r\n";

@@ -98,8 +98,8 @@ protected:
         if (!veth.Available()) GTEST_SKIP() << veth.SkipReason();
         ASSERT_TRUE(veth.MoveSecondToNamespace(ModuleMac));
         // A data folder of an earlier run: English, a module configured at the address.
-        for (const char* file : {"VariableTable.txt", "ToolTable.txt", "Users.txt"})
-            std::ofstream(data.Path() / file);
+        for (const char* file : {"VariableTable.txt", "ToolTable.txt"}) std::ofstream(data.Path() / file);
+        WriteEarlierRunsUsersFile(data.Path());
         std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff;
         // No e-stop switch is wired to the emulator: the input is listed without a pin and
         // not inverted, so it reads released. The mist coolant (M7) on Lpt2 pin 6.

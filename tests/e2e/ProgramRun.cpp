@@ -81,7 +81,7 @@ ProgramRun::ProgramRun(const Options& options)
     stderrFile_ = pattern;
 
     std::vector<std::string> argv = options.launcher;
-    argv.push_back(CORVANTO2_EXE);
+    argv.push_back(options.program.empty() ? std::string(CORVANTO2_EXE) : options.program);
     argv.insert(argv.end(), options.arguments.begin(), options.arguments.end());
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
@@ -226,11 +226,17 @@ std::string WindowType(const std::string& windowId)
     return RunX({"xprop", "-id", windowId, "_NET_WM_WINDOW_TYPE"}).output;
 }
 
+void WriteEarlierRunsUsersFile(const std::filesystem::path& folder)
+{
+    std::filesystem::copy_file(CORVANTO_EARLIER_RUN_USERS, folder / "Users.txt",
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
 void MakeEarlierRunsDataFolder(const std::filesystem::path& folder)
 {
     for (const char* made : {"macros", "backup"}) std::filesystem::create_directories(folder / made);
-    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
-        std::ofstream(folder / file);
+    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt"}) std::ofstream(folder / file);
+    WriteEarlierRunsUsersFile(folder);
     std::ofstream(folder / "GuiSettings.txt") << StartupNoticesOff;
     std::ofstream(folder / "ParameterTable.txt") << "Language=English\r\nDemoMode=1\r\n";
 }

@@ -27,6 +27,8 @@ public:
         std::filesystem::path workingDir;
         // Put before the program, as a launcher would (setpriv ...).
         std::vector<std::string> launcher;
+        // The program started; empty: the build's own.
+        std::string program{};
     };
 
     explicit ProgramRun(const Options& options);
@@ -133,6 +135,10 @@ inline const char* const StartupNoticesOff = "doNotAnoy_01=1\r\ndoNotAnoy_02=1\r
 // Fills a data folder as an earlier run that chose English and demo mode left it, with
 // the notices of the start switched off: the program starts without a dialog.
 void MakeEarlierRunsDataFolder(const std::filesystem::path& folder);
+// Writes "Users.txt" into the data folder as every start leaves it: the built-in users'
+// records, the Default User as the last user (an empty one beside an earlier run's tables
+// is damage).
+void WriteEarlierRunsUsersFile(const std::filesystem::path& folder);
 
 // Why end-to-end runs of the program cannot happen here (empty when they can): the
 // program needs the right to open raw sockets and xdotool to answer its dialogs.

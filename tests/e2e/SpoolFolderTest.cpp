@@ -35,8 +35,8 @@ protected:
 TEST_F(SpoolFolderTest, ProgramsInTheSpoolRunInTurnAndGoAfterTheirRun)
 {
     for (const char* made : {"macros", "backup"}) fs::create_directories(data.Path() / made);
-    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt", "Users.txt"})
-        std::ofstream(data.Path() / file);
+    for (const char* file : {"VariableTable.txt", "ToolTable.txt", "MappingTable.txt"}) std::ofstream(data.Path() / file);
+    WriteEarlierRunsUsersFile(data.Path());
     data.Write("GuiSettings.txt", StartupNoticesOff);
     data.Write("ParameterTable.txt", "Language=English\r\nDemoMode=1\r\nWatchFileMode=4\r\nWatchFileDir=" +
                                          spool.Path().string() + "/\r\n");

@@ -111,7 +111,7 @@ TEST_F(StartupImportTest, TheConfigurationKeepsTheOffsetsAndTheEmbeddedFilesGoTo
     EXPECT_EQ(ReadFile(ParameterFolder() / "icons/a.png"), "AB");
     EXPECT_FALSE(std::filesystem::exists(ParameterFolder() / "own"));
     EXPECT_EQ(ReadFile(ParameterFolder() / "ParameterTable.txt"),
-              "OffsetG54_00=12.5\r\nMachineType=2\r\nMacroDir=own/macros\r\nIconDir=own/icons\r\n")
+              "TableLines=4\r\nOffsetG54_00=12.5\r\nMachineType=2\r\nMacroDir=own/macros\r\nIconDir=own/icons\r\n")
         << "a package without offsets keeps the machine's";
     EXPECT_EQ(ReadFile(ParameterFolder() / "VariableTable.txt"), "#100=2.5\r\n\r\n#101=1.0\r\n")
         << "every line of the section, empty ones too";

@@ -115,7 +115,7 @@ protected:
         users.reset();
         file = std::make_unique<ParaFile>(ParaFile::KeyFile);
         file->Open("Users.txt");
-        users = std::make_unique<UserManagement>(*file, [this] { return now; });
+        users = std::make_unique<UserManagement>(*file, [this] { return now; }, tables);
         users->SetPrompts(&prompts);
     }
     // Logs the user of this name in with the password, as the login dialog does.
@@ -143,6 +143,8 @@ protected:
     static inline std::vector<OperatorQuestion>& questions = ScriptedQuestions::asked;
     static inline std::deque<bool>& questionAnswers = ScriptedQuestions::answers;
     std::int64_t now = 1'900'000'000;
+    // What Users.txt stands beside at the next Restart.
+    UserManagement::Tables tables = UserManagement::Tables::FirstStart;
     ScriptedPrompts prompts;
     std::unique_ptr<ParaFile> file;
     std::unique_ptr<UserManagement> users;

@@ -31,6 +31,23 @@ std::string StoredPassword(ParaFile& file, int userId)
     return "(none)";
 }
 
+// The user records of a used installation with two operators of its own, "alice" (6) and
+// "bob" (7), each under the number its list place gives it.
+std::string TwoOperatorsRecords()
+{
+    const std::string empty = PasswordHash::EmptyForm();
+    const UserRecord records[] = {
+        {1, "Superuser", 1, "*", 0, 0, false},     {2, "Administrator", 2, empty, 0, 0, false},
+        {3, "Default User", 3, empty, 0, 0, false}, {4, "User logged out", 4, empty, 0, 0, false},
+        {5, "Client-Admin", 2, "*", 0, 0, false},  {6, "alice", 3, empty, 0, 0, false},
+        {7, "bob", 3, empty, 0, 0, false},
+    };
+    std::string text;
+    for (const UserRecord& record : records)
+        text += MakeIndexedKey("User", record.id - 1) + "=" + EncodeUserRecord(record) + "\r\n";
+    return text;
+}
+
 } // namespace
 
 TEST_F(UserStoreTest, AFreshInstallationOffersAdministratorAndDefaultUser)
@@ -415,17 +432,7 @@ TEST_F(UserStoreTest, ADamagedOrEditedEntryNeverOpensAnAccount)
 TEST_F(UserStoreTest, AGapInTheUsersFileLosesNoAccount)
 {
     // A used installation with two operators of their own, saved by a logout.
-    const std::string empty = PasswordHash::EmptyForm();
-    const UserRecord records[] = {
-        {1, "Superuser", 1, "*", 0, 0, false},     {2, "Administrator", 2, empty, 0, 0, false},
-        {3, "Default User", 3, empty, 0, 0, false}, {4, "User logged out", 4, empty, 0, 0, false},
-        {5, "Client-Admin", 2, "*", 0, 0, false},  {6, "alice", 3, empty, 0, 0, false},
-        {7, "bob", 3, empty, 0, 0, false},
-    };
-    std::string file;
-    for (const UserRecord& record : records)
-        file += MakeIndexedKey("User", record.id - 1) + "=" + EncodeUserRecord(record) + "\r\n";
-    WriteParameterFile("Users.txt", file + "Secure_00=" + EncodeSecurityEntry({7, SECURITY::ActionJog}) + "\r\n");
+    WriteParameterFile("Users.txt", TwoOperatorsRecords() + "Secure_00=" + EncodeSecurityEntry({7, SECURITY::ActionJog}) + "\r\n");
     Restart();
     users->Logout();
     const std::string saved = UsersFileText();
@@ -492,14 +499,99 @@ TEST_F(UserStoreTest, AUsersFileWithoutOneReadableRecordIsDamageNotAFirstStart)
 {
     std::string binary;
     for (int i = 0; i < 4096; ++i) binary += static_cast<char>((i * 131 + 7) % 256);
-    const std::string cases[] = {binary, "garbage without an entry\r\n"};
-    for (const std::string& text : cases) {
-        WriteParameterFile("Users.txt", text);
+    // Beside an earlier start's tables, an emptied file too (or one that holds only the
+    // window's mode): the first start has written the users' records.
+    const struct {
+        std::string text;
+        UserManagement::Tables beside;
+    } cases[] = {
+        {binary, UserManagement::Tables::FirstStart},
+        {"garbage without an entry\r\n", UserManagement::Tables::FirstStart},
+        {"", UserManagement::Tables::Earlier},
+        {"SpecialGUIMode=HorseShoe\r\n", UserManagement::Tables::Earlier},
+    };
+    for (const auto& c : cases) {
+        WriteParameterFile("Users.txt", c.text);
+        tables = c.beside;
         boxes.clear();
         Restart();
         ASSERT_EQ(boxes.size(), 1u);
         EXPECT_NE(boxes[0].text.find("Users.txt is damaged"), std::string::npos) << boxes[0].text;
         EXPECT_FALSE(LogIn("Administrator", "")) << "no empty password opens the Administrator";
         EXPECT_FALSE(LogIn("Default User", ""));
+    }
+}
+
+TEST_F(UserStoreTest, AFirstStartsEmptyFileOpensTheNewAccountsAndItsFirstSaveHoldsThem)
+{
+    // What a first start finds beside the tables it has just made.
+    for (const std::string& text : {std::string(), std::string("SpecialGUIMode=HorseShoe\r\n")}) {
+        WriteParameterFile("Users.txt", text);
+        tables = UserManagement::Tables::FirstStart;
+        boxes.clear();
+        Restart();
+        EXPECT_TRUE(boxes.empty()) << boxes.at(0).text;
+        EXPECT_TRUE(LogIn("Administrator", "")) << "a new installation's Administrator has no password yet";
+    }
+    // The records the first start writes at once: the next start asks nothing.
+    WriteParameterFile("Users.txt", "");
+    Restart();
+    users->SaveConfig(true, *file);
+    tables = UserManagement::Tables::Earlier;
+    boxes.clear();
+    Restart();
+    EXPECT_TRUE(boxes.empty()) << boxes.at(0).text;
+    EXPECT_TRUE(LogIn("Administrator", ""));
+}
+
+TEST_F(UserStoreTest, RecordsWithoutAPlaceAreToldOnceAndWrittenBackAsTheyStood)
+{
+    // A used installation with two operators of their own, merged by hand with another's.
+    const std::string empty = PasswordHash::EmptyForm();
+    std::string text = TwoOperatorsRecords();
+    std::string damaged = EncodeSecurityEntry({7, SECURITY::ActionOverride});
+    damaged[4] = damaged[4] == 'A' ? 'B' : 'A';
+    const std::string carol = EncodeUserRecord({6, "carol", 3, empty, 0, 0, false});
+    const std::string negative = "User_-7=" + EncodeUserRecord({9, "erin", 3, empty, 0, 0, false});
+    const std::string builtInRight = EncodeSecurityEntry({kUserDefault, SECURITY::MenuConfigMachine});
+    text += "User_05=" + carol + "\r\n" +                                                  // a second user 6
+            "User_05=" + EncodeUserRecord({8, "dave", 3, empty, 0, 0, false}) + "\r\n" + // one of its own
+            negative + "\r\n" +                                                          // a key without its number
+            "Secure_00=" + EncodeSecurityEntry({7, SECURITY::ActionJog}) + "\r\n" +
+            "Secure_00=" + EncodeSecurityEntry({8, SECURITY::ActionHoming}) + "\r\n" + // repeated key
+            "Secure_01=" + damaged + "\r\n" +                                          // damaged
+            "Secure_02=" + builtInRight + "\r\n" +                                     // of a built-in user
+            "LastUser=3\r\n";
+    for (int id = 1; id <= 9; ++id) text += "LockUntil" + std::to_string(id) + "=0\r\n";
+    WriteParameterFile("Users.txt", text);
+    tables = UserManagement::Tables::Earlier;
+
+    // In the order of their numbers, those of one number in the order of their lines.
+    const std::vector<std::string> placed{"Superuser", "Administrator", "Default User", "User logged out",
+                                          "Client-Admin", "alice", "dave", "bob"};
+    std::string saved;
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "as merged" : "after a save");
+        boxes.clear();
+        Restart();
+        EXPECT_EQ(Names(), placed);
+        EXPECT_EQ(users->GetUserName(6), "alice") << "the first record of a user stands";
+        EXPECT_TRUE(users->HasRightForUser(SECURITY::ActionJog, 7));
+        EXPECT_TRUE(users->HasRightForUser(SECURITY::ActionHoming, 8));
+        EXPECT_FALSE(users->HasRightForUser(SECURITY::MenuConfigMachine, kUserDefault))
+            << "a built-in user's rights are the defaults";
+        ASSERT_EQ(boxes.size(), 1u) << boxes[0].text;
+        EXPECT_NE(boxes[0].text.find("Users.txt holds 4 entries"), std::string::npos) << boxes[0].text;
+        users->Logout();
+        const std::string written = UsersFileText();
+        for (const std::string& kept : {carol, negative, damaged, builtInRight})
+            EXPECT_NE(written.find(kept), std::string::npos) << kept << "\n" << written;
+        EXPECT_NE(written.find("\r\n" + negative + "\r\n"), std::string::npos) << "the whole line, as it stood";
+        // A second save writes the same: nothing is lost or doubled.
+        if (start == 1) {
+            EXPECT_EQ(written, saved);
+        }
+        saved = written;
+        WriteParameterFile("Users.txt", saved);
     }
 }

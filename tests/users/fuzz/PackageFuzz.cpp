@@ -99,7 +99,9 @@ void CheckTableKeys(const char* table, bool (*owned)(std::string_view), const ch
 
 bool IsParameterTableKey(std::string_view key)
 {
-    return GeneralConfig::IsKey(key) || AxisAssignment::IsKey(key) || MachineConfig::IsAxesKey(key) ||
+    // The count line each save of the table begins with is the file's own.
+    return key == ParameterTableCountKey || GeneralConfig::IsKey(key) || AxisAssignment::IsKey(key) ||
+           MachineConfig::IsAxesKey(key) ||
            MachineConfig::IsOffsetsKey(key) || ConfigTransformSet::IsCompensationKey(key) ||
            ConfigTransformSet::IsWorkKey(key);
 }
