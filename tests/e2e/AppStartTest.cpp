@@ -145,7 +145,8 @@ TEST_F(AppStartTest, ASecondInstanceIsRefusedAndWritesNothing)
     // Only the first instance logs, and it goes on.
     const std::string log = ReadWhole(Log());
     EXPECT_EQ(log.find("start of log", 1), std::string::npos) << log;
-    EXPECT_TRUE(ProgramRun::WindowExists(MainWindowTitle));
+    // Its window may be shown only now: the log's line comes before it on a busy computer.
+    EXPECT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty()) << first.StandardError();
     EXPECT_EQ(first.Terminate(seconds(30)), 0) << first.StandardError();
 }
 

@@ -230,4 +230,8 @@ bool SaveScreenshotIn(wxWindow* window, const std::filesystem::path& defaultFold
     return SaveArea(rect.x, rect.y, rect.width, rect.height, file);
 }
 
-void MarkLastScreenshotAsAnotherTests() { Last().test = "an earlier test"; }
+void MarkLastScreenshotAsAnotherTests()
+{
+    Last().test = "an earlier test";
+    Last().body = "an earlier test";
+}
