@@ -600,9 +600,9 @@ private:
     bool torchLit_ = false;
     bool arcLost_ = false;
     // Since when (ClockMs) a hold has kept the tool on at a standstill, at which position
-    // (the module's reference number); -1 while none does.
+    // (the module's counters, Z's left out); -1 while none does.
     std::int64_t heldToolSinceMs_ = -1;
-    std::int32_t heldToolRef_ = 0;
+    AxisIntVector heldToolPath_;
     VectorFilter backlashFilter_;
     VectorFilter tangFilter_;
     MotionEnable enable_{safety, *this};

@@ -349,17 +349,23 @@ void RealMachine::CheckHeldTorch()
         heldToolSinceMs_ = -1;
         return;
     }
-    // The module stands on its path while the position it reports reached stays the same
-    // (the torch's height control may move Z meanwhile).
+    // The module stands on its path while the counters of every motor but Z's stay the same
+    // (the torch's height control may move Z meanwhile). Its reference number alone stays
+    // the same while the module ramps down along one entry of the path.
+    AxisIntVector path = modulePos_;
+    for (const int motor : {TheAxisAssignment.GetSlaveMotor(AxisZ), TheAxisAssignment.GetMasterMotor(AxisZ)})
+        if (motor >= 0) path[motor] = 0;
     const std::int64_t now = ClockMs();
-    if (heldToolSinceMs_ < 0 || traceRef_ != heldToolRef_) {
+    if (heldToolSinceMs_ < 0 || !(path == heldToolPath_)) {
         heldToolSinceMs_ = now;
-        heldToolRef_ = traceRef_;
+        heldToolPath_ = path;
         return;
     }
     MachineState* view = GetMachineState();
     const double delay = view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0;
-    if (now - heldToolSinceMs_ < RoundToInt(delay * 1000.0)) return;
+    // Counters seen alike within one of the module's cycles tell no standstill.
+    const int standsMs = std::max(RoundToInt(delay * 1000.0), RoundToInt(2.0 * CycleSeconds * 1000.0));
+    if (now - heldToolSinceMs_ < standsMs) return;
     heldToolSinceMs_ = -1;
     LogMessage(LogUserMessage, "Feed hold with the tool on longer than the pierce delay (%f s): the cut ends", delay);
     Print(Translate("The torch or beam stood in the feed hold longer than its pierce delay: it is off, and the cut "

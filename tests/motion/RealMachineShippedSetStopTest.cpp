@@ -350,8 +350,10 @@ TEST_P(RealMachineTorchHoldTest, TheToolGoesOffAfterItsPierceDelayAndTheCutEnds)
     ASSERT_NO_FATAL_FAILURE(CutAndHold(held));
     ASSERT_TRUE(EndsAsTheWindowEndsIt()) << "the held cut ends by itself";
     ASSERT_GE(offAt_.load(), 0) << "the tool's output went off";
+    // The module's last steps of its ramp down come cycles apart: each starts the pierce
+    // delay anew. A beam without a delay may go off within those last steps.
     const double stood = static_cast<double>(offAt_ - stillSince_) * 0.005;
-    EXPECT_GE(stood, pierceDelay - 0.005) << "the tool stayed on for its pierce delay";
+    if (pierceDelay > 0.0) EXPECT_GE(stood, pierceDelay - 0.005) << "the tool stayed on for its pierce delay";
     EXPECT_EQ(runner.lastError.load(), -107) << "ended as after a lost arc";
     Counters end;
     ASSERT_TRUE(StandsStill(end));
