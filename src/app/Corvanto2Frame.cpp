@@ -200,6 +200,8 @@ Corvanto2Frame::Corvanto2Frame(wxWindow* parent)
     LoadWindowPosAndSize(this, MainWindowPlacement);
     UseTheScreen();
     KeepPlaceUntilPlaced();
+    LogMessage(LogUserMessageAlways, "main window at %d,%d, %d x %d", GetPosition().x, GetPosition().y, GetSize().x,
+               GetSize().y);
     AttachMessageLists();
     // The jog buttons: pressed, held and released.
     BindJogButtons();
@@ -415,6 +417,8 @@ void Corvanto2Frame::OnActivateWhilePlacing(wxActivateEvent& event)
         LogMessage(LogUserMessage, "main window placed at %d,%d by the window manager, moved to %d,%d", GetPosition().x,
                    GetPosition().y, asked.x, asked.y);
     gtk_window_move(GTK_WINDOW(GetHandle()), asked.x, asked.y);
+    // From here on the place is the operator's.
+    LogMessage(LogUserMessageAlways, "main window placed");
 }
 
 void Corvanto2Frame::AttachMessageLists()
