@@ -86,6 +86,7 @@ LoadInputGuard::~LoadInputGuard()
     wxEvtHandler::RemoveFilter(this);
     frame_.ResumeInputDevices();
     anyStanding_ = false;
+    LogMessage(LogUserMessage, "Input taken again: the load has ended");
 }
 
 int LoadInputGuard::FilterEvent(wxEvent& event)

@@ -331,6 +331,8 @@ TEST_F(AppStartTest, AnEndAskedFromOutsideWhileAProgramRunsStopsTheMachineSavesA
     const std::string window = ProgramRun::WaitForWindow(MainWindowTitle, WindowWait);
     ASSERT_FALSE(window.empty()) << run.StandardError();
     ASSERT_TRUE(WaitForText(Log(), "run.nc", WindowWait)) << ReadWhole(Log());
+    // A key that comes while the program loads is refused: F5 goes once the load has ended.
+    ASSERT_TRUE(WaitForText(Log(), "Input taken again: the load has ended", WindowWait)) << ReadWhole(Log());
     ASSERT_TRUE(ProgramRun::TypeKey(window, "F5"));
     ASSERT_TRUE(WaitForText(Log(), "UserAction: StartButton", WindowWait)) << ReadWhole(Log());
 

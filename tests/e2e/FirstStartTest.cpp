@@ -292,6 +292,8 @@ TEST(FirstStartTest, ANewOperatorChoosesTheMachineAndMeetsEachNoticeOnce)
         ASSERT_FALSE(main.empty()) << run.StandardError();
         ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
         ASSERT_TRUE(WaitForText(log, "tool.nc", WindowWait)) << ReadWhole(log);
+        // A key that comes while the program loads is refused: F5 goes once the load has ended.
+        ASSERT_TRUE(WaitForText(log, "Input taken again: the load has ended", WindowWait)) << ReadWhole(log);
         ASSERT_TRUE(ProgramRun::TypeKey(main, "F5"));
         const std::string change = ProgramRun::WaitForWindow("^Confirm toolchange$", WindowWait);
         ASSERT_FALSE(change.empty()) << ReadWhole(log);

@@ -224,6 +224,8 @@ TEST_F(ModuleConnectionTest, AnEndAskedWhileAStopWaitsOnTheHeldMachineStopsItWhe
     ASSERT_TRUE(WaitForText(Log(), "cut.nc", Wait)) << ReadWhole(Log());
     const std::string window = ProgramRun::WaitForWindow(MainWindowTitle, Wait);
     ASSERT_FALSE(window.empty()) << run->StandardError();
+    // A key that comes while the program loads is refused: F5 goes once the load has ended.
+    ASSERT_TRUE(WaitForText(Log(), "Input taken again: the load has ended", Wait)) << ReadWhole(Log());
     ASSERT_TRUE(ProgramRun::TypeKey(window, "F5"));
 
     // In the section's cut, the spindle on: Pause holds it.
