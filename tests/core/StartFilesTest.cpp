@@ -9,6 +9,7 @@
 #include "core/StartFiles.h"
 
 #include "ParaFileFixture.h"
+#include "ScopedEnv.h"
 #include "ScriptedQuestions.h"
 
 #include <gtest/gtest.h>
@@ -53,6 +54,9 @@ protected:
     }
 
     ScriptedQuestions questions_;
+    // The sets' hotkey file as the sources hold it: a build without the window makes no
+    // resources folder.
+    ScopedEnv resources_{"CORVANTO_RESOURCES", std::string(CORVANTO_SOURCE_RESOURCES)};
 };
 
 std::string Utf16WithoutMark(const std::string& text)
