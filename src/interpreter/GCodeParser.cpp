@@ -75,6 +75,8 @@ void GCodeParser::CopyFromParent(const GCodeParser& parent)
     inToolMacro_ = parent.inToolMacro_;
     inHomingMacro_ = parent.inHomingMacro_;
     drumYZeroed_ = parent.drumYZeroed_;
+    finestDecimals_ = parent.finestDecimals_;
+    movedArcEnd_ = parent.movedArcEnd_;
     mainFirstLine_ = parent.mainFirstLine_;
     mainLastLine_ = parent.mainLastLine_;
     if (privateView_) privateView_->SetLetterVar('G', -1.0);
@@ -126,6 +128,8 @@ void GCodeParser::Reset()
     seriesEndedByWords_ = false;
     unitFactor_ = 1.0;
     offsetBit_ = 15;
+    finestDecimals_ = -1;
+    movedArcEnd_ = MovedArcEnd();
     // A lent compensation stage is forgotten; the parser's own stays with it (it may still
     // be spliced in, and it is reused by the next G41/G42).
     radiusComp_ = ownedRadiusComp_.get();
@@ -569,6 +573,8 @@ void GCodeParser::MergeFrom(GCodeParser& child)
     toolMaxRpm_ = child.toolMaxRpm_;
     offsetsUsed_ |= child.offsetsUsed_;
     penDownPending_ = penDownPending_ || child.penDownPending_;
+    finestDecimals_ = std::max(finestDecimals_, child.finestDecimals_);
+    movedArcEnd_ = child.movedArcEnd_;
 }
 
 void GCodeParser::CheckRadiusCompOff(bool forResume)

@@ -28,7 +28,9 @@
 #include "interpreter/Condition.h"
 #include "interpreter/FileParser.h"
 #include "interpreter/RadiusComp.h"
+#include "interpreter/WrittenCircle.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -323,10 +325,18 @@ private:
     // An arc in its plane (GCodeParserArcs.cpp).
     struct ArcPath;
     void AddArc(bool clockwise);
-    // Whether the line's arc from (sp, sq) to (ep, eq) in its plane is written as a whole
-    // circle (IsWrittenFullCircle): its end beside its start by no more than a unit of the
-    // finest decimal of the line's coordinate words, and no more than `allowance`.
-    bool WrittenAsFullCircle(double sp, double sq, double ep, double eq, double allowance) const;
+    // Whether the line's arc from (sp, sq) to (ep, eq) in the plane of axes p and q is a
+    // whole circle: its end, as read, is its start (IsReadAsStart, with half a unit of the
+    // finest decimal the run has written; the start where the words put it, also where the
+    // last arc's end moved onto its circle), or under G91 the plane's increments are zero.
+    bool EndReadAsStart(int p, int q, double sp, double sq, double ep, double eq) const;
+    // The number of an X, Y, Z, I, J or K word just read counts towards the finest decimal
+    // the run writes.
+    void NoteWrittenDecimals()
+    {
+        const std::string_view word = GetWordText();
+        if (word.size() > 1) finestDecimals_ = std::max(finestDecimals_, WrittenDecimals(word.substr(1)));
+    }
     // Breaks an arc on the drum into short lines.
     void AddDrumArc(const ArcPath& arc, double feed);
     // Turns the knife's C into the direction (degrees in the XY plane) before a cut; true
@@ -521,6 +531,18 @@ private:
     AxisVector programmedPos_;
     AxisVector increments_;
     AxisVector previousPos_;
+    // The most digits after the point among the coordinate words (X, Y, Z, I, J, K) the run
+    // has read so far, its own and those of the files it called; -1 before the first.
+    int32_t finestDecimals_ = -1;
+    // The last arc whose end moved onto its circle: where it moved (X, Y, Z) and where its
+    // words put it. While the programmed position stays there, the next arc starts, as
+    // read, where those words put it.
+    struct MovedArcEnd {
+        bool valid = false;
+        double to[3] = {};
+        double written[3] = {};
+    };
+    MovedArcEnd movedArcEnd_;
     double cycleZ_ = 0.0;
     // The drilling cycles' return level (G98: the level the series began at, G99: the R
     // plane) and the series of cycles in a row: the Z at which its first cycle began.

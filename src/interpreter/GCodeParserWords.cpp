@@ -409,12 +409,14 @@ void GCodeParser::NoteLengthWord(char letter, double value)
 {
     if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
     MarkLetter(letter);
+    if (letter != 'F') NoteWrittenDecimals();
     lineLengthWords_[lineLengthCount_++] = {letter, value, GetWordSpan()};
 }
 
 void GCodeParser::NoteAxisWord(char letter, double value)
 {
     MarkAxisWord(letter);
+    if (letter >= 'X') NoteWrittenDecimals();
     lineLengthWords_[lineLengthCount_++] = {letter, value, GetWordSpan()};
 }
 
