@@ -216,6 +216,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
     ResetScan();
     fileFailure_ = FileFailure();
     runFailed_ = false;
+    lineUnderway_ = false;
     try {
         // A file with a line beyond the reader's limit does not run at all.
         CheckLineLengths();
@@ -263,11 +264,14 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
             // running over several lines moves the line on.
             const int32_t first = GetCurrentLine();
             if (first >= mainFirstLine_ && first <= mainLastLine_) target_->SetLine(first);
+            modesBeforeLine_ = {privateView_->GetFlags(), privateView_->GetCurrTransNum(), plane_, cycleReturnToR_};
+            lineUnderway_ = true;
             SetVariable();
             executed = GetCurrentLine();
             if (executed != first && executed >= mainFirstLine_ && executed <= mainLastLine_)
                 target_->SetLine(executed);
             ExecuteLine();
+            lineUnderway_ = false;
             resumeArc_ = false;
             ReportProgress(executed);
             lineRead = NextLine();
@@ -284,6 +288,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
             CheckRadiusCompOff(hasStopLine);
         }
     } catch (const Error_t& error) {
+        RestoreModesOfRefusedLine(error.GetCode());
         HandleRunError(error);
     }
 

@@ -12,7 +12,8 @@
 // A line is handled in two phases: SetVariable reads every word of the line and applies
 // it at once (ranges, duplicates, modal groups, command words to the target); then
 // ExecuteLine performs the line's keywords, M codes and G action in a fixed order. A line
-// completes or fails as a whole; state changed before a failure stays changed.
+// completes or fails as a whole: a refused line leaves the modes its words named as they
+// were (RestoreModesOfRefusedLine); other state changed before a failure stays changed.
 //
 // Every failure is an Error_t raised through FileParser::ThrowError; ExecuteProgram
 // catches it once, ends the run (the stop or end macro still runs), and keeps the message
@@ -238,6 +239,13 @@ private:
     void NoteLengthWord(char letter, double value);
     void NoteAxisWord(char letter, double value);
     void ApplyLineWords();
+    // A line refused while it is read or carried out (for a word, a value, the arc's check,
+    // the move, the feed, the travel; a stop is no refusal) leaves the modes its words named
+    // as they were before it: units, distance mode, plane, work offset, tool length offset,
+    // path mode and the cycles' return level, in this parser's view and, by the same
+    // command words, at the target. The error handler ends compensation. Done once, from
+    // ExecuteProgram's error handler; a failure on the way is logged, the refusal stands.
+    void RestoreModesOfRefusedLine(int32_t code);
     void ApplyModeWord(int32_t g, bool fromVariable);
     void ApplyLengthWord(char letter, double value);
     // The line's own G20/G21 and G90/G91 while its words take effect, before they are
@@ -505,6 +513,16 @@ private:
         WordSpan span;
     };
     std::vector<ModeWord> lineModeWords_;
+    // The modes before the current line, and whether it is being read or carried out (from
+    // ExecuteProgram's loop): what a refused line gives back.
+    struct LineModes {
+        uint32_t flags = 0; // of the private view
+        int32_t offset = 0; // the work offset's number
+        int32_t plane = 0;
+        bool cycleReturnToR = false;
+    };
+    LineModes modesBeforeLine_;
+    bool lineUnderway_ = false;
     // Each of F, I, J, K and the nine axis letters once in a line at most.
     std::array<LengthWord, 16> lineLengthWords_{};
     size_t lineLengthCount_ = 0;
