@@ -276,8 +276,8 @@ private:
     char* ArcBlock(char* p, const HPGL_Arc& arc, const HPGL_Point& end, double feed, const HpglWords& feedWords);
     // The arc to `end` is a straight move to the machine (its sagitta no more than half a
     // step, ArcSagitta), or, turning less than half a circle, its line as ArcBlock writes
-    // it would be read as a whole circle or the other way round (WrittenArcSweep): the
-    // writer writes a straight move to its end.
+    // it would be read as a whole circle (its end read as its start) or as nearly one
+    // (EndsMayReadAsLoop, WrittenArcSweep): the writer writes a straight move to its end.
     bool ArcCutsAsLine(const HPGL_Arc& arc, const HPGL_Point& end) const;
     // A whole line of the words.
     void WordsLine(HpglLine& line, std::string_view words);

@@ -366,36 +366,36 @@ bool HPGL_Parser::ArcCutsAsLine(const HPGL_Arc& arc, const HPGL_Point& end) cons
     if (ArcSagitta(radius, arc.sweep) <= TheMachineConfig.PositionTolerance) return true;
     if (arc.sweep >= 180.0) return false;
     // The arc's line as ArcBlock writes it, from the last point written, and the values
-    // the program's reader takes from it. Ends further apart than the allowance are no
-    // rounding of one point: the arc turns as drawn.
-    char text[4 * 340];
+    // the program's reader takes from it. Ends apart by more than the rounding of their
+    // words can move them keep the arc's turn.
+    char text[6 * 340];
     char* p = text;
-    const auto word = [&p](const char* letter, double value, bool fixed3) {
+    double rounding = 0.0;
+    const auto word = [&p, &rounding](const char* letter, double value, bool fixed3) {
         p = Put2(p, letter);
         char* const number = p;
         p = fixed3 ? PutFixed3(p, value) : PutNumber(p, value);
         double read = value;
         std::from_chars(number, p, read);
+        if (!fixed3) rounding = std::max(rounding, std::fabs(read - value));
         return read;
     };
     const double sx = word(" X", (lastX_ + offsetX_) * outScaleX_ + outOriginX_, false);
     const double sy = word(" Y", (lastY_ + offsetY_) * outScaleY_ + outOriginY_, false);
-    p = text;
     const double ex = word(" X", (end.x + offsetX_) * outScaleX_ + outOriginX_, false);
     const double ey = word(" Y", (end.y + offsetY_) * outScaleY_ + outOriginY_, false);
-    const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
-    if (!IsWrittenFullCircle(sx, sy, ex, ey, allowance)) return false;
+    const auto halfUnit = [&] {
+        return HalfUnitOf(MostWrittenDecimals(std::string_view(text, static_cast<std::size_t>(p - text))), 1.0);
+    };
+    if (!EndsMayReadAsLoop(sx, sy, ex, ey, halfUnit(), rounding)) return false;
     const double i =
         word(" I", ijAbsolute ? (arc.x + offsetX_) * outScaleX_ + outOriginX_ : outScaleX_ * (arc.x - lastX_), true);
     const double j =
         word(" J", ijAbsolute ? (arc.y + offsetY_) * outScaleY_ + outOriginY_ : outScaleY_ * (arc.y - lastY_), true);
-    const double rounding =
-        WholeCircleRounding(MostWrittenDecimals(std::string_view(text, static_cast<std::size_t>(p - text))), 1.0,
-                            allowance);
     const bool clockwise = arc.clockwise != (outScaleX_ * outScaleY_ < 0.0);
     const double cx = ijAbsolute ? i : sx + i;
     const double cy = ijAbsolute ? j : sy + j;
-    return WrittenArcSweep(sx, sy, cx, cy, ex, ey, clockwise, rounding) > 180.0;
+    return WrittenArcSweep(sx, sy, cx, cy, ex, ey, clockwise, halfUnit()) > 180.0;
 }
 
 // A line of its own: the line number, `words` and the line feed.

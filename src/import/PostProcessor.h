@@ -271,8 +271,9 @@ public:
     // The element is an arc the machine cuts as a straight move, or cannot cut as the
     // drawing's arc: its radius below the circle centre tolerance and half a step of the
     // machine, its sagitta no more than half a step (ArcSagitta), or, turning less than
-    // half a circle, its words as written would be read as a whole circle or the other way
-    // round (WrittenArcSweep). WriteElement writes it as a straight move to its end.
+    // half a circle, its words as written would be read as a whole circle (its end read as
+    // its start) or as nearly one (EndsMayReadAsLoop, WrittenArcSweep). WriteElement writes it as a straight move
+    // to its end.
     bool CutsAsLine(const PPElement& element) const;
     // Appends the lines of one contour element; `first` set, the approach comes first (safe
     // height, rapid to the start, plunge, knife down or laser on) and `first` is cleared.

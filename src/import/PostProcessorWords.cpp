@@ -354,23 +354,19 @@ bool PostProcessor::CutsAsLine(const PPElement& element) const
     if (ArcSagitta(radius, sweep) <= TheMachineConfig.PositionTolerance) return true;
     if (sweep >= 180.0) return false;
     // The arc as the program's reader takes it from the words written, from the last
-    // position written: an end a rounding beside its start would make it a whole circle,
-    // one that rounding put behind its start nearly one. Then it is a straight move too
-    // (its chord is a few units of the last decimal). Ends further apart than the
-    // tolerance are no rounding of one point: the arc turns as drawn.
+    // position written: an end read as its start would make it a whole circle, one that
+    // rounding put behind its start nearly one. Then it is a straight move too (its chord
+    // is a unit or two of the last decimal). Every number is written with the same four
+    // decimals, which move it by half a unit at most.
+    const double halfUnit = HalfUnitOf(Decimals, 1.0);
     const double sx = AsRead(LastX + OffsetX);
     const double sy = AsRead(LastY + OffsetY);
     const double ex = AsRead(e.X + OffsetX);
     const double ey = AsRead(e.Y + OffsetY);
-    if (!IsWrittenFullCircle(sx, sy, ex, ey, tolerance)) return false;
+    if (!EndsMayReadAsLoop(sx, sy, ex, ey, halfUnit, halfUnit)) return false;
     const double cx = AbsoluteArcCentre ? AsRead(c.X + OffsetX) : sx + AsRead(c.X - LastX);
     const double cy = AbsoluteArcCentre ? AsRead(c.Y + OffsetY) : sy + AsRead(c.Y - LastY);
-    // Asked of the arc's line as it is written.
-    const std::string words = Word('X', e.X + OffsetX) + Word('Y', e.Y + OffsetY) +
-                              Word('I', AbsoluteArcCentre ? c.X + OffsetX : c.X - LastX) +
-                              Word('J', AbsoluteArcCentre ? c.Y + OffsetY : c.Y - LastY);
-    const double rounding = WholeCircleRounding(MostWrittenDecimals(words), 1.0, tolerance);
-    return WrittenArcSweep(sx, sy, cx, cy, ex, ey, element.Clockwise, rounding) > 180.0;
+    return WrittenArcSweep(sx, sy, cx, cy, ex, ey, element.Clockwise, halfUnit) > 180.0;
 }
 
 void PostProcessor::WriteElement(const PPElement& element, bool& first, std::string& text, bool elementHeights,

@@ -313,6 +313,13 @@ public:
     };
     // The word just read.
     WordSpan GetWordSpan() const { return {tokenStart_, column_}; }
+    // The text of the word just read, up to the scan position (while the line is read:
+    // PointErrorsAt moves the columns, not the scan).
+    std::string_view GetWordText() const
+    {
+        const int32_t length = column_ > tokenStart_ && cursor_ ? column_ - tokenStart_ : 0;
+        return {cursor_ - length, static_cast<size_t>(length)};
+    }
     // Points the errors raised from now on at a word read earlier in the line and returns
     // where they pointed: for a word that takes effect once its whole line is read, at the
     // line's end, where the scan reads nothing more.

@@ -75,6 +75,8 @@ void GCodeParser::CopyFromParent(const GCodeParser& parent)
     inToolMacro_ = parent.inToolMacro_;
     inHomingMacro_ = parent.inHomingMacro_;
     drumYZeroed_ = parent.drumYZeroed_;
+    finestDecimals_ = parent.finestDecimals_;
+    movedArcEnd_ = parent.movedArcEnd_;
     mainFirstLine_ = parent.mainFirstLine_;
     mainLastLine_ = parent.mainLastLine_;
     if (privateView_) privateView_->SetLetterVar('G', -1.0);
@@ -126,6 +128,8 @@ void GCodeParser::Reset()
     seriesEndedByWords_ = false;
     unitFactor_ = 1.0;
     offsetBit_ = 15;
+    finestDecimals_ = -1;
+    movedArcEnd_ = MovedArcEnd();
     // A lent compensation stage is forgotten; the parser's own stays with it (it may still
     // be spliced in, and it is reused by the next G41/G42).
     radiusComp_ = ownedRadiusComp_.get();
@@ -212,6 +216,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
     ResetScan();
     fileFailure_ = FileFailure();
     runFailed_ = false;
+    lineUnderway_ = false;
     try {
         // A file with a line beyond the reader's limit does not run at all.
         CheckLineLengths();
@@ -259,11 +264,14 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
             // running over several lines moves the line on.
             const int32_t first = GetCurrentLine();
             if (first >= mainFirstLine_ && first <= mainLastLine_) target_->SetLine(first);
+            modesBeforeLine_ = {privateView_->GetFlags(), privateView_->GetCurrTransNum(), plane_, cycleReturnToR_};
+            lineUnderway_ = true;
             SetVariable();
             executed = GetCurrentLine();
             if (executed != first && executed >= mainFirstLine_ && executed <= mainLastLine_)
                 target_->SetLine(executed);
             ExecuteLine();
+            lineUnderway_ = false;
             resumeArc_ = false;
             ReportProgress(executed);
             lineRead = NextLine();
@@ -280,6 +288,7 @@ int32_t GCodeParser::ExecuteProgram(const std::string& label)
             CheckRadiusCompOff(hasStopLine);
         }
     } catch (const Error_t& error) {
+        RestoreModesOfRefusedLine(error.GetCode());
         HandleRunError(error);
     }
 
@@ -569,6 +578,8 @@ void GCodeParser::MergeFrom(GCodeParser& child)
     toolMaxRpm_ = child.toolMaxRpm_;
     offsetsUsed_ |= child.offsetsUsed_;
     penDownPending_ = penDownPending_ || child.penDownPending_;
+    finestDecimals_ = std::max(finestDecimals_, child.finestDecimals_);
+    movedArcEnd_ = child.movedArcEnd_;
 }
 
 void GCodeParser::CheckRadiusCompOff(bool forResume)

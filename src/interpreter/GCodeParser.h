@@ -12,7 +12,8 @@
 // A line is handled in two phases: SetVariable reads every word of the line and applies
 // it at once (ranges, duplicates, modal groups, command words to the target); then
 // ExecuteLine performs the line's keywords, M codes and G action in a fixed order. A line
-// completes or fails as a whole; state changed before a failure stays changed.
+// completes or fails as a whole: a refused line leaves the modes its words named as they
+// were (RestoreModesOfRefusedLine); other state changed before a failure stays changed.
 //
 // Every failure is an Error_t raised through FileParser::ThrowError; ExecuteProgram
 // catches it once, ends the run (the stop or end macro still runs), and keeps the message
@@ -28,7 +29,9 @@
 #include "interpreter/Condition.h"
 #include "interpreter/FileParser.h"
 #include "interpreter/RadiusComp.h"
+#include "interpreter/WrittenCircle.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -236,6 +239,13 @@ private:
     void NoteLengthWord(char letter, double value);
     void NoteAxisWord(char letter, double value);
     void ApplyLineWords();
+    // A line refused while it is read or carried out (for a word, a value, the arc's check,
+    // the move, the feed, the travel; a stop is no refusal) leaves the modes its words named
+    // as they were before it: units, distance mode, plane, work offset, tool length offset,
+    // path mode and the cycles' return level, in this parser's view and, by the same
+    // command words, at the target. The error handler ends compensation. Done once, from
+    // ExecuteProgram's error handler; a failure on the way is logged, the refusal stands.
+    void RestoreModesOfRefusedLine(int32_t code);
     void ApplyModeWord(int32_t g, bool fromVariable);
     void ApplyLengthWord(char letter, double value);
     // The line's own G20/G21 and G90/G91 while its words take effect, before they are
@@ -323,10 +333,18 @@ private:
     // An arc in its plane (GCodeParserArcs.cpp).
     struct ArcPath;
     void AddArc(bool clockwise);
-    // Whether the line's arc from (sp, sq) to (ep, eq) in its plane is written as a whole
-    // circle (IsWrittenFullCircle): its end beside its start by no more than a unit of the
-    // finest decimal of the line's coordinate words, and no more than `allowance`.
-    bool WrittenAsFullCircle(double sp, double sq, double ep, double eq, double allowance) const;
+    // Whether the line's arc from (sp, sq) to (ep, eq) in the plane of axes p and q is a
+    // whole circle: its end, as read, is its start (IsReadAsStart, with half a unit of the
+    // finest decimal the run has written; the start where the words put it, also where the
+    // last arc's end moved onto its circle), or under G91 the plane's increments are zero.
+    bool EndReadAsStart(int p, int q, double sp, double sq, double ep, double eq) const;
+    // The number of an X, Y, Z, I, J or K word just read counts towards the finest decimal
+    // the run writes.
+    void NoteWrittenDecimals()
+    {
+        const std::string_view word = GetWordText();
+        if (word.size() > 1) finestDecimals_ = std::max(finestDecimals_, WrittenDecimals(word.substr(1)));
+    }
     // Breaks an arc on the drum into short lines.
     void AddDrumArc(const ArcPath& arc, double feed);
     // Turns the knife's C into the direction (degrees in the XY plane) before a cut; true
@@ -495,6 +513,16 @@ private:
         WordSpan span;
     };
     std::vector<ModeWord> lineModeWords_;
+    // The modes before the current line, and whether it is being read or carried out (from
+    // ExecuteProgram's loop): what a refused line gives back.
+    struct LineModes {
+        uint32_t flags = 0; // of the private view
+        int32_t offset = 0; // the work offset's number
+        int32_t plane = 0;
+        bool cycleReturnToR = false;
+    };
+    LineModes modesBeforeLine_;
+    bool lineUnderway_ = false;
     // Each of F, I, J, K and the nine axis letters once in a line at most.
     std::array<LengthWord, 16> lineLengthWords_{};
     size_t lineLengthCount_ = 0;
@@ -521,6 +549,18 @@ private:
     AxisVector programmedPos_;
     AxisVector increments_;
     AxisVector previousPos_;
+    // The most digits after the point among the coordinate words (X, Y, Z, I, J, K) the run
+    // has read so far, its own and those of the files it called; -1 before the first.
+    int32_t finestDecimals_ = -1;
+    // The last arc whose end moved onto its circle: where it moved (X, Y, Z) and where its
+    // words put it. While the programmed position stays there, the next arc starts, as
+    // read, where those words put it.
+    struct MovedArcEnd {
+        bool valid = false;
+        double to[3] = {};
+        double written[3] = {};
+    };
+    MovedArcEnd movedArcEnd_;
     double cycleZ_ = 0.0;
     // The drilling cycles' return level (G98: the level the series began at, G99: the R
     // plane) and the series of cycles in a row: the Z at which its first cycle began.

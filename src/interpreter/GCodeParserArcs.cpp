@@ -17,18 +17,15 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "interpreter/InterpreterErrors.h"
-#include "interpreter/WrittenCircle.h"
 #include "machine/CommandWord.h"
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 #include "machine/PathGeometry.h"
-#include "runctl/TextControl.h"
 
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <string>
-#include <string_view>
 
 namespace {
 
@@ -88,13 +85,17 @@ struct GCodeParser::ArcPath {
 
 // ---- Arcs -----------------------------------------------------------------------------
 
-bool GCodeParser::WrittenAsFullCircle(double sp, double sq, double ep, double eq, double allowance) const
+bool GCodeParser::EndReadAsStart(int p, int q, double sp, double sq, double ep, double eq) const
 {
-    // No rounding goes beyond the allowance: an end further off needs no look at its line.
-    if (!IsWrittenFullCircle(sp, sq, ep, eq, allowance)) return false;
-    const char* text = GetText() ? GetText()->GetLine(GetCurrentLine()) : nullptr;
-    const int decimals = MostWrittenDecimals(text ? std::string_view(text) : std::string_view());
-    return IsWrittenFullCircle(sp, sq, ep, eq, WholeCircleRounding(decimals, unitFactor_, allowance));
+    // Increments of zero add nothing to the start.
+    if (incremental_) return ep == sp && eq == sq;
+    const MovedArcEnd& moved = movedArcEnd_;
+    if (moved.valid && previousPos_[0] == moved.to[0] && previousPos_[1] == moved.to[1] &&
+        previousPos_[2] == moved.to[2]) {
+        sp = moved.written[p];
+        sq = moved.written[q];
+    }
+    return IsReadAsStart(sp, sq, ep, eq, HalfUnitOf(finestDecimals_, unitFactor_));
 }
 
 void GCodeParser::AddArc(bool clockwise)
@@ -202,32 +203,34 @@ void GCodeParser::AddArc(bool clockwise)
     // Start and end must lie at the same distance from the centre, within the configured
     // tolerance and half a step more: a smaller difference is rounding (of an R centre, of
     // inch values, of the program's decimals) that no machine can tell. A whole circle is
-    // only what a post writes as one: its end written as its start, or beside it by no
-    // more than a unit of the last decimal the line's coordinates write (and that
-    // allowance); an R arc is never one. Any other end ends the arc of the sweep its points
-    // give, however short its chord. The centre then moves onto the chord's bisector where
-    // that moves the path no further than the radii differ; a whole circle and an arc
-    // close to one keep the centre they were given, and their end moves onto the circle
-    // through the start (the line after goes on from there). A centre far beyond the
+    // only what a post writes as one: its end, as read, its start (EndReadAsStart); an R
+    // arc is never one. Any other end ends the arc of the sweep its points give, however
+    // short its chord, whatever the tolerance. The centre then moves onto the chord's
+    // bisector where that moves the path no further than the radii differ; a whole circle
+    // and an arc close to one keep the centre they were given, and their end moves onto the
+    // circle through the start (the line after goes on from there). A centre far beyond the
     // travel can pass the first test and lose its digits in the correction: the corrected
     // centre is tested again, so that no arc goes out around a centre that is no number or
     // lies anywhere.
     const double allowance = TheGeneralConfig.CenterTolerance + TheMachineConfig.PositionTolerance;
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
-    const bool wholeCircle = !radiusForm && WrittenAsFullCircle(sp, sq, ep, eq, allowance);
+    const bool wholeCircle = !radiusForm && EndReadAsStart(p, q, sp, sq, ep, eq);
     FitArcCentre(sp, sq, cp, cq, ep, eq, clockwise, wholeCircle);
     if (!RadiiAgree(sp - cp, sq - cq, ep - cp, eq - cq, allowance)) ThrowError(InterpreterError::RadiusDiffers);
     if (ep != endAt[p] || eq != endAt[q]) {
-        endAt[p] = ep;
-        endAt[q] = eq;
         if (!drum) {
+            movedArcEnd_.valid = true;
+            for (int axis = 0; axis < 3; ++axis) movedArcEnd_.written[axis] = endAt[axis];
             programmedPos_[p] = ep;
             programmedPos_[q] = eq;
+            for (int axis = 0; axis < 3; ++axis) movedArcEnd_.to[axis] = programmedPos_[axis];
             for (const int axis : {p, q}) {
                 const std::string name = TheAxisAssignment.GetAxisName(axis);
                 if (!name.empty()) privateView_->SetLetterVar(name[0], programmedPos_[axis]);
             }
         }
+        endAt[p] = ep;
+        endAt[q] = eq;
     }
     // The square of the radius as GetArcTangents sums it (the radius is its root); most
     // arcs are decided on it without the root. The angles and tangents are found only where

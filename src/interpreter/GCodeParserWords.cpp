@@ -18,6 +18,7 @@
 #include "machine/FrontEnd.h"
 #include "machine/MachineState.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <string_view>
@@ -409,12 +410,14 @@ void GCodeParser::NoteLengthWord(char letter, double value)
 {
     if (HasLetter(letter)) ThrowError(InterpreterError::SetTwice);
     MarkLetter(letter);
+    if (letter != 'F') NoteWrittenDecimals();
     lineLengthWords_[lineLengthCount_++] = {letter, value, GetWordSpan()};
 }
 
 void GCodeParser::NoteAxisWord(char letter, double value)
 {
     MarkAxisWord(letter);
+    if (letter >= 'X') NoteWrittenDecimals();
     lineLengthWords_[lineLengthCount_++] = {letter, value, GetWordSpan()};
 }
 
@@ -466,6 +469,34 @@ void GCodeParser::ApplyLineWords()
     lineDistanceWord_ = 0;
     // G41/G42 take the radius from a D anywhere in their line, in the line's units.
     if (radiusCompWord_ != 0) SetRadiusComp(radiusCompWord_);
+}
+
+void GCodeParser::RestoreModesOfRefusedLine(int32_t code)
+{
+    if (!lineUnderway_) return;
+    lineUnderway_ = false;
+    if (IsBreakCode(code) || !privateView_) return;
+    const LineModes& before = modesBeforeLine_;
+    const auto named = [this](int32_t group) { return (lineGroups_ & (uint32_t{1} << group)) != 0; };
+    const auto was = [&before](int32_t bit) { return (before.flags & (uint32_t{1} << bit)) != 0; };
+    const auto changed = [&](int32_t bit) { return privateView_->TestFlag(bit) != was(bit); };
+    const bool offsetNamed = named(GroupOffsets) || std::any_of(lineModeWords_.begin(), lineModeWords_.end(),
+                                                                [](const ModeWord& word) { return word.fromVariable; });
+    if (named(GroupPlane)) plane_ = before.plane;
+    if (named(GroupCycleReturn)) cycleReturnToR_ = before.cycleReturnToR;
+    try {
+        if (named(GroupUnits) && changed(InchFlag)) SetUnits(was(InchFlag));
+        if (named(GroupDistance) && changed(IncrementalFlag)) SetIncremental(was(IncrementalFlag));
+        if (named(GroupPathMode) && changed(ContinuousPathMode)) SetPathMode(was(ContinuousPathMode));
+        if (offsetNamed && privateView_->GetCurrTransNum() != before.offset) {
+            g53Pending_ = false;
+            SelectOffset(53 + before.offset);
+        }
+        if (named(GroupToolLength) && changed(ToolLengthOffsetFlag)) SetToolLengthOffset(was(ToolLengthOffsetFlag));
+    } catch (const Error_t& error) {
+        LogMessage(LogBufferWarning, "The modes of the refused line stay: error=%d while restoring them",
+                   error.GetCode());
+    }
 }
 
 void GCodeParser::ApplyModeWord(int32_t g, bool fromVariable)

@@ -39,28 +39,36 @@ int MostWrittenDecimals(std::string_view line)
     return most;
 }
 
-double WholeCircleRounding(int decimals, double unitLength, double allowance)
+double HalfUnitOf(int decimals, double unitLength)
 {
     if (decimals < 0) return 0.0;
-    return std::min(unitLength * std::pow(10.0, -std::min(decimals, 400)), allowance);
+    return 0.5 * unitLength * std::pow(10.0, -std::min(decimals, 400));
 }
 
-bool IsWrittenFullCircle(double sx, double sy, double ex, double ey, double rounding)
+bool IsReadAsStart(double sx, double sy, double ex, double ey, double halfUnit)
 {
-    // The difference of two coordinates (converted from inch, say) is off the written one
-    // by a few units of their last place: that much more passes, and a millionth of the
-    // rounding.
-    const auto beside = [rounding](double s, double e) {
-        const double slack =
-            rounding * 1e-6 + 8.0 * std::numeric_limits<double>::epsilon() * (std::fabs(s) + std::fabs(e));
-        return std::fabs(e - s) <= rounding + slack;
+    // A float's noise: a few units of the last place of the coordinates, and of a unit
+    // length, where a coordinate near zero is what is left of larger ones.
+    const auto same = [halfUnit](double s, double e) {
+        const double apart = std::fabs(e - s);
+        const double noise = 16.0 * std::numeric_limits<double>::epsilon() * (1.0 + std::fabs(s) + std::fabs(e));
+        return apart < halfUnit || apart <= noise;
     };
-    return beside(sx, ex) && beside(sy, ey);
+    return same(sx, ex) && same(sy, ey);
 }
 
 double WrittenArcSweep(double sx, double sy, double cx, double cy, double ex, double ey, bool clockwise,
-                       double rounding)
+                       double halfUnit)
 {
-    if (IsWrittenFullCircle(sx, sy, ex, ey, rounding)) return 360.0;
+    if (IsReadAsStart(sx, sy, ex, ey, halfUnit)) return 360.0;
     return GetArcTangents(sx, sy, cx, cy, ex, ey, clockwise).sweep;
+}
+
+bool EndsMayReadAsLoop(double sx, double sy, double ex, double ey, double halfUnit, double rounding)
+{
+    // Two writings move the ends apart by twice the rounding in each axis at most: along
+    // the chord by less than three times it. A difference of half a unit is no longer one
+    // point.
+    const double apart = std::max(halfUnit, 5.0 * rounding);
+    return std::fabs(ex - sx) < apart && std::fabs(ey - sy) < apart;
 }

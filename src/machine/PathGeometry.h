@@ -137,10 +137,10 @@ void MoveCentreToBisector(double sx, double sy, double& cx, double& cy, double e
 // The centre and end an arc is cut with, from its programmed start, centre and end
 // (plane coordinates) and its direction, for an arc whose radii agree (RadiiAgree), so
 // that both lie on one circle. A whole circle (`wholeCircle`: the caller knows it for one,
-// as the interpreter tells one by the words written; or an end exactly on the start)
-// keeps its centre, and its end moves onto the circle through the start by no more than
-// the radii differ; an end a rounding ahead of the start moves onto the start, so that
-// no sliver of a second turn follows. Any other arc is the arc of the sweep its start,
+// as the interpreter does where the end, as read, is the start; or an end exactly on the
+// start) keeps its centre, and its end moves onto the circle through the start by no more
+// than the radii differ; an end that lies (by what reads as no difference) ahead of the
+// start moves onto the start, so that no sliver of a second turn follows. Any other arc is the arc of the sweep its start,
 // end, centre and direction give, however short its chord: its centre moves onto the
 // chord's perpendicular bisector where that moves the path across by no more than the
 // radii differ (or half a step, PositionTolerance), so that a flat arc's centre may move

@@ -1,6 +1,6 @@
 // MDI lines and user macros in the real window on the simulated machine: lines entered
-// quickly in the MDI window run in order as one run with one completion message, stopping
-// drops the waiting lines, G74 starts without the homing check, the user-macro list comes
+// quickly in the MDI window run in order as one run with one completion message, a refused
+// line changes no mode, stopping drops the waiting lines, G74 starts without the homing check, the user-macro list comes
 // from the macro files with their labels and icons and runs its macros by their numbers,
 // and the Macros menu command creates a user macro that then shows in the list.
 #include "app/FrameIds.h"
@@ -122,6 +122,31 @@ TEST_F(CommandLinesFrameTest, TheCommonPreambleRunsWithG80AmongItsWords)
     EXPECT_NEAR(Machine().GetCurrentPosition()[0], 12.0 + TheMachineConfig.WorkOffsets[0].Get()[0], 1e-9)
         << AllMessages();
     SaveScreenshot(mdi);
+}
+
+TEST_F(CommandLinesFrameTest, ARefusedLineChangesNoMode)
+{
+    // An inch arc refused while it is carried out (a K on an arc in the XY plane): the
+    // status line keeps G21, and the next line moves in millimetres.
+    Homed();
+    MdiDialog* mdi = OpenMdi();
+    ASSERT_TRUE(mdi);
+    Enter(mdi, "G21 G90 G0 X0 Y0");
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(20))) << AllMessages();
+    Enter(mdi, "G20 G2 X1 Y0 I0.5 J0 K0 F300");
+    ASSERT_TRUE(PumpUntil([&] { return Idle() && CountMessages("K does not belong to an arc in the XY plane") == 1; },
+                          std::chrono::seconds(20)))
+        << AllMessages();
+    const auto modalStatus = [&] { return frame->GetStatusBar()->GetStatusText(4).utf8_string(); };
+    ASSERT_TRUE(PumpUntil([&] {
+        return modalStatus() == Corvanto2Frame::ModalStatusText(ActiveMachineState.load()->GetFlags());
+    }));
+    EXPECT_EQ(modalStatus().rfind("G21", 0), 0u) << modalStatus();
+    SaveScreenshot(frame);
+    Enter(mdi, "G0 X10");
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(20))) << AllMessages();
+    EXPECT_NEAR(Machine().GetCurrentPosition()[0], 10.0 + TheMachineConfig.WorkOffsets[0].Get()[0], 1e-9)
+        << AllMessages();
 }
 
 TEST_F(CommandLinesFrameTest, StoppingDropsTheWaitingLines)

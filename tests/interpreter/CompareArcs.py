@@ -7,29 +7,34 @@ interpreter (`rs274 -g`), arc for arc.
 
 The arcs come from a table: every plane the set's machine cuts arcs in (G17, G18, G19 where
 it has X, Y and Z and no tangential knife), G90 and G91, millimetres and inches, ends
-written with 3 and 4 decimals, radii from 0.05 to 150 mm (as far as the travel holds
-them, and of twenty half steps at least), sweeps from 0.01 to 359.99 degrees both ways (chords from 0.001 to 100 mm: a short
-arc's end lies ahead of its start, a near-full one's behind it), I/J/K and R arcs, flat
-arcs and helices, and full circles whose end a post rounded a unit beside their start. A
-post's rounding is modelled: the start and the centre words are exact in the decimals
-written, the end is the point of those decimals beside the exact end whose radius agrees
-best. They go into one program per unit and number of decimals, each arc after a rapid to
-its start, so that a machine set's run takes a second or two.
+written with 3 and 4 decimals (and with 4 whose trailing zeros the arc's line drops), radii
+from 0.05 to 150 mm (as far as the travel holds them, and of twenty half steps at least),
+sweeps from 0.01 to 359.99 degrees both ways (chords from 0.001 to 100 mm: a short arc's
+end lies ahead of its start, a near-full one's behind it), I/J/K and R arcs, flat arcs and
+helices, arcs one unit of the last decimal long (their end a unit ahead of the start, or
+behind it: all but whole), and full circles written with their end as their start. A post's
+rounding is modelled: the start and the centre words are exact in the decimals written, the
+end is the point of those decimals beside the exact end whose radius agrees best. They go
+into one program per unit and number of decimals, each arc after a rapid to its start, so
+that a machine set's run takes a second or two. A program of rows taken from real programs
+follows: arc-fitted fillets one unit long, an arc an earlier import wrote, a line that
+drops its trailing zeros after a start written with four decimals, an increment of one unit
+under G91, a contour step of a post that writes one decimal.
 
 nc-dryrun runs the programs on the set's machine (--package: its travel, its offsets, its
-circle centre tolerance and its step), rs274 with the set's offset (CompareRs274.py's
-Package). Each arc line must give one arc in both. Where the words are written as a whole
-circle by the documented rule (the end beside the start by no more than a unit of the
-finest decimal of the line's coordinate words, and no more than the set's circle centre
-tolerance and half a step; never an R arc), nc-dryrun must cut the whole circle about the
-centre the words give (its end on its start, or the sliver less behind it) where rs274
-cuts what the points give: that is the one difference allowed. Every other arc must agree
-with rs274's: the end, the direction and plane, the length along the arc (its sweep), the
+circle centre tolerance and its step), and the millimetre programs and the rows once more
+with the circle centre tolerance raised to 0.1 mm (as a coarse post may need it); rs274 with
+the set's offset (CompareRs274.py's Package). Each arc line must give one arc in both, and
+the same arc: the end, the direction and plane, the length along the arc (its sweep), the
 path at seven points along it, and the centre as far as it places the path (this
 interpreter moves a flat arc's centre along its chord, onto the chord's bisector, where
 that moves the path no further than the radii differ or half a step). All within the
 tolerance of the comparison (0.001 mm, 0.003 mm where rs274 prints inches) or the set's
-half step, whichever is more, plus how far the written radii differ.
+half step, whichever is more, plus how far the written radii differ. An arc is a whole
+circle only where its end, as read, is its start: in G90 they lie less than half a unit of
+the finest decimal the program has written apart (two written points are the same), in G91
+the plane's increments are zero; never an R arc. Such an arc both must cut whole, this
+interpreter about the centre the words give.
 
 Exit status 0 when every arc agrees, 1 otherwise (the differing arcs are listed).
 """
@@ -67,15 +72,13 @@ KNIFE_CUTTER = 3
 class SetMachine:
     """What the generator and the comparison need of a set's package (CompareRs274.py's
     Package): the travel of X, Y and Z, the G54 offset, the planes it cuts arcs in (a
-    tangential knife and a machine without Z only XY), and the whole-circle allowance (the
-    circle centre tolerance and half a step)."""
+    tangential knife and a machine without Z only XY) and its half step."""
 
     def __init__(self, package):
         self.axes = package.axes & {0, 1, 2}
         self.travel = package.travel
         self.g54 = package.g54[:3]
         self.position_tolerance = package.position_tolerance
-        self.allowance = package.centre_tolerance + package.position_tolerance
         self.knife = package.machine_type == KNIFE_CUTTER
         self.planes = [17] if self.knife or self.axes != {0, 1, 2} else [17, 18, 19]
 
@@ -89,37 +92,45 @@ class SetMachine:
         return high - low
 
 
-def written(value, decimals):
-    """The text of a coordinate with the decimals a post writes."""
+def written(value, decimals, trim=False):
+    """The text of a coordinate with the decimals a post writes; `trim` drops the trailing
+    zeros (and a point left alone), as some posts do."""
     text = f"{value:.{decimals}f}"
-    return "0." + "0" * decimals if re.fullmatch(r"-0\.?0*", text) else text
+    if re.fullmatch(r"-0\.?0*", text):
+        text = "0." + "0" * decimals
+    if trim and "." in text:
+        text = text.rstrip("0").rstrip(".") or "0"
+    return text
 
 
 def line_decimals(line):
     """The most digits after the point among the line's coordinate words (X Y Z I J K), as
     the interpreter counts them; -1 for none."""
     most = -1
-    for match in re.finditer(r"(?<![A-Z])[XYZIJK]([-+]?)(\d*)(?:\.(\d*))?", line):
+    for match in re.finditer(r"(?<![A-Z])[XYZIJK]([-+]?)(\d*)(?:\.(\d*))?", re.sub(r"\([^)]*\)", "", line)):
         if match.group(2) or match.group(3):
             most = max(most, len(match.group(3) or ""))
     return most
 
 
-def written_whole(line, start, end, unit_mm, allowance):
-    """The documented rule: a whole circle when the end lies beside the start by no more
-    than a unit of the finest decimal the line's coordinate words write, and no more than
-    the allowance, in both axes of the plane (mm)."""
+def read_whole(line, start, end, half_unit_mm):
+    """The rule: a whole circle where the end, as read, is the start. Under G91 the plane's
+    increments are zero; else the two lie less than half a unit of the finest decimal the
+    program has written apart (mm, both axes of the plane; the machine coordinates of
+    written points differ by a float's noise at most where they are one point). Never an
+    R arc."""
     if re.search(r"(?<![A-Z])R", line):
         return False
-    decimals = line_decimals(line)
-    rounding = 0.0 if decimals < 0 else min(unit_mm * 10.0 ** -decimals, allowance)
-    return all(abs(e - s) <= rounding * (1 + 1e-6) + 1e-9 for s, e in zip(start, end))
+    if re.search(r"G91(?![.0-9])", line):
+        return all(abs(e - s) < 1e-9 for s, e in zip(start, end))
+    return all(abs(e - s) < max(half_unit_mm, 1e-9) for s, e in zip(start, end))
 
 
 class Case:
-    """One arc of the table: its line, and what its words give."""
+    """One arc of the table: its line, what its words give, and whether the rule reads it
+    as a whole circle."""
 
-    def __init__(self, line, start, centre, end, unit_mm, description):
+    def __init__(self, line, start, centre, end, unit_mm, description, half_unit_mm):
         self.line = line
         self.start = start          # plane (p, q), mm, machine coordinates
         self.centre = centre        # None for an R arc
@@ -127,6 +138,24 @@ class Case:
         self.unit_mm = unit_mm      # mm per unit of the written numbers
         self.description = description
         self.radii_differ = 0.0 if centre is None else abs(math.dist(start, centre) - math.dist(end, centre))
+        self.whole = read_whole(line, start, end, half_unit_mm)
+
+
+class Program:
+    """The lines of one generated program, the finest decimal they write so far, and the
+    cases by line number."""
+
+    def __init__(self):
+        self.lines = ["%", "G17 G21 G90 G54", "G64"]
+        self.cases = {}
+        self.finest = -1
+
+    def add(self, line):
+        self.lines.append(line)
+        self.finest = max(self.finest, line_decimals(line))
+
+    def half_unit_mm(self, unit_mm):
+        return 0.0 if self.finest < 0 else 0.5 * unit_mm * 10.0 ** -self.finest
 
 
 def rounded_end(centre, radius, angle, decimals):
@@ -145,16 +174,17 @@ def rounded_end(centre, radius, angle, decimals):
     return best[1]
 
 
-def program_for(machine, inch, decimals, lines, cases):
-    """Appends the program lines of one unit and number of decimals, and its cases."""
+def program_for(machine, inch, decimals, trim, program):
+    """Appends the lines of one unit and number of decimals (`trim`: the arcs' lines drop
+    their trailing zeros) to the program, and its cases."""
     unit = MM_PER_INCH if inch else 1.0
     q = 10.0 ** -decimals
-    lines.append("G20" if inch else "G21")
-    lines.append("F20" if inch else "F500")
+    program.add("G20" if inch else "G21")
+    program.add("F20" if inch else "F500")
     index = 0
     for plane in machine.planes:
         p, q_axis, n = PLANES[plane]
-        lines.append(f"G{plane}")
+        program.add(f"G{plane}")
         middle = [round(machine.middle(axis) / unit, decimals) for axis in range(3)]
         fits = 0.45 * min(machine.room(p), machine.room(q_axis))
 
@@ -167,7 +197,7 @@ def program_for(machine, inch, decimals, lines, cases):
                 continue
             for incremental in (False, True):
                 shapes = [(sweep, False) for sweep in SWEEPS] + [(sweep, True) for sweep in R_SWEEPS] + \
-                         [("ahead", False), ("behind", False)]
+                         [("ahead", False), ("behind", False), ("whole", False)]
                 for sweep, radius_form in shapes:
                     index += 1
                     clockwise = index % 2 == 0
@@ -178,14 +208,19 @@ def program_for(machine, inch, decimals, lines, cases):
                     offset = (round(-r * math.cos(a0), decimals), round(-r * math.sin(a0), decimals))
                     start = (round(centre[0] - offset[0], decimals), round(centre[1] - offset[1], decimals))
                     true_r = math.hypot(*offset)
-                    if sweep in ("ahead", "behind"):
-                        # A full circle whose end the post rounded a unit along the circle.
+                    if sweep == "whole":
+                        # A full circle: its end written as its start.
+                        end = start
+                        label = "full circle, its end written as its start"
+                    elif sweep in ("ahead", "behind"):
+                        # An arc one unit long: its end a unit along the circle ahead of the
+                        # start, or behind it (all but whole).
                         forward = 1 if (sweep == "ahead") != clockwise else -1
                         tangent = (-math.sin(a0) * forward, math.cos(a0) * forward)
                         # A unit along each axis the tangent mostly runs along.
                         end = tuple(round(s + (math.copysign(q, t) if abs(t) > 0.38 else 0.0), decimals)
                                     for s, t in zip(start, tangent))
-                        label = f"full circle, end a unit {sweep}"
+                        label = f"end a unit {sweep} of the start"
                     else:
                         chord_mm = 2 * radius_mm * math.sin(math.radians(sweep) / 2)
                         if not SHORTEST_CHORD_MM <= chord_mm <= LONGEST_CHORD_MM:
@@ -195,8 +230,8 @@ def program_for(machine, inch, decimals, lines, cases):
                         a1 = a0 - math.radians(sweep) if clockwise else a0 + math.radians(sweep)
                         end = rounded_end(centre, true_r, a1, decimals)
                         label = f"{'R ' if radius_form else ''}{sweep} degrees"
-                    if end == start:
-                        continue
+                        if end == start:
+                            continue
                     words = [f"G{2 if clockwise else 3}"]
                     values = {p: end[0], q_axis: end[1]}
                     if helix:
@@ -204,27 +239,95 @@ def program_for(machine, inch, decimals, lines, cases):
                     for axis in sorted(values):
                         value = values[axis] - (start[0] if axis == p else start[1] if axis == q_axis else middle[n]) \
                             if incremental else values[axis]
-                        words.append(f"{AXES[axis]}{written(value, decimals)}")
+                        words.append(f"{AXES[axis]}{written(value, decimals, trim)}")
                     if radius_form:
                         # R gives the centre: the one the reference and the interpreter find.
                         signed = true_r if sweep <= 180 else -true_r
-                        words.append(f"R{written(signed, decimals)}")
+                        words.append(f"R{written(signed, decimals, trim)}")
                     else:
-                        words.append(f"{CENTRE_WORDS[p]}{written(offset[0], decimals)}")
-                        words.append(f"{CENTRE_WORDS[q_axis]}{written(offset[1], decimals)}")
+                        words.append(f"{CENTRE_WORDS[p]}{written(offset[0], decimals, trim)}")
+                        words.append(f"{CENTRE_WORDS[q_axis]}{written(offset[1], decimals, trim)}")
                     arc = ("G91 " if incremental else "") + " ".join(words)
                     to_start = [0.0] * 3
                     to_start[p], to_start[q_axis], to_start[n] = start[0], start[1], middle[n]
-                    lines.append("G90 G0 " + " ".join(f"{AXES[a]}{written(to_start[a], decimals)}" for a in range(3)
-                                                       if a in machine.axes))
-                    lines.append(arc)
+                    program.add("G90 G0 " + " ".join(f"{AXES[a]}{written(to_start[a], decimals)}" for a in range(3)
+                                                      if a in machine.axes))
+                    program.add(arc)
+                    line = len(program.lines)
                     if incremental:
-                        lines.append("G90")
-                    cases[len(lines) - (1 if incremental else 0)] = Case(
+                        program.add("G90")
+                    program.cases[line] = Case(
                         arc, at_machine(start), None if radius_form else at_machine(centre), at_machine(end), unit,
-                        f"G{plane} {'G91' if incremental else 'G90'} {'inch' if inch else 'mm'} {decimals} decimals, "
-                        f"r {radius_mm} mm, {label}{', helix' if helix else ''}")
-    lines.append("G17")
+                        f"G{plane} {'G91' if incremental else 'G90'} {'inch' if inch else 'mm'} {decimals} decimals"
+                        f"{' (trailing zeros dropped)' if trim else ''}, r {radius_mm} mm, {label}"
+                        f"{', helix' if helix else ''}", program.half_unit_mm(unit))
+    program.add("G17")
+
+
+# Arcs of real programs (XY, mm), each after the lines that bring the tool to its start:
+# what the arc shows, and the lines, the arc last. The absolute X and Y words are moved to
+# the middle of the set's travel by whole millimetres, keeping their digits.
+ROWS = (
+    ("an arc-fitted fillet one unit long (r 0.5)", ("G1 X24.3929 Y104.2273", "G3 X24.3928 I0.1128 J-0.4871")),
+    ("an earlier import's arc one unit long (r 5.2)", ("G1 X9.8757 Y14.5061", "G2 X9.8757 Y14.5062 I4.3032 J-2.9406")),
+    ("a line that drops its trailing zeros after a start with four decimals",
+     ("G1 X30.0040 Y40.0970", "G3 X30 Y40.1 I-0.3 J-0.4")),
+    ("an increment of one unit under G91", ("G0 X10 Y0", "G91 G3 X0 Y0.001 I-2 J0")),
+    ("a contour step of a post that writes one decimal (r 5)", ("G0 X5.0 Y0.0", "G3 X5.0 Y0.1 I-5.0 J0.0")),
+    ("a unit behind the start, clockwise", ("G0 X10.000 Y0.000", "G2 X10.000 Y0.001 I-10.000 J0.000")),
+    ("a full circle whose end is written with other digits", ("G0 X10 Y0", "G3 X10.0000 Y0.000 I-10 J0")),
+    ("a full circle under G91 without axis words", ("G0 X10 Y0", "G91 G2 I-10 J0")),
+    ("a full circle where an arc all but whole ended, whose radii differed by a unit",
+     ("G0 X10.000 Y0.000", "G3 X10.001 Y-0.010 I-10.000 J0.000", "G2 X10.001 Y-0.010 I0.000 J-5.000")),
+)
+
+
+def words_of(line):
+    """The line's words (letter: value)."""
+    return {m.group(1): float(m.group(2)) for m in re.finditer(r"([A-Z])([-+]?\d*\.?\d*)", line)
+            if m.group(2) not in ("", "-", "+", ".")}
+
+
+def moved(line, dx, dy):
+    """The line with its absolute X and Y words moved by whole millimetres, digits kept."""
+    def move(match):
+        letter, text = match.group(1), match.group(2)
+        decimals = len(text.split(".")[1]) if "." in text else 0
+        value = float(text) + (dx if letter == "X" else dy)
+        return f"{letter}{value:.{decimals}f}"
+    return line if "G91" in line else re.sub(r"(?<![A-Z])([XY])(-?\d+(?:\.\d*)?)", move, line)
+
+
+def rows_for(machine, program):
+    """Appends the rows of real programs (XY, mm) to the program, and their cases."""
+    dx = round(machine.middle(0)) - 20
+    dy = round(machine.middle(1)) - 50
+    program.add("G21")
+    program.add("F500")
+    program.add("G17")
+    program.add(f"G90 G0 X{dx} Y{dy}" + (f" Z{round(machine.middle(2))}" if 2 in machine.axes else ""))
+    for description, row in ROWS:
+        position = (dx, dy)
+        for line in row:
+            line = moved(line, dx, dy)
+            program.add(line)
+            words = words_of(line)
+            start = position
+            if "G91" in line:
+                position = (start[0] + words.get("X", 0.0), start[1] + words.get("Y", 0.0))
+                program.add("G90")
+            else:
+                position = (words.get("X", start[0]), words.get("Y", start[1]))
+        arc = moved(row[-1], dx, dy)
+        line = len(program.lines) - (1 if "G91" in arc else 0)
+        arc_words = words_of(arc)
+        end = position
+        centre = (start[0] + arc_words.get("I", 0.0), start[1] + arc_words.get("J", 0.0))
+
+        def at_machine(point):
+            return (point[0] + machine.g54[0], point[1] + machine.g54[1])
+        program.cases[line] = Case(arc, at_machine(start), at_machine(centre), at_machine(end), 1.0,
+                                   f"row: {description}", program.half_unit_mm(1.0))
 
 
 def arcs_by_line(moves):
@@ -251,14 +354,16 @@ def check(case, dry, ref, machine):
         return ["direction or plane differ"]
     d_centre, d_sweep, d_r0, _ = geometry(dry)
     r_centre, r_sweep, r_r0, r_r1 = geometry(ref)
-    whole = written_whole(case.line, case.start, case.end, case.unit_mm, machine.allowance)
-    if whole:
-        # The documented rounding: the whole circle about the centre the words give.
+    if case.whole:
+        # The end read as the start: a whole circle about the centre the words give, which
+        # the reference cuts too (below).
         if case.centre is not None and math.dist(d_centre, case.centre) > tol:
             found.append(f"whole circle about ({d_centre[0]:.4f}, {d_centre[1]:.4f}), not the words' centre")
-        if d_sweep < math.pi:
-            found.append(f"cut {math.degrees(d_sweep):.4f} degrees where the words write a whole circle")
-        return found
+        for name, sweep in (("nc-dryrun", d_sweep), ("rs274", r_sweep)):
+            if sweep < 2 * math.pi - 1e-6:
+                found.append(f"{name} cut {math.degrees(sweep):.4f} degrees where the words write a whole circle")
+        if found:
+            return found
     for i in range(3):
         if abs(dry.end[i] - ref.end[i]) > tol:
             found.append(f"end {AXES[i]} {dry.end[i]:.4f} against {ref.end[i]:.4f}")
@@ -302,6 +407,25 @@ def distance_to_arc(point, move):
     return min([abs(math.hypot(point[p] - cp, point[q] - cq) - radius)] + ends)
 
 
+# The programs: (inch, decimals, trailing zeros dropped) of the table, None for the rows; the
+# millimetre ones run a second time with the raised tolerance.
+PROGRAMS = ((False, 3, False), (False, 4, False), (True, 3, False), (True, 4, False), (False, 4, True), None)
+RAISED_TOLERANCE_MM = 0.1
+
+
+def raised_package(package_path, folder):
+    """A copy of the package with the circle centre tolerance raised."""
+    with open(package_path, encoding="utf-8", errors="replace") as text:
+        lines = text.read().splitlines()
+    if not any(line.startswith("CenterTolerance=") for line in lines):
+        raise reference.Failure(f"no CenterTolerance in {package_path}")
+    path = os.path.join(folder, "raised-" + os.path.basename(package_path))
+    with open(path, "w", encoding="utf-8") as out:
+        out.write("\n".join(f"CenterTolerance={RAISED_TOLERANCE_MM}" if line.startswith("CenterTolerance=") else line
+                            for line in lines) + "\n")
+    return path
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--dryrun", required=True, help="the nc-dryrun executable")
@@ -318,46 +442,61 @@ def main():
     failures = []
     counted = {"arcs": 0, "whole": 0}
     with tempfile.TemporaryDirectory(prefix="arcs-") as folder:
-        for number, (inch, decimals) in enumerate(((False, 3), (False, 4), (True, 3), (True, 4)), 1):
-            lines = ["%", "G17 G21 G90 G54", "G64"]
-            cases = {}
-            program_for(machine, inch, decimals, lines, cases)
-            lines += ["M2", "%"]
-            text = "\n".join(lines) + "\n"
-            program = os.path.join(folder, f"arcs-{number}.ngc")
-            with open(program, "w", encoding="utf-8") as out:
+        try:
+            raised = raised_package(args.package, folder)
+        except (OSError, reference.Failure) as error:
+            print(f"{args.package}: {error}")
+            return 1
+        for number, kind in enumerate(PROGRAMS, 1):
+            program = Program()
+            if kind is None:
+                rows_for(machine, program)
+            else:
+                program_for(machine, *kind, program)
+            program.lines += ["M2", "%"]
+            text = "\n".join(program.lines) + "\n"
+            path = os.path.join(folder, f"arcs-{number}.ngc")
+            with open(path, "w", encoding="utf-8") as out:
                 out.write(text)
             if args.keep:
                 with open(f"{args.keep}.{number}.ngc", "w", encoding="utf-8") as out:
                     out.write(text)
             try:
-                dry, _ = reference.run_dryrun(args.dryrun, program, None, args.package)
-                ref, _ = reference.run_rs274(args.rs274, program, package)
+                ref, _ = reference.run_rs274(args.rs274, path, package)
             except reference.Failure as failure:
                 print(f"{args.package}: {failure}")
                 return 1
-            for moves, tool in ((dry, "nc-dryrun"), (ref, "rs274")):
-                if moves and moves[-1].kind == "error":
-                    failures.append(f"{tool} stopped on program {number}: {moves[-1].source}")
-            dry_arcs, ref_arcs = arcs_by_line(dry), arcs_by_line(ref)
-            for line, case in sorted(cases.items()):
-                a, b = dry_arcs.get(line, []), ref_arcs.get(line, [])
-                where = f"program {number} line {line}: {case.line}    ({case.description})"
-                if len(a) != 1 or len(b) != 1:
-                    failures.append(f"{where}: {len(a)} arcs from nc-dryrun, {len(b)} from rs274")
-                    continue
-                counted["arcs"] += 1
-                counted["whole"] += written_whole(case.line, case.start, case.end, case.unit_mm, machine.allowance)
-                found = check(case, a[0], b[0], machine)
-                if found:
-                    failures.append(f"{where}\n    - nc-dryrun {a[0].text()}\n    + rs274     {b[0].text()}\n"
-                                    f"    differs: " + "; ".join(found))
+            tolerances = [("", args.package)]
+            if kind is None or not kind[0]:
+                tolerances.append((f", tolerance {RAISED_TOLERANCE_MM} mm", raised))
+            for tolerance, package_path in tolerances:
+                try:
+                    dry, _ = reference.run_dryrun(args.dryrun, path, None, package_path)
+                except reference.Failure as failure:
+                    print(f"{args.package}: {failure}")
+                    return 1
+                for moves, tool in ((dry, "nc-dryrun"), (ref, "rs274")):
+                    if moves and moves[-1].kind == "error":
+                        failures.append(f"{tool} stopped on program {number}{tolerance}: {moves[-1].source}")
+                dry_arcs, ref_arcs = arcs_by_line(dry), arcs_by_line(ref)
+                for line, case in sorted(program.cases.items()):
+                    a, b = dry_arcs.get(line, []), ref_arcs.get(line, [])
+                    where = f"program {number} line {line}{tolerance}: {case.line}    ({case.description})"
+                    if len(a) != 1 or len(b) != 1:
+                        failures.append(f"{where}: {len(a)} arcs from nc-dryrun, {len(b)} from rs274")
+                        continue
+                    counted["arcs"] += 1
+                    counted["whole"] += case.whole
+                    found = check(case, a[0], b[0], machine)
+                    if found:
+                        failures.append(f"{where}\n    - nc-dryrun {a[0].text()}\n    + rs274     {b[0].text()}\n"
+                                        f"    differs: " + "; ".join(found))
     if failures:
         print(f"{args.package}: {len(failures)} of {counted['arcs']} arcs differ")
         print("\n".join(failures[:200]))
         return 1
-    print(f"{args.package}: {counted['arcs']} arcs agree with rs274 ({counted['whole']} of them written as whole "
-          f"circles, cut whole), planes {', '.join(f'G{p}' for p in machine.planes)}")
+    print(f"{args.package}: {counted['arcs']} arcs agree with rs274 ({counted['whole']} of them whole circles, their "
+          f"end written as their start), planes {', '.join(f'G{p}' for p in machine.planes)}")
     return 0
 
 

@@ -19,6 +19,14 @@ protected:
 
     std::vector<RecordingFrontEnd::Call> Arcs() const { return frontEnd_->CallsOf(Op::AddArc); }
 
+    // Runs the lines after "G17 G21 G90": the arcs they cut.
+    std::vector<RecordingFrontEnd::Call> RunArcs(const std::string& lines)
+    {
+        const RunResult result = Run("%\nG17 G21 G90\n" + lines);
+        EXPECT_EQ(result.code, 0) << result.message;
+        return Arcs();
+    }
+
     // Runs the lines after "G17 G21 G90" and "G0 X0 Y0 Z0 F300": true with the one arc
     // they cut, in the plane normal to `normal`.
     bool RunOneArc(const std::string& program, int normal, RecordingFrontEnd::Call& arc)
@@ -90,8 +98,8 @@ const ArcCase arcCases[] = {
     {"CentreFarAway", "#1=1000000000000000000000000000000\nG2 X10 Y0 I=#1*#1*#1*#1*#1*#1*#1*#1*#1*#1 J0", -1022, 0, false, {}, {}},
     // No radius at all: the centre on the start. The refusal says so; I and J were given.
     {"ZeroRadius", "G2 X0 Y0 I0 J0", InterpreterError::ArcWithoutRadius, 0, false, {}, {}},
-    // An end a rounding beside the start, along the radius: a full circle about the centre
-    // the words give.
+    // An end beside the start along the radius, at the start's angle: a whole turn about
+    // the centre the words give, its end moved onto the circle (as rs274 turns it).
     {"EndBesideStart", "G3 X0.0002 Y0 I-5 J0", 0, 2, false, {-5, 0, 0}, {0, 0, 0}},
     // A full circle whose end is written with more decimals than its start.
     {"FullCircleMoreDecimals", "G0 X10.1 Y4\nG3 X10.10 Y4 I-0.35 J0", 0, 2, false, {9.75, 4, 0}, {10.1, 4, 0}},
@@ -142,9 +150,9 @@ TEST_P(ArcTable, CentreAndPlane)
 INSTANTIATE_TEST_SUITE_P(Arcs, ArcTable, testing::ValuesIn(arcCases),
                          [](const testing::TestParamInfo<ArcCase>& info) { return std::string(info.param.name); });
 
-// Full circles whose end lies a rounding away from their start, and arcs close to a full
-// turn: each is cut about the centre its words give (moved no further than its radii
-// differ), with the radius of its start all the way round (its end moves onto that
+// Arcs close to a full turn (their end a rounding behind their start, or beside it along
+// the radius): each is cut about the centre its words give (moved no further than its
+// radii differ), with the radius of its start all the way round (its end moves onto that
 // circle).
 TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
 {
@@ -157,9 +165,9 @@ TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
         double sweep;
     } cases[] = {
         {"G17", "G0 X10 Y0\nG2 X10.001 Y0.001 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
-        {"EndAheadOfTheStart", "G0 X10 Y0\nG3 X10.001 Y0.001 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
+        {"Counter-clockwise", "G0 X10 Y0\nG3 X10.001 Y-0.001 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
         {"AlongTheRadius", "G0 X10 Y0\nG2 X10.001 Y0 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
-        {"G18", "G0 X10 Z0\nG18 G2 X10.001 Z0.001 I-10 K0", {10, 0, 0}, {0, 0, 0}, 1, 360},
+        {"G18", "G0 X10 Z0\nG18 G3 X10.001 Z0.001 I-10 K0", {10, 0, 0}, {0, 0, 0}, 1, 360},
         {"G19", "G0 Y10 Z0\nG19 G2 Y10.001 Z0.001 J-10 K0", {0, 10, 0}, {0, 0, 0}, 0, 360},
         {"G91", "G0 X10 Y0\nG91 G2 X0.001 Y0.001 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
         {"Helix", "G0 X10 Y0\nG2 X10.001 Y0.001 Z-1 I-10 J0", {10, 0, 0}, {0, 0, 0}, 2, 360},
@@ -195,12 +203,11 @@ TEST_F(ArcTest, NearlyFullCirclesKeepTheirCentre)
 
 // A short arc (a short chord, a small sweep: what arc-fitting CAM systems, engravings and
 // the drawing import write) is cut as the arc its points give, in every plane and form,
-// whatever the circle centre tolerance: only an end written a unit of the line's last
-// decimal beside the start makes a whole circle.
+// whatever the circle centre tolerance: only an end read as the start makes a whole
+// circle. An end one unit of the last decimal ahead of the start is a fillet one unit
+// long, a unit behind it an arc all but whole, as rs274 cuts them.
 TEST_F(ArcTest, ShortArcsAreCutAsWritten)
 {
-    // The tolerances of the shipped sets.
-    TheGeneralConfig.CenterTolerance = 0.02;
     const struct {
         const char* name;
         const char* program; // after "G17 G21 G90" and "G0 X0 Y0 Z0 F300"; the last line is the arc
@@ -225,48 +232,93 @@ TEST_F(ArcTest, ShortArcsAreCutAsWritten)
         // of r 10, not a circle.
         {"TenUnits", "G0 X10 Y0\nG3 X10.0000 Y0.0010 I-10.0000 J0.0000", {10, 0, 0}, {10, 0.001, 0}, 2, 0.0057},
         // A post that drops trailing zeros writes the end with fewer decimals than the
-        // centre: the line's finest decimal is its rounding.
+        // centre.
         {"TrailingZerosDropped", "G0 X20 Y0.0004\nG3 X20 Y0.001 I-7.8691 J-0.0004", {20, 0.0004, 0}, {20, 0.001, 0}, 2,
          0.0044},
         // The drawing import's small bulge: 0.037 degrees of r 7.9.
         {"Bulge", "G0 X20 Y0\nG3 X20.0051 Y0.0000 I0.0025 J7.8690", {20, 0, 0}, {20.0051, 0, 0}, 2, 0.0371},
         // Near-full arcs end behind their start: the sweep their points give.
         {"Turn359.99", "G0 X10 Y0\nG3 X10.0000 Y-0.0017 I-10.0000 J0.0000", {10, 0, 0}, {10, -0.0017, 0}, 2, 359.9903},
+        // Arcs one unit long: real fillets of arc-fitting CAM (0.0001 of r 0.5), an earlier
+        // import's arc (0.0001 of r 5.2), a unit ahead and behind with 3 and 4 decimals,
+        // in every plane and in inch.
+        // (Its radii differ by 0.00002: its centre moves onto the chord's bisector.)
+        {"CamFillet", "G1 X24.3929 Y104.2273\nG3 X24.3928 I0.1128 J-0.4871", {24.3929, 104.2273, 0},
+         {24.3928, 104.2273, 0}, 2, 0.011763},
+        {"ImportedArc", "G1 X9.8757 Y14.5061\nG2 X9.8757 Y14.5062 I4.3032 J-2.9406", {9.8757, 14.5061, 0},
+         {9.8757, 14.5062, 0}, 2, 0.000908},
+        {"UnitAhead", "G0 X10 Y0\nG3 X10.000 Y0.001 I-10.000 J0.000", {10, 0, 0}, {10, 0.001, 0}, 2, 0.00573},
+        {"UnitBehind", "G0 X10 Y0\nG2 X10.000 Y0.001 I-10.000 J0.000", {10, 0, 0}, {10, 0.001, 0}, 2, 359.99427},
+        {"UnitAheadFourDecimals", "G0 X10 Y0\nG3 X10.0000 Y0.0001 I-10.0000 J0.0000", {10, 0, 0}, {10, 0.0001, 0}, 2,
+         0.000573},
+        {"UnitBehindFourDecimals", "G0 X10 Y0\nG2 X10.0000 Y0.0001 I-10.0000 J0.0000", {10, 0, 0}, {10, 0.0001, 0},
+         2, 359.999427},
+        {"UnitG18", "G0 X10 Z0\nG18 G2 X10.000 Z0.001 I-10.000 K0.000", {10, 0, 0}, {10, 0, 0.001}, 1, 0.00573},
+        {"UnitG19", "G0 Y10 Z0\nG19 G3 Y10.000 Z0.001 J-10.000 K0.000", {0, 10, 0}, {0, 10, 0.001}, 0, 0.00573},
+        {"UnitInch", "G20 G0 X0.5 Y0\nG3 X0.5000 Y0.0001 I-0.5000 J0.0000", {12.7, 0, 0}, {12.7, 0.00254, 0}, 2,
+         0.011459},
+        // G91: the increment of one unit is written, not rounded.
+        {"UnitG91", "G0 X10 Y0\nG91 G3 X0 Y0.001 I-2 J0", {10, 0, 0}, {10, 0.001, 0}, 2, 0.028648},
+        // Trailing zeros dropped: the line writes one decimal, the start four.
+        {"UnitTrailingZeros", "G1 X30.0040 Y40.0970\nG3 X30 Y40.1 I-0.3 J-0.4", {30.004, 40.097, 0}, {30, 40.1, 0}, 2,
+         0.572939},
+        // A post of one decimal: a contour step of 0.1 on r 5.
+        {"UnitOneDecimal", "G0 X5 Y0\nG3 X5.0 Y0.1 I-5 J0", {5, 0, 0}, {5, 0.1, 0}, 2, 1.145763},
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        RecordingFrontEnd::Call arc;
-        ASSERT_TRUE(RunOneArc(c.program, c.normal, arc));
-        const int p = (c.normal + 1) % 3;
-        const int q = (c.normal + 2) % 3;
-        // The end stays where it was written (moved onto the circle by no more than the
-        // radii differ), and the arc turns through the sweep of its points.
-        for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(arc.target[axis], c.end[axis], 1e-5) << axis;
-        const ArcTangents cut = GetArcTangents(c.start[p], c.start[q], arc.point[p], arc.point[q], arc.target[p],
-                                               arc.target[q], arc.flag);
-        EXPECT_NEAR(cut.sweep, c.sweep, 0.0005);
+    // The tolerance of the shipped sets, and one raised for a coarse post.
+    for (const double tolerance : {0.02, 0.1}) {
+        TheGeneralConfig.CenterTolerance = tolerance;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + " at a tolerance of " + std::to_string(tolerance));
+            RecordingFrontEnd::Call arc;
+            ASSERT_TRUE(RunOneArc(c.program, c.normal, arc));
+            const int p = (c.normal + 1) % 3;
+            const int q = (c.normal + 2) % 3;
+            // The end stays where it was written (moved onto the circle by no more than
+            // the radii differ), and the arc turns through the sweep of its points.
+            for (int axis = 0; axis < 3; ++axis) EXPECT_NEAR(arc.target[axis], c.end[axis], 1e-5) << axis;
+            const ArcTangents cut = GetArcTangents(c.start[p], c.start[q], arc.point[p], arc.point[q],
+                                                   arc.target[p], arc.target[q], arc.flag);
+            EXPECT_NEAR(cut.sweep, c.sweep, 0.0005);
+        }
     }
 }
 
-// What a post writes as a full circle stays one: the end written as the start, or a unit of
-// the last decimal the line writes beside it, ahead of the start or behind it, in every
-// plane, in G91 and in inch; R arcs write no full circle.
-TEST_F(ArcTest, RoundedFullCirclesStayWhole)
+// What a post writes as a full circle stays one: its end written as its start (with other
+// digits or none), in every plane, in G91 (increments of zero, or none), in inch and as a
+// helix, also from a start the program computed or read in another work offset, where the
+// two agree within a float's noise or less than half a unit of the program's decimals.
+TEST_F(ArcTest, FullCirclesWrittenAsTheirStartStayWhole)
 {
     TheGeneralConfig.CenterTolerance = 0.02;
+    AxisVector g54;
+    g54[0] = 0.1;
+    g54[1] = 0.2;
+    AxisVector g55;
+    g55[0] = 100.3;
+    g55[1] = 50.7;
+    TheMachineConfig.WorkOffsets[0] = g54;
+    TheMachineConfig.WorkOffsets[1] = g55;
     const struct {
         const char* name;
-        const char* program;
-        Point3D centre;
+        const char* program; // after "G17 G21 G90" and "G0 X0 Y0 Z0 F300"; the last line is the circle
+        Point3D centre;      // program coordinates of the circle's offset
         int normal;
     } cases[] = {
-        {"Ahead", "G0 X10 Y0\nG3 X10.000 Y0.001 I-10.000 J0.000", {0, 0, 0}, 2},
-        {"AheadBothAxes", "G0 X10 Y0\nG3 X10.001 Y0.001 I-10.000 J0.000", {0, 0, 0}, 2},
-        {"AheadFourDecimals", "G0 X10 Y0\nG3 X10.0000 Y0.0001 I-10.0000 J0.0000", {0, 0, 0}, 2},
-        {"G18", "G0 X10 Z0\nG18 G2 X10.000 Z0.001 I-10.000 K0.000", {0, 0, 0}, 1},
-        {"G19", "G0 Y10 Z0\nG19 G3 Y10.000 Z0.001 J-10.000 K0.000", {0, 0, 0}, 0},
-        {"G91", "G0 X10 Y0\nG91 G3 X0.000 Y0.001 I-10.000 J0.000", {0, 0, 0}, 2},
-        {"Inch", "G20 G0 X0.5 Y0\nG3 X0.5000 Y0.0001 I-0.5000 J0.0000", {0, 0, 0}, 2},
+        {"G17", "G0 X10 Y0\nG3 X10.000 Y0.000 I-10.000 J0.000", {0, 0, 0}, 2},
+        {"G17Cw", "G0 X10.25 Y-3\nG2 X10.250 Y-3.0000 I-10 J3", {0.25, 0, 0}, 2},
+        {"NoAxisWords", "G0 X10 Y0\nG2 I-10 J0", {0, 0, 0}, 2},
+        {"G18", "G0 X10 Z0\nG18 G2 X10.000 Z0.000 I-10.000 K0.000", {0, 0, 0}, 1},
+        {"G19", "G0 Y10 Z0\nG19 G3 Y10.0000 Z0 J-10 K0", {0, 0, 0}, 0},
+        {"G91", "G0 X10 Y0\nG91 G3 X0.000 Y0.000 I-10.000 J0.000", {0, 0, 0}, 2},
+        {"G91NoAxisWords", "G0 X10 Y0\nG91 G3 I-10 J0", {0, 0, 0}, 2},
+        {"Inch", "G20 G0 X0.5 Y0\nG3 X0.5000 Y0 I-0.5000 J0.0000", {0, 0, 0}, 2},
+        {"Helix", "G0 X10 Y0\nG2 X10 Y0 Z-1.5 I-10 J0", {0, 0, 0}, 2},
+        // Sums of increments, a start computed by a formula (no digits written), a start
+        // read back in another work offset.
+        {"AfterIncrements", "G91 G0 X0.1\nX0.1\nX0.1\nG90 G3 X0.3 Y0 I-1 J0", {-0.7, 0, 0}, 2},
+        {"FromAFormula", "G0 X=0.1+0.2 Y=0\nG3 X=0.3 Y=0 I=-1 J=0", {-0.7, 0, 0}, 2},
+        {"InAnotherOffset", "G54 G0 X10.3 Y0.7\nG55\nG2 X-89.9 Y-49.8 I-1.5 J0", {-91.4, -49.8, 0}, 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -274,28 +326,57 @@ TEST_F(ArcTest, RoundedFullCirclesStayWhole)
         ASSERT_TRUE(RunOneArc(c.program, c.normal, arc));
         const int p = (c.normal + 1) % 3;
         const int q = (c.normal + 2) % 3;
-        // Ahead of the start, the end moves onto it: one whole turn about the centre the
-        // words give.
-        const AxisVector start = Moves().back().target;
-        EXPECT_EQ(arc.target[p], start[p]);
-        EXPECT_EQ(arc.target[q], start[q]);
+        // One whole turn about the centre the words give, from the start (program
+        // coordinates of the arc's work offset) and back to it.
+        const auto calls = frontEnd_->CallsOf(Op::SetMotionStart);
+        ASSERT_FALSE(calls.empty());
+        const Point3D start = calls.back().point;
+        EXPECT_NEAR(arc.target[p], start[p], 1e-12);
+        EXPECT_NEAR(arc.target[q], start[q], 1e-12);
         EXPECT_NEAR(arc.point[p], c.centre[p], 1e-9);
         EXPECT_NEAR(arc.point[q], c.centre[q], 1e-9);
+        const ArcTangents cut =
+            GetArcTangents(start[p], start[q], arc.point[p], arc.point[q], arc.target[p], arc.target[q], arc.flag);
+        EXPECT_GT(cut.sweep, 360.0 - 1e-9);
     }
+}
+
+// A whole circle after an arc whose end moved onto its circle (its radii differed by a
+// unit of the decimals): written where that arc's words put the end, it stays whole, about
+// the centre its words give from where the arc ended.
+TEST_F(ArcTest, FullCircleAfterAnArcWhoseEndMovedStaysWhole)
+{
+    const auto arcs =
+        RunArcs("G0 X10 Y0 Z0 F600\nG3 X10.001 Y-0.010 I-10.000 J0.000\nG2 X10.001 Y-0.010 I0.000 J-5.000\n");
+    ASSERT_EQ(arcs.size(), 2u);
+    // The first arc all but whole, its end moved onto the circle through its start.
+    const double movedX = arcs[0].target[0];
+    const double movedY = arcs[0].target[1];
+    EXPECT_NEAR(std::hypot(movedX, movedY), 10.0, 1e-9);
+    EXPECT_GT(std::hypot(movedX - 10.001, movedY + 0.010), 0.0005);
+    // The circle goes all around from there.
+    EXPECT_NEAR(arcs[1].target[0], movedX, 1e-12);
+    EXPECT_NEAR(arcs[1].target[1], movedY, 1e-12);
+    EXPECT_NEAR(arcs[1].point.x, movedX, 1e-9);
+    EXPECT_NEAR(arcs[1].point.y, movedY - 5.0, 1e-9);
+    const ArcTangents cut = GetArcTangents(movedX, movedY, arcs[1].point.x, arcs[1].point.y, arcs[1].target[0],
+                                           arcs[1].target[1], arcs[1].flag);
+    EXPECT_GT(cut.sweep, 360.0 - 1e-9);
 }
 
 TEST_F(ArcTest, FullCircleCutBackToItsStartGoesOnFromThere)
 {
-    // The end lies a rounding ahead of the start: the circle ends where it began, and the
-    // next circle starts there, about its own centre.
-    ASSERT_EQ(Run("%\nG17 G21 G90\nG0 X10 Y0 Z0 F600\nG3 X10.001 Y0.001 I-10 J0\nG3 X10.001 Y0.001 I-10 J0\n").code, 0);
-    const auto arcs = Arcs();
+    // The end lies less than half a unit of the program's decimals ahead of a start the
+    // program computed: the circle ends where it began, and the next circle starts there,
+    // about its own centre.
+    const auto arcs =
+        RunArcs("G0 X10 Y=0.0004 Z0 F600\nG2 X10.000 Y0.000 I-10.000 J0.000\nG2 X10.000 Y0.000 I-10.000 J0.000\n");
     ASSERT_EQ(arcs.size(), 2u);
     for (const auto& arc : arcs) {
         EXPECT_EQ(arc.target[0], 10.0);
-        EXPECT_EQ(arc.target[1], 0.0);
+        EXPECT_EQ(arc.target[1], 0.0004);
         EXPECT_NEAR(arc.point.x, 0.0, 1e-12);
-        EXPECT_NEAR(arc.point.y, 0.0, 1e-12);
+        EXPECT_NEAR(arc.point.y, 0.0004, 1e-12);
     }
 }
 

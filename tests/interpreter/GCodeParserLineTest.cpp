@@ -515,30 +515,45 @@ TEST_P(WordOrderTable, ALineMeansTheSameInAnyOrderOfItsWords)
 
 INSTANTIATE_TEST_SUITE_P(Lines, WordOrderTable, testing::ValuesIn(wordOrderCases));
 
-// A line refused for any of its words, wherever the word stands, changes no mode: the
-// next lines (MDI, where the machine's view keeps the modes between texts; each text
-// starts at X0 here) run in the units, distance mode, offset, path mode and tool length
-// of before.
+// A line refused, whatever refuses it (one of its words while the line is read, or the
+// arc's check, the move, the feed or the travel while it is carried out), changes no mode:
+// the next lines (MDI, where the machine's view keeps the modes between texts; each text
+// starts at X0 here) run in the units, distance mode, offset, path mode and tool length of
+// before.
 TEST_F(TwoOffsetsTest, ARefusedLineChangesNoMode)
 {
     struct Case {
         const char* before; // after G21 G90 G54 G61 G49 at X0
         const char* refused;
         int32_t code;
-        double x; // where "G0 X10" twice then goes, in machine coordinates
+        double x;         // where "G0 X10 Z-5" twice then goes, in machine coordinates
+        double z = -5.0;
     };
     const Case cases[] = {
+        // No feed given yet: the arc is refused for it.
+        {"", "G20 G2 X1 Y0 I0.5 J0", InterpreterError::FeedTooSmall, 10.0},
         {"", "G20.5", InterpreterError::UnknownGCode, 10.0},
         {"", "G20 G0 X1 G20.5", InterpreterError::UnknownGCode, 10.0},
         {"", "G91.1", InterpreterError::UnknownGCode, 10.0},
-        {"G91", "G90.1", InterpreterError::UnknownGCode, 20.0},
+        {"G91", "G90.1", InterpreterError::UnknownGCode, 20.0, -10.0},
         {"", "G91 G0 X1 M12", InterpreterError::UnknownMCode, 10.0},
-        {"G91", "G0 X1 G90 G17 G18", InterpreterError::MultipleGCodes, 20.0},
+        {"G91", "G0 X1 G90 G17 G18", InterpreterError::MultipleGCodes, 20.0, -10.0},
         {"", "G20 G1 X1 F0.01", InterpreterError::OutOfRange, 10.0},
         {"", "G20 G0 X100", InterpreterError::OutOfRange, 10.0},
-        {"G20", "G21 G0 X1 X2", InterpreterError::SetTwice, 254.0},
+        {"G20", "G21 G0 X1 X2", InterpreterError::SetTwice, 254.0, -127.0},
         {"", "G55 G64 G43 G0 X1 G91.1", InterpreterError::UnknownGCode, 10.0},
         {"G55", "G54 G20 G91 G0 X1 L47", InterpreterError::LNotAlone, 110.0},
+        // Refused while the line is carried out: the arc's checks, the travel, the turns.
+        {"", "G20 G2 X1 Y0 I0.5 J0 K0 F300", InterpreterError::CentreWordNotInXY, 10.0},
+        {"", "G20 G2 X1 Y0 I0.3 J0.3 F300", InterpreterError::RadiusDiffers, 10.0},
+        {"", "G91 G2 X1 Y0 I0.3 J0.3 F300", InterpreterError::RadiusDiffers, 10.0},
+        {"", "G20 G2 X1 F300", InterpreterError::UndefinedArc, 10.0},
+        {"", "G55 G0 X100000", InterpreterError::OutOfRange, 10.0},
+        {"", "G55 G2 X10 Y0 I5 J0 P2 F100", InterpreterError::ArcTurnCount, 10.0},
+        {"G55", "G54 G64 G2 X10 Y0 I3 J0 F100", InterpreterError::RadiusDiffers, 110.0},
+        {"", "G43 G0 X100000", InterpreterError::OutOfRange, 10.0},
+        {"", "G53 G0 X100000", InterpreterError::OutOfRange, 10.0},
+        {"G43", "G49 G91 G0 Z-2000", InterpreterError::OutOfRange, 10.0, 15.0},
     };
     constexpr uint32_t modes = (1u << InchFlag) | (1u << IncrementalFlag) | (1u << ContinuousPathMode) |
                                (1u << ToolLengthOffsetFlag);
@@ -550,8 +565,9 @@ TEST_F(TwoOffsetsTest, ARefusedLineChangesNoMode)
         EXPECT_EQ(RunText(c.refused).code, c.code);
         EXPECT_EQ(SimState->GetFlags() & modes, flags);
         EXPECT_EQ(SimState->GetCurrTransNum(), offset);
-        ASSERT_EQ(RunText("G0 X10\nG0 X10").code, 0);
+        ASSERT_EQ(RunText("G0 X10 Z-5\nG0 X10 Z-5").code, 0);
         EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[0], c.x);
+        EXPECT_DOUBLE_EQ(frontEnd_->GetPosition()[2], c.z);
     }
 }
 

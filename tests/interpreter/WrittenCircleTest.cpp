@@ -24,25 +24,41 @@ TEST(WrittenCircleTest, DecimalsAsWritten)
     EXPECT_EQ(MostWrittenDecimals("PRINT \"X1.12345\" X1"), 0);
 }
 
-TEST(WrittenCircleTest, AWholeCircleIsAnEndWithinTheRoundingOfItsWords)
+TEST(WrittenCircleTest, AWholeCircleIsAnEndReadAsItsStart)
 {
-    // A unit of the last decimal, in the program's units, capped by the allowance.
-    EXPECT_DOUBLE_EQ(WholeCircleRounding(3, 1.0, 0.02), 0.001);
-    EXPECT_DOUBLE_EQ(WholeCircleRounding(4, 25.4, 0.02), 0.00254);
-    EXPECT_DOUBLE_EQ(WholeCircleRounding(0, 1.0, 0.02), 0.02) << "whole numbers are no rounding of 1 mm";
-    EXPECT_EQ(WholeCircleRounding(-1, 1.0, 0.02), 0.0);
+    // Half a unit of the finest decimal written, in the program's units.
+    EXPECT_DOUBLE_EQ(HalfUnitOf(3, 1.0), 0.0005);
+    EXPECT_DOUBLE_EQ(HalfUnitOf(4, 25.4), 0.00127);
+    EXPECT_DOUBLE_EQ(HalfUnitOf(0, 1.0), 0.5);
+    EXPECT_EQ(HalfUnitOf(-1, 1.0), 0.0);
 
-    EXPECT_TRUE(IsWrittenFullCircle(10, 0, 10, 0, 0.0));
-    EXPECT_TRUE(IsWrittenFullCircle(10, 0, 10.001, -0.001, 0.001));
-    // Inch values converted to mm are off their written difference by their last place.
-    EXPECT_TRUE(IsWrittenFullCircle(0.5 * 25.4, 0, 0.5001 * 25.4, 0.0001 * 25.4, 0.0001 * 25.4));
-    EXPECT_FALSE(IsWrittenFullCircle(10, 0, 10.0011, 0, 0.001));
-    EXPECT_FALSE(IsWrittenFullCircle(50, 53, 50.0157, 53, 0.0001));
+    const double half3 = HalfUnitOf(3, 1.0);
+    EXPECT_TRUE(IsReadAsStart(10, 0, 10, 0, 0.0));
+    EXPECT_TRUE(IsReadAsStart(10, 0, 10.0004, -0.0004, half3)) << "no written point between them";
+    // A unit apart, in either axis: two written points, however close.
+    EXPECT_FALSE(IsReadAsStart(10, 0, 10.001, 0, half3));
+    EXPECT_FALSE(IsReadAsStart(10, 0, 10, -0.001, half3));
+    EXPECT_FALSE(IsReadAsStart(10, 0, 10.0005, 0, half3));
+    // A float's noise, also near zero and without written digits.
+    EXPECT_TRUE(IsReadAsStart(0.1 + 0.2, 1000.0 / 3.0 * 3.0, 0.3, 1000.0, 0.0));
+    EXPECT_FALSE(IsReadAsStart(0.3, 0, 0.3 + 1e-12, 0, 0.0));
 
     // Cut as a whole circle, or as the sweep its points give (degrees).
-    EXPECT_EQ(WrittenArcSweep(10, 0, 0, 0, 10, 0.001, false, 0.001), 360.0);
-    EXPECT_NEAR(WrittenArcSweep(10, 0, 0, 0, 10, 0.001, false, 0.0001), 0.0057296, 1e-6);
-    EXPECT_NEAR(WrittenArcSweep(10, 0, 0, 0, 10, 0.001, true, 0.0001), 359.99427, 1e-5);
+    EXPECT_EQ(WrittenArcSweep(10, 0, 0, 0, 10, 0.0, false, half3), 360.0);
+    EXPECT_NEAR(WrittenArcSweep(10, 0, 0, 0, 10, 0.001, false, half3), 0.0057296, 1e-6);
+    EXPECT_NEAR(WrittenArcSweep(10, 0, 0, 0, 10, 0.001, true, half3), 359.99427, 1e-5);
+}
+
+TEST(WrittenCircleTest, OnlyEndsARoundingApartMayBeReadAsALoop)
+{
+    // Four decimals: each written point moved by 0.00005 at most.
+    const double half4 = HalfUnitOf(4, 1.0);
+    EXPECT_TRUE(EndsMayReadAsLoop(20, 0, 20, 0, half4, half4));
+    EXPECT_TRUE(EndsMayReadAsLoop(20, 0, 20.0002, 0.0001, half4, half4));
+    EXPECT_FALSE(EndsMayReadAsLoop(20, 0, 20.0003, 0, half4, half4));
+    EXPECT_FALSE(EndsMayReadAsLoop(20, 0, 20, -0.0003, half4, half4));
+    // Words that moved their points by more (six significant digits of 1234.56) may.
+    EXPECT_TRUE(EndsMayReadAsLoop(1234.56, 0, 1234.58, 0, half4, 0.005));
 }
 
 } // namespace
