@@ -1,5 +1,6 @@
 #include "interpreter/ProgramLogFile.h"
 
+#include "core/PathLookup.h"
 #include "platform/HeldFolder.h"
 
 #include <cerrno>
@@ -17,7 +18,7 @@
 namespace {
 
 std::mutex fileLock;
-std::FILE* file = nullptr;                      // guarded by fileLock
+std::FILE* file = nullptr; // guarded by fileLock
 // Each log written: its folder, its name and the file itself (an inode number alone may
 // be a new file's once the log is deleted).
 struct WrittenLog {
@@ -35,18 +36,10 @@ std::string SystemReason(int error)
     return std::error_code(error, std::system_category()).message();
 }
 
-bool EndsWithLog(const std::string& name)
-{
-    if (name.size() <= 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".log";
-}
-
 // The folder a LOGFILE's name leads into, held open, and the file's name in it; or why
 // the name may not be written there.
 struct Target {
-    std::unique_ptr<HeldFolder> folder;
+    std::shared_ptr<const HeldFolder> folder;
     std::string name;
     std::string refusal;
 };
@@ -54,16 +47,18 @@ struct Target {
 Target Locate(const std::string& written, const ProgramLogFile::Places& places)
 {
     Target target;
-    std::string folder;
     if (!written.empty() && written[0] == '/') {
+        // Opened by the name written, and judged below by what it is.
         const size_t at = written.find_last_of('/');
-        folder = at == 0 ? std::string("/") : written.substr(0, at);
+        target.folder = std::make_shared<HeldFolder>(at == 0 ? std::string("/") : written.substr(0, at));
         target.name = written.substr(at + 1);
     } else if (written.find('/') != std::string::npos) {
         target.refusal = "a relative name is a file name in the program's folder, not in a folder below it";
         return target;
     } else {
-        folder = places.programFolder.empty() ? places.dataFolder : places.programFolder;
+        // The program's own folder is the one it was loaded from, whatever bears its name
+        // now; a text's is the data folder.
+        target.folder = places.programFolder ? places.programFolder : std::make_shared<HeldFolder>(places.dataFolder);
         target.name = written;
     }
     if (target.name.empty() || target.name == "." || target.name == "..") {
@@ -75,7 +70,6 @@ Target Locate(const std::string& written, const ProgramLogFile::Places& places)
         target.refusal = "it is a hidden name";
         return target;
     }
-    target.folder = std::make_unique<HeldFolder>(folder);
     if (!target.folder->IsOpen()) {
         target.refusal = "its folder cannot be opened: " + SystemReason(target.folder->Error());
         return target;
@@ -84,10 +78,10 @@ Target Locate(const std::string& written, const ProgramLogFile::Places& places)
     const FileIdentity data = FileIdentity::OfPath(places.dataFolder);
     // Everything in the data folder is the program's, but for the logs programs keep there.
     if (here == data) {
-        if (!EndsWithLog(target.name)) target.refusal = "in the data folder only a name ending in \".log\" is a program's log";
+        if (!IsLogFileName(target.name)) target.refusal = "in the data folder only a name ending in \".log\" is a program's log";
         return target;
     }
-    if (places.programFolder.empty() || !(here == FileIdentity::OfPath(places.programFolder))) {
+    if (!places.programFolder || !(here == places.programFolder->Identity())) {
         target.refusal = "it must lie directly in the program's folder or in the data folder";
         return target;
     }
@@ -112,8 +106,7 @@ std::string JudgeFile(const struct stat& s, const ProgramLogFile::Places& places
     if (!S_ISREG(s.st_mode)) return "it is no regular file";
     if (s.st_nlink != 1) return "it has more than one name (a hard link)";
     if (s.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return "it is executable";
-    if (!places.programFile.empty() && FileIdentity::Of(s) == FileIdentity::OfPath(places.programFile))
-        return "it is the program itself";
+    if (FileIdentity::Of(s) == places.programFile) return "it is the program itself";
     return std::string();
 }
 

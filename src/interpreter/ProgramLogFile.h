@@ -17,22 +17,29 @@
 // - no hidden name, no link, nothing but a regular file, no file with more than one link
 //   (a hard link to a file elsewhere), no file with an execute bit (a script), and not
 //   the program itself.
-// The folder is held open by its descriptor, the file opened in it by its name without
-// following a link, and the opened file judged by its descriptor before it is emptied:
-// nothing renamed or swapped for a link meanwhile leads the open elsewhere.
+// The program's folder is the one held since the program's load, and the program itself
+// the file that was read then: what takes their names later is neither. A folder is held
+// open by its descriptor, the file opened in it by its name without following a link, and
+// the opened file judged by its descriptor before it is emptied: nothing renamed or
+// swapped for a link meanwhile leads the open elsewhere.
 //
 // Safe from any thread (the preview and a machine run may use different parsers).
 
+#include "platform/HeldFolder.h"
+
+#include <memory>
 #include <string>
 #include <vector>
 
 class ProgramLogFile {
 public:
     struct Places {
-        std::string programFolder;            // empty for a text (MDI, a macro button)
+        // The program's folder, held since its load; null for a text (MDI, a macro
+        // button), whose log lies in the data folder.
+        std::shared_ptr<const HeldFolder> programFolder;
         std::string dataFolder;
         std::vector<std::string> ownFolders;  // the program's folders besides the data folder
-        std::string programFile;              // the program being run; empty for a text
+        FileIdentity programFile;             // the program as it was read; not valid for a text
     };
 
     // Why the program may not write `name` as its log, judged by what is on disk now;

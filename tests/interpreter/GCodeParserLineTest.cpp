@@ -3,6 +3,8 @@
 #include "interpreter/ProgramLogFile.h"
 
 #include "AssertCapture.h"
+#include "NameSwapper.h"
+#include "TempDir.h"
 #include "core/Logging.h"
 #include "interpreter/InterpreterErrors.h"
 
@@ -374,6 +376,63 @@ TEST_F(InterpreterTest, LogfileIsNeverLedThroughAFolderSwappedForALink)
     racer.join();
     EXPECT_GT(swaps.load(), 0);
     EXPECT_EQ(reached, 0) << "the users file was written through the link after " << runs << " runs";
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+// The job's own folder is the one it was loaded from. Another user who may rename in the
+// folder above it (a CAM user's spool, a shared folder) swaps the job's folder for a link
+// to the operator's autostart folder after the load, over and over, while the job runs
+// its LOGFILE: the log is written beside the job as loaded, never through the link.
+TEST_F(InterpreterTest, ALogfileLiesInTheFolderTheJobWasLoadedFromWhateverTakesItsNameSince)
+{
+    const TempDir shared;
+    const TempDir home;
+    std::filesystem::create_directories(home.Path() / "autostart");
+    const std::string job =
+        shared.Write("jobs/job.nc", "%\nLOGFILE \"autostart-job.desktop\"\nPRINT >1;\"Exec=run-this\"\nM30\n").string();
+    std::filesystem::create_symlink(home.Path() / "autostart", shared.Path() / "link");
+    NameSwapper other((shared.Path() / "jobs").string(), (shared.Path() / "link").string());
+    const std::filesystem::path planted = home.Path() / "autostart/autostart-job.desktop";
+    int runs = 0;
+    int planting = 0;
+    for (; runs < 200 && planting == 0; ++runs) {
+        LoadFile(job);
+        other.Start();
+        const RunResult result = Execute();
+        other.Stop();
+        EXPECT_EQ(result.code, 0) << result.message;
+        if (std::filesystem::exists(planted)) {
+            ++planting;
+            std::filesystem::remove(planted);
+        }
+        EXPECT_EQ(shared.Read("jobs/autostart-job.desktop"), "Exec=run-this\n") << "run " << runs;
+    }
+    EXPECT_GT(other.Swaps(), 0);
+    EXPECT_EQ(planting, 0) << "the log went through the link in run " << runs;
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+// "Not the program itself" is the file that was loaded: another user exchanges the job's
+// name with another file of the folder while the job opens a log under its own name; the
+// job's file is never emptied or written.
+TEST_F(InterpreterTest, ALogfileNeverReplacesTheJobThatWasLoadedWhateverHoldsItsNameNow)
+{
+    const TempDir shared;
+    const std::string text = "%\nLOGFILE \"job.nc\"\nPRINT >1;\"log\"\nM30\n";
+    const std::string job = shared.Write("job.nc", text).string();
+    shared.Write("other.nc", "other\n");
+    NameSwapper other(job, (shared.Path() / "other.nc").string());
+    int runs = 0;
+    int replaced = 0;
+    for (; runs < 200 && replaced == 0; ++runs) {
+        LoadFile(job);
+        other.Start();
+        (void)Execute();
+        other.Stop();
+        if (shared.Read("job.nc") != text && shared.Read("other.nc") != text) ++replaced;
+    }
+    EXPECT_GT(other.Swaps(), 0);
+    EXPECT_EQ(replaced, 0) << "the job was replaced by its log in run " << runs;
     EXPECT_FALSE(ProgramLogFile::IsOpen());
 }
 
