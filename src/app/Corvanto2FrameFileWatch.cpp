@@ -19,9 +19,7 @@
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace {
 
@@ -58,15 +56,8 @@ void Corvanto2Frame::StartFileWatcher()
         LogMessage(LogUserMessage, "FileWatch: %s cannot be watched: %s", folder.c_str(), error.c_str());
         return false;
     };
-    c.list = &FileWatch::ListSpoolFiles;
     c.isOwnLog = &ProgramLogFile::IsWrittenLog;
     c.beingWritten = [this](const std::string& path) { return folderWatch_ && folderWatch_->IsBeingWritten(path); };
-    c.remove = [](const std::string& path, std::string& reason) {
-        std::error_code error;
-        if (std::filesystem::remove(path, error)) return true;
-        reason = error ? error.message() : std::string("it is not there");
-        return false;
-    };
     c.tell = [](const std::string& caption, const std::string& text) { ShowOperatorMessage({caption, text}); };
     c.busy = [] {
         BackEnd* backEnd = ActiveBackEnd.load();

@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -18,12 +18,6 @@ std::string Replace(std::string text, const std::string& value)
     const size_t at = text.find("%s");
     if (at != std::string::npos) text.replace(at, 2, value);
     return text;
-}
-
-bool IsRegularFile(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
 }
 
 std::string NameOf(const std::string& path)
@@ -44,16 +38,10 @@ std::string FileWatch::FolderOf(const std::string& path)
     return at == 0 ? path.substr(0, 1) : path.substr(0, at);
 }
 
-std::vector<std::string> FileWatch::ListSpoolFiles(const std::string& folder)
+std::vector<std::string> FileWatch::ListSpoolFiles(const HeldFolder& folder)
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (name.empty() || IsTemporaryName(name) || !it->is_regular_file(typeError)) continue;
-        names.push_back(name);
-    }
+    std::vector<std::string> names = folder.ListFiles();
+    std::erase_if(names, [](const std::string& name) { return IsTemporaryName(name); });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -84,6 +72,8 @@ void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
         LogMessage(LogUserMessage, "FileWatch: %s is not watched, %s stays", path.c_str(), watchDir_.c_str());
         return;
     }
+    // Held from here on: what the spool lists, compares and deletes is this folder's.
+    heldDir_ = std::make_unique<HeldFolder>(folder);
     watchDir_ = folder;
     if (!fromSettings) return;
     spoolStopped_ = false;
@@ -237,14 +227,18 @@ bool FileWatch::FindFirstDropFile()
 {
     dropFilePending_ = false;
     busySkipped_ = false;
-    if (watchDir_.empty() || spoolStopped_ || !callbacks_.list) return false;
-    const auto gone = [](const auto& entry) { return !IsRegularFile(entry.first); };
-    std::erase_if(renamedIn_, [](const std::string& path) { return !IsRegularFile(path); });
+    if (watchDir_.empty() || spoolStopped_) return false;
+    if (!IsFolderStillHeld()) {
+        StopOnSwappedFolder();
+        return false;
+    }
+    const auto gone = [this](const auto& entry) { return !IsRegularFile(entry.first); };
+    std::erase_if(renamedIn_, [this](const std::string& path) { return !IsRegularFile(path); });
     std::erase_if(closedAs_, gone);
     std::erase_if(still_, gone);
-    std::erase_if(setAside_, [](const auto& entry) { return StampOf(entry.first) != entry.second; });
+    std::erase_if(setAside_, [this](const auto& entry) { return StampOf(entry.first) != entry.second; });
     std::chrono::milliseconds wait = std::chrono::milliseconds::max();
-    for (const std::string& name : callbacks_.list(watchDir_)) {
+    for (const std::string& name : ListSpoolFiles(*heldDir_)) {
         const std::string path = SpoolPath(name);
         // A job's own log, or a file set aside as it still is.
         if (setAside_.contains(path) || (callbacks_.isOwnLog && callbacks_.isOwnLog(path))) continue;
@@ -274,17 +268,54 @@ void FileWatch::LookAgain()
     FindFirstDropFile();
 }
 
-FileWatch::Stamp FileWatch::StampOf(const std::string& path)
+FileWatch::Stamp FileWatch::StampOf(const std::string& path) const
 {
     Stamp stamp;
     struct stat s {};
-    if (stat(path.c_str(), &s) != 0) return stamp;
+    const bool here = heldDir_ && FolderOf(path) == watchDir_;
+    if (here ? !heldDir_->StatEntry(NameOf(path), s, true) : ::stat(path.c_str(), &s) != 0) return stamp;
     stamp.device = s.st_dev;
     stamp.inode = s.st_ino;
     stamp.size = s.st_size;
     stamp.modified = static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec;
     stamp.changed = static_cast<long long>(s.st_ctim.tv_sec) * 1000000000LL + s.st_ctim.tv_nsec;
+    stamp.regular = S_ISREG(s.st_mode);
     return stamp;
+}
+
+bool FileWatch::IsRegularFile(const std::string& path) const
+{
+    const Stamp stamp = StampOf(path);
+    return stamp.size >= 0 && stamp.regular;
+}
+
+bool FileWatch::IsFolderStillHeld() const
+{
+    return heldDir_ && heldDir_->IsOpen() && FileIdentity::OfPath(watchDir_) == heldDir_->Identity();
+}
+
+void FileWatch::StopOnSwappedFolder()
+{
+    if (spoolStopped_) return;
+    spoolStopped_ = true;
+    dropFilePending_ = false;
+    LogMessage(LogUserMessage, "FileWatch: %s is no longer the folder the spool was set to; the spool stops",
+               watchDir_.c_str());
+    if (callbacks_.tell)
+        callbacks_.tell(Translate("Spool mode"),
+                        Replace(Translate("The spool folder %s is no longer the folder the spool was set to: it was "
+                                          "renamed or something else was put in its place."),
+                                watchDir_) +
+                            "\n" + Translate("The spool is stopped until the watch folder is set again."));
+}
+
+bool FileWatch::RemoveSpoolFile(std::string& reason)
+{
+    const std::string name = NameOf(spoolFile_);
+    if (callbacks_.remove) return callbacks_.remove(*heldDir_, name, reason);
+    if (heldDir_->RemoveEntry(name)) return true;
+    reason = std::error_code(errno, std::system_category()).message();
+    return false;
 }
 
 void FileWatch::NoteSpoolLoad() { spoolStamp_ = StampOf(spoolFile_); }
@@ -293,6 +324,11 @@ void FileWatch::ProcessDropFile()
 {
     if (!dropFilePending_) return;
     dropFilePending_ = false;
+    // Loaded from the folder the spool lists, or not at all.
+    if (!IsFolderStillHeld()) {
+        StopOnSwappedFolder();
+        return;
+    }
     // A file that went before the idle step is skipped.
     if (!IsRegularFile(spoolFile_)) return;
     LogMessage(LogUserMessage, "FileWatch: spooling %s", spoolFile_.c_str());
@@ -329,7 +365,7 @@ bool FileWatch::TakeNextDropFile(std::string& next)
                                 Replace(Translate("The spool file %s was changed after it was loaded. It was not "
                                                   "deleted and stays in the spool."),
                                         spoolFile_));
-        } else if (callbacks_.remove && !callbacks_.remove(spoolFile_, reason)) {
+        } else if (!RemoveSpoolFile(reason)) {
             LogMessage(LogUserMessage, "FileWatch: %s cannot be deleted (%s); the spool stops", spoolFile_.c_str(),
                        reason.c_str());
             spoolStopped_ = true;

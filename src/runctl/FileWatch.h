@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/HeldFolder.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -54,6 +57,12 @@
 // run completed. A spool file that cannot be deleted stops the spool with a message
 // naming it; the spool starts again when the watch is next set from the settings.
 //
+// The watched folder is held by its descriptor from the moment it is set: the spool
+// lists, looks at and deletes its files by their names in that folder, never by a path
+// looked up again, and before it lists or loads, and after a deletion, it checks that the
+// folder's path still leads to that folder. One renamed or replaced (a link put in its
+// place) stops the spool with a message naming it.
+//
 // GUI thread only.
 class FileWatch {
 public:
@@ -77,11 +86,9 @@ public:
         // Makes the folder the one the system watches; false (previous watch kept) when
         // it cannot be watched.
         std::function<bool(const std::string&)> watch;
-        // The names of the folder's plain, visible files, in spool order; empty when
-        // there are none or the folder cannot be read.
-        std::function<std::vector<std::string>(const std::string&)> list;
-        // Deletes a file; false with the reason when it could not.
-        std::function<bool(const std::string&, std::string&)> remove;
+        // Deletes the file of that name in the spool's folder; false with the reason when
+        // it could not. Not set: the spool removes the name from the folder it holds.
+        std::function<bool(const HeldFolder&, const std::string&, std::string&)> remove;
         // A message to the operator (caption, text, both translated).
         std::function<void(const std::string&, const std::string&)> tell;
         // True while the machine runs; silent (a look of the spool's own waits then).
@@ -109,7 +116,7 @@ public:
     static std::string FolderOf(const std::string& path);
     // The plain files of a folder that are not temporary (IsTemporaryName), sorted by name
     // (the spool order).
-    static std::vector<std::string> ListSpoolFiles(const std::string& folder);
+    static std::vector<std::string> ListSpoolFiles(const HeldFolder& folder);
     // Whether a file's name is that of a file still to be renamed or of an editor's copy:
     // hidden (".name"), ending in "~" or in ".tmp", ".part" or ".crdownload" (any case; a
     // download not yet complete), or an editor's autosave ("#name#").
@@ -162,9 +169,18 @@ private:
     struct Stamp {
         unsigned long long device = 0, inode = 0;
         long long size = -1, modified = 0, changed = 0;
+        bool regular = false;
         bool operator==(const Stamp&) const = default;
     };
-    static Stamp StampOf(const std::string& path);
+    // Of a file of the watched folder by its name in the folder held (a link followed),
+    // of another by its path. size -1 when there is none.
+    Stamp StampOf(const std::string& path) const;
+    bool IsRegularFile(const std::string& path) const;
+    // Whether the watched folder's path still leads to the folder held since it was set.
+    bool IsFolderStillHeld() const;
+    // The spool's folder is no longer the one it was set to: stopped, with a message.
+    void StopOnSwappedFolder();
+    bool RemoveSpoolFile(std::string& reason);
     // Just before the spool file is loaded: what it is then, to know at the end of its
     // run whether it changed since.
     void NoteSpoolLoad();
@@ -177,6 +193,8 @@ private:
     Callbacks callbacks_;
     bool started_ = false;
     std::string watchDir_;
+    // The watched folder, held since it was set.
+    std::unique_ptr<HeldFolder> heldDir_;
     std::string watchedFile_;
     bool watchingDrawing_ = false;
     bool ignoreNextEvent_ = false;

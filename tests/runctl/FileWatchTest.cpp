@@ -4,6 +4,7 @@
 
 #include "platform/FolderWatch.h"
 
+#include "NameSwapper.h"
 #include "RunAsOrdinaryUser.h"
 #include "TempDir.h"
 #include "WriterProcess.h"
@@ -58,13 +59,12 @@ protected:
         };
         c.import = [this](const std::string& path) { actions.push_back("import:" + Rel(path)); };
         c.watch = [](const std::string& folder) { return std::filesystem::is_directory(folder); };
-        c.list = &FileWatch::ListSpoolFiles;
-        c.remove = [this](const std::string& path, std::string& reason) {
+        c.remove = [this](const HeldFolder& folder, const std::string& name, std::string& reason) {
             if (refuseDelete) {
                 reason = "Permission denied";
                 return false;
             }
-            return std::filesystem::remove(path);
+            return folder.RemoveEntry(name);
         };
         c.tell = [this](const std::string& caption, const std::string& text) {
             actions.push_back("tell");
@@ -423,6 +423,67 @@ TEST_F(FileWatchFixture, AnUndeletableSpoolFileStopsTheSpoolWithAMessageNamingIt
     EXPECT_TRUE(watch_.IsDropFilePending());
 }
 
+// The spool deletes the job it ran in the folder it began with. Another user who may
+// rename in the folder above the spool swaps the spool for a link to the data folder,
+// over and over, while the run of a job named "Users.txt" ends: the operator's users file
+// stays. A folder that is no longer the spool's stops the spool with a message.
+TEST_F(FileWatchFixture, TheSpoolDeletesTheJobItRanInItsOwnFolderWhateverTakesTheFoldersName)
+{
+    const TempDir data;
+    const std::string users = "User_00=kept\r\n";
+    data.Write("Users.txt", users);
+    std::filesystem::create_directory(P("spool"));
+    std::filesystem::create_symlink(data.Path(), P("link"));
+    NameSwapper other(P("spool"), P("link"));
+    mode = FileWatch::ModeSpool;
+    int runs = 0;
+    int deleted = 0;
+    for (; runs < 300 && deleted == 0; ++runs) {
+        // A start of the program with the job in the spool; it is loaded and runs.
+        Write("spool/Users.txt");
+        std::unique_ptr<FileWatch> spool;
+        FileWatch::Callbacks c = MakeCallbacks();
+        c.load = [&spool](const std::string& path) {
+            spool->WatchLoadedFile(path, "");
+            spool->LoadEnded(path, "");
+        };
+        spool = std::make_unique<FileWatch>(std::move(c));
+        spool->Start(P("spool") + "/");
+        ASSERT_TRUE(spool->IsDropFilePending()) << "run " << runs;
+        spool->ProcessDropFile();
+        ASSERT_EQ(spool->GetWatchedFile(), P("spool/Users.txt"));
+        other.Start();
+        std::string next;
+        spool->TakeNextDropFile(next);
+        other.Stop();
+        if (data.Read("Users.txt") != users) {
+            ++deleted;
+            data.Write("Users.txt", users);
+        }
+        std::filesystem::remove(P("spool/Users.txt"));
+    }
+    EXPECT_GT(other.Swaps(), 0);
+    EXPECT_EQ(deleted, 0) << "the data folder's users file went in run " << runs;
+
+    // The spool folder swapped for the link at the end of a run: its own job goes, the
+    // spool stops, and the message names the folder.
+    messages.clear();
+    Write("spool/b.nc");
+    watch_.Start(P("spool") + "/");
+    watch_.ProcessDropFile();
+    ASSERT_EQ(actions.back(), "load:spool/b.nc");
+    std::filesystem::rename(P("spool"), P("moved"));
+    std::filesystem::rename(P("link"), P("spool"));
+    data.Write("c.nc", "G0 X1\n");
+    std::string next;
+    EXPECT_FALSE(watch_.TakeNextDropFile(next)) << next;
+    EXPECT_TRUE(watch_.IsSpoolStopped());
+    EXPECT_FALSE(std::filesystem::exists(P("moved/b.nc")));
+    for (const char* kept : {"Users.txt", "c.nc"}) EXPECT_TRUE(std::filesystem::exists(data.Path() / kept)) << kept;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(P("spool")), std::string::npos) << messages[0];
+}
+
 TEST_F(FileWatchFixture, OutsideSpoolModeARunDeletesNothing)
 {
     mode = FileWatch::ModeAlways;
@@ -638,7 +699,7 @@ TEST_F(FileWatchFixture, TheSpoolTakesEveryFileButTemporaryOnesAndAFileRenamedAw
     // Whatever type a CAM posts, in any case; no temporary name.
     for (const char* name : {"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "h.nc~", "nc", "i.txt"})
         Write(name);
-    EXPECT_EQ(FileWatch::ListSpoolFiles(dir_.Path().string()),
+    EXPECT_EQ(FileWatch::ListSpoolFiles(HeldFolder(dir_.Path().string())),
               (std::vector<std::string>{"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "i.txt", "job.nc",
                                         "nc"}));
 

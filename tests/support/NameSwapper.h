@@ -21,14 +21,22 @@ public:
     NameSwapper(const NameSwapper&) = delete;
     NameSwapper& operator=(const NameSwapper&) = delete;
 
+    // Returns once the thread swaps: what the test does next meets it at work.
     void Start()
     {
         Stop();
         stop_ = false;
+        const long before = swaps_;
+        failed_ = false;
         thread_ = std::thread([this] {
             while (!stop_)
-                if (Swap()) ++swaps_;
+                if (Swap())
+                    ++swaps_;
+                else
+                    failed_ = true;
         });
+        // (Names that cannot be exchanged are no wait: Swaps stays at what it was.)
+        while (swaps_ < before + 2 && !failed_) std::this_thread::yield();
     }
     // Waits for the thread; an odd number of swaps is undone.
     void Stop()
@@ -48,5 +56,6 @@ private:
     std::string second_;
     std::atomic<bool> stop_{false};
     std::atomic<long> swaps_{0};
+    std::atomic<bool> failed_{false};
     std::thread thread_;
 };
