@@ -56,7 +56,7 @@ void Corvanto2Frame::StartFileWatcher()
         LogMessage(LogUserMessage, "FileWatch: %s cannot be watched: %s", folder.c_str(), error.c_str());
         return false;
     };
-    c.isOwnLog = &ProgramLogFile::IsWrittenLog;
+    c.watchedFolder = &ProgramLogFile::SetWatchedFolder;
     c.beingWritten = [this](const std::string& path) { return folderWatch_ && folderWatch_->IsBeingWritten(path); };
     c.tell = [](const std::string& caption, const std::string& text) { ShowOperatorMessage({caption, text}); };
     c.busy = [] {

@@ -1,13 +1,14 @@
 #include "interpreter/ProgramLogFile.h"
 
+#include "core/GeneralConfig.h"
 #include "core/PathLookup.h"
 #include "platform/HeldFolder.h"
+#include "runctl/FileWatch.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -19,21 +20,21 @@ namespace {
 
 std::mutex fileLock;
 std::FILE* file = nullptr; // guarded by fileLock
-// Each log written: its folder, its name and the file itself (an inode number alone may
-// be a new file's once the log is deleted).
-struct WrittenLog {
-    dev_t folderDevice;
-    ino_t folderInode;
-    std::string name;
-    dev_t device;
-    ino_t inode;
-    auto operator<=>(const WrittenLog&) const = default;
-};
-std::set<WrittenLog> writtenLogs; // guarded by fileLock
+// Taken alone, or inside fileLock (an open asks for the watched folder).
+std::mutex watchLock;
+FileIdentity watchedFolder; // guarded by watchLock
 
 std::string SystemReason(int error)
 {
     return std::error_code(error, std::system_category()).message();
+}
+
+// The spool's folder while the watch runs as a spool; not valid otherwise.
+FileIdentity SpoolFolder()
+{
+    if (TheGeneralConfig.WatchFileMode.Get() != FileWatch::ModeSpool) return {};
+    std::lock_guard lock(watchLock);
+    return watchedFolder;
 }
 
 // The folder a LOGFILE's name leads into, held open, and the file's name in it; or why
@@ -95,6 +96,11 @@ Target Locate(const std::string& written, const ProgramLogFile::Places& places)
             target.refusal = "the program's folder lies in " + own;
             return target;
         }
+    // Every other file of the spool's folder is a job, now or once written: a log there
+    // takes a name the spool never runs.
+    if (here == SpoolFolder() && !IsLogFileName(target.name))
+        target.refusal = "in the spool folder only a name ending in \".log\" is a program's log: any other file there "
+                         "is a job";
     return target;
 }
 
@@ -162,8 +168,6 @@ std::string ProgramLogFile::Open(const std::string& name, bool append, const Pla
         ::close(fd);
         return refusal;
     }
-    const FileIdentity folder = target.folder->Identity();
-    writtenLogs.insert({folder.device, folder.inode, target.name, s.st_dev, s.st_ino});
     return std::string();
 }
 
@@ -189,14 +193,8 @@ void ProgramLogFile::Close()
     file = nullptr;
 }
 
-bool ProgramLogFile::IsWrittenLog(const std::string& path)
+void ProgramLogFile::SetWatchedFolder(const FileIdentity& folder)
 {
-    const size_t at = path.find_last_of('/');
-    const std::string name = at == std::string::npos ? path : path.substr(at + 1);
-    const HeldFolder folder(at == std::string::npos ? std::string(".") : at == 0 ? std::string("/") : path.substr(0, at));
-    struct stat s {};
-    if (!folder.StatEntry(name, s)) return false;
-    const FileIdentity id = folder.Identity();
-    std::lock_guard lock(fileLock);
-    return writtenLogs.contains({id.device, id.inode, name, s.st_dev, s.st_ino});
+    std::lock_guard lock(watchLock);
+    watchedFolder = folder;
 }

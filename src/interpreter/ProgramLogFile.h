@@ -14,6 +14,8 @@
 //   the program keeps there has one), also for a program saved there; a program's folder
 //   below the data folder or in one of the program's other folders (macros, icons, the
 //   resources, the machine-wide folder) takes no log;
+// - in the spool folder, where every other file is a job, only a name ending in ".log",
+//   which the spool never takes for a job (in this start or a later one);
 // - no hidden name, no link, nothing but a regular file, no file with more than one link
 //   (a hard link to a file elsewhere), no file with an execute bit (a script), and not
 //   the program itself.
@@ -53,7 +55,8 @@ public:
     // Writes the text and a line feed; false when no file is open or the write failed.
     static bool WriteLine(const std::string& text);
     static void Close();
-    // Whether the file is one a LOGFILE of this process has written (by device and
-    // inode): a spool must not take a job's log for a job.
-    static bool IsWrittenLog(const std::string& path);
+    // The folder the watch holds (not valid while there is none): the window tells it
+    // whenever the watch takes a folder. While the watch runs as a spool ("WatchFileMode"
+    // 4), that folder is the spool's.
+    static void SetWatchedFolder(const FileIdentity& folder);
 };

@@ -2,6 +2,7 @@
 
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/PathLookup.h"
 #include "platform/OpenForWriting.h"
 
 #include <algorithm>
@@ -30,6 +31,11 @@ std::string NameOf(const std::string& path)
 
 FileWatch::FileWatch(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
+FileWatch::~FileWatch()
+{
+    if (callbacks_.watchedFolder) callbacks_.watchedFolder(FileIdentity());
+}
+
 std::string FileWatch::FolderOf(const std::string& path)
 {
     const size_t at = path.find_last_of("/\\");
@@ -41,7 +47,7 @@ std::string FileWatch::FolderOf(const std::string& path)
 std::vector<std::string> FileWatch::ListSpoolFiles(const HeldFolder& folder)
 {
     std::vector<std::string> names = folder.ListFiles();
-    std::erase_if(names, [](const std::string& name) { return IsTemporaryName(name); });
+    std::erase_if(names, [](const std::string& name) { return IsTemporaryName(name) || IsLogFileName(name); });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -75,6 +81,7 @@ void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
     // Held from here on: what the spool lists, compares and deletes is this folder's.
     heldDir_ = std::make_unique<HeldFolder>(folder);
     watchDir_ = folder;
+    if (callbacks_.watchedFolder) callbacks_.watchedFolder(heldDir_->Identity());
     if (!fromSettings) return;
     spoolStopped_ = false;
     // Set from the settings, the spool tries again what it set aside.
@@ -138,9 +145,9 @@ void FileWatch::OnEvent(Change change, const std::string& path)
     if (mode == ModeSpool && change == Change::RenamedIn) renamedIn_.insert(path);
     // A file rewritten in place is no new file, unless the spool waits for its writer.
     if (change == Change::Saved && !spoolWaits) return;
-    // Nor is one that went again before its event came, or a temporary one (an editor's
-    // or a CAM's, to be renamed).
-    if (IsTemporaryName(NameOf(path)) || !IsRegularFile(path)) return;
+    // Nor is one that went again before its event came, a temporary one (an editor's or a
+    // CAM's, to be renamed) or a log.
+    if (IsTemporaryName(NameOf(path)) || IsLogFileName(NameOf(path)) || !IsRegularFile(path)) return;
     OnNewFile(path);
 }
 
@@ -240,8 +247,8 @@ bool FileWatch::FindFirstDropFile()
     std::chrono::milliseconds wait = std::chrono::milliseconds::max();
     for (const std::string& name : ListSpoolFiles(*heldDir_)) {
         const std::string path = SpoolPath(name);
-        // A job's own log, or a file set aside as it still is.
-        if (setAside_.contains(path) || (callbacks_.isOwnLog && callbacks_.isOwnLog(path))) continue;
+        // A file set aside as it still is.
+        if (setAside_.contains(path)) continue;
         // Still being written: its writer's close brings the spool back to it.
         if (!IsDone(path, wait)) {
             busySkipped_ = true;

@@ -30,7 +30,8 @@
 // temporary file onto the program. The spool takes every plain file of its folder whatever
 // its type (a CAM may post any), but no temporary one (IsTemporaryName: a hidden name, an
 // editor's copy or autosave, a download not yet complete), which is left to be renamed,
-// and no log a job of this program wrote there (`isOwnLog`). A file that turns out to hold
+// and no log (a name ending in ".log", IsLogFileName): a job's LOGFILE in the spool
+// folder takes such a name, and none other. A file that turns out to hold
 // no program that can run (it cannot be read, is no program or is refused by its preview:
 // `LoadEnded` with the reason) is set aside with one message and the spool goes on with
 // the next; it is taken again once it was written anew, or when the watch is next set
@@ -100,8 +101,9 @@ public:
         std::function<bool(const std::string&)> beingWritten;
         // The time for the spool's wait; the steady clock when not set.
         std::function<std::chrono::steady_clock::time_point()> now;
-        // True for a file that a LOGFILE of this program wrote: a job's log, no job.
-        std::function<bool(const std::string&)> isOwnLog;
+        // The folder the watch holds now (not valid when none), told whenever it
+        // changes: a job's LOGFILE keeps to the spool's rule there.
+        std::function<void(const FileIdentity&)> watchedFolder;
     };
 
     // How long the size and times of a file whose writer cannot be seen must stand still
@@ -109,13 +111,17 @@ public:
     static constexpr std::chrono::milliseconds QuietPeriod{5000};
 
     explicit FileWatch(Callbacks callbacks);
+    // Tells that no folder is held any more.
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
 
     // The folder a watch path stands for: its text before the last separator ('/' or
     // '\'), so "a/b/" and "a\b\" are folder b itself and "a/b" is folder a. Empty when
     // the path holds no separator.
     static std::string FolderOf(const std::string& path);
-    // The plain files of a folder that are not temporary (IsTemporaryName), sorted by name
-    // (the spool order).
+    // The plain files of a folder that are neither temporary (IsTemporaryName) nor logs
+    // (IsLogFileName), sorted by name (the spool order).
     static std::vector<std::string> ListSpoolFiles(const HeldFolder& folder);
     // Whether a file's name is that of a file still to be renamed or of an editor's copy:
     // hidden (".name"), ending in "~" or in ".tmp", ".part" or ".crdownload" (any case; a

@@ -208,6 +208,37 @@ TEST_F(FileWatchFrameTest, TheSpoolSetsAsideWhatHoldsNoProgramAndNeverTakesAJobs
     EXPECT_TRUE(questions_.empty());
 }
 
+// A spooled job's LOGFILE never takes the name of a job: a.nc asks for "b-next.nc", the
+// job queued after it, as its log; the name is refused (so a.nc cannot run and is set
+// aside) and b-next.nc runs as it was written. A log an earlier start left in the spool,
+// with a "%" line, is never taken for a job either.
+TEST_F(FileWatchFrameTest, AJobsLogfileNeverTakesTheNameOfAJobInTheSpool)
+{
+    TempDir spool;
+    spool.Write("0-earlier.log", "%\nG1 X5 F6000\nM2\n");
+    const std::string aText = "%\nLOGFILE \"b-next.nc\"\nPRINT >1;\"log of a\"\nG1 X1 F6000\nM2\n";
+    spool.Write("a.nc", aText);
+    const std::string next = spool.Write("b-next.nc", Program(2)).string();
+    StartWatch(FileWatch::ModeSpool, spool.Path());
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            if (frame->IsDropFilePending()) frame->ProcessDropFile();
+            return frame->GetParser().GetFileName() == next;
+        },
+        std::chrono::seconds(30)))
+        << frame->GetParser().GetFileName();
+    EXPECT_EQ(LineCount(), 4) << "b-next.nc as it was written";
+    EXPECT_EQ(spool.Read("b-next.nc"), Program(2));
+    frame->StartButton();
+    ASSERT_TRUE(PumpUntil([&] { return !std::filesystem::exists(next) && Idle(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    EXPECT_EQ(LogCount("FileWatch: spooling " + (spool.Path() / "0-earlier.log").string()), 0);
+    EXPECT_EQ(LogCount("FileWatch: next spool file " + (spool.Path() / "0-earlier.log").string()), 0);
+    for (const char* kept : {"0-earlier.log", "a.nc"}) EXPECT_TRUE(std::filesystem::exists(spool.Path() / kept)) << kept;
+    EXPECT_EQ(frame->GetParser().GetFileName(), next) << "nothing was loaded after the last job";
+    EXPECT_EQ(spool.Read("a.nc"), aText) << "a.nc is left as it was";
+}
+
 // The window runs as an ordinary user and another user's CAM holds a program in the spool
 // that it wrote once: who holds it cannot be told, so the spool waits until the file has
 // stood still for the quiet period, and the window's own timer ends the wait.

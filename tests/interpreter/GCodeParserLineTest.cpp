@@ -379,6 +379,40 @@ TEST_F(InterpreterTest, LogfileIsNeverLedThroughAFolderSwappedForALink)
     EXPECT_FALSE(ProgramLogFile::IsOpen());
 }
 
+// In the spool's folder every file but a log is a job: a spooled job's LOGFILE takes a
+// name ending in ".log" there and no other, so it never replaces a queued job. In a
+// folder that is no spool's, or while the watch runs no spool, the same names are taken.
+TEST_F(InterpreterTest, InTheSpoolFolderALogfileTakesALogsNameNeverAJobs)
+{
+    const TempDir spool;
+    const std::string queued = "%\nG0 X1\n";
+    struct Case {
+        int mode;       // "WatchFileMode"
+        bool watched;   // the watch holds the job's folder
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {4, true, "b-next.nc", false}, {4, true, "new.nc", false},   {4, true, "a-job.log", true},
+        {4, true, "A-JOB.LOG", true},  {3, true, "b-next.nc", true}, {4, false, "b-next.nc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode) + (c.watched ? " watched" : ""));
+        spool.Write("b-next.nc", queued);
+        TheGeneralConfig.WatchFileMode = c.mode;
+        ProgramLogFile::SetWatchedFolder(c.watched ? FileIdentity::OfPath(spool.Path().string()) : FileIdentity());
+        const std::string job = spool.Write("a.nc", "%\nLOGFILE \"" + std::string(c.name) + "\"\nPRINT >1;\"log\"\nM30\n").string();
+        EXPECT_EQ(RunFile(job).code, c.taken ? 0 : InterpreterError::LogfileNotOpen);
+        if (!c.taken) {
+            EXPECT_EQ(RunFile(job, ExecLevelPreview).code, InterpreterError::LogfileNotOpen) << "refused in the preview";
+            EXPECT_FALSE(std::filesystem::exists(spool.Path() / "new.nc"));
+        }
+        EXPECT_EQ(spool.Read("b-next.nc"), c.taken && std::string(c.name) == "b-next.nc" ? "log\n" : queued);
+    }
+    ProgramLogFile::SetWatchedFolder(FileIdentity());
+    TheGeneralConfig.WatchFileMode = 0;
+}
+
 // The job's own folder is the one it was loaded from. Another user who may rename in the
 // folder above it (a CAM user's spool, a shared folder) swaps the job's folder for a link
 // to the operator's autostart folder after the load, over and over, while the job runs

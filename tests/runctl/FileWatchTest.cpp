@@ -74,7 +74,6 @@ protected:
         c.lookAgainIn = [this](std::chrono::milliseconds delay) { lookAgainIn.push_back(delay); };
         c.beingWritten = [this](const std::string& path) { return beingWritten && beingWritten(path); };
         c.now = [this] { return clock; };
-        c.isOwnLog = [this](const std::string& path) { return ownLogs.contains(Rel(path)); };
         return c;
     }
     std::string Rel(const std::string& path) const
@@ -104,7 +103,6 @@ protected:
     std::function<bool(const std::string&)> beingWritten;
     // Why the window could not run a loaded file (empty: it could).
     std::function<std::string(const std::string&)> refusal;
-    std::set<std::string> ownLogs;
     std::vector<std::string> actions, questions, messages;
     std::vector<std::chrono::milliseconds> lookAgainIn;
     std::chrono::steady_clock::time_point clock;
@@ -696,12 +694,14 @@ TEST_F(FileWatchFixture, TheSpoolTakesEveryFileButTemporaryOnesAndAFileRenamedAw
     watch_.ProcessDropFile();
     EXPECT_EQ(Actions(), "load:job.nc");
 
-    // Whatever type a CAM posts, in any case; no temporary name.
-    for (const char* name : {"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "h.nc~", "nc", "i.txt"})
+    // Whatever type a CAM posts, in any case; no temporary name, and no log (a job's, of
+    // this start or an earlier one), whose name alone says what it is.
+    for (const char* name : {"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "h.nc~", "nc", "i.txt",
+                             "j.log", "K.LOG", "l.logs", "m.log.nc", "log", ".log"})
         Write(name);
     EXPECT_EQ(FileWatch::ListSpoolFiles(HeldFolder(dir_.Path().string())),
               (std::vector<std::string>{"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "i.txt", "job.nc",
-                                        "nc"}));
+                                        "l.logs", "log", "m.log.nc", "nc"}));
 
     // The CAM archives the job while it runs: gone, it is neither kept nor told as changed.
     std::filesystem::create_directory(P("done"));
@@ -740,7 +740,6 @@ TEST_F(FileWatchFixture, WhatHoldsNoProgramIsSetAsideOnceAndTheSpoolGoesOn)
 
     // b.nc ran; its job wrote its log beside it, which is no job.
     dir_.Write("b.log", "%\nG0 X1\n");
-    ownLogs.insert("b.log");
     watch_.OnEvent(Change::Created, P("b.log"));
     std::string next;
     ASSERT_TRUE(watch_.TakeNextDropFile(next));
