@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <charconv>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -67,7 +68,16 @@ void FileWatch::Start(const std::string& configuredPath)
     dropFilePending_ = watchDialogOpen_ = watchingDrawing_ = ignoreNextEvent_ = false;
     watchDir_.clear();
     watchedFile_.clear();
+    setAside_.clear();
+    if (callbacks_.loadSetAside)
+        for (const std::string& record : callbacks_.loadSetAside()) {
+            std::string path;
+            Stamp stamp;
+            if (ParseSetAside(record, path, stamp)) setAside_[path] = stamp;
+        }
+    starting_ = true;
     SetWatchDir(configuredPath, true);
+    starting_ = false;
 }
 
 void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
@@ -84,8 +94,11 @@ void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
     if (callbacks_.watchedFolder) callbacks_.watchedFolder(heldDir_->Identity());
     if (!fromSettings) return;
     spoolStopped_ = false;
-    // Set from the settings, the spool tries again what it set aside.
-    setAside_.clear();
+    // Set from the settings after the start, the spool tries again what it set aside.
+    if (!starting_ && !setAside_.empty()) {
+        setAside_.clear();
+        KeepSetAside();
+    }
     // A spool's files present already are taken as if just dropped.
     if (Mode() == ModeSpool) FindFirstDropFile();
 }
@@ -105,11 +118,18 @@ void FileWatch::LoadEnded(const std::string& program, const std::string& refusal
     if (!started_ || refusal.empty() || Mode() != ModeSpool || spoolFile_.empty() || program != spoolFile_) return;
     LogMessage(LogUserMessage, "FileWatch: %s set aside: %s", program.c_str(), refusal.c_str());
     setAside_[program] = StampOf(program);
+    KeepSetAside();
     spoolFile_.clear();
-    if (callbacks_.tell)
-        callbacks_.tell(Translate("Spool mode"),
-                        Replace(Translate("The spool file %s holds no program that can run"), program) + " (" + refusal +
-                            ").\n" + Translate("It was skipped and stays in the spool folder; the spool goes on."));
+    if (callbacks_.setAside) {
+        std::string names;
+        for (const auto& [path, stamp] : setAside_) names += "\n" + NameOf(path);
+        callbacks_.setAside(Replace(Translate("The spool file %s holds no program that can run"), program) + " (" +
+                                refusal + "); " + Translate("it was set aside and stays in the spool folder."),
+                            Replace(Translate("The spool set aside these files of %s, which hold no program that can "
+                                              "run; they stay in the folder:"),
+                                    watchDir_) +
+                                names);
+    }
     // The next one is loaded at the idle step, not inside this load.
     FindFirstDropFile();
 }
@@ -243,7 +263,8 @@ bool FileWatch::FindFirstDropFile()
     std::erase_if(renamedIn_, [this](const std::string& path) { return !IsRegularFile(path); });
     std::erase_if(closedAs_, gone);
     std::erase_if(still_, gone);
-    std::erase_if(setAside_, [this](const auto& entry) { return StampOf(entry.first) != entry.second; });
+    if (std::erase_if(setAside_, [this](const auto& entry) { return StampOf(entry.first) != entry.second; }) > 0)
+        KeepSetAside();
     std::chrono::milliseconds wait = std::chrono::milliseconds::max();
     for (const std::string& name : ListSpoolFiles(*heldDir_)) {
         const std::string path = SpoolPath(name);
@@ -288,6 +309,39 @@ FileWatch::Stamp FileWatch::StampOf(const std::string& path) const
     stamp.changed = static_cast<long long>(s.st_ctim.tv_sec) * 1000000000LL + s.st_ctim.tv_nsec;
     stamp.regular = S_ISREG(s.st_mode);
     return stamp;
+}
+
+std::string FileWatch::FormatSetAside(const std::string& path, const Stamp& stamp)
+{
+    return std::to_string(stamp.device) + ' ' + std::to_string(stamp.inode) + ' ' + std::to_string(stamp.size) + ' ' +
+           std::to_string(stamp.modified) + ' ' + std::to_string(stamp.changed) + ' ' + path;
+}
+
+bool FileWatch::ParseSetAside(const std::string& record, std::string& path, Stamp& stamp)
+{
+    const char* at = record.data();
+    const char* const end = record.data() + record.size();
+    const auto number = [&at, end](auto& value) {
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || next == end || *next != ' ') return false;
+        at = next + 1;
+        return true;
+    };
+    if (!number(stamp.device) || !number(stamp.inode) || !number(stamp.size) || !number(stamp.modified) ||
+        !number(stamp.changed) || at == end || *at != '/')
+        return false;
+    path.assign(at, end);
+    // Only regular files are set aside.
+    stamp.regular = true;
+    return true;
+}
+
+void FileWatch::KeepSetAside()
+{
+    if (!callbacks_.keepSetAside) return;
+    std::vector<std::string> records;
+    for (const auto& [path, stamp] : setAside_) records.push_back(FormatSetAside(path, stamp));
+    callbacks_.keepSetAside(records);
 }
 
 bool FileWatch::IsRegularFile(const std::string& path) const

@@ -33,9 +33,12 @@
 // and no log (a name ending in ".log", IsLogFileName): a job's LOGFILE in the spool
 // folder takes such a name, and none other. A file that turns out to hold
 // no program that can run (it cannot be read, is no program or is refused by its preview:
-// `LoadEnded` with the reason) is set aside with one message and the spool goes on with
-// the next; it is taken again once it was written anew, or when the watch is next set
-// from the settings. It takes no file that a
+// `LoadEnded` with the reason) is set aside and the spool goes on with the next by itself:
+// it is told once, as a line for the message list and one notice naming every file set
+// aside (`setAside`: nothing waits for an answer), and remembered across starts
+// (`loadSetAside`, `keepSetAside`), so that a later start neither loads nor tells it
+// again. It is taken again once it was written anew, or when the watch is next set from
+// the settings after the start. It takes no file that a
 // writer still holds open (also of the files there at start and of those after a completed
 // run), unless it was renamed into the folder; when it passed over such a file, the
 // writer's close makes it look again. Where it cannot tell whether a writer holds the file
@@ -92,6 +95,13 @@ public:
         std::function<bool(const HeldFolder&, const std::string&, std::string&)> remove;
         // A message to the operator (caption, text, both translated).
         std::function<void(const std::string&, const std::string&)> tell;
+        // A file was set aside: a line for the message list that names it and why, and
+        // the text of the one notice naming every file set aside (both translated).
+        std::function<void(const std::string&, const std::string&)> setAside;
+        // The files set aside as an earlier start left them (records of
+        // FormatSetAside), and the records to keep for the next start.
+        std::function<std::vector<std::string>()> loadSetAside;
+        std::function<void(const std::vector<std::string>&)> keepSetAside;
         // True while the machine runs; silent (a look of the spool's own waits then).
         std::function<bool()> busy;
         // The spool waits for a file whose writer it cannot see: LookAgain is to be called
@@ -128,7 +138,8 @@ public:
     // download not yet complete), or an editor's autosave ("#name#").
     static bool IsTemporaryName(const std::string& name);
 
-    // Begins watching, once: the folder of `configuredPath` ("WatchFileDir").
+    // Begins watching, once: the folder of `configuredPath` ("WatchFileDir"), with what
+    // an earlier start set aside there.
     void Start(const std::string& configuredPath);
     bool IsStarted() const { return started_; }
     // Makes the folder of the path the watched one; a path whose folder cannot be
@@ -178,6 +189,10 @@ private:
         bool regular = false;
         bool operator==(const Stamp&) const = default;
     };
+    // One file set aside as a record to keep, and back; false for a record that is none.
+    static std::string FormatSetAside(const std::string& path, const Stamp& stamp);
+    static bool ParseSetAside(const std::string& record, std::string& path, Stamp& stamp);
+    void KeepSetAside();
     // Of a file of the watched folder by its name in the folder held (a link followed),
     // of another by its path. size -1 when there is none.
     Stamp StampOf(const std::string& path) const;
@@ -211,6 +226,8 @@ private:
     Stamp spoolStamp_;
     bool dropFilePending_ = false;
     bool spoolStopped_ = false;
+    // Set while Start sets the watch: the files an earlier start set aside stay so.
+    bool starting_ = false;
     // The spool passed over a file that a writer held open: its close is waited for.
     bool busySkipped_ = false;
     // Files renamed into the folder: complete whoever still holds them open.

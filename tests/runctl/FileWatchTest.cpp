@@ -70,6 +70,14 @@ protected:
             actions.push_back("tell");
             messages.push_back(caption + "|" + text);
         };
+        c.setAside = [this](const std::string& line, const std::string& notice) {
+            actions.push_back("aside");
+            lines.push_back(line);
+            this->notice = notice;
+        };
+        // What one start keeps, the next one finds.
+        c.loadSetAside = [this] { return kept; };
+        c.keepSetAside = [this](const std::vector<std::string>& records) { kept = records; };
         c.busy = [this] { return running; };
         c.lookAgainIn = [this](std::chrono::milliseconds delay) { lookAgainIn.push_back(delay); };
         c.beingWritten = [this](const std::string& path) { return beingWritten && beingWritten(path); };
@@ -104,6 +112,10 @@ protected:
     // Why the window could not run a loaded file (empty: it could).
     std::function<std::string(const std::string&)> refusal;
     std::vector<std::string> actions, questions, messages;
+    // The lines for the message list and the notice of what the spool set aside, and
+    // the records it keeps for the next start.
+    std::vector<std::string> lines, kept;
+    std::string notice;
     std::vector<std::chrono::milliseconds> lookAgainIn;
     std::chrono::steady_clock::time_point clock;
     TempDir dir_;
@@ -733,10 +745,14 @@ TEST_F(FileWatchFixture, WhatHoldsNoProgramIsSetAsideOnceAndTheSpoolGoesOn)
     watch_.ProcessDropFile();
     // Each refusal leaves the next file waiting for the idle step.
     for (int step = 0; step < 2 && watch_.IsDropFilePending(); ++step) watch_.ProcessDropFile();
-    EXPECT_EQ(Actions(), "load:0-setup.html tell load:a.dxf tell load:b.nc");
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0].find(P("0-setup.html")), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("no program"), std::string::npos) << messages[0];
+    EXPECT_EQ(Actions(), "load:0-setup.html aside load:a.dxf aside load:b.nc");
+    EXPECT_TRUE(messages.empty()) << "no box waits for an answer";
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(P("0-setup.html")), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("no program"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(P("a.dxf")), std::string::npos) << lines[1];
+    // One notice names them all.
+    EXPECT_NE(notice.find("\n0-setup.html\na.dxf"), std::string::npos) << notice;
 
     // b.nc ran; its job wrote its log beside it, which is no job.
     dir_.Write("b.log", "%\nG0 X1\n");
@@ -746,8 +762,23 @@ TEST_F(FileWatchFixture, WhatHoldsNoProgramIsSetAsideOnceAndTheSpoolGoesOn)
     EXPECT_EQ(Rel(next), "c.nc");
     watch_.WatchLoadedFile(next, "");
     EXPECT_FALSE(watch_.TakeNextDropFile(next)) << Rel(next);
-    EXPECT_EQ(messages.size(), 2u) << "told once each";
-    for (const char* kept : {"0-setup.html", "a.dxf", "b.log"}) EXPECT_TRUE(std::filesystem::exists(P(kept))) << kept;
+    EXPECT_EQ(lines.size(), 2u) << "told once each";
+    for (const char* file : {"0-setup.html", "a.dxf", "b.log"}) EXPECT_TRUE(std::filesystem::exists(P(file))) << file;
+
+    // A later start neither loads nor tells them again: only the job that came meanwhile.
+    {
+        actions.clear();
+        Write("e.nc");
+        FileWatch::Callbacks c = MakeCallbacks();
+        c.load = [this](const std::string& path) { actions.push_back("load:" + Rel(path)); };
+        FileWatch later(std::move(c));
+        later.Start(dir_.Path().string() + "/");
+        later.ProcessDropFile();
+        EXPECT_EQ(Actions(), "load:e.nc");
+        EXPECT_EQ(lines.size(), 2u);
+        std::filesystem::remove(P("e.nc"));
+    }
+    EXPECT_EQ(kept.size(), 2u);
 
     // The drawing converted again is a program now: taken at its close.
     refusal = nullptr;
