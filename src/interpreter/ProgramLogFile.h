@@ -25,7 +25,9 @@
 // the opened file judged by its descriptor before it is emptied: nothing renamed or
 // swapped for a link meanwhile leads the open elsewhere.
 //
-// Safe from any thread (the preview and a machine run may use different parsers).
+// Safe from any thread (the preview and a machine run may use different parsers, and
+// share the job's held folder). The window's thread tells the watched folder
+// (SetWatchedFolder); whichever thread opens or checks a log reads it, under a lock.
 
 #include "platform/HeldFolder.h"
 
