@@ -31,14 +31,14 @@
 // its type (a CAM may post any), but no temporary one (IsTemporaryName: a hidden name, an
 // editor's copy or autosave, a download not yet complete), which is left to be renamed,
 // and no log (a name ending in ".log", IsLogFileName): a job's LOGFILE in the spool
-// folder takes such a name, and none other. A file that turns out to hold
-// no program that can run (it cannot be read, is no program or is refused by its preview:
-// `LoadEnded` with the reason) is set aside and the spool goes on with the next by itself:
-// it is told once, as a line for the message list and one notice naming every file set
-// aside (`setAside`: nothing waits for an answer), and remembered across starts
-// (`loadSetAside`, `keepSetAside`), so that a later start neither loads nor tells it
-// again. It is taken again once it was written anew, or when the watch is next set from
-// the settings after the start. It takes no file that a
+// folder takes such a name, and none other (no mode takes a log for a new program). A
+// file that turns out to hold no program that can run (it cannot be read, is no program or
+// is refused by its preview: `LoadEnded` with the reason) is set aside and the spool goes
+// on with the next by itself: it is told once, as a line for the message list and one
+// notice naming every file set aside (`setAside`: nothing waits for an answer), and
+// remembered across starts (`loadSetAside`, `keepSetAside`), so that a later start
+// neither loads nor tells it again. It is taken again once it was written anew, or when
+// the watch is next set from the settings after the start. It takes no file that a
 // writer still holds open (also of the files there at start and of those after a completed
 // run), unless it was renamed into the folder; when it passed over such a file, the
 // writer's close makes it look again. Where it cannot tell whether a writer holds the file
@@ -50,15 +50,15 @@
 // changed after it was loaded (written again, replaced, or held open for writing when its
 // run completed) is neither counted as a finished part nor deleted: the operator is told,
 // and it stays in the spool to be taken again; one that went meanwhile (renamed away) is
-// simply gone. Every question, load, import, listing and deletion goes through the callbacks the
+// simply gone. Every question, load, import and message goes through the callbacks the
 // window installs; `running` asks whether the machine runs (and tells the operator so when
 // it does), which refuses the event.
 //
 // The folder watched is the configured one at start and after the machine configuration
 // was confirmed; outside spool mode it then follows the folder of each loaded program (or
 // of its drawing). In spool mode a program loaded by hand moves neither the watch nor the
-// spool, and only a file the spool loaded itself is deleted, by its exact path, once its
-// run completed. A spool file that cannot be deleted stops the spool with a message
+// spool, and only a file the spool loaded itself is deleted, by its name in the spool's
+// folder, once its run completed. A spool file that cannot be deleted stops the spool with a message
 // naming it; the spool starts again when the watch is next set from the settings.
 //
 // The watched folder is held by its descriptor from the moment it is set: the spool

@@ -225,6 +225,8 @@ TEST_F(FileWatchFrameTest, WhatTheSpoolSetsAsideIsToldOnceWithoutABoxNorAgainAtT
     for (const std::string& sheet : sheets) {
         EXPECT_TRUE(Messages((spool.Path() / sheet).string())) << sheet;
         EXPECT_NE(frame->GetSpoolNotice().find(sheet), std::string::npos) << frame->GetSpoolNotice();
+        // The load after it keeps the line in the list; the log holds it once.
+        EXPECT_EQ(LogCount("The spool file " + (spool.Path() / sheet).string() + " holds no program"), 1) << sheet;
     }
     SaveScreenshot(frame);
     frame->StartButton();
