@@ -391,12 +391,19 @@ bool Corvanto2App::OnInit()
     // parameter file is parsed into them. A file that can be neither loaded nor created
     // ends the program inside OpenParameterFiles.
     InitMachineStates();
-    // Whether the tables are an earlier start's (a first start has just made them empty).
-    const bool earlierTables = OpenParameterFiles();
+    // Whether the tables are an earlier start's: then a missing one is no first start but
+    // a loss, asked about before anything is made or written.
+    const MainTables found = FindMainTables();
+    const bool earlierTables = found.earlierStart;
+    if (!ConfirmMissingTables(found)) return false;
+    OpenParameterFiles();
     bool filesExisted = earlierTables;
     // A start file the program did not write is named to the operator before anything is
-    // parsed from it or written over it; the operator may end the start there.
-    if (!ConfirmStartFiles(filesExisted)) return false;
+    // parsed from it or written over it; the operator may end the start there. A table
+    // just made anew is empty as a first start's is.
+    const bool tableMadeAnew = std::find(found.missing.begin(), found.missing.end(), "ParameterTable.txt") !=
+                               found.missing.end();
+    if (!ConfirmStartFiles(earlierTables && !tableMadeAnew)) return false;
     // A first start: the sets the program ships go where the chooser and the import
     // dialog find them.
     if (!filesExisted) InstallShippedParameterSets();

@@ -294,6 +294,8 @@ Corvanto2Frame::~Corvanto2Frame()
     folderWatch_.reset();
     watchRetryTimer_.Stop();
     spoolLookTimer_.Stop();
+    delete spoolNotice_;
+    spoolNotice_ = nullptr;
     DestroyCamera();
     DisconnectShell();
     DisconnectHotkeys();

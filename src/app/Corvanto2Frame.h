@@ -194,6 +194,10 @@ public:
     // The drawing a loaded program was converted from was changed: import it again.
     void ImportDrawing(const std::string& path);
     FileWatch* GetFileWatch() const { return fileWatch_.get(); }
+    // The one notice naming the files the spool set aside (shown again with each file).
+    void ShowSpoolNotice(const std::string& text);
+    // The text of the spool's notice of the files it set aside; empty when none.
+    const std::string& GetSpoolNotice() const { return spoolNoticeText_; }
 
     // Runs the loaded program into the 3D view against a copy of the active machine state;
     // with `reload` the code list shows the text again and a clean pass makes the program
@@ -1019,6 +1023,12 @@ private:
     wxTimer watchRetryTimer_;
     // Ends the spool's wait for a file whose writer cannot be seen.
     wxTimer spoolLookTimer_;
+    // The one notice naming the files the spool set aside.
+    wxNotificationMessageBase* spoolNotice_ = nullptr;
+    std::string spoolNoticeText_;
+    // The message list's lines of the files the spool set aside since a program last
+    // loaded: a load empties the list, and they stand in it again with the next program.
+    std::vector<std::string> spoolLines_;
     void OnFolderEvents();
     void OnWatchRetryTimer(wxTimerEvent& event);
     // The power button's shut-down, a step of the poll: the window closes once the

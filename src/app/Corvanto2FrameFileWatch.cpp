@@ -8,6 +8,7 @@
 #include "app/LoadInputGuard.h"
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
+#include "core/MessageSink.h"
 #include "core/OperatorMessage.h"
 #include "core/ParaFile.h"
 #include "interpreter/ProgramLogFile.h"
@@ -16,14 +17,16 @@
 #include "runctl/FileWatch.h"
 
 #include <wx/app.h>
+#include <wx/notifmsg.h>
 
 #include <algorithm>
 #include <climits>
-#include <filesystem>
 #include <memory>
-#include <system_error>
 
 namespace {
+
+// The files the spool set aside, kept for the next start: "SpoolSetAside_NN".
+constexpr const char* SpoolSetAsideKey = "SpoolSetAside";
 
 FileWatch::Change ChangeOf(FolderWatch::Change change)
 {
@@ -58,16 +61,29 @@ void Corvanto2Frame::StartFileWatcher()
         LogMessage(LogUserMessage, "FileWatch: %s cannot be watched: %s", folder.c_str(), error.c_str());
         return false;
     };
-    c.list = &FileWatch::ListSpoolFiles;
-    c.isOwnLog = &ProgramLogFile::IsWrittenLog;
+    c.watchedFolder = &ProgramLogFile::SetWatchedFolder;
     c.beingWritten = [this](const std::string& path) { return folderWatch_ && folderWatch_->IsBeingWritten(path); };
-    c.remove = [](const std::string& path, std::string& reason) {
-        std::error_code error;
-        if (std::filesystem::remove(path, error)) return true;
-        reason = error ? error.message() : std::string("it is not there");
-        return false;
-    };
     c.tell = [](const std::string& caption, const std::string& text) { ShowOperatorMessage({caption, text}); };
+    // What the spool set aside stands in the message list and in one notice that waits for
+    // nothing: an unattended spool goes on.
+    c.setAside = [this](const std::string& line, const std::string& notice) {
+        Print(line);
+        spoolLines_.push_back(line);
+        ShowSpoolNotice(notice);
+    };
+    c.loadSetAside = [] {
+        std::vector<std::string> records;
+        std::string record;
+        for (int n = 0; GetParaStringAt(GuiSettingsFile, SpoolSetAsideKey, n, record); ++n) records.push_back(record);
+        return records;
+    };
+    c.keepSetAside = [](const std::vector<std::string>& records) {
+        for (int n = 0; GuiSettingsFile.FindKey(MakeIndexedKey(SpoolSetAsideKey, n)) >= 0; ++n)
+            RemoveParaKeyAt(GuiSettingsFile, SpoolSetAsideKey, n);
+        for (size_t n = 0; n < records.size(); ++n)
+            SetParaStringAt(GuiSettingsFile, SpoolSetAsideKey, static_cast<int>(n), records[n]);
+        WriteOrTell(GuiSettingsFile);
+    };
     c.busy = [] {
         BackEnd* backEnd = ActiveBackEnd.load();
         return backEnd && backEnd->IsBusy();
@@ -126,6 +142,8 @@ void Corvanto2Frame::WatchLoadedFile(const std::string& program, const std::stri
 
 void Corvanto2Frame::WatchLoadEnded(const std::string& program, const std::string& refusal)
 {
+    // The lines of what the spool set aside have stood in the list of a program that loaded.
+    if (refusal.empty()) spoolLines_.clear();
     if (fileWatch_) fileWatch_->LoadEnded(program, refusal);
 }
 
@@ -144,6 +162,17 @@ void Corvanto2Frame::ProcessDropFile()
 bool Corvanto2Frame::TakeNextDropFile(std::string& next) { return fileWatch_ && fileWatch_->TakeNextDropFile(next); }
 
 bool Corvanto2Frame::IsDropFileChanged() const { return fileWatch_ && fileWatch_->IsSpoolFileChanged(); }
+
+void Corvanto2Frame::ShowSpoolNotice(const std::string& text)
+{
+    // One notice for all: a later file set aside replaces its text.
+    if (!spoolNotice_)
+        spoolNotice_ = new wxNotificationMessage(_("Spool mode"), wxString::FromUTF8(text), this, wxICON_INFORMATION);
+    else
+        spoolNotice_->SetMessage(wxString::FromUTF8(text));
+    spoolNoticeText_ = text;
+    spoolNotice_->Show(wxNotificationMessage::Timeout_Auto);
+}
 
 void Corvanto2Frame::ImportDrawing(const std::string& path)
 {

@@ -376,6 +376,9 @@ void Corvanto2Frame::LoadNcFile(const std::string& path, const std::string& draw
     // The previous program's estimate goes with it.
     runControl_->SetEstimatedSeconds(RunControl::NoEstimate);
     messageList_->Clear();
+    // What the spool set aside on its way here stays told beside the program it loads (the
+    // log has it once already).
+    for (const std::string& line : spoolLines_) messageList_->AddLine(line);
     GlobalToolTable.ClearFlags();
     statusBar_->SetStatusText(wxString::Format(_("File loaded: %s"), wxString::FromUTF8(path)), FieldFile);
     SetTitle(wxString::Format(_("%s - Program: %s"), wxString::Format(_("%s Main Screen"), ProgramName),

@@ -870,6 +870,21 @@ bool OpenParameterFiles()
     return allMainExisted;
 }
 
+MainTables FindMainTables()
+{
+    MainTables found;
+    for (const GlobalFile& g : globalFiles) {
+        if (!g.main) continue;
+        struct stat s {};
+        if (::stat(ParameterFilePath(g.name).c_str(), &s) != 0) {
+            found.missing.emplace_back(g.name);
+            continue;
+        }
+        if (s.st_size > 0) found.earlierStart = true;
+    }
+    return found;
+}
+
 void WriteModifiedParameterFiles(FailedWriteCollector* failed)
 {
     for (const GlobalFile& g : globalFiles)

@@ -211,8 +211,19 @@ extern ParaFile HotkeysFile;
 
 // Opens the twelve global files (creating the missing ones empty). True when the main
 // tables "ParameterTable.txt", "VariableTable.txt", "ToolTable.txt", "MappingTable.txt",
-// "GuiSettings.txt" and "Users.txt" all existed: false means a first start.
+// "GuiSettings.txt" and "Users.txt" all existed. Whether the start is a first one is for
+// FindMainTables to say, before this creates anything.
 bool OpenParameterFiles();
+
+// What the parameter folder holds of the main tables, looked at without writing anything.
+struct MainTables {
+    // One of them holds something: an earlier start wrote it, and this start is no first
+    // one, whatever else is missing (a first start ended early leaves them all empty).
+    bool earlierStart = false;
+    // The names of those that are not there.
+    std::vector<std::string> missing;
+};
+MainTables FindMainTables();
 // Closes the twelve global files, saving what is modified.
 void CloseParameterFiles();
 

@@ -27,16 +27,6 @@ bool IsFile(const fs::path& p)
     return !ec && fs::exists(status) && !fs::is_directory(status);
 }
 
-// Whether `path` is `root` itself (when `orRoot`) or lies below it; both resolved already.
-bool IsBelow(const fs::path& root, const fs::path& path, bool orRoot)
-{
-    auto r = root.begin();
-    auto p = path.begin();
-    for (; r != root.end(); ++r, ++p)
-        if (p == path.end() || *r != *p) return false;
-    return orRoot || p != path.end();
-}
-
 } // namespace
 
 std::string FindFileCaseInsensitive(const std::string& path)
@@ -81,13 +71,10 @@ std::string FindFileInFolder(const std::string& folder, const std::string& name)
     return FindFileCaseInsensitive((fs::path(folder) / name).string());
 }
 
-bool ResolvesInsideFolder(const std::string& folder, const std::string& path)
+bool IsLogFileName(const std::string& name)
 {
-    std::error_code ec;
-    const fs::path root = fs::canonical(folder, ec);
-    if (ec) return false;
-    const fs::path file = fs::canonical(path, ec);
-    if (ec) return false;
-    // The folder itself is no file inside it.
-    return IsBelow(root, file, false);
+    if (name.size() <= 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = FoldAscii(c);
+    return end == ".log";
 }

@@ -25,8 +25,7 @@ bool IsConfinedRelativePath(const std::string& name);
 // empty string when there is none or when the name would leave the folder.
 std::string FindFileInFolder(const std::string& folder, const std::string& name);
 
-// True when `path`, with every symbolic link and ".." resolved, names a file inside
-// `folder` (resolved the same way) or one of its subfolders. False when either cannot be
-// resolved (a missing file, a dangling link). Names found inside a folder can still be
-// links that lead out of it; a caller confining files to a folder checks this too.
-bool ResolvesInsideFolder(const std::string& folder, const std::string& path);
+// Whether a file name is that of a program's log: it ends in ".log", in any case, after at
+// least one other character. Such a file is never one of the program's own files nor a
+// job of the spool.
+bool IsLogFileName(const std::string& name);

@@ -173,6 +173,32 @@ void KeepReadableLines(ParaFile& file)
     for (const std::string& line : kept) file.AddLine(line);
 }
 
+bool ConfirmMissingTables(const MainTables& found)
+{
+    if (!found.earlierStart || found.missing.empty()) return true;
+    std::string names;
+    bool users = false;
+    for (const std::string& name : found.missing) {
+        LogMessage(LogUserMessageAlways, "#PARAMETERS %s is missing beside the tables of an earlier start",
+                   name.c_str());
+        names += "\n" + name;
+        users = users || name == "Users.txt";
+    }
+    std::string text = FillText(Translate("The data folder %s holds the tables of an earlier start, but these are "
+                                          "missing:%s\n\nYes: make them anew with their defaults and start.\nNo: end "
+                                          "the program and leave the data folder as it is."),
+                                {GetParameterDir(), names});
+    if (users)
+        text += "\n\n" + Translate("Without Users.txt the Administrator and the Default User stay locked until a user "
+                                    "with the right to change passwords sets their passwords.");
+    if (AskOperator({Translate("Missing tables"), text})) {
+        LogMessage(LogUserMessageAlways, "#PARAMETERS the missing tables are made anew with their defaults");
+        return true;
+    }
+    LogMessage(LogUserMessageAlways, "#PARAMETERS the start ends: the missing tables are not made");
+    return false;
+}
+
 bool ConfirmStartFiles(bool tablesExisted)
 {
     const StartFile startFiles[] = {{&ParameterTableFile, !tablesExisted}, {&HotkeysFile, true}};

@@ -23,8 +23,19 @@ std::string ForeignFileReason(const ParaFile& file, bool mayBeEmpty);
 // file is marked modified).
 void KeepReadableLines(ParaFile& file);
 
+struct MainTables;
+
+// Before the parameter files are opened: the main tables missing beside those of an
+// earlier start (FindMainTables; a sync tool, a restore or a cleanup took them) are named
+// to the operator, and nothing is written before the answer. Yes: true, and the start makes
+// them anew with their defaults (an empty Users.txt beside an earlier start's tables is
+// damage: the built-in accounts stay locked until a password is set). No: false, and the
+// start ends. True without a question when nothing is missing or the start is a first one.
+bool ConfirmMissingTables(const MainTables& found);
+
 // Checks the start files (ParameterTable.txt, Hotkeys.txt) as OpenParameterFiles loaded
-// them (`tablesExisted`, its result: an empty ParameterTable.txt is a first start's); asks
+// them (`tablesExisted`: false when ParameterTable.txt may be empty, as a first start's or
+// one just made anew is); asks
 // the operator (AskOperator) about each one the program did not write. Yes: the file is
 // kept beside as "<name>.damaged" (or "<name>.damaged.2", ... when that is taken), its
 // unreadable lines are dropped, so its settings not read take their defaults (a

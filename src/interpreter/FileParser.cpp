@@ -13,6 +13,11 @@
 #include <system_error>
 #include <utility>
 
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 bool IsLineEnd(char c)
@@ -98,6 +103,8 @@ FileParser::FileParser(FileParser* parent) : text_(parent->text_->Share())
                static_cast<void*>(text_), static_cast<void*>(this));
     FileParser::Reset();
     fileName_ = parent->fileName_;
+    programFolder_ = parent->programFolder_;
+    programFile_ = parent->programFile_;
     currentLine_ = parent->currentLine_;
 }
 
@@ -125,7 +132,28 @@ void FileParser::NewMainFile(const std::string& path)
                static_cast<void*>(text_), static_cast<void*>(this));
     text_->Clear();
     fileName_ = path;
-    currentLine_ = text_->LoadFile(path);
+    programFile_ = FileIdentity();
+    // The folder is judged here, at the load, and held: every later name of the program's
+    // (its LOGFILE, the files it calls) is found from it, not by its path again.
+    const size_t slash = path.find_last_of('/');
+    auto folder = std::make_shared<HeldFolder>(slash == std::string::npos ? std::string(".")
+                                               : slash == 0                ? std::string("/")
+                                                                           : path.substr(0, slash));
+    const std::string written = slash == std::string::npos ? path : path.substr(slash + 1);
+    int fd = -1;
+    int error = folder->Error();
+    if (folder->IsOpen()) {
+        const std::string found = folder->FindBeneath(written);
+        // A link of that name is followed: the operator chose it. What counts is the file
+        // read, known by its descriptor.
+        fd = folder->OpenEntry(found.empty() ? written : found, O_RDONLY | O_NONBLOCK, 0, true);
+        error = errno;
+    }
+    currentLine_ = text_->LoadOpenFile(path, fd, error);
+    struct stat read {};
+    if (fd >= 0 && ::fstat(fd, &read) == 0) programFile_ = FileIdentity::Of(read);
+    if (fd >= 0) ::close(fd);
+    programFolder_ = folder->IsOpen() ? std::move(folder) : nullptr;
     Rewind();
 }
 

@@ -19,10 +19,12 @@
 // (a subprogram parser runs inside its caller).
 
 #include "core/Error_t.h"
+#include "platform/HeldFolder.h"
 #include "runctl/TextControl.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -105,7 +107,9 @@ public:
 
     // ---- Text and lines -----------------------------------------------------------------
     // Drops every loaded file, loads this one as the main program and rewinds. A file
-    // that cannot be loaded leaves no current line; the text keeps its error code.
+    // that cannot be loaded leaves no current line; the text keeps its error code. The
+    // program's folder is held from here on and the file is known by what was read
+    // (GetProgramFolder, GetProgramFile), whatever takes their names later.
     void NewMainFile(const std::string& path);
     // Reset, ResetScan, then line 1.
     void Rewind();
@@ -295,6 +299,11 @@ public:
     // Line within its file (from 1), column, and length of the recorded error.
     void GetErrorPosition(int32_t& line, int32_t& column, int32_t& length) const;
     std::string GetFileName() const { return fileName_; }
+    // The folder the main program was loaded from, held since its load (shared with the
+    // subprogram parsers); null for a direct text or before a load.
+    const std::shared_ptr<const HeldFolder>& GetProgramFolder() const { return programFolder_; }
+    // The main program's file as it was read; not valid for a direct text.
+    FileIdentity GetProgramFile() const { return programFile_; }
     // 0 at the end of the text.
     int32_t GetCurrentLine() const { return currentLine_; }
     bool IsErrorFree() const { return errorFree_; }
@@ -391,5 +400,7 @@ private:
     char* cursor_ = nullptr;
     int32_t currentLine_ = 0;
     std::string fileName_;
+    std::shared_ptr<const HeldFolder> programFolder_;
+    FileIdentity programFile_;
     int nesting_ = 0;
 };

@@ -394,9 +394,15 @@ private:
     // with EXIT); `loaded` tells whether the file could be read at all. `warn` marks a
     // macro file behind a code or an event: it is warned about when missing, the caller's
     // words and offset come back after it, and a move of it beyond the travel fails the
-    // calling line as that line's own limit error.
+    // calling line as that line's own limit error. `opened`, when given, is the file
+    // already opened for reading by the caller, who judged it: it is read from that
+    // descriptor, not looked up again.
+    struct OpenedFile {
+        int fd = -1;
+        int error = 0; // why it could not be opened, when fd is -1
+    };
     bool ExecuteSubPrg(const std::string& path, const std::string& file, std::string label, bool warn,
-                       bool* loaded = nullptr);
+                       bool* loaded = nullptr, const OpenedFile* opened = nullptr);
     // The letter words A..Z, P0..P9 and the cycle's z (#30..#66).
     static constexpr int FirstWordVar = 30;
     static constexpr int LastWordVar = 66;

@@ -24,7 +24,12 @@
 #include "runctl/TextControl.h"
 
 #include <array>
+#include <cerrno>
 #include <cmath>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -218,7 +223,7 @@ void GCodeParser::DebugToolVars()
 // ---- Subprograms and macro files ------------------------------------------------------
 
 bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file, std::string label, bool warn,
-                                bool* loaded)
+                                bool* loaded, const OpenedFile* opened)
 {
     if (loaded) *loaded = false;
     const std::string fullPath = file.empty() ? path : JoinPath(path, file);
@@ -260,7 +265,8 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
     // The child's view starts from the stored offset, without a G92 shift.
     const AxisVector childStartOffset = child.privateView_->GetCurrentTransformation().GetTotalOffset();
     const int32_t callerLine = GetCurrentLine();
-    const int first = GetText()->LoadFile(fullPath);
+    const int first =
+        opened ? GetText()->LoadOpenFile(fullPath, opened->fd, opened->error) : GetText()->LoadFile(fullPath);
     child.privateView_->SetName(privateView_->GetName() + "/" + (file.empty() ? fullPath : file));
     LogMessage(LogBufferInfo, "subPrg.view=%s", child.privateView_->GetName().c_str());
 
@@ -465,21 +471,42 @@ void GCodeParser::DoCall()
                    callFile_.c_str());
         ThrowError(InterpreterError::SubprogramNotFound);
     }
-    std::string folder = GetMacroDir();
-    std::string found = FindFileInFolder(folder, callFile_);
+    // Each folder is held while the name is found and opened in it; the program's is the
+    // one it was loaded from, whatever bears its name now.
+    const std::string macroFolder = GetMacroDir();
+    const auto macros = std::make_shared<const HeldFolder>(macroFolder);
+    std::shared_ptr<const HeldFolder> held = macros;
+    std::string folder = macroFolder;
+    std::string found = macros->FindBeneath(callFile_);
     if (found.empty()) {
+        held = directText_ ? nullptr : GetProgramFolder();
+        if (!held) ThrowError(InterpreterError::SubprogramNotFound);
         folder = ProgramFolder();
-        if (folder.empty()) ThrowError(InterpreterError::SubprogramNotFound);
-        found = FindFileInFolder(folder, callFile_);
+        found = held->FindBeneath(callFile_);
     }
-    // The name stays inside the folder; a symbolic link must not lead out of it either.
-    if (!found.empty() && !ResolvesInsideFolder(folder, found)) {
-        LogMessage(LogAlwaysMessage, "CALL %s refused: the file it names lies outside %s", callFile_.c_str(),
-                   folder.c_str());
-        ThrowError(InterpreterError::SubprogramNotFound);
+    // What is read is what the kernel found below the folder: a symbolic link may not
+    // lead out of it.
+    OpenedFile opened;
+    if (!found.empty()) {
+        opened.fd = held->OpenBeneath(found, O_RDONLY | O_NONBLOCK);
+        opened.error = errno;
+        if (opened.fd < 0 && (opened.error == EXDEV || opened.error == ELOOP)) {
+            LogMessage(LogAlwaysMessage, "CALL %s refused: the file it names lies outside %s", callFile_.c_str(),
+                       folder.c_str());
+            ThrowError(InterpreterError::SubprogramNotFound);
+        }
+    } else {
+        opened.error = ENOENT;
     }
+    struct Closing {
+        int fd;
+        ~Closing()
+        {
+            if (fd >= 0) ::close(fd);
+        }
+    } closing{opened.fd};
     bool loaded = false;
-    ExecuteSubPrg(folder, callFile_, label_, false, &loaded);
+    ExecuteSubPrg(folder, callFile_, label_, false, &loaded, &opened);
     if (!loaded) ThrowError(InterpreterError::SubprogramNotFound);
 }
 

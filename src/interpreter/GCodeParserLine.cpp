@@ -335,10 +335,12 @@ void GCodeParser::OpenLogfile()
     if (printMode_ != 0 && printMode_ != 1) ThrowError(InterpreterError::OutOfRange);
     const std::string name = ExpandAppData(text_);
     ProgramLogFile::Places places;
-    places.programFolder = ProgramFolder();
+    if (!directText_) {
+        places.programFolder = GetProgramFolder();
+        places.programFile = GetProgramFile();
+    }
     places.dataFolder = GetUserDataDir();
     places.ownFolders = {GetMacroDir(), GetIconDir(), GetResourcesDir(), GetMachineDataDir()};
-    if (!directText_) places.programFile = GetFileName();
     // A program may write its own log, never a file something else relies on: a refused
     // name is told in a preview already, which opens nothing (so its PRINT >1 writes
     // nothing).

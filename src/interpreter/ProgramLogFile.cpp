@@ -1,12 +1,14 @@
 #include "interpreter/ProgramLogFile.h"
 
+#include "core/GeneralConfig.h"
+#include "core/PathLookup.h"
 #include "platform/HeldFolder.h"
+#include "runctl/FileWatch.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <set>
 #include <system_error>
 #include <utility>
 
@@ -17,36 +19,28 @@
 namespace {
 
 std::mutex fileLock;
-std::FILE* file = nullptr;                      // guarded by fileLock
-// Each log written: its folder, its name and the file itself (an inode number alone may
-// be a new file's once the log is deleted).
-struct WrittenLog {
-    dev_t folderDevice;
-    ino_t folderInode;
-    std::string name;
-    dev_t device;
-    ino_t inode;
-    auto operator<=>(const WrittenLog&) const = default;
-};
-std::set<WrittenLog> writtenLogs; // guarded by fileLock
+std::FILE* file = nullptr; // guarded by fileLock
+// Taken alone, or inside fileLock (an open asks for the watched folder).
+std::mutex watchLock;
+FileIdentity watchedFolder; // guarded by watchLock
 
 std::string SystemReason(int error)
 {
     return std::error_code(error, std::system_category()).message();
 }
 
-bool EndsWithLog(const std::string& name)
+// The spool's folder while the watch runs as a spool; not valid otherwise.
+FileIdentity SpoolFolder()
 {
-    if (name.size() <= 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    return end == ".log";
+    if (TheGeneralConfig.WatchFileMode.Get() != FileWatch::ModeSpool) return {};
+    std::lock_guard lock(watchLock);
+    return watchedFolder;
 }
 
 // The folder a LOGFILE's name leads into, held open, and the file's name in it; or why
 // the name may not be written there.
 struct Target {
-    std::unique_ptr<HeldFolder> folder;
+    std::shared_ptr<const HeldFolder> folder;
     std::string name;
     std::string refusal;
 };
@@ -54,16 +48,18 @@ struct Target {
 Target Locate(const std::string& written, const ProgramLogFile::Places& places)
 {
     Target target;
-    std::string folder;
     if (!written.empty() && written[0] == '/') {
+        // Opened by the name written, and judged below by what it is.
         const size_t at = written.find_last_of('/');
-        folder = at == 0 ? std::string("/") : written.substr(0, at);
+        target.folder = std::make_shared<HeldFolder>(at == 0 ? std::string("/") : written.substr(0, at));
         target.name = written.substr(at + 1);
     } else if (written.find('/') != std::string::npos) {
         target.refusal = "a relative name is a file name in the program's folder, not in a folder below it";
         return target;
     } else {
-        folder = places.programFolder.empty() ? places.dataFolder : places.programFolder;
+        // The program's own folder is the one it was loaded from, whatever bears its name
+        // now; a text's is the data folder.
+        target.folder = places.programFolder ? places.programFolder : std::make_shared<HeldFolder>(places.dataFolder);
         target.name = written;
     }
     if (target.name.empty() || target.name == "." || target.name == "..") {
@@ -75,7 +71,6 @@ Target Locate(const std::string& written, const ProgramLogFile::Places& places)
         target.refusal = "it is a hidden name";
         return target;
     }
-    target.folder = std::make_unique<HeldFolder>(folder);
     if (!target.folder->IsOpen()) {
         target.refusal = "its folder cannot be opened: " + SystemReason(target.folder->Error());
         return target;
@@ -84,10 +79,10 @@ Target Locate(const std::string& written, const ProgramLogFile::Places& places)
     const FileIdentity data = FileIdentity::OfPath(places.dataFolder);
     // Everything in the data folder is the program's, but for the logs programs keep there.
     if (here == data) {
-        if (!EndsWithLog(target.name)) target.refusal = "in the data folder only a name ending in \".log\" is a program's log";
+        if (!IsLogFileName(target.name)) target.refusal = "in the data folder only a name ending in \".log\" is a program's log";
         return target;
     }
-    if (places.programFolder.empty() || !(here == FileIdentity::OfPath(places.programFolder))) {
+    if (!places.programFolder || !(here == places.programFolder->Identity())) {
         target.refusal = "it must lie directly in the program's folder or in the data folder";
         return target;
     }
@@ -101,6 +96,11 @@ Target Locate(const std::string& written, const ProgramLogFile::Places& places)
             target.refusal = "the program's folder lies in " + own;
             return target;
         }
+    // Every other file of the spool's folder is a job, now or once written: a log there
+    // takes a name the spool never runs.
+    if (here == SpoolFolder() && !IsLogFileName(target.name))
+        target.refusal = "in the spool folder only a name ending in \".log\" is a program's log: any other file there "
+                         "is a job";
     return target;
 }
 
@@ -112,8 +112,7 @@ std::string JudgeFile(const struct stat& s, const ProgramLogFile::Places& places
     if (!S_ISREG(s.st_mode)) return "it is no regular file";
     if (s.st_nlink != 1) return "it has more than one name (a hard link)";
     if (s.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)) return "it is executable";
-    if (!places.programFile.empty() && FileIdentity::Of(s) == FileIdentity::OfPath(places.programFile))
-        return "it is the program itself";
+    if (FileIdentity::Of(s) == places.programFile) return "it is the program itself";
     return std::string();
 }
 
@@ -169,8 +168,6 @@ std::string ProgramLogFile::Open(const std::string& name, bool append, const Pla
         ::close(fd);
         return refusal;
     }
-    const FileIdentity folder = target.folder->Identity();
-    writtenLogs.insert({folder.device, folder.inode, target.name, s.st_dev, s.st_ino});
     return std::string();
 }
 
@@ -196,14 +193,8 @@ void ProgramLogFile::Close()
     file = nullptr;
 }
 
-bool ProgramLogFile::IsWrittenLog(const std::string& path)
+void ProgramLogFile::SetWatchedFolder(const FileIdentity& folder)
 {
-    const size_t at = path.find_last_of('/');
-    const std::string name = at == std::string::npos ? path : path.substr(at + 1);
-    const HeldFolder folder(at == std::string::npos ? std::string(".") : at == 0 ? std::string("/") : path.substr(0, at));
-    struct stat s {};
-    if (!folder.StatEntry(name, s)) return false;
-    const FileIdentity id = folder.Identity();
-    std::lock_guard lock(fileLock);
-    return writtenLogs.contains({id.device, id.inode, name, s.st_dev, s.st_ino});
+    std::lock_guard lock(watchLock);
+    watchedFolder = folder;
 }

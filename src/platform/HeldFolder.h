@@ -1,14 +1,17 @@
 #pragma once
 
-// A folder held open by its descriptor, for code that judges a folder and then creates or
-// opens a file in it: what was judged and where the file is opened are the same folder,
-// whatever anybody renames or swaps for a link meanwhile. A file is opened by its name
-// directly in the folder (one part, never a link), and the opened file is judged by what
-// its descriptor says, not by its name again.
+// A folder held open by its descriptor, for code that judges a folder and then creates,
+// opens or removes a file in it: what was judged and where the file is used are the same
+// folder, whatever anybody renames or swaps for a link meanwhile. A file is opened by its
+// name directly in the folder (one part, never a link), or by a relative path the kernel
+// keeps inside the folder (OpenBeneath), and the opened file is judged by what its
+// descriptor says, not by its name again.
 //
-// Any thread; an object is used by one thread at a time.
+// Any thread; the const operations may be used by several threads at once (a job's folder
+// is read by the window's preview and by the machine's run).
 
 #include <string>
+#include <vector>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -44,15 +47,37 @@ public:
     // walking up its parents, so no name of the path counts).
     bool LiesIn(const FileIdentity& other) const;
 
-    // The entry `name` (one file name, no '/') as it is, a link not followed: false with
-    // errno set when there is none.
-    bool StatEntry(const std::string& name, struct stat& s) const;
+    // The entry `name` (one file name, no '/') as it is, a link not followed unless
+    // `followLink`: false with errno set when there is none.
+    bool StatEntry(const std::string& name, struct stat& s, bool followLink = false) const;
     // Opens `name` directly in this folder with the open(2) flags (O_NOFOLLOW is added: a
     // link is never followed, nor is a name of more than one part taken). The descriptor,
     // or -1 with errno set (ELOOP for a link, EINVAL for a name that is no file name).
-    int OpenEntry(const std::string& name, int flags, mode_t mode = 0) const;
+    // `followLink` opens what a link of that name leads to, for a file the operator named
+    // himself (a program opened by hand).
+    int OpenEntry(const std::string& name, int flags, mode_t mode = 0, bool followLink = false) const;
+    // Opens the relative path (no "..", not absolute) below this folder, each part found
+    // from this folder's descriptor; a link is followed only where it stays below the
+    // folder (the kernel refuses one that leads out: EXDEV, or ELOOP where the kernel
+    // cannot keep a path below a folder, which then follows no link at all).
+    int OpenBeneath(const std::string& relative, int flags) const;
+    // The relative path of the file (anything but a folder) that `relative` stands for
+    // below this folder: as written when that names one, else the one whose last part
+    // equals it when ASCII letters are compared without case (the first byte-wise of
+    // several). Empty when there is none. Only names are looked up: whether the file may
+    // be used is for OpenBeneath to say.
+    std::string FindBeneath(const std::string& relative) const;
+    // Removes the entry `name` (a file or a link, never what a link leads to); false with
+    // errno set.
+    bool RemoveEntry(const std::string& name) const;
+    // The names of the folder's entries that are regular files, a link followed; in the
+    // folder's own order. Empty when it cannot be read.
+    std::vector<std::string> ListFiles() const;
 
 private:
+    // An open folder and one file name: false with errno set otherwise.
+    bool IsUsableEntry(const std::string& name) const;
+
     int fd_ = -1;
     int error_ = 0;
     FileIdentity identity_;

@@ -2,11 +2,13 @@
 
 #include "core/Language.h"
 #include "core/Logging.h"
+#include "core/PathLookup.h"
 #include "platform/OpenForWriting.h"
 
 #include <algorithm>
 #include <cctype>
-#include <filesystem>
+#include <cerrno>
+#include <charconv>
 #include <system_error>
 
 #include <sys/stat.h>
@@ -20,12 +22,6 @@ std::string Replace(std::string text, const std::string& value)
     return text;
 }
 
-bool IsRegularFile(const std::string& path)
-{
-    std::error_code error;
-    return std::filesystem::is_regular_file(path, error);
-}
-
 std::string NameOf(const std::string& path)
 {
     const size_t at = path.find_last_of("/\\");
@@ -36,6 +32,11 @@ std::string NameOf(const std::string& path)
 
 FileWatch::FileWatch(Callbacks callbacks) : callbacks_(std::move(callbacks)) {}
 
+FileWatch::~FileWatch()
+{
+    if (callbacks_.watchedFolder) callbacks_.watchedFolder(FileIdentity());
+}
+
 std::string FileWatch::FolderOf(const std::string& path)
 {
     const size_t at = path.find_last_of("/\\");
@@ -44,16 +45,10 @@ std::string FileWatch::FolderOf(const std::string& path)
     return at == 0 ? path.substr(0, 1) : path.substr(0, at);
 }
 
-std::vector<std::string> FileWatch::ListSpoolFiles(const std::string& folder)
+std::vector<std::string> FileWatch::ListSpoolFiles(const HeldFolder& folder)
 {
-    std::vector<std::string> names;
-    std::error_code error;
-    for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
-        const std::string name = it->path().filename().string();
-        std::error_code typeError;
-        if (name.empty() || IsTemporaryName(name) || !it->is_regular_file(typeError)) continue;
-        names.push_back(name);
-    }
+    std::vector<std::string> names = folder.ListFiles();
+    std::erase_if(names, [](const std::string& name) { return IsTemporaryName(name) || IsLogFileName(name); });
     std::sort(names.begin(), names.end());
     return names;
 }
@@ -73,7 +68,16 @@ void FileWatch::Start(const std::string& configuredPath)
     dropFilePending_ = watchDialogOpen_ = watchingDrawing_ = ignoreNextEvent_ = false;
     watchDir_.clear();
     watchedFile_.clear();
+    setAside_.clear();
+    if (callbacks_.loadSetAside)
+        for (const std::string& record : callbacks_.loadSetAside()) {
+            std::string path;
+            Stamp stamp;
+            if (ParseSetAside(record, path, stamp)) setAside_[path] = stamp;
+        }
+    starting_ = true;
     SetWatchDir(configuredPath, true);
+    starting_ = false;
 }
 
 void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
@@ -84,11 +88,17 @@ void FileWatch::SetWatchDir(const std::string& path, bool fromSettings)
         LogMessage(LogUserMessage, "FileWatch: %s is not watched, %s stays", path.c_str(), watchDir_.c_str());
         return;
     }
+    // Held from here on: what the spool lists, compares and deletes is this folder's.
+    heldDir_ = std::make_unique<HeldFolder>(folder);
     watchDir_ = folder;
+    if (callbacks_.watchedFolder) callbacks_.watchedFolder(heldDir_->Identity());
     if (!fromSettings) return;
     spoolStopped_ = false;
-    // Set from the settings, the spool tries again what it set aside.
-    setAside_.clear();
+    // Set from the settings after the start, the spool tries again what it set aside.
+    if (!starting_ && !setAside_.empty()) {
+        setAside_.clear();
+        KeepSetAside();
+    }
     // A spool's files present already are taken as if just dropped.
     if (Mode() == ModeSpool) FindFirstDropFile();
 }
@@ -108,11 +118,18 @@ void FileWatch::LoadEnded(const std::string& program, const std::string& refusal
     if (!started_ || refusal.empty() || Mode() != ModeSpool || spoolFile_.empty() || program != spoolFile_) return;
     LogMessage(LogUserMessage, "FileWatch: %s set aside: %s", program.c_str(), refusal.c_str());
     setAside_[program] = StampOf(program);
+    KeepSetAside();
     spoolFile_.clear();
-    if (callbacks_.tell)
-        callbacks_.tell(Translate("Spool mode"),
-                        Replace(Translate("The spool file %s holds no program that can run"), program) + " (" + refusal +
-                            ").\n" + Translate("It was skipped and stays in the spool folder; the spool goes on."));
+    if (callbacks_.setAside) {
+        std::string names;
+        for (const auto& [path, stamp] : setAside_) names += "\n" + NameOf(path);
+        callbacks_.setAside(Replace(Translate("The spool file %s holds no program that can run"), program) + " (" +
+                                refusal + "); " + Translate("it was set aside and stays in the spool folder."),
+                            Replace(Translate("The spool set aside these files of %s, which hold no program that can "
+                                              "run; they stay in the folder:"),
+                                    watchDir_) +
+                                names);
+    }
     // The next one is loaded at the idle step, not inside this load.
     FindFirstDropFile();
 }
@@ -148,9 +165,9 @@ void FileWatch::OnEvent(Change change, const std::string& path)
     if (mode == ModeSpool && change == Change::RenamedIn) renamedIn_.insert(path);
     // A file rewritten in place is no new file, unless the spool waits for its writer.
     if (change == Change::Saved && !spoolWaits) return;
-    // Nor is one that went again before its event came, or a temporary one (an editor's
-    // or a CAM's, to be renamed).
-    if (IsTemporaryName(NameOf(path)) || !IsRegularFile(path)) return;
+    // Nor is one that went again before its event came, a temporary one (an editor's or a
+    // CAM's, to be renamed) or a log.
+    if (IsTemporaryName(NameOf(path)) || IsLogFileName(NameOf(path)) || !IsRegularFile(path)) return;
     OnNewFile(path);
 }
 
@@ -237,17 +254,22 @@ bool FileWatch::FindFirstDropFile()
 {
     dropFilePending_ = false;
     busySkipped_ = false;
-    if (watchDir_.empty() || spoolStopped_ || !callbacks_.list) return false;
-    const auto gone = [](const auto& entry) { return !IsRegularFile(entry.first); };
-    std::erase_if(renamedIn_, [](const std::string& path) { return !IsRegularFile(path); });
+    if (watchDir_.empty() || spoolStopped_) return false;
+    if (!IsFolderStillHeld()) {
+        StopOnSwappedFolder();
+        return false;
+    }
+    const auto gone = [this](const auto& entry) { return !IsRegularFile(entry.first); };
+    std::erase_if(renamedIn_, [this](const std::string& path) { return !IsRegularFile(path); });
     std::erase_if(closedAs_, gone);
     std::erase_if(still_, gone);
-    std::erase_if(setAside_, [](const auto& entry) { return StampOf(entry.first) != entry.second; });
+    if (std::erase_if(setAside_, [this](const auto& entry) { return StampOf(entry.first) != entry.second; }) > 0)
+        KeepSetAside();
     std::chrono::milliseconds wait = std::chrono::milliseconds::max();
-    for (const std::string& name : callbacks_.list(watchDir_)) {
+    for (const std::string& name : ListSpoolFiles(*heldDir_)) {
         const std::string path = SpoolPath(name);
-        // A job's own log, or a file set aside as it still is.
-        if (setAside_.contains(path) || (callbacks_.isOwnLog && callbacks_.isOwnLog(path))) continue;
+        // A file set aside as it still is.
+        if (setAside_.contains(path)) continue;
         // Still being written: its writer's close brings the spool back to it.
         if (!IsDone(path, wait)) {
             busySkipped_ = true;
@@ -274,17 +296,87 @@ void FileWatch::LookAgain()
     FindFirstDropFile();
 }
 
-FileWatch::Stamp FileWatch::StampOf(const std::string& path)
+FileWatch::Stamp FileWatch::StampOf(const std::string& path) const
 {
     Stamp stamp;
     struct stat s {};
-    if (stat(path.c_str(), &s) != 0) return stamp;
+    const bool here = heldDir_ && FolderOf(path) == watchDir_;
+    if (here ? !heldDir_->StatEntry(NameOf(path), s, true) : ::stat(path.c_str(), &s) != 0) return stamp;
     stamp.device = s.st_dev;
     stamp.inode = s.st_ino;
     stamp.size = s.st_size;
     stamp.modified = static_cast<long long>(s.st_mtim.tv_sec) * 1000000000LL + s.st_mtim.tv_nsec;
     stamp.changed = static_cast<long long>(s.st_ctim.tv_sec) * 1000000000LL + s.st_ctim.tv_nsec;
+    stamp.regular = S_ISREG(s.st_mode);
     return stamp;
+}
+
+std::string FileWatch::FormatSetAside(const std::string& path, const Stamp& stamp)
+{
+    return std::to_string(stamp.device) + ' ' + std::to_string(stamp.inode) + ' ' + std::to_string(stamp.size) + ' ' +
+           std::to_string(stamp.modified) + ' ' + std::to_string(stamp.changed) + ' ' + path;
+}
+
+bool FileWatch::ParseSetAside(const std::string& record, std::string& path, Stamp& stamp)
+{
+    const char* at = record.data();
+    const char* const end = record.data() + record.size();
+    const auto number = [&at, end](auto& value) {
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || next == end || *next != ' ') return false;
+        at = next + 1;
+        return true;
+    };
+    if (!number(stamp.device) || !number(stamp.inode) || !number(stamp.size) || !number(stamp.modified) ||
+        !number(stamp.changed) || at == end || *at != '/')
+        return false;
+    path.assign(at, end);
+    // Only regular files are set aside.
+    stamp.regular = true;
+    return true;
+}
+
+void FileWatch::KeepSetAside()
+{
+    if (!callbacks_.keepSetAside) return;
+    std::vector<std::string> records;
+    for (const auto& [path, stamp] : setAside_) records.push_back(FormatSetAside(path, stamp));
+    callbacks_.keepSetAside(records);
+}
+
+bool FileWatch::IsRegularFile(const std::string& path) const
+{
+    const Stamp stamp = StampOf(path);
+    return stamp.size >= 0 && stamp.regular;
+}
+
+bool FileWatch::IsFolderStillHeld() const
+{
+    return heldDir_ && heldDir_->IsOpen() && FileIdentity::OfPath(watchDir_) == heldDir_->Identity();
+}
+
+void FileWatch::StopOnSwappedFolder()
+{
+    if (spoolStopped_) return;
+    spoolStopped_ = true;
+    dropFilePending_ = false;
+    LogMessage(LogUserMessage, "FileWatch: %s is no longer the folder the spool was set to; the spool stops",
+               watchDir_.c_str());
+    if (callbacks_.tell)
+        callbacks_.tell(Translate("Spool mode"),
+                        Replace(Translate("The spool folder %s is no longer the folder the spool was set to: it was "
+                                          "renamed or something else was put in its place."),
+                                watchDir_) +
+                            "\n" + Translate("The spool is stopped until the watch folder is set again."));
+}
+
+bool FileWatch::RemoveSpoolFile(std::string& reason)
+{
+    const std::string name = NameOf(spoolFile_);
+    if (callbacks_.remove) return callbacks_.remove(*heldDir_, name, reason);
+    if (heldDir_->RemoveEntry(name)) return true;
+    reason = std::error_code(errno, std::system_category()).message();
+    return false;
 }
 
 void FileWatch::NoteSpoolLoad() { spoolStamp_ = StampOf(spoolFile_); }
@@ -293,6 +385,11 @@ void FileWatch::ProcessDropFile()
 {
     if (!dropFilePending_) return;
     dropFilePending_ = false;
+    // Loaded from the folder the spool lists, or not at all.
+    if (!IsFolderStillHeld()) {
+        StopOnSwappedFolder();
+        return;
+    }
     // A file that went before the idle step is skipped.
     if (!IsRegularFile(spoolFile_)) return;
     LogMessage(LogUserMessage, "FileWatch: spooling %s", spoolFile_.c_str());
@@ -329,7 +426,7 @@ bool FileWatch::TakeNextDropFile(std::string& next)
                                 Replace(Translate("The spool file %s was changed after it was loaded. It was not "
                                                   "deleted and stays in the spool."),
                                         spoolFile_));
-        } else if (callbacks_.remove && !callbacks_.remove(spoolFile_, reason)) {
+        } else if (!RemoveSpoolFile(reason)) {
             LogMessage(LogUserMessage, "FileWatch: %s cannot be deleted (%s); the spool stops", spoolFile_.c_str(),
                        reason.c_str());
             spoolStopped_ = true;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/HeldFolder.h"
+
 #include <chrono>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,11 +30,15 @@
 // temporary file onto the program. The spool takes every plain file of its folder whatever
 // its type (a CAM may post any), but no temporary one (IsTemporaryName: a hidden name, an
 // editor's copy or autosave, a download not yet complete), which is left to be renamed,
-// and no log a job of this program wrote there (`isOwnLog`). A file that turns out to hold
-// no program that can run (it cannot be read, is no program or is refused by its preview:
-// `LoadEnded` with the reason) is set aside with one message and the spool goes on with
-// the next; it is taken again once it was written anew, or when the watch is next set
-// from the settings. It takes no file that a
+// and no log (a name ending in ".log", IsLogFileName): a job's LOGFILE in the spool
+// folder takes such a name, and none other (no mode takes a log for a new program). A
+// file that turns out to hold no program that can run (it cannot be read, is no program or
+// is refused by its preview: `LoadEnded` with the reason) is set aside and the spool goes
+// on with the next by itself: it is told once, as a line for the message list and one
+// notice naming every file set aside (`setAside`: nothing waits for an answer), and
+// remembered across starts (`loadSetAside`, `keepSetAside`), so that a later start
+// neither loads nor tells it again. It is taken again once it was written anew, or when
+// the watch is next set from the settings after the start. It takes no file that a
 // writer still holds open (also of the files there at start and of those after a completed
 // run), unless it was renamed into the folder; when it passed over such a file, the
 // writer's close makes it look again. Where it cannot tell whether a writer holds the file
@@ -43,16 +50,22 @@
 // changed after it was loaded (written again, replaced, or held open for writing when its
 // run completed) is neither counted as a finished part nor deleted: the operator is told,
 // and it stays in the spool to be taken again; one that went meanwhile (renamed away) is
-// simply gone. Every question, load, import, listing and deletion goes through the callbacks the
+// simply gone. Every question, load, import and message goes through the callbacks the
 // window installs; `running` asks whether the machine runs (and tells the operator so when
 // it does), which refuses the event.
 //
 // The folder watched is the configured one at start and after the machine configuration
 // was confirmed; outside spool mode it then follows the folder of each loaded program (or
 // of its drawing). In spool mode a program loaded by hand moves neither the watch nor the
-// spool, and only a file the spool loaded itself is deleted, by its exact path, once its
-// run completed. A spool file that cannot be deleted stops the spool with a message
+// spool, and only a file the spool loaded itself is deleted, by its name in the spool's
+// folder, once its run completed. A spool file that cannot be deleted stops the spool with a message
 // naming it; the spool starts again when the watch is next set from the settings.
+//
+// The watched folder is held by its descriptor from the moment it is set: the spool
+// lists, looks at and deletes its files by their names in that folder, never by a path
+// looked up again, and before it lists or loads, and after a deletion, it checks that the
+// folder's path still leads to that folder. One renamed or replaced (a link put in its
+// place) stops the spool with a message naming it.
 //
 // GUI thread only.
 class FileWatch {
@@ -77,13 +90,18 @@ public:
         // Makes the folder the one the system watches; false (previous watch kept) when
         // it cannot be watched.
         std::function<bool(const std::string&)> watch;
-        // The names of the folder's plain, visible files, in spool order; empty when
-        // there are none or the folder cannot be read.
-        std::function<std::vector<std::string>(const std::string&)> list;
-        // Deletes a file; false with the reason when it could not.
-        std::function<bool(const std::string&, std::string&)> remove;
+        // Deletes the file of that name in the spool's folder; false with the reason when
+        // it could not. Not set: the spool removes the name from the folder it holds.
+        std::function<bool(const HeldFolder&, const std::string&, std::string&)> remove;
         // A message to the operator (caption, text, both translated).
         std::function<void(const std::string&, const std::string&)> tell;
+        // A file was set aside: a line for the message list that names it and why, and
+        // the text of the one notice naming every file set aside (both translated).
+        std::function<void(const std::string&, const std::string&)> setAside;
+        // The files set aside as an earlier start left them (records of
+        // FormatSetAside), and the records to keep for the next start.
+        std::function<std::vector<std::string>()> loadSetAside;
+        std::function<void(const std::vector<std::string>&)> keepSetAside;
         // True while the machine runs; silent (a look of the spool's own waits then).
         std::function<bool()> busy;
         // The spool waits for a file whose writer it cannot see: LookAgain is to be called
@@ -93,8 +111,9 @@ public:
         std::function<bool(const std::string&)> beingWritten;
         // The time for the spool's wait; the steady clock when not set.
         std::function<std::chrono::steady_clock::time_point()> now;
-        // True for a file that a LOGFILE of this program wrote: a job's log, no job.
-        std::function<bool(const std::string&)> isOwnLog;
+        // The folder the watch holds now (not valid when none), told whenever it
+        // changes: a job's LOGFILE keeps to the spool's rule there.
+        std::function<void(const FileIdentity&)> watchedFolder;
     };
 
     // How long the size and times of a file whose writer cannot be seen must stand still
@@ -102,20 +121,25 @@ public:
     static constexpr std::chrono::milliseconds QuietPeriod{5000};
 
     explicit FileWatch(Callbacks callbacks);
+    // Tells that no folder is held any more.
+    ~FileWatch();
+    FileWatch(const FileWatch&) = delete;
+    FileWatch& operator=(const FileWatch&) = delete;
 
     // The folder a watch path stands for: its text before the last separator ('/' or
     // '\'), so "a/b/" and "a\b\" are folder b itself and "a/b" is folder a. Empty when
     // the path holds no separator.
     static std::string FolderOf(const std::string& path);
-    // The plain files of a folder that are not temporary (IsTemporaryName), sorted by name
-    // (the spool order).
-    static std::vector<std::string> ListSpoolFiles(const std::string& folder);
+    // The plain files of a folder that are neither temporary (IsTemporaryName) nor logs
+    // (IsLogFileName), sorted by name (the spool order).
+    static std::vector<std::string> ListSpoolFiles(const HeldFolder& folder);
     // Whether a file's name is that of a file still to be renamed or of an editor's copy:
     // hidden (".name"), ending in "~" or in ".tmp", ".part" or ".crdownload" (any case; a
     // download not yet complete), or an editor's autosave ("#name#").
     static bool IsTemporaryName(const std::string& name);
 
-    // Begins watching, once: the folder of `configuredPath` ("WatchFileDir").
+    // Begins watching, once: the folder of `configuredPath` ("WatchFileDir"), with what
+    // an earlier start set aside there.
     void Start(const std::string& configuredPath);
     bool IsStarted() const { return started_; }
     // Makes the folder of the path the watched one; a path whose folder cannot be
@@ -162,9 +186,22 @@ private:
     struct Stamp {
         unsigned long long device = 0, inode = 0;
         long long size = -1, modified = 0, changed = 0;
+        bool regular = false;
         bool operator==(const Stamp&) const = default;
     };
-    static Stamp StampOf(const std::string& path);
+    // One file set aside as a record to keep, and back; false for a record that is none.
+    static std::string FormatSetAside(const std::string& path, const Stamp& stamp);
+    static bool ParseSetAside(const std::string& record, std::string& path, Stamp& stamp);
+    void KeepSetAside();
+    // Of a file of the watched folder by its name in the folder held (a link followed),
+    // of another by its path. size -1 when there is none.
+    Stamp StampOf(const std::string& path) const;
+    bool IsRegularFile(const std::string& path) const;
+    // Whether the watched folder's path still leads to the folder held since it was set.
+    bool IsFolderStillHeld() const;
+    // The spool's folder is no longer the one it was set to: stopped, with a message.
+    void StopOnSwappedFolder();
+    bool RemoveSpoolFile(std::string& reason);
     // Just before the spool file is loaded: what it is then, to know at the end of its
     // run whether it changed since.
     void NoteSpoolLoad();
@@ -177,6 +214,8 @@ private:
     Callbacks callbacks_;
     bool started_ = false;
     std::string watchDir_;
+    // The watched folder, held since it was set.
+    std::unique_ptr<HeldFolder> heldDir_;
     std::string watchedFile_;
     bool watchingDrawing_ = false;
     bool ignoreNextEvent_ = false;
@@ -187,6 +226,8 @@ private:
     Stamp spoolStamp_;
     bool dropFilePending_ = false;
     bool spoolStopped_ = false;
+    // Set while Start sets the watch: the files an earlier start set aside stay so.
+    bool starting_ = false;
     // The spool passed over a file that a writer held open: its close is waited for.
     bool busySkipped_ = false;
     // Files renamed into the folder: complete whoever still holds them open.

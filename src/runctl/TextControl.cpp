@@ -196,19 +196,24 @@ int TextControl::LoadFile(const std::string& path)
         errorCode_ = kOk;
         return first;
     }
-    loadReason_.clear();
     const std::string found = FindFileCaseInsensitive(path);
-    if (found.empty()) {
-        loadReason_ = std::strerror(ENOENT);
-        errorCode_ = kCannotOpen;
-        return 0;
-    }
+    if (found.empty()) return LoadOpenFile(path, -1, ENOENT);
     // Non-blocking so that a FIFO given as a program cannot hang the open; only regular
     // files are programs.
     const FileDescriptor fd(::open(found.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    return LoadOpenFile(path, fd.Get(), errno);
+}
+
+int TextControl::LoadOpenFile(const std::string& path, int fd, int openError)
+{
+    if (const int first = FindFile(path)) {
+        errorCode_ = kOk;
+        return first;
+    }
+    loadReason_.clear();
     struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
-        loadReason_ = std::strerror(errno);
+    if (fd < 0 || ::fstat(fd, &info) != 0) {
+        loadReason_ = std::strerror(fd < 0 ? openError : errno);
         errorCode_ = kCannotOpen;
         return 0;
     }
@@ -234,7 +239,7 @@ int TextControl::LoadFile(const std::string& path)
         return 0;
     }
     errno = 0;
-    if (ReadFully(fd.Get(), node->buffer.get(), length) < length) {
+    if (ReadFully(fd, node->buffer.get(), length) < length) {
         if (errno != 0) loadReason_ = std::strerror(errno);
         // Nothing is kept of the file, so asking for it again reads it again rather than
         // handing out a file without text as if it had loaded.

@@ -65,6 +65,10 @@ public:
     // disk, and its first line is returned. A name not found as written is looked up
     // without regard to case in its folder. A failure leaves the store as it was.
     int LoadFile(const std::string& path);
+    // The same for a file the caller has opened for reading (and closes): `fd`, or -1
+    // when it could not be opened, `openError` saying why. It is read from the
+    // descriptor, never looked up by name, and appended under `path` (FindFile).
+    int LoadOpenFile(const std::string& path, int fd, int openError = 0);
     // The first line of a loaded file requested under exactly this path; failing that,
     // for a bare file name (no '/'), of the first loaded file whose name (the part after
     // the last '/') is exactly this one; 0 when none.

@@ -67,6 +67,10 @@ BuiltInPasswords ReadBuiltInPasswords()
 
 std::string LockKey(std::int32_t userId) { return "LockUntil" + std::to_string(userId); }
 
+// The user records kept without a place, under a key of their own ("UnplacedUser_NN"): no
+// start reads them as users, so none becomes a user when another goes.
+constexpr const char* kUnplacedUserKey = "UnplacedUser";
+
 // The records of one kind in the users file: the lines whose key is the name, an
 // underscore and something more ("User_07").
 struct StoredRecords {
@@ -205,6 +209,10 @@ void UserManagement::ReadUserdb()
     keptUsers_.clear();
     StoredRecords records = ReadRecords(file_, "User");
     keptLines_ = std::move(records.others);
+    // Kept by an earlier start: they stay without a place, as they stand.
+    StoredRecords unplaced = ReadRecords(file_, kUnplacedUserKey);
+    keptUsers_ = std::move(unplaced.numbered);
+    keptLines_.insert(keptLines_.end(), unplaced.others.begin(), unplaced.others.end());
     for (const std::string& line : keptLines_)
         LogMessage(LogUserMessage, "UserManagement: user entry %s without a number, skipped and kept",
                    KeyOf(line).c_str());
@@ -351,8 +359,10 @@ void UserManagement::SaveConfig(bool clearFirst, ParaFile& file)
         SetParaStringAt(file, "User", n++, EncodeUserRecord(user));
         SetParaString(file, LockKey(user.id), std::to_string(user.lockUntil));
     }
-    // What could not be read or placed stays as it stood, for whoever mends it.
-    for (const std::string& record : keptUsers_) SetParaStringAt(file, "User", n++, record);
+    // What could not be read or placed stays as it stood, for whoever mends it, under a
+    // key no start places: a record beside a user stays unplaced when that user goes.
+    int u = 0;
+    for (const std::string& record : keptUsers_) SetParaStringAt(file, kUnplacedUserKey, u++, record);
     int k = 0;
     for (const SecurityEntry& entry : entries_)
         if (entry.userId > kUserClientAdmin) SetParaStringAt(file, "Secure", k++, EncodeSecurityEntry(entry));

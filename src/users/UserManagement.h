@@ -277,8 +277,9 @@ private:
     UserPrompts* prompts_ = nullptr;
     std::vector<UserRecord> users_;
     // What the file holds that cannot be read or has no place, as it stood, written back at
-    // every save: user records and rights entries (under numbers after the others') and
-    // lines of either kind whose key has no number.
+    // every save: user records (under "UnplacedUser_NN", which no start places, so that
+    // none takes the place of a user deleted later), rights entries (under numbers after
+    // the others') and lines of either kind whose key has no number.
     std::vector<std::string> keptUsers_;
     std::vector<std::string> keptEntries_;
     std::vector<std::string> keptLines_;

@@ -23,7 +23,7 @@
 
 namespace {
 
-const char* const MainTables[] = {"ParameterTable.txt", "VariableTable.txt", "ToolTable.txt",
+const char* const MainTableNames[] = {"ParameterTable.txt", "VariableTable.txt", "ToolTable.txt",
                                   "MappingTable.txt",   "GuiSettings.txt",   "Users.txt"};
 const std::string GoodTable = "Language=en\r\nMachineType=1\r\n";
 
@@ -33,7 +33,7 @@ protected:
     // A later start over these files: every main table there, the two given as given.
     bool Start(const std::string& table, const std::string& hotkeys)
     {
-        for (const char* name : MainTables) WriteParameterFile(name, "Language=en\r\n");
+        for (const char* name : MainTableNames) WriteParameterFile(name, "Language=en\r\n");
         WriteParameterFile("ParameterTable.txt", table);
         WriteParameterFile("Hotkeys.txt", hotkeys);
         const bool existed = OpenParameterFiles();
@@ -163,7 +163,7 @@ TEST_F(StartFilesTest, ANewInstallationsHotkeysAreTheSetsOwn)
 TEST_F(StartFilesTest, ATableCutAfterAWholeLineIsAskedAboutAndOneTheProgramWroteWholeIsNot)
 {
     // A table as the program writes it, with as many lines as a machine's.
-    for (const char* name : MainTables) WriteParameterFile(name, "Language=en\r\n");
+    for (const char* name : MainTableNames) WriteParameterFile(name, "Language=en\r\n");
     WriteParameterFile("ParameterTable.txt", "");
     WriteParameterFile("Hotkeys.txt", "");
     ASSERT_TRUE(OpenParameterFiles());
@@ -219,4 +219,70 @@ TEST_F(StartFilesTest, YesKeepsEveryEarlierCopyOfADamagedFile)
     EXPECT_EQ(ReadParameterFile("ParameterTable.txt.damaged.4"), damaged[2]);
     ASSERT_EQ(Asked().size(), 3u);
     EXPECT_NE(Asked()[2].text.find("ParameterTable.txt.damaged.4"), std::string::npos) << Asked()[2].text;
+}
+
+// A data folder that holds a table of an earlier start is no first start, whatever else is
+// missing: a missing main table is named and asked about, and nothing is written before the
+// answer (No ends the start with the folder as it was; Yes leaves the making to the open
+// that follows). A folder of a first start, or of one ended early (its tables made but
+// empty), is a first start again, and one with every table there asks nothing.
+TEST_F(StartFilesTest, AMissingTableBesideAnEarlierStartsIsAskedAboutAndIsNoFirstStart)
+{
+    struct Case {
+        const char* name;
+        std::vector<std::string> present; // with a setting; the others are absent
+        bool madeEmpty;                   // the absent ones are there, empty
+        bool earlier;
+        std::vector<std::string> missing;
+    };
+    const std::vector<std::string> all(std::begin(MainTableNames), std::end(MainTableNames));
+    const auto without = [&all](const std::string& gone) {
+        std::vector<std::string> rest;
+        for (const std::string& name : all)
+            if (name != gone) rest.push_back(name);
+        return rest;
+    };
+    const Case cases[] = {
+        {"an empty folder", {}, false, false, all},
+        {"a first start ended early", {}, true, false, {}},
+        {"every table", all, false, true, {}},
+        {"GuiSettings.txt gone", without("GuiSettings.txt"), false, true, {"GuiSettings.txt"}},
+        {"Users.txt gone", without("Users.txt"), false, true, {"Users.txt"}},
+        {"only the parameter table left", {"ParameterTable.txt"}, false, true, without("ParameterTable.txt")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(GetParameterDir());
+        std::filesystem::create_directories(GetParameterDir());
+        for (const std::string& name : all) {
+            const bool present = std::find(c.present.begin(), c.present.end(), name) != c.present.end();
+            if (present || c.madeEmpty) WriteParameterFile(name, present ? GoodTable : std::string());
+        }
+        const MainTables found = FindMainTables();
+        EXPECT_EQ(found.earlierStart, c.earlier);
+        if (c.earlier) {
+            EXPECT_EQ(found.missing, c.missing);
+        }
+        const bool asks = c.earlier && !c.missing.empty();
+        std::vector<std::string> before;
+        for (const auto& entry : std::filesystem::directory_iterator(GetParameterDir()))
+            before.push_back(entry.path().filename().string());
+        for (const bool yes : {false, true}) {
+            Asked().clear();
+            if (asks) ScriptedQuestions::answers.push_back(yes);
+            EXPECT_EQ(ConfirmMissingTables(found), yes || !asks);
+            ASSERT_EQ(Asked().size(), asks ? 1u : 0u);
+            if (asks) {
+                EXPECT_EQ(Asked()[0].caption, "Missing tables");
+                for (const std::string& name : c.missing)
+                    EXPECT_NE(Asked()[0].text.find("\n" + name), std::string::npos) << Asked()[0].text;
+                const bool users = std::find(c.missing.begin(), c.missing.end(), "Users.txt") != c.missing.end();
+                EXPECT_EQ(Asked()[0].text.find("stay locked") != std::string::npos, users) << Asked()[0].text;
+            }
+            std::vector<std::string> after;
+            for (const auto& entry : std::filesystem::directory_iterator(GetParameterDir()))
+                after.push_back(entry.path().filename().string());
+            EXPECT_EQ(after.size(), before.size()) << "nothing is made before the open";
+        }
+    }
 }

@@ -581,3 +581,45 @@ TEST_F(AppStartTest, AParameterTableCutShortIsNamedAndNothingIsWrittenOverItBefo
     EXPECT_EQ(table.find("SafeZLevel=12\r\n"), std::string::npos) << "the cut line is not taken";
     EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
 }
+
+// A table missing from the data folder of an earlier start (a sync tool, a restore or a
+// cleanup took it) makes no first start: the start names it and asks, and writes nothing
+// before the answer, so a start ended at the question leaves the folder as it was. Yes
+// makes that table anew and the others keep what they held; a missing Users.txt is damage,
+// as an empty one is: the Administrator and the Default User stay locked.
+TEST_F(AppStartTest, ATableMissingBesideAnEarlierStartsIsAskedAboutAndNothingIsWrittenBeforeTheAnswer)
+{
+    PrepareDataFolder(data.Path());
+    const std::string table = "Language=English\r\nDemoMode=1\r\nMachineDescr=Mill 7\r\nSafeZLevel=12.5\r\n";
+    data.Write("ParameterTable.txt", table);
+    fs::remove(data.Path() / "Users.txt");
+    {
+        // Ended while the question stands: nothing made, nothing written over.
+        ProgramRun run({{}, data.Path().string(), {}, {}});
+        ASSERT_FALSE(run.WaitForOwnWindow(WindowWait).empty()) << run.StandardError();
+        EXPECT_TRUE(WaitForText(Log(), "Users.txt is missing", WindowWait)) << run.Situation(Log());
+        EXPECT_TRUE(run.Terminate(seconds(30)).has_value());
+        EXPECT_EQ(data.Read("ParameterTable.txt"), table);
+        EXPECT_FALSE(fs::exists(data.Path() / "Users.txt"));
+        EXPECT_FALSE(fs::exists(data.Path() / "Hotkeys.txt")) << "no other table was made either";
+    }
+    // Yes: the users file made anew is damage, told in its own box; the start goes on.
+    ProgramRun run({{}, data.Path().string(), {}, {}});
+    const std::string question = run.WaitForOwnWindow(WindowWait);
+    ASSERT_FALSE(question.empty()) << run.StandardError();
+    ASSERT_TRUE(ProgramRun::PressKey(question, "Return"));
+    ASSERT_TRUE(WaitForText(Log(), "account locked", WindowWait)) << run.Situation(Log());
+    const std::string damaged = run.WaitForOwnWindow(WindowWait);
+    ASSERT_FALSE(damaged.empty()) << run.Situation(Log());
+    ASSERT_TRUE(ProgramRun::PressKey(damaged, "Return"));
+    ASSERT_TRUE(WaitForText(Log(), "Init() ok", WindowWait)) << run.Situation(Log());
+    // No first start: no language dialog, no choice of a machine set.
+    const std::string log = ReadWhole(Log());
+    const std::string second = log.substr(log.rfind("start of log"));
+    for (const char* dialog : {"Dialog: Corvanto2 translation", "Dialog: Predefined parameters"})
+        EXPECT_EQ(second.find(dialog), std::string::npos) << second;
+    const std::string kept = data.Read("ParameterTable.txt");
+    for (const char* setting : {"MachineDescr=Mill 7\r\n", "SafeZLevel=12.5\r\n"})
+        EXPECT_NE(kept.find(setting), std::string::npos) << setting << "\n" << kept;
+    EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
+}

@@ -86,6 +86,17 @@ protected:
         for (int i = 1; i <= lines; ++i) text += "G1 X" + std::to_string(i) + " F6000\n";
         return text + "M2\n";
     }
+    // The application's idle step loads what the spool has pending until the file at the
+    // path is the loaded program.
+    bool SpoolLoads(const std::string& path, std::chrono::seconds limit)
+    {
+        return PumpUntil(
+            [&] {
+                if (frame->IsDropFilePending()) frame->ProcessDropFile();
+                return frame->GetParser().GetFileName() == path;
+            },
+            limit);
+    }
     int LineCount() { return frame->GetCodeList()->GetLineCount(); }
     BackEnd& Machine() { return *ActiveBackEnd.load(); }
     bool Idle() { return !Machine().IsBusy() && !frame->GetExecState().IsRunning(); }
@@ -153,12 +164,7 @@ TEST_F(FileWatchFrameTest, SpoolModeRunsEachDroppedProgramAndDeletesItAfterItsRu
     spool.Write("b.nc", Program(3));
     spool.Write("c.nc", Program(4));
     // The application's idle step loads the pending file once the post-start step ran.
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            if (frame->IsDropFilePending()) frame->ProcessDropFile();
-            return frame->GetParser().GetFileName() == (spool.Path() / "a.nc").string();
-        },
-        std::chrono::seconds(30)));
+    ASSERT_TRUE(SpoolLoads((spool.Path() / "a.nc").string(), std::chrono::seconds(30)));
     for (const char* name : {"a.nc", "b.nc", "c.nc"}) {
         const std::string path = (spool.Path() / name).string();
         ASSERT_EQ(frame->GetParser().GetFileName(), path);
@@ -185,16 +191,10 @@ TEST_F(FileWatchFrameTest, TheSpoolSetsAsideWhatHoldsNoProgramAndNeverTakesAJobs
         spool.Write("a.nc", "%\nLOGFILE \"a-job.log\"\nPRINT >1;\"part done\"\nG1 X1 F6000\nM2\n").string();
     const std::string b = spool.Write("b.nc", Program(2)).string();
     StartWatch(FileWatch::ModeSpool, spool.Path());
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            if (frame->IsDropFilePending()) frame->ProcessDropFile();
-            return frame->GetParser().GetFileName() == a;
-        },
-        std::chrono::seconds(30)))
+    ASSERT_TRUE(SpoolLoads(a, std::chrono::seconds(30)))
         << frame->GetParser().GetFileName();
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].caption, "Spool mode");
-    EXPECT_NE(messages[0].text.find((spool.Path() / "0-setup.html").string()), std::string::npos) << messages[0].text;
+    EXPECT_TRUE(messages.empty()) << "no box waits for an answer";
+    EXPECT_TRUE(Messages((spool.Path() / "0-setup.html").string()));
     for (const std::string& path : {a, b}) {
         ASSERT_EQ(frame->GetParser().GetFileName(), path);
         frame->StartButton();
@@ -204,8 +204,78 @@ TEST_F(FileWatchFrameTest, TheSpoolSetsAsideWhatHoldsNoProgramAndNeverTakesAJobs
     EXPECT_EQ(spool.Read("a-job.log"), "part done\n");
     EXPECT_TRUE(std::filesystem::exists(spool.Path() / "0-setup.html"));
     EXPECT_EQ(frame->GetParser().GetFileName(), b) << "nothing was loaded after the last job";
-    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_TRUE(messages.empty());
     EXPECT_TRUE(questions_.empty());
+}
+
+// What the spool cannot run does not stand in its way: each file it sets aside is told
+// once, as a line of the message list, and one notice that is no question names them all;
+// no box waits for an answer and the spool goes on by itself. At the next start the same
+// files are neither loaded nor told again; one written anew since is tried again.
+TEST_F(FileWatchFrameTest, WhatTheSpoolSetsAsideIsToldOnceWithoutABoxNorAgainAtTheNextStart)
+{
+    TempDir spool;
+    const std::vector<std::string> sheets = {"0-setup.html", "1-setup.html", "2-setup.html"};
+    for (const std::string& sheet : sheets) spool.Write(sheet, "<html><body>Setup sheet</body></html>\n");
+    const std::string b = spool.Write("b.nc", Program(2)).string();
+    StartWatch(FileWatch::ModeSpool, spool.Path());
+    ASSERT_TRUE(SpoolLoads(b, std::chrono::seconds(30)))
+        << frame->GetParser().GetFileName();
+    EXPECT_TRUE(messages.empty()) << messages.front().text;
+    for (const std::string& sheet : sheets) {
+        EXPECT_TRUE(Messages((spool.Path() / sheet).string())) << sheet;
+        EXPECT_NE(frame->GetSpoolNotice().find(sheet), std::string::npos) << frame->GetSpoolNotice();
+        // The load after it keeps the line in the list; the log holds it once.
+        EXPECT_EQ(LogCount("The spool file " + (spool.Path() / sheet).string() + " holds no program"), 1) << sheet;
+    }
+    SaveScreenshot(frame);
+    frame->StartButton();
+    ASSERT_TRUE(PumpUntil([&] { return !std::filesystem::exists(b) && Idle(); }, std::chrono::seconds(30)));
+
+    // A later start: one sheet was written anew meanwhile, and a new job waits.
+    spool.Write("1-setup.html", "<html><body>Setup sheet, second edition</body></html>\n");
+    const std::string c = spool.Write("c.nc", Program(3)).string();
+    CloseFrame();
+    CloseParameterFiles();
+    OpenParameterFiles();
+    messages.clear();
+    frame = new Corvanto2Frame(nullptr);
+    frame->Show();
+    StartWatch(FileWatch::ModeSpool, spool.Path());
+    ASSERT_TRUE(SpoolLoads(c, std::chrono::seconds(30)))
+        << frame->GetParser().GetFileName();
+    EXPECT_TRUE(messages.empty()) << messages.front().text;
+    EXPECT_EQ(LogCount("FileWatch: spooling " + (spool.Path() / "0-setup.html").string()), 1);
+    EXPECT_EQ(LogCount("FileWatch: spooling " + (spool.Path() / "1-setup.html").string()), 2);
+    EXPECT_FALSE(Messages((spool.Path() / "0-setup.html").string()));
+    EXPECT_TRUE(Messages((spool.Path() / "1-setup.html").string()));
+    for (const std::string& sheet : sheets) EXPECT_TRUE(std::filesystem::exists(spool.Path() / sheet)) << sheet;
+}
+
+// A spooled job's LOGFILE never takes the name of a job: a.nc asks for "b-next.nc", the
+// job queued after it, as its log; the name is refused (so a.nc cannot run and is set
+// aside) and b-next.nc runs as it was written. A log an earlier start left in the spool,
+// with a "%" line, is never taken for a job either.
+TEST_F(FileWatchFrameTest, AJobsLogfileNeverTakesTheNameOfAJobInTheSpool)
+{
+    TempDir spool;
+    spool.Write("0-earlier.log", "%\nG1 X5 F6000\nM2\n");
+    const std::string aText = "%\nLOGFILE \"b-next.nc\"\nPRINT >1;\"log of a\"\nG1 X1 F6000\nM2\n";
+    spool.Write("a.nc", aText);
+    const std::string next = spool.Write("b-next.nc", Program(2)).string();
+    StartWatch(FileWatch::ModeSpool, spool.Path());
+    ASSERT_TRUE(SpoolLoads(next, std::chrono::seconds(30)))
+        << frame->GetParser().GetFileName();
+    EXPECT_EQ(LineCount(), 4) << "b-next.nc as it was written";
+    EXPECT_EQ(spool.Read("b-next.nc"), Program(2));
+    frame->StartButton();
+    ASSERT_TRUE(PumpUntil([&] { return !std::filesystem::exists(next) && Idle(); }, std::chrono::seconds(30)));
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Completed);
+    EXPECT_EQ(LogCount("FileWatch: spooling " + (spool.Path() / "0-earlier.log").string()), 0);
+    EXPECT_EQ(LogCount("FileWatch: next spool file " + (spool.Path() / "0-earlier.log").string()), 0);
+    for (const char* kept : {"0-earlier.log", "a.nc"}) EXPECT_TRUE(std::filesystem::exists(spool.Path() / kept)) << kept;
+    EXPECT_EQ(frame->GetParser().GetFileName(), next) << "nothing was loaded after the last job";
+    EXPECT_EQ(spool.Read("a.nc"), aText) << "a.nc is left as it was";
 }
 
 // The window runs as an ordinary user and another user's CAM holds a program in the spool
@@ -223,12 +293,7 @@ TEST_F(FileWatchFrameTest, AProgramOfAWriterTheSpoolCannotSeeIsTakenOnceItStoodS
     StartWatch(FileWatch::ModeSpool, spool.Path());
     EXPECT_FALSE(frame->IsDropFilePending()) << "whether it is done cannot be told yet";
     const auto since = std::chrono::steady_clock::now();
-    ASSERT_TRUE(PumpUntil(
-        [&] {
-            if (frame->IsDropFilePending()) frame->ProcessDropFile();
-            return frame->GetParser().GetFileName() == held;
-        },
-        std::chrono::seconds(60)));
+    ASSERT_TRUE(SpoolLoads(held, std::chrono::seconds(60)));
     EXPECT_GE(std::chrono::steady_clock::now() - since, FileWatch::QuietPeriod - std::chrono::milliseconds(500));
     EXPECT_EQ(LineCount(), 4);
 }

@@ -3,6 +3,8 @@
 #include "interpreter/ProgramLogFile.h"
 
 #include "AssertCapture.h"
+#include "NameSwapper.h"
+#include "TempDir.h"
 #include "core/Logging.h"
 #include "interpreter/InterpreterErrors.h"
 
@@ -374,6 +376,97 @@ TEST_F(InterpreterTest, LogfileIsNeverLedThroughAFolderSwappedForALink)
     racer.join();
     EXPECT_GT(swaps.load(), 0);
     EXPECT_EQ(reached, 0) << "the users file was written through the link after " << runs << " runs";
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+// In the spool's folder every file but a log is a job: a spooled job's LOGFILE takes a
+// name ending in ".log" there and no other, so it never replaces a queued job. In a
+// folder that is no spool's, or while the watch runs no spool, the same names are taken.
+TEST_F(InterpreterTest, InTheSpoolFolderALogfileTakesALogsNameNeverAJobs)
+{
+    const TempDir spool;
+    const std::string queued = "%\nG0 X1\n";
+    struct Case {
+        int mode;       // "WatchFileMode"
+        bool watched;   // the watch holds the job's folder
+        const char* name;
+        bool taken;
+    };
+    const Case cases[] = {
+        {4, true, "b-next.nc", false}, {4, true, "new.nc", false},   {4, true, "a-job.log", true},
+        {4, true, "A-JOB.LOG", true},  {3, true, "b-next.nc", true}, {4, false, "b-next.nc", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " mode " + std::to_string(c.mode) + (c.watched ? " watched" : ""));
+        spool.Write("b-next.nc", queued);
+        TheGeneralConfig.WatchFileMode = c.mode;
+        ProgramLogFile::SetWatchedFolder(c.watched ? FileIdentity::OfPath(spool.Path().string()) : FileIdentity());
+        const std::string job = spool.Write("a.nc", "%\nLOGFILE \"" + std::string(c.name) + "\"\nPRINT >1;\"log\"\nM30\n").string();
+        EXPECT_EQ(RunFile(job).code, c.taken ? 0 : InterpreterError::LogfileNotOpen);
+        if (!c.taken) {
+            EXPECT_EQ(RunFile(job, ExecLevelPreview).code, InterpreterError::LogfileNotOpen) << "refused in the preview";
+            EXPECT_FALSE(std::filesystem::exists(spool.Path() / "new.nc"));
+        }
+        EXPECT_EQ(spool.Read("b-next.nc"), c.taken && std::string(c.name) == "b-next.nc" ? "log\n" : queued);
+    }
+    ProgramLogFile::SetWatchedFolder(FileIdentity());
+    TheGeneralConfig.WatchFileMode = 0;
+}
+
+// The job's own folder is the one it was loaded from. Another user who may rename in the
+// folder above it (a CAM user's spool, a shared folder) swaps the job's folder for a link
+// to the operator's autostart folder after the load, over and over, while the job runs
+// its LOGFILE: the log is written beside the job as loaded, never through the link.
+TEST_F(InterpreterTest, ALogfileLiesInTheFolderTheJobWasLoadedFromWhateverTakesItsNameSince)
+{
+    const TempDir shared;
+    const TempDir home;
+    std::filesystem::create_directories(home.Path() / "autostart");
+    const std::string job =
+        shared.Write("jobs/job.nc", "%\nLOGFILE \"autostart-job.desktop\"\nPRINT >1;\"Exec=run-this\"\nM30\n").string();
+    std::filesystem::create_symlink(home.Path() / "autostart", shared.Path() / "link");
+    NameSwapper other((shared.Path() / "jobs").string(), (shared.Path() / "link").string());
+    const std::filesystem::path planted = home.Path() / "autostart/autostart-job.desktop";
+    int runs = 0;
+    int planting = 0;
+    for (; runs < 200 && planting == 0; ++runs) {
+        LoadFile(job);
+        other.Start();
+        const RunResult result = Execute();
+        other.Stop();
+        EXPECT_EQ(result.code, 0) << result.message;
+        if (std::filesystem::exists(planted)) {
+            ++planting;
+            std::filesystem::remove(planted);
+        }
+        EXPECT_EQ(shared.Read("jobs/autostart-job.desktop"), "Exec=run-this\n") << "run " << runs;
+    }
+    EXPECT_GT(other.Swaps(), 0);
+    EXPECT_EQ(planting, 0) << "the log went through the link in run " << runs;
+    EXPECT_FALSE(ProgramLogFile::IsOpen());
+}
+
+// "Not the program itself" is the file that was loaded: another user exchanges the job's
+// name with another file of the folder while the job opens a log under its own name; the
+// job's file is never emptied or written.
+TEST_F(InterpreterTest, ALogfileNeverReplacesTheJobThatWasLoadedWhateverHoldsItsNameNow)
+{
+    const TempDir shared;
+    const std::string text = "%\nLOGFILE \"job.nc\"\nPRINT >1;\"log\"\nM30\n";
+    const std::string job = shared.Write("job.nc", text).string();
+    shared.Write("other.nc", "other\n");
+    NameSwapper other(job, (shared.Path() / "other.nc").string());
+    int runs = 0;
+    int replaced = 0;
+    for (; runs < 200 && replaced == 0; ++runs) {
+        LoadFile(job);
+        other.Start();
+        (void)Execute();
+        other.Stop();
+        if (shared.Read("job.nc") != text && shared.Read("other.nc") != text) ++replaced;
+    }
+    EXPECT_GT(other.Swaps(), 0);
+    EXPECT_EQ(replaced, 0) << "the job was replaced by its log in run " << runs;
     EXPECT_FALSE(ProgramLogFile::IsOpen());
 }
 

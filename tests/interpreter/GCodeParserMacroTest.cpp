@@ -3,6 +3,8 @@
 #include "core/ErrorText.h"
 #include "interpreter/InterpreterErrors.h"
 
+#include "NameSwapper.h"
+
 #include <filesystem>
 
 namespace {
@@ -82,6 +84,46 @@ TEST_P(CallTable, CallRunsTheFileFromItsLabel)
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, CallTable, testing::ValuesIn(callCases));
+
+// CALL loads the file it judged, from the folder the job was loaded from. Another user
+// who may rename in the job's folder or the one above it swaps a folder for a link to a
+// folder of theirs, over and over, while the job calls a file: what runs is the file the
+// job's folder holds, or nothing, never the other user's.
+TEST_F(InterpreterTest, ACallRunsAFileOfTheJobsFolderAsLoadedNeverOneALinkLeadsTo)
+{
+    struct Case {
+        const char* swapped; // the folder swapped for the link, below the shared folder
+        const char* job;     // the job, below the shared folder
+    };
+    for (const Case& c : {Case{"jobs/sub", "jobs/job.nc"}, Case{"jobs", "jobs/job.nc"}}) {
+        SCOPED_TRACE(c.swapped);
+        const TempDir shared;
+        const TempDir theirs;
+        const std::string job = shared.Write(c.job, "%\nCALL \"sub/part.nc\"\nG0 X9\n").string();
+        shared.Write("jobs/sub/part.nc", "%\nSimulation\nG0 X1\n");
+        theirs.Write("part.nc", "%\nSimulation\nG0 X66\n");
+        theirs.Write("sub/part.nc", "%\nSimulation\nG0 X66\n");
+        const std::filesystem::path swapped = shared.Path() / c.swapped;
+        std::filesystem::create_symlink(theirs.Path(), swapped.parent_path() / "link");
+        NameSwapper other(swapped.string(), (swapped.parent_path() / "link").string());
+        int runs = 0;
+        int theirsRan = 0;
+        for (; runs < 200 && theirsRan == 0; ++runs) {
+            LoadFile(job);
+            other.Start();
+            const RunResult result = Execute();
+            other.Stop();
+            const std::vector<double> xs = MovesX();
+            if (std::find(xs.begin(), xs.end(), 66.0) != xs.end()) ++theirsRan;
+            EXPECT_TRUE(result.code == 0 || result.code == InterpreterError::SubprogramNotFound) << result.message;
+            if (result.code == 0) {
+                EXPECT_EQ(xs, (std::vector<double>{1, 9}));
+            }
+        }
+        EXPECT_GT(other.Swaps(), 0);
+        EXPECT_EQ(theirsRan, 0) << "the other user's file ran in run " << runs;
+    }
+}
 
 // The event macros around every program are there, so that only the files under test print.
 class MacroTest : public InterpreterTest {

@@ -126,11 +126,18 @@ protected:
     // Runs the program file at the path from "%".
     RunResult RunFile(const std::string& path, int execLevel = ExecLevelSimulated)
     {
+        LoadFile(path, execLevel);
+        return Execute();
+    }
+
+    // Loads the program file at the path, ready to run from "%" with Execute.
+    GCodeParser& LoadFile(const std::string& path, int execLevel = ExecLevelSimulated)
+    {
         Attach(std::make_unique<GCodeParser>(), execLevel);
         parser_->NewMainText(path);
         parser_->AttachMachine(frontEnd_.get(), SimState);
         parser_->Rewind();
-        return Execute();
+        return *parser_;
     }
 
     // Runs a direct text (an MDI line).
@@ -144,11 +151,7 @@ protected:
     // The parser set up for a run of the program, for tests that set the run context.
     GCodeParser& Load(const std::string& program, int execLevel = ExecLevelSimulated)
     {
-        Attach(std::make_unique<GCodeParser>(), execLevel);
-        parser_->NewMainText(WriteProgram(program));
-        parser_->AttachMachine(frontEnd_.get(), SimState);
-        parser_->Rewind();
-        return *parser_;
+        return LoadFile(WriteProgram(program), execLevel);
     }
 
     RunResult Execute(const std::string& label = "%")

@@ -4,6 +4,7 @@
 
 #include "platform/FolderWatch.h"
 
+#include "NameSwapper.h"
 #include "RunAsOrdinaryUser.h"
 #include "TempDir.h"
 #include "WriterProcess.h"
@@ -58,23 +59,29 @@ protected:
         };
         c.import = [this](const std::string& path) { actions.push_back("import:" + Rel(path)); };
         c.watch = [](const std::string& folder) { return std::filesystem::is_directory(folder); };
-        c.list = &FileWatch::ListSpoolFiles;
-        c.remove = [this](const std::string& path, std::string& reason) {
+        c.remove = [this](const HeldFolder& folder, const std::string& name, std::string& reason) {
             if (refuseDelete) {
                 reason = "Permission denied";
                 return false;
             }
-            return std::filesystem::remove(path);
+            return folder.RemoveEntry(name);
         };
         c.tell = [this](const std::string& caption, const std::string& text) {
             actions.push_back("tell");
             messages.push_back(caption + "|" + text);
         };
+        c.setAside = [this](const std::string& line, const std::string& notice) {
+            actions.push_back("aside");
+            lines.push_back(line);
+            this->notice = notice;
+        };
+        // What one start keeps, the next one finds.
+        c.loadSetAside = [this] { return kept; };
+        c.keepSetAside = [this](const std::vector<std::string>& records) { kept = records; };
         c.busy = [this] { return running; };
         c.lookAgainIn = [this](std::chrono::milliseconds delay) { lookAgainIn.push_back(delay); };
         c.beingWritten = [this](const std::string& path) { return beingWritten && beingWritten(path); };
         c.now = [this] { return clock; };
-        c.isOwnLog = [this](const std::string& path) { return ownLogs.contains(Rel(path)); };
         return c;
     }
     std::string Rel(const std::string& path) const
@@ -104,8 +111,11 @@ protected:
     std::function<bool(const std::string&)> beingWritten;
     // Why the window could not run a loaded file (empty: it could).
     std::function<std::string(const std::string&)> refusal;
-    std::set<std::string> ownLogs;
     std::vector<std::string> actions, questions, messages;
+    // The lines for the message list and the notice of what the spool set aside, and
+    // the records it keeps for the next start.
+    std::vector<std::string> lines, kept;
+    std::string notice;
     std::vector<std::chrono::milliseconds> lookAgainIn;
     std::chrono::steady_clock::time_point clock;
     TempDir dir_;
@@ -423,6 +433,67 @@ TEST_F(FileWatchFixture, AnUndeletableSpoolFileStopsTheSpoolWithAMessageNamingIt
     EXPECT_TRUE(watch_.IsDropFilePending());
 }
 
+// The spool deletes the job it ran in the folder it began with. Another user who may
+// rename in the folder above the spool swaps the spool for a link to the data folder,
+// over and over, while the run of a job named "Users.txt" ends: the operator's users file
+// stays. A folder that is no longer the spool's stops the spool with a message.
+TEST_F(FileWatchFixture, TheSpoolDeletesTheJobItRanInItsOwnFolderWhateverTakesTheFoldersName)
+{
+    const TempDir data;
+    const std::string users = "User_00=kept\r\n";
+    data.Write("Users.txt", users);
+    std::filesystem::create_directory(P("spool"));
+    std::filesystem::create_symlink(data.Path(), P("link"));
+    NameSwapper other(P("spool"), P("link"));
+    mode = FileWatch::ModeSpool;
+    int runs = 0;
+    int deleted = 0;
+    for (; runs < 300 && deleted == 0; ++runs) {
+        // A start of the program with the job in the spool; it is loaded and runs.
+        Write("spool/Users.txt");
+        std::unique_ptr<FileWatch> spool;
+        FileWatch::Callbacks c = MakeCallbacks();
+        c.load = [&spool](const std::string& path) {
+            spool->WatchLoadedFile(path, "");
+            spool->LoadEnded(path, "");
+        };
+        spool = std::make_unique<FileWatch>(std::move(c));
+        spool->Start(P("spool") + "/");
+        ASSERT_TRUE(spool->IsDropFilePending()) << "run " << runs;
+        spool->ProcessDropFile();
+        ASSERT_EQ(spool->GetWatchedFile(), P("spool/Users.txt"));
+        other.Start();
+        std::string next;
+        spool->TakeNextDropFile(next);
+        other.Stop();
+        if (data.Read("Users.txt") != users) {
+            ++deleted;
+            data.Write("Users.txt", users);
+        }
+        std::filesystem::remove(P("spool/Users.txt"));
+    }
+    EXPECT_GT(other.Swaps(), 0);
+    EXPECT_EQ(deleted, 0) << "the data folder's users file went in run " << runs;
+
+    // The spool folder swapped for the link at the end of a run: its own job goes, the
+    // spool stops, and the message names the folder.
+    messages.clear();
+    Write("spool/b.nc");
+    watch_.Start(P("spool") + "/");
+    watch_.ProcessDropFile();
+    ASSERT_EQ(actions.back(), "load:spool/b.nc");
+    std::filesystem::rename(P("spool"), P("moved"));
+    std::filesystem::rename(P("link"), P("spool"));
+    data.Write("c.nc", "G0 X1\n");
+    std::string next;
+    EXPECT_FALSE(watch_.TakeNextDropFile(next)) << next;
+    EXPECT_TRUE(watch_.IsSpoolStopped());
+    EXPECT_FALSE(std::filesystem::exists(P("moved/b.nc")));
+    for (const char* kept : {"Users.txt", "c.nc"}) EXPECT_TRUE(std::filesystem::exists(data.Path() / kept)) << kept;
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_NE(messages[0].find(P("spool")), std::string::npos) << messages[0];
+}
+
 TEST_F(FileWatchFixture, OutsideSpoolModeARunDeletesNothing)
 {
     mode = FileWatch::ModeAlways;
@@ -635,12 +706,14 @@ TEST_F(FileWatchFixture, TheSpoolTakesEveryFileButTemporaryOnesAndAFileRenamedAw
     watch_.ProcessDropFile();
     EXPECT_EQ(Actions(), "load:job.nc");
 
-    // Whatever type a CAM posts, in any case; no temporary name.
-    for (const char* name : {"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "h.nc~", "nc", "i.txt"})
+    // Whatever type a CAM posts, in any case; no temporary name, and no log (a job's, of
+    // this start or an earlier one), whose name alone says what it is.
+    for (const char* name : {"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "h.nc~", "nc", "i.txt",
+                             "j.log", "K.LOG", "l.logs", "m.log.nc", "log", ".log"})
         Write(name);
-    EXPECT_EQ(FileWatch::ListSpoolFiles(dir_.Path().string()),
+    EXPECT_EQ(FileWatch::ListSpoolFiles(HeldFolder(dir_.Path().string())),
               (std::vector<std::string>{"a.DIN", "b.iso", "c.Nc", "d.ngc", "e.GCODE", "f.tap", "g.ncx", "i.txt", "job.nc",
-                                        "nc"}));
+                                        "l.logs", "log", "m.log.nc", "nc"}));
 
     // The CAM archives the job while it runs: gone, it is neither kept nor told as changed.
     std::filesystem::create_directory(P("done"));
@@ -672,22 +745,40 @@ TEST_F(FileWatchFixture, WhatHoldsNoProgramIsSetAsideOnceAndTheSpoolGoesOn)
     watch_.ProcessDropFile();
     // Each refusal leaves the next file waiting for the idle step.
     for (int step = 0; step < 2 && watch_.IsDropFilePending(); ++step) watch_.ProcessDropFile();
-    EXPECT_EQ(Actions(), "load:0-setup.html tell load:a.dxf tell load:b.nc");
-    ASSERT_EQ(messages.size(), 2u);
-    EXPECT_NE(messages[0].find(P("0-setup.html")), std::string::npos) << messages[0];
-    EXPECT_NE(messages[0].find("no program"), std::string::npos) << messages[0];
+    EXPECT_EQ(Actions(), "load:0-setup.html aside load:a.dxf aside load:b.nc");
+    EXPECT_TRUE(messages.empty()) << "no box waits for an answer";
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[0].find(P("0-setup.html")), std::string::npos) << lines[0];
+    EXPECT_NE(lines[0].find("no program"), std::string::npos) << lines[0];
+    EXPECT_NE(lines[1].find(P("a.dxf")), std::string::npos) << lines[1];
+    // One notice names them all.
+    EXPECT_NE(notice.find("\n0-setup.html\na.dxf"), std::string::npos) << notice;
 
     // b.nc ran; its job wrote its log beside it, which is no job.
     dir_.Write("b.log", "%\nG0 X1\n");
-    ownLogs.insert("b.log");
     watch_.OnEvent(Change::Created, P("b.log"));
     std::string next;
     ASSERT_TRUE(watch_.TakeNextDropFile(next));
     EXPECT_EQ(Rel(next), "c.nc");
     watch_.WatchLoadedFile(next, "");
     EXPECT_FALSE(watch_.TakeNextDropFile(next)) << Rel(next);
-    EXPECT_EQ(messages.size(), 2u) << "told once each";
-    for (const char* kept : {"0-setup.html", "a.dxf", "b.log"}) EXPECT_TRUE(std::filesystem::exists(P(kept))) << kept;
+    EXPECT_EQ(lines.size(), 2u) << "told once each";
+    for (const char* file : {"0-setup.html", "a.dxf", "b.log"}) EXPECT_TRUE(std::filesystem::exists(P(file))) << file;
+
+    // A later start neither loads nor tells them again: only the job that came meanwhile.
+    {
+        actions.clear();
+        Write("e.nc");
+        FileWatch::Callbacks c = MakeCallbacks();
+        c.load = [this](const std::string& path) { actions.push_back("load:" + Rel(path)); };
+        FileWatch later(std::move(c));
+        later.Start(dir_.Path().string() + "/");
+        later.ProcessDropFile();
+        EXPECT_EQ(Actions(), "load:e.nc");
+        EXPECT_EQ(lines.size(), 2u);
+        std::filesystem::remove(P("e.nc"));
+    }
+    EXPECT_EQ(kept.size(), 2u);
 
     // The drawing converted again is a program now: taken at its close.
     refusal = nullptr;

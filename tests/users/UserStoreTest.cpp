@@ -544,6 +544,43 @@ TEST_F(UserStoreTest, AFirstStartsEmptyFileOpensTheNewAccountsAndItsFirstSaveHol
     EXPECT_TRUE(LogIn("Administrator", ""));
 }
 
+// A record kept without a place stays without one: when the administrator deletes
+// "alice" (6), the second record of user 6 that was kept beside hers ("carol", with a
+// password of its own) does not become user 6 at the next start, nor does a new user
+// made since take its place.
+TEST_F(UserStoreTest, AKeptRecordStaysWithoutAPlaceWhenTheUserItStoodBesideIsDeleted)
+{
+    const std::string empty = PasswordHash::EmptyForm();
+    const std::optional<std::string> carolsPassword = PasswordHash::Store("carols");
+    ASSERT_TRUE(carolsPassword);
+    const std::string carol = EncodeUserRecord({6, "carol", 2, *carolsPassword, 0, 0, false});
+    std::string text = TwoOperatorsRecords() + "User_07=" + carol + "\r\nLastUser=3\r\n";
+    for (int id = 1; id <= 7; ++id) text += "LockUntil" + std::to_string(id) + "=0\r\n";
+    WriteParameterFile("Users.txt", text);
+    tables = UserManagement::Tables::Earlier;
+    Restart();
+    ASSERT_EQ(users->GetUserName(6), "alice");
+    ASSERT_TRUE(LogIn("Administrator"));
+    ASSERT_TRUE(users->DeleteUser(IndexOf("alice")));
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start == 0 ? "after the deletion" : "after a copy and another start");
+        Restart();
+        EXPECT_EQ(Names(), (std::vector<std::string>{"Superuser", "Administrator", "Default User", "User logged out",
+                                                     "Client-Admin", "bob"}));
+        EXPECT_EQ(users->FindUserIndex(6), -1) << users->GetUserName(6);
+        EXPECT_NE(UsersFileText().find(carol), std::string::npos) << "kept as it stood";
+        prompts.logins.push_back({true, "carol", "carols"});
+        EXPECT_FALSE(users->Login(-1));
+        if (start == 0) {
+            // A new user takes a number of its own.
+            ASSERT_TRUE(LogIn("Administrator"));
+            ASSERT_TRUE(users->CopyUser(IndexOf("Default User")));
+            EXPECT_GT(users->Users().back().id, 7);
+            ASSERT_TRUE(users->DeleteUser(static_cast<int>(users->Users().size()) - 1));
+        }
+    }
+}
+
 TEST_F(UserStoreTest, RecordsWithoutAPlaceAreToldOnceAndWrittenBackAsTheyStood)
 {
     // A used installation with two operators of their own, merged by hand with another's.
