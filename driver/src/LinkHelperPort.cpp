@@ -49,13 +49,27 @@ std::string StatusText(int status)
 
 } // namespace
 
-// The control socket and the helper's process, and what became of it.
+// The control socket and the helper's process, and what became of it. A watcher thread
+// waits for the helper's end of the control socket to close, so that the helper's end is
+// told at once, also while no card is in use.
 class LinkHelperPort::Link {
 public:
-    Link(int control, pid_t pid) : control_(control), pid_(pid) {}
+    Link(int control, pid_t pid) : control_(control), pid_(pid)
+    {
+        if (control_ < 0) return;
+        stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stop_ >= 0) watcher_ = std::thread([this] { Watch(); });
+    }
 
     ~Link()
     {
+        // The watcher first: the close below is the program's, not the helper's end.
+        if (watcher_.joinable()) {
+            const uint64_t one = 1;
+            [[maybe_unused]] const ssize_t n = ::write(stop_, &one, sizeof one);
+            watcher_.join();
+        }
+        if (stop_ >= 0) ::close(stop_);
         if (control_ >= 0) ::close(control_);
         if (pid_ <= 0) return;
         std::lock_guard lock(mutex_);
@@ -107,6 +121,23 @@ public:
     }
 
 private:
+    // Waits until the helper's end of the control socket closes (its answers are left to the
+    // requests), or the port goes.
+    void Watch()
+    {
+        // No events asked for the control socket: only its closing ends the wait.
+        pollfd fds[2] = {{control_, 0, 0}, {stop_, POLLIN, 0}};
+        for (;;) {
+            const int ready = ::poll(fds, 2, -1);
+            if (ready < 0 && errno == EINTR) continue;
+            if (ready < 0 || (fds[1].revents & POLLIN)) return;
+            if (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL)) {
+                SeenClosed(true);
+                return;
+            }
+        }
+    }
+
     // Whether the helper's end of the control socket is closed, waiting a little for it: the
     // descriptors of a process that ends are closed one after the other.
     bool ControlClosed() const
@@ -141,6 +172,8 @@ private:
 
     const int control_;
     const pid_t pid_;
+    int stop_ = -1;
+    std::thread watcher_;
     mutable std::mutex mutex_;
     std::function<void(const std::string&)> handler_;
     std::string endedText_;

@@ -15,8 +15,10 @@
 // Threads as PacketPort.h says. ListAdapters and OpenAdapter ask the helper over the control
 // socket, one request at a time, each answer awaited at most RequestLimitMs. When the helper
 // ends while the program runs (it was killed, or failed), every card's Receive returns -1 and
-// Send false, requests fail, and the handler set by SetEndedHandler is called once, on the
-// thread that noticed it first, with a text for the operator that says what became of it.
+// Send false, requests fail, and the handler set by SetEndedHandler is called once, with a
+// text for the operator that says what became of it: on the port's own watcher thread, which
+// waits for the helper's end of the control socket to close, or on the thread that noticed
+// it first.
 // The destructor lets the helper go (it ends when the control socket closes) and collects
 // it, killing it when it has not ended within HelloLimitMs.
 

@@ -292,6 +292,25 @@ TEST_F(LinkHelperTest, WhenTheHelperEndsTheCardsFailAndTheOperatorIsToldOnce)
     EXPECT_NE(told[0].find("cannot be reached until the program is started again"), std::string::npos) << told[0];
 }
 
+// No card in use (the driver's cards sleep while no module is open): the helper's end is told
+// all the same, at once.
+TEST_F(LinkHelperTest, AHelperThatEndsWhileNothingUsesItIsToldAtOnce)
+{
+    std::mutex mutex;
+    std::vector<std::string> told;
+    helper_.Window().SetEndedHandler([&](const std::string& text) {
+        std::lock_guard lock(mutex);
+        told.push_back(text);
+    });
+    auto card = OpenThroughHelper("eth0");
+    helper_.End();
+    EXPECT_TRUE(WaitUntilTrue([&] {
+        std::lock_guard lock(mutex);
+        return !told.empty();
+    }));
+    EXPECT_NE(helper_.Window().EndedText().find("has ended"), std::string::npos) << helper_.Window().EndedText();
+}
+
 // What the helper says at its start: the port takes its sockets as held only from a helper
 // of its own version that says so.
 TEST(LinkHelperPortStart, TheHelpersFirstWordSaysWhetherTheCardsCanBeReached)
