@@ -3,7 +3,6 @@
 // the wire answering every frame, while the helper ends in the middle of it. Every sender
 // and the receiver stop without waiting on the helper, and the operator is told once.
 
-#include "LinkTestSupport.h"
 #include "ServedHelper.h"
 
 #include "driver/src/CaptureRecords.h"
@@ -12,7 +11,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -45,12 +43,7 @@ TEST(LinkHelperConcurrency, SendersAndTheReceiverStopWhenTheHelperEndsUnderThem)
     station->SetReadTimeout(5);
 
     ServedHelper helper(cards);
-    std::mutex toldMutex;
-    std::vector<std::string> told;
-    helper.Window().SetEndedHandler([&](const std::string& text) {
-        std::lock_guard lock(toldMutex);
-        told.push_back(text);
-    });
+    EndedTexts ended(helper.Window());
     const std::unique_ptr<PacketAdapter> card = helper.Window().OpenAdapter("eth0", error);
     ASSERT_NE(card, nullptr) << error;
     card->SetReadTimeout(-1);
@@ -113,7 +106,7 @@ TEST(LinkHelperConcurrency, SendersAndTheReceiverStopWhenTheHelperEndsUnderThem)
     for (std::thread& sender : senders) sender.join();
     stationDone = true;
     answering.join();
-    std::lock_guard lock(toldMutex);
+    const std::vector<std::string> told = ended.WaitTold();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("has ended"), std::string::npos) << told[0];
     EXPECT_GT(sent.load(), 0);

@@ -257,12 +257,7 @@ TEST_F(LinkHelperTest, TheHelperOpensNothingButACardByItsName)
 // requests fail, and the handler is told once what became of the helper.
 TEST_F(LinkHelperTest, WhenTheHelperEndsTheCardsFailAndTheOperatorIsToldOnce)
 {
-    std::mutex mutex;
-    std::vector<std::string> told;
-    helper_.Window().SetEndedHandler([&](const std::string& text) {
-        std::lock_guard lock(mutex);
-        told.push_back(text);
-    });
+    EndedTexts ended(helper_.Window());
     auto card = OpenThroughHelper("eth0");
     auto second = OpenThroughHelper("eth0");
     ASSERT_TRUE(card && second);
@@ -285,7 +280,7 @@ TEST_F(LinkHelperTest, WhenTheHelperEndsTheCardsFailAndTheOperatorIsToldOnce)
     EXPECT_NE(error.find("link helper"), std::string::npos) << error;
     EXPECT_EQ(helper_.Window().OpenAdapter("eth0", error), nullptr);
 
-    std::lock_guard lock(mutex);
+    const std::vector<std::string> told = ended.WaitTold();
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find("The module link helper"), std::string::npos) << told[0];
     EXPECT_NE(told[0].find("has ended"), std::string::npos) << told[0];
@@ -296,18 +291,10 @@ TEST_F(LinkHelperTest, WhenTheHelperEndsTheCardsFailAndTheOperatorIsToldOnce)
 // all the same, at once.
 TEST_F(LinkHelperTest, AHelperThatEndsWhileNothingUsesItIsToldAtOnce)
 {
-    std::mutex mutex;
-    std::vector<std::string> told;
-    helper_.Window().SetEndedHandler([&](const std::string& text) {
-        std::lock_guard lock(mutex);
-        told.push_back(text);
-    });
+    EndedTexts ended(helper_.Window());
     auto card = OpenThroughHelper("eth0");
     helper_.End();
-    EXPECT_TRUE(WaitUntilTrue([&] {
-        std::lock_guard lock(mutex);
-        return !told.empty();
-    }));
+    EXPECT_EQ(ended.WaitTold().size(), 1u);
     EXPECT_NE(helper_.Window().EndedText().find("has ended"), std::string::npos) << helper_.Window().EndedText();
 }
 

@@ -5,6 +5,8 @@
 // port to it (or, bare, the window's end of the control socket for the test to speak
 // through). End() ends the helper as its process's end would.
 
+#include "LinkTestSupport.h"
+
 #include "driver/src/LinkHelper.h"
 #include "driver/src/LinkHelperPort.h"
 
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 #include <memory>
+#include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -65,3 +69,30 @@ private:
     std::unique_ptr<LinkHelperPort> window_;
 };
 
+
+// What the port's handler is told of the helper's end, from whichever thread tells it.
+class EndedTexts {
+public:
+    explicit EndedTexts(LinkHelperPort& port)
+    {
+        port.SetEndedHandler([this](const std::string& text) {
+            std::lock_guard lock(mutex_);
+            texts_.push_back(text);
+        });
+    }
+
+    // Waits (at most 5 s) until it has been told; everything told by then.
+    std::vector<std::string> WaitTold()
+    {
+        WaitUntilTrue([this] {
+            std::lock_guard lock(mutex_);
+            return !texts_.empty();
+        });
+        std::lock_guard lock(mutex_);
+        return texts_;
+    }
+
+private:
+    std::mutex mutex_;
+    std::vector<std::string> texts_;
+};
