@@ -270,8 +270,11 @@ TEST_F(LinkHelperTest, WhenTheHelperEndsTheCardsFailAndTheOperatorIsToldOnce)
     helper_.End();
     receiver.join();
     EXPECT_EQ(received.load(), -1);
+    // The other card fails too, once the helper's end of its pair has closed (a process
+    // that ends closes its descriptors one after the other).
     std::vector<uint8_t> buffer(ReceiveBufferBytes);
-    EXPECT_EQ(second->Receive(buffer.data(), static_cast<uint32_t>(buffer.size())), -1);
+    EXPECT_TRUE(WaitUntilTrue(
+        [&] { return second->Receive(buffer.data(), static_cast<uint32_t>(buffer.size())) == -1; }));
     const auto frame = EtherFrame(PeerMac, HelperCardMac, LinkEtherType, 1);
     EXPECT_FALSE(card->Send(frame.data(), static_cast<uint32_t>(frame.size())));
     std::vector<AdapterEntry> listed;
