@@ -49,17 +49,14 @@ std::string StatusText(int status)
 
 } // namespace
 
-// The control socket and the helper's process, and what became of it. A watcher thread
-// waits for the helper's end of the control socket to close, so that the helper's end is
-// told at once, also while no card is in use.
+// The control socket and the helper's process, and what became of it. Once a handler is
+// set, a watcher thread waits for the helper's end of the control socket to close, so that
+// the helper's end is told at once, also while no card is in use. No thread is started
+// before: the program builds the port before it gives up root's rights, and a thread started
+// then would keep them.
 class LinkHelperPort::Link {
 public:
-    Link(int control, pid_t pid) : control_(control), pid_(pid)
-    {
-        if (control_ < 0) return;
-        stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-        if (stop_ >= 0) watcher_ = std::thread([this] { Watch(); });
-    }
+    Link(int control, pid_t pid) : control_(control), pid_(pid) {}
 
     ~Link()
     {
@@ -87,10 +84,14 @@ public:
     int Control() const { return control_; }
     pid_t Pid() const { return pid_; }
 
+    // Sets the handler and starts the watcher, once.
     void SetHandler(std::function<void(const std::string&)> handler)
     {
         std::lock_guard lock(mutex_);
         handler_ = std::move(handler);
+        if (control_ < 0 || stop_ >= 0) return;
+        stop_ = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+        if (stop_ >= 0) watcher_ = std::thread([this] { Watch(); });
     }
 
     std::string EndedText() const

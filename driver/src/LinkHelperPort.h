@@ -16,9 +16,9 @@
 // socket, one request at a time, each answer awaited at most RequestLimitMs. When the helper
 // ends while the program runs (it was killed, or failed), every card's Receive returns -1 and
 // Send false, requests fail, and the handler set by SetEndedHandler is called once, with a
-// text for the operator that says what became of it: on the port's own watcher thread, which
-// waits for the helper's end of the control socket to close, or on the thread that noticed
-// it first.
+// text for the operator that says what became of it: on the port's own watcher thread (started
+// with the handler), which waits for the helper's end of the control socket to close, or on
+// the thread that noticed it first.
 // The destructor lets the helper go (it ends when the control socket closes) and collects
 // it, killing it when it has not ended within HelloLimitMs.
 
@@ -54,7 +54,8 @@ public:
     pid_t HelperPid() const;
     // What the handler was (or would be) told once the helper ended; empty while it runs.
     std::string EndedText() const;
-    // Called once when the helper ends while the program runs. Set before cards are opened.
+    // Called once when the helper ends while the program runs. Set before cards are opened;
+    // it starts the port's watcher thread (the port starts no thread before).
     void SetEndedHandler(std::function<void(const std::string& text)> handler);
 
     bool ListAdapters(std::vector<AdapterEntry>& adapters, std::string& error) override;

@@ -14,6 +14,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 
@@ -342,6 +343,30 @@ TEST(LinkHelperPortStart, TheHelpersFirstWordSaysWhetherTheCardsCanBeReached)
             EXPECT_EQ(error, port.Problem()) << c.name;
         }
         if (!c.hello.empty()) ::close(pair[1]);
+    }
+}
+
+// The program builds its port before it gives up root's rights, and a thread started by then
+// would keep them (the program refuses to start so): the port starts its watcher only with
+// the handler.
+TEST(LinkHelperPortStart, ThePortStartsNoThreadBeforeItsHandlerIsSet)
+{
+    const auto threads = [] {
+        namespace fs = std::filesystem;
+        return std::distance(fs::directory_iterator("/proc/self/task"), fs::directory_iterator());
+    };
+    int pair[2];
+    ASSERT_EQ(::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, pair), 0);
+    ASSERT_TRUE(SendHelperMessage(pair[1], EncodeHello({LinkHelperVersion, true, {}})));
+    const auto before = threads();
+    {
+        LinkHelperPort port(pair[0]);
+        ASSERT_EQ(port.Problem(), "");
+        EXPECT_EQ(threads(), before);
+        EndedTexts ended(port);
+        EXPECT_EQ(threads(), before + 1) << "the watcher";
+        ::close(pair[1]);
+        EXPECT_EQ(ended.WaitTold().size(), 1u);
     }
 }
 
