@@ -12,7 +12,10 @@
 // With --veth (root, under the e2e lock) it times instead the forced flush that opens each
 // poll of the e-stop test and of the handwheel and I/O extension tests (50, 50 and 100 ms
 // apart, the rest of each poll's traffic after it) to the emulator program over veth;
-// target p99 under 5 ms. `--flushes N` polls each (400 by default).
+// target p99 under 5 ms. `--flushes N` polls each (400 by default). The driver reaches the
+// veth card two ways, in turns of a tenth of the polls, each with a driver of its own: on a
+// raw socket of its own ("raw"), and as the program does, through the link helper program
+// ("helper"); it prints both and the helper's p50 and p99 over the raw ones.
 //
 // Prints per case the median of R rounds, its floor and their ratio. Exit status 0 when
 // every target is met.
@@ -21,6 +24,7 @@
 #include "driver/emulator/EmulatorStation.h"
 #include "driver/emulator/ModuleEmulator.h"
 #include "driver/src/CorvaDriver.h"
+#include "driver/src/LinkHelperPort.h"
 #include "driver/src/MemoryWire.h"
 #include "driver/src/NetworkBuffer.h"
 #include "hwsetup/FirmwareFile.h"
@@ -34,6 +38,7 @@
 #include "VethPair.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -204,8 +209,33 @@ bool BenchTransfer(int rounds, int64_t passUs)
     return median < TransferTargetSeconds;
 }
 
+// `flushes` forced flushes of a module by a driver of its own on `port`, one per poll
+// `periodMs` apart, with the rest of the poll's traffic after each (`rest`); their times
+// are added to `times`. False when the module did not answer.
+bool FlushTurn(PacketPort& port, const MacAddress& moduleMac, int periodMs, int flushes,
+               const std::function<void(CorvaDriver&, ModuleId)>& rest, std::vector<double>& times)
+{
+    DriverSetup setup;
+    setup.port = &port;
+    setup.scanPassUs = 100'000;
+    setup.logSection = "Corvanto_hwsetupBenchNoViewer";
+    CorvaDriver driver(setup);
+    ModuleId id = 0;
+    for (int attempt = 0; attempt < 50 && id == 0; ++attempt) id = driver.SearchModule(moduleMac);
+    if (id == 0 || !driver.OpenModule(id, false)) return false;
+    for (int i = 0; i < flushes; ++i) {
+        const auto start = Clock::now();
+        driver.Flush(id, true);
+        times.push_back(SecondsSince(start));
+        rest(driver, id);
+        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
+    }
+    driver.CloseModule(id);
+    return true;
+}
+
 // The forced flush of a test dialog's poll over veth, one per poll `periodMs` apart, with
-// the rest of the poll's traffic after it (`rest`).
+// the rest of the poll's traffic after it (`rest`), raw and through the helper in turns.
 bool BenchVethFlush(const char* title, const char* kind, int periodMs, int flushes,
                     const std::function<void(CorvaDriver&, ModuleId)>& rest)
 {
@@ -218,34 +248,40 @@ bool BenchVethFlush(const char* title, const char* kind, int periodMs, int flush
     if (!pair.MoveSecondToNamespace(FormatMac(moduleMac))) return false;
     EmulatorProcess emulator(pair.Namespace(), pair.Second(), kind);
     if (!emulator.Started()) return false;
-    ChosenCardsPort port({pair.First()});
-    DriverSetup setup;
-    setup.port = &port;
-    setup.scanPassUs = 100'000;
-    setup.logSection = "Corvanto_hwsetupBenchNoViewer";
-    CorvaDriver driver(setup);
-    ModuleId id = 0;
-    for (int attempt = 0; attempt < 50 && id == 0; ++attempt) id = driver.SearchModule(moduleMac);
-    if (id == 0 || !driver.OpenModule(id, false)) {
-        std::fprintf(stderr, "%s: the module did not answer\n", title);
-        return false;
+    constexpr int Turns = 10;
+    const int perTurn = std::max(1, flushes / Turns);
+    std::vector<double> raw;
+    std::vector<double> helped;
+    for (int turn = 0; turn < Turns; ++turn) {
+        ChosenCardsPort own({pair.First()});
+        // A helper holds the sockets it opened at its start, one for each card: a driver of
+        // its own opens the card once.
+        const std::unique_ptr<LinkHelperPort> helper = LinkHelperPort::Start(CORVANTO2_LINK_PATH);
+        if (!helper->Problem().empty()) {
+            std::fprintf(stderr, "%s: %s\n", title, helper->Problem().c_str());
+            return false;
+        }
+        ChosenCardsOf throughHelper(*helper, {pair.First()});
+        if (!FlushTurn(own, moduleMac, periodMs, perTurn, rest, raw) ||
+            !FlushTurn(throughHelper, moduleMac, periodMs, perTurn, rest, helped)) {
+            std::fprintf(stderr, "%s: the module did not answer\n", title);
+            return false;
+        }
     }
-    std::vector<double> times;
-    for (int i = 0; i < flushes; ++i) {
-        const auto start = Clock::now();
-        driver.Flush(id, true);
-        times.push_back(SecondsSince(start));
-        rest(driver, id);
-        std::this_thread::sleep_for(std::chrono::milliseconds(periodMs));
-    }
-    driver.CloseModule(id);
-    std::sort(times.begin(), times.end());
-    const double p50 = times[times.size() / 2];
-    const double p99 = times[std::min(times.size() - 1, times.size() * 99 / 100)];
-    std::printf("%s: forced flush over veth, %d polls %d ms apart: p50 %.3f ms, p99 %.3f ms, max %.3f ms "
-                "(target p99 < 5 ms)\n",
-                title, flushes, periodMs, p50 * 1e3, p99 * 1e3, times.back() * 1e3);
-    return p99 < 0.005;
+    const auto percentiles = [](std::vector<double> times) {
+        std::sort(times.begin(), times.end());
+        return std::array<double, 3>{times[times.size() / 2], times[std::min(times.size() - 1, times.size() * 99 / 100)],
+                                     times.back()};
+    };
+    const auto ownTimes = percentiles(raw);
+    const auto helperTimes = percentiles(helped);
+    for (const auto& [way, t] : {std::pair{"raw", ownTimes}, std::pair{"helper", helperTimes}})
+        std::printf("%s, %s: forced flush over veth, %d polls %d ms apart: p50 %.3f ms, p99 %.3f ms, max %.3f ms "
+                    "(target p99 < 5 ms)\n",
+                    title, way, perTurn * Turns, periodMs, t[0] * 1e3, t[1] * 1e3, t[2] * 1e3);
+    std::printf("%s: helper over raw: p50 %.3f (+%.3f ms), p99 %.3f\n", title, helperTimes[0] / ownTimes[0],
+                (helperTimes[0] - ownTimes[0]) * 1e3, helperTimes[1] / ownTimes[1]);
+    return ownTimes[1] < 0.005 && helperTimes[1] < 0.005;
 }
 
 // The polls of the e-stop test and of the module tests: after the flush the e-stop test

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package of Corvanto2 from the release build: the program, its resources,
 # a desktop entry and icon, the USB pendants' udev rule and the update settings; installing
-# it grants the program the raw-socket right (CAP_NET_RAW) and makes the update server's
+# it grants the program's link helper (/usr/lib/corvanto2/corvanto2-link, which holds the
+# network sockets for the program) the raw-socket right (CAP_NET_RAW) and makes the update server's
 # accounts readable by root and the "corvanto2" group only. The package is named as the
 # update server publishes it, Corvanto2_V<version>_S.deb, and written to build/package (or
 # the folder given as the first argument).
@@ -20,10 +21,11 @@ cmake --build --preset release --target corvanto2 -j "${JOBS:-4}" >/dev/null
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg=$stage/corvanto2
-install -d "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/usr/share/corvanto2" "$pkg/usr/share/applications" \
+install -d "$pkg/DEBIAN" "$pkg/usr/bin" "$pkg/usr/lib/corvanto2" "$pkg/usr/share/corvanto2" "$pkg/usr/share/applications" \
   "$pkg/usr/share/icons/hicolor/scalable/apps" "$pkg/usr/lib/udev/rules.d" "$pkg/etc/corvanto2" \
   "$pkg/usr/share/doc/corvanto2"
 install -m 0755 -s "$build/src/corvanto2" "$pkg/usr/bin/corvanto2"
+install -m 0755 -s "$build/src/corvanto2-link" "$pkg/usr/lib/corvanto2/corvanto2-link"
 # The resources as the build made them (pictures and catalogs included), links resolved.
 cp -rL "$build/resources/." "$pkg/usr/share/corvanto2/"
 find "$pkg/usr/share/corvanto2" -type d -exec chmod 0755 {} +
@@ -44,7 +46,8 @@ printf '/etc/corvanto2/UpdateSettings.txt\n/etc/corvanto2/UpdateAccounts.txt\n' 
 # The libraries the program links, as Debian packages.
 mkdir -p "$stage/debian"
 printf 'Source: corvanto2\n\nPackage: corvanto2\nArchitecture: any\n' > "$stage/debian/control"
-depends=$(cd "$stage" && dpkg-shlibdeps -O -e corvanto2/usr/bin/corvanto2 | sed -n 's/^shlibs:Depends=//p')
+depends=$(cd "$stage" && dpkg-shlibdeps -O -e corvanto2/usr/bin/corvanto2 -e corvanto2/usr/lib/corvanto2/corvanto2-link |
+  sed -n 's/^shlibs:Depends=//p')
 # pkexec is recommended: the update starts the installer through it, as
 # UpdateSettings.txt says.
 size=$(du -sk --exclude=DEBIAN "$pkg" | cut -f1)

@@ -21,8 +21,8 @@ packages=(
   # the interpreter's fuzz test: clang with libFuzzer
   clang libclang-rt-14-dev
   xdg-utils
-  # the toolbar pictures are rendered from SVG at build time; setcap grants the program
-  # its raw-socket right
+  # the toolbar pictures are rendered from SVG at build time; setcap grants the program's
+  # link helper its raw-socket right
   librsvg2-bin libcap2-bin
   # the Help menu's manuals are made from the guides in docs/ by pandoc, through groff's
   # pdfroff, which hands its pages to ghostscript

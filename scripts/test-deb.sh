@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Debian package as CI does (as root): lintian finds no error, the package
-# installs with dpkg and grants the raw-socket right, its program starts from its installed
-# place under Xvfb to "Init() ok", and the package removes cleanly.
+# installs with dpkg and grants the raw-socket right to the program's link helper alone, its
+# program starts from its installed place under Xvfb to "Init() ok", and the package removes
+# cleanly.
 #   scripts/test-deb.sh [package]   (builds it with scripts/build-deb.sh when none is given)
 # The program opens raw sockets on every card: run it under the shared lock of the
 # end-to-end tests (flock /tmp/corvanto-e2e.lock scripts/test-deb.sh).
@@ -20,7 +21,9 @@ cleanup() {
 }
 trap cleanup EXIT
 dpkg -i "$deb" >/dev/null
-/usr/sbin/getcap /usr/bin/corvanto2 | grep -q cap_net_raw || { echo "no CAP_NET_RAW on the installed program" >&2; exit 1; }
+/usr/sbin/getcap /usr/lib/corvanto2/corvanto2-link | grep -q cap_net_raw ||
+  { echo "no CAP_NET_RAW on the installed link helper" >&2; exit 1; }
+[ -z "$(/usr/sbin/getcap /usr/bin/corvanto2)" ] || { echo "the installed program carries a capability" >&2; exit 1; }
 [ -f /usr/lib/udev/rules.d/70-corvanto2-pendants.rules ] || { echo "no udev rule" >&2; exit 1; }
 # The update accounts: root's and the group's alone; the open settings hold no password.
 accounts=/etc/corvanto2/UpdateAccounts.txt
@@ -54,6 +57,6 @@ wait "$pid" 2>/dev/null || true
 pid=""
 
 dpkg --purge corvanto2 >/dev/null
-[ ! -e /usr/bin/corvanto2 ] && [ ! -e /usr/share/corvanto2 ] && [ ! -e /etc/corvanto2 ] ||
+[ ! -e /usr/bin/corvanto2 ] && [ ! -e /usr/lib/corvanto2 ] && [ ! -e /usr/share/corvanto2 ] && [ ! -e /etc/corvanto2 ] ||
   { echo "the package left files behind" >&2; exit 1; }
 echo "package ok: $deb"

@@ -2,10 +2,11 @@
 
 // The packet port: the one door between the module link and the wire. Everything that
 // puts link frames on an Ethernet segment or takes them off goes through it: the
-// driver's adapters, the module emulator and the tests. Two implementations stand
-// behind it: RawSocketPort (AF_PACKET sockets on the machine's interfaces) and
-// MemoryPort (network cards on MemoryWire, a virtual segment inside the process, for
-// the tests).
+// driver's adapters, the module emulator and the tests. Three implementations stand
+// behind it: RawSocketPort (AF_PACKET sockets on the machine's interfaces), LinkHelperPort
+// (the cards of the link helper, a process of its own that holds such sockets and passes the
+// link's frames only: the program's port) and MemoryPort (network cards on MemoryWire, a
+// virtual segment inside the process, for the tests).
 //
 // A PacketPort is one machine's set of network cards; a PacketAdapter is one opened
 // card. The entries, and the threads that call them:

@@ -1,17 +1,15 @@
 #include "driver/src/RawSocketPort.h"
 
-#include "driver/src/CaptureRecords.h"
+#include "driver/src/SocketAdapter.h"
 
 #include <arpa/inet.h>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
 #include <ifaddrs.h>
 #include <linux/if_packet.h>
 #include <net/if.h>
 #include <net/if_arp.h>
 #include <net/ethernet.h>
-#include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
@@ -19,6 +17,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <utility>
 
 namespace {
 
@@ -43,13 +42,6 @@ int OpenRawSocket(std::string& error)
     return fd;
 }
 
-int64_t WallClockUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::system_clock::now().time_since_epoch())
-        .count();
-}
-
 // The Ethernet address of a card; false when it has none.
 bool ReadHardwareAddress(int fd, const std::string& name, MacAddress& mac)
 {
@@ -62,98 +54,33 @@ bool ReadHardwareAddress(int fd, const std::string& name, MacAddress& mac)
     return true;
 }
 
-class RawSocketAdapter : public PacketAdapter {
+// A card's raw socket. Frames the machine sends itself come back to it marked as outgoing
+// and are skipped.
+class RawSocketAdapter : public SocketAdapter {
 public:
     RawSocketAdapter(std::string name, const MacAddress& mac, int socketFd, int wakeFd)
-        : PacketAdapter(std::move(name), mac), socket_(socketFd), wake_(wakeFd)
+        : SocketAdapter(std::move(name), mac, socketFd, wakeFd, 0)
     {
-    }
-
-    ~RawSocketAdapter() override
-    {
-        ::close(socket_);
-        ::close(wake_);
     }
 
     void SetKernelBuffer(uint32_t bytes) override
     {
         const int size = static_cast<int>(bytes);
-        ::setsockopt(socket_, SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
+        ::setsockopt(Socket(), SOL_SOCKET, SO_RCVBUF, &size, sizeof size);
     }
 
-    void SetReadTimeout(int milliseconds) override { timeoutMs_.store(milliseconds, std::memory_order_relaxed); }
-
-    int Receive(uint8_t* buffer, uint32_t capacity) override
+protected:
+    long TakeFrame(uint8_t* frame, uint32_t& wireLength) override
     {
-        if (closed_.load(std::memory_order_acquire)) return -1;
-        pollfd fds[2] = {{socket_, POLLIN, 0}, {wake_, POLLIN, 0}};
-        const int ready = ::poll(fds, 2, timeoutMs_.load(std::memory_order_relaxed));
-        if (closed_.load(std::memory_order_acquire)) return -1;
-        if (ready < 0) return errno == EINTR ? 0 : -1;
-        if (ready == 0) return 0;
-        if (fds[0].revents & (POLLERR | POLLNVAL)) return -1;
-        if (fds[1].revents & POLLIN) {
-            // A Wake: taken here, so that the next Receive waits again.
-            uint64_t wakes = 0;
-            [[maybe_unused]] const ssize_t n = ::read(wake_, &wakes, sizeof wakes);
-        }
-        uint32_t used = 0;
-        // Take what is waiting, as long as a full-sized frame still fits behind it.
-        while (capacity - used >= CaptureRecordSize(MaxFrameBytes)) {
-            uint8_t* frame = buffer + used + CaptureHeaderLength;
-            sockaddr_ll from{};
-            socklen_t fromLength = sizeof from;
-            const ssize_t n = ::recvfrom(socket_, frame, MaxFrameBytes, MSG_DONTWAIT | MSG_TRUNC,
-                                         reinterpret_cast<sockaddr*>(&from), &fromLength);
-            if (n < 0) {
-                if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) break;
-                return used > 0 ? static_cast<int>(used) : -1;
-            }
-            if (from.sll_pkttype == PACKET_OUTGOING) continue;
-            const uint32_t wire = static_cast<uint32_t>(n);
-            const uint32_t captured = wire < MaxFrameBytes ? wire : MaxFrameBytes;
-            used = CommitCaptureRecord(buffer, capacity, used, captured, wire, WallClockUs());
-        }
-        return static_cast<int>(used);
+        sockaddr_ll from{};
+        socklen_t fromLength = sizeof from;
+        const ssize_t n = ::recvfrom(Socket(), frame, MaxFrameBytes, MSG_DONTWAIT | MSG_TRUNC,
+                                     reinterpret_cast<sockaddr*>(&from), &fromLength);
+        if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR ? NothingWaiting : SocketEnded;
+        if (from.sll_pkttype == PACKET_OUTGOING) return FrameSkipped;
+        wireLength = static_cast<uint32_t>(n);
+        return wireLength < MaxFrameBytes ? wireLength : MaxFrameBytes;
     }
-
-    bool Send(const uint8_t* frame, uint32_t length) override
-    {
-        if (closed_.load(std::memory_order_acquire)) return false;
-        if (length <= 14 || length > MaxFrameBytes) return false;
-        uint8_t padded[MinFrameBytes] = {};
-        const uint8_t* data = frame;
-        if (length < MinFrameBytes) {
-            std::memcpy(padded, frame, length);
-            data = padded;
-            length = MinFrameBytes;
-        }
-        for (;;) {
-            const ssize_t n = ::send(socket_, data, length, 0);
-            if (n == static_cast<ssize_t>(length)) return true;
-            if (n < 0 && errno == EINTR) continue;
-            return false;
-        }
-    }
-
-    void Wake() override
-    {
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
-    }
-
-    void Close() override
-    {
-        if (closed_.exchange(true, std::memory_order_acq_rel)) return;
-        const uint64_t one = 1;
-        [[maybe_unused]] const ssize_t n = ::write(wake_, &one, sizeof one);
-    }
-
-private:
-    const int socket_;
-    const int wake_;
-    std::atomic<int> timeoutMs_{DefaultReadTimeoutMs};
-    std::atomic<bool> closed_{false};
 };
 
 } // namespace

@@ -26,7 +26,7 @@
 #include "coregui/ChooseLanguage.h"
 #include "coregui/WindowPlacement.h"
 #include "driver/src/CorvaDriver.h"
-#include "driver/src/RawSocketPort.h"
+#include "driver/src/LinkHelperPort.h"
 #include "dialogsgui/AskDialogPresenter.h"
 #include "importgui/DXF_Import.h"
 #include "importgui/HPGL_Import.h"
@@ -240,15 +240,18 @@ Corvanto2App::Corvanto2App()
     // Before the toolkit starts (it loads the modules its variables name): a program
     // started with a capability runs no code of its caller's choosing.
     secureCleared_ = ClearModuleVariables(IsSecureExecution());
-    // The raw sockets to the hardware modules, one for each network card, are opened now,
-    // and the right to open them is given up before the toolkit starts: the toolkit and
-    // the OpenGL driver load code that the caller names in files of their own (the
-    // toolkit's settings in their home folder), which must not run with it. The driver
-    // opens its cards once, when it is built, and every later road to a module (a scan of
-    // the hardware dialog, a reconnect, a firmware transfer) uses those cards: no raw socket
-    // is opened afterwards.
-    rawPort_ = std::make_unique<RawSocketPort>();
-    rawSocketsOpened_ = rawPort_->OpenSocketsInAdvance(rawSocketProblem_);
+    // The raw sockets to the hardware modules are held by the link helper, a small program of
+    // its own started now, before the toolkit: the toolkit and the OpenGL driver load code
+    // that the caller names in files of their own (the toolkit's settings in their home
+    // folder), which must find neither a raw socket nor the right to open one in this
+    // process. The helper opens one raw socket for each network card and hands this process
+    // only the link's frames of the cards the driver opens. The driver opens its cards once,
+    // when it is built, and every later road to a module (a scan of the hardware dialog, a
+    // reconnect, a firmware transfer) uses those cards.
+    linkHelperPath_ = LinkHelperPort::HelperBeside(ExecutablePath());
+    linkPort_ = LinkHelperPort::Start(linkHelperPath_);
+    // Root's right, or one given to the program's own file, is given up here; after the
+    // helper's start, which needs it in root's bounding set.
     std::string dropProblem;
     if (!DropCapability(CAP_NET_RAW, dropProblem)) {
         // Nothing of the toolkit has run yet: the program ends here, and says why.
@@ -269,11 +272,21 @@ Corvanto2App::~Corvanto2App()
 
 void Corvanto2App::StartDriver()
 {
+    // The operator learns at once when the helper ends while the program runs.
+    linkPort_->SetEndedHandler([](const std::string& text) {
+        LogMessage(LogUserMessageAlways, "%s", text.c_str());
+        Print(text);
+    });
     DriverSetup setup;
-    setup.port = rawPort_.get();
+    setup.port = linkPort_.get();
     driver_ = std::make_unique<CorvaDriver>(setup);
     TheDriver.store(driver_.get());
     SetModuleCloser(&TheDriverModuleCloser);
+}
+
+std::string Corvanto2App::HardwareLinkProblem() const
+{
+    return linkPort_ ? linkPort_->Problem() : std::string();
 }
 
 void Corvanto2App::StopDriver()
@@ -481,7 +494,10 @@ bool Corvanto2App::OnInit()
     LogMessage(LogUserMessageAlways, "Corvanto2App::OnInit()");
     for (const std::string& name : secureCleared_)
         LogMessage(LogUserMessageAlways, "started with a capability: %s of the caller's environment ignored", name.c_str());
-    LogMessage(LogUserMessageAlways, "raw sockets for the network cards opened at the start; CAP_NET_RAW given up");
+    LogMessage(LogUserMessageAlways,
+               "raw sockets for the network cards held by the link helper %s (process %d); this process holds none, "
+               "nor CAP_NET_RAW",
+               linkHelperPath_.c_str(), static_cast<int>(linkPort_->HelperPid()));
     ParameterFilesLoaded = true;
     // The rights of the logged-in user (the Default User until a login).
     userManagement_ = std::make_unique<UserManagement>(
@@ -644,10 +660,9 @@ void Corvanto2App::ReportStartupProblem(const wxString& text, const wxString& ca
 
 bool Corvanto2App::CheckDriverService()
 {
-    // The sockets were opened (or not) before the toolkit started, while the program still
-    // held the right.
-    if (rawSocketsOpened_) return true;
-    const std::string problem = RawSocketProblemText(rawSocketProblem_, ExecutablePath());
+    // The helper has said, before the toolkit started, whether it holds its sockets.
+    if (linkPort_->Problem().empty()) return true;
+    const std::string problem = RawSocketProblemText(linkPort_->Problem(), linkHelperPath_);
     ReportStartupProblem(wxString::FromUTF8(problem), _("CorvaDriver Error"), wxOK | wxICON_ERROR);
     return false;
 }

@@ -26,7 +26,7 @@
 
 class Corvanto2Frame;
 class CorvaDriver;
-class RawSocketPort;
+class LinkHelperPort;
 class SystemOptimizer;
 class UserManagement;
 
@@ -50,10 +50,11 @@ int OpenModalDialogCount();
 
 class Corvanto2App : public wxApp {
 public:
-    // Before the toolkit starts: opens the raw sockets to the hardware modules and gives up
-    // the right to open more (a program that cannot give it up ends here, on standard
-    // error), makes the folder variables absolute and remembers the working folder the
-    // program was started in, before anything changes it.
+    // Before the toolkit starts: starts the link helper, which holds the raw sockets to the
+    // hardware modules, gives up the right to open raw sockets where this process holds it
+    // (a program that cannot give it up ends here, on standard error), makes the folder
+    // variables absolute and remembers the working folder the program was started in,
+    // before anything changes it.
     Corvanto2App();
     ~Corvanto2App() override;
 
@@ -70,6 +71,11 @@ public:
     // Closes the splash screen when it is still there. Before the main window exists it
     // then lets the toolkit process pending events, so that it disappears at once.
     void CloseSplash();
+    // Why the hardware modules cannot be reached: the link helper's problem at the start;
+    // empty when it holds its sockets.
+    std::string HardwareLinkProblem() const;
+    // The link helper's program file.
+    const std::string& LinkHelperPath() const { return linkHelperPath_; }
     // The first command-line argument, which names a parameter package to import: true
     // when it names something that exists; a path that names nothing is reported to the
     // operator. path receives the argument (a relative one taken inside the folder the
@@ -121,11 +127,10 @@ private:
     // Adds the problems not yet among startupProblems_ (a package imported at the start
     // reports what parsing its tables then finds again).
     void TakeStartupProblems(const std::vector<std::string>& problems);
-    // The raw sockets opened before the toolkit started, which the driver binds to its cards;
-    // whether any could be opened, and if not, why.
-    std::unique_ptr<RawSocketPort> rawPort_;
-    bool rawSocketsOpened_ = false;
-    std::string rawSocketProblem_;
+    // The link helper, started before the toolkit, which holds the raw sockets and carries the
+    // link's frames of the driver's cards (this process holds no raw socket).
+    std::string linkHelperPath_;
+    std::unique_ptr<LinkHelperPort> linkPort_;
     std::unique_ptr<CorvaDriver> driver_;
     std::unique_ptr<UserManagement> userManagement_;
     std::unique_ptr<SystemOptimizer> systemOptimizer_;

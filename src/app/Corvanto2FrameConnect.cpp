@@ -18,7 +18,6 @@
 #include "coregui/DontAnoyMsgBox.h"
 #include "driver/src/CorvaDriver.h"
 #include "driver/src/DriverRecords.h"
-#include "driver/src/RawSocketPort.h"
 #include "hwsetupgui/HardwareDialog.h"
 #include "hwsetupgui/InformeDialog.h"
 #include "io/IoMapping.h"
@@ -75,9 +74,11 @@ public:
     void Print(const std::string& text) override { ::Print(text); }
     bool AskNetworkProblem() override
     {
-        std::string reason;
-        RawSocketPort::CheckAccess(reason);
-        wxMessageDialog box(&frame_, wxString::FromUTF8(NetworkProblemText(reason, ExecutablePath())),
+        // The link helper's problem, if it has one (the start has told it already).
+        const auto* app = dynamic_cast<Corvanto2App*>(wxTheApp);
+        const std::string reason = app ? app->HardwareLinkProblem() : std::string();
+        const std::string helper = app ? app->LinkHelperPath() : ExecutablePath();
+        wxMessageDialog box(&frame_, wxString::FromUTF8(NetworkProblemText(reason, helper)),
                             wxString::FromUTF8(Translate("Network problem")), wxOK | wxCANCEL | wxCENTRE);
         return box.ShowModal() == wxID_OK;
     }

@@ -8,25 +8,26 @@
 
 namespace fs = std::filesystem;
 
-std::string RawSocketProblemText(const std::string& reason, const std::string& program)
+std::string RawSocketProblemText(const std::string& reason, const std::string& helper)
 {
     if (reason.empty()) return {};
     return std::string(ProgramName) + " " +
            Translate("cannot open the raw network sockets (EtherType 0x15B3) through which it reaches\n"
                      "its hardware modules:") +
            "\n" + reason + "\n\n" +
-           Translate("Grant the capability CAP_NET_RAW to the program once (again after every new build):") +
-           "\n\n    sudo setcap cap_net_raw+ep " + program + "\n\n" +
+           Translate("Grant the capability CAP_NET_RAW to the program's link helper, which holds the\n"
+                     "sockets for it, once (again after every new build of the helper):") +
+           "\n\n    sudo setcap cap_net_raw+ep " + helper + "\n\n" +
            Translate("scripts/run.sh does this when it builds and starts the program.");
 }
 
-std::string NetworkProblemText(const std::string& accessReason, const std::string& program)
+std::string NetworkProblemText(const std::string& accessReason, const std::string& helper)
 {
     std::string text = Translate("There seems to be no active network adaptor. Press OK if\n"
                                  "you want to run in demo mode. If not choose Cancel to quit\n"
                                  "the program.");
     if (!accessReason.empty())
-        return text + "\n\n" + RawSocketProblemText(accessReason, program);
+        return text + "\n\n" + RawSocketProblemText(accessReason, helper);
     return text + "\n\n" +
            Translate("No network card could be opened. Please check that the card is present,\n"
                      "switched on and up (not deactivated by power save mode, especially\n"

@@ -38,8 +38,15 @@ private:
     posix_spawn_file_actions_t actions_;
 };
 
-// stdoutFd >= 0 becomes the child's standard output.
-int Spawn(const std::vector<std::string>& argv, pid_t& pid, StartMode mode, int stdoutFd)
+// What a start hands the child beyond its arguments.
+struct SpawnHandOver {
+    int stdoutFd = -1;      // >= 0: the child's standard output
+    int passedFd = -1;      // >= 0: handed to the child as its descriptor 3
+    bool ownEnvironment = true; // false: an empty environment, and argv[0] is not searched in PATH
+    bool ownProcessGroup = false;
+};
+
+int Spawn(const std::vector<std::string>& argv, pid_t& pid, StartMode mode, const SpawnHandOver& handOver)
 {
     if (argv.empty() || argv[0].empty()) return EINVAL;
 
@@ -52,20 +59,33 @@ int Spawn(const std::vector<std::string>& argv, pid_t& pid, StartMode mode, int 
     sigemptyset(&none);
     short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
     if (mode == StartMode::Detached) flags |= POSIX_SPAWN_SETSID;
+    if (handOver.ownProcessGroup) {
+        flags |= POSIX_SPAWN_SETPGROUP;
+        posix_spawnattr_setpgroup(setup.Attr(), 0);
+    }
     posix_spawnattr_setsigdefault(setup.Attr(), &all);
     posix_spawnattr_setsigmask(setup.Attr(), &none);
     posix_spawnattr_setflags(setup.Attr(), flags);
 
     posix_spawn_file_actions_addopen(setup.Actions(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-    if (stdoutFd >= 0) posix_spawn_file_actions_adddup2(setup.Actions(), stdoutFd, STDOUT_FILENO);
+    if (handOver.stdoutFd >= 0) posix_spawn_file_actions_adddup2(setup.Actions(), handOver.stdoutFd, STDOUT_FILENO);
+    int keep = STDERR_FILENO;
+    if (handOver.passedFd >= 0) {
+        keep = STDERR_FILENO + 1;
+        posix_spawn_file_actions_adddup2(setup.Actions(), handOver.passedFd, keep);
+    }
     // Our sockets and files are none of the child's business.
-    posix_spawn_file_actions_addclosefrom_np(setup.Actions(), STDERR_FILENO + 1);
+    posix_spawn_file_actions_addclosefrom_np(setup.Actions(), keep + 1);
 
     std::vector<char*> args;
     args.reserve(argv.size() + 1);
     for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
 
+    if (!handOver.ownEnvironment) {
+        char* none[] = {nullptr};
+        return posix_spawn(&pid, args[0], setup.Actions(), setup.Attr(), args.data(), none);
+    }
     return posix_spawnp(&pid, args[0], setup.Actions(), setup.Attr(), args.data(), environ);
 }
 
@@ -73,7 +93,18 @@ int Spawn(const std::vector<std::string>& argv, pid_t& pid, StartMode mode, int 
 
 int StartProcess(const std::vector<std::string>& argv, pid_t& pid, StartMode mode)
 {
-    return Spawn(argv, pid, mode, -1);
+    return Spawn(argv, pid, mode, SpawnHandOver{});
+}
+
+int StartProgramWithDescriptor(const std::vector<std::string>& argv, int passed, pid_t& pid)
+{
+    // A descriptor that is 3 already keeps its number: the file action then clears its
+    // close-on-exec mark, as POSIX asks of a dup2 onto itself.
+    SpawnHandOver handOver;
+    handOver.passedFd = passed;
+    handOver.ownEnvironment = false;
+    handOver.ownProcessGroup = true;
+    return Spawn(argv, pid, StartMode::Attached, handOver);
 }
 
 int WaitProcess(pid_t pid)
@@ -103,7 +134,9 @@ ProcessOutput RunProcess(const std::vector<std::string>& argv, std::chrono::mill
         return result;
     }
     pid_t pid = -1;
-    result.startError = Spawn(argv, pid, StartMode::Attached, fds[1]);
+    SpawnHandOver handOver;
+    handOver.stdoutFd = fds[1];
+    result.startError = Spawn(argv, pid, StartMode::Attached, handOver);
     close(fds[1]);
     if (result.startError != 0) {
         close(fds[0]);

@@ -22,6 +22,13 @@ enum class StartMode {
 int StartProcess(const std::vector<std::string>& argv, pid_t& pid,
                  StartMode mode = StartMode::Attached);
 
+// Starts the program at the path argv[0] (not searched in PATH) with the arguments
+// argv[1..], as StartProcess does, but with an empty environment, in a process group of its
+// own (a Ctrl+C at our terminal reaches us, not it), and with our descriptor `passed` as its
+// descriptor 3; it gets no other descriptor of ours. Returns 0 and the child's id, or the
+// errno that kept it from starting.
+int StartProgramWithDescriptor(const std::vector<std::string>& argv, int passed, pid_t& pid);
+
 // Waits until a started child ends and returns its exit code (128 + the signal number
 // when a signal ended it), or -1 when pid is not a child of ours.
 int WaitProcess(pid_t pid);

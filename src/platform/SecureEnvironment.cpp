@@ -72,9 +72,10 @@ std::string SystemError(const char* what)
     return std::string(what) + ": " + std::strerror(errno);
 }
 
-// Whether a thread of this process other than the calling one holds the capability in its
-// permitted set (whence it could make it effective): the sets are each thread's own.
-bool HeldByAnotherThread(int capability)
+// Whether a thread of this process other than the calling one holds one of the capabilities
+// of `mask` in its permitted set (whence it could make it effective): the sets are each
+// thread's own.
+bool HeldByAnotherThread(unsigned long long mask)
 {
     const std::string self = std::to_string(syscall(SYS_gettid));
     std::error_code ec;
@@ -84,10 +85,60 @@ bool HeldByAnotherThread(int capability)
         for (std::string line; std::getline(status, line);) {
             if (line.rfind("CapPrm:", 0) != 0) continue;
             const unsigned long long permitted = std::strtoull(line.c_str() + 7, nullptr, 16);
-            if ((permitted >> capability) & 1) return true;
+            if (permitted & mask) return true;
         }
     }
     return false;
+}
+
+// Gives up the capabilities of `mask` (bit n: capability n) from the ambient, bounding,
+// inheritable, permitted and effective sets; `what` names them in a problem.
+bool DropCapabilities(unsigned long long mask, const std::string& what, std::string& problem)
+{
+    // Lowering an ambient capability and dropping one from the bounding set fail on kernels
+    // without them, for numbers beyond the kernel's last capability and, for the bounding
+    // set, without CAP_SETPCAP: what is left is checked below.
+    for (int capability = 0; capability < 64; ++capability) {
+        if (!((mask >> capability) & 1)) continue;
+        prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, capability, 0, 0);
+        prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
+    }
+    CapabilitySets sets;
+    if (!ReadCapabilities(sets)) {
+        problem = SystemError("capget");
+        return false;
+    }
+    for (unsigned word = 0; word < _LINUX_CAPABILITY_U32S_3; ++word) {
+        const __u32 kept = ~static_cast<__u32>(mask >> (32 * word));
+        sets.data[word].effective &= kept;
+        sets.data[word].permitted &= kept;
+        sets.data[word].inheritable &= kept;
+    }
+    if (syscall(SYS_capset, &sets.header, sets.data) != 0) {
+        problem = SystemError("capset");
+        return false;
+    }
+    CapabilitySets after;
+    if (!ReadCapabilities(after)) {
+        problem = SystemError("capget");
+        return false;
+    }
+    bool held = false;
+    for (unsigned word = 0; word < _LINUX_CAPABILITY_U32S_3; ++word) {
+        const __u32 dropped = static_cast<__u32>(mask >> (32 * word));
+        held = held || ((after.data[word].effective | after.data[word].permitted | after.data[word].inheritable) & dropped);
+    }
+    for (int capability = 0; capability <= CAP_LAST_CAP; ++capability)
+        held = held || (((mask >> capability) & 1) && prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, capability, 0, 0) > 0);
+    if (held) {
+        problem = what + " still held";
+        return false;
+    }
+    if (HeldByAnotherThread(mask)) {
+        problem = what + " still held by a thread started before";
+        return false;
+    }
+    return true;
 }
 
 } // namespace
@@ -98,38 +149,14 @@ bool DropCapability(int capability, std::string& problem)
         problem = "no capability number " + std::to_string(capability);
         return false;
     }
-    const unsigned word = static_cast<unsigned>(capability) / 32;
-    const __u32 bit = __u32(1) << (static_cast<unsigned>(capability) % 32);
-    // Lowering an ambient capability and dropping one from the bounding set fail on kernels
-    // without them and, for the bounding set, without CAP_SETPCAP: what is left is checked
-    // below.
-    prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_LOWER, capability, 0, 0);
-    prctl(PR_CAPBSET_DROP, capability, 0, 0, 0);
-    CapabilitySets sets;
-    if (!ReadCapabilities(sets)) {
-        problem = SystemError("capget");
-        return false;
-    }
-    sets.data[word].effective &= ~bit;
-    sets.data[word].permitted &= ~bit;
-    sets.data[word].inheritable &= ~bit;
-    if (syscall(SYS_capset, &sets.header, sets.data) != 0) {
-        problem = SystemError("capset");
-        return false;
-    }
-    CapabilitySets after;
-    if (!ReadCapabilities(after)) {
-        problem = SystemError("capget");
-        return false;
-    }
-    const bool held = (after.data[word].effective | after.data[word].permitted | after.data[word].inheritable) & bit;
-    const bool ambient = prctl(PR_CAP_AMBIENT, PR_CAP_AMBIENT_IS_SET, capability, 0, 0) > 0;
-    if (held || ambient) {
-        problem = "capability " + std::to_string(capability) + " is still held";
-        return false;
-    }
-    if (HeldByAnotherThread(capability)) {
-        problem = "capability " + std::to_string(capability) + " is still held by a thread started before";
+    return DropCapabilities(1ull << capability, "capability " + std::to_string(capability) + " is", problem);
+}
+
+bool DropAllCapabilities(std::string& problem)
+{
+    if (!DropCapabilities(~0ull, "capabilities are", problem)) return false;
+    if (prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) {
+        problem = SystemError("no_new_privs");
         return false;
     }
     return true;

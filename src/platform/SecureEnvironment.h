@@ -30,3 +30,10 @@ std::vector<std::string> ClearModuleVariables(bool secure);
 // why. Before other threads run: the sets are each thread's own, so a thread started
 // before keeps the capability (which makes the result false).
 bool DropCapability(int capability, std::string& problem);
+
+// Gives up every capability for good: the ambient set cleared, the inheritable, permitted and
+// effective sets emptied, each dropped from the bounding set where the process may, and
+// no_new_privs set, so that no program started later gains one either. True when the process
+// holds none in the ambient, inheritable, permitted and effective sets afterwards (not even in
+// another thread); otherwise false and `problem` says why. Before other threads run.
+bool DropAllCapabilities(std::string& problem);

@@ -220,7 +220,7 @@ TEST_F(AppStartTest, WithoutTheRawSocketRightTheDriverMessageEndsTheStart)
     ASSERT_FALSE(box.empty()) << run.StandardError();
     const std::string text = run.StandardError();
     EXPECT_NE(text.find("CAP_NET_RAW"), std::string::npos) << text;
-    EXPECT_NE(text.find("sudo setcap cap_net_raw+ep " CORVANTO2_EXE), std::string::npos) << text;
+    EXPECT_NE(text.find("sudo setcap cap_net_raw+ep " CORVANTO2_LINK), std::string::npos) << text;
     ASSERT_TRUE(ProgramRun::PressKey(box, "Return"));
     const std::optional<int> exit = run.WaitExit(seconds(20));
     ASSERT_TRUE(exit.has_value());

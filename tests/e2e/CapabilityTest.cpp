@@ -1,9 +1,11 @@
-// The right to open raw sockets, which the program needs for its hardware modules, reaches
-// no code of its caller's choosing. A copy of the program given CAP_NET_RAW by setcap is
-// started by an ordinary user whose toolkit settings (~/.config/gtk-3.0/settings.ini) name a
-// module of theirs and whose environment points OpenGL at a driver of theirs: both run,
-// and both run without any capability. Started by root, the same code runs without
-// CAP_NET_RAW in any set, the bounding set included.
+// The raw sockets, which the program needs for its hardware modules, and the right to open
+// them reach no code of its caller's choosing. A copy of the program whose link helper is
+// given CAP_NET_RAW by setcap is started by an ordinary user whose toolkit settings
+// (~/.config/gtk-3.0/settings.ini) name a module of theirs and whose environment points
+// OpenGL at a driver of theirs: both run, without any capability, find no raw socket in the
+// process, and can take none from the helper; the helper itself serves without any right.
+// Started by root, the same code runs without CAP_NET_RAW in any set, the bounding set
+// included, and finds no raw socket in the process.
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
@@ -33,7 +35,8 @@ constexpr const char* Nobody = "65534";
 // The sets /proc/self/status lists, as the probe copied them.
 const char* const CapabilitySets[] = {"CapInh", "CapPrm", "CapEff", "CapBnd", "CapAmb"};
 
-// The capability sets a probe reported ("CapEff" -> mask); empty when it did not run.
+// The capability sets and counts a probe reported ("CapEff" -> mask); empty when it did not
+// run. Also the capability sets of a process's status file (its other lines are left out).
 std::map<std::string, uint64_t> ProbeReport(const fs::path& file)
 {
     std::map<std::string, uint64_t> sets;
@@ -41,7 +44,10 @@ std::map<std::string, uint64_t> ProbeReport(const fs::path& file)
     for (std::string line; std::getline(in, line);) {
         const size_t colon = line.find(':');
         if (colon == std::string::npos) continue;
-        sets[line.substr(0, colon)] = std::stoull(line.substr(colon + 1), nullptr, 16);
+        const std::string name = line.substr(0, colon);
+        if (name.rfind("Cap", 0) != 0 && name.find("Packet") == std::string::npos && name.rfind("Child", 0) != 0)
+            continue;
+        sets[name] = std::stoull(line.substr(colon + 1), nullptr, 16);
     }
     return sets;
 }
@@ -104,9 +110,11 @@ protected:
     }
 
     // Starts the program, waits until both probes have reported and the start is through,
-    // and ends it; the probes' reports.
+    // and ends it; the probes' reports. `helper` receives the capability sets of the link
+    // helper while the program runs.
     std::pair<std::map<std::string, uint64_t>, std::map<std::string, uint64_t>> Run(
-        const std::vector<std::string>& launcher, const std::string& program)
+        const std::vector<std::string>& launcher, const std::string& program,
+        std::map<std::string, uint64_t>* helper = nullptr)
     {
         ProgramRun run({{}, data_.Path().string(), {}, launcher, program});
         const fs::path log = data_.Path() / "log.txt";
@@ -118,6 +126,11 @@ protected:
             << "the OpenGL driver was not loaded\n"
             << run.StandardError();
         EXPECT_FALSE(ProgramRun::WaitForWindow(MainWindowTitle, WindowWait).empty()) << run.StandardError();
+        if (helper) {
+            const pid_t pid = run.LinkHelper();
+            EXPECT_NE(pid, 0) << "the program's link helper runs";
+            if (pid != 0) *helper = ProbeReport("/proc/" + std::to_string(pid) + "/status");
+        }
         EXPECT_EQ(run.Terminate(seconds(30)), 0) << run.StandardError();
         return {ProbeReport(caller_.ModuleReport()), ProbeReport(caller_.DriverReport())};
     }
@@ -128,16 +141,20 @@ protected:
 
 } // namespace
 
-TEST_F(CapabilityTest, ACopyGivenTheRawSocketRightRunsTheCallersModuleAndDriverWithoutAnyCapability)
+TEST_F(CapabilityTest, ACopyWhoseHelperHasTheRawSocketRightRunsTheCallersCodeWithoutRightOrSocket)
 {
-    // The copy and the resources it reads, where the user may reach them.
+    // The copy, its link helper beside it, and the resources it reads, where the user may
+    // reach them. The helper alone is given the right, as the installation gives it.
     TempDir installed;
     fs::permissions(installed.Path(), fs::perms::all);
     const fs::path program = installed.Path() / "corvanto2";
-    fs::copy_file(CORVANTO2_EXE, program);
-    fs::permissions(program, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                                 fs::perms::others_read | fs::perms::others_exec);
-    const ProcessOutput granted = RunProcess({"setcap", "cap_net_raw+ep", program.string()}, seconds(10));
+    const fs::path helper = installed.Path() / "corvanto2-link";
+    for (const auto& [from, to] : {std::pair{fs::path(CORVANTO2_EXE), program}, std::pair{fs::path(CORVANTO2_LINK), helper}}) {
+        fs::copy_file(from, to);
+        fs::permissions(to, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                fs::perms::others_read | fs::perms::others_exec);
+    }
+    const ProcessOutput granted = RunProcess({"setcap", "cap_net_raw+ep", helper.string()}, seconds(10));
     if (granted.exitCode != 0) GTEST_SKIP() << "setcap cannot grant the copy CAP_NET_RAW here: " << granted.output;
     const fs::path resources = fs::path(CORVANTO2_EXE).parent_path().parent_path() / "resources";
     std::vector<std::string> launcher = {"setpriv", "--reuid=" + std::string(Nobody), "--regid=" + std::string(Nobody),
@@ -153,15 +170,23 @@ TEST_F(CapabilityTest, ACopyGivenTheRawSocketRightRunsTheCallersModuleAndDriverW
     launcher.insert(launcher.end(), environment.begin(), environment.end());
     launcher.push_back("CORVANTO_RESOURCES=" + resources.string());
 
-    const auto [module, driver] = Run(launcher, program.string());
-    // The copy did hold the right at its start: without it the driver's check ends the start
-    // before "Init() ok".
+    std::map<std::string, uint64_t> helperSets;
+    const auto [module, driver] = Run(launcher, program.string(), &helperSets);
+    // The helper did hold the right at its start: without it the driver's check ends the
+    // start before "Init() ok".
     for (const auto& report : {module, driver}) {
         ASSERT_FALSE(report.empty());
         for (const char* set : CapabilitySets) {
             if (std::string(set) == "CapBnd") continue; // limits later starts only; an ordinary user cannot lower it
             EXPECT_EQ(report.at(set), 0u) << set << ": " << Describe(report);
         }
+        for (const char* sockets : {"PacketSockets", "PacketSocketsUsed", "ChildDescriptors", "ChildPacketSockets"})
+            EXPECT_EQ(report.at(sockets), 0u) << sockets << ": " << Describe(report);
+    }
+    // The helper serves without any right.
+    for (const char* set : CapabilitySets) {
+        if (std::string(set) == "CapBnd") continue;
+        EXPECT_EQ(helperSets[set], 0u) << "the helper's " << set << ": " << Describe(helperSets);
     }
 }
 
@@ -174,5 +199,10 @@ TEST_F(CapabilityTest, StartedByRootTheCallersModuleAndDriverRunWithoutTheRawSoc
             EXPECT_EQ(report.at(set) & (uint64_t(1) << RawSocketCapability), 0u) << set << ": " << Describe(report);
         // Root keeps its other rights: the probe saw a process of root.
         EXPECT_NE(report.at("CapEff"), 0u) << Describe(report);
+        // The raw sockets are the helper's. Root's rights can still take them from it, as the
+        // README's limits say: so the probe shows that it finds the helper (and that the
+        // ordinary user's zero above is the helper's refusal, not a helper not found).
+        EXPECT_EQ(report.at("PacketSockets"), 0u) << Describe(report);
+        EXPECT_GT(report.at("ChildPacketSockets"), 0u) << Describe(report);
     }
 }

@@ -3,8 +3,8 @@
 // connects and starts it at start-up (the emulator keeps the set-up it received), runs the
 // start-up program on it at the first release (the mist output goes on) and closes in
 // order, the module's outputs off.
-// Stopping the emulator makes the poll show the lost connection, and the program still
-// ends in order (the module is left alone then).
+// Stopping the emulator, or killing the program's link helper, makes the poll show the lost
+// connection, and the program still ends in order (the module is left alone then).
 #include "ProgramRun.h"
 
 #include "EmulatorProcess.h"
@@ -13,6 +13,8 @@
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
+
+#include <csignal>
 
 #include <filesystem>
 #include <fstream>
@@ -270,5 +272,22 @@ TEST_F(ModuleConnectionTest, ConnectsAtStartAndShowsTheLostConnection)
     EXPECT_TRUE(WaitForText(Log(), "UpdateEstop deferred estop=2", Wait)) << ReadWhole(Log());
 
     EndTheProgram("the program hung after the module went");
+    EXPECT_NE(ReadWhole(Log()).find("end of log"), std::string::npos);
+}
+
+// The link helper, which holds the raw sockets, is killed while the module is connected: the
+// log (and the message list) says at once what became of it, the poll shows the lost
+// connection, and the program still ends in order.
+TEST_F(ModuleConnectionTest, AKilledLinkHelperIsToldAndTheProgramStillEndsInOrder)
+{
+    ASSERT_NO_FATAL_FAILURE(StartModuleAndProgram("ConnectHardware: module started"));
+    const pid_t helper = run->LinkHelper();
+    ASSERT_NE(helper, 0) << "the program's link helper runs";
+    ASSERT_EQ(kill(helper, SIGKILL), 0);
+    EXPECT_TRUE(WaitForText(Log(), "(corvanto2-link, process " + std::to_string(helper) + ") was ended by signal 9", Wait))
+        << ReadWhole(Log());
+    EXPECT_TRUE(WaitForText(Log(), "UpdateEstop deferred estop=2", Wait)) << ReadWhole(Log());
+
+    EndTheProgram("the program hung after its link helper went");
     EXPECT_NE(ReadWhole(Log()).find("end of log"), std::string::npos);
 }

@@ -1,6 +1,7 @@
 #include "ProgramRun.h"
 
 #include "platform/Process.h"
+#include "driver/src/LinkHelper.h"
 #include "driver/src/RawSocketPort.h"
 
 #include "LateWake.h"
@@ -272,6 +273,24 @@ std::string ProgramRun::WaitForOwnWindow(std::chrono::milliseconds limit) const
     }
 }
 
+pid_t ProgramRun::LinkHelper() const
+{
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator("/proc", ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::ifstream status(entry.path() / "status");
+        bool helper = false;
+        bool child = false;
+        for (std::string line; std::getline(status, line);) {
+            if (line.rfind("Name:", 0) == 0) helper = line.find(LinkHelperProgramName) != std::string::npos;
+            if (line.rfind("PPid:", 0) == 0) child = std::atol(line.c_str() + 5) == pid_;
+        }
+        if (helper && child) return static_cast<pid_t>(std::atol(name.c_str()));
+    }
+    return 0;
+}
+
 std::vector<std::string> ProgramRun::OwnWindows() const
 {
     std::vector<std::string> ids;
@@ -440,10 +459,12 @@ std::string WhyTheProgramCannotRun()
 {
     if (RunX({"xdotool", "version"}).exitCode != 0)
         return "xdotool is not installed (scripts/install-deps.sh installs it)";
-    // The program needs a raw socket: as root, or with the capability on its file.
+    // The program's link helper needs a raw socket: as root, or with the capability on its
+    // file.
     std::string reason;
     if (RawSocketPort::CheckAccess(reason)) return {};
-    if (getxattr(CORVANTO2_EXE, "security.capability", nullptr, 0) > 0) return {};
-    return "the program may not open raw sockets here: run as root or grant it with "
-           "'setcap cap_net_raw+ep " CORVANTO2_EXE "'";
+    const std::string helper = (fs::path(CORVANTO2_EXE).parent_path() / LinkHelperProgramName).string();
+    if (getxattr(helper.c_str(), "security.capability", nullptr, 0) > 0) return {};
+    return "the program's link helper may not open raw sockets here: run as root or grant it with "
+           "'setcap cap_net_raw+ep " + helper + "'";
 }

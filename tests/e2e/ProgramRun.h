@@ -46,6 +46,9 @@ public:
     // The first visible window of this program (a message box shown before the main
     // window carries no title of its own), waiting up to the limit; empty when none came.
     std::string WaitForOwnWindow(std::chrono::milliseconds limit) const;
+    // The program's link helper (its child process that holds the raw sockets); 0 when it
+    // has none now.
+    pid_t LinkHelper() const;
     // The visible windows of this program now.
     std::vector<std::string> OwnWindows() const;
     // Its main window and dialogs: the shown windows with a title that the window manager

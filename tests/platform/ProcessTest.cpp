@@ -1,6 +1,7 @@
 #include "platform/Process.h"
 
 #include "ArgvRecorder.h"
+#include "ChildRun.h"
 #include "TempDir.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <fcntl.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 using namespace std::chrono_literals;
@@ -79,6 +81,53 @@ TEST(ProcessTest, ChildReadsEndOfInputAndSeesNoDescriptorOfOurs)
     EXPECT_EQ(cat.exitCode, 0);
     EXPECT_EQ(cat.output, "");
     EXPECT_FALSE(cat.timedOut);
+}
+
+// The descriptor handed over arrives as the child's descriptor 3, also when ours has that
+// number already; nothing else of ours does: no other descriptor, no variable, no process
+// group.
+TEST(ProcessTest, AHandedDescriptorArrivesAsThreeAndNothingElseOfOurs)
+{
+    TempDir dir;
+    // Tells its descriptors and the test's variable through its descriptor 3.
+    const auto script = dir.Write("tell", "#!/bin/sh\nprintf '%s|%s' \"$(ls /proc/self/fd | tr '\\n' ' ')\" "
+                                          "\"$CORVANTO_TEST_MARK\" >&3\n");
+    std::filesystem::permissions(script, std::filesystem::perms::owner_all);
+    // In a child process of the test's, whose descriptors it may number as it likes.
+    for (const bool ourThree : {false, true}) {
+        const ChildRunResult run = RunInChild(
+            [&] {
+                setenv("CORVANTO_TEST_MARK", "inherited", 1);
+                const int stray = open("/dev/null", O_RDONLY);
+                if (dup2(stray, 57) != 57) return 10;
+                int pair[2];
+                if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair) != 0) return 11;
+                int handed = pair[1];
+                if (ourThree) {
+                    if (dup3(pair[1], 3, O_CLOEXEC) != 3) return 12;
+                    close(pair[1]);
+                    handed = 3;
+                }
+                pid_t pid = -1;
+                if (StartProgramWithDescriptor({script.string()}, handed, pid) != 0) return 13;
+                if (getpgid(pid) != pid) return 14; // a process group of its own
+                close(handed);
+                std::string told;
+                char buffer[256];
+                for (ssize_t n; (n = read(pair[0], buffer, sizeof buffer)) > 0;) told.append(buffer, static_cast<size_t>(n));
+                if (WaitProcess(pid) != 0) return 15;
+                std::fprintf(stderr, "told: %s\n", told.c_str());
+                if ((" " + told).find(" 3 ") == std::string::npos) return 16;
+                if ((" " + told).find(" 57 ") != std::string::npos) return 17;
+                if (told.substr(told.find('|')) != "|") return 18; // no variable of ours
+                return 0;
+            },
+            std::chrono::seconds(30));
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 0) << (ourThree ? "ours was 3" : "ours was another") << ": the step that failed";
+    }
+    pid_t pid = -1;
+    EXPECT_EQ(StartProgramWithDescriptor({"sh"}, 0, pid), ENOENT) << "no search in PATH";
 }
 
 TEST(ProcessTest, ProgramRunningPastTheLimitIsKilled)

@@ -117,3 +117,31 @@ TEST(SecureEnvironment, ADroppedCapabilityIsInNoSetAndAThreadStartedBeforeIsTold
     ASSERT_TRUE(withThread.finished);
     EXPECT_EQ(withThread.exitCode, 0);
 }
+
+// Every capability goes, and no program started later can gain one: root loses them from the
+// bounding set too.
+TEST(SecureEnvironment, AllCapabilitiesDroppedLeaveNoSetAndNoWayBack)
+{
+    const ChildRunResult run = RunInChild(
+        [] {
+            std::string problem;
+            if (!DropAllCapabilities(problem)) {
+                std::fprintf(stderr, "%s\n", problem.c_str());
+                return 1;
+            }
+            for (int capability = 0; capability <= CAP_LAST_CAP; ++capability) {
+                for (const char* set : {"CapInh", "CapPrm", "CapEff", "CapAmb"})
+                    if (InSet(set, capability)) return 2;
+                if (geteuid() == 0 && InSet("CapBnd", capability)) return 3;
+            }
+            std::ifstream status("/proc/thread-self/status");
+            bool noNewPrivileges = false;
+            for (std::string line; std::getline(status, line);)
+                noNewPrivileges = noNewPrivileges || line == "NoNewPrivs:\t1";
+            if (!noNewPrivileges) return 4;
+            return DropAllCapabilities(problem) ? 0 : 5; // again: nothing left to drop
+        },
+        std::chrono::seconds(30));
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << "the step that failed (its reason is on standard error)";
+}
