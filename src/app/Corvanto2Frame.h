@@ -220,9 +220,12 @@ public:
     // A stop waits for the end of an operation that cannot be interrupted while the
     // machine stands in a feed hold: only the operator's resume lets it take effect.
     bool IsStopWaitingOnHold();
-    // The program is asked to end and a stop waits on a held machine, for an operator who
-    // is not there: the machine is stopped where it stands (standing Break), its outputs
-    // off, without the stop macro's moves. Said in the message list and the log.
+    // A stop waits for the end of an operation that cannot be interrupted (held or not).
+    bool IsStopDeferred();
+    // The program is asked to end and a stop waits for the end of an operation (on a held
+    // machine for an operator who is not there, or for a section that may never end): the
+    // machine is stopped where it stands (standing Break), its outputs off, without the
+    // stop macro's moves. Said in the message list and the log.
     void StopWhereItStands();
     // Status bar: field 2 the line progress, field 3 the time (kind 1 estimated, 2
     // elapsed, other: empty).

@@ -706,17 +706,23 @@ void Corvanto2Frame::StopButton()
 
 bool Corvanto2Frame::IsStopWaitingOnHold()
 {
+    return feedOverride_ == 0.0 && IsStopDeferred();
+}
+
+bool Corvanto2Frame::IsStopDeferred()
+{
     BackEnd* backEnd = ActiveBackEnd.load();
-    return backEnd && feedOverride_ == 0.0 && (backEnd->GetFlags() & BackEnd::stateDeferredBreak);
+    return backEnd && (backEnd->GetFlags() & BackEnd::stateDeferredBreak);
 }
 
 void Corvanto2Frame::StopWhereItStands()
 {
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return;
-    LogMessage(LogUserMessageAlways, "the stop waits on a held machine: it is stopped where it stands, its outputs off");
-    Print(Translate("The program is to end while a stop waits on the held machine: the machine is stopped where it "
-                    "stands, its outputs off, without the stop macro's moves."));
+    LogMessage(LogUserMessageAlways,
+               "the stop waits for the end of an operation: it is stopped where it stands, its outputs off");
+    Print(Translate("The program is to end while a stop waits for the end of an operation: the machine is stopped "
+                    "where it stands, its outputs off, without the stop macro's moves."));
     backEnd->Break(true);
 }
 

@@ -186,10 +186,16 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
     const bool hasText = cmd.text != nullptr;
     const std::string text = hasText ? cmd.text : "";
     reply.Reply();
+    runActive_ = true;
     const RunEnd end = RunGuarded(runner_, *this, hasText ? &text : nullptr);
+    runActive_ = false;
     Planner().State().execVmax = 0.0;
     thc.EndProgram();
     if (arcLost_) EndRunAfterArcLoss();
+    if (forgetAtRunEnd_) {
+        forgetAtRunEnd_ = false;
+        ForgetSpindleAndCoolant();
+    }
     EndRunAfter(end == RunEnd::Error);
 }
 
@@ -322,7 +328,9 @@ std::int32_t RealMachine::Poll(std::int32_t)
     if (!CmdPending()) return static_cast<std::int32_t>(state_.load());
     DispatchCmd();
     const std::uint32_t flags = state_;
-    if ((flags & (stateBreak | stateQuit)) && !(flags & stateCatch) && GetExecMode() <= ExecModeStartMacro) {
+    // A standing stop ends the run where it stands, the stop or end macro too.
+    const bool unwinds = GetExecMode() <= ExecModeStartMacro || (flags & stateStopStanding);
+    if ((flags & (stateBreak | stateQuit)) && !(flags & stateCatch) && unwinds) {
         Planner().State().inWaitLoop = false;
         // A stop while the door is open where it must be closed for motion is the door's:
         // the run ends naming it, with the outputs off (its stop macro cannot move).
@@ -621,6 +629,14 @@ void RealMachine::OnPauseStep()
 {
     DoPollIo(true);
     enable_.CheckEndMotionTimer();
+    // The door opened while the run waits for the operator (M0, M1, a question, the tool
+    // change's): the run ends as the door's here, as in the cut. The window's poll may stand
+    // meanwhile (the question is shown); an answer given later finds the run over.
+    if (DoorEndsRun()) {
+        SetFlags(stateBusy);
+        ClearFlags(statePause);
+        ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+    }
 }
 
 // ---- Refused motion ---------------------------------------------------------------------

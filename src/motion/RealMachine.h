@@ -430,6 +430,12 @@ protected:
     bool ThcAvailable() const;
     // The module moves or holds positions to run on.
     bool MotionPending() const;
+    // The door opened where it must be closed for any motion (SafetyPlc::DoorStopsMotion)
+    // while a run is under way in its program, a section of it, its start or resume macro
+    // or a wait for the operator, and no stop is being carried out: the run ends as the
+    // door's, whether anything moves or not (a dwell, a question). Not in the stop or end
+    // macro, whose moves the door refuses and whose outputs-off still run.
+    bool DoorEndsRun();
     // The waits' checks of what stands at the module to run on (not while stopping): the
     // opened door (SafetyPlc::DoorStopsMotion) stops it with -106, and CheckHeldTorch.
     void CheckDoorAndHold();
@@ -459,7 +465,8 @@ protected:
     void SwitchThc();
 
     void ThreadLoop() override;
-    // The pause loop's step: an I/O poll and the end-of-motion timer.
+    // The pause loop's step: an I/O poll and the end-of-motion timer; the door opened
+    // meanwhile ends the run (DoorEndsRun).
     void OnPauseStep() override;
     MotionEnable& Enable() { return enable_; }
 
@@ -535,7 +542,8 @@ private:
     // PWM off (duty 0, full duty on an inverted output).
     void SwitchOutputsOff(bool all);
     // After the outputs went off without the program: the executing view (which the window
-    // shows) has the spindle and the coolant off too.
+    // shows) has the spindle and the coolant off too; during a run once it has ended (its
+    // end keeps the state it stopped in, which a resume from its line starts again).
     void ForgetSpindleAndCoolant();
     // After a status poll: the resynchronised outputs are confirmed once the module
     // reports their reference number; a module that runs free with an empty buffer and has
@@ -634,6 +642,10 @@ private:
     std::atomic<bool> linkClosed_{false};
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.
     int dispatchDepth_ = 0;
+    // A program or text runs (RunCmd), not a jog, move or homing; its end forgets the
+    // spindle and coolant that went off during it (ForgetSpindleAndCoolant).
+    bool runActive_ = false;
+    bool forgetAtRunEnd_ = false;
     // The PWM duty the module should hold (percent as sent, after any inversion).
     std::atomic<double> pwmDuty_{0.0};
     // The outputs resynchronisation waits for the module to reach this reference number.

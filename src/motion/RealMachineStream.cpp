@@ -302,7 +302,7 @@ void RealMachine::CheckMachineStop(bool checkServo)
     } else if (safety.AlarmInput()) {
         code = GetInput(SafetySignal::Alarm2In) ? Alarm2Error : AlarmError;
         stopFirst = true;
-    } else if (safety.DoorStopsMotion(*this) && MotionPending()) {
+    } else if (DoorEndsRun() || (safety.DoorStopsMotion(*this) && MotionPending())) {
         code = MotionEnable::DoorOpenError;
         stopFirst = true;
     } else if (flags & StatusStopCondition) {
@@ -323,10 +323,18 @@ bool RealMachine::MotionPending() const
     return (status_ & StatusMoving) != 0 || (bufLevel_ & BufferLevelMask) != 0;
 }
 
+bool RealMachine::DoorEndsRun()
+{
+    if (!runActive_ || (state_ & stateBreak)) return false;
+    const int mode = GetExecMode();
+    return (mode == ExecModeProgram || mode == ExecModeStartMacro) && safety.DoorStopsMotion(*this);
+}
+
 void RealMachine::CheckDoorAndHold()
 {
     if (state_ & stateBreak) return;
-    if (safety.DoorStopsMotion(*this) && MotionPending()) ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+    if (DoorEndsRun() || (safety.DoorStopsMotion(*this) && MotionPending()))
+        ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
     CheckHeldTorch();
 }
 

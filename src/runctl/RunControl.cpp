@@ -351,8 +351,12 @@ void RunControl::UpdateEstop(BackEnd& backEnd)
             mdiQueue_.clear();
             if (s == EStopDoorOpen || s == EStopAlarm) {
                 const int phase = host_.GetExecMode();
+                // A running program is stopped, in every door mode: the machine switches
+                // the outputs off itself as it stops on the door or the alarm. Switched off
+                // from here, behind its back, they would leave the module waiting in the cut
+                // while a section whose stop is deferred streams on.
                 if (state_.IsRunning() && backEnd.IsBusy() && phase != 3 &&
-                    (host_.GetSafetyDoorMode() > 1 || s == EStopAlarm)) {
+                    (host_.GetSafetyDoorMode() > 0 || s == EStopAlarm)) {
                     LogMessage(LogUserMessage, "***StopProgram Phase=%d", phase);
                     backEnd.Break(false);
                     host_.ShowDeferredStopNotice();
