@@ -389,7 +389,10 @@ void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
     const std::uint32_t flags = state_;
     if (!(flags & (stateBusy | statePause))) return;
     const bool paused = (flags & statePause) != 0;
-    const bool inMacro = execMode == 1 || execMode == 3;
+    // The stop or end macro, which a stop already in force is running, finishes. The start
+    // or resume macro is no such place: it brings the tool to the work (a plunge, the
+    // spindle or the torch on), and a stop there ends it where it stands.
+    const bool inMacro = execMode == ExecModeEndMacro;
     // A paused run that is stopped is busy again until it has ended, as after Resume: it
     // unwinds through its stop macro (or goes on, when the stop is deferred). Clear of busy
     // in between, it could be taken for over and a new run started inside it.

@@ -186,9 +186,9 @@ protected:
     void MarkStopping();
     // A break or stop command. While busy or paused the stop is deferred (a safe point of
     // the run ends it) when deferral is switched on (M53) and the run is not paused, or
-    // while a start, resume, stop or end macro runs (`execMode` 1 or 3); otherwise it
-    // breaks, and `clearDeferred` also drops a pending deferred stop. The pause ends
-    // either way. While idle nothing happens.
+    // while the stop or end macro runs (`execMode` 3); otherwise it breaks (in the start or
+    // resume macro too, which ends where it stands), and `clearDeferred` also drops a
+    // pending deferred stop. The pause ends either way. While idle nothing happens.
     void ApplyStop(bool deferralOn, int execMode, bool clearDeferred);
     // A standing stop while busy or paused: breaks at once, drops a deferred stop, ends the
     // pause and marks the run stateStopStanding; false (nothing done) while idle. The

@@ -95,7 +95,8 @@ TEST(BackEndTest, FlagRules)
         {"a stop under M53 is deferred", Busy, E::Stop, true, 0, true, Busy | Deferred, true},
         // The paused run is busy again while it unwinds (or goes on), as after a resume.
         {"a stop breaks a pause even under M53", Pause, E::Stop, true, 0, false, Busy | Break, true},
-        {"a stop in the start macro is deferred", Busy, E::Stop, false, 1, true, Busy | Deferred, true},
+        // The start or resume macro brings the tool to the work: a stop ends it at once.
+        {"a stop in the start macro breaks", Busy, E::Stop, false, 1, true, Busy | Break, true},
         {"a stop in the end macro is deferred", Busy, E::Stop, false, 3, true, Busy | Deferred, true},
         {"a pause in the end macro ends, deferred", Pause, E::Stop, false, 3, false, Busy | Deferred, true},
         {"a stop in the program phase 2 breaks", Busy, E::Stop, false, 2, false, Busy | Break, true},
