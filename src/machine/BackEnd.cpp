@@ -87,11 +87,16 @@ void BackEnd::RunProgram()
     SendType(worker_, CmdRunProgram);
 }
 
-void BackEnd::Break(bool standing)
+void BackEnd::Break(bool flag)
 {
     WorkCmd cmd(CmdBreak);
-    cmd.flag = standing;
+    cmd.flag = flag;
     Send(worker_, cmd);
+}
+
+void BackEnd::StopWhereItStands()
+{
+    SendType(worker_, CmdStopStanding);
 }
 
 void BackEnd::Resume()
@@ -350,7 +355,8 @@ bool BackEnd::BeginAction(bool clearCatch)
 {
     if (state_ & stateBusy) return false;
     ClearFlags(stateBreak | statePause | stateComplete | stateError | stateDeferredBreak | stateStopping |
-               stateStopStanding | (clearCatch ? stateCatch : 0));
+               stateStopStanding | stateToolOut | stateRelightRestart | (clearCatch ? stateCatch : 0));
+    toolOutInHold_ = false;
     SetFlags(stateBusy);
     return true;
 }
@@ -425,6 +431,26 @@ void BackEnd::ApplyResume()
     ClearFlags(stateBreak | statePause | stateError | stateCatch | stateDeferredBreak);
 }
 
+void BackEnd::MarkToolOut(bool hold)
+{
+    toolOutInHold_ = hold;
+    SetFlags(stateToolOut);
+}
+
+void BackEnd::MarkToolLitAgain()
+{
+    toolOutInHold_ = false;
+    ClearFlags(stateToolOut);
+}
+
+void BackEnd::BreakToRelight()
+{
+    LogMessage(LogUserMessage, "The feed resumed after the tool went out in the hold: the run ends to light it again");
+    toolOutInHold_ = false;
+    SetFlags(stateBreak | stateRelightRestart);
+    throw Error_t(UserBreakError);
+}
+
 void BackEnd::ApplyQuit()
 {
     SetFlags(stateQuit);
@@ -434,8 +460,6 @@ bool BackEnd::ApplyStateCommand(const WorkCmd& cmd, int execMode)
 {
     switch (cmd.type) {
     case CmdBreak:
-        if (cmd.flag) return false;
-        [[fallthrough]];
     case CmdStopJog:
         ApplyStop(DeferralOn(), execMode, false);
         return true;

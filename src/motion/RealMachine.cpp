@@ -120,7 +120,10 @@ void RealMachine::Execute(WorkCmd& cmd, Dispatch& reply)
         break;
     case CmdBreak:
     case CmdStopJog:
-        StopCmd(cmd.type == CmdBreak && cmd.flag);
+        StopCmd(false);
+        break;
+    case CmdStopStanding:
+        StopCmd(true);
         break;
     case CmdResume:
         ApplyResume();
@@ -196,6 +199,13 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
         forgetAtRunEnd_ = false;
         ForgetSpindleAndCoolant();
     }
+    // A text (an MDI line, a macro) has no stop macro: stopped, it leaves no tool on; the
+    // outputs a stop switches off go off at the module, as a program's stop switches the
+    // spindle, the beam or the torch off.
+    if (hasText && (state_ & stateBreak)) {
+        SwitchOutputsOff(false);
+        ForgetSpindleAndCoolant();
+    }
     EndRunAfter(end == RunEnd::Error);
 }
 
@@ -247,7 +257,9 @@ void RealMachine::OverrideCmd(WorkCmd& cmd)
         // While a stop is being caught the module's hold stands: an override given meanwhile
         // (F+, the window's given-back hold) would run the stopped motion on. It takes
         // effect once the stop has cleared the module (the wait for standstill sends it).
-        if ((state_ & stateBusy) && !(state_ & (stateBreak | stateCatch)))
+        // A hold whose tool went out stays too: the motion does not go on without the tool
+        // (CheckHeldTorch ends the run to light it again).
+        if ((state_ & stateBusy) && !(state_ & (stateBreak | stateCatch)) && !IsToolOutInHold())
             Planner().Velocity().ChangeFeedOvr(cmd.value);
         return;
     }
@@ -398,6 +410,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
             stopCond_.SetStopCondition();
             torchLit_ = true;
         }
+        if (word.number == TorchLitNumber) MarkToolLitAgain();
         return;
     }
     if (word.code != 'M') return;
@@ -410,6 +423,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
     case 4:
         UpdatePwmNow(false);
         if (!spindleRunning) StartRunTimer();
+        MarkToolLitAgain();
         break;
     case 5:
         if (ThcAvailable()) {
@@ -463,6 +477,11 @@ void RealMachine::WaitForResume()
 {
     Planner().InternalWaitStop(false);
     EndMotion();
+    struct Waiting {
+        std::int64_t& since;
+        ~Waiting() { since = -1; }
+    } waiting{pauseSinceMs_};
+    pauseSinceMs_ = ClockMs();
     WaitWhilePaused(GetLine());
 }
 
@@ -637,6 +656,11 @@ void RealMachine::OnPauseStep()
         ClearFlags(statePause);
         ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
     }
+    // A torch, beam or jet lit while the program waits burns one spot: once it has stood
+    // there for the cut's pierce delay it is put out; the interpreter lights it again when
+    // the program goes on.
+    if (runActive_ && pauseSinceMs_ >= 0 && ToolIsLit() && ClockMs() - pauseSinceMs_ >= PierceDelayMs())
+        PutToolOut(false);
 }
 
 // ---- Refused motion ---------------------------------------------------------------------

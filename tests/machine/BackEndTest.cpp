@@ -32,6 +32,8 @@ constexpr std::uint32_t Quit = BackEnd::stateQuit;
 constexpr std::uint32_t Catch = BackEnd::stateCatch;
 constexpr std::uint32_t Deferred = BackEnd::stateDeferredBreak;
 constexpr std::uint32_t Standing = BackEnd::stateStopStanding;
+constexpr std::uint32_t ToolOut = BackEnd::stateToolOut;
+constexpr std::uint32_t Relight = BackEnd::stateRelightRestart;
 
 } // namespace
 
@@ -111,6 +113,8 @@ TEST(BackEndTest, FlagRules)
         {"a standing stop while idle does nothing", Complete, E::StandingStop, false, 0, false, Complete, false},
         {"a standing stop is over with its run", Busy | Break | Standing, E::EndRun, false, 0, false, Break, true},
         {"a start clears a standing stop", Break | Standing, E::Begin, false, 0, false, Busy, true},
+        {"a start clears a put-out tool and its relight", Break | ToolOut | Relight, E::Begin, false, 0, false, Busy,
+         true},
         {"resume continues a pause", Pause | Break | Error | Catch | Deferred | Complete, E::Resume, false, 0, false,
          Busy | Complete, true},
         {"resume without a pause does nothing", Complete | Catch, E::Resume, false, 0, false, Complete | Catch, true},

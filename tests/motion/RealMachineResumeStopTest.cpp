@@ -10,7 +10,6 @@
 
 #include <atomic>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 namespace {
@@ -39,17 +38,7 @@ protected:
             if (GetParam().pwm && record.code == LinkCmd::Pwm && record.word[0] != 0 && !pwmAtStop_) ++toolOnAfterStop_;
             if (record.code == LinkCmd::FeedOverride && record.word[0] == 0) feedHeld_ = true;
         });
-        const std::string program = std::string("%\nG17 G21 G90\n") + GetParam().program + "M30\n";
-        std::ofstream(root_.Path() / "cut.nc") << program;
-        parser_.NewMainText((root_.Path() / "cut.nc").string());
-        parser_.AttachMachine(machine.get(), RealState);
-        parser_.Rewind();
-        runner.main = &parser_;
-    }
-    void TearDown() override
-    {
-        runner.main = nullptr;
-        ShippedSetLinkTest::TearDown();
+        LoadTheProgram(GetParam().program);
     }
 
     // The cut, stopped in the middle; the line it stopped at.
@@ -73,7 +62,7 @@ protected:
     // where the tool was stopped, at its height; the module holds halfway across.
     void ResumeAndHoldAcross(int line, Counters& held)
     {
-        AxisVector start = parser_.GetLastPosition();
+        AxisVector start = mainParser.GetLastPosition();
         start[AxisX] += AcrossMm;
         MachineState& state = *RealState;
         state.SetVar(2, 0.0);
@@ -83,11 +72,7 @@ protected:
         const double counts = 4.0 * TheMachineConfig.Axes[AxisX].Resolution;
         const double halfway = (PositionOf(ModuleCounters())[AxisX] + AcrossMm / 2.0) * counts;
         Emulator().SetHoldTrigger([motor, halfway](const int32_t* counters) { return counters[motor] >= halfway; });
-        // As the window starts a run: attached again (the view's variables go to the
-        // interpreter), from the line.
-        parser_.AttachMachine(machine.get(), RealState);
-        parser_.SetRunContext(line, 0);
-        machine->RunProgram();
+        RunFromLine(line);
         ASSERT_TRUE(WaitUntil([&] { return ModuleCounters()[static_cast<size_t>(motor)] >= halfway; }, 30000))
             << "the resume macro moves across" << Told();
         ASSERT_EQ(machine->GetExecMode(), ExecModeStartMacro);
@@ -132,7 +117,6 @@ protected:
         ExpectToolOff();
     }
 
-    GCodeParser parser_;
     // The feed of the move across (the resume's, or the cut's when higher).
     double acrossFeed_ = 0.0;
     std::vector<int> toolBits_;

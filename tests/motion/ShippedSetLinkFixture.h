@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 // What a set's cut is and what its tool switches.
@@ -104,6 +105,10 @@ protected:
     }
     void TearDown() override
     {
+        // A run a failed test left going ends with the machine, before the runner lets go
+        // of the interpreter it reads again at the run's end.
+        machine.reset();
+        runner.main = nullptr;
         ActiveBackEnd = nullptr;
         Emulator().SetCycleObserver(nullptr);
         SetRecordWatcher(nullptr);
@@ -186,6 +191,25 @@ protected:
         std::lock_guard lock(countersLock_);
         holdFrom_.reset();
     }
+    // The set's program (in machine coordinates from the origin) loaded into `mainParser`,
+    // which the machine's program runs execute as the window's interpreter: attached,
+    // rewound, and kept from run to run (a resume takes what the stopped run left).
+    void LoadTheProgram(const std::string& program)
+    {
+        std::ofstream(root_.Path() / "cut.nc") << std::string("%\nG17 G21 G90\n") + program + "M30\n";
+        mainParser.NewMainText((root_.Path() / "cut.nc").string());
+        mainParser.AttachMachine(machine.get(), RealState);
+        mainParser.Rewind();
+        runner.main = &mainParser;
+    }
+    // The loaded program from `line`, as the window starts it again there: attached again
+    // (the view's variables, the resume macro's #2 among them, go to the interpreter).
+    void RunFromLine(int line)
+    {
+        mainParser.AttachMachine(machine.get(), RealState);
+        mainParser.SetRunContext(line, 0);
+        machine->RunProgram();
+    }
     // The module holds the motion once X has reached `mm` (machine coordinates), still
     // reporting it under way, until the test releases it or the buffer is cleared: a test
     // that acts there acts however late a busy computer lets it look.
@@ -248,6 +272,7 @@ protected:
         EXPECT_EQ(Emulator().GetSnapshot().pwmDuty, 0) << "the PWM";
     }
 
+    GCodeParser mainParser;
     std::mutex countersLock_;
     Counters lastCounters_{};
     std::optional<Counters> holdFrom_;
