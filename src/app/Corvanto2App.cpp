@@ -159,9 +159,11 @@ std::unique_ptr<wxTimer> TheCloseRetry;
 // their close buttons close them, and the end goes on once none is left. While the machine
 // runs, a close would be refused: the machine is stopped as the Stop button stops it
 // (through its stop macro), the request is said and logged, and the window closes (saving
-// the tables) once the machine has stopped. A stop that would wait on a held machine for
-// the end of an operation that cannot be interrupted stops it where it stands instead, its
-// outputs off. Called from the event loop, not in the signal's context.
+// the tables) once the machine has stopped. A stop that would wait for the end of an
+// operation that cannot be interrupted (for an operator's resume of a held machine who is
+// not there, or for a section that may not end while a program waits for it) stops the
+// machine where it stands instead, its outputs off: the program always ends, the machine
+// stopped. Called from the event loop, not in the signal's context.
 void CloseOnSignal(int)
 {
     static bool waitingForTheMachine = false;
@@ -193,11 +195,10 @@ void CloseOnSignal(int)
             else if (machine)
                 machine->Break(false);
         }
-        // A stop that waits for the end of an operation on a held machine waits for the
-        // operator's resume, and nobody is there to give it: the machine is stopped where
-        // it stands, its outputs off (a later hold, while a running operation was awaited,
-        // as well).
-        if (frame && frame->IsStopWaitingOnHold()) frame->StopWhereItStands();
+        // A stop that waits for the end of an operation waits for the operator's resume
+        // of a held machine, or for a section that may not end (its module waiting): the
+        // program is to end, so the machine is stopped where it stands, its outputs off.
+        if (frame && frame->IsStopDeferred()) frame->StopWhereItStands();
         return tryAgain();
     }
     if (wxWindow* top = wxTheApp ? wxTheApp->GetTopWindow() : nullptr) top->Close(false);

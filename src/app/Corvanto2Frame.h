@@ -224,9 +224,16 @@ public:
     // A stop waits for the end of an operation that cannot be interrupted while the
     // machine stands in a feed hold: only the operator's resume lets it take effect.
     bool IsStopWaitingOnHold();
-    // The program is asked to end and a stop waits on a held machine, for an operator who
-    // is not there: the machine is stopped where it stands (standing Break), its outputs
-    // off, without the stop macro's moves. Said in the message list and the log.
+    // A stop waits for the end of an operation that cannot be interrupted (held or not).
+    bool IsStopDeferred();
+    // The run ended at its feed hold to light its torch, beam or jet again: the program
+    // goes on from the held line at once, through the resume macro that lights the tool
+    // where it stands (RunControlHost::GoOnWhereTheToolStands). After the current event.
+    void GoOnWhereTheToolStands();
+    // The program is asked to end and a stop waits for the end of an operation (on a held
+    // machine for an operator who is not there, or for a section that may never end): the
+    // machine is stopped where it stands (BackEnd::StopWhereItStands), its outputs off,
+    // without the stop macro's moves. Said in the message list and the log.
     void StopWhereItStands();
     // Status bar: field 2 the line progress, field 3 the time (kind 1 estimated, 2
     // elapsed, other: empty).
@@ -1073,6 +1080,8 @@ private:
     int toolWanted_ = 0;
     wxNotificationMessageBase* deferredStopNotice_ = nullptr;
     std::string deferredStopText_;
+    // StartButton goes on where the tool went out in a feed hold (GoOnWhereTheToolStands).
+    bool startWhereTheToolStands_ = false;
     // The pending stop's text in the status line (pushed over the file's), empty while no
     // stop waits.
     std::string shownPendingStop_;

@@ -654,8 +654,10 @@ void Corvanto2Frame::StartButton()
             refuse();
             return;
         }
-        SetResumeVariables(parser_.GetLastPosition(), 0.0, state ? static_cast<double>(state->GetFlags()) : 0.0, false,
-                           false);
+        // Going on where the tool went out in a feed hold starts at once from where it
+        // stands: the resume macro lights the tool there (#2 1).
+        SetResumeVariables(parser_.GetLastPosition(), 0.0, state ? static_cast<double>(state->GetFlags()) : 0.0,
+                           startWhereTheToolStands_, false);
         runFromFeed_ = 0.0;
         parser_.SetRunFrom(0.0);
     }
@@ -671,6 +673,18 @@ void Corvanto2Frame::StartButton()
     ResetHandWheelMode(true);
     backEnd->RunProgram();
     HandWheelProgramStarted();
+}
+
+void Corvanto2Frame::GoOnWhereTheToolStands()
+{
+    // After the poll that found the run's end: the start runs its own checks and dialogs.
+    CallAfter([this] {
+        LogMessage(LogUserMessage, "the tool went out in the feed hold: the program goes on from line %d where it "
+                   "stands", runControl_->GetLastStopLine());
+        startWhereTheToolStands_ = true;
+        StartButton();
+        startWhereTheToolStands_ = false;
+    });
 }
 
 bool Corvanto2Frame::CheckResumeMacro(int startLine, bool singleStep)
@@ -709,18 +723,24 @@ void Corvanto2Frame::StopButton()
 
 bool Corvanto2Frame::IsStopWaitingOnHold()
 {
+    return feedOverride_ == 0.0 && IsStopDeferred();
+}
+
+bool Corvanto2Frame::IsStopDeferred()
+{
     BackEnd* backEnd = ActiveBackEnd.load();
-    return backEnd && feedOverride_ == 0.0 && (backEnd->GetFlags() & BackEnd::stateDeferredBreak);
+    return backEnd && (backEnd->GetFlags() & BackEnd::stateDeferredBreak);
 }
 
 void Corvanto2Frame::StopWhereItStands()
 {
     BackEnd* backEnd = ActiveBackEnd.load();
     if (!backEnd || !backEnd->IsBusy()) return;
-    LogMessage(LogUserMessageAlways, "the stop waits on a held machine: it is stopped where it stands, its outputs off");
-    Print(Translate("The program is to end while a stop waits on the held machine: the machine is stopped where it "
-                    "stands, its outputs off, without the stop macro's moves."));
-    backEnd->Break(true);
+    LogMessage(LogUserMessageAlways,
+               "the stop waits for the end of an operation: it is stopped where it stands, its outputs off");
+    Print(Translate("The program is to end while a stop waits for the end of an operation: the machine is stopped "
+                    "where it stands, its outputs off, without the stop macro's moves."));
+    backEnd->StopWhereItStands();
 }
 
 void Corvanto2Frame::RefreshPendingStop(BackEnd& backEnd)

@@ -154,6 +154,7 @@ public:
         f_.EndToolChange(completed);
         f_.EndRotation(completed);
     }
+    void GoOnWhereTheToolStands() override { f_.GoOnWhereTheToolStands(); }
 
 private:
     Corvanto2Frame& f_;

@@ -65,6 +65,7 @@ GCodeParser::~GCodeParser()
 void GCodeParser::CopyFromParent(const GCodeParser& parent)
 {
     attachedView_ = parent.attachedView_;
+    machine_ = parent.machine_;
     progressHook_ = parent.progressHook_;
     radiusComp_ = parent.radiusComp_;
     programmedPos_ = parent.programmedPos_;
@@ -154,6 +155,7 @@ void GCodeParser::NewMainText(const std::string& path)
 void GCodeParser::AttachMachine(FrontEnd* target, MachineState* view)
 {
     target_ = target;
+    machine_ = dynamic_cast<BackEnd*>(target);
     privateView_.reset();
     privateView_ = MachineState::Copy(*view, ".parser");
     attachedView_ = view;
@@ -365,8 +367,12 @@ void GCodeParser::RunStartMacro(bool hasStartLine, bool userMacro)
         RunMacro("PrgStart");
     }
     target_->SetExecMode(ExecModeProgram);
-    if (BackEnd* backEnd = ActiveBackEnd.load(); backEnd && (backEnd->GetFlags() & BackEnd::stateDeferredBreak))
-        ThrowError(UserBreakError);
+    if (MachineFlags() & BackEnd::stateDeferredBreak) ThrowError(UserBreakError);
+}
+
+std::uint32_t GCodeParser::MachineFlags() const
+{
+    return machine_ ? machine_->GetFlags() : 0;
 }
 
 void GCodeParser::RefuseRun(int32_t code, int32_t line)
@@ -434,12 +440,14 @@ void GCodeParser::FinishTopLevel(bool hasStopLine, bool userMacro, double resume
             LogZ("### Stop 2");
             target_->SetExecMode(ExecModeEndMacro);
             const ErrorRecord result = GetErrorRecord();
-            BackEnd* backEnd = ActiveBackEnd.load();
             try {
                 // A standing stop ends the run where the machine stands: no lift, nothing
-                // of the stop macro.
-                if (backEnd && (backEnd->GetFlags() & BackEnd::stateStopStanding))
+                // of the stop macro. So does the end at a feed hold whose tool went out, from
+                // where the run goes on once the tool is lit again.
+                if (MachineFlags() & BackEnd::stateStopStanding)
                     LogMessage(LogUserMessage, "Execute stop macro left out: the machine stopped where it stands");
+                else if (MachineFlags() & BackEnd::stateRelightRestart)
+                    LogMessage(LogUserMessage, "Execute stop macro left out: the run goes on where the tool went out");
                 else
                     RunMacro(endState_ == EndStopped ? "PrgStop" : "PrgEnd");
             } catch (const Error_t& error) {

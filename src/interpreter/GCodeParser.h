@@ -452,6 +452,13 @@ private:
     double AskLetter(char letter) const;
     // Posts the pending question and pauses the machine with M0 until it is answered.
     void PostPrompt();
+    // After the machine's wait for the operator (M0, M1, a question): when the machine put
+    // the torch, beam or jet out meanwhile (BackEnd::stateToolOut), the resume macro lights
+    // it again where the tool stands (#0 the state as the program has it, #2 1: at once),
+    // before the program goes on; -1108 when there is none.
+    void RelightAfterWait();
+    // The flags of the machine the run drives (0 without one).
+    std::uint32_t MachineFlags() const;
 
 
     // ---- Helpers ------------------------------------------------------------------------
@@ -490,6 +497,10 @@ private:
     std::unique_ptr<MachineState> privateView_;
     MachineState* attachedView_ = nullptr;
     FrontEnd* target_ = nullptr;
+    // The machine the run drives: the target given to AttachMachine when it is a back end
+    // (a subprogram's parser takes its caller's). The run asks it, not the active one,
+    // about its stop: a preview or a run-from preparation has none.
+    BackEnd* machine_ = nullptr;
     CallBackHook* progressHook_ = nullptr;
     // The target last asked for a back end by ReportProgress, and the answer: the cast is
     // made again only when the target changes.

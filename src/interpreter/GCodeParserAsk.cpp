@@ -119,6 +119,7 @@ void GCodeParser::PostPrompt()
         throw;
     }
     PendingPrompt.Withdraw(GetText());
+    RelightAfterWait();
 }
 
 void GCodeParser::PrepareBreakpointPrompt()

@@ -198,6 +198,11 @@ void GCodeParser::ExecuteM(int32_t m)
         privateView_->SetFlag(m == 50 ? M50Flag : m == 51 ? M51Flag : DeferredBreakMode, word.subCode != 0);
         SendCmd(word);
         break;
+    case 0:
+    case 1:
+        SendCmd(word);
+        RelightAfterWait();
+        break;
     default: SendCmd(word); break;
     }
 }
@@ -394,7 +399,7 @@ bool GCodeParser::ExecuteSubPrg(const std::string& path, const std::string& file
 
     if (failure != 0) ThrowError(failure);
 
-    if (BackEnd* backEnd = ActiveBackEnd.load(); backEnd && (backEnd->GetFlags() & BackEnd::stateDeferredBreak)) {
+    if (MachineFlags() & BackEnd::stateDeferredBreak) {
         LogMessage(LogUserMessage, "ExecSubPrg DefBrk %s m53=%d", fullPath.c_str(), bit(DeferredBreakMode) ? 1 : 0);
         const int mode = target_->GetExecMode();
         if (!bit(DeferredBreakMode) && mode != ExecModeStartMacro && mode != ExecModeEndMacro) {
@@ -442,6 +447,20 @@ bool GCodeParser::RunCodeMacro(char letter, int32_t number)
 bool GCodeParser::RunMacro(const std::string& name)
 {
     return ExecuteSubPrg(GetMacroDir(), name + ".txt", "$mode", true);
+}
+
+void GCodeParser::RelightAfterWait()
+{
+    if (!(MachineFlags() & BackEnd::stateToolOut)) return;
+    LogMessage(LogUserMessage, "The tool went out while the program waited: the resume macro lights it again");
+    if (FindResumeMacro().empty()) ThrowError(InterpreterError::ResumeMacroMissing);
+    const double flags = static_cast<double>(privateView_->GetFlags());
+    callArgs_ = {flags, flags, 1.0};
+    const int mode = target_->GetExecMode();
+    target_->SetExecMode(ExecModeStartMacro);
+    RunMacro("PrgResume");
+    callArgs_.clear();
+    target_->SetExecMode(mode);
 }
 
 std::string GCodeParser::FindResumeMacro()

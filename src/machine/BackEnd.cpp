@@ -87,11 +87,16 @@ void BackEnd::RunProgram()
     SendType(worker_, CmdRunProgram);
 }
 
-void BackEnd::Break(bool standing)
+void BackEnd::Break(bool flag)
 {
     WorkCmd cmd(CmdBreak);
-    cmd.flag = standing;
+    cmd.flag = flag;
     Send(worker_, cmd);
+}
+
+void BackEnd::StopWhereItStands()
+{
+    SendType(worker_, CmdStopStanding);
 }
 
 void BackEnd::Resume()
@@ -350,7 +355,8 @@ bool BackEnd::BeginAction(bool clearCatch)
 {
     if (state_ & stateBusy) return false;
     ClearFlags(stateBreak | statePause | stateComplete | stateError | stateDeferredBreak | stateStopping |
-               stateStopStanding | (clearCatch ? stateCatch : 0));
+               stateStopStanding | stateToolOut | stateRelightRestart | (clearCatch ? stateCatch : 0));
+    toolOutInHold_ = false;
     SetFlags(stateBusy);
     return true;
 }
@@ -389,7 +395,10 @@ void BackEnd::ApplyStop(bool deferralOn, int execMode, bool clearDeferred)
     const std::uint32_t flags = state_;
     if (!(flags & (stateBusy | statePause))) return;
     const bool paused = (flags & statePause) != 0;
-    const bool inMacro = execMode == 1 || execMode == 3;
+    // The stop or end macro, which a stop already in force is running, finishes. The start
+    // or resume macro is no such place: it brings the tool to the work (a plunge, the
+    // spindle or the torch on), and a stop there ends it where it stands.
+    const bool inMacro = execMode == ExecModeEndMacro;
     // A paused run that is stopped is busy again until it has ended, as after Resume: it
     // unwinds through its stop macro (or goes on, when the stop is deferred). Clear of busy
     // in between, it could be taken for over and a new run started inside it.
@@ -422,6 +431,26 @@ void BackEnd::ApplyResume()
     ClearFlags(stateBreak | statePause | stateError | stateCatch | stateDeferredBreak);
 }
 
+void BackEnd::MarkToolOut(bool hold)
+{
+    toolOutInHold_ = hold;
+    SetFlags(stateToolOut);
+}
+
+void BackEnd::MarkToolLitAgain()
+{
+    toolOutInHold_ = false;
+    ClearFlags(stateToolOut);
+}
+
+void BackEnd::BreakToRelight()
+{
+    LogMessage(LogUserMessage, "The feed resumed after the tool went out in the hold: the run ends to light it again");
+    toolOutInHold_ = false;
+    SetFlags(stateBreak | stateRelightRestart);
+    throw Error_t(UserBreakError);
+}
+
 void BackEnd::ApplyQuit()
 {
     SetFlags(stateQuit);
@@ -431,8 +460,6 @@ bool BackEnd::ApplyStateCommand(const WorkCmd& cmd, int execMode)
 {
     switch (cmd.type) {
     case CmdBreak:
-        if (cmd.flag) return false;
-        [[fallthrough]];
     case CmdStopJog:
         ApplyStop(DeferralOn(), execMode, false);
         return true;

@@ -45,9 +45,20 @@ public:
     // (a machine that drops the break there for the macro's moves keeps this); it lasts
     // until the next action begins.
     static constexpr std::uint32_t stateStopping = 0x200;
-    // A standing stop (Break(true)) ends the run where the machine stands: its outputs went
-    // off and the run's stop macro is left out. Until the run ends.
+    // A standing stop (StopWhereItStands) ends the run where the machine stands: its outputs
+    // went off and the run's stop macro is left out. Until the run ends.
     static constexpr std::uint32_t stateStopStanding = 0x400;
+    // The machine put the run's torch, beam or jet out at a standstill that the operator
+    // ends (a feed hold, M0 or M1, a question) once it had stood there longer than the
+    // cut's pierce delay: the run stays held or waiting, and the tool is lit again where it
+    // stands before anything goes on. Until it is lit again or the next action begins.
+    static constexpr std::uint32_t stateToolOut = 0x800;
+    // The feed was resumed after the tool went out in a feed hold: the run ended at the
+    // held line to light it again there (a plasma torch pierces with its probe, which the
+    // motion queued in the module cannot wait for). Nothing of the stop macro ran; the
+    // window starts the program again from that line at once, through the resume macro,
+    // where the tool stands. Until the next action begins.
+    static constexpr std::uint32_t stateRelightRestart = 0x1000;
 
     // How long a paused run sleeps between two polls.
     static constexpr int PauseStepMs = 100;
@@ -71,12 +82,15 @@ public:
     // Command: a run of the loaded program; returns once the run has started. Ignored
     // while busy.
     virtual void RunProgram();
-    // Command: stops a run, jog or move. `standing`: the stop waits for no safe point (a
-    // section that defers stops, a macro) and the run ends where the machine stands: the
-    // outputs go off at once and the stop macro's moves are left out. For a stop that
-    // cannot wait for the operator (the program is asked to end while a deferred stop
-    // waits on a held machine).
-    virtual void Break(bool standing);
+    // Command: the operator's stop of a run, jog or move (the Stop button, Esc, a pendant,
+    // an answer Cancel): it waits for the safe point of a section that defers stops, and the
+    // run ends through its stop macro. The flag is carried and not read.
+    virtual void Break(bool flag);
+    // Command: a stop that waits for no safe point (a section that defers stops, the stop or
+    // end macro) and ends the run where the machine stands: the outputs go off at once and
+    // the stop macro's moves are left out. For a stop that cannot wait for an operator (the
+    // program is asked to end while a stop waits for the end of an operation).
+    virtual void StopWhereItStands();
     // Command: continues a paused run.
     virtual void Resume();
     // Command: axis 0..8; distance <= 0: continuous until StopJog; speed in units per
@@ -186,9 +200,9 @@ protected:
     void MarkStopping();
     // A break or stop command. While busy or paused the stop is deferred (a safe point of
     // the run ends it) when deferral is switched on (M53) and the run is not paused, or
-    // while a start, resume, stop or end macro runs (`execMode` 1 or 3); otherwise it
-    // breaks, and `clearDeferred` also drops a pending deferred stop. The pause ends
-    // either way. While idle nothing happens.
+    // while the stop or end macro runs (`execMode` 3); otherwise it breaks (in the start or
+    // resume macro too, which ends where it stands), and `clearDeferred` also drops a
+    // pending deferred stop. The pause ends either way. While idle nothing happens.
     void ApplyStop(bool deferralOn, int execMode, bool clearDeferred);
     // A standing stop while busy or paused: breaks at once, drops a deferred stop, ends the
     // pause and marks the run stateStopStanding; false (nothing done) while idle. The
@@ -196,10 +210,20 @@ protected:
     bool ApplyStandingStop();
     // Continues a paused run; nothing when not paused.
     void ApplyResume();
+    // The machine put the run's lit tool out at a standstill (`hold`: a feed hold; else M0,
+    // M1 or a question): stateToolOut until MarkToolLitAgain or the next action.
+    void MarkToolOut(bool hold);
+    // The program switched the tool on again (M3, M4, the torch lit): the put-out is over.
+    void MarkToolLitAgain();
+    // The tool went out in a feed hold and has not been lit again.
+    bool IsToolOutInHold() const { return toolOutInHold_; }
+    // The feed was resumed after the tool went out in a feed hold: the run ends by the user
+    // break, marked stateRelightRestart (RunControlHost::GoOnWhereTheToolStands).
+    [[noreturn]] void BreakToRelight();
     void ApplyQuit();
     // The state commands every machine answers alike (break, stop jog, resume, quit);
     // true when the command was one of them. `execMode` is the machine's current exec
-    // mode. A standing break is left to the machine (false).
+    // mode. The standing stop is left to the machine (false).
     bool ApplyStateCommand(const WorkCmd& cmd, int execMode);
     // M0 / M1: sets the pause, leaves busy and polls every PauseStepMs until Resume or a
     // break ends the pause (a break throws out of Poll); both set busy again, since the run
@@ -224,6 +248,8 @@ protected:
 
 private:
     WorkerThread* worker_ = nullptr;
+    // Worker thread only: the tool went out in a feed hold (MarkToolOut).
+    bool toolOutInHold_ = false;
 };
 
 // The back end of the active machine; null until the main window sets it.

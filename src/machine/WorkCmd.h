@@ -9,7 +9,7 @@
 enum WorkCmdType : std::int32_t {
     CmdStart = 0,          // the start handshake of the worker thread
     CmdRunProgram = 1,     // text: the program text, null for the loaded program
-    CmdBreak = 2,          // flag
+    CmdBreak = 2,          // flag: carried, not read
     CmdResume = 3,
     CmdFeedOverride = 4,   // value: percent
     CmdSpindleOverride = 5, // value: percent; flag: reset (with 100.0)
@@ -26,6 +26,7 @@ enum WorkCmdType : std::int32_t {
     CmdUnlockDoor = 15,
     CmdSetThc = 16,        // flag: on
     CmdHandWheelJog = 17,  // flag: on, axis, value: step, value2: second value, flag2
+    CmdStopStanding = 18,  // the stop where the machine stands (BackEnd::StopWhereItStands)
 };
 
 // One command for a worker thread. The sender builds it on its own stack and hands it to

@@ -69,9 +69,12 @@ Error_t MotionEnable::BeginMotion(bool manual)
     if (safety_.GetDoorState() != SafetyPlc::DoorReady) {
         // The drives are off: lock the door (or accept it open), enable and wait for them.
         const bool special = safety_.GetDoorExemptFlags() != 0;
-        const MachineState* view = host_.GetExecutingView();
-        const bool inhibit = view && view->TestFlag(DeferredBreakMode);
         const int doorMode = TheGeneralConfig.SafetyDoorMode.Get();
+        // A section whose stop is deferred (M53) may start its motion with the door open
+        // only where the door may be open for motion (mode 3); in modes 1 and 2 the door
+        // must be closed for any motion, a section's too.
+        const MachineState* view = host_.GetExecutingView();
+        const bool inhibit = doorMode == DoorModeOpenJog && view && view->TestFlag(DeferredBreakMode);
         if (doorMode == DoorModeClosedFeedHold || doorMode == DoorModeClosedStop) {
             if (safety_.IsDoorOpen(host_) && !special && !inhibit) {
                 LogMessage(LogUserError, "BeginMotion not OK, door open");

@@ -120,7 +120,10 @@ void RealMachine::Execute(WorkCmd& cmd, Dispatch& reply)
         break;
     case CmdBreak:
     case CmdStopJog:
-        StopCmd(cmd.type == CmdBreak && cmd.flag);
+        StopCmd(false);
+        break;
+    case CmdStopStanding:
+        StopCmd(true);
         break;
     case CmdResume:
         ApplyResume();
@@ -186,10 +189,23 @@ void RealMachine::RunCmd(WorkCmd& cmd, Dispatch& reply)
     const bool hasText = cmd.text != nullptr;
     const std::string text = hasText ? cmd.text : "";
     reply.Reply();
+    runActive_ = true;
     const RunEnd end = RunGuarded(runner_, *this, hasText ? &text : nullptr);
+    runActive_ = false;
     Planner().State().execVmax = 0.0;
     thc.EndProgram();
     if (arcLost_) EndRunAfterArcLoss();
+    if (forgetAtRunEnd_) {
+        forgetAtRunEnd_ = false;
+        ForgetSpindleAndCoolant();
+    }
+    // A text (an MDI line, a macro) has no stop macro: stopped, it leaves no tool on; the
+    // outputs a stop switches off go off at the module, as a program's stop switches the
+    // spindle, the beam or the torch off.
+    if (hasText && (state_ & stateBreak)) {
+        SwitchOutputsOff(false);
+        ForgetSpindleAndCoolant();
+    }
     EndRunAfter(end == RunEnd::Error);
 }
 
@@ -241,7 +257,9 @@ void RealMachine::OverrideCmd(WorkCmd& cmd)
         // While a stop is being caught the module's hold stands: an override given meanwhile
         // (F+, the window's given-back hold) would run the stopped motion on. It takes
         // effect once the stop has cleared the module (the wait for standstill sends it).
-        if ((state_ & stateBusy) && !(state_ & (stateBreak | stateCatch)))
+        // A hold whose tool went out stays too: the motion does not go on without the tool
+        // (CheckHeldTorch ends the run to light it again).
+        if ((state_ & stateBusy) && !(state_ & (stateBreak | stateCatch)) && !IsToolOutInHold())
             Planner().Velocity().ChangeFeedOvr(cmd.value);
         return;
     }
@@ -322,7 +340,9 @@ std::int32_t RealMachine::Poll(std::int32_t)
     if (!CmdPending()) return static_cast<std::int32_t>(state_.load());
     DispatchCmd();
     const std::uint32_t flags = state_;
-    if ((flags & (stateBreak | stateQuit)) && !(flags & stateCatch) && GetExecMode() <= ExecModeStartMacro) {
+    // A standing stop ends the run where it stands, the stop or end macro too.
+    const bool unwinds = GetExecMode() <= ExecModeStartMacro || (flags & stateStopStanding);
+    if ((flags & (stateBreak | stateQuit)) && !(flags & stateCatch) && unwinds) {
         Planner().State().inWaitLoop = false;
         // A stop while the door is open where it must be closed for motion is the door's:
         // the run ends naming it, with the outputs off (its stop macro cannot move).
@@ -390,6 +410,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
             stopCond_.SetStopCondition();
             torchLit_ = true;
         }
+        if (word.number == TorchLitNumber) MarkToolLitAgain();
         return;
     }
     if (word.code != 'M') return;
@@ -402,6 +423,7 @@ void RealMachine::CommandAfterChange(const CommandWord& word)
     case 4:
         UpdatePwmNow(false);
         if (!spindleRunning) StartRunTimer();
+        MarkToolLitAgain();
         break;
     case 5:
         if (ThcAvailable()) {
@@ -455,6 +477,11 @@ void RealMachine::WaitForResume()
 {
     Planner().InternalWaitStop(false);
     EndMotion();
+    struct Waiting {
+        std::int64_t& since;
+        ~Waiting() { since = -1; }
+    } waiting{pauseSinceMs_};
+    pauseSinceMs_ = ClockMs();
     WaitWhilePaused(GetLine());
 }
 
@@ -621,6 +648,19 @@ void RealMachine::OnPauseStep()
 {
     DoPollIo(true);
     enable_.CheckEndMotionTimer();
+    // The door opened while the run waits for the operator (M0, M1, a question, the tool
+    // change's): the run ends as the door's here, as in the cut. The window's poll may stand
+    // meanwhile (the question is shown); an answer given later finds the run over.
+    if (DoorEndsRun()) {
+        SetFlags(stateBusy);
+        ClearFlags(statePause);
+        ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+    }
+    // A torch, beam or jet lit while the program waits burns one spot: once it has stood
+    // there for the cut's pierce delay it is put out; the interpreter lights it again when
+    // the program goes on.
+    if (runActive_ && pauseSinceMs_ >= 0 && ToolIsLit() && ClockMs() - pauseSinceMs_ >= PierceDelayMs())
+        PutToolOut(false);
 }
 
 // ---- Refused motion ---------------------------------------------------------------------

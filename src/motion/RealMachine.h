@@ -430,17 +430,40 @@ protected:
     bool ThcAvailable() const;
     // The module moves or holds positions to run on.
     bool MotionPending() const;
+    // The door opened where it must be closed for any motion (SafetyPlc::DoorStopsMotion)
+    // while a run is under way in its program, a section of it, its start or resume macro
+    // or a wait for the operator, and no stop is being carried out: the run ends as the
+    // door's, whether anything moves or not (a dwell, a question). Not in the stop or end
+    // macro, whose moves the door refuses and whose outputs-off still run.
+    bool DoorEndsRun();
     // The waits' checks of what stands at the module to run on (not while stopping): the
     // opened door (SafetyPlc::DoorStopsMotion) stops it with -106, and CheckHeldTorch.
     void CheckDoorAndHold();
-    // A program's cut of a torch, a beam or a jet (laser, plasma, water-jet) held by the
-    // feed override at 0 % with the tool on.
-    bool HoldBurnsTool();
-    // Held so with the module standing on its path longer than the cut's pierce delay
-    // (#926), the tool would burn one spot: it goes off and the run ends as after a lost arc
-    // (-107, the outputs off, the program resumable from its line). Called with the stop
-    // checks.
+    // The tool of a torch, a beam or a jet (laser, plasma, water-jet) burns: the torch is
+    // lit, or the executing view has the spindle on (the laser's beam), and the machine has
+    // not put it out.
+    bool ToolIsLit();
+    // A program's run held by the feed override at 0 %.
+    bool InFeedHold();
+    // The cut's pierce delay (#926 of the executing view), in ms of the machine's clock.
+    std::int64_t PierceDelayMs();
+    // Held so with the tool lit and the module standing on its path longer than the cut's
+    // pierce delay, the tool would burn one spot: it is put out and the run stays held
+    // (PutToolOut). Once the feed is resumed after that, the run ends at the held line to
+    // light it again there (BreakToRelight). Called with the stop checks.
     void CheckHeldTorch();
+    // Puts the lit tool out at a standstill the operator ends (a feed hold: `hold`; M0, M1 or
+    // a question): the arc-OK input out of the stop condition, the height control off, the
+    // spindle outputs (the torch, the laser's enable) off at once at the module, the
+    // operator told; the view keeps the tool on as the program has it. stateToolOut until
+    // it is lit again.
+    void PutToolOut(bool hold);
+    // After the tool went out in a feed hold: the module's held path is cleared where the
+    // head stands (its output records act in step with the motion: the tool's off with
+    // them), and the run stays held in here until a stop, a machine stop or the resumed
+    // feed (BreakToRelight) ends it by its error. Does not return.
+    [[noreturn]] void HoldWithTheToolOut();
+
     // The torch is out: its arc-OK input leaves the module's stop condition.
     void TakeArcOutOfStopCondition();
     // The machine's clock in milliseconds (the dwell's remaining time); tests run it on
@@ -459,7 +482,8 @@ protected:
     void SwitchThc();
 
     void ThreadLoop() override;
-    // The pause loop's step: an I/O poll and the end-of-motion timer.
+    // The pause loop's step: an I/O poll and the end-of-motion timer; the door opened
+    // meanwhile ends the run (DoorEndsRun).
     void OnPauseStep() override;
     MotionEnable& Enable() { return enable_; }
 
@@ -505,7 +529,8 @@ private:
     void DispatchCmd();
     void Execute(WorkCmd& cmd, Dispatch& reply);
     void RunCmd(WorkCmd& cmd, Dispatch& reply);
-    // Break and StopJog; `standing`: a standing Break (BackEnd::Break).
+    // Break and StopJog; `standing`: the stop where the machine stands
+    // (BackEnd::StopWhereItStands).
     void StopCmd(bool standing);
     void OverrideCmd(WorkCmd& cmd);
     void JogCmd(WorkCmd& cmd, Dispatch& reply);
@@ -535,7 +560,8 @@ private:
     // PWM off (duty 0, full duty on an inverted output).
     void SwitchOutputsOff(bool all);
     // After the outputs went off without the program: the executing view (which the window
-    // shows) has the spindle and the coolant off too.
+    // shows) has the spindle and the coolant off too; during a run once it has ended (its
+    // end keeps the state it stopped in, which a resume from its line starts again).
     void ForgetSpindleAndCoolant();
     // After a status poll: the resynchronised outputs are confirmed once the module
     // reports their reference number; a module that runs free with an empty buffer and has
@@ -603,6 +629,8 @@ private:
     // (the module's counters, Z's left out); -1 while none does.
     std::int64_t heldToolSinceMs_ = -1;
     AxisIntVector heldToolPath_;
+    // Since when the run waits at M0, M1 or a question (ClockMs); -1 while it does not.
+    std::int64_t pauseSinceMs_ = -1;
     VectorFilter backlashFilter_;
     VectorFilter tangFilter_;
     MotionEnable enable_{safety, *this};
@@ -634,6 +662,10 @@ private:
     std::atomic<bool> linkClosed_{false};
     // Nesting of DispatchCmd: 1 in the worker's loop, 2 inside a run's Poll.
     int dispatchDepth_ = 0;
+    // A program or text runs (RunCmd), not a jog, move or homing; its end forgets the
+    // spindle and coolant that went off during it (ForgetSpindleAndCoolant).
+    bool runActive_ = false;
+    bool forgetAtRunEnd_ = false;
     // The PWM duty the module should hold (percent as sent, after any inversion).
     std::atomic<double> pwmDuty_{0.0};
     // The outputs resynchronisation waits for the module to reach this reference number.

@@ -186,6 +186,13 @@ void RealMachine::SwitchOutputsOff(bool all)
 
 void RealMachine::ForgetSpindleAndCoolant()
 {
+    // Inside a run the view keeps them until the run has ended: the run's end keeps the
+    // state it stopped in for a resume from its line (the spindle, the torch or the beam
+    // started again before the tool goes back into the work).
+    if (runActive_) {
+        forgetAtRunEnd_ = true;
+        return;
+    }
     MachineState* executing = GetMachineState();
     if (!executing) return;
     const bool spindle = executing->TestFlag(SpindleCwFlag) || executing->TestFlag(SpindleCcwFlag);

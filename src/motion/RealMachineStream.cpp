@@ -21,6 +21,7 @@
 #include "interpreter/Condition.h"
 #include "machine/ConfigTransformSet.h"
 #include "machine/MachineState.h"
+#include "motion/ToolAtStandstill.h"
 #include "motion/TraceBuffer.h"
 #include "io/IoMapping.h"
 #include "io/LogicArray.h"
@@ -42,9 +43,6 @@ constexpr std::int32_t StopConditionError = -102;
 constexpr std::int32_t AlarmError = -103;
 constexpr std::int32_t Alarm2Error = -104;
 constexpr std::int32_t ArcLostError = -107;
-
-// The cut's pierce delay in seconds (the tool's, set with the tool).
-constexpr int PierceDelayVariable = 926;
 
 } // namespace
 
@@ -302,7 +300,7 @@ void RealMachine::CheckMachineStop(bool checkServo)
     } else if (safety.AlarmInput()) {
         code = GetInput(SafetySignal::Alarm2In) ? Alarm2Error : AlarmError;
         stopFirst = true;
-    } else if (safety.DoorStopsMotion(*this) && MotionPending()) {
+    } else if (DoorEndsRun() || (safety.DoorStopsMotion(*this) && MotionPending())) {
         code = MotionEnable::DoorOpenError;
         stopFirst = true;
     } else if (flags & StatusStopCondition) {
@@ -323,29 +321,54 @@ bool RealMachine::MotionPending() const
     return (status_ & StatusMoving) != 0 || (bufLevel_ & BufferLevelMask) != 0;
 }
 
+bool RealMachine::DoorEndsRun()
+{
+    if (!runActive_ || (state_ & stateBreak)) return false;
+    const int mode = GetExecMode();
+    return (mode == ExecModeProgram || mode == ExecModeStartMacro) && safety.DoorStopsMotion(*this);
+}
+
 void RealMachine::CheckDoorAndHold()
 {
     if (state_ & stateBreak) return;
-    if (safety.DoorStopsMotion(*this) && MotionPending()) ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
+    if (DoorEndsRun() || (safety.DoorStopsMotion(*this) && MotionPending()))
+        ThrowMachineStop(MotionEnable::DoorOpenError, 0, true);
     CheckHeldTorch();
 }
 
-bool RealMachine::HoldBurnsTool()
+bool RealMachine::ToolIsLit()
 {
-    const int type = TheGeneralConfig.MachineType.Get();
-    if (type != MachineTypeLaser && type != MachineTypePlasma && type != MachineTypeWaterjet) return false;
-    const std::uint32_t flags = state_;
-    if (!(flags & stateBusy) || (flags & (stateBreak | stateStopping | stateQuit))) return false;
-    if (GetExecMode() != ExecModeProgram) return false;
-    // Held by the feed override at 0 %.
-    if (Planner().State().actFeedOvr != 0.0) return false;
+    if ((state_ & stateToolOut) || !ToolBurnsWhereItStands()) return false;
     const MachineState* view = GetMachineState();
     return torchLit_ || (view && (view->TestFlag(SpindleCwFlag) || view->TestFlag(SpindleCcwFlag)));
 }
 
+bool RealMachine::InFeedHold()
+{
+    const std::uint32_t flags = state_;
+    if (!(flags & stateBusy) || (flags & (stateBreak | stateStopping | stateQuit))) return false;
+    if (GetExecMode() != ExecModeProgram) return false;
+    // Held by the feed override at 0 %.
+    return Planner().State().actFeedOvr == 0.0;
+}
+
+std::int64_t RealMachine::PierceDelayMs()
+{
+    MachineState* view = GetMachineState();
+    return RoundToInt((view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0) * 1000.0);
+}
+
 void RealMachine::CheckHeldTorch()
 {
-    if (!HoldBurnsTool()) {
+    // The feed was resumed after the tool went out in the hold: the motion queued at the
+    // module cannot wait for the tool's relight (the torch's probe and pierce move Z).
+    const std::uint32_t flags = state_;
+    if (IsToolOutInHold() && (flags & stateBusy) && !(flags & (stateBreak | stateStopping | stateQuit)) &&
+        Planner().State().feedOvr > 0.0) {
+        Planner().State().inWaitLoop = false;
+        BreakToRelight();
+    }
+    if (!InFeedHold() || !ToolIsLit()) {
         heldToolSinceMs_ = -1;
         return;
     }
@@ -361,15 +384,39 @@ void RealMachine::CheckHeldTorch()
         heldToolPath_ = path;
         return;
     }
-    MachineState* view = GetMachineState();
-    const double delay = view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0;
     // Counters seen alike within one of the module's cycles tell no standstill.
-    const int standsMs = std::max(RoundToInt(delay * 1000.0), RoundToInt(2.0 * CycleSeconds * 1000.0));
+    const std::int64_t standsMs = std::max<std::int64_t>(PierceDelayMs(), RoundToInt(2.0 * CycleSeconds * 1000.0));
     if (now - heldToolSinceMs_ < standsMs) return;
     heldToolSinceMs_ = -1;
-    LogMessage(LogUserMessage, "Feed hold with the tool on longer than the pierce delay (%f s): the cut ends", delay);
-    Print(Translate("The torch or beam stood in the feed hold longer than its pierce delay: it is off, and the cut "
-                    "ends as after a lost arc."));
+    PutToolOut(true);
+    HoldWithTheToolOut();
+}
+
+void RealMachine::HoldWithTheToolOut()
+{
+    // The module's output records act in step with its motion: behind the held path the
+    // tool's off would wait for the resume. The head stands, so the path goes (the outputs'
+    // image, the tool off, goes out again after the clear), and the run stays held here:
+    // nothing of the stream is sent any more.
+    WaitForStandstill(true);
+    for (;;) {
+        if (!safety.IsOperative()) throw Error_t(NetworkError);
+        SleepMs(DelayStepMs);
+        // A stop (the user break) ends the run here as in any hold, the resumed feed by
+        // RelightRestart, a machine stop (the door, the e-stop) by its error.
+        Poll(GetLine());
+        DoPollIo(true);
+        enable_.CheckEndMotionTimer();
+        CheckMachineStop(false);
+        if (!driverOk_) CheckDriverError();
+    }
+}
+
+void RealMachine::PutToolOut(bool hold)
+{
+    LogMessage(LogUserMessage, "The tool stood %s longer than the pierce delay (%lld ms): it is put out",
+               hold ? "in the feed hold" : "while the program waited", static_cast<long long>(PierceDelayMs()));
+    Print(ToolOutText(hold));
     // The arc-OK input leaves the module's stop condition before the torch goes off (its
     // loss would stop the moves after), the module's height control goes off with it.
     TakeArcOutOfStopCondition();
@@ -377,9 +424,12 @@ void RealMachine::CheckHeldTorch()
         thc.TorchOff();
         SwitchThc();
     }
-    // The rest of the run's end as after a lost arc, the outputs off at once.
-    arcLost_ = true;
-    ThrowMachineStop(ArcLostError, 0, false);
+    // At once at the module, unbuffered: a write in step with the stream would stop the
+    // queued motion until its next velocity (the relight or the stop clears it anyway). The
+    // view keeps the tool as the program has it, which the relight starts again.
+    for (const int output : {SafetySignal::SpindleForwardOut, SafetySignal::SpindleReverseOut})
+        InternalSetOutput(output, false, true);
+    MarkToolOut(hold);
 }
 
 void RealMachine::TakeArcOutOfStopCondition()

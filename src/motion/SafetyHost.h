@@ -90,7 +90,8 @@ public:
 
     // ---- The view --------------------------------------------------------------------
     // Any thread: the machine-state view the machine executes on (its modal flag 22, M53,
-    // lets motion start with the door open); null when there is none.
+    // lets motion start with the door open where the door may be open for motion, door
+    // mode 3); null when there is none.
     virtual MachineState* GetExecutingView() = 0;
 
 protected:

@@ -226,11 +226,11 @@ std::uint32_t SafetyPlc::GetDoorExemptFlags() const
 
 bool SafetyPlc::DoorStopsMotion(SafetyHost& host) const
 {
+    // A section whose stop is deferred (M53) defers the operator's stop; it does not switch
+    // the door off.
     const int mode = TheGeneralConfig.SafetyDoorMode.Get();
     if (mode != DoorModeClosedFeedHold && mode != DoorModeClosedStop) return false;
-    if (GetDoorExemptFlags() != 0 || !IsDoorOpen(host)) return false;
-    const MachineState* view = host.GetExecutingView();
-    return !(view && view->TestFlag(DeferredBreakMode));
+    return GetDoorExemptFlags() == 0 && IsDoorOpen(host);
 }
 
 bool SafetyPlc::IsOutputMapped(int signal)

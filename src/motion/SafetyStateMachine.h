@@ -141,8 +141,8 @@ public:
     // closed for any motion, the end macros' too.
     std::uint32_t GetDoorExemptFlags() const;
     // The door is open in a door mode that wants it closed for any motion (1, 2), with no
-    // flag exempting it and outside a section whose stop is deferred (whose motion may
-    // start with the door open): motion must stop. Worker (reads the inputs and the view).
+    // flag exempting it: motion must stop, in every part of a run (a section whose stop is
+    // deferred, a macro, the tool change). Worker (reads the inputs).
     bool DoorStopsMotion(SafetyHost& host) const;
     // The brake is released and its delay is below one step (BrakeDelay < 0.04 s). Worker.
     bool IsBrakeSettled() const { return brakeReleased_ && brakeTicks_ == 0; }

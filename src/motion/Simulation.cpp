@@ -21,6 +21,7 @@
 #include "motion/ProgramRunner.h"
 #include "motion/SafetyHost.h"
 #include "motion/TickClock.h"
+#include "motion/ToolAtStandstill.h"
 
 #include <algorithm>
 #include <cmath>
@@ -99,8 +100,8 @@ void Simulation::Dispatch(WorkCmd& cmd)
         return;
     }
     switch (cmd.type) {
-    case CmdBreak:
-        // A standing stop: the spindle and the coolant are off where the machine stands.
+    case CmdStopStanding:
+        // The spindle and the coolant are off where the machine stands.
         if (ApplyStandingStop()) SwitchOffStanding();
         break;
     case CmdRunProgram:
@@ -137,10 +138,63 @@ void Simulation::Run(WorkCmd& cmd)
     const std::string text = hasText ? cmd.text : "";
     cmd.Reply();
 
+    runActive_ = true;
     const RunEnd end = RunGuarded(runner_, *this, hasText ? &text : nullptr);
+    runActive_ = false;
     curFeed_ = 0.0;
     progFeed_ = 0.0;
+    // A text (an MDI line, a macro) has no stop macro: stopped, it leaves no tool on.
+    if (hasText && (state_ & stateBreak)) {
+        SwitchOffStanding();
+        for (const int output : {SafetySignal::SpindleForwardOut, SafetySignal::SpindleReverseOut}) SetOutput(output, false);
+    }
     EndRunAfter(end == RunEnd::Error);
+}
+
+// ---- The tool of a torch, a beam or a jet at a standstill --------------------------------
+
+bool Simulation::ToolIsLit()
+{
+    return !(state_ & stateToolOut) && ToolBurnsWhereItStands() && spindleSpeed_ != 0.0;
+}
+
+std::int64_t Simulation::PierceDelayMs()
+{
+    MachineState* view = GetMachineState();
+    return static_cast<std::int64_t>(std::lround((view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0) * 1000.0));
+}
+
+void Simulation::HoldTick(double speed)
+{
+    const bool program = runActive_ && GetExecMode() == ExecModeProgram;
+    if (speed > 0.0) {
+        heldMs_ = 0;
+        // The feed was resumed after the tool went out in the hold: the run ends here to
+        // light it again where it stands (as the real machine does).
+        if (IsToolOutInHold() && program) BreakToRelight();
+        return;
+    }
+    if (!program || !ToolIsLit()) {
+        heldMs_ = 0;
+        return;
+    }
+    heldMs_ += TickMs;
+    if (heldMs_ >= PierceDelayMs()) PutToolOut(true);
+}
+
+void Simulation::PutToolOut(bool hold)
+{
+    Print(ToolOutText(hold));
+    spindleSpeed_ = 0.0;
+    for (const int output : {SafetySignal::SpindleForwardOut, SafetySignal::SpindleReverseOut}) SetOutput(output, false);
+    heldMs_ = 0;
+    MarkToolOut(hold);
+}
+
+void Simulation::OnPauseStep()
+{
+    pausedMs_ += PauseStepMs;
+    if (runActive_ && ToolIsLit() && pausedMs_ >= PierceDelayMs()) PutToolOut(false);
 }
 
 void Simulation::Jog(WorkCmd& cmd)
@@ -223,6 +277,7 @@ void Simulation::AddLineInternal(const AxisVector& move, double length, bool rap
         // The override may have changed the speed since the last tick. At 0 % the
         // motion holds (polling, so a stop still ends it) until it is raised again.
         speed = curFeed_;
+        HoldTick(speed);
         s += speed * TickSeconds;
         SleepTick();
         Poll(GetLine());
@@ -383,6 +438,7 @@ void Simulation::AddArc(const AxisVector& target, const Point3D& centre, double 
                 if (knife) m[AxisC] = angle + knifeOffset;
                 actPos_ = m;
                 speed = curFeed_;
+                HoldTick(speed);
                 const double q = speed / progFeed_;
                 s += speed * TickSeconds;
                 h += dh * q;
@@ -398,6 +454,7 @@ void Simulation::AddArc(const AxisVector& target, const Point3D& centre, double 
             AxisVector last = actPos_;
             while (u <= 1.0) {
                 const double e = curFeed_ * TickSeconds;
+                HoldTick(curFeed_);
                 if (!(e > 0.0)) {
                     SleepTick();
                     Poll(GetLine());
@@ -458,13 +515,16 @@ void Simulation::AddCmd(const CommandWord& word)
         switch (word.number) {
         case 0:
         case 1:
+            pausedMs_ = 0;
             WaitWhilePaused(GetLine());
             break;
         case 3:
             spindleSpeed_ = nomS_.load();
+            MarkToolLitAgain();
             break;
         case 4:
             spindleSpeed_ = -nomS_;
+            MarkToolLitAgain();
             break;
         case 5:
             spindleSpeed_ = 0.0;

@@ -114,6 +114,19 @@ private:
     void Dwell(double seconds);
     // A standing stop: the spindle and the coolant go off where the machine stands.
     void SwitchOffStanding();
+
+    // The tool of a torch, a beam or a jet (ToolAtStandstill.h), as the real machine keeps
+    // it: lit (the spindle on) and not put out by the machine.
+    bool ToolIsLit();
+    // The cut's pierce delay (#926 of the view), ms.
+    std::int64_t PierceDelayMs();
+    // Every tick of a feed move at `speed`: at 0 % the lit tool of a program's cut is put
+    // out once it has stood for the pierce delay; the feed resumed after that ends the run
+    // to light it again where it stands (BreakToRelight).
+    void HoldTick(double speed);
+    void PutToolOut(bool hold);
+    // The pause's step: the lit tool is put out once it has waited for the pierce delay.
+    void OnPauseStep() override;
     void JumpHome(int mask);
     // Homes the axes of the mask (-1 all, excluded axes then only declared); the view
     // counts as homed, and the "machine homed" output is on, once every axis has been
@@ -146,5 +159,10 @@ private:
     double carryTime_ = 0.0;
     // Worker thread only: the axes homed so far (bit per axis).
     std::uint32_t homedAxes_ = 0;
+    // Worker thread only: a program or text runs; how long the lit tool has stood in a
+    // feed hold, or waited at M0, M1 or a question (ms).
+    bool runActive_ = false;
+    std::int64_t heldMs_ = 0;
+    std::int64_t pausedMs_ = 0;
     std::atomic<int> execMode_{ExecModeProgram};
 };

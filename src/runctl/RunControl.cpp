@@ -152,8 +152,11 @@ bool RunControl::PollProgram(BackEnd& backEnd)
     if (!state_.IsRunning()) return false;
     const std::int32_t line = backEnd.GetCursor();
     // Not before: a deferred stop leaves a held machine held; the hold would turn into
-    // the motion of the section the stop waits for.
-    if (backEnd.GetFlags() & (BackEnd::stateBreak | BackEnd::stateStopping)) host_.EndFeedHold();
+    // the motion of the section the stop waits for. Nor when the run ends to light its
+    // tool again: the operator's resume has ended the hold.
+    const std::uint32_t running = backEnd.GetFlags();
+    if ((running & (BackEnd::stateBreak | BackEnd::stateStopping)) && !(running & BackEnd::stateRelightRestart))
+        host_.EndFeedHold();
     if (manualMode_ != ManualMdi) {
         host_.SelectLine(line);
         host_.UpdateProgress(line, host_.GetLineCount(), 2);
@@ -178,6 +181,17 @@ bool RunControl::EndOfRun(BackEnd& backEnd, std::int32_t line)
         else
             backEnd.Break(false);
         host_.StartTimer1();
+        return false;
+    }
+    if (manualMode_ != ManualMdi && (flags & BackEnd::stateRelightRestart)) {
+        // Neither a stop nor an end: the torch, beam or jet went out in the feed hold and
+        // the feed was resumed; the run goes on from the held line once the tool is lit
+        // again there. Nothing is printed, counted or given back.
+        LogMessage(LogBufferInfo, "Relight GetCursor=%d", line);
+        state_.SetStopped(line);
+        lastStopLine_ = line;
+        host_.SelectLine(line);
+        host_.GoOnWhereTheToolStands();
         return false;
     }
     RunOutcome outcome = RunOutcome::Completed;
@@ -351,8 +365,12 @@ void RunControl::UpdateEstop(BackEnd& backEnd)
             mdiQueue_.clear();
             if (s == EStopDoorOpen || s == EStopAlarm) {
                 const int phase = host_.GetExecMode();
+                // A running program is stopped, in every door mode: the machine switches
+                // the outputs off itself as it stops on the door or the alarm. Switched off
+                // from here, behind its back, they would leave the module waiting in the cut
+                // while a section whose stop is deferred streams on.
                 if (state_.IsRunning() && backEnd.IsBusy() && phase != 3 &&
-                    (host_.GetSafetyDoorMode() > 1 || s == EStopAlarm)) {
+                    (host_.GetSafetyDoorMode() > 0 || s == EStopAlarm)) {
                     LogMessage(LogUserMessage, "***StopProgram Phase=%d", phase);
                     backEnd.Break(false);
                     host_.ShowDeferredStopNotice();

@@ -117,6 +117,10 @@ public:
     // (a text failed or was stopped): the MDI window takes lines again and the user-macro
     // buttons follow the selection.
     virtual void EndMdiRun(bool completed) = 0;
+    // The run ended at its feed hold to light its torch, beam or jet again
+    // (BackEnd::stateRelightRestart): the program goes on at once from the held line (the
+    // last stop line), through the resume macro, where the tool stands.
+    virtual void GoOnWhereTheToolStands() = 0;
 };
 
 class RunControl {

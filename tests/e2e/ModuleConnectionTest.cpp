@@ -187,76 +187,116 @@ TEST_F(ModuleConnectionTest, ConnectsRunsTheStartupProgramAndClosesWithTheOutput
     EXPECT_NE(ReadWhole(data.Path() / "VariableTable.txt").find("174"), std::string::npos) << "Shutdown.txt ran";
 }
 
-// Asked to end from outside while a stop waits on the held machine for the end of a section
-// that defers stops (M53 P0 .. M53 P1): the stop waits for the operator's resume, and nobody
-// is there to give it. The machine is stopped where it stands: the spindle output off at
-// the module, no cut on and no lift of the stop macro; the program then closes in order.
-TEST_F(ModuleConnectionTest, AnEndAskedWhileAStopWaitsOnTheHeldMachineStopsItWhereItStands)
-{
-    constexpr int SpindleOutput = 3;
+// Asked to end from outside while a stop waits for the end of a section that defers stops
+// (M53 P0 .. M53 P1): the stop waits for the operator's resume of a held machine, or for a
+// section that may not end while the program waits for it, and nobody is there. The machine
+// is stopped where it stands: the spindle output off at the module, no cut on and no lift
+// of the stop macro; the program then closes in order.
+class SectionEndTest : public ModuleConnectionTest {
+protected:
+    static constexpr int SpindleOutput = 3;
     // 400 steps a millimetre, four counts a step.
-    constexpr long CountsPerMm = 1600;
-    std::ofstream(data.Path() / "MappingTable.txt")
-        << "moduleNum=0\r\nNumInputs=1\r\nNumOutputs=1\r\n"
-        << "inSignal_00=1\r\ninName_00=E-Stop\r\ninPin_00=0\r\ninSigType_00=1\r\ninInvert_00=0\r\n"
-        << "outSignal_00=" << SpindleOutput << "\r\noutName_00=Spindle\r\noutPin_00=" << MistPin
-        << "\r\noutSigType_00=1\r\noutSafetyLevel_00=0\r\n";
-    // No homing asked for; the program of the last session is loaded at the start.
-    std::ofstream(data.Path() / "ParameterTable.txt", std::ios::app) << "WarnHomeMode=2\r\nLoadLastJob=1\r\n";
-    // The run's macros (the preview's simulated machine starts them at their label, the
-    // machine at the top, which skips to it): a stop
-    // macro that would lift Z and say so; M3 switches the spindle's output, as the machine
-    // builder writes it.
-    fs::create_directories(data.Path() / "macros");
-    for (const char* name : {"PrgStart.txt", "PrgEnd.txt"}) std::ofstream(data.Path() / "macros" / name) << "%\r\nSKIP Simulation\r\nSimulation\r\n";
-    std::ofstream(data.Path() / "macros" / "PrgStop.txt") << "%\r\nSKIP Simulation\r\nSimulation\r\nG0 Z50\r\n#174=1\r\n";
-    std::ofstream(data.Path() / "macros" / "M3.txt") << "%\r\nSKIP Simulation\r\nSimulation\r\n#O" << SpindleOutput << "=1\r\n";
-    const fs::path program = data.Path() / "cut.nc";
-    std::ofstream(program) << "%\nG21 G90\nS1000 M3\nG1 Z5 X10 F1200\nM53 P0\nG1 X90 F300\nM53 P1\n"
-                              "G1 Y50 F600\nM5\nM30\n";
-    // F5 starts, Pause holds the feed.
-    std::ofstream(data.Path() / "Hotkeys.txt") << "HK_File_Version=3\r\n"
-                                                  "HK_Actnum_00=96\r\nHK_Type_00=1\r\nHK_Char_00=F5\r\n"
-                                                  "HK_Code_00=344\r\nHK_Mod_00=0\r\n"
-                                                  "HK_Actnum_01=48\r\nHK_Type_01=1\r\nHK_Char_01=pause\r\n"
-                                                  "HK_Code_01=310\r\nHK_Mod_01=0\r\n";
-    std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff << "recentFiles_00=" << program.string()
-                                                   << "\r\n";
-    ASSERT_NO_FATAL_FAILURE(StartModuleAndProgram("ConnectHardware: module started"));
-    ASSERT_TRUE(WaitForText(Log(), "cut.nc", Wait)) << ReadWhole(Log());
-    const std::string window = ProgramRun::WaitForWindow(MainWindowTitle, Wait);
-    ASSERT_FALSE(window.empty()) << run->StandardError();
-    // A key that comes while the program loads is refused: F5 goes once the load has ended.
-    ASSERT_TRUE(WaitForText(Log(), "Input taken again: the load has ended", Wait)) << ReadWhole(Log());
-    ASSERT_TRUE(ProgramRun::TypeKey(window, "F5"));
+    static constexpr long CountsPerMm = 1600;
 
-    // In the section's cut, the spindle on: Pause holds it.
-    const auto inTheSection = [&](const ModuleState& m) { return m.counters.size() > 2 && m.counters[0] > 20 * CountsPerMm; };
-    ASSERT_TRUE(inTheSection(WaitForState(stateFile, inTheSection, Wait))) << ReadWhole(Log());
+    // Starts the program with `sectionFeed` in the section's cut (from X 10 to X 90) and
+    // waits until the machine cuts in the section beyond X `atMm`, the spindle on; F5
+    // starts, Pause holds the feed.
+    void StartTheSectionsCut(int sectionFeed, long atMm)
+    {
+        std::ofstream(data.Path() / "MappingTable.txt")
+            << "moduleNum=0\r\nNumInputs=1\r\nNumOutputs=1\r\n"
+            << "inSignal_00=1\r\ninName_00=E-Stop\r\ninPin_00=0\r\ninSigType_00=1\r\ninInvert_00=0\r\n"
+            << "outSignal_00=" << SpindleOutput << "\r\noutName_00=Spindle\r\noutPin_00=" << MistPin
+            << "\r\noutSigType_00=1\r\noutSafetyLevel_00=0\r\n";
+        // No homing asked for; the program of the last session is loaded at the start.
+        std::ofstream(data.Path() / "ParameterTable.txt", std::ios::app) << "WarnHomeMode=2\r\nLoadLastJob=1\r\n";
+        // The run's macros (the preview's simulated machine starts them at their label, the
+        // machine at the top, which skips to it): a stop
+        // macro that would lift Z and say so; M3 switches the spindle's output, as the machine
+        // builder writes it.
+        fs::create_directories(data.Path() / "macros");
+        for (const char* name : {"PrgStart.txt", "PrgEnd.txt"}) std::ofstream(data.Path() / "macros" / name) << "%\r\nSKIP Simulation\r\nSimulation\r\n";
+        std::ofstream(data.Path() / "macros" / "PrgStop.txt") << "%\r\nSKIP Simulation\r\nSimulation\r\nG0 Z50\r\n#174=1\r\n";
+        std::ofstream(data.Path() / "macros" / "M3.txt") << "%\r\nSKIP Simulation\r\nSimulation\r\n#O" << SpindleOutput << "=1\r\n";
+        const fs::path program = data.Path() / "cut.nc";
+        std::ofstream(program) << "%\nG21 G90\nS1000 M3\nG1 Z5 X10 F1200\nM53 P0\nG1 X90 F" << sectionFeed
+                               << "\nM53 P1\nG1 Y50 F600\nM5\nM30\n";
+        std::ofstream(data.Path() / "Hotkeys.txt") << "HK_File_Version=3\r\n"
+                                                      "HK_Actnum_00=96\r\nHK_Type_00=1\r\nHK_Char_00=F5\r\n"
+                                                      "HK_Code_00=344\r\nHK_Mod_00=0\r\n"
+                                                      "HK_Actnum_01=48\r\nHK_Type_01=1\r\nHK_Char_01=pause\r\n"
+                                                      "HK_Code_01=310\r\nHK_Mod_01=0\r\n";
+        std::ofstream(data.Path() / "GuiSettings.txt") << StartupNoticesOff << "recentFiles_00=" << program.string()
+                                                       << "\r\n";
+        ASSERT_NO_FATAL_FAILURE(StartModuleAndProgram("ConnectHardware: module started"));
+        ASSERT_TRUE(WaitForText(Log(), "cut.nc", Wait)) << ReadWhole(Log());
+        window = ProgramRun::WaitForWindow(MainWindowTitle, Wait);
+        ASSERT_FALSE(window.empty()) << run->StandardError();
+        // A key that comes while the program loads is refused: F5 goes once the load has ended.
+        ASSERT_TRUE(WaitForText(Log(), "Input taken again: the load has ended", Wait)) << ReadWhole(Log());
+        ASSERT_TRUE(ProgramRun::TypeKey(window, "F5"));
+        const auto inTheSection = [&](const ModuleState& m) {
+            return m.counters.size() > 2 && m.counters[0] > atMm * CountsPerMm && m.outputs == MistBit;
+        };
+        ASSERT_TRUE(inTheSection(WaitForState(stateFile, inTheSection, Wait))) << ReadWhole(Log());
+    }
+    // The module's state once it has stood for a while.
+    ModuleState Standing()
+    {
+        ModuleState standing;
+        int same = 0;
+        EXPECT_TRUE(WaitUntil(
+            [&] {
+                const ModuleState now = ReadState(stateFile);
+                same = now.read && now.counters == standing.counters ? same + 1 : 0;
+                standing = now;
+                return same >= 20;
+            },
+            Wait))
+            << "the module stands\n" << ReadWhole(Log());
+        return standing;
+    }
+    // The program ended, the machine stopped where it stood at `from` (`along` counts, one
+    // way, it may have moved on in the section's cut), its spindle off, no lift.
+    void EndsStoppedWhereItStands(const ModuleState& from, long along)
+    {
+        const ModuleState end = EndTheProgram("the machine still waits for the section's end");
+        ASSERT_TRUE(end.read);
+        EXPECT_EQ(end.outputs, 0u) << "the spindle is off at the module";
+        ASSERT_EQ(end.counters.size(), from.counters.size());
+        EXPECT_GE(end.counters[0], from.counters[0]);
+        EXPECT_LE(end.counters[0], from.counters[0] + along) << "no cut on";
+        for (size_t motor = 1; motor < end.counters.size(); ++motor)
+            EXPECT_EQ(end.counters[motor], from.counters[motor]) << "motor " << motor << ": no lift";
+        const std::string log = ReadWhole(Log());
+        EXPECT_NE(log.find("it is stopped where it stands"), std::string::npos) << log;
+        EXPECT_NE(log.find("end of log"), std::string::npos) << log;
+        EXPECT_EQ(ReadWhole(data.Path() / "VariableTable.txt").find("174"), std::string::npos)
+            << "the stop macro was left out";
+    }
+
+    std::string window;
+};
+
+TEST_F(SectionEndTest, AnEndAskedWhileAStopWaitsOnTheHeldMachineStopsItWhereItStands)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTheSectionsCut(300, 20));
     ASSERT_TRUE(ProgramRun::TypeKey(window, "Pause"));
-    ModuleState held;
-    int same = 0;
-    ASSERT_TRUE(WaitUntil(
-        [&] {
-            const ModuleState now = ReadState(stateFile);
-            same = now.read && now.counters == held.counters ? same + 1 : 0;
-            held = now;
-            return same >= 20;
-        },
-        Wait))
-        << "the hold holds\n" << ReadWhole(Log());
+    const ModuleState held = Standing();
     ASSERT_LT(held.counters[0], 90 * CountsPerMm);
     ASSERT_EQ(held.outputs, MistBit) << "the spindle runs in the hold";
+    EndsStoppedWhereItStands(held, 0);
+}
 
-    const ModuleState end = EndTheProgram("the machine still waits for its resume");
-    ASSERT_TRUE(end.read);
-    EXPECT_EQ(end.outputs, 0u) << "the spindle is off at the module";
-    EXPECT_EQ(end.counters, held.counters) << "no cut on, no lift: stopped where it stood";
-    const std::string log = ReadWhole(Log());
-    EXPECT_NE(log.find("it is stopped where it stands"), std::string::npos) << log;
-    EXPECT_NE(log.find("end of log"), std::string::npos) << log;
-    EXPECT_EQ(ReadWhole(data.Path() / "VariableTable.txt").find("174"), std::string::npos)
-        << "the stop macro was left out";
+// The section's cut goes on slowly (80 mm at 30 mm/min, longer than the end may take): the
+// stop waits for its end, which the program need not wait for.
+TEST_F(SectionEndTest, AnEndAskedWhileAStopWaitsForASectionsEndStopsItWhereItStands)
+{
+    ASSERT_NO_FATAL_FAILURE(StartTheSectionsCut(30, 11));
+    const ModuleState asked = ReadState(stateFile);
+    ASSERT_LT(asked.counters[0], 80 * CountsPerMm);
+    // Half a millimetre a second: within 20 s of the request, 10 mm at most.
+    EndsStoppedWhereItStands(asked, 10 * CountsPerMm);
 }
 
 TEST_F(ModuleConnectionTest, ConnectsAtStartAndShowsTheLostConnection)

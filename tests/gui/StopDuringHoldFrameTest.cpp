@@ -402,3 +402,65 @@ TEST_P(OverrideHoldTest, AHoldLeftWithFPlusIsOver)
 
 INSTANTIATE_TEST_SUITE_P(OnTheModuleAndInDemoMode, OverrideHoldTest, testing::Bool(),
                          [](const testing::TestParamInfo<bool>& info) { return info.param ? "Module" : "Demo"; });
+
+// The safety door opened in a section whose stop is deferred (M53 P0 .. M53 P1) while its
+// cut runs, in door modes 1 and 2, on the module: the machine stops there by itself, the
+// spindle off at the module and nothing lifted, and the run ends naming the door, stopped
+// at its line (in door mode 1 the window's outputs-off, sent behind the machine's back,
+// left the module waiting in the cut: a run only the e-stop ended). With the door closed
+// again, Start goes on from the line: the resume macro starts the spindle before the tool
+// goes down into the work.
+class DoorInSectionFrameTest : public StopDuringHoldTest, public testing::WithParamInterface<int> {};
+
+TEST_P(DoorInSectionFrameTest, TheDoorStopsTheSectionAndStartGoesOnWithTheSpindle)
+{
+    // The door switch on the module's input bit 3 (pin 13).
+    constexpr int DoorBit = 3;
+    TheGeneralConfig.SafetyDoorMode = GetParam();
+    ASSERT_NO_FATAL_FAILURE(Begin(true));
+    ASSERT_TRUE(TheIoMapping.AssignInputPin(SafetySignal::DoorOpen1In, 13, false, "door"));
+    frame->LoadNcFile(root_.Write("cut.nc", CutProgram(true)).string(), "");
+    ASSERT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Ready) << root_.Read("log.txt");
+    frame->StartButton();
+    ASSERT_TRUE(PumpUntil([&] { return Position()[0] > 3.0; }, std::chrono::seconds(20))) << root_.Read("log.txt");
+    ASSERT_TRUE(SpindleOn());
+
+    module_->Emulator().SetInput(DoorBit, true);
+    const AxisVector at = Position();
+    ASSERT_TRUE(PumpUntil([&] { return Idle(); }, std::chrono::seconds(30))) << root_.Read("log.txt");
+    const AxisVector end = Position();
+    // 10 mm/s: the door seen within a poll of the machine and the window's, and the stop.
+    EXPECT_LT(end[0] - at[0], 2.0) << "the cut went on with the door open";
+    EXPECT_NEAR(end[2], CutZ, 1e-3) << "lifted with the door open";
+    EXPECT_FALSE(SpindleOn());
+    EXPECT_TRUE(Messages("safety door is open line "));
+    EXPECT_EQ(frame->GetExecState().GetFlags(), PrgExecState::Stopped);
+    EXPECT_FALSE(Messages("Completed at: "));
+
+    module_->Emulator().SetInput(DoorBit, false);
+    ASSERT_TRUE(PumpUntil([&] { return frame->GetRunControl().GetShownEStopState() == RunControl::EStopReady; }));
+    frame->StartButton();
+    // The resume lifts to the safe level, moves across and plunges: every look while the
+    // tool is below the safe level after the lift finds the spindle on.
+    bool lifted = false;
+    bool plunged = false;
+    bool withoutSpindle = false;
+    ASSERT_TRUE(PumpUntil(
+        [&] {
+            const AxisVector now = Position();
+            if (now[2] > SafeZ - 1e-3) lifted = true;
+            if (lifted && now[2] < SafeZ - 0.5 && now[0] < CutEndX - 1e-3) {
+                plunged = true;
+                if (!SpindleOn()) withoutSpindle = true;
+            }
+            return Idle();
+        },
+        std::chrono::seconds(60)))
+        << root_.Read("log.txt");
+    EXPECT_TRUE(plunged) << "the resume went down to the cut";
+    EXPECT_FALSE(withoutSpindle) << "the tool went down into the work with the spindle off";
+    EXPECT_NEAR(Position()[1], 50.0, 1e-3) << "the program ran to its end";
+}
+
+INSTANTIATE_TEST_SUITE_P(DoorModes, DoorInSectionFrameTest, testing::Values(1, 2),
+                         [](const testing::TestParamInfo<int>& info) { return "Mode" + std::to_string(info.param); });

@@ -32,6 +32,8 @@ constexpr std::uint32_t Quit = BackEnd::stateQuit;
 constexpr std::uint32_t Catch = BackEnd::stateCatch;
 constexpr std::uint32_t Deferred = BackEnd::stateDeferredBreak;
 constexpr std::uint32_t Standing = BackEnd::stateStopStanding;
+constexpr std::uint32_t ToolOut = BackEnd::stateToolOut;
+constexpr std::uint32_t Relight = BackEnd::stateRelightRestart;
 
 } // namespace
 
@@ -95,7 +97,8 @@ TEST(BackEndTest, FlagRules)
         {"a stop under M53 is deferred", Busy, E::Stop, true, 0, true, Busy | Deferred, true},
         // The paused run is busy again while it unwinds (or goes on), as after a resume.
         {"a stop breaks a pause even under M53", Pause, E::Stop, true, 0, false, Busy | Break, true},
-        {"a stop in the start macro is deferred", Busy, E::Stop, false, 1, true, Busy | Deferred, true},
+        // The start or resume macro brings the tool to the work: a stop ends it at once.
+        {"a stop in the start macro breaks", Busy, E::Stop, false, 1, true, Busy | Break, true},
         {"a stop in the end macro is deferred", Busy, E::Stop, false, 3, true, Busy | Deferred, true},
         {"a pause in the end macro ends, deferred", Pause, E::Stop, false, 3, false, Busy | Deferred, true},
         {"a stop in the program phase 2 breaks", Busy, E::Stop, false, 2, false, Busy | Break, true},
@@ -110,6 +113,8 @@ TEST(BackEndTest, FlagRules)
         {"a standing stop while idle does nothing", Complete, E::StandingStop, false, 0, false, Complete, false},
         {"a standing stop is over with its run", Busy | Break | Standing, E::EndRun, false, 0, false, Break, true},
         {"a start clears a standing stop", Break | Standing, E::Begin, false, 0, false, Busy, true},
+        {"a start clears a put-out tool and its relight", Break | ToolOut | Relight, E::Begin, false, 0, false, Busy,
+         true},
         {"resume continues a pause", Pause | Break | Error | Catch | Deferred | Complete, E::Resume, false, 0, false,
          Busy | Complete, true},
         {"resume without a pause does nothing", Complete | Catch, E::Resume, false, 0, false, Complete | Catch, true},

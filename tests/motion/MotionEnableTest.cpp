@@ -267,24 +267,42 @@ TEST_F(MotionEnableTest, RefusalsLeaveTheOutputsAlone)
     EXPECT_EQ(messages.lines, std::vector<std::string>{"safety door is open"});
 }
 
-TEST_F(MotionEnableTest, DoorOpenIsAcceptedInMaintenanceModeAndUnderM53)
+// Maintenance mode lets motion start with the door open in every door mode. A section whose
+// stop is deferred (M53) does so only where the door may be open for motion (mode 3): it
+// defers the operator's stop, it does not switch the door off.
+TEST_F(MotionEnableTest, DoorOpenIsAcceptedInMaintenanceModeAndUnderM53WhereTheDoorMayBeOpen)
 {
     TempDataRoot root;
     MachineState view("Real");
     host_.view = &view;
-    TheGeneralConfig.SafetyDoorMode = 2;
     SetInput(DoorOpen1In, true);
-    for (const bool maintenance : {true, false}) {
-        enable_.SetMaintenanceMode(maintenance);
-        view.SetFlag(DeferredBreakMode, !maintenance);
+    const struct {
+        int doorMode;
+        bool maintenance;
+        bool m53;
+        int32_t code;
+    } cases[] = {
+        {2, true, false, 0},   {1, true, false, 0},    {2, false, true, -106}, {1, false, true, -106},
+        {3, false, true, 0},   {2, false, false, -106}, {3, false, false, -106},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "mode " << c.doorMode << (c.maintenance ? " maintenance" : "")
+                                        << (c.m53 ? " M53" : ""));
+        TheGeneralConfig.SafetyDoorMode = c.doorMode;
+        enable_.SetMaintenanceMode(c.maintenance);
+        view.SetFlag(DeferredBreakMode, c.m53);
         SetOutputs(DrivesOff);
         Poll();
         safety_.SetDoorState(SafetyPlc::DoorLocked);
         const Error_t result = enable_.BeginMotion(false);
-        EXPECT_EQ(result.GetCode(), 0) << (maintenance ? "maintenance" : "M53");
-        EXPECT_EQ(safety_.GetDoorState(), SafetyPlc::DoorActive);
-        EXPECT_FALSE(ModuleOutput(UnlockDoorOut)) << "the door is locked";
-        enable_.ServosOff(true);
+        EXPECT_EQ(result.GetCode(), c.code);
+        if (c.code == 0) {
+            EXPECT_TRUE(safety_.IsMotionEnabled());
+            if (c.doorMode != 3) EXPECT_FALSE(ModuleOutput(UnlockDoorOut)) << "the door is locked";
+            enable_.ServosOff(true);
+        } else {
+            EXPECT_FALSE(safety_.IsMotionEnabled());
+        }
     }
 }
 

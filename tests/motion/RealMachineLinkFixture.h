@@ -110,6 +110,11 @@ public:
                 body(static_cast<LinkedRealMachine&>(machine));
                 return RunEnd::Normal;
             }
+            if (main && !text) {
+                main->ExecuteProgram("%");
+                Keep(*main);
+                return lastError == 0 ? RunEnd::Normal : lastError == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
+            }
             std::unique_ptr<GCodeParser> parser;
             if (!file.empty()) {
                 parser = std::make_unique<GCodeParser>();
@@ -120,21 +125,31 @@ public:
             parser->AttachMachine(&machine, machine.GetMachineState());
             parser->Rewind();
             parser->ExecuteProgram("%");
-            lastError = parser->GetErrorCode();
-            std::int32_t column = 0;
-            std::int32_t length = 0;
-            std::int32_t line = 0;
-            parser->GetErrorPosition(line, column, length);
-            lastErrorLine = line;
+            Keep(*parser);
         } catch (const Error_t& e) {
             lastError = e.GetCode();
         }
         return lastError == 0 ? RunEnd::Normal : lastError == UserBreakError ? RunEnd::Stopped : RunEnd::Error;
     }
 
+    // The error of the run and its line.
+    void Keep(GCodeParser& parser)
+    {
+        lastError = parser.GetErrorCode();
+        std::int32_t column = 0;
+        std::int32_t length = 0;
+        std::int32_t line = 0;
+        parser.GetErrorPosition(line, column, length);
+        lastErrorLine = line;
+    }
+
     std::function<void(LinkedRealMachine&)> body;
     // A program file to run instead of the text.
     std::string file;
+    // With `main`, a run of the loaded program (RunProgram) executes this interpreter as
+    // the main window executes its own: the test attaches it, rewinds it and gives it its
+    // run context; what one run leaves the next (the state at its stop, for a resume) stays.
+    GCodeParser* main = nullptr;
     std::atomic<int> lastError{0};
     // The line the interpreter names with the error of the last run.
     std::atomic<int> lastErrorLine{0};

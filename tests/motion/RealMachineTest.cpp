@@ -130,17 +130,26 @@ TEST_F(RealMachineTest, BreakUnderM53IsDeferredToTheNextM53P0)
     EXPECT_EQ(Flags() & (Deferred | BreakBit | Finished), BreakBit);
 }
 
-TEST_F(RealMachineTest, BreakInAStartOrEndMacroIsDeferred)
+// The stop or end macro, run for a stop already in force, finishes; a stop during the start
+// or resume macro, which brings the tool to the work, breaks it at once.
+TEST_F(RealMachineTest, BreakInTheEndMacroIsDeferredAndBreaksTheStartMacro)
 {
-    for (const int mode : {ExecModeStartMacro, ExecModeEndMacro}) {
-        RunUntilGate([mode](RealMachine& m) { m.SetExecMode(mode); });
-        machine->Break(false);
-        EXPECT_EQ(Flags() & (Busy | BreakBit | Deferred), Busy | Deferred) << mode;
-        gate = true;
-        WaitForIdle();
-        EXPECT_EQ(Flags() & (Deferred | BreakBit), 0u) << "the end of the run drops it";
-        machine->SetExecMode(ExecModeProgram);
-    }
+    RunUntilGate([](RealMachine& m) { m.SetExecMode(ExecModeEndMacro); });
+    machine->Break(false);
+    EXPECT_EQ(Flags() & (Busy | BreakBit | Deferred), Busy | Deferred);
+    gate = true;
+    WaitForIdle();
+    EXPECT_EQ(Flags() & (Deferred | BreakBit), 0u) << "the end of the run drops it";
+    machine->SetExecMode(ExecModeProgram);
+
+    RunUntilGate([](RealMachine& m) { m.SetExecMode(ExecModeStartMacro); });
+    machine->Break(false);
+    // The break unwinds the run at once (it may be over already).
+    EXPECT_EQ(Flags() & (BreakBit | Deferred), BreakBit);
+    WaitForIdle();
+    gate = true;
+    EXPECT_EQ(script.lastError, UserBreakError) << "the macro ended where it stood";
+    machine->SetExecMode(ExecModeProgram);
 }
 
 TEST_F(RealMachineTest, BreakDuringAHandWheelJogStopsOnlyTheJog)

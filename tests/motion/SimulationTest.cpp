@@ -353,15 +353,18 @@ TEST_F(SimulationTest, ABreakEndsARunWhetherPausedOrMovingAndTheNextRunClearsIt)
     EXPECT_EQ(machine->GetFlags() & (BackEnd::stateBreak | BackEnd::stateComplete), BackEnd::stateComplete);
 }
 
-TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrAMacroRuns)
+// Deferred inside a section (M53) and in the stop or end macro; in the start or resume
+// macro, which brings the tool to the work, the break takes effect at once.
+TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrTheEndMacroRuns)
 {
     struct Case {
         const char* name;
         bool m53;
         int execMode;
+        bool deferred;
     };
-    for (const Case c : {Case{"M53", true, ExecModeProgram}, Case{"start macro", false, ExecModeStartMacro},
-                         Case{"end macro", false, ExecModeEndMacro}}) {
+    for (const Case c : {Case{"M53", true, ExecModeProgram, true}, Case{"start macro", false, ExecModeStartMacro, false},
+                         Case{"end macro", false, ExecModeEndMacro, true}}) {
         SCOPED_TRACE(c.name);
         SimState->SetFlag(DeferredBreakMode, c.m53);
         clock.ticks = 0;
@@ -376,14 +379,20 @@ TEST_F(SimulationTest, ABreakIsOnlyDeferredWhileBreaksAreInhibitedOrAMacroRuns)
         machine->RunProgram();
         ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 3; }));
         machine->Break(false);
-        EXPECT_NE(machine->GetFlags() & BackEnd::stateDeferredBreak, 0u);
-        EXPECT_EQ(machine->GetFlags() & BackEnd::stateBreak, 0u);
+        EXPECT_EQ((machine->GetFlags() & BackEnd::stateDeferredBreak) != 0, c.deferred);
+        EXPECT_EQ((machine->GetFlags() & BackEnd::stateBreak) != 0, !c.deferred);
         clock.Release();
         ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
-        // The run went on to its end; the end of the run drops the deferred break.
-        EXPECT_EQ(clock.ticks, 50);
-        EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateDeferredBreak | BackEnd::stateBreak),
-                  BackEnd::stateComplete);
+        if (c.deferred) {
+            // The run went on to its end; the end of the run drops the deferred break.
+            EXPECT_EQ(clock.ticks, 50);
+            EXPECT_EQ(machine->GetFlags() &
+                          (BackEnd::stateComplete | BackEnd::stateDeferredBreak | BackEnd::stateBreak),
+                      BackEnd::stateComplete);
+        } else {
+            EXPECT_LT(clock.ticks, 50) << "the move ended where the break found it";
+            EXPECT_EQ(machine->GetFlags() & (BackEnd::stateComplete | BackEnd::stateBreak), BackEnd::stateBreak);
+        }
     }
     SimState->ClearFlag(DeferredBreakMode);
 }

@@ -108,6 +108,7 @@ public:
     bool IsDropFileChanged() override { return dropFileChanged; }
     void LoadNcFile(const std::string& path) override { Log("Load " + path); }
     void EndMdiRun(bool completed) override { Log(completed ? "EndMdiRun" : "EndMdiRun not completed"); }
+    void GoOnWhereTheToolStands() override { Log("GoOnWhereTheToolStands"); }
 
     bool Saw(const std::string& line) const
     {

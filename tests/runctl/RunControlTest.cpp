@@ -386,7 +386,9 @@ TEST_F(RunControlTest, ADoorOpeningDuringARunBreaksItByTheDoorMode)
     };
     const Case cases[] = {
         {"door, mode 2", 2, RunControl::EStopDoorOpen, 0, true},
-        {"door, mode 1: deferred", 1, RunControl::EStopDoorOpen, 0, false},
+        // The machine stops on the door itself, the outputs off; outputs switched off behind
+        // its back while a section streams would leave its module waiting in the cut.
+        {"door, mode 1", 1, RunControl::EStopDoorOpen, 0, true},
         {"alarm, any mode", 0, RunControl::EStopAlarm, 0, true},
         {"door in the end macro", 2, RunControl::EStopDoorOpen, 3, false},
     };

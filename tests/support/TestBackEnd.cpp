@@ -142,7 +142,7 @@ void TestBackEnd::Dispatch(WorkCmd& cmd)
         return;
     }
     switch (cmd.type) {
-    case CmdBreak:
+    case CmdStopStanding:
         ApplyStandingStop();
         break;
     case CmdRunProgram:
