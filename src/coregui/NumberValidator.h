@@ -35,6 +35,10 @@ public:
     // OK names this field's value beyond the range also when the dialog wrote it (a record
     // the dialog exists to get right).
     void NameStoredValue(bool on) { nameStoredValue_ = on; }
+    // The caption that names the field, where no label of the layout stands before it
+    // (FieldCaption).
+    void SetCaption(const wxString& caption) { caption_ = caption; }
+    const wxString& GetCaption() const { return caption_; }
 
     // The validator window if it is a text control, else nullptr.
     wxTextCtrl* GetTextCtrl() const;
@@ -56,7 +60,10 @@ public:
 protected:
     NumberValidator() = default;
     // The base is not copied: the toolkit sets the window when it installs a clone.
-    NumberValidator(const NumberValidator& other) : wxValidator(), nameStoredValue_(other.nameStoredValue_) {}
+    NumberValidator(const NumberValidator& other)
+        : wxValidator(), nameStoredValue_(other.nameStoredValue_), caption_(other.caption_)
+    {
+    }
 
     // The field's text as a focus loss leaves it.
     virtual wxString TidiedText(const wxString& text) const = 0;
@@ -66,6 +73,7 @@ private:
     void OnKillFocus(wxFocusEvent& event);
 
     bool nameStoredValue_ = false;
+    wxString caption_;
 
     wxDECLARE_EVENT_TABLE();
 };
@@ -75,9 +83,16 @@ private:
 void TidyFieldText(wxWindow* field);
 // NameStoredValue of the field's number validator.
 void NameStoredValueOnOk(wxWindow* field);
+// SetCaption of the field's number validator.
+void SetFieldCaption(wxWindow* field, const wxString& caption);
 
-// The caption that names a field in a message: the label just before it among its
-// siblings, without its colon and mnemonic; empty when the field has none.
+// The caption that names a field in a message, without its colon and mnemonic: the one
+// its validator was given, else the label its layout puts before it (to its left in a
+// grid's row, else heading its column from a row of labels above it; before it in a row
+// or column; the title of the box it opens), whatever the order the dialog made its
+// windows in. A label is a static text, or the check box or radio button that puts the
+// value to use. A field placed without a sizer: the label made just before it. Empty when
+// the field has none.
 wxString FieldCaption(const wxWindow* field);
 
 // True only at position 0 of a text that does not already begin with "-".

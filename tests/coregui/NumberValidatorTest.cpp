@@ -13,8 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -275,6 +280,81 @@ TEST_F(NumberFieldTest, OkNamesWhatAFieldCannotTakeWithItsCaption)
         EXPECT_EQ(to - from, static_cast<long>(std::string(c.text).size())) << "its text selected";
     }
     feed->Enable();
+}
+
+// The caption is the label the layout puts before the field, whatever the order the
+// dialog made its windows in: to its left in a grid's row or above it in its column, before
+// it in a row, the check box that puts its value to use, the title of the box it opens.
+// Something else before it gives no caption rather than a wrong one.
+TEST_F(NumberFieldTest, TheCaptionIsTheLabelTheLayoutPutsBeforeTheField)
+{
+    auto* panel = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(320, 160));
+    const auto field = [panel](wxWindow* parent = nullptr) {
+        return new wxTextCtrl(parent ? parent : panel, wxID_ANY);
+    };
+    const auto label = [panel](const char* text) { return new wxStaticText(panel, wxID_ANY, text); };
+    auto* column = new wxBoxSizer(wxVERTICAL);
+
+    // Labels above their fields, the fields made first.
+    auto* above = new wxFlexGridSizer(3);
+    wxTextCtrl* depth = field();
+    wxTextCtrl* speed = field();
+    wxTextCtrl* feed = field();
+    for (const char* text : {"Z-depth", "Spindle speed", "XY-feed"}) above->Add(label(text));
+    for (wxTextCtrl* f : {depth, speed, feed}) above->Add(f);
+    column->Add(above);
+
+    // A row: the label, the field and its unit; a unit or a field before it is no caption.
+    auto* rows = new wxFlexGridSizer(3);
+    wxTextCtrl* height = field();
+    rows->Add(label("Z safety height (G0):"));
+    rows->Add(height);
+    rows->Add(label("mm"));
+    auto* replace = new wxCheckBox(panel, wxID_ANY, "&replace feed rate F by");
+    wxTextCtrl* replaced = field();
+    rows->Add(replace);
+    rows->Add(replaced);
+    wxTextCtrl* second = field();
+    rows->Add(second);
+    column->Add(rows);
+
+    // A field that opens a titled box, beside its unit.
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, "Feedrate");
+    auto* boxRow = new wxBoxSizer(wxHORIZONTAL);
+    wxTextCtrl* boxed = field(box->GetStaticBox());
+    boxRow->Add(boxed);
+    boxRow->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "mm/min"));
+    box->Add(boxRow);
+    column->Add(box);
+
+    // A grid of fixed cells, and a row where a button stands before the field.
+    auto* bag = new wxGridBagSizer();
+    wxTextCtrl* level = field();
+    bag->Add(level, wxGBPosition(0, 1));
+    bag->Add(label("Safe Z level"), wxGBPosition(0, 0));
+    column->Add(bag);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    buttonRow->Add(new wxButton(panel, wxID_ANY, "Select Tool"));
+    wxTextCtrl* tool = field();
+    buttonRow->Add(tool);
+    column->Add(buttonRow);
+    panel->SetSizer(column);
+
+    const struct {
+        wxTextCtrl* field;
+        const char* caption;
+    } cases[] = {
+        {depth, "Z-depth"},
+        {speed, "Spindle speed"},
+        {feed, "XY-feed"},
+        {height, "Z safety height (G0)"},
+        {replaced, "replace feed rate F by"},
+        {second, ""},
+        {boxed, "Feedrate"},
+        {level, "Safe Z level"},
+        {tool, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8(FieldCaption(c.field)), c.caption) << c.caption;
 }
 
 TEST_F(NumberFieldTest, TransfersMoveCheckedValuesBetweenTargetAndField)

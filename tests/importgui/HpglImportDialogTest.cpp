@@ -177,8 +177,8 @@ TEST_F(HpglImportDialogTest, StartConversionNamesAValueBeyondTheRange)
     EXPECT_TRUE(filter.Convert(frame_));
     EXPECT_TRUE(op.steps.empty());
     ASSERT_FALSE(op.boxes.empty());
-    EXPECT_NE(op.boxes[0].message.find("-100000.5 is outside the range -99999.9 to 99999.9."), std::string::npos)
-        << op.boxes[0].message;
+    EXPECT_EQ(op.boxes[0].message,
+              "Z-depth: -100000.5 is outside the range -99999.9 to 99999.9. Please enter a value in that range.");
     EXPECT_EQ(kept, "-100000.5") << "kept as typed";
 }
 
