@@ -245,6 +245,12 @@ void NameStoredValueOnOk(wxWindow* field)
         validator->NameStoredValue(true);
 }
 
+void MustBeGivenOnOk(wxWindow* field)
+{
+    if (auto* validator = field ? dynamic_cast<NumberValidator*>(field->GetValidator()) : nullptr)
+        validator->SetEmptyField(EmptyField::MustBeGiven);
+}
+
 void SetFieldCaption(wxWindow* field, const wxString& caption)
 {
     if (auto* validator = field ? dynamic_cast<NumberValidator*>(field->GetValidator()) : nullptr)
@@ -342,13 +348,11 @@ wxString RangeValidator<T>::TidiedText(const wxString& text) const
 {
     T value{};
     if (Parse(text, value)) return Format(value);
-    // What is typed but makes no number of this kind is kept for OK to name; a text
-    // without a figure (emptied, a lone sign) counts as 0, brought into the range.
-    if (!HoldsNoFigure(text)) return text;
-    value = T{};
-    if (value < minimum_) value = minimum_;
-    if (value > maximum_) value = maximum_;
-    return Format(value);
+    // What is typed but makes no number of this kind is kept for OK to name, and so is a
+    // text without a figure (emptied, a lone sign) in a field whose value must be given;
+    // elsewhere that counts as 0.
+    if (!HoldsNoFigure(text) || MustBeGiven()) return text;
+    return Format(T{});
 }
 
 template <typename T>
@@ -367,8 +371,13 @@ wxString RangeValidator<T>::DescribeRefusal() const
     if (Parse(text, value)) {
         if (IsInRange(value)) return {};
     } else if (!IsNumberBeyondKind(text)) {
-        // Emptied (or a lone sign): it reads as 0, as the focus loss writes it.
-        if (HoldsNoFigure(text)) return {};
+        // Emptied (or a lone sign): it reads as 0, as the focus loss writes it, unless no 0
+        // can stand for the value.
+        if (HoldsNoFigure(text)) {
+            if (!MustBeGiven()) return {};
+            return wxString::Format(_("No value is given. Please enter a value from %s to %s."), Format(minimum_),
+                                    Format(maximum_));
+        }
         return wxString::Format(NoNumberText(), text, Format(minimum_), Format(maximum_));
     }
     return wxString::Format(_("%s is outside the range %s to %s. Please enter a value in that range."), text,

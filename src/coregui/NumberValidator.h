@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FieldUnit.h"
+
 #include <wx/string.h>
 #include <wx/validate.h>
 #include <wx/window.h>
@@ -16,7 +18,8 @@ class wxFocusEvent;
 // the dialog's OK names that value (Validate, which refuses the OK) instead of anything
 // cutting it to another number. When the field loses the focus, a number is rewritten in
 // the field's form (its value unchanged), a text without a figure (emptied, a lone minus
-// sign) becomes the range's value nearest 0, and anything else stays for OK to name.
+// sign) becomes 0 in a field that reads it so and stays for OK to name in a field whose
+// value must be given (EmptyField), and anything else stays for OK to name.
 // A value the dialog wrote stays as it is, whatever the range.
 // It works only on a wxTextCtrl; on any other window it does nothing.
 //
@@ -29,12 +32,16 @@ public:
     // named in a message box with its caption and the range, brought into view with its
     // text selected, and the OK refused. A value the dialog wrote and the operator left
     // alone passes as it stands (neither cut nor named: confirming a dialog changes no
-    // stored value), unless NameStoredValue asks for it. An emptied field passes (it reads
-    // as 0), and so does a field the operator cannot reach (disabled or hidden).
+    // stored value), unless NameStoredValue asks for it. An emptied field passes where it
+    // reads as 0 and is named where its value must be given. A field the operator cannot
+    // reach (disabled or hidden) passes.
     bool Validate(wxWindow* parent) override;
     // OK names this field's value beyond the range also when the dialog wrote it (a record
     // the dialog exists to get right).
     void NameStoredValue(bool on) { nameStoredValue_ = on; }
+    // Whether an emptied field reads as 0 (the default) or must be given.
+    void SetEmptyField(EmptyField emptyField) { emptyField_ = emptyField; }
+    EmptyField GetEmptyField() const { return emptyField_; }
     // The caption that names the field, where no label of the layout stands before it
     // (FieldCaption).
     void SetCaption(const wxString& caption) { caption_ = caption; }
@@ -61,7 +68,8 @@ protected:
     NumberValidator() = default;
     // The base is not copied: the toolkit sets the window when it installs a clone.
     NumberValidator(const NumberValidator& other)
-        : wxValidator(), nameStoredValue_(other.nameStoredValue_), caption_(other.caption_)
+        : wxValidator(), nameStoredValue_(other.nameStoredValue_), emptyField_(other.emptyField_),
+          caption_(other.caption_)
     {
     }
 
@@ -73,6 +81,7 @@ private:
     void OnKillFocus(wxFocusEvent& event);
 
     bool nameStoredValue_ = false;
+    EmptyField emptyField_ = EmptyField::ReadsAsZero;
     wxString caption_;
 
     wxDECLARE_EVENT_TABLE();
@@ -83,6 +92,9 @@ private:
 void TidyFieldText(wxWindow* field);
 // NameStoredValue of the field's number validator.
 void NameStoredValueOnOk(wxWindow* field);
+// The field's value must be given: OK names it when it is empty (SetEmptyField of its
+// number validator).
+void MustBeGivenOnOk(wxWindow* field);
 // SetCaption of the field's number validator.
 void SetFieldCaption(wxWindow* field, const wxString& caption);
 
@@ -123,6 +135,8 @@ public:
     T GetMin() const { return minimum_; }
     T GetMax() const { return maximum_; }
     bool IsInRange(T v) const { return minimum_ <= v && v <= maximum_; }
+    // An emptied field cannot stand for 0: it is marked so, or its range leaves out 0.
+    bool MustBeGiven() const { return GetEmptyField() == EmptyField::MustBeGiven || !IsInRange(T{}); }
     wxString DescribeRefusal() const override;
 
 protected:

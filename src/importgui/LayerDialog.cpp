@@ -123,7 +123,7 @@ void LayerDialog::BuildForm(wxWindow*)
     // The top of material and the rapid height take any length; the rest their ranges.
     zDepth.Attach(zDepthCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
     topMaterial.Attach(topCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
-    safeZ.Attach(safeCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
+    safeZ.Attach(safeCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax, EmptyField::MustBeGiven);
     spindle.Attach(spindleCtrl, FieldUnit::Plain(), ranges.spindleMin, ranges.spindleMax);
     xyFeed.Attach(xyCtrl, feed, FieldRanges::FeedMin, ranges.feedMax);
     zFeed.Attach(zFeedCtrl, feed, FieldRanges::FeedMin, ranges.feedMax);

@@ -110,7 +110,7 @@ struct TypingCase {
 // What is typed stays as typed: keys that can never be part of a number are refused, a
 // comma is the decimal point, the digits of a value beyond the range are all taken (OK
 // names it), and leaving the field rewrites a number in the field's form without changing
-// it; only a text without a figure becomes the range's value nearest 0.
+// it; only a text without a figure becomes 0, where 0 is in the range.
 TEST_F(NumberFieldTest, FloatFieldKeepsWhatIsTyped)
 {
     const struct {
@@ -132,7 +132,7 @@ TEST_F(NumberFieldTest, FloatFieldKeepsWhatIsTyped)
         {-10, 10, {"minus in front of a number", "5", "-", "-5", "-5.0", 0, 0}},
         {10, 100, {"a value below the minimum stays", "", "1", "1", "1.0"}},
         {-100, -10, {"a negative value above the maximum stays", "", "-5", "-5", "-5.0"}},
-        {5, 100, {"empty field becomes the value nearest 0", "", "", "", "5.0"}},
+        {5, 100, {"an emptied field whose range leaves out 0 stays empty for OK to name", "", "", "", ""}},
         {0, 100, {"a lone minus counts as empty", "", "-", "-", "0.0"}},
         {0, 1e12, {"large values are shown in full", "", "123456789012", "123456789012",
                    "123456789012.0"}},
@@ -168,7 +168,7 @@ TEST_F(NumberFieldTest, IntFieldKeepsWhatIsTyped)
         {0, 100, {"a comma is kept as typed", "", "7,5", "7,5", "7,5"}},
         {-100, 100, {"minus in front only", "", "-4-2", "-42", "-42"}},
         {-100, -10, {"partial negative value", "", "-5", "-5", "-5"}},
-        {10, 100, {"empty field becomes the value nearest 0", "", "", "", "10"}},
+        {10, 100, {"an emptied field whose range leaves out 0 stays empty for OK to name", "", "", "", ""}},
         {0, 100, {"leading zeros go", "", "007", "007", "7"}},
         {0, 2147483647, {"beyond the 32-bit range kept", "", "21474836479", "21474836479", "21474836479"}},
     };
@@ -280,6 +280,74 @@ TEST_F(NumberFieldTest, OkNamesWhatAFieldCannotTakeWithItsCaption)
         EXPECT_EQ(to - from, static_cast<long>(std::string(c.text).size())) << "its text selected";
     }
     feed->Enable();
+}
+
+// An emptied field reads as 0 where 0 is a value it means. Where its value must be given
+// (marked so, or its range leaves out 0), leaving the field keeps it empty and OK names it
+// with its caption and range, as it names a value beyond the range; a 0 typed is a value
+// like any other.
+TEST_F(NumberFieldTest, AnEmptiedFieldIsNamedOnOkWhereItsValueMustBeGiven)
+{
+    new wxStaticText(frame_, wxID_ANY, "Safe height:");
+    auto* height = new wxTextCtrl(frame_, wxID_ANY, "", wxPoint(10, 110), wxSize(200, 30));
+    enum Kind { Float, Int, FloatInstalled };
+    const struct {
+        const char* what;
+        Kind kind;
+        double min;
+        double max;
+        EmptyField empty;
+        const char* text;
+        const char* shown; // after the focus has left
+        const char* named; // none: OK passes
+    } cases[] = {
+        {"emptied, reads as 0", Float, -10, 10, EmptyField::ReadsAsZero, "", "0.0", nullptr},
+        {"a lone minus reads as 0", Float, -10, 10, EmptyField::ReadsAsZero, "-", "0.0", nullptr},
+        {"emptied where a value must be given", Float, -999.999, 999.999, EmptyField::MustBeGiven, "", "",
+         "Safe height: No value is given. Please enter a value from -999.999 to 999.999."},
+        {"a lone minus where a value must be given", Float, -999.999, 999.999, EmptyField::MustBeGiven, "-", "-",
+         "Safe height: No value is given. Please enter a value from -999.999 to 999.999."},
+        {"0 typed where a value must be given", Float, -999.999, 999.999, EmptyField::MustBeGiven, "0", "0.0",
+         nullptr},
+        {"emptied, a range without 0", Float, 1, 500, EmptyField::ReadsAsZero, "", "",
+         "Safe height: No value is given. Please enter a value from 1.0 to 500.0."},
+        {"a whole number field with a range without 0", Int, 1, 999, EmptyField::ReadsAsZero, "", "",
+         "Safe height: No value is given. Please enter a value from 1 to 999."},
+        {"installed as a copy of a validator that says so", FloatInstalled, -10, 10, EmptyField::MustBeGiven, "",
+         "", "Safe height: No value is given. Please enter a value from -10.0 to 10.0."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.kind == Int) {
+            SetIntValidator(height, static_cast<int>(c.min), static_cast<int>(c.max));
+        } else if (c.kind == FloatInstalled) {
+            FloatValidator validator;
+            validator.SetRange(c.min, c.max);
+            validator.SetEmptyField(c.empty);
+            height->SetValidator(validator);
+        } else {
+            SetFloatValidator(height, c.min, c.max);
+            if (c.empty == EmptyField::MustBeGiven) MustBeGivenOnOk(height);
+        }
+        // Left (the rewrite a focus loss makes; the keys and the focus road are the other
+        // tests').
+        height->ChangeValue(c.text);
+        height->MarkDirty();
+        TidyFieldText(height);
+        EXPECT_EQ(Utf8(height->GetValue()), c.shown);
+        // OK before the field is left sees the text as typed.
+        height->ChangeValue(c.text);
+        height->MarkDirty();
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK};
+        EXPECT_EQ(height->GetValidator()->Validate(frame_), c.named == nullptr);
+        if (!c.named) {
+            EXPECT_TRUE(op.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message, c.named);
+    }
 }
 
 // The caption is the label the layout puts before the field, whatever the order the
