@@ -162,7 +162,7 @@ wxEND_EVENT_TABLE()
 bool NumberValidator::Validate(wxWindow*)
 {
     wxTextCtrl* ctrl = GetTextCtrl();
-    if (!ctrl || !IsReachable(ctrl) || !(ctrl->IsModified() || nameStoredValue_)) return true;
+    if (!IsCheckedOnOk()) return true;
     const wxString refusal = DescribeRefusal();
     if (refusal.empty()) return true;
     const wxString caption = FieldCaption(ctrl);
@@ -172,6 +172,12 @@ bool NumberValidator::Validate(wxWindow*)
     wxMessageBox(caption.empty() ? refusal : caption + ": " + refusal, top ? top->GetLabel() : wxString(),
                  wxOK | wxCENTRE, top);
     return false;
+}
+
+bool NumberValidator::IsCheckedOnOk() const
+{
+    const wxTextCtrl* ctrl = GetTextCtrl();
+    return ctrl && IsReachable(ctrl) && (ctrl->IsModified() || nameStoredValue_);
 }
 
 wxTextCtrl* NumberValidator::GetTextCtrl() const
@@ -349,10 +355,15 @@ wxString RangeValidator<T>::TidiedText(const wxString& text) const
     T value{};
     if (Parse(text, value)) return Format(value);
     // What is typed but makes no number of this kind is kept for OK to name, and so is a
-    // text without a figure (emptied, a lone sign) in a field whose value must be given;
-    // elsewhere that counts as 0.
-    if (!HoldsNoFigure(text) || MustBeGiven()) return text;
-    return Format(T{});
+    // text without a figure (emptied, a lone sign) in a field whose value must be given.
+    if (!HoldsNoFigure(text) || (MustBeGiven() && IsCheckedOnOk())) return text;
+    // Elsewhere that counts as 0, and so it does where OK does not look at the field (out
+    // of the operator's reach, or written by the dialog): there it is the range's value
+    // nearest 0, never a 0 beyond the range.
+    value = T{};
+    if (value < minimum_) value = minimum_;
+    if (value > maximum_) value = maximum_;
+    return Format(value);
 }
 
 template <typename T>

@@ -19,7 +19,8 @@ class wxFocusEvent;
 // cutting it to another number. When the field loses the focus, a number is rewritten in
 // the field's form (its value unchanged), a text without a figure (emptied, a lone minus
 // sign) becomes 0 in a field that reads it so and stays for OK to name in a field whose
-// value must be given (EmptyField), and anything else stays for OK to name.
+// value must be given (EmptyField); where OK does not check the field (out of reach, or
+// not edited) it becomes the range's value nearest 0. Anything else stays for OK to name.
 // A value the dialog wrote stays as it is, whatever the range.
 // It works only on a wxTextCtrl; on any other window it does nothing.
 //
@@ -75,6 +76,9 @@ protected:
 
     // The field's text as a focus loss leaves it.
     virtual wxString TidiedText(const wxString& text) const = 0;
+    // Whether OK checks the field (Validate): the operator can reach it and has edited it,
+    // or NameStoredValue asks for it.
+    bool IsCheckedOnOk() const;
 
 private:
     void OnChar(wxKeyEvent& event);

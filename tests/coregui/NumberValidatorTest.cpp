@@ -285,12 +285,13 @@ TEST_F(NumberFieldTest, OkNamesWhatAFieldCannotTakeWithItsCaption)
 // An emptied field reads as 0 where 0 is a value it means. Where its value must be given
 // (marked so, or its range leaves out 0), leaving the field keeps it empty and OK names it
 // with its caption and range, as it names a value beyond the range; a 0 typed is a value
-// like any other.
+// like any other. Where OK does not check the field (disabled, or written by the dialog),
+// an empty text becomes the range's value nearest 0, never a 0 beyond the range.
 TEST_F(NumberFieldTest, AnEmptiedFieldIsNamedOnOkWhereItsValueMustBeGiven)
 {
     new wxStaticText(frame_, wxID_ANY, "Safe height:");
     auto* height = new wxTextCtrl(frame_, wxID_ANY, "", wxPoint(10, 110), wxSize(200, 30));
-    enum Kind { Float, Int, FloatInstalled };
+    enum Kind { Float, Int, FloatInstalled, FloatDisabled, FloatWritten };
     const struct {
         const char* what;
         Kind kind;
@@ -315,6 +316,12 @@ TEST_F(NumberFieldTest, AnEmptiedFieldIsNamedOnOkWhereItsValueMustBeGiven)
          "Safe height: No value is given. Please enter a value from 1 to 999."},
         {"installed as a copy of a validator that says so", FloatInstalled, -10, 10, EmptyField::MustBeGiven, "",
          "", "Safe height: No value is given. Please enter a value from -10.0 to 10.0."},
+        {"out of the operator's reach, a range without 0", FloatDisabled, 1, 500, EmptyField::ReadsAsZero, "",
+         "1.0", nullptr},
+        {"out of the operator's reach, marked", FloatDisabled, -10, 10, EmptyField::MustBeGiven, "", "0.0",
+         nullptr},
+        {"written empty by the dialog, a range without 0", FloatWritten, 1, 500, EmptyField::ReadsAsZero, "", "1.0",
+         nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -329,15 +336,21 @@ TEST_F(NumberFieldTest, AnEmptiedFieldIsNamedOnOkWhereItsValueMustBeGiven)
             SetFloatValidator(height, c.min, c.max);
             if (c.empty == EmptyField::MustBeGiven) MustBeGivenOnOk(height);
         }
+        height->Enable(c.kind != FloatDisabled);
+        const auto write = [&] {
+            height->ChangeValue(c.text);
+            if (c.kind == FloatWritten)
+                height->DiscardEdits();
+            else
+                height->MarkDirty();
+        };
         // Left (the rewrite a focus loss makes; the keys and the focus road are the other
         // tests').
-        height->ChangeValue(c.text);
-        height->MarkDirty();
+        write();
         TidyFieldText(height);
         EXPECT_EQ(Utf8(height->GetValue()), c.shown);
         // OK before the field is left sees the text as typed.
-        height->ChangeValue(c.text);
-        height->MarkDirty();
+        write();
         DialogOperator op;
         op.boxAnswers = {wxID_OK};
         EXPECT_EQ(height->GetValidator()->Validate(frame_), c.named == nullptr);
@@ -348,6 +361,7 @@ TEST_F(NumberFieldTest, AnEmptiedFieldIsNamedOnOkWhereItsValueMustBeGiven)
         ASSERT_EQ(op.boxes.size(), 1u);
         EXPECT_EQ(op.boxes[0].message, c.named);
     }
+    height->Enable();
 }
 
 // The caption is the label the layout puts before the field, whatever the order the
