@@ -14,6 +14,7 @@
 #include "core/Logging.h"
 #include "core/MachineConfig.h"
 #include "coregui/MessageList.h"
+#include "coregui/NumberValidator.h"
 #include "machine/BackEnd.h"
 #include "machine/MachineState.h"
 #include "runctl/CoordFormat.h"
@@ -197,6 +198,9 @@ void Corvanto2Frame::OnCoordDoubleClick(wxMouseEvent& event)
     SuspendInputDevices();
     {
         CoordDialog dialog(this);
+        const int axis = CoordDisplay::GetAxisOfControl(event.GetId());
+        if (axis >= 0 && axis < NumAxes)
+            SetFieldCaption(dialog.GetValueField(), wxString::FromUTF8(TheAxisAssignment.GetAxisName(axis)));
         auto* field = dynamic_cast<wxTextCtrl*>(event.GetEventObject());
         if (field) {
             const wxRect rect = field->GetScreenRect();
@@ -205,7 +209,6 @@ void Corvanto2Frame::OnCoordDoubleClick(wxMouseEvent& event)
             dialog.GetValueField()->ChangeValue(field->GetValue());
             dialog.GetValueField()->SelectAll();
         }
-        const int axis = CoordDisplay::GetAxisOfControl(event.GetId());
         if (dialog.ShowModal() == wxID_OK && axis >= 0 && axis < NumAxes) {
             const AxisVector position = backEnd->GetCurrentPosition();
             const Transformation& transformation = state->GetCurrentTransformation();

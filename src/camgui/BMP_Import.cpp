@@ -260,6 +260,8 @@ void BMP_Import::BuildControls()
     FinishLayout(top, Placement::OnParent);
 
     SetFloatValidator(angle_, -360, 360);
+    // The angle stands beside the button that turns the picture by it.
+    SetFieldCaption(angle_, Tr("Rotate"));
     SetFloatValidator(workpieceWidth_, 1, 999999.9);
     SetFloatValidator(workpieceHeight_, 1, 999999.9);
     SetFloatValidator(pwrWhite_, 0, 100);

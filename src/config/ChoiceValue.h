@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FieldUnit.h"
+
 // The number a choice of the machine configuration stores: the index of its selected
 // entry. A stored number the choice has no entry for (a file from elsewhere, a newer
 // version) shows no entry selected and is stored back as it was, unless the operator
@@ -27,8 +29,9 @@ private:
 };
 
 // The range a number field of the configuration takes (FloatValidator), in the unit the
-// field shows.
+// field shows, and what an emptied field stands for.
 struct FieldRange {
     double minimum;
     double maximum;
+    EmptyField emptyField = EmptyField::ReadsAsZero;
 };

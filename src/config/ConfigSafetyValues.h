@@ -27,8 +27,11 @@ public:
     // of 0 or less.
     static constexpr double DefaultReducedSpeed = 1000.0;
 
-    static constexpr FieldRange SafeZRange{-999.999, 999.999};
-    static constexpr FieldRange ReducedSpeedRange{0, 2000};
+    // A stop lifts to the safety level: an emptied field must not make it the work's zero.
+    static constexpr FieldRange SafeZRange{-999.999, 999.999, EmptyField::MustBeGiven};
+    // The slow jog speed: 0 is no speed to jog at (choosing the door mode puts the default
+    // into an empty field); the field counts only in that mode, where it is enabled.
+    static constexpr FieldRange ReducedSpeedRange{0, 2000, EmptyField::MustBeGiven};
     static constexpr FieldRange BrakeDelayRange{0, 2};
 
     bool spindleOff = false;

@@ -329,6 +329,10 @@ private:
     // CheckAxisParams: a typed field marks the dialog modified, then the record takes the
     // fields.
     void TakeBackAxis();
+    // The shown axis's fields as OK checks them; false (the refused field named) keeps
+    // that axis and unit shown, so that no emptied field or value beyond its range is
+    // taken into the record by another axis or unit being chosen.
+    bool ValidateAxisFields();
     void OnSelectAxis(wxCommandEvent& event);
     void OnDriveCalculator(wxCommandEvent& event);
     void OnStepCalculator(wxCommandEvent& event);

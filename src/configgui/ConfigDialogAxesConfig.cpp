@@ -206,8 +206,19 @@ void ConfigDialog::TakeBackAxis()
     change_.axesPage.TakeBack(ReadAxisForm(), *this);
 }
 
+bool ConfigDialog::ValidateAxisFields()
+{
+    for (const NumberField& field : c_.axisFields)
+        if (!field.GetCtrl()->GetValidator()->Validate(this)) return false;
+    return true;
+}
+
 void ConfigDialog::OnSelectAxis(wxCommandEvent&)
 {
+    if (!ValidateAxisFields()) {
+        c_.selectAxis->SetSelection(ConfigAxesValues::selectedAxisRow);
+        return;
+    }
     TakeBackAxis();
     ShowAxisParams();
 }
@@ -232,6 +243,10 @@ void ConfigDialog::OnStepCalculator(wxCommandEvent&)
 
 void ConfigDialog::OnVelocityUnitChanged(wxCommandEvent&)
 {
+    if (!ValidateAxisFields()) {
+        c_.velocityUnit->SetSelection(change_.axesPage.perMinute ? 1 : 0);
+        return;
+    }
     TakeBackAxis();
     change_.axesPage.perMinute = c_.velocityUnit->GetSelection() == 1;
     ShowAxisParams();

@@ -51,7 +51,7 @@ wxChoice* MakeChoice(wxWindow* parent, const std::array<const char*, N>& entries
 inline myTextCtrl* MakeNumber(wxWindow* parent, NumberField& field, FieldRange range, long style = 0)
 {
     auto* ctrl = new myTextCtrl(parent, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_RIGHT | style);
-    field.Attach(ctrl, FieldUnit::Plain(), range.minimum, range.maximum);
+    field.Attach(ctrl, FieldUnit::Plain(), range.minimum, range.maximum, range.emptyField);
     return ctrl;
 }
 

@@ -35,6 +35,8 @@ void ConfigDialog::BuildVariablesPage(wxPanel* page)
     c_.variableValue = new myTextCtrl(page, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize,
                                       wxTE_RIGHT | wxTE_PROCESS_ENTER);
     SetFloatValidator(c_.variableValue, V::ValueRange.minimum, V::ValueRange.maximum);
+    // Named by the list's column until a variable is chosen, then by the variable.
+    SetFieldCaption(c_.variableValue, Tr("Value"));
     c_.variableName->Disable();
     c_.variableValue->Disable();
     fields->Add(c_.variableName, 1, cell | wxEXPAND, Border);
@@ -128,6 +130,7 @@ void ConfigDialog::OnVariableSelected(wxListEvent& event)
     const V& v = change_.variables;
     c_.variableValue->Enable();
     c_.variableValue->ChangeValue(ToWxString(v.ValueText(n)));
+    SetFieldCaption(c_.variableValue, wxString::Format("#%d", n));
     c_.variableName->ChangeValue(ToWxString(v.NameText(n)));
     c_.variableName->Enable(v.IsNameEditable(n));
     // Selecting counts as a change for the discard question.

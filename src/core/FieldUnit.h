@@ -10,6 +10,12 @@
 
 enum class LengthUnit { Millimetre, Inch };
 
+// What an emptied number field stands for. Most fields read an empty text as 0; a field
+// whose 0 is no value it means (a safety height, a feed, a tool length) must be given: OK
+// names it when it is empty, as it names a value beyond the range. A field whose range
+// leaves out 0 must always be given.
+enum class EmptyField { ReadsAsZero, MustBeGiven };
+
 // The length unit the operator chose for the display ("DisplayInch").
 LengthUnit GetDisplayLengthUnit();
 

@@ -14,12 +14,15 @@ constexpr int kShownDecimals = 9;
 
 } // namespace
 
-void NumberField::Attach(wxTextCtrl* ctrl, const FieldUnit& unit, double minimum, double maximum)
+void NumberField::Attach(wxTextCtrl* ctrl, const FieldUnit& unit, double minimum, double maximum,
+                         EmptyField emptyField)
 {
     CORVA_ASSERT_MSG(ctrl, "NumberField needs a text field");
     ctrl_ = ctrl;
     unit_ = unit;
-    if (ctrl_) SetFloatValidator(ctrl_, unit_.ToShown(minimum), unit_.ToShown(maximum));
+    if (!ctrl_) return;
+    SetFloatValidator(ctrl_, unit_.ToShown(minimum), unit_.ToShown(maximum));
+    if (emptyField == EmptyField::MustBeGiven) MustBeGivenOnOk(ctrl_);
 }
 
 void NumberField::SetValue(double value)

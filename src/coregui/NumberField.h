@@ -5,7 +5,8 @@
 // takes the engine's value (mm, mm/min); the field shows it in the unit with up to nine
 // decimals, and its FloatValidator takes the range in that unit (it filters the keys,
 // keeps what is typed, and names on OK a value beyond the range, which refuses the OK).
-// Reading back takes the text as it stands: an emptied field reads as 0.
+// Reading back takes the text as it stands: an emptied field reads as 0, unless its value
+// must be given (EmptyField), when OK names it instead.
 //
 // GUI thread only. The field belongs to the dialog; NumberField only points at it.
 
@@ -21,7 +22,8 @@ class NumberField {
 public:
     // Binds the field and installs its validator; `minimum` and `maximum` in the engine's
     // unit.
-    void Attach(wxTextCtrl* ctrl, const FieldUnit& unit, double minimum, double maximum);
+    void Attach(wxTextCtrl* ctrl, const FieldUnit& unit, double minimum, double maximum,
+                EmptyField emptyField = EmptyField::ReadsAsZero);
 
     // Writes the engine's value into the field.
     void SetValue(double value);

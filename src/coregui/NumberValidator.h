@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/FieldUnit.h"
+
 #include <wx/string.h>
 #include <wx/validate.h>
 #include <wx/window.h>
@@ -16,7 +18,9 @@ class wxFocusEvent;
 // the dialog's OK names that value (Validate, which refuses the OK) instead of anything
 // cutting it to another number. When the field loses the focus, a number is rewritten in
 // the field's form (its value unchanged), a text without a figure (emptied, a lone minus
-// sign) becomes the range's value nearest 0, and anything else stays for OK to name.
+// sign) becomes 0 in a field that reads it so and stays for OK to name in a field whose
+// value must be given (EmptyField); where OK does not check the field (out of reach, or
+// not edited) it becomes the range's value nearest 0. Anything else stays for OK to name.
 // A value the dialog wrote stays as it is, whatever the range.
 // It works only on a wxTextCtrl; on any other window it does nothing.
 //
@@ -29,12 +33,20 @@ public:
     // named in a message box with its caption and the range, brought into view with its
     // text selected, and the OK refused. A value the dialog wrote and the operator left
     // alone passes as it stands (neither cut nor named: confirming a dialog changes no
-    // stored value), unless NameStoredValue asks for it. An emptied field passes (it reads
-    // as 0), and so does a field the operator cannot reach (disabled or hidden).
+    // stored value), unless NameStoredValue asks for it. An emptied field passes where it
+    // reads as 0 and is named where its value must be given. A field the operator cannot
+    // reach (disabled or hidden) passes.
     bool Validate(wxWindow* parent) override;
     // OK names this field's value beyond the range also when the dialog wrote it (a record
     // the dialog exists to get right).
     void NameStoredValue(bool on) { nameStoredValue_ = on; }
+    // Whether an emptied field reads as 0 (the default) or must be given.
+    void SetEmptyField(EmptyField emptyField) { emptyField_ = emptyField; }
+    EmptyField GetEmptyField() const { return emptyField_; }
+    // The caption that names the field, where no label of the layout stands before it
+    // (FieldCaption).
+    void SetCaption(const wxString& caption) { caption_ = caption; }
+    const wxString& GetCaption() const { return caption_; }
 
     // The validator window if it is a text control, else nullptr.
     wxTextCtrl* GetTextCtrl() const;
@@ -56,16 +68,25 @@ public:
 protected:
     NumberValidator() = default;
     // The base is not copied: the toolkit sets the window when it installs a clone.
-    NumberValidator(const NumberValidator& other) : wxValidator(), nameStoredValue_(other.nameStoredValue_) {}
+    NumberValidator(const NumberValidator& other)
+        : wxValidator(), nameStoredValue_(other.nameStoredValue_), emptyField_(other.emptyField_),
+          caption_(other.caption_)
+    {
+    }
 
     // The field's text as a focus loss leaves it.
     virtual wxString TidiedText(const wxString& text) const = 0;
+    // Whether OK checks the field (Validate): the operator can reach it and has edited it,
+    // or NameStoredValue asks for it.
+    bool IsCheckedOnOk() const;
 
 private:
     void OnChar(wxKeyEvent& event);
     void OnKillFocus(wxFocusEvent& event);
 
     bool nameStoredValue_ = false;
+    EmptyField emptyField_ = EmptyField::ReadsAsZero;
+    wxString caption_;
 
     wxDECLARE_EVENT_TABLE();
 };
@@ -75,9 +96,19 @@ private:
 void TidyFieldText(wxWindow* field);
 // NameStoredValue of the field's number validator.
 void NameStoredValueOnOk(wxWindow* field);
+// The field's value must be given: OK names it when it is empty (SetEmptyField of its
+// number validator).
+void MustBeGivenOnOk(wxWindow* field);
+// SetCaption of the field's number validator.
+void SetFieldCaption(wxWindow* field, const wxString& caption);
 
-// The caption that names a field in a message: the label just before it among its
-// siblings, without its colon and mnemonic; empty when the field has none.
+// The caption that names a field in a message, without its colon and mnemonic: the one
+// its validator was given, else the label its layout puts before it (to its left in a
+// grid's row, else heading its column from a row of labels above it; before it in a row
+// or column; the title of the box it opens), whatever the order the dialog made its
+// windows in. A label is a static text, or the check box or radio button that puts the
+// value to use. A field placed without a sizer: the label made just before it. Empty when
+// the field has none.
 wxString FieldCaption(const wxWindow* field);
 
 // True only at position 0 of a text that does not already begin with "-".
@@ -108,6 +139,8 @@ public:
     T GetMin() const { return minimum_; }
     T GetMax() const { return maximum_; }
     bool IsInRange(T v) const { return minimum_ <= v && v <= maximum_; }
+    // An emptied field cannot stand for 0: it is marked so, or its range leaves out 0.
+    bool MustBeGiven() const { return GetEmptyField() == EmptyField::MustBeGiven || !IsInRange(T{}); }
     wxString DescribeRefusal() const override;
 
 protected:

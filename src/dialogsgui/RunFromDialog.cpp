@@ -1,13 +1,11 @@
 #include "dialogsgui/RunFromDialog.h"
 
-#include "core/NumberFormat.h"
 #include "coregui/ImageFile.h"
 #include "coregui/myTextCtrl.h"
 #include "dialogsgui/DialogText.h"
 
 #include <wx/checkbox.h>
 #include <wx/gbsizer.h>
-#include <wx/msgdlg.h>
 #include <wx/radiobut.h>
 #include <wx/sizer.h>
 #include <wx/statbmp.h>
@@ -50,7 +48,8 @@ RunFromDialog::RunFromDialog(wxWindow* parent, wxWindowID, const wxPoint&, const
 
     auto* settings = new wxGridBagSizer(0, 0);
     auto* safeZ = new myTextCtrl(this, wxID_ANY, wxString(), wxDefaultPosition, wxDefaultSize, wxTE_RIGHT);
-    safeZ_.Attach(safeZ, FieldUnit::Length(LengthUnit::Millimetre), RunFromChoice::SafeZMin, RunFromChoice::SafeZMax);
+    safeZ_.Attach(safeZ, FieldUnit::Length(LengthUnit::Millimetre), RunFromChoice::SafeZMin, RunFromChoice::SafeZMax,
+                  EmptyField::MustBeGiven);
     settings->Add(new wxStaticText(this, wxID_ANY, Tr("Safe Z level")), wxGBPosition(0, 0), wxDefaultSpan,
                   wxALL | wxALIGN_CENTER_VERTICAL, kBorder);
     settings->Add(safeZ, wxGBPosition(0, 1), wxDefaultSpan, wxALL | wxEXPAND, kBorder);
@@ -85,17 +84,6 @@ RunFromDialog::RunFromDialog(wxWindow* parent, wxWindowID, const wxPoint&, const
                          "Set the cursor back to the line where the program was stopped\nand do NOT start it "
                          "immediately.");
     top->Add(ways, 0, wxALL, kBorder);
-
-    // The field's validator writes 0 into an emptied field when it is left; the operator's
-    // emptied field counts as no number all the same, and shows empty again.
-    safeZ->Bind(wxEVT_TEXT, [this, safeZ](wxCommandEvent& event) {
-        safeZBlank_ = safeZ->GetValue().Strip(wxString::both).empty();
-        event.Skip();
-    });
-    safeZ->Bind(wxEVT_KILL_FOCUS, [this, safeZ](wxFocusEvent& event) {
-        event.Skip();
-        if (safeZBlank_) CallAfter([safeZ] { safeZ->ChangeValue(wxString()); });
-    });
 
     top->Add(CreateStdDialogButtonSizer(wxOK | wxCANCEL), 0, wxALL | wxEXPAND, kBorder);
     FinishLayout(top);
@@ -133,7 +121,6 @@ bool RunFromDialog::GetRapidXY() const
 
 void RunFromDialog::ShowValues()
 {
-    safeZBlank_ = false;
     safeZ_.SetValue(choice_.safeZMm);
     feed_.SetValue(choice_.feedMmPerMin);
     GetWayButton(choice_.GetWay())->SetValue(true);
@@ -142,7 +129,8 @@ void RunFromDialog::ShowValues()
 
 void RunFromDialog::ReadValues()
 {
-    safeZKept_ = !choice_.TakeSafeZ(safeZBlank_ ? std::nullopt : safeZ_.GetNumber());
+    // OK has refused an emptied field: the field holds a number.
+    choice_.TakeSafeZ(safeZ_.GetNumber());
     choice_.feedMmPerMin = feed_.GetValue();
     choice_.rapidXY = rapidXY_->GetValue();
 }
@@ -150,11 +138,6 @@ void RunFromDialog::ReadValues()
 void RunFromDialog::ApplyChange()
 {
     result_ = choice_.Apply();
-    if (safeZKept_)
-        wxMessageBox(wxString::Format(Tr("\"Safe Z level\" holds no number. The safe Z level stays at %s %s."),
-                                      wxString::FromUTF8(DoubleToString(safeZ_.GetUnit().ToShown(choice_.safeZMm), 9, true)),
-                                      safeZ_.GetUnitLabel()),
-                     Tr("Resume Program"), wxOK | wxICON_WARNING | wxCENTRE, GetParent());
 }
 
 void RunFromDialog::OnWay(RunFromWay way)

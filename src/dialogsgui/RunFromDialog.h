@@ -8,8 +8,8 @@
 // or only put the cursor back on the stop line (RunFromCursorOnly). Its change object is
 // the engine's RunFromChoice, which OK applies (stores the settings and the feed).
 //
-// A "Safe Z level" field left without a number keeps the stored level, and the operator is
-// told so after OK.
+// The "Safe Z level" must be given: OK names an emptied field and the dialog stays (read as
+// 0, it would retract to the work's zero). An emptied feed lets "DefaultFeed" stand in.
 //
 // The caller creates it for one Start command, calls Run once, reads GetRapidXY and
 // GetFeedOrDefault, and destroys it. GUI thread only.
@@ -58,9 +58,6 @@ private:
 
     RunFromChoice choice_;
     int result_ = RunFromCancelled;
-    bool safeZKept_ = false;
-    // The operator emptied the safe Z field (and typed no number since).
-    bool safeZBlank_ = false;
     wxStaticBitmap* cautionPicture_ = nullptr;
     wxStaticText* cautionText_ = nullptr;
     wxStaticBitmap* warningPicture_ = nullptr;

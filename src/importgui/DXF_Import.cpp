@@ -276,7 +276,7 @@ void DXF_Import::BuildForm()
     spindle_.Attach(spindle, FieldUnit::Plain(), ranges_.spindleMin, ranges_.spindleMax);
     xyFeed_.Attach(xyFeed, feed, FieldRanges::FeedMin, ranges_.feedMax);
     topMat_.Attach(topMat, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
-    zSafe_.Attach(zSafe, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
+    zSafe_.Attach(zSafe, mm, FieldRanges::LengthMin, FieldRanges::LengthMax, EmptyField::MustBeGiven);
     zFeed_.Attach(zFeed, feed, FieldRanges::FeedMin, ranges_.feedMax);
     drillZ_.Attach(drillZ, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
     drillR_.Attach(drillR, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);

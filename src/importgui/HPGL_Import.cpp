@@ -209,6 +209,9 @@ HPGL_Import::HPGL_Import(wxWindow* parent, wxWindowID id, const wxPoint&, const 
     SetFloatValidator(zFeed, 1.0, maxFeed);
     SetFloatValidator(topMaterial, -LengthLimit, LengthLimit);
     SetFloatValidator(safeZ, -LengthLimit, LengthLimit);
+    // The rapids' height must be given: emptied, it would read as the work's zero. (The
+    // feeds must be given too: their ranges leave out 0.)
+    MustBeGivenOnOk(safeZ);
 
     penList->Bind(wxEVT_LIST_ITEM_SELECTED, &HPGL_Import::OnPenSelected, this);
     penList->Bind(wxEVT_LIST_ITEM_DESELECTED, &HPGL_Import::OnPenDeselected, this);

@@ -72,6 +72,8 @@ void LayerDialog::BuildForm(wxWindow*)
     tool = field(pathBox, "0", "ID_TEXTCTRL1");
     tool->Disable();
     SetIntValidator(tool, FieldRanges::ToolMin, FieldRanges::ToolMax);
+    // Beside its button, no label names it.
+    SetFieldCaption(tool, ImportTr("Tool"));
     row(pathGrid, selectTool, tool);
     auto* zDepthCtrl = field(pathBox, "0.0", "ID_TEXTCTRL2");
     row(pathGrid, label(pathBox, "Z-depth", "ID_STATICTEXT2"), zDepthCtrl);
@@ -96,6 +98,7 @@ void LayerDialog::BuildForm(wxWindow*)
     drillTool = field(drillBox, "0", "ID_TEXTCTRL10");
     drillTool->Disable();
     SetIntValidator(drillTool, FieldRanges::ToolMin, FieldRanges::ToolMax);
+    SetFieldCaption(drillTool, ImportTr("Tool"));
     row(drillGrid, selectDrill, drillTool);
     auto* drillFeedCtrl = field(drillBox, "0.0", "ID_TEXTCTRL11");
     row(drillGrid, label(drillBox, "Z-Feed", "ID_STATICTEXT9"), drillFeedCtrl);
@@ -120,7 +123,7 @@ void LayerDialog::BuildForm(wxWindow*)
     // The top of material and the rapid height take any length; the rest their ranges.
     zDepth.Attach(zDepthCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
     topMaterial.Attach(topCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
-    safeZ.Attach(safeCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax);
+    safeZ.Attach(safeCtrl, mm, FieldRanges::LengthMin, FieldRanges::LengthMax, EmptyField::MustBeGiven);
     spindle.Attach(spindleCtrl, FieldUnit::Plain(), ranges.spindleMin, ranges.spindleMax);
     xyFeed.Attach(xyCtrl, feed, FieldRanges::FeedMin, ranges.feedMax);
     zFeed.Attach(zFeedCtrl, feed, FieldRanges::FeedMin, ranges.feedMax);

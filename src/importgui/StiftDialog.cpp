@@ -55,6 +55,8 @@ StiftDialog::StiftDialog(wxWindow* parent, wxWindowID id, const wxPoint&, const 
                                wxDefaultValidator, "ID_BUTTON1");
     tool_ = field("ID_TEXTCTRL1");
     SetIntValidator(tool_, MinTool, MaxTool);
+    // Beside its button, no label names it.
+    SetFieldCaption(tool_, Tr("Tool"));
     row(selectTool_, tool_);
 
     const LengthUnit shown = GetDisplayLengthUnit();

@@ -33,6 +33,9 @@ CoordDialog::CoordDialog(wxWindow* parent, wxWindowID id)
     value_->SetMinSize(wxSize(ConvertDialogToPixels(wxSize(FieldMinWidthDu, -1)).x, -1));
     value_->SetFont(wxFont(FieldFontPoints, wxFONTFAMILY_SWISS, wxFONTSTYLE_NORMAL, wxFONTWEIGHT_NORMAL));
     SetFloatValidator(value_, -MaxValue, MaxValue);
+    // No label stands beside the field: it is named as the coordinate (its opener may name
+    // the axis instead).
+    SetFieldCaption(value_, _("Coordinate"));
     column->Add(value_, 1, wxALL | wxALIGN_CENTER, Border);
     relative_ = new wxCheckBox(this, GetRelativeId(), _("relative"));
     relative_->SetValue(false);

@@ -36,6 +36,8 @@ MatrixDialog::MatrixDialog(wxWindow* parent, wxWindowID id, const wxPoint&, cons
                                          wxDefaultValidator, FieldNames[ix]);
             const MatrixEntryRange range = GetMatrixEntryRange(ix);
             SetFloatValidator(field, range.minimum, range.maximum);
+            // Named by its row and column ("X -> Y"): the column's caption stands below the grid.
+            SetFieldCaption(field, wxString::Format("%s %c", rowTexts[row], "XYZ"[column]));
             fields_[static_cast<std::size_t>(ix)] = field;
             grid->Add(field, 1, wxALL | wxEXPAND, Border);
         }

@@ -41,6 +41,15 @@ double RowMinimum(int row, int kind)
     return row == LengthRow && kind == 0 ? -LengthLimit : 0.0;
 }
 
+// Whether value row `row` must be given: a tool's length (Length 1), which its length
+// offset takes, and the torch's pierce height in the same row; an emptied field would
+// read as 0. Every other value may be 0.
+EmptyField RowEmptyField(int row, int kind)
+{
+    constexpr int WaterjetKind = 2;
+    return row == LengthRow && kind != WaterjetKind ? EmptyField::MustBeGiven : EmptyField::ReadsAsZero;
+}
+
 // The upper end of value row `row` for a tool kind.
 double RowMaximum(int row, int kind)
 {
@@ -59,17 +68,19 @@ struct CuttingRow {
     const char* caption;
     const char* unit;
     const char* tip;
+    EmptyField emptyField = EmptyField::ReadsAsZero;
 };
 
-// "ae-mill" .. "Safe-Z": SW_ae, SW_zp, SW_zf, SW_fm, SW_fz, SW_zw, SW_ab.
+// "ae-mill" .. "Safe-Z": SW_ae, SW_zp, SW_zf, SW_fm, SW_fz, SW_zw, SW_ab. The feeds and the
+// safe height must be given (a drawing's import takes them where it names none).
 constexpr std::array<CuttingRow, ToolDialog::NumCuttingValues> CuttingRows = {{
     {wxTRANSLATE("ae-mill"), "mm", wxTRANSLATE("Cutting width during milling")},
     {wxTRANSLATE("ap-Drill"), "mm", wxTRANSLATE("Cutting depth of the tool during drilling (peck depth)")},
     {wxTRANSLATE("ap-mill"), "mm", wxTRANSLATE("Cutting depth of the tool during milling")},
-    {wxTRANSLATE("feed xy"), "mm/min", wxTRANSLATE("Feed rate during milling")},
-    {wxTRANSLATE("feed z"), "mm/min", wxTRANSLATE("Feed rate during drilling")},
+    {wxTRANSLATE("feed xy"), "mm/min", wxTRANSLATE("Feed rate during milling"), EmptyField::MustBeGiven},
+    {wxTRANSLATE("feed z"), "mm/min", wxTRANSLATE("Feed rate during drilling"), EmptyField::MustBeGiven},
     {wxTRANSLATE("angle z"), "^0", wxTRANSLATE("Tool immersion angle (ramp)")},
-    {wxTRANSLATE("Safe-Z"), "mm", wxTRANSLATE("Safe Z above material")},
+    {wxTRANSLATE("Safe-Z"), "mm", wxTRANSLATE("Safe Z above material"), EmptyField::MustBeGiven},
 }};
 constexpr int SafeZRow = 6;
 
@@ -175,7 +186,7 @@ void ToolDialog::BuildForm()
         values_[static_cast<size_t>(row)] = field;
         if (row != MaterialRow || toolKind_ == 0) {
             valueNumbers_[static_cast<size_t>(row)].Attach(field, FieldUnit::Plain(), RowMinimum(row, toolKind_),
-                                                           RowMaximum(row, toolKind_));
+                                                           RowMaximum(row, toolKind_), RowEmptyField(row, toolKind_));
         }
         valueGrid->Add(field, 1, wxEXPAND);
         valueGrid->Add(Label(valueParent, Unit(toolKind_, row)), 0, flags);
@@ -236,7 +247,8 @@ void ToolDialog::BuildForm()
         if (i != SafeZRow) caption->SetToolTip(wxGetTranslation(row.tip));
         field->SetToolTip(wxGetTranslation(row.tip));
         cutting_[static_cast<size_t>(i)] = field;
-        cuttingNumbers_[static_cast<size_t>(i)].Attach(field, FieldUnit::Plain(), -OffsetLimit, OffsetLimit);
+        cuttingNumbers_[static_cast<size_t>(i)].Attach(field, FieldUnit::Plain(), -OffsetLimit, OffsetLimit,
+                                                       row.emptyField);
         cuttingGrid->Add(caption, 0, flags);
         cuttingGrid->Add(field, 1, wxEXPAND);
         cuttingGrid->Add(Label(cuttingParent, wxString::FromUTF8(TranslateUnit(row.unit))), 0, flags);

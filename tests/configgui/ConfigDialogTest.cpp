@@ -200,6 +200,125 @@ TEST_F(ConfigDialogTest, SaveNamesAValueBeyondItsRangeOnItsPage)
     EXPECT_EQ(TheMachineConfig.SafeZLevel.Get(), 50.0);
 }
 
+// A field whose value must be given, emptied by keys: Save names it with its caption and
+// range as it names a value beyond the range, turns to its page, the field shown empty,
+// and the dialog stays; cancelled then, no file and no record has changed. Read as 0, the
+// safety level would make a stop lift to the work's zero.
+TEST_F(ConfigDialogTest, SaveNamesAnEmptiedFieldWhoseValueMustBeGivenAndStoresNothing)
+{
+    LoadSet("configgui/mill");
+    const auto filesBefore = FilesOf(root_.Path());
+    const double level = TheMachineConfig.SafeZLevel.Get();
+    const double feed = TheGeneralConfig.DefaultFeed.Get();
+    struct Case {
+        const char* name;
+        int page;
+        Pick field;
+        std::vector<DialogOperator::Step> before;
+        const char* named;
+    };
+    const Case cases[] = {
+        {"the safety level", ConfigDialog::PageSafety, [](auto& c) { return c.safeZLevel.GetCtrl(); }, {},
+         "Z axis safety level: No value is given. Please enter a value from -999.999 to 999.999."},
+        {"the slow jog speed at the door", ConfigDialog::PageSafety,
+         [](auto& c) { return c.reducedSpeed.GetCtrl(); },
+         {Select([](auto& c) { return c.door[ConfigSafetyValues::DoorStopSlowJog]; })},
+         "reduce Speed to: No value is given. Please enter a value from 0.0 to 2000.0."},
+        {"the default feed, whose range leaves out 0", ConfigDialog::PageExtras,
+         [](auto& c) { return c.defaultFeed.GetCtrl(); }, {},
+         "Default Feed rate: No value is given. Please enter a value from 1.0 to 60000.0."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ConfigDialog dialog(nullptr);
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK, wxID_YES};
+        int shownPage = -1;
+        wxString shown = "?";
+        bool stayed = false;
+        op.steps = {ShowPage(c.page)};
+        op.steps.insert(op.steps.end(), c.before.begin(), c.before.end());
+        op.steps.push_back(Type(c.field, ""));
+        op.steps.push_back(ShowPage(ConfigDialog::PageGeneral));
+        op.steps.push_back(DialogOperator::Click(On(SaveButton), [&op](wxDialog&) { return !op.boxes.empty(); }));
+        op.steps.push_back(Check([&](wxDialog& d) {
+            shownPage = C(d).notebook->GetSelection();
+            shown = static_cast<wxTextCtrl*>(c.field(C(d)))->GetValue();
+            stayed = d.IsModal();
+        }));
+        op.steps.push_back(Picture("config-empty-" + std::to_string(&c - cases)));
+        op.steps.push_back(DialogOperator::ClosingClick(On(CancelButton)));
+        EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+        EXPECT_TRUE(op.steps.empty());
+        ASSERT_EQ(op.boxes.size(), 2u) << "the refusal, then the question before the changes go";
+        EXPECT_EQ(op.boxes[0].message, c.named);
+        EXPECT_EQ(shownPage, c.page);
+        EXPECT_EQ(shown, "");
+        EXPECT_TRUE(stayed);
+    }
+    EXPECT_EQ(FilesOf(root_.Path()), filesBefore);
+    EXPECT_EQ(TheMachineConfig.SafeZLevel.Get(), level);
+    EXPECT_EQ(TheGeneralConfig.DefaultFeed.Get(), feed);
+}
+
+// A field of the shown axis emptied, or typed beyond its range: choosing another axis or
+// velocity unit names it as Save does and keeps the axis shown, so that no 0 and no value
+// beyond the range goes into the axis's record on the way.
+TEST_F(ConfigDialogTest, AnotherAxisOrUnitIsRefusedWhileAnAxisFieldCannotBeTaken)
+{
+    LoadSet("configgui/mill");
+    const Pick velocity = [](auto& c) { return c.axisFields[FieldMaxVelocity].GetCtrl(); };
+    // The operator picks another entry once, as a click on it does (a refused pick is not
+    // tried again).
+    const auto pick = [](std::function<wxChoice*(const ConfigDialog::Controls&)> choice, int entry) {
+        return DialogOperator::Do([=](wxDialog& d) {
+            wxChoice* c = choice(C(d));
+            c->SetSelection(entry);
+            wxCommandEvent event(wxEVT_CHOICE, c->GetId());
+            event.SetInt(entry);
+            event.SetEventObject(c);
+            c->GetEventHandler()->ProcessEvent(event);
+        });
+    };
+    const auto axis = [](const ConfigDialog::Controls& c) { return c.selectAxis; };
+    const auto unit = [](const ConfigDialog::Controls& c) { return c.velocityUnit; };
+    const double stored = TheMachineConfig.Axes[0].MaxVelocity.Get();
+    ConfigDialog dialog(nullptr);
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK, wxID_OK, wxID_OK};
+    std::vector<int> shownAxis;
+    std::vector<int> shownUnit;
+    const auto note = Check([&](wxDialog& d) {
+        shownAxis.push_back(C(d).selectAxis->GetSelection());
+        shownUnit.push_back(C(d).velocityUnit->GetSelection());
+    });
+    op.steps = {ShowPage(ConfigDialog::PageAxesConfig),
+                Check([](wxDialog& d) { ASSERT_EQ(C(d).selectAxis->GetSelection(), 0); }),
+                Type(velocity, ""),
+                pick(axis, 1),
+                note,
+                pick(unit, 1),
+                note,
+                Type(velocity, "1000000"),
+                pick(axis, 1),
+                note,
+                Type(velocity, "250"),
+                pick(axis, 1),
+                note,
+                ClickSave()};
+    EXPECT_EQ(dialog.ShowModal(), wxID_OK);
+    EXPECT_TRUE(op.steps.empty());
+    ASSERT_EQ(op.boxes.size(), 3u);
+    EXPECT_EQ(op.boxes[0].message, "max. Velocity: No value is given. Please enter a value from 0.001 to 100000.0.");
+    EXPECT_EQ(op.boxes[1].message, op.boxes[0].message);
+    EXPECT_EQ(op.boxes[2].message,
+              "max. Velocity: 1000000 is outside the range 0.001 to 100000.0. Please enter a value in that range.");
+    EXPECT_EQ(shownAxis, (std::vector<int>{0, 0, 0, 1}));
+    EXPECT_EQ(shownUnit, (std::vector<int>{0, 0, 0, 0}));
+    EXPECT_NE(stored, 250.0);
+    EXPECT_EQ(TheMachineConfig.Axes[0].MaxVelocity.Get(), 250.0);
+}
+
 // Save on a data folder the operator may not write: each table is told unsaved, and no box
 // says that the new language has been changed.
 TEST_F(ConfigDialogTest, ALanguageTheFolderRefusesIsToldAndNotCalledChanged)

@@ -13,8 +13,13 @@
 #include <gtest/gtest.h>
 
 #include <wx/app.h>
+#include <wx/button.h>
+#include <wx/checkbox.h>
 #include <wx/frame.h>
+#include <wx/gbsizer.h>
 #include <wx/panel.h>
+#include <wx/sizer.h>
+#include <wx/statbox.h>
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 #include <wx/uiaction.h>
@@ -105,7 +110,7 @@ struct TypingCase {
 // What is typed stays as typed: keys that can never be part of a number are refused, a
 // comma is the decimal point, the digits of a value beyond the range are all taken (OK
 // names it), and leaving the field rewrites a number in the field's form without changing
-// it; only a text without a figure becomes the range's value nearest 0.
+// it; only a text without a figure becomes 0, where 0 is in the range.
 TEST_F(NumberFieldTest, FloatFieldKeepsWhatIsTyped)
 {
     const struct {
@@ -127,7 +132,7 @@ TEST_F(NumberFieldTest, FloatFieldKeepsWhatIsTyped)
         {-10, 10, {"minus in front of a number", "5", "-", "-5", "-5.0", 0, 0}},
         {10, 100, {"a value below the minimum stays", "", "1", "1", "1.0"}},
         {-100, -10, {"a negative value above the maximum stays", "", "-5", "-5", "-5.0"}},
-        {5, 100, {"empty field becomes the value nearest 0", "", "", "", "5.0"}},
+        {5, 100, {"an emptied field whose range leaves out 0 stays empty for OK to name", "", "", "", ""}},
         {0, 100, {"a lone minus counts as empty", "", "-", "-", "0.0"}},
         {0, 1e12, {"large values are shown in full", "", "123456789012", "123456789012",
                    "123456789012.0"}},
@@ -163,7 +168,7 @@ TEST_F(NumberFieldTest, IntFieldKeepsWhatIsTyped)
         {0, 100, {"a comma is kept as typed", "", "7,5", "7,5", "7,5"}},
         {-100, 100, {"minus in front only", "", "-4-2", "-42", "-42"}},
         {-100, -10, {"partial negative value", "", "-5", "-5", "-5"}},
-        {10, 100, {"empty field becomes the value nearest 0", "", "", "", "10"}},
+        {10, 100, {"an emptied field whose range leaves out 0 stays empty for OK to name", "", "", "", ""}},
         {0, 100, {"leading zeros go", "", "007", "007", "7"}},
         {0, 2147483647, {"beyond the 32-bit range kept", "", "21474836479", "21474836479", "21474836479"}},
     };
@@ -275,6 +280,163 @@ TEST_F(NumberFieldTest, OkNamesWhatAFieldCannotTakeWithItsCaption)
         EXPECT_EQ(to - from, static_cast<long>(std::string(c.text).size())) << "its text selected";
     }
     feed->Enable();
+}
+
+// An emptied field reads as 0 where 0 is a value it means. Where its value must be given
+// (marked so, or its range leaves out 0), leaving the field keeps it empty and OK names it
+// with its caption and range, as it names a value beyond the range; a 0 typed is a value
+// like any other. Where OK does not check the field (disabled, or written by the dialog),
+// an empty text becomes the range's value nearest 0, never a 0 beyond the range.
+TEST_F(NumberFieldTest, AnEmptiedFieldIsNamedOnOkWhereItsValueMustBeGiven)
+{
+    new wxStaticText(frame_, wxID_ANY, "Safe height:");
+    auto* height = new wxTextCtrl(frame_, wxID_ANY, "", wxPoint(10, 110), wxSize(200, 30));
+    enum Kind { Float, Int, FloatInstalled, FloatDisabled, FloatWritten };
+    const struct {
+        const char* what;
+        Kind kind;
+        double min;
+        double max;
+        EmptyField empty;
+        const char* text;
+        const char* shown; // after the focus has left
+        const char* named; // none: OK passes
+    } cases[] = {
+        {"emptied, reads as 0", Float, -10, 10, EmptyField::ReadsAsZero, "", "0.0", nullptr},
+        {"a lone minus reads as 0", Float, -10, 10, EmptyField::ReadsAsZero, "-", "0.0", nullptr},
+        {"emptied where a value must be given", Float, -999.999, 999.999, EmptyField::MustBeGiven, "", "",
+         "Safe height: No value is given. Please enter a value from -999.999 to 999.999."},
+        {"a lone minus where a value must be given", Float, -999.999, 999.999, EmptyField::MustBeGiven, "-", "-",
+         "Safe height: No value is given. Please enter a value from -999.999 to 999.999."},
+        {"0 typed where a value must be given", Float, -999.999, 999.999, EmptyField::MustBeGiven, "0", "0.0",
+         nullptr},
+        {"emptied, a range without 0", Float, 1, 500, EmptyField::ReadsAsZero, "", "",
+         "Safe height: No value is given. Please enter a value from 1.0 to 500.0."},
+        {"a whole number field with a range without 0", Int, 1, 999, EmptyField::ReadsAsZero, "", "",
+         "Safe height: No value is given. Please enter a value from 1 to 999."},
+        {"installed as a copy of a validator that says so", FloatInstalled, -10, 10, EmptyField::MustBeGiven, "",
+         "", "Safe height: No value is given. Please enter a value from -10.0 to 10.0."},
+        {"out of the operator's reach, a range without 0", FloatDisabled, 1, 500, EmptyField::ReadsAsZero, "",
+         "1.0", nullptr},
+        {"out of the operator's reach, marked", FloatDisabled, -10, 10, EmptyField::MustBeGiven, "", "0.0",
+         nullptr},
+        {"written empty by the dialog, a range without 0", FloatWritten, 1, 500, EmptyField::ReadsAsZero, "", "1.0",
+         nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.kind == Int) {
+            SetIntValidator(height, static_cast<int>(c.min), static_cast<int>(c.max));
+        } else if (c.kind == FloatInstalled) {
+            FloatValidator validator;
+            validator.SetRange(c.min, c.max);
+            validator.SetEmptyField(c.empty);
+            height->SetValidator(validator);
+        } else {
+            SetFloatValidator(height, c.min, c.max);
+            if (c.empty == EmptyField::MustBeGiven) MustBeGivenOnOk(height);
+        }
+        height->Enable(c.kind != FloatDisabled);
+        const auto write = [&] {
+            height->ChangeValue(c.text);
+            if (c.kind == FloatWritten)
+                height->DiscardEdits();
+            else
+                height->MarkDirty();
+        };
+        // Left (the rewrite a focus loss makes; the keys and the focus road are the other
+        // tests').
+        write();
+        TidyFieldText(height);
+        EXPECT_EQ(Utf8(height->GetValue()), c.shown);
+        // OK before the field is left sees the text as typed.
+        write();
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK};
+        EXPECT_EQ(height->GetValidator()->Validate(frame_), c.named == nullptr);
+        if (!c.named) {
+            EXPECT_TRUE(op.boxes.empty());
+            continue;
+        }
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message, c.named);
+    }
+    height->Enable();
+}
+
+// The caption is the label the layout puts before the field, whatever the order the
+// dialog made its windows in: to its left in a grid's row or above it in its column, before
+// it in a row, the check box that puts its value to use, the title of the box it opens.
+// Something else before it gives no caption rather than a wrong one.
+TEST_F(NumberFieldTest, TheCaptionIsTheLabelTheLayoutPutsBeforeTheField)
+{
+    auto* panel = new wxPanel(frame_, wxID_ANY, wxPoint(0, 0), wxSize(320, 160));
+    const auto field = [panel](wxWindow* parent = nullptr) {
+        return new wxTextCtrl(parent ? parent : panel, wxID_ANY);
+    };
+    const auto label = [panel](const char* text) { return new wxStaticText(panel, wxID_ANY, text); };
+    auto* column = new wxBoxSizer(wxVERTICAL);
+
+    // Labels above their fields, the fields made first.
+    auto* above = new wxFlexGridSizer(3);
+    wxTextCtrl* depth = field();
+    wxTextCtrl* speed = field();
+    wxTextCtrl* feed = field();
+    for (const char* text : {"Z-depth", "Spindle speed", "XY-feed"}) above->Add(label(text));
+    for (wxTextCtrl* f : {depth, speed, feed}) above->Add(f);
+    column->Add(above);
+
+    // A row: the label, the field and its unit; a unit or a field before it is no caption.
+    auto* rows = new wxFlexGridSizer(3);
+    wxTextCtrl* height = field();
+    rows->Add(label("Z safety height (G0):"));
+    rows->Add(height);
+    rows->Add(label("mm"));
+    auto* replace = new wxCheckBox(panel, wxID_ANY, "&replace feed rate F by");
+    wxTextCtrl* replaced = field();
+    rows->Add(replace);
+    rows->Add(replaced);
+    wxTextCtrl* second = field();
+    rows->Add(second);
+    column->Add(rows);
+
+    // A field that opens a titled box, beside its unit.
+    auto* box = new wxStaticBoxSizer(wxVERTICAL, panel, "Feedrate");
+    auto* boxRow = new wxBoxSizer(wxHORIZONTAL);
+    wxTextCtrl* boxed = field(box->GetStaticBox());
+    boxRow->Add(boxed);
+    boxRow->Add(new wxStaticText(box->GetStaticBox(), wxID_ANY, "mm/min"));
+    box->Add(boxRow);
+    column->Add(box);
+
+    // A grid of fixed cells, and a row where a button stands before the field.
+    auto* bag = new wxGridBagSizer();
+    wxTextCtrl* level = field();
+    bag->Add(level, wxGBPosition(0, 1));
+    bag->Add(label("Safe Z level"), wxGBPosition(0, 0));
+    column->Add(bag);
+    auto* buttonRow = new wxBoxSizer(wxHORIZONTAL);
+    buttonRow->Add(new wxButton(panel, wxID_ANY, "Select Tool"));
+    wxTextCtrl* tool = field();
+    buttonRow->Add(tool);
+    column->Add(buttonRow);
+    panel->SetSizer(column);
+
+    const struct {
+        wxTextCtrl* field;
+        const char* caption;
+    } cases[] = {
+        {depth, "Z-depth"},
+        {speed, "Spindle speed"},
+        {feed, "XY-feed"},
+        {height, "Z safety height (G0)"},
+        {replaced, "replace feed rate F by"},
+        {second, ""},
+        {boxed, "Feedrate"},
+        {level, "Safe Z level"},
+        {tool, ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Utf8(FieldCaption(c.field)), c.caption) << c.caption;
 }
 
 TEST_F(NumberFieldTest, TransfersMoveCheckedValuesBetweenTargetAndField)

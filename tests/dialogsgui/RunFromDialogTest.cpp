@@ -140,26 +140,45 @@ TEST_F(RunFromDialogTest, CancelStoresNothingButTheRapidChoiceOfADetour)
     EXPECT_EQ(root_.Read("ParameterTable.txt"), fileBefore);
 }
 
-TEST_F(RunFromDialogTest, EmptySafeZKeepsTheLevelAndSaysSoWhileAnEmptyFeedLetsTheDefaultStandIn)
+// An emptied safe Z level is named on OK (Enter) and the dialog stays, the field empty:
+// read as 0 it would retract to the work's zero, into the part. Cancelled then, nothing is
+// stored. An emptied feed lets the default feed stand in.
+TEST_F(RunFromDialogTest, AnEmptiedSafeZIsNamedOnOkWhileAnEmptyFeedLetsTheDefaultStandIn)
 {
-    RunFromDialog dialog(nullptr);
-    DialogOperator op;
-    op.boxAnswers.push_back(wxID_OK);
-    // Enter in a field presses OK; the texts are read as they stand.
-    // The safe Z field is emptied and left (its validator fills in 0 on leaving).
-    op.steps = {DialogOperator::Type(SafeZ, ""), DialogOperator::KeyMovesFocus(SafeZ, WXK_TAB, Rapid),
-                DialogOperator::Type(Feed, ""), Select(RunFromWay::CursorOnly),
-                DialogOperator::ClosingKey(Feed, WXK_RETURN)};
-    EXPECT_EQ(dialog.Run(RunFromMachineMovedFlag | RunFromOtherLineFlag), RunFromCursorOnly);
-    EXPECT_EQ(dialog.GetSafeZField().GetCtrl()->GetValue(), "") << "it shows as it was left";
-    EXPECT_TRUE(dialog.GetRapidXY()) << "the cursor way leaves the box alone";
-    // An emptied level would retract to the work zero: the stored one stays.
-    EXPECT_EQ(TheMachineConfig.SafeZLevel, 12.5);
-    ASSERT_EQ(op.boxes.size(), 1u);
-    EXPECT_EQ(op.boxes[0].message, "\"Safe Z level\" holds no number. The safe Z level stays at 12.5 mm.");
-    EXPECT_NE(root_.Read("ParameterTable.txt").find("SafeZLevel=12.5\r\n"), std::string::npos);
-    EXPECT_EQ(SimState->GetLetterVar('F'), 0.0);
-    EXPECT_EQ(RunFromDialog::GetFeedOrDefault(), 750.0);
+    const std::string fileBefore = root_.Read("ParameterTable.txt");
+    {
+        RunFromDialog dialog(nullptr);
+        DialogOperator op;
+        op.boxAnswers.push_back(wxID_OK);
+        wxString shown = "?";
+        // The safe Z field is emptied and left: it stays empty.
+        op.steps = {DialogOperator::Type(SafeZ, ""), DialogOperator::KeyMovesFocus(SafeZ, WXK_TAB, Rapid),
+                    Select(RunFromWay::CursorOnly),
+                    DialogOperator::PressUntil(Feed, WXK_RETURN, [&op](wxDialog&) { return !op.boxes.empty(); }),
+                    DialogOperator::Do([&](wxDialog& d) {
+                        shown = RunFromOf(d).GetSafeZField().GetCtrl()->GetValue();
+                    }),
+                    DialogOperator::ClosingKey(SafeZ, WXK_ESCAPE)};
+        EXPECT_EQ(dialog.Run(RunFromMachineMovedFlag | RunFromOtherLineFlag), RunFromCancelled);
+        EXPECT_TRUE(op.steps.empty());
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message,
+                  "Safe Z level: No value is given. Please enter a value from -999.999 to 999.999.");
+        EXPECT_EQ(shown, "") << "it shows as it was left";
+        EXPECT_EQ(TheMachineConfig.SafeZLevel, 12.5);
+        EXPECT_EQ(root_.Read("ParameterTable.txt"), fileBefore);
+    }
+    {
+        RunFromDialog dialog(nullptr);
+        DialogOperator op;
+        // Enter in a field presses OK; the texts are read as they stand.
+        op.steps = {DialogOperator::Type(Feed, ""), Select(RunFromWay::CursorOnly),
+                    DialogOperator::ClosingKey(Feed, WXK_RETURN)};
+        EXPECT_EQ(dialog.Run(RunFromMachineMovedFlag | RunFromOtherLineFlag), RunFromCursorOnly);
+        EXPECT_TRUE(op.boxes.empty());
+        EXPECT_EQ(SimState->GetLetterVar('F'), 0.0);
+        EXPECT_EQ(RunFromDialog::GetFeedOrDefault(), 750.0);
+    }
 
     // A level of 0 typed as a number is taken as it stands, without a word.
     RunFromDialog zero(nullptr);

@@ -273,6 +273,54 @@ TEST_F(DxfImportDialogTest, LayerDialogFromARightClick)
     EXPECT_TRUE(op.steps.empty());
 }
 
+// An emptied rapid height, the import's or a layer's, is named by OK as a value beyond the
+// range is: the dialog stays with the field empty (read as 0 it would write the rapids at
+// the work's zero); the layer keeps its height. An emptied top of material reads as 0.
+TEST_F(DxfImportDialogTest, AnEmptiedSafeHeightIsNamedOnOk)
+{
+    PostProcessor pp;
+    FillDxfDrawing(pp, false);
+    DXF_Import dialog(frame_, pp);
+    const size_t parts = static_cast<size_t>(pp.GetLayer("Parts"));
+    const double layerSafe = pp.Layers[parts].SafeZ;
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK, wxID_OK};
+    const auto ok = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
+    wxString shownLayer = "?";
+    wxString shownImport = "?";
+    bool layerStayed = false;
+    bool importStayed = false;
+    double keptLayerSafe = -1;
+    op.steps = {DxfRightClickRow(0),
+                DialogOperator::Type(DxfField("ID_TEXTCTRL13"), ""),
+                DialogOperator::Click(ok, [&op](wxDialog&) { return op.boxes.size() == 1; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    layerStayed = d.IsModal() && dynamic_cast<LayerDialog*>(&d) != nullptr;
+                    shownLayer = DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL13")->GetValue();
+                }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); }),
+                DialogOperator::Do([&](wxDialog&) { keptLayerSafe = pp.Layers[parts].SafeZ; }),
+                DialogOperator::Type(DxfField("ID_TopMat"), ""),
+                DialogOperator::Type(DxfField("ID_ZSafe"), ""),
+                DialogOperator::Click(ok, [&op](wxDialog&) { return op.boxes.size() == 2; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    importStayed = d.IsModal();
+                    shownImport = DxfNamed<wxTextCtrl>(d, "ID_ZSafe")->GetValue();
+                    EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "empty-safe-z"));
+                }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    ASSERT_EQ(op.boxes.size(), 2u) << "the top of material is not named";
+    EXPECT_EQ(op.boxes[0].message, "G0 Z-Height: No value is given. Please enter a value from -99999.9 to 99999.9.");
+    EXPECT_EQ(op.boxes[1].message, "Save Z: No value is given. Please enter a value from -99999.9 to 99999.9.");
+    EXPECT_TRUE(layerStayed);
+    EXPECT_TRUE(importStayed);
+    EXPECT_EQ(shownLayer, "");
+    EXPECT_EQ(shownImport, "");
+    EXPECT_EQ(keptLayerSafe, layerSafe);
+}
+
 // The filter setup: "Setup Importfilter" only with the right; both buttons go on, the
 // close box cancels; "Start Conversion" with "Save parameters" stores the settings.
 TEST_F(DxfImportDialogTest, SetupRightsAndWays)

@@ -6,6 +6,7 @@
 #include "core/Folders.h"
 #include "core/GeneralConfig.h"
 #include "core/MachineConfig.h"
+#include "core/NumberFormat.h"
 #include "core/ParaFile.h"
 #include "import/HPGL_ImportFilter.h"
 #include "import/HPGL_Parser.h"
@@ -177,9 +178,67 @@ TEST_F(HpglImportDialogTest, StartConversionNamesAValueBeyondTheRange)
     EXPECT_TRUE(filter.Convert(frame_));
     EXPECT_TRUE(op.steps.empty());
     ASSERT_FALSE(op.boxes.empty());
-    EXPECT_NE(op.boxes[0].message.find("-100000.5 is outside the range -99999.9 to 99999.9."), std::string::npos)
-        << op.boxes[0].message;
+    EXPECT_EQ(op.boxes[0].message,
+              "Z-depth: -100000.5 is outside the range -99999.9 to 99999.9. Please enter a value in that range.");
     EXPECT_EQ(kept, "-100000.5") << "kept as typed";
+}
+
+// An emptied height of the rapids or feed is named by "Start Conversion" as a value beyond
+// the range is: the dialog stays, showing the field empty; cancelled then, nothing is
+// converted or stored. Emptied, the top of material reads as 0, its usual value.
+TEST_F(HpglImportDialogTest, StartConversionNamesAnEmptiedSafetyHeightOrFeedAndStoresNothing)
+{
+    const std::string stored = GuiSettingsText();
+    const double maxFeed = 60.0 * TheMachineConfig.MaxAxisVelocity.Get();
+    const struct {
+        const char* caption;
+        DialogOperator::Finder field;
+        std::string named; // none: converted
+    } cases[] = {
+        {"Z safety height (G0)", [](wxDialog& d) -> wxWindow* { return Hpgl(d).safeZ; },
+         "Z safety height (G0): No value is given. Please enter a value from -99999.9 to 99999.9."},
+        {"XY-feed", [](wxDialog& d) -> wxWindow* { return Hpgl(d).xyFeed; },
+         "XY-feed: No value is given. Please enter a value from 1.0 to " + DoubleToString(maxFeed, 9, true) + "."},
+        {"Z-feed", [](wxDialog& d) -> wxWindow* { return Hpgl(d).zFeed; },
+         "Z-feed: No value is given. Please enter a value from 1.0 to " + DoubleToString(maxFeed, 9, true) + "."},
+        {"Top of material", [](wxDialog& d) -> wxWindow* { return Hpgl(d).topMaterial; }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.caption);
+        importhpgl filter(plot_.string());
+        ASSERT_EQ(filter.Detect(), 100);
+        DialogOperator op;
+        op.boxAnswers = {wxID_OK};
+        bool stayed = false;
+        wxString shown = "?";
+        op.steps = {DialogOperator::Type(c.field, "")};
+        if (!c.named.empty()) {
+            op.steps.push_back(DialogOperator::Click([](wxDialog& d) { return d.FindWindow(wxID_OK); },
+                                                     [&op](wxDialog&) { return !op.boxes.empty(); }));
+            op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+                stayed = d.IsModal();
+                shown = wxDynamicCast(c.field(d), wxTextCtrl)->GetValue();
+                EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "hpgl-empty-" + std::to_string(&c - cases)));
+            }));
+            op.steps.push_back(HpglClose(wxID_CANCEL));
+        } else {
+            op.steps.push_back(HpglClose(wxID_OK));
+        }
+        EXPECT_EQ(filter.Convert(frame_), c.named.empty());
+        EXPECT_TRUE(op.steps.empty());
+        if (c.named.empty()) {
+            EXPECT_TRUE(op.boxes.empty());
+            EXPECT_TRUE(fs::exists(plot_.string() + ".nc"));
+            fs::remove(plot_.string() + ".nc");
+            continue;
+        }
+        ASSERT_EQ(op.boxes.size(), 1u);
+        EXPECT_EQ(op.boxes[0].message, c.named);
+        EXPECT_TRUE(stayed);
+        EXPECT_EQ(shown, "") << "the field stays empty";
+        EXPECT_FALSE(fs::exists(plot_.string() + ".nc"));
+        EXPECT_EQ(GuiSettingsText(), stored);
+    }
 }
 
 // "Reset to default values" puts the controls back and leaves the pens; with "Save

@@ -158,10 +158,11 @@ TEST_F(ToolEditorTest, AValueBeyondItsRangeIsToldOnOkNotClamped)
 // Numbers are taken as typed, by real keys: a comma is the decimal point, and the digits of
 // a value beyond the field's range are all taken (none dropped) and the value is named on
 // OK, which the editor refuses: the field still shows it, and Cancel leaves the record as
-// it was. A decimal point in a whole-number field is named, not dropped.
+// it was. A decimal point in a whole-number field is named, not dropped. An emptied length,
+// tool number or safe height is named the same way: none of them means 0.
 TEST_F(ToolEditorTest, TypedNumbersAreKeptAsTypedAndAValueBeyondTheRangeIsNamedOnOk)
 {
-    enum Field { Length1, Number, Place };
+    enum Field { Length1, Number, Place, SafeZ };
     struct Case {
         Field field;
         const char* keys;
@@ -180,6 +181,9 @@ TEST_F(ToolEditorTest, TypedNumbersAreKeptAsTypedAndAValueBeyondTheRangeIsNamedO
         {Number, "1234567890", "1234567890",
          "Number: 1234567890 is outside the range 1 to 999999999. Please enter a value in that range.", "1234567890"},
         {Place, "7,5", "7,5", "Place: 7,5 is no whole number. Please enter a value from 0 to 9999.", "7,5"},
+        {Length1, "", "", "Length 1: No value is given. Please enter a value from -9999.9 to 9999.9.", ""},
+        {Number, "", "", "Number: No value is given. Please enter a value from 1 to 999999999.", ""},
+        {SafeZ, "", "", "Safe-Z: No value is given. Please enter a value from -99999.9 to 99999.9.", ""},
     };
     const auto okButton = [](wxDialog& d) { return d.FindWindow(wxID_OK); };
     for (const Case& c : cases) {
@@ -188,6 +192,7 @@ TEST_F(ToolEditorTest, TypedNumbersAreKeptAsTypedAndAValueBeyondTheRangeIsNamedO
             ToolDialog& editor = Editor(d);
             return c.field == Number ? editor.GetNumberField()
                    : c.field == Place ? editor.GetPlaceField()
+                   : c.field == SafeZ ? editor.GetCuttingField(ToolDialog::NumCuttingValues - 1)
                                       : editor.GetValueField(2);
         };
         ToolRecord tool = EndMill("E6");
