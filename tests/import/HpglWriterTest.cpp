@@ -249,7 +249,7 @@ TEST(HpglWriter, AnArcTheMachineCutsStraightIsWrittenStraight)
 TEST(HpglWriter, APointIsWrittenTheSameWayEverywhere)
 {
     const std::string program = HpglProgram("IN;SP1;PU0,0;CI1188;PU400,0;PD;AA0,0,-360;", "circle.plt");
-    EXPECT_NE(program.find("G0 X29.7\nG1 Z-0.5 F100.0\nG3 X29.7 Y0.0 I-29.700 J0.000 F600.0\n"), std::string::npos)
+    EXPECT_NE(program.find("G0 X29.7 Y0.0\nG1 Z-0.5 F100.0\nG3 X29.7 Y0.0 I-29.700 J0.000 F600.0\n"), std::string::npos)
         << program;
     EXPECT_NE(program.find("G0 X10.0\nG1 Z-0.5 F100.0\nG2 X10.0 Y0.0 I-10.000 J0.000 F600.0\n"), std::string::npos)
         << program;
@@ -272,10 +272,11 @@ TEST(HpglWriter, OffsetModes)
         const std::string program = HpglProgram(plot, "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = c.mode; });
         EXPECT_NE(program.find(c.first), std::string::npos) << c.mode << "\n" << program;
     }
-    // Nothing drawn: no box, no offset.
-    for (int mode : {1, 2}) {
+    // Nothing drawn: no box to place, and no move at all (the pen's travel is none).
+    for (int mode : {0, 1, 2}) {
         const std::string program = HpglProgram("PU40,80;PD;PU;PD;PU;", "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = mode; });
-        EXPECT_NE(program.find("G0 X1.0 Y2.0\n"), std::string::npos) << mode << "\n" << program;
+        EXPECT_EQ(program.find(" X"), std::string::npos) << mode << "\n" << program;
+        EXPECT_NE(program.find("G0 Z0.4\nM5\n"), std::string::npos) << mode << "\n" << program;
     }
 }
 
