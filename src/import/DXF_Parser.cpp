@@ -466,6 +466,11 @@ std::string LayerOf(const DL_Attributes& attributes, const DXF_Parser::Placement
     return layer == "0" && !placement.layer.empty() ? placement.layer : layer;
 }
 
+// An arc from one angle to the other, in degrees, ends where it starts.
+bool WholeTurn(double sweep) { return std::fabs(std::remainder(sweep, 360.0)) < 1e-12; }
+
+std::string WholeArcKind() { return "ARC " + Translate("whose start angle is its end angle, cut as a whole circle"); }
+
 // The map of `p` is a turn, a uniform scale and perhaps a mirror: arcs stay arcs.
 bool KeepsArcs(const DXF_Parser::Placement& p)
 {
@@ -579,6 +584,8 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 if (!Reachable("ARC", layer, {e.cx, e.cy, e.cz, e.radius, e.angle1, e.angle2}) ||
                     !PositiveRadius("ARC", layer, e.radius))
                     return;
+                // Cut as a whole circle; some readers take it as an arc of nothing.
+                if (WholeTurn(e.angle2 - e.angle1)) readOurWay_.Add(WholeArcKind());
                 if (m.Identity()) {
                     // DXF arcs run counter-clockwise from the start to the end angle.
                     pp_.AddArc(PPArcData(e.cx, e.cy, e.cz, e.radius, e.angle1, e.angle2), layer, false);
@@ -595,7 +602,7 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 double to = angleOf(e.angle2);
                 if (mirrored) std::swap(from, to);
                 // A whole circle given as an arc stays whole.
-                if (std::fabs(std::remainder(e.angle2 - e.angle1, 360.0)) < 1e-12) to = from + 360.0;
+                if (WholeTurn(e.angle2 - e.angle1)) to = from + 360.0;
                 pp_.AddArc(PPArcData(x(e.cx, e.cy), y(e.cx, e.cy), z(e.cz), e.radius * scale, from, to), layer, false);
             } else if constexpr (std::is_same_v<T, DL_CircleData>) {
                 if (!Reachable("CIRCLE", layer, {e.cx, e.cy, e.cz, e.radius}) || !PositiveRadius("CIRCLE", layer, e.radius))
@@ -888,7 +895,12 @@ std::string DXF_Parser::NoticeText() const
                " ($INSUNITS " + std::to_string(pp_.DeclaredUnit) + "), " +
                Translate("which is no unit for a machine table: it is converted in the unit set in the import "
                          "settings.");
-    const std::string leftOut = LeftOutText();
-    if (!text.empty() && !leftOut.empty()) text += "\n\n";
-    return text + leftOut;
+    for (const std::string& part :
+         {LeftOutText(), readOurWay_.Text("These entities of the drawing other programs may read otherwise; the "
+                                           "program cuts them as said:")}) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += "\n\n";
+        text += part;
+    }
+    return text;
 }

@@ -140,7 +140,8 @@ public:
     // when nothing was.
     std::string LeftOutText() const;
     // What the operator is told before the dialogs: a declared unit that is not taken,
-    // then LeftOutText; empty when there is nothing to tell.
+    // then LeftOutText, then the entities other readers take otherwise (an ARC whose start
+    // angle is its end angle: cut as a whole circle); empty when there is nothing to tell.
     std::string NoticeText() const;
     // Why the drawing cannot be converted (inserts that cannot be placed, values beyond
     // what a machine reaches), each naming its entity; empty when it can.
@@ -226,6 +227,8 @@ private:
     std::map<std::string, Block> blocks_;
     Block* block_ = nullptr; // the block being defined
     LeftOutCounts leftOut_;
+    // Entities other readers take otherwise, each kind with how this import cuts it.
+    LeftOutCounts readOurWay_;
     ImportRefusals refusals_;
     // The entities inserts placed so far, and the drawing's insert being placed (named
     // when they reach the bound).

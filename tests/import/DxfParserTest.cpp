@@ -777,3 +777,28 @@ TEST_F(DxfParserTest, NestedInsertsExpandToABoundedNumberOfEntities)
         EXPECT_LT(run.peakGrowthKb, 300L * 1024);
     }
 }
+
+// An ARC whose start angle is its end angle (also one of 0 to 360 degrees) is cut as a whole
+// circle, which other readers do not all do: the operator is told before the dialogs,
+// with how many. An arc of 359.99 degrees is an ordinary arc and is not named.
+TEST_F(DxfParserTest, AnArcWhoseStartAngleIsItsEndAngleIsNamedAsCutWhole)
+{
+    const auto arc = [](double cx, double angle1, double angle2) {
+        std::ostringstream s;
+        s << "0\nARC\n8\n0\n10\n" << cx << "\n20\n0\n30\n0\n40\n5\n50\n" << angle1 << "\n51\n" << angle2 << "\n";
+        return s.str();
+    };
+    const CapturedMessages messages;
+    const auto notice = [&](const std::string& entities) {
+        shownMessages.clear();
+        DXF_Parser parser(dir_.Write("arcs.dxf", Drawing(4, entities)).string());
+        EXPECT_EQ(parser.Detect(), 100);
+        EXPECT_TRUE(parser.Convert(nullptr));
+        EXPECT_EQ(shownMessages.size(), parser.NoticeText().empty() ? 0u : 1u);
+        return parser.NoticeText();
+    };
+    const std::string named = notice(arc(0, 30, 30) + arc(20, 0, 360) + arc(40, 10, 20));
+    EXPECT_NE(named.find("ARC whose start angle is its end angle, cut as a whole circle: 2"), std::string::npos)
+        << named;
+    EXPECT_EQ(notice(arc(0, 0, 359.99) + arc(40, 10, 20)), "");
+}
