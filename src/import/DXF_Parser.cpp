@@ -198,7 +198,12 @@ bool DXF_Parser::Read(const std::function<bool(DL_Dxf&)>& run)
 void DXF_Parser::FinishRead()
 {
     FinishSpline();
-    pp_.ClosePolyline();
+    // Pieces that meet only once later ones have joined them are one contour too; a
+    // SmartWOP drawing is cut as drawn.
+    if (SmartWopDrawing())
+        pp_.ClosePolyline();
+    else
+        pp_.JoinSegments();
     joinedAtUnit_ = CutUnitMm();
     LogMessage(LogImportDebug, "DXF: Import finished");
 }

@@ -209,6 +209,11 @@ public:
     // Ends the polyline, merges the segments of every layer that meet until nothing joins,
     // switches off layers without segments and points, then ComputeExtents.
     void CloseAndJoin();
+    // The joining of a drawing just read: ends the polyline and merges the segments of
+    // every layer that meet (end to start, or end to end with one reversed) until nothing
+    // joins, so that a contour the drawing closes is cut in one; the merged segments are
+    // removed. Layers keeping their Z and the layers' other settings are left as they are.
+    void JoinSegments();
     // One joining pass over one layer; true when a segment was merged. A merged segment
     // gives its elements to the one it joined and stays behind invalid and empty.
     bool OptimizeSegments(int layer);
@@ -401,6 +406,9 @@ private:
     bool EndsMeet(const PPElement& first, const PPElement& last) const;
     bool HasToolHandling() const { return SmartWopMultiTool || ToolChanger; }
 
+    // The joining passes over one layer until nothing joins; true when a segment was
+    // merged.
+    bool JoinLayer(int layer);
     // Ends a polyline being collected and resolves the entity's layer.
     int BeginEntity(std::string_view layerName);
     // Adds the piece to the segment in front or behind, keeping the index up to date.

@@ -802,3 +802,37 @@ TEST_F(DxfParserTest, AnArcWhoseStartAngleIsItsEndAngleIsNamedAsCutWhole)
         << named;
     EXPECT_EQ(notice(arc(0, 0, 359.99) + arc(40, 10, 20)), "");
 }
+
+// Pieces that meet within the join tolerance are one contour, cut in one plunge, also when
+// they meet only once later pieces have joined them: a rectangle drawn as five lines whose
+// order leaves two chains meeting at both ends, and two chains meeting end to end (one
+// taken reversed). Ends 0.02 mm apart stay apart.
+TEST_F(DxfParserTest, PiecesThatMeetAreOneContourCutInOnePlunge)
+{
+    const struct {
+        const char* name;
+        std::string entities;
+        int plunges;
+    } cases[] = {
+        {"a rectangle of five lines",
+         Line(0, 0, 10, 0) + Line(10, 5, 0, 5) + Line(10, 0, 10, 5) + Line(0, 5, 0, 2.5) + Line(0, 2.5, 0, 0), 1},
+        {"end to end", Line(0, 0, 10, 0) + Line(30, 0, 20, 0) + Line(10, 0, 20, 0), 1},
+        {"end to end within the tolerance", Line(0, 0, 10, 0) + Line(30, 0, 20.008, 0) + Line(10, 0, 20, 0), 1},
+        {"0.02 mm apart", Line(0, 0, 10, 0) + Line(30, 0, 20.02, 0) + Line(10, 0, 20, 0), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.Write("chains.dxf", Drawing(4, c.entities)).string();
+        DXF_Parser parser(path);
+        ASSERT_EQ(parser.Detect(), 100);
+        ASSERT_TRUE(parser.Convert(nullptr));
+        const std::string program = Program("chains.dxf");
+        int plunges = 0;
+        for (std::size_t at = program.find("G1 Z-1.0000"); at != std::string::npos; at = program.find("G1 Z-1.0000", at + 1))
+            ++plunges;
+        EXPECT_EQ(plunges, c.plunges) << program;
+        // Every contour the segment editor lists holds pieces.
+        for (const PPSegment& segment : parser.GetPostProcessor().Layers.at(0).Segments)
+            EXPECT_FALSE(segment.Elements.empty());
+    }
+}
