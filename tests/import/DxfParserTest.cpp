@@ -102,6 +102,15 @@ int Moves(const std::string& program)
     return moves;
 }
 
+// The plunges to the depth of the test settings: one a contour.
+int Plunges(const std::string& program)
+{
+    int plunges = 0;
+    for (std::size_t at = program.find("G1 Z-1.0000"); at != std::string::npos; at = program.find("G1 Z-1.0000", at + 1))
+        ++plunges;
+    return plunges;
+}
+
 // A drawing of the unit `insunits` holding `entities` (and the LAYER table `layers`).
 std::string Drawing(int insunits, const std::string& entities, const std::string& layers = std::string())
 {
@@ -514,10 +523,7 @@ TEST_F(DxfParserTest, EndsAreJoinedWithinAHundredthAtTheCutsSize)
         GuiSettingsFile.Close();
         ASSERT_TRUE(converted);
         const std::string program = Program("unitless.dxf");
-        std::size_t plunges = 0;
-        for (std::size_t at = program.find("G1 Z-1.0000"); at != std::string::npos; at = program.find("G1 Z-1.0000", at + 1))
-            ++plunges;
-        EXPECT_EQ(plunges, static_cast<std::size_t>(c.contours)) << program;
+        EXPECT_EQ(Plunges(program), c.contours) << program;
         if (c.secondStart) {
             EXPECT_NE(program.find(c.secondStart), std::string::npos) << program;
         }
@@ -827,10 +833,7 @@ TEST_F(DxfParserTest, PiecesThatMeetAreOneContourCutInOnePlunge)
         ASSERT_EQ(parser.Detect(), 100);
         ASSERT_TRUE(parser.Convert(nullptr));
         const std::string program = Program("chains.dxf");
-        int plunges = 0;
-        for (std::size_t at = program.find("G1 Z-1.0000"); at != std::string::npos; at = program.find("G1 Z-1.0000", at + 1))
-            ++plunges;
-        EXPECT_EQ(plunges, c.plunges) << program;
+        EXPECT_EQ(Plunges(program), c.plunges) << program;
         // Every contour the segment editor lists holds pieces.
         for (const PPSegment& segment : parser.GetPostProcessor().Layers.at(0).Segments)
             EXPECT_FALSE(segment.Elements.empty());
