@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+class DrawingSource;
 class wxWindow;
 struct ToolRecord;
 
@@ -221,6 +222,8 @@ public:
     bool FindOpenSegment(int layer, int& index, PPVertex& first, PPVertex& last) const;
     // Reverses the segment in place (every arc keeps its shape) and gives its new ends.
     void ReverseSegment(int layer, int segment, PPVertex& first, PPVertex& last);
+    // The elements of a contour in reverse order, each running the other way.
+    static void ReverseElements(std::list<PPElement>& elements);
     // Extents of the active layers, HasDepth, HasDrillPoints, the origin offset and the
     // scaled extents.
     void ComputeExtents();
@@ -348,12 +351,11 @@ public:
     double DrawingUnit = 0.0;
     // The unit code the drawing declares, taken or not; 0 when it declares none.
     int DeclaredUnit = 0;
-    // Joins the drawing's pieces anew when Scale is no longer the scale they were joined
-    // at, so that ends meet within JoinToleranceMm at the size cut: set by the filter that
-    // read them from a drawing (it reads the drawing again), empty for entities from
-    // elsewhere. True when the contours were joined anew (the segments replaced, the
-    // layers' settings kept).
-    std::function<bool()> JoinAtScale;
+    // What the drawing was read from, so that its pieces are joined anew where Scale is no
+    // longer the scale they were joined at (ends meet within JoinToleranceMm at the size
+    // cut) and its file is found changed: set by the filter that read them (DrawingJoin.h),
+    // null for entities from elsewhere. Not owned; it outlives the post-processor's use.
+    DrawingSource* Source = nullptr;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation
@@ -364,6 +366,10 @@ public:
     std::vector<PPElement> RampElements; // the approach ramp being written
     int LineCounter = 0;                 // last N number given out
     int SegmentCount = 0;                // segments created by the entity calls
+    // Lines, arcs, circles and polylines of two vertices or more given so far (PPClear
+    // sets 0): each numbers the pieces it makes (PPElement::Piece), so that the same
+    // entity calls made again number them alike.
+    int PieceCount = 0;
     tPolyLine Polyline;                  // the polyline being collected
     std::ofstream NcFile;                // the program being written
     double OffsetX = 0.0;                // added to every written position

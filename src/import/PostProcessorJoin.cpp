@@ -29,11 +29,10 @@ bool PostProcessor::FindOpenSegment(int layer, int& index, PPVertex& first, PPVe
     return false;
 }
 
-void PostProcessor::ReverseSegment(int layer, int segment, PPVertex& first, PPVertex& last)
+void PostProcessor::ReverseElements(std::list<PPElement>& elements)
 {
-    PPSegment& seg = Layers[static_cast<std::size_t>(layer)].Segments[static_cast<std::size_t>(segment)];
-    seg.Elements.reverse();
-    for (PPElement& e : seg.Elements) {
+    elements.reverse();
+    for (PPElement& e : elements) {
         e.SwapEnds();
         if (e.Type == PPElementType::Arc) {
             std::swap(e.StartAngle, e.EndAngle);
@@ -42,6 +41,12 @@ void PostProcessor::ReverseSegment(int layer, int segment, PPVertex& first, PPVe
             e.Clockwise = !e.Clockwise;
         }
     }
+}
+
+void PostProcessor::ReverseSegment(int layer, int segment, PPVertex& first, PPVertex& last)
+{
+    PPSegment& seg = Layers[static_cast<std::size_t>(layer)].Segments[static_cast<std::size_t>(segment)];
+    ReverseElements(seg.Elements);
     if (seg.Elements.empty()) return;
     first = seg.Elements.front().Start;
     last = seg.Elements.back().End;

@@ -839,3 +839,61 @@ TEST_F(DxfParserTest, PiecesThatMeetAreOneContourCutInOnePlunge)
             EXPECT_FALSE(segment.Elements.empty());
     }
 }
+
+// Joined anew at another size, a drawing gives the contours a read at that size gives,
+// piece for piece: every fixture (blocks and inserts, polylines with bulges, ellipses and
+// splines made polylines again at the new size, arcs rounded for the knife), and two lines
+// whose ends meet at one size and not at the other.
+TEST_F(DxfParserTest, JoiningAnewGivesTheContoursAReadAtThatSizeGives)
+{
+    const TempDataRoot root;
+    fs::create_directories(GetParameterDir());
+    const auto readAt = [](const std::string& path, double scale) {
+        std::ofstream(fs::path(GetParameterDir()) / "GuiSettings.txt", std::ios::trunc)
+            << "DXF_Scale=1\nDXF_ScaleValue=" << scale << "\n";
+        EXPECT_TRUE(GuiSettingsFile.Open("GuiSettings.txt"));
+        auto parser = std::make_unique<DXF_Parser>(path);
+        parser->Detect();
+        GuiSettingsFile.Close();
+        return parser;
+    };
+    const auto expectSame = [](const PostProcessor& a, const PostProcessor& b) {
+        ASSERT_EQ(a.Layers.size(), b.Layers.size());
+        EXPECT_EQ(a.Tolerance, b.Tolerance);
+        for (std::size_t l = 0; l < a.Layers.size(); ++l) {
+            const std::vector<PPSegment>& sa = a.Layers[l].Segments;
+            const std::vector<PPSegment>& sb = b.Layers[l].Segments;
+            ASSERT_EQ(sa.size(), sb.size()) << a.Layers[l].Name;
+            for (std::size_t s = 0; s < sa.size(); ++s) {
+                EXPECT_EQ(sa[s].Closed, sb[s].Closed);
+                ASSERT_EQ(sa[s].Elements.size(), sb[s].Elements.size()) << a.Layers[l].Name << " " << s;
+                auto eb = sb[s].Elements.begin();
+                for (const PPElement& ea : sa[s].Elements) {
+                    EXPECT_EQ(ea.Type, eb->Type);
+                    EXPECT_EQ(ea.Piece, eb->Piece);
+                    EXPECT_TRUE(ea.Start == eb->Start && ea.End == eb->End && ea.Center == eb->Center)
+                        << a.Layers[l].Name << " " << s << ": (" << ea.Start.X << ", " << ea.Start.Y << ") vs ("
+                        << eb->Start.X << ", " << eb->Start.Y << ")";
+                    ++eb;
+                }
+            }
+        }
+    };
+    std::vector<std::string> drawings;
+    for (const auto& entry : fs::directory_iterator(TestDataPath("import/dxf")))
+        if (entry.path().extension() == ".dxf" && entry.path().filename() != "inch.dxf")
+            drawings.push_back(Fixture(entry.path().filename().string()));
+    drawings.push_back(dir_.Write("apart.dxf", Drawing(0, Line(0, 0, 1, 0) + Line(1.008, 0, 2, 0))).string());
+    for (const std::string& path : drawings) {
+        for (const double scale : {25.4, 0.5}) {
+            SCOPED_TRACE(fs::path(path).filename().string() + " at " + std::to_string(scale));
+            const auto direct = readAt(path, scale);
+            const auto anew = readAt(path, 1.0);
+            PostProcessor& pp = anew->GetPostProcessor();
+            pp.Scale = scale;
+            EXPECT_TRUE(anew->JoinAtCutScale());
+            EXPECT_EQ(anew->JoinedAtScale(), scale);
+            expectSame(direct->GetPostProcessor(), pp);
+        }
+    }
+}
