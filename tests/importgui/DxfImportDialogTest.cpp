@@ -10,6 +10,8 @@
 #include "core/ParaFile.h"
 #include "import/DXF_Parser.h"
 #include "coregui/NumberValidator.h"
+#include "dialogsgui/ProgressDialog.h"
+#include "import/DrawingJoin.h"
 #include "import/PostProcessor.h"
 #include "importgui/DxfDrawPanel.h"
 #include "importgui/ImportSetup.h"
@@ -37,10 +39,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <wx/timer.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -661,7 +667,11 @@ TEST_F(DxfImportDialogTest, TheSegmentEditorsEditsSurviveAUnitAndAScaleChange)
                 DxfToggle("ID_Inch", true),
                 JoinedAt(pp, 25.4),
                 DialogOperator::Do([&](wxDialog&) { expectEdits("in inch"); }),
-                DialogOperator::Type(DxfField("ID_ScaleValue"), "2")};
+                DialogOperator::Type(DxfField("ID_ScaleValue"), "2"),
+                DialogOperator::Do([&](wxDialog&) {
+                    EXPECT_EQ(pp.Scale, 2.0);
+                    EXPECT_EQ(pp.Tolerance, PostProcessor::JoinToleranceMm / 25.4) << "typed, not yet taken";
+                })};
     op.steps.push_back(LeaveScaleField(pp, 2.0));
     op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
         expectEdits("at the scale 2");
@@ -779,4 +789,86 @@ TEST_F(DxfImportDialogTest, ADrawingSavedAnewUnderTheDialogIsShownBeforeAnything
     EXPECT_NE(program.find(" Y20.0000"), std::string::npos) << program;
     EXPECT_EQ(program.find(" X10.0000"), std::string::npos) << program;
     EXPECT_EQ(program.find(" X30.0000"), std::string::npos) << program;
+}
+
+namespace {
+
+// A drawing whose join at another size runs until it is stopped, or 10 s at most.
+class SlowJoinSource : public DrawingSource {
+public:
+    double JoinedAtScale() const override { return joined_; }
+    JoinWork JoinWorkAt(double scale) const override
+    {
+        if (scale == joined_) return {};
+        ++joins;
+        return [](JoinControl& control) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (int permille = 0; !control.StopAsked() && std::chrono::steady_clock::now() < end; ++permille) {
+                control.Report(permille % 1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return JoinedPieces();
+        };
+    }
+    void JoinedAt(double scale) override { joined_ = scale; }
+    OnDisk DrawingOnDisk() const override { return OnDisk::Same; }
+    bool ReadAgain(std::string&) override { return false; }
+    mutable int joins = 0;
+
+private:
+    double joined_ = 1.0;
+};
+
+ProgressDialog* ShownProgress()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* progress = dynamic_cast<ProgressDialog*>(w); progress && progress->IsShown()) return progress;
+    return nullptr;
+}
+
+} // namespace
+
+// Typing a scale joins nothing; taken, the drawing is joined off the window's thread: the
+// window's timers run and it paints meanwhile, a long join shows its progress, and Abort
+// keeps the size the contours are joined at.
+TEST_F(DxfImportDialogTest, ALongJoinRunsBesideTheWindowWithItsProgressAndAbortKeepsTheSize)
+{
+    PostProcessor pp;
+    FillDxfDrawing(pp, false);
+    SlowJoinSource source;
+    pp.Source = &source;
+    DXF_Import dialog(frame_, pp);
+    int ticks = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&ticks](wxTimerEvent&) { ++ticks; });
+    timer.Start(20);
+    int ticksAtProgress = 0;
+    DialogOperator op;
+    op.steps = {DxfPage(2), DialogOperator::Type(DxfField("ID_ScaleValue"), "3"),
+                DialogOperator::Do([&](wxDialog&) {
+                    EXPECT_EQ(source.joins, 0) << "typing joins nothing";
+                    EXPECT_EQ(pp.Scale, 3.0);
+                }),
+                DialogOperator::Click(DxfField("ID_Leadin"), [](wxDialog&) { return ShownProgress() != nullptr; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    ticksAtProgress = ticks;
+                    EXPECT_FALSE(d.IsEnabled()) << "no input while the drawing is joined";
+                    EXPECT_EQ(ShownProgress()->GetText(), "Joining the drawing's contours at the size taken...");
+                    EXPECT_TRUE(SaveScreenshotIn(ShownProgress(), pictures_, "join-progress"));
+                }),
+                {[&](wxDialog&) { return ticks > ticksAtProgress + 5; }},
+                DialogOperator::Click([](wxDialog&) -> wxWindow* {
+                    ProgressDialog* progress = ShownProgress();
+                    return progress ? progress->FindWindow(wxID_CANCEL) : nullptr;
+                }, [](wxDialog& d) { return DxfNamed<wxTextCtrl>(d, "ID_ScaleValue")->GetValue() == "1.0"; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_EQ(ShownProgress(), nullptr);
+                    EXPECT_TRUE(d.IsEnabled());
+                    EXPECT_EQ(pp.Scale, 1.0) << "the size the contours are joined at";
+                    EXPECT_EQ(source.JoinedAtScale(), 1.0);
+                }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    EXPECT_EQ(source.joins, 1);
 }
