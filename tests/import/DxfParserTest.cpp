@@ -16,16 +16,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -896,4 +900,34 @@ TEST_F(DxfParserTest, JoiningAnewGivesTheContoursAReadAtThatSizeGives)
             expectSame(direct->GetPostProcessor(), pp);
         }
     }
+}
+
+// The drawing judged whole is the drawing read: another file swapped under its name, over
+// and over, between the check for its end and the read (a drawing cut short), is read whole
+// or not at all, never in part.
+TEST_F(DxfParserTest, TheDrawingFoundWholeIsTheDrawingRead)
+{
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += Line(0, 10.0 * i, 5, 10.0 * i);
+    const std::string whole = Drawing(4, lines);
+    const std::string path = dir_.Write("swapped.dxf", whole).string();
+    const std::string other = dir_.Write("other.dxf", whole.substr(0, whole.size() / 2)).string();
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread racer([&] {
+        while (!stop)
+            if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    });
+    // Read by name after the check, one read in a few took part of the drawing.
+    int wholeReads = 0, partReads = 0, runs = 0;
+    for (; runs < 2000 && partReads == 0; ++runs) {
+        DXF_Parser parser(path);
+        if (parser.Detect() != 100) continue;
+        ++(parser.GetPostProcessor().PieceCount == 400 ? wholeReads : partReads);
+    }
+    stop = true;
+    racer.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(wholeReads, 0);
+    EXPECT_EQ(partReads, 0) << "part of a drawing read after " << runs << " runs";
 }
