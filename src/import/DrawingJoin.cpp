@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
-#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -81,16 +80,16 @@ std::vector<int> PiecesOf(const PPSegment& s)
 }
 
 // What the edits of an old contour were, for the operator.
-std::string EditsOf(const PostProcessor& pp, const std::vector<PPSegment>& old, std::size_t s,
-                    const std::vector<std::vector<int>>& pieces)
+std::string EditsOf(const PostProcessor& pp, const std::vector<PPSegment>& old, std::size_t s)
 {
     const PPSegment& seg = old[s];
     std::string what;
     if (!seg.Valid) {
         // Switched off beside a copy of itself: moved in the cutting order.
+        const std::vector<int> pieces = PiecesOf(seg);
         bool moved = false;
         for (std::size_t t = 0; t < old.size() && !moved; ++t)
-            moved = t != s && !old[t].Elements.empty() && pieces[t] == pieces[s];
+            moved = t != s && !old[t].Elements.empty() && PiecesOf(old[t]) == pieces;
         what = Translate(moved ? "moved in the cutting order" : "switched off");
     }
     if (seg.HasOwnTool) {
@@ -115,58 +114,78 @@ CarriedJoin CarryEdits(const PostProcessor& pp, JoinedPieces joined)
     for (std::size_t layer = 0; layer < pp.Layers.size(); ++layer) {
         const std::vector<PPSegment>& old = pp.Layers[layer].Segments;
         std::vector<PPSegment>& fresh = joined.layers[layer];
+        // A layer the segment editor has not changed is what a read at the new size gives.
+        const bool changed = std::any_of(old.begin(), old.end(), [](const PPSegment& s) {
+            return !s.Valid || s.HasOwnTool || s.Elements.empty();
+        });
+        if (!changed) continue;
         // The new contour of every piece, and how many pieces each has.
-        std::unordered_map<int, std::size_t> contourOf;
+        int pieceEnd = 0;
+        for (const PPSegment& f : fresh)
+            for (const PPElement& e : f.Elements) pieceEnd = std::max(pieceEnd, e.Piece + 1);
+        constexpr std::size_t None = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> contourOf(static_cast<std::size_t>(pieceEnd), None);
         std::vector<std::size_t> freshPieces(fresh.size(), 0);
         for (std::size_t f = 0; f < fresh.size(); ++f)
-            for (const int piece : PiecesOf(fresh[f])) {
-                contourOf.emplace(piece, f);
-                ++freshPieces[f];
+            for (const PPElement& e : fresh[f].Elements) {
+                if (e.Piece < 0) continue;
+                std::size_t& of = contourOf[static_cast<std::size_t>(e.Piece)];
+                if (of == None) ++freshPieces[f];
+                of = f;
             }
-        // For each old contour: its pieces, and the new contours it meets in the order it
-        // meets them, with whether it holds all of their pieces; for each new contour the
-        // old ones it meets.
+        const auto contourOfPiece = [&](int piece) {
+            return piece >= 0 && piece < pieceEnd ? contourOf[static_cast<std::size_t>(piece)] : None;
+        };
+        // For each old contour the new ones it meets, in the order it meets them, with
+        // whether it holds all of their pieces (one list, `meetingsOf` marking where each
+        // old contour's part begins); for each new contour the first old one it meets and
+        // whether all it meets carry the same edits.
         struct Meeting {
             std::size_t contour;
             bool within;
         };
-        std::vector<std::vector<int>> oldPieces(old.size());
-        std::vector<std::vector<Meeting>> meetings(old.size());
-        std::vector<std::vector<std::size_t>> members(fresh.size());
+        std::vector<Meeting> meetings;
+        meetings.reserve(fresh.size());
+        std::vector<std::size_t> meetingsOf(old.size() + 1, 0);
+        std::vector<std::size_t> oldPieceCount(old.size(), 0);
+        std::vector<std::size_t> firstMember(fresh.size(), None);
+        std::vector<char> sameEdits(fresh.size(), 1);
         std::vector<char> withinSome(fresh.size(), 0);
-        std::vector<std::size_t> lastOld(fresh.size(), old.size());
+        std::vector<std::size_t> lastOld(fresh.size(), None);
         std::vector<std::size_t> count(fresh.size(), 0);
         for (std::size_t s = 0; s < old.size(); ++s) {
-            if (old[s].Elements.empty()) continue;
-            oldPieces[s] = PiecesOf(old[s]);
-            std::vector<std::size_t> met;
+            meetingsOf[s] = meetings.size();
+            int lastPiece = -2;
             for (const PPElement& e : old[s].Elements) {
-                const auto found = contourOf.find(e.Piece);
-                if (found == contourOf.end()) continue;
-                const std::size_t f = found->second;
-                if (lastOld[f] == s) continue;
-                lastOld[f] = s;
-                count[f] = 0;
-                met.push_back(f);
-                members[f].push_back(s);
+                // The pieces of a polyline come together.
+                if (e.Piece == lastPiece) continue;
+                lastPiece = e.Piece;
+                ++oldPieceCount[s];
+                const std::size_t f = contourOfPiece(e.Piece);
+                if (f == None) continue;
+                if (lastOld[f] != s) {
+                    lastOld[f] = s;
+                    count[f] = 0;
+                    meetings.push_back({f, false});
+                    if (firstMember[f] == None)
+                        firstMember[f] = s;
+                    else if (!SameEdits(old[s], old[firstMember[f]]))
+                        sameEdits[f] = 0;
+                }
+                ++count[f];
             }
-            for (const int piece : oldPieces[s]) {
-                const auto found = contourOf.find(piece);
-                if (found != contourOf.end()) ++count[found->second];
-            }
-            for (const std::size_t f : met) {
-                const bool within = count[f] == freshPieces[f];
-                meetings[s].push_back({f, within});
-                if (within) withinSome[f] = 1;
+            for (std::size_t m = meetingsOf[s]; m < meetings.size(); ++m) {
+                meetings[m].within = count[meetings[m].contour] == freshPieces[meetings[m].contour];
+                if (meetings[m].within) withinSome[meetings[m].contour] = 1;
             }
         }
+        meetingsOf[old.size()] = meetings.size();
         // How often each new contour is placed: once for each old contour it lies within
         // (a contour moved in the cutting order lies beside its switched-off original), once
         // otherwise. The last placing takes it, the others a copy.
         std::vector<std::size_t> uses(fresh.size(), 0);
-        for (std::size_t s = 0; s < old.size(); ++s)
-            for (const Meeting& m : meetings[s])
-                if (m.within) ++uses[m.contour];
+        for (const Meeting& m : meetings)
+            if (m.within) ++uses[m.contour];
         for (std::size_t f = 0; f < fresh.size(); ++f)
             if (!withinSome[f]) uses[f] = 1;
         const auto place = [&](std::size_t f) {
@@ -178,12 +197,12 @@ CarriedJoin CarryEdits(const PostProcessor& pp, JoinedPieces joined)
         std::vector<char> placed(fresh.size(), 0);
         std::vector<char> lostOld(old.size(), 0);
         for (std::size_t s = 0; s < old.size(); ++s) {
-            for (const Meeting& m : meetings[s]) {
-                const std::size_t f = m.contour;
-                if (m.within) {
+            for (std::size_t m = meetingsOf[s]; m < meetingsOf[s + 1]; ++m) {
+                const std::size_t f = meetings[m].contour;
+                if (meetings[m].within) {
                     PPSegment contour = place(f);
                     OrientAsBefore(contour, old[s]);
-                    if (oldPieces[s].size() == freshPieces[f]) StartAsBefore(contour, old[s], joined.tolerance);
+                    if (oldPieceCount[s] == freshPieces[f]) StartAsBefore(contour, old[s], joined.tolerance);
                     TakeEdits(contour, old[s]);
                     contour.Layer = static_cast<int>(layer);
                     result.push_back(std::move(contour));
@@ -193,24 +212,21 @@ CarriedJoin CarryEdits(const PostProcessor& pp, JoinedPieces joined)
                 if (withinSome[f]) continue;
                 // It takes pieces of several old contours: their edits go with it where
                 // they were the same, and are lost otherwise.
-                const std::vector<std::size_t>& from = members[f];
-                const bool same = std::all_of(from.begin(), from.end(),
-                                              [&](std::size_t t) { return SameEdits(old[t], old[from.front()]); });
-                if (!same && Edited(old[s]) && !lostOld[s]) {
+                if (!sameEdits[f] && Edited(old[s]) && !lostOld[s]) {
                     lostOld[s] = 1;
-                    carried.lost.push_back({static_cast<int>(layer), static_cast<int>(s), EditsOf(pp, old, s, oldPieces)});
+                    carried.lost.push_back({static_cast<int>(layer), static_cast<int>(s), EditsOf(pp, old, s)});
                 }
                 if (placed[f]) continue;
                 placed[f] = 1;
                 PPSegment contour = place(f);
-                if (same) TakeEdits(contour, old[from.front()]);
+                if (sameEdits[f]) TakeEdits(contour, old[firstMember[f]]);
                 contour.Layer = static_cast<int>(layer);
                 result.push_back(std::move(contour));
             }
         }
         // Pieces no old contour held (none, as the same calls made them): last.
         for (std::size_t f = 0; f < fresh.size(); ++f)
-            if (members[f].empty()) result.push_back(std::move(fresh[f]));
+            if (firstMember[f] == None) result.push_back(std::move(fresh[f]));
         fresh = std::move(result);
     }
     carried.joined = std::move(joined);

@@ -576,6 +576,12 @@ void DXF_Import::OnStartConversion(wxCommandEvent& event)
     // joined at the size taken, and a drawing changed on disk is shown before anything is
     // written.
     if (!Validate()) return;
+    // A value the conversion brings into its range (ApplyChange) is taken so now: the
+    // drawing is joined at the scale it is cut at.
+    if (DxfImportLayers::ApplyRanges(settings_, ranges_)) {
+        UpdateControls();
+        TransferToPostProcessor(false);
+    }
     if (!JoinAtTakenScale()) return;
     if (ShowChangedDrawing()) return;
     event.Skip();

@@ -115,27 +115,37 @@ TEST(DrawingJoinTest, EditsGoWithThePiecesTheyWereMadeOn)
     }
 }
 
-// A contour runs as it ran before: a line the old join took reversed (drawn from 10 to 20,
-// cut from 20 to 10) is cut so again once the new size parts it from its neighbour; a loop
-// the new join begins elsewhere begins where it began.
-TEST(DrawingJoinTest, AContourRunsAndBeginsAsBefore)
+// An edited contour runs as it ran before: a line the old join took reversed (drawn from
+// 10 to 20, cut from 20 to 10) is cut so again once the new size parts it from its
+// neighbour; a loop the new join begins elsewhere begins where it began. A layer the editor
+// has not changed is cut as the new join gives it, as a read at that size would.
+TEST(DrawingJoinTest, AnEditedContourRunsAndBeginsAsBefore)
 {
+    const auto ownDepth = [](PostProcessor& pp) {
+        SegmentEdits::SetOwnValues(pp, 0, 0, true);
+        SegmentEdits::StorePower(pp, 0, 0, "-2");
+    };
     const std::vector<Line> reversed = {{10, 0, 0, 0}, {10.005, 0, 20, 0}};
     PostProcessor pp;
     Read(pp, reversed, 0.01);
     ASSERT_EQ(Shown(pp.Layers[0].Segments), "20000,10000,0");
-    CarriedJoin carried = CarryEdits(pp, JoinedAt(reversed, 0.001));
-    TakeJoin(pp, std::move(carried));
-    EXPECT_EQ(Shown(pp.Layers[0].Segments), "20000,10005 10000,0");
+    PostProcessor untouched;
+    Read(untouched, reversed, 0.01);
+    ownDepth(pp);
+    TakeJoin(pp, CarryEdits(pp, JoinedAt(reversed, 0.001)));
+    EXPECT_EQ(Shown(pp.Layers[0].Segments), "[-2]20000,10005 [-2]10000,0");
+    TakeJoin(untouched, CarryEdits(untouched, JoinedAt(reversed, 0.001)));
+    EXPECT_EQ(Shown(untouched.Layers[0].Segments), "10000,0 10005,20000");
 
     const std::vector<Line> square = {{0, 0, 10, 0}, {10, 0, 10, 10}, {10, 10, 0, 10}, {0, 10, 0, 0}};
     PostProcessor loop;
     Read(loop, square, 0.01);
     ASSERT_EQ(Shown(loop.Layers[0].Segments), "0,0,10000,10000,0");
+    ownDepth(loop);
     JoinedPieces joined = JoinedAt(square, 0.001);
     std::list<PPElement>& elements = joined.layers[0][0].Elements;
     elements.splice(elements.end(), elements, elements.begin(), std::next(elements.begin(), 2));
     ASSERT_EQ(Shown(joined.layers[0][0]), "10000,10000,0,0,10000");
     TakeJoin(loop, CarryEdits(loop, std::move(joined)));
-    EXPECT_EQ(Shown(loop.Layers[0].Segments), "0,0,10000,10000,0");
+    EXPECT_EQ(Shown(loop.Layers[0].Segments), "[-2]0,0,10000,10000,0");
 }
