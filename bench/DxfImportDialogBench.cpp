@@ -189,17 +189,24 @@ ScaleTimes TimeScaleField(const std::string& path, int rounds)
     return {BenchMedian(keystrokes), BenchMedian(takes), BenchMedian(floors), BenchMedian(onWindow), longest};
 }
 
+// An empty "GuiSettings.txt" open in the data root, and the ranges the dialog's fields take
+// (a largest axis velocity of 100/s, spindle speeds 100 to 24000).
+bool OpenDialogSettings()
+{
+    std::filesystem::create_directories(GetParameterDir());
+    std::ofstream(std::filesystem::path(GetParameterDir()) / "GuiSettings.txt").put('\n');
+    TheMachineConfig.MaxAxisVelocity = 100.0;
+    TheGeneralConfig.MinS = 100.0;
+    TheGeneralConfig.MaxS = 24000.0;
+    return GuiSettingsFile.Open("GuiSettings.txt");
+}
+
 } // namespace
 
 TEST(DxfImportDialogBench, ScaleFieldOnADrawingRead)
 {
     TempDataRoot root;
-    std::filesystem::create_directories(GetParameterDir());
-    std::ofstream(std::filesystem::path(GetParameterDir()) / "GuiSettings.txt").put('\n');
-    ASSERT_TRUE(GuiSettingsFile.Open("GuiSettings.txt"));
-    TheMachineConfig.MaxAxisVelocity = 100.0;
-    TheGeneralConfig.MinS = 100.0;
-    TheGeneralConfig.MaxS = 24000.0;
+    ASSERT_TRUE(OpenDialogSettings());
     const int rounds = BenchRounds(5);
     TempDir dir;
     std::printf("the scale field of the DXF import dialog on a drawing read, %d layers, %d takes each:\n", Layers, rounds);
@@ -220,12 +227,7 @@ TEST(DxfImportDialogBench, ScaleFieldOnADrawingRead)
 TEST(DxfImportDialogBench, KeystrokeInAGlobalField)
 {
     TempDataRoot root;
-    std::filesystem::create_directories(GetParameterDir());
-    std::ofstream(std::filesystem::path(GetParameterDir()) / "GuiSettings.txt").put('\n');
-    ASSERT_TRUE(GuiSettingsFile.Open("GuiSettings.txt"));
-    TheMachineConfig.MaxAxisVelocity = 100.0;
-    TheGeneralConfig.MinS = 100.0;
-    TheGeneralConfig.MaxS = 24000.0;
+    ASSERT_TRUE(OpenDialogSettings());
     const int rounds = BenchRounds(41);
 
     const KeystrokeTimes large = TimeKeystrokes(100'000, rounds);
