@@ -748,7 +748,8 @@ TEST_F(DxfImportDialogTest, AnEditTheNewSizeCannotCarryIsAskedAboutFirst)
 // The conversion cuts the drawing the dialog shows. A drawing saved anew while its dialog
 // is open (a 10 mm square become one of 20 mm) is not taken behind the operator's back, also
 // not when the unit changes: "Start Conversion" tells the operator, shows the new drawing
-// and writes nothing; started again, the program cuts what the dialog shows.
+// and writes nothing; started again, the program cuts what the dialog shows. Caught half
+// written, the file is named as unreadable and the dialog stays with the drawing as read.
 TEST_F(DxfImportDialogTest, ADrawingSavedAnewUnderTheDialogIsShownBeforeAnythingIsWritten)
 {
     UserManagement& users = InstallUsers();
@@ -760,10 +761,19 @@ TEST_F(DxfImportDialogTest, ADrawingSavedAnewUnderTheDialogIsShownBeforeAnything
     PostProcessor& pp = parser.GetPostProcessor();
     const auto sizeX = [](wxDialog& d) { return DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL13")->GetValue(); };
     DialogOperator op;
-    op.boxAnswers = {wxID_OK};
+    op.boxAnswers = {wxID_OK, wxID_OK};
     op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
                 DialogOperator::Do([&](wxDialog& d) {
                     EXPECT_EQ(sizeX(d), "10.0");
+                    // Half written: the drawing's end is missing yet.
+                    const std::string half = dir.Read("square.dxf");
+                    dir.Write("square.dxf", half.substr(0, half.size() / 2));
+                }),
+                DialogOperator::Click([](wxDialog& d) { return d.FindWindow(wxID_OK); },
+                                      [&op](wxDialog&) { return op.boxes.size() == 1; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_NE(op.boxes[0].message.find("cannot be read now"), std::string::npos) << op.boxes[0].message;
+                    EXPECT_EQ(sizeX(d), "10.0") << "the drawing as read";
                     // Saved anew as a drawing program saves: a new file put in its place.
                     DxfFile(dir, "square.dxf.new", DxfSquare(30, 30, 20));
                     std::filesystem::rename(dir.Path() / "square.dxf.new", path);
@@ -772,10 +782,10 @@ TEST_F(DxfImportDialogTest, ADrawingSavedAnewUnderTheDialogIsShownBeforeAnything
                 DxfToggle("ID_Inch", true),
                 DxfToggle("ID_Inch", false),
                 DialogOperator::Click([](wxDialog& d) { return d.FindWindow(wxID_OK); },
-                                      [&op](wxDialog&) { return op.boxes.size() == 1; }),
+                                      [&op](wxDialog&) { return op.boxes.size() == 2; }),
                 DialogOperator::Do([&](wxDialog& d) {
-                    EXPECT_NE(op.boxes[0].message.find("has changed since it was read"), std::string::npos)
-                        << op.boxes[0].message;
+                    EXPECT_NE(op.boxes[1].message.find("has changed since it was read"), std::string::npos)
+                        << op.boxes[1].message;
                     EXPECT_EQ(sizeX(d), "20.0") << "the dialog shows the drawing as it is now";
                     EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "drawing-read-again"));
                 }),
