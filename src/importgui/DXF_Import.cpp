@@ -488,6 +488,7 @@ bool DXF_Import::JoinAtTakenScale()
         // The window paints while the pieces are joined, and takes no input; past a moment a
         // progress dialog says what happens, and its Abort keeps the old size.
         JoinThread join(std::move(work));
+        wxWindow* focus = FindFocus();
         Disable();
         const auto start = std::chrono::steady_clock::now();
         std::unique_ptr<ProgressDialog> progress;
@@ -511,6 +512,8 @@ bool DXF_Import::JoinAtTakenScale()
         }
         progress.reset();
         Enable();
+        // The operator goes on where the input was.
+        if (focus && IsDescendant(focus)) focus->SetFocus();
         joined = join.Take();
     }
     bool taken = false;

@@ -877,6 +877,8 @@ TEST_F(DxfImportDialogTest, ALongJoinRunsBesideTheWindowWithItsProgressAndAbortK
                     EXPECT_EQ(pp.Scale, 1.0) << "the size the contours are joined at";
                     EXPECT_EQ(source.JoinedAtScale(), 1.0);
                 }),
+                // The operator goes on in the field the scale was left for.
+                {[](wxDialog& d) { return wxWindow::FindFocus() == wxWindow::FindWindowByName("ID_Leadin", &d); }},
                 DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
     EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
     EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
