@@ -373,9 +373,27 @@ std::string StraightCuts(const std::string& program)
 
 } // namespace
 
+// The positions the program goes to, rapid or cut, that lie outside `box` (by more than a
+// thousandth), "x,y; ...".
+std::string ReachedOutside(const std::string& program, const CutBounds& box)
+{
+    std::string text;
+    for (const ProgramMove& m : ProgramMoves(program)) {
+        if (m.x1 >= box.lowX - 0.001 && m.x1 <= box.highX + 0.001 && m.y1 >= box.lowY - 0.001 &&
+            m.y1 <= box.highY + 0.001)
+            continue;
+        char at[80];
+        std::snprintf(at, sizeof at, "%s%g,%g", text.empty() ? "" : "; ", m.x1, m.y1);
+        text += at;
+    }
+    return text;
+}
+
 // "Lower left corner" puts the zero under what is cut, "middle of workpiece" in the middle
 // of it: the pen-down strokes from where each pen went down, and the arcs' bellies, not
-// the pen's travel with the pen up (a rapid above the work may go below the zero).
+// the pen's travel with the pen up. The machine goes nowhere but over the cut: the pen's
+// travel to a label, a pen left out or off the sheet is no move (a machine whose travel
+// ends at the zero, as a mill's soft limits do, runs every plot placed there).
 TEST(HpglWriter, TheZeroIsPlacedByWhatIsCut)
 {
     const struct {
@@ -406,6 +424,7 @@ TEST(HpglWriter, TheZeroIsPlacedByWhatIsCut)
         const CutBounds corner = CutBoundsOf(lowerLeft);
         EXPECT_NEAR(corner.lowX, 0.0, 0.001) << lowerLeft;
         EXPECT_NEAR(corner.lowY, 0.0, 0.001) << lowerLeft;
+        EXPECT_EQ(ReachedOutside(lowerLeft, corner), "") << lowerLeft;
         const std::string middle = program(2);
         const CutBounds centre = CutBoundsOf(middle);
         EXPECT_NEAR(centre.lowX + centre.highX, 0.0, 0.002) << middle;
@@ -419,6 +438,14 @@ TEST(HpglWriter, TheZeroIsPlacedByWhatIsCut)
         const HpglExtents shown = UpdateExtents(parser, false, true);
         EXPECT_NEAR(shown.sizeX, corner.highX, 0.002);
         EXPECT_NEAR(shown.sizeY, corner.highY, 0.002);
+    }
+    // The fixture plots (a label, travel between shapes) placed on the zero as well.
+    for (const char* plot : {"label-mixed.plt", "no-in.plt", "scaled.plt", "shapes.plt"}) {
+        std::ifstream in(TestDataPath(std::string("import/hpgl-plots/") + plot), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(text.empty()) << plot;
+        const std::string lowerLeft = HpglProgram(text, plot, [](HPGL_Parser& p) { p.offsetSelection = 1; });
+        EXPECT_EQ(ReachedOutside(lowerLeft, CutBoundsOf(lowerLeft)), "") << plot << "\n" << lowerLeft;
     }
     // The square of the first plot is cut from the zero, 25 mm by 25 mm.
     EXPECT_EQ(StraightCuts(HpglProgram(cases[0].plot, "a.plt", [](HPGL_Parser& p) { p.offsetSelection = 1; })),
