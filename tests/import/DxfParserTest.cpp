@@ -828,7 +828,10 @@ TEST_F(DxfParserTest, PiecesThatMeetAreOneContourCutInOnePlunge)
          Line(0, 0, 10, 0) + Line(10, 5, 0, 5) + Line(10, 0, 10, 5) + Line(0, 5, 0, 2.5) + Line(0, 2.5, 0, 0), 1},
         {"end to end", Line(0, 0, 10, 0) + Line(30, 0, 20, 0) + Line(10, 0, 20, 0), 1},
         {"end to end within the tolerance", Line(0, 0, 10, 0) + Line(30, 0, 20.008, 0) + Line(10, 0, 20, 0), 1},
+        // What must stay apart.
         {"0.02 mm apart", Line(0, 0, 10, 0) + Line(30, 0, 20.02, 0) + Line(10, 0, 20, 0), 2},
+        {"a third piece at a corner", Line(0, 0, 10, 0) + Line(10, 0, 10, 5) + Line(10, 0, 20, 0), 2},
+        {"on two layers", Line(0, 0, 10, 0, "A") + Line(10, 0, 20, 0, "B"), 2},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
