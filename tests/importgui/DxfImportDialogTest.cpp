@@ -549,16 +549,22 @@ TEST_F(DxfImportDialogTest, TheDrawingIsJoinedAnewInTheUnitTheDialogSets)
     PostProcessor& pp = parser.GetPostProcessor();
     const auto contours = [&pp] { return pp.Layers.at(0).Segments.size(); };
     ASSERT_EQ(contours(), 1u) << "0.008 mm apart: one contour";
+    // The box is ticked at the click; the join at the new size ends after it, beside the
+    // window.
+    const auto joinedAt = [&pp](double scale) -> DialogOperator::Step {
+        return {[&pp, scale](wxDialog&) { return pp.Tolerance == PostProcessor::JoinToleranceMm / scale; }};
+    };
     DialogOperator op;
     op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")), DxfPage(2), DxfToggle("ID_Inch", true),
+                joinedAt(25.4),
                 DialogOperator::Do([&](wxDialog& d) {
                     EXPECT_EQ(pp.Scale, 25.4);
                     EXPECT_EQ(contours(), 2u) << "0.2 mm apart";
                     EXPECT_EQ(Dxf(d).GetLayerList()->GetItemCount(), 1);
                 }),
-                DxfToggle("ID_Inch", false), DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(contours(), 1u); }),
-                DxfToggle("ID_Inch", true),
-                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+                DxfToggle("ID_Inch", false), joinedAt(1.0),
+                DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(contours(), 1u); }), DxfToggle("ID_Inch", true),
+                joinedAt(25.4), DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
     EXPECT_TRUE(RunDxfImport(frame_, pp, path));
     EXPECT_TRUE(op.steps.empty());
     EXPECT_EQ(contours(), 2u);
