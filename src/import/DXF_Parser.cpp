@@ -9,13 +9,15 @@
 
 #include <dxflib/dl_dxf.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <exception>
-#include <filesystem>
-#include <fstream>
 #include <functional>
 #include <istream>
 #include <sstream>
@@ -37,19 +39,15 @@ constexpr std::string_view ConstructionLineType = "AXES";
 // A whole DXF file ends with the group "0" / "EOF"; a file cut short (or no DXF at all)
 // does not, and is not read: half a drawing is not converted. What may trail the marker
 // is no drawing data: blank lines, end-of-file bytes (0x1A) and NULs of old programs, and
-// the last line may lack its line end.
-bool EndsWithEof(const std::string& path)
+// the last line may lack its line end. `size` is the file's as fstat gave it.
+bool EndsWithEof(int fd, off_t size)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    constexpr std::streamoff TailBytes = 4096;
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
+    constexpr off_t TailBytes = 4096;
     if (size <= 0) return false;
-    in.seekg(std::max<std::streamoff>(0, size - TailBytes));
     std::string tail(static_cast<std::size_t>(std::min(size, TailBytes)), '\0');
-    in.read(tail.data(), static_cast<std::streamsize>(tail.size()));
-    tail.resize(static_cast<std::size_t>(in.gcount()));
+    const ssize_t got = ::pread(fd, tail.data(), tail.size(), size - static_cast<off_t>(tail.size()));
+    if (got < 0) return false;
+    tail.resize(static_cast<std::size_t>(got));
     constexpr std::string_view Trailing(" \t\r\n\x1a\0", 6);
     // The last two lines that hold more than those bytes, those bytes stripped.
     std::string_view rest(tail);
@@ -139,6 +137,7 @@ std::string KindName(const DXF_Parser::Entity& entity)
             else if constexpr (std::is_same_v<T, DL_PolylineData>) return "POLYLINE";
             else if constexpr (std::is_same_v<T, DL_VertexData>) return "VERTEX";
             else if constexpr (std::is_same_v<T, DL_InsertData>) return "INSERT";
+            else if constexpr (std::is_same_v<T, DXF_Parser::CurveEntity>) return e.spline ? "SPLINE" : "ELLIPSE";
             else return e.kind;
         },
         entity);
@@ -146,24 +145,37 @@ std::string KindName(const DXF_Parser::Entity& entity)
 
 } // namespace
 
-DXF_Parser::DXF_Parser(std::string path) : ImportFilter(path), path_(std::move(path))
-{
-    pp_.JoinAtScale = [this] { return JoinAtCutScale(); };
-}
+DXF_Parser::DXF_Parser(std::string path) : ImportFilter(path), path_(std::move(path)) { pp_.Source = this; }
 
 DXF_Parser::~DXF_Parser() = default;
 
 bool DXF_Parser::ReadFile(const std::string& path)
 {
-    // Only a regular file is read: a folder reads as nothing and a FIFO would wait for a
-    // writer that never comes.
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) return false;
-    if (!EndsWithEof(path)) {
+    // Opened once, and judged and read through that descriptor: whatever is put under the
+    // name meanwhile, the file found whole is the file read. Only a regular file is read: a
+    // folder reads as nothing, and a FIFO (opened without waiting for a writer) would wait
+    // for one that never comes.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    const struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    if (!EndsWithEof(fd, st.st_size)) {
         LogMessage(LogImportInfo, "DXF: %s does not end with EOF: not read", path.c_str());
         return false;
     }
-    return Read([&](DL_Dxf& reader) { return reader.in(path, this); });
+    // The reader opens the file the descriptor holds, not the name.
+    const std::string held = "/proc/self/fd/" + std::to_string(fd);
+    if (!Read([&](DL_Dxf& reader) { return reader.in(held, this); })) return false;
+    seen_.valid = true;
+    seen_.device = st.st_dev;
+    seen_.inode = st.st_ino;
+    seen_.size = st.st_size;
+    seen_.changedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    return true;
 }
 
 bool DXF_Parser::ReadStream(std::istream& stream)
@@ -198,7 +210,12 @@ bool DXF_Parser::Read(const std::function<bool(DL_Dxf&)>& run)
 void DXF_Parser::FinishRead()
 {
     FinishSpline();
-    pp_.ClosePolyline();
+    // Pieces that meet only once later ones have joined them are one contour too; a
+    // SmartWOP drawing is cut as drawn.
+    if (SmartWopDrawing())
+        pp_.ClosePolyline();
+    else
+        pp_.JoinSegments();
     joinedAtUnit_ = CutUnitMm();
     LogMessage(LogImportDebug, "DXF: Import finished");
 }
@@ -262,6 +279,7 @@ bool DXF_Parser::HasSomethingToCut() const
 void DXF_Parser::addLayer(const DL_LayerData& data)
 {
     pp_.PP_SmartWOP(PPLayerData(data.name, data.flags), getAttributes().getColor(), std::string_view());
+    journal_->Close();
     // A frozen layer (flag 1) and one switched off (a negative colour) are not shown, and
     // what lies on them is not cut.
     if ((data.flags & 1) != 0 || data.off || getAttributes().getColor() < 0) hiddenLayers_.insert(data.name);
@@ -274,6 +292,7 @@ void DXF_Parser::addBlock(const DL_BlockData& data)
     FinishSpline();
     paperBlock_ = IsPaperSpaceBlock(data.name);
     pp_.AddBlock(data.name);
+    journal_->Close();
     Block& block = blocks_[data.name];
     block = Block();
     block.baseX = data.bpx;
@@ -286,6 +305,7 @@ void DXF_Parser::endBlock()
 {
     FinishSpline();
     pp_.EndBlock();
+    journal_->Close();
     block_ = nullptr;
     paperBlock_ = false;
 }
@@ -466,6 +486,11 @@ std::string LayerOf(const DL_Attributes& attributes, const DXF_Parser::Placement
     return layer == "0" && !placement.layer.empty() ? placement.layer : layer;
 }
 
+// An arc from one angle to the other, in degrees, ends where it starts.
+bool WholeTurn(double sweep) { return std::fabs(std::remainder(sweep, 360.0)) < 1e-12; }
+
+std::string WholeArcKind() { return "ARC " + Translate("whose start angle is its end angle, cut as a whole circle"); }
+
 // The map of `p` is a turn, a uniform scale and perhaps a mirror: arcs stay arcs.
 bool KeepsArcs(const DXF_Parser::Placement& p)
 {
@@ -489,39 +514,102 @@ double DXF_Parser::CutUnitMm() const
 {
     // A SmartWOP drawing is cut as it is drawn, never scaled.
     if (SmartWopDrawing()) return 1.0;
-    if (readAtUnit_ > 0.0) return readAtUnit_;
     return pp_.DrawingUnit > 0.0 ? pp_.DrawingUnit : unitAsSet_;
 }
 
 bool DXF_Parser::JoinAtCutScale()
 {
-    const double scale = pp_.Scale;
-    if (SmartWopDrawing() || !(scale > 0.0) || !std::isfinite(scale) || scale == joinedAtUnit_) return false;
-    DXF_Parser again(path_);
-    again.readAtUnit_ = scale;
-    if (!again.ReadFile(path_)) {
-        LogMessage(LogImportInfo, "DXF: %s cannot be read again: its contours stay joined at %g mm a unit", path_.c_str(),
-                   joinedAtUnit_);
-        return false;
-    }
-    std::vector<PPLayer>& layers = pp_.Layers;
-    std::vector<PPLayer>& read = again.pp_.Layers;
-    const bool sameLayers = std::equal(layers.begin(), layers.end(), read.begin(), read.end(),
-                                       [](const PPLayer& a, const PPLayer& b) { return a.Name == b.Name; });
-    if (!sameLayers) {
-        LogMessage(LogImportInfo, "DXF: %s has changed since it was read: its contours stay joined at %g mm a unit",
-                   path_.c_str(), joinedAtUnit_);
-        return false;
-    }
-    // The same drawing: its layers, points and extents are the same; the layers keep the
-    // settings the dialogs gave them.
-    for (std::size_t i = 0; i < layers.size(); ++i) layers[i].Segments = std::move(read[i].Segments);
-    pp_.SegmentCount = again.pp_.SegmentCount;
-    pp_.Tolerance = again.pp_.Tolerance;
-    pp_.ForgetJoinIndex();
-    joinedAtUnit_ = scale;
-    LogMessage(LogImportInfo, "DXF: contours of %s joined anew at %g mm a unit", path_.c_str(), scale);
+    const JoinWork work = JoinWorkAt(pp_.Scale);
+    if (!work) return false;
+    JoinControl control;
+    CarriedJoin carried = CarryEdits(pp_, work(control));
+    if (!carried.lost.empty())
+        LogMessage(LogImportInfo, "DXF: segment edits not carried over to the contours at %g mm a unit:\n%s", pp_.Scale,
+                   LostEditsText(pp_, carried.lost).c_str());
+    TakeJoin(pp_, std::move(carried));
     return true;
+}
+
+JoinWork DXF_Parser::JoinWorkAt(double scale) const
+{
+    if (SmartWopDrawing() || !(scale > 0.0) || !std::isfinite(scale) || scale == joinedAtUnit_) return {};
+    std::vector<DxfJournal::LayerKey> layers;
+    layers.reserve(pp_.Layers.size());
+    for (const PPLayer& l : pp_.Layers) layers.push_back({l.Name, l.KeepZ});
+    std::shared_ptr<const DxfJournal> journal = journal_;
+    return [journal = std::move(journal), layers = std::move(layers), scale](JoinControl& control) {
+        return journal->Replay(layers, scale, CurveToleranceMm, control);
+    };
+}
+
+void DXF_Parser::JoinedAt(double scale)
+{
+    joinedAtUnit_ = scale;
+    LogMessage(LogImportInfo, "DXF: contours of %s joined anew at %g mm a unit", inputFile_.c_str(), scale);
+}
+
+DrawingSource::OnDisk DXF_Parser::DrawingOnDisk() const
+{
+    struct stat st {};
+    if (::stat(inputFile_.c_str(), &st) != 0) return OnDisk::Gone;
+    const long long changed = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    const bool same = seen_.valid && seen_.device == st.st_dev && seen_.inode == st.st_ino && seen_.size == st.st_size &&
+                      seen_.changedNs == changed;
+    return same ? OnDisk::Same : OnDisk::Changed;
+}
+
+bool DXF_Parser::ReadAgain(std::string& why)
+{
+    DXF_Parser fresh(inputFile_);
+    const bool read = fresh.Detect() == 100;
+    if (read && fresh.refusals_.empty() && fresh.HasSomethingToCut()) {
+        TakeReadOf(fresh);
+        LogMessage(LogImportInfo, "DXF: %s read again", inputFile_.c_str());
+        return true;
+    }
+    if (!read)
+        why = Translate("it cannot be read as a whole drawing");
+    else if (!fresh.refusals_.empty())
+        why = fresh.refusals_.Text("The drawing cannot be converted:");
+    else
+        why = Translate("it has nothing to cut");
+    // Seen as it is: asked again only once it changes again.
+    struct stat st {};
+    if (::stat(inputFile_.c_str(), &st) == 0) {
+        seen_.valid = true;
+        seen_.device = st.st_dev;
+        seen_.inode = st.st_ino;
+        seen_.size = st.st_size;
+        seen_.changedNs = static_cast<long long>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+    }
+    LogMessage(LogImportInfo, "DXF: %s changed and not read again: %s", inputFile_.c_str(), why.c_str());
+    return false;
+}
+
+void DXF_Parser::TakeReadOf(DXF_Parser& other)
+{
+    PostProcessor& from = other.pp_;
+    pp_.PPClear();
+    pp_.Layers.swap(from.Layers);
+    pp_.Tolerance = from.Tolerance;
+    pp_.Scale = from.Scale;
+    pp_.DrawingUnit = from.DrawingUnit;
+    pp_.DeclaredUnit = from.DeclaredUnit;
+    pp_.SegmentCount = from.SegmentCount;
+    pp_.PieceCount = from.PieceCount;
+    pp_.SetRounding(from.GetRounding());
+    pp_.ComputeExtents();
+    detected_ = other.detected_;
+    unitAsSet_ = other.unitAsSet_;
+    joinedAtUnit_ = other.joinedAtUnit_;
+    seen_ = other.seen_;
+    journal_.swap(other.journal_);
+    blocks_.swap(other.blocks_);
+    std::swap(leftOut_, other.leftOut_);
+    std::swap(readOurWay_, other.readOurWay_);
+    std::swap(refusals_, other.refusals_);
+    placed_ = other.placed_;
+    hiddenLayers_.swap(other.hiddenLayers_);
 }
 
 double DXF_Parser::CurveTolerance() const { return CurveToleranceMm / CutUnitMm(); }
@@ -566,6 +654,7 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 point.Y = y(e.x, e.y);
                 point.Z = z(e.z);
                 pp_.AddPoint(point, layer, recorded.attributes.getColor());
+                journal_->Close();
             } else if constexpr (std::is_same_v<T, DL_LineData>) {
                 if (recorded.attributes.getLinetype() == ConstructionLineType) {
                     LogMessage(LogImportDebug, "Hilfslinie (%.3f, %.3f) (%.3f, %.3f) ignoriert", e.x1, e.y1, e.x2,
@@ -573,15 +662,20 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                     return;
                 }
                 if (!Reachable("LINE", layer, {e.x1, e.y1, e.z1, e.x2, e.y2, e.z2})) return;
-                pp_.AddLine(PPLineData(x(e.x1, e.y1), y(e.x1, e.y1), z(e.z1), x(e.x2, e.y2), y(e.x2, e.y2), z(e.z2)),
-                            layer);
+                const PPLineData line(x(e.x1, e.y1), y(e.x1, e.y1), z(e.z1), x(e.x2, e.y2), y(e.x2, e.y2), z(e.z2));
+                journal_->Line(layer, line);
+                pp_.AddLine(line, layer);
             } else if constexpr (std::is_same_v<T, DL_ArcData>) {
                 if (!Reachable("ARC", layer, {e.cx, e.cy, e.cz, e.radius, e.angle1, e.angle2}) ||
                     !PositiveRadius("ARC", layer, e.radius))
                     return;
+                // Cut as a whole circle; some readers take it as an arc of nothing.
+                if (WholeTurn(e.angle2 - e.angle1)) readOurWay_.Add(WholeArcKind());
                 if (m.Identity()) {
                     // DXF arcs run counter-clockwise from the start to the end angle.
-                    pp_.AddArc(PPArcData(e.cx, e.cy, e.cz, e.radius, e.angle1, e.angle2), layer, false);
+                    const PPArcData arc(e.cx, e.cy, e.cz, e.radius, e.angle1, e.angle2);
+                    journal_->Arc(layer, arc, pp_.GetRounding());
+                    pp_.AddArc(arc, layer, false);
                     return;
                 }
                 if (!KeepsArcs(m)) return unevenArc("ARC");
@@ -595,8 +689,10 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 double to = angleOf(e.angle2);
                 if (mirrored) std::swap(from, to);
                 // A whole circle given as an arc stays whole.
-                if (std::fabs(std::remainder(e.angle2 - e.angle1, 360.0)) < 1e-12) to = from + 360.0;
-                pp_.AddArc(PPArcData(x(e.cx, e.cy), y(e.cx, e.cy), z(e.cz), e.radius * scale, from, to), layer, false);
+                if (WholeTurn(e.angle2 - e.angle1)) to = from + 360.0;
+                const PPArcData arc(x(e.cx, e.cy), y(e.cx, e.cy), z(e.cz), e.radius * scale, from, to);
+                journal_->Arc(layer, arc, pp_.GetRounding());
+                pp_.AddArc(arc, layer, false);
             } else if constexpr (std::is_same_v<T, DL_CircleData>) {
                 if (!Reachable("CIRCLE", layer, {e.cx, e.cy, e.cz, e.radius}) || !PositiveRadius("CIRCLE", layer, e.radius))
                     return;
@@ -606,6 +702,7 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 circle.CY = y(e.cx, e.cy);
                 circle.CZ = z(e.cz);
                 circle.Radius = e.radius * scale;
+                journal_->Circle(layer, circle, pp_.GetRounding());
                 pp_.AddCircle(circle, layer);
             } else if constexpr (std::is_same_v<T, DL_PolylineData>) {
                 PPPolylineData polyline;
@@ -613,6 +710,7 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 polyline.M = e.m;
                 polyline.N = e.n;
                 polyline.Flags = e.flags;
+                if (!curvePolyline_) journal_->Polyline(layer, (e.flags & 1) != 0, recorded.attributes.getColor());
                 pp_.GCaddPolyline(polyline, layer, (e.flags & 1) != 0, recorded.attributes.getColor());
             } else if constexpr (std::is_same_v<T, DL_VertexData>) {
                 if (!Reachable("VERTEX", layer, {e.x, e.y, e.z, e.bulge})) return;
@@ -622,9 +720,12 @@ void DXF_Parser::Put(const Recorded& recorded, const Placement& m, int depth)
                 vertex.Y = y(e.x, e.y);
                 vertex.Z = z(e.z);
                 vertex.Bulge = mirrored ? -e.bulge : e.bulge;
+                if (!curvePolyline_) journal_->Vertex(vertex);
                 pp_.AddVertex(vertex);
             } else if constexpr (std::is_same_v<T, DL_InsertData>) {
                 Place(e, recorded.attributes, m, depth + 1);
+            } else if constexpr (std::is_same_v<T, CurveEntity>) {
+                PutCurve(recorded, e, m, depth);
             } else {
                 leftOut_.Add(e.kind);
             }
@@ -699,22 +800,33 @@ void DXF_Parser::Place(const DL_InsertData& insert, const DL_Attributes& attribu
                                   std::to_string(MaxPlacedEntities) + " " +
                                   Translate("entities (blocks inserted within each other)"));
                     pp_.ClosePolyline();
+                    journal_->Close();
                     return;
                 }
                 Put(entity, m, depth);
                 if (placed_ > MaxPlacedEntities) return;
             }
             pp_.ClosePolyline();
+            journal_->Close();
         }
     }
 }
 
-void DXF_Parser::TakePoints(const std::vector<std::array<double, 3>>& points, bool closed)
+void DXF_Parser::PutCurve(const Recorded& recorded, const CurveEntity& curve, const Placement& m, int depth)
 {
+    bool closed = false;
+    const std::vector<std::array<double, 3>> points = journal_->CurveAt(curve.curve).Points(CurveTolerance(), closed);
     if (points.size() < 2) return;
-    Take(DL_PolylineData(static_cast<int>(points.size()), 0, 0, closed ? 1 : 0));
+    // The journal keeps the curve, made a polyline anew at another size.
+    journal_->Curve(LayerOf(recorded.attributes, m), recorded.attributes.getColor(), curve.curve,
+                    {m.a, m.b, m.c, m.d, m.e, m.f, m.sz, m.g});
+    curvePolyline_ = true;
+    Put(Recorded{DL_PolylineData(static_cast<int>(points.size()), 0, 0, closed ? 1 : 0), recorded.attributes}, m, depth);
+    // A closed polyline closes itself: its last point, the first again, is left out.
     const std::size_t count = closed && points.size() > 2 ? points.size() - 1 : points.size();
-    for (std::size_t i = 0; i < count; ++i) Take(DL_VertexData(points[i][0], points[i][1], points[i][2], 0.0));
+    for (std::size_t i = 0; i < count; ++i)
+        Put(Recorded{DL_VertexData(points[i][0], points[i][1], points[i][2], 0.0), recorded.attributes}, m, depth);
+    curvePolyline_ = false;
 }
 
 void DXF_Parser::addEllipse(const DL_EllipseData& data)
@@ -736,25 +848,22 @@ void DXF_Parser::addEllipse(const DL_EllipseData& data)
         return;
     }
     if (!Reachable("ELLIPSE", getAttributes().getLayer(), {data.cx, data.cy, data.cz, major})) return;
-    // The parameter runs from angle1 to angle2 counter-clockwise (radians); a step of the
-    // parameter departs from its chord by at most major * (1 - cos(step / 2)).
-    double from = data.angle1;
-    double to = data.angle2;
-    while (to <= from) to += 2 * std::numbers::pi;
-    const bool whole = std::fabs(std::remainder(data.angle2 - data.angle1, 2 * std::numbers::pi)) < 1e-9;
-    if (whole) to = from + 2 * std::numbers::pi;
-    const double step = 2 * std::acos(std::max(-1.0, 1.0 - CurveTolerance() / major));
-    const auto count = static_cast<std::size_t>(std::clamp(std::ceil((to - from) / step), 4.0, 1e6));
-    const double ux = data.mx / major, uy = data.my / major;
-    std::vector<std::array<double, 3>> points;
-    points.reserve(count + 1);
-    for (std::size_t i = 0; i <= count; ++i) {
-        const double t = from + (to - from) * static_cast<double>(i) / static_cast<double>(count);
-        const double a = major * std::cos(t);
-        const double b = side * minor * std::sin(t);
-        points.push_back({data.cx + a * ux - b * uy, data.cy + a * uy + b * ux, data.cz});
-    }
-    TakePoints(points, whole);
+    // The parameter runs from angle1 to angle2 counter-clockwise (radians).
+    DxfCurve curve;
+    curve.kind = DxfCurve::Kind::Ellipse;
+    curve.cx = data.cx;
+    curve.cy = data.cy;
+    curve.cz = data.cz;
+    curve.mx = data.mx;
+    curve.my = data.my;
+    curve.ratio = data.ratio;
+    curve.side = side;
+    curve.from = data.angle1;
+    curve.to = data.angle2;
+    while (curve.to <= curve.from) curve.to += 2 * std::numbers::pi;
+    curve.whole = std::fabs(std::remainder(data.angle2 - data.angle1, 2 * std::numbers::pi)) < 1e-9;
+    if (curve.whole) curve.to = curve.from + 2 * std::numbers::pi;
+    Take(CurveEntity{journal_->AddCurve(std::move(curve)), false});
 }
 
 void DXF_Parser::addSpline(const DL_SplineData& data)
@@ -806,70 +915,18 @@ void DXF_Parser::FinishSpline()
     }
     for (const auto& c : spline.control)
         if (!Reachable("SPLINE", spline.attributes.getLayer(), {c[0], c[1], c[2], c[3]})) return;
-    // The point of parameter u, by de Boor's algorithm on the weighted control points.
-    const auto& knots = spline.knots;
-    const auto at = [&](double u) {
-        std::size_t k = p;
-        while (k + 1 < n && knots[k + 1] <= u) ++k;
-        std::vector<std::array<double, 4>> d(p + 1);
-        for (std::size_t j = 0; j <= p; ++j) {
-            const auto& c = spline.control[k - p + j];
-            const double w = c[3] > 0.0 ? c[3] : 1.0;
-            d[j] = {c[0] * w, c[1] * w, c[2] * w, w};
-        }
-        for (std::size_t r = 1; r <= p; ++r) {
-            for (std::size_t j = p; j >= r; --j) {
-                const std::size_t i = k - p + j;
-                const double span = knots[i + p + 1 - r] - knots[i];
-                const double alpha = span > 0.0 ? (u - knots[i]) / span : 0.0;
-                for (int q = 0; q < 4; ++q) d[j][q] = (1.0 - alpha) * d[j - 1][q] + alpha * d[j][q];
-            }
-        }
-        return std::array<double, 3>{d[p][0] / d[p][3], d[p][1] / d[p][3], d[p][2] / d[p][3]};
-    };
-    // Each knot span cut in halves until the middle of every piece lies within the
-    // tolerance of its chord.
-    const double tolerance = CurveTolerance();
-    std::vector<std::array<double, 3>> points;
-    const auto distanceToChord = [](const std::array<double, 3>& a, const std::array<double, 3>& b,
-                                    const std::array<double, 3>& m) {
-        const double dx = b[0] - a[0], dy = b[1] - a[1];
-        const double length = std::hypot(dx, dy);
-        if (length == 0.0) return std::hypot(m[0] - a[0], m[1] - a[1]);
-        return std::fabs(dx * (m[1] - a[1]) - dy * (m[0] - a[0])) / length;
-    };
-    const std::function<void(double, double, const std::array<double, 3>&, const std::array<double, 3>&, int)> refine =
-        [&](double u0, double u1, const std::array<double, 3>& a, const std::array<double, 3>& b, int depth) {
-            const double um = (u0 + u1) / 2;
-            const auto mid = at(um);
-            const double q1 = (u0 + um) / 2, q3 = (um + u1) / 2;
-            if (depth >= 24 || (distanceToChord(a, b, mid) <= tolerance &&
-                                distanceToChord(a, b, at(q1)) <= tolerance &&
-                                distanceToChord(a, b, at(q3)) <= tolerance)) {
-                points.push_back(b);
-                return;
-            }
-            refine(u0, um, a, mid, depth + 1);
-            refine(um, u1, mid, b, depth + 1);
-        };
-    points.push_back(at(knots[p]));
-    for (std::size_t k = p; k < n; ++k) {
-        const double u0 = knots[k], u1 = knots[k + 1];
-        if (!(u1 > u0)) continue;
-        // Four pieces a span at least: a curve that turns back within a span is not taken
-        // for its chord.
-        for (int piece = 0; piece < 4; ++piece) {
-            const double a0 = u0 + (u1 - u0) * piece / 4, a1 = u0 + (u1 - u0) * (piece + 1) / 4;
-            refine(a0, a1, at(a0), at(a1), 0);
-        }
-    }
-    const bool closed = spline.closed && std::hypot(points.front()[0] - points.back()[0],
-                                                    points.front()[1] - points.back()[1]) <= 1e-6;
+    DxfCurve curve;
+    curve.kind = DxfCurve::Kind::Spline;
+    curve.degree = spline.degree;
+    curve.knots = std::move(spline.knots);
+    curve.control = std::move(spline.control);
+    curve.closedSpline = spline.closed;
+    const int index = journal_->AddCurve(std::move(curve));
     // Into the block or the drawing, with the spline's own attributes.
     const DL_Attributes saved = getAttributes();
     setAttributes(spline.attributes);
     takingSpline_ = true;
-    TakePoints(points, closed);
+    Take(CurveEntity{index, true});
     takingSpline_ = false;
     setAttributes(saved);
 }
@@ -888,7 +945,12 @@ std::string DXF_Parser::NoticeText() const
                " ($INSUNITS " + std::to_string(pp_.DeclaredUnit) + "), " +
                Translate("which is no unit for a machine table: it is converted in the unit set in the import "
                          "settings.");
-    const std::string leftOut = LeftOutText();
-    if (!text.empty() && !leftOut.empty()) text += "\n\n";
-    return text + leftOut;
+    for (const std::string& part :
+         {LeftOutText(), readOurWay_.Text("These entities of the drawing other programs may read otherwise; the "
+                                           "program cuts them as said:")}) {
+        if (part.empty()) continue;
+        if (!text.empty()) text += "\n\n";
+        text += part;
+    }
+    return text;
 }

@@ -12,8 +12,9 @@
 // is the conversion's (PostProcessor::DrawingUnit and its scale); one no machine table
 // has use for is named and the unit set in the dialog taken instead. Ends are joined
 // within 0.01 mm at the size cut: in the declared unit, for a drawing that declares none
-// in the stored settings' scale, and anew (JoinAtCutScale) when the dialogs take the
-// drawing at another scale.
+// in the stored settings' scale, and anew when the dialogs take the drawing at another
+// scale: the entity calls of the read are kept (DxfJournal) and made again at the new
+// size, the drawing is not read again (the filter is the post-processor's DrawingSource).
 //
 // Blocks are kept apart while they are defined and cut only where an INSERT places them
 // (position, scale, rotation, rows and columns; an entity on layer "0" takes the insert's
@@ -26,25 +27,33 @@
 // message naming them.
 //
 // Detect reads the whole drawing (a file that cannot be read, or that yields no layer, is
-// not recognised); Convert runs the import dialogs (DxfImportDialogs.h) on the collected
-// drawing and writes the program beside it, named after the drawing's full path plus
-// ".nc", which GetOutputFile then names. A layer whose name holds "Rohmaterial" after its
-// first character switches the tangential-knife rounding on.
+// not recognised) through one descriptor: the file judged whole is the file read, whatever
+// is put under its name meanwhile. Convert runs the import dialogs (DxfImportDialogs.h) on
+// the collected drawing and writes the program beside it, named after the drawing's full
+// path plus ".nc", which GetOutputFile then names: the program cuts the drawing read (and
+// shown). A dialog may find the file under the name changed since (DrawingOnDisk) and read
+// it again (ReadAgain) to show it before anything is written. A layer whose name holds
+// "Rohmaterial" after its first character switches the tangential-knife rounding on.
 //
 // One object serves one drawing on the GUI thread: built, Detect once, at most one
 // successful Convert, GetOutputFile, destroyed.
 
+#include "import/DrawingJoin.h"
+#include "import/DxfJournal.h"
 #include "import/ImportFilter.h"
 #include "import/ImportReport.h"
 #include "import/PostProcessor.h"
 
 #include <dxflib/dl_creationadapter.h>
 
+#include <sys/types.h>
+
 #include <array>
 #include <functional>
 #include <initializer_list>
 #include <iosfwd>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -54,7 +63,7 @@
 
 class DL_Dxf;
 
-class DXF_Parser : public ImportFilter, public DL_CreationAdapter {
+class DXF_Parser : public ImportFilter, public DL_CreationAdapter, public DrawingSource {
 public:
     // The most entities the inserts of one drawing place; beyond it the drawing is refused.
     static constexpr long MaxPlacedEntities = 200000;
@@ -75,18 +84,25 @@ public:
 
     // Runs the reader over the file with this object as the callback target; false when
     // the file is not a readable regular file (nothing is logged then). A path is bytes:
-    // it reaches the reader as it is.
+    // it is opened as it is, once; the reader reads through that descriptor.
     bool ReadFile(const std::string& path);
     // The same over a stream (the fuzz target reads from memory).
     bool ReadStream(std::istream& stream);
 
     bool IsDetected() const { return detected_; }
     // Joins the contours anew where the post-processor's scale (the scale the conversion
-    // takes, which the dialogs may change) is not the one the drawing was read at: the
-    // drawing is read again at it. False when nothing changed (a SmartWOP drawing is cut
-    // as drawn), or when it cannot be read again or no longer holds the same layers; the
-    // contours then stay as they are.
+    // takes, which the dialogs may change) is not the one they were joined at, from the
+    // entity calls of the read, carrying the segment editor's edits over (DrawingJoin.h;
+    // an edit that cannot be carried is logged). False when nothing was to be joined (a
+    // SmartWOP drawing is cut as drawn).
     bool JoinAtCutScale();
+
+    // The post-processor's drawing source (DrawingJoin.h).
+    double JoinedAtScale() const override { return joinedAtUnit_; }
+    JoinWork JoinWorkAt(double scale) const override;
+    void JoinedAt(double scale) override;
+    OnDisk DrawingOnDisk() const override;
+    bool ReadAgain(std::string& why) override;
     PostProcessor& GetPostProcessor() { return pp_; }
     const PostProcessor& GetPostProcessor() const { return pp_; }
 
@@ -140,7 +156,8 @@ public:
     // when nothing was.
     std::string LeftOutText() const;
     // What the operator is told before the dialogs: a declared unit that is not taken,
-    // then LeftOutText; empty when there is nothing to tell.
+    // then LeftOutText, then the entities other readers take otherwise (an ARC whose start
+    // angle is its end angle: cut as a whole circle); empty when there is nothing to tell.
     std::string NoticeText() const;
     // Why the drawing cannot be converted (inserts that cannot be placed, values beyond
     // what a machine reaches), each naming its entity; empty when it can.
@@ -151,8 +168,14 @@ public:
     struct LeftOutEntity {
         std::string kind;
     };
+    // An ellipse or a spline, kept in the journal (DxfJournal::CurveAt) and made a polyline
+    // where it is placed.
+    struct CurveEntity {
+        int curve = 0;
+        bool spline = false;
+    };
     using Entity = std::variant<DL_PointData, DL_LineData, DL_ArcData, DL_CircleData, DL_PolylineData, DL_VertexData,
-                                DL_InsertData, LeftOutEntity>;
+                                DL_InsertData, LeftOutEntity, CurveEntity>;
     struct Recorded {
         Entity entity;
         DL_Attributes attributes;
@@ -199,33 +222,56 @@ private:
     // The entities of a block placed by an insert (its array of rows and columns).
     void Place(const DL_InsertData& insert, const DL_Attributes& attributes, const Placement& outer, int depth);
     void LeaveOut(const std::string& kind);
-    // The spline being collected, turned into a polyline once complete.
+    // The spline being collected, taken as a curve once complete.
     void FinishSpline();
-    // A polyline of straight pieces through the points (closed when asked).
-    void TakePoints(const std::vector<std::array<double, 3>>& points, bool closed);
+    // A curve placed: its polyline at the cut's size into the post-processor, kept in the
+    // journal as the curve.
+    void PutCurve(const Recorded& recorded, const CurveEntity& curve, const Placement& placement, int depth);
+    // The drawing read by `other` becomes this one's (ReadAgain): its layers, contours,
+    // points, unit, blocks, journal and counts; the post-processor's settings are reset.
+    void TakeReadOf(DXF_Parser& other);
     // False, with the reason kept, when a value lies beyond what a machine reaches.
     bool Reachable(const char* kind, const std::string& layer, std::initializer_list<double> values);
     bool PositiveRadius(const char* kind, const std::string& layer, double radius);
     // The drawing is read for the SmartWOP rules (a subclass's mode): its own layer and
     // text conventions, cut as drawn.
     bool SmartWopDrawing() const;
-    // Millimetres per drawing unit at the cut, at which ends are joined and curves made
-    // polylines: the declared unit's, for a drawing that declares none the stored settings'
-    // scale ("File in in inch", "Scale"), 1 for a SmartWOP drawing; or the scale the
-    // drawing is read again at (JoinAtCutScale).
+    // Millimetres per drawing unit at the cut, at which the read joins ends and makes
+    // curves polylines: the declared unit's, for a drawing that declares none the stored
+    // settings' scale ("File in in inch", "Scale"), 1 for a SmartWOP drawing.
     double CutUnitMm() const;
     // How far ellipses and splines may depart from their polylines, in drawing units.
     double CurveTolerance() const;
+
+    // The file as the read found it: the same device, inode, size and time of its last
+    // change are the same file unchanged.
+    struct FileSeen {
+        bool valid = false;
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        long long changedNs = 0;
+        bool operator==(const FileSeen& other) const
+        {
+            return valid && other.valid && device == other.device && inode == other.inode && size == other.size &&
+                   changedNs == other.changedNs;
+        }
+    };
 
     PostProcessor pp_;
     std::string path_;
     bool detected_ = false;
     double unitAsSet_ = 1.0;   // mm per unit of a drawing that declares none, as stored
-    double readAtUnit_ = 0.0;  // mm per unit a drawing read again is read at; 0: as above
     double joinedAtUnit_ = 0.0; // mm per unit the contours were joined at
+    FileSeen seen_;            // the file when it was read (or found unreadable again)
+    // The entity calls of the read; shared with a join at another size while it runs.
+    std::shared_ptr<DxfJournal> journal_ = std::make_shared<DxfJournal>();
+    bool curvePolyline_ = false; // a curve's polyline is being put: the journal keeps the curve
     std::map<std::string, Block> blocks_;
     Block* block_ = nullptr; // the block being defined
     LeftOutCounts leftOut_;
+    // Entities other readers take otherwise, each kind with how this import cuts it.
+    LeftOutCounts readOurWay_;
     ImportRefusals refusals_;
     // The entities inserts placed so far, and the drawing's insert being placed (named
     // when they reach the bound).

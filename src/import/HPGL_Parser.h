@@ -7,8 +7,9 @@
 // SC) that converts plotter units into millimetres: SC's user units are placed between the
 // scaling points P1 and P2 of IP as the plotter places them. The data of an encoded
 // polyline (PE) is skipped, not read. WriteProgram then turns the strokes into a DIN/ISO
-// program: one tool per pen, pen-up strokes as rapids at the safety height, pen-down
-// strokes as cuts at the pen's depth, arcs as G2/G3.
+// program: one tool per pen, pen-down strokes as cuts at the pen's depth, each reached by
+// a rapid to its start at the safety height, arcs as G2/G3; the pen's travel with the pen
+// up is no move of the machine.
 //
 // The parser is the base of the HPGL import filter (importhpgl, HPGL_ImportFilter.h),
 // which fills the settings and, through the HPGL import dialog, the pen records between

@@ -1,5 +1,6 @@
-// The program of a plot: header and mode lines, then per stroke the tool change of its
-// pen, the move to the safety height or the plunge, and its moves; arcs as G2/G3. Numbers
+// The program of a plot: header and mode lines, then per pen-down stroke the tool change
+// of its pen, the rapid to its start above the work, the plunge and its moves; arcs as
+// G2/G3. A pen-up stroke only lifts the tool. Numbers
 // are written with std::to_chars, so they never depend on the locale, and always with a
 // decimal point.
 
@@ -500,6 +501,16 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
         const HPGL_Pen& pen = pens[static_cast<std::size_t>(index)];
         const HpglPenWords& words = penWords[static_cast<std::size_t>(index)];
         if (!pen.active) continue;
+        if (s.penUp) {
+            // The pen's travel cuts nothing: the tool only leaves the work. Where the pen
+            // goes meanwhile (to a label left out, off the sheet) is no place for the
+            // machine; the next cut is reached from above at its own start.
+            if (!atSafeZ_) {
+                WordsLine(line, safeZWords);
+                atSafeZ_ = true;
+            }
+            continue;
+        }
         if (s.pen != writerPen_) {
             toolNumber_ = pen.tool;
             spindleSpeed_ = pen.spindleSpeed;
@@ -525,37 +536,31 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
                 line.Finish(p);
             }
         }
-        if (s.penUp) {
+        // The pen goes down where the plot left it: after its travel, a stroke of a pen left
+        // out, or IN, that is where the program has not been (and before the first move the
+        // program stands nowhere yet): it goes there above the work first.
+        const HPGL_Point start = StrokeStart(s);
+        if (firstMove_ || start.x != lastX_ || start.y != lastY_) {
             if (!atSafeZ_) {
                 WordsLine(line, safeZWords);
                 atSafeZ_ = true;
             }
-        } else {
-            // The pen goes down where the plot left it. A stroke of a pen left out, or IN,
-            // may have moved it where the program has not been (and before the first move
-            // the program stands nowhere yet): it goes there above the work first.
-            const HPGL_Point start = StrokeStart(s);
-            if (firstMove_ || start.x != lastX_ || start.y != lastY_) {
-                if (!atSafeZ_) {
-                    WordsLine(line, safeZWords);
-                    atSafeZ_ = true;
-                }
-                char* p = Put2(LinePrefix(line, line.Begin()), "G0");
-                p = XWord(p, start.x, firstMove_);
-                p = YWord(p, start.y, firstMove_);
-                firstMove_ = false;
-                *p++ = '\n';
-                line.Finish(p);
-            }
+            char* p = Put2(LinePrefix(line, line.Begin()), "G0");
+            p = XWord(p, start.x, firstMove_);
+            p = YWord(p, start.y, firstMove_);
+            firstMove_ = false;
+            *p++ = '\n';
+            line.Finish(p);
+        }
+        {
             char* p = PutWords(LinePrefix(line, line.Begin()), words.plunge);
             p = FeedWord(p, pen.zFeed, words.zFeed);
             *p++ = '\n';
             line.Finish(p);
-            atSafeZ_ = false;
         }
+        atSafeZ_ = false;
         strokeFeed_ = pen.feed;
         while (nextArc < arcs.size() && arcs[nextArc].element < s.first) ++nextArc;
-        const char* const motion = s.penUp ? "G0" : "G1";
         for (std::size_t i = s.first; i < s.first + s.count; ++i) {
             const HPGL_Point& e = points[i];
             char* p = LinePrefix(line, line.Begin());
@@ -564,10 +569,10 @@ bool HPGL_Parser::WriteProgramText(const std::string& path, std::string& out)
                 firstMove_ = false;
                 p = ArcBlock(p, *arc, e, strokeFeed_, words.feed);
             } else {
-                p = Put2(p, motion);
+                p = Put2(p, "G1");
                 p = XWord(p, e.x, firstMove_);
                 p = YWord(p, e.y, firstMove_);
-                if (!s.penUp) p = FeedWord(p, strokeFeed_, words.feed);
+                p = FeedWord(p, strokeFeed_, words.feed);
                 firstMove_ = false;
             }
             *p++ = '\n';

@@ -87,6 +87,7 @@ void PostProcessor::PPClear()
     DrawingUnit = 0.0;
     DeclaredUnit = 0;
     SegmentCount = 0;
+    PieceCount = 0;
 
     Layers.clear();
     joinIndex_.clear();

@@ -27,6 +27,7 @@
 #include <string_view>
 #include <vector>
 
+class DrawingSource;
 class wxWindow;
 struct ToolRecord;
 
@@ -209,6 +210,11 @@ public:
     // Ends the polyline, merges the segments of every layer that meet until nothing joins,
     // switches off layers without segments and points, then ComputeExtents.
     void CloseAndJoin();
+    // The joining of a drawing just read: ends the polyline and merges the segments of
+    // every layer that meet (end to start, or end to end with one reversed) until nothing
+    // joins, so that a contour the drawing closes is cut in one; the merged segments are
+    // removed. Layers keeping their Z and the layers' other settings are left as they are.
+    void JoinSegments();
     // One joining pass over one layer; true when a segment was merged. A merged segment
     // gives its elements to the one it joined and stays behind invalid and empty.
     bool OptimizeSegments(int layer);
@@ -216,6 +222,8 @@ public:
     bool FindOpenSegment(int layer, int& index, PPVertex& first, PPVertex& last) const;
     // Reverses the segment in place (every arc keeps its shape) and gives its new ends.
     void ReverseSegment(int layer, int segment, PPVertex& first, PPVertex& last);
+    // The elements of a contour in reverse order, each running the other way.
+    static void ReverseElements(std::list<PPElement>& elements);
     // Extents of the active layers, HasDepth, HasDrillPoints, the origin offset and the
     // scaled extents.
     void ComputeExtents();
@@ -344,12 +352,11 @@ public:
     double DrawingUnit = 0.0;
     // The unit code the drawing declares, taken or not; 0 when it declares none.
     int DeclaredUnit = 0;
-    // Joins the drawing's pieces anew when Scale is no longer the scale they were joined
-    // at, so that ends meet within JoinToleranceMm at the size cut: set by the filter that
-    // read them from a drawing (it reads the drawing again), empty for entities from
-    // elsewhere. True when the contours were joined anew (the segments replaced, the
-    // layers' settings kept).
-    std::function<bool()> JoinAtScale;
+    // What the drawing was read from, so that its pieces are joined anew where Scale is no
+    // longer the scale they were joined at (ends meet within JoinToleranceMm at the size
+    // cut) and its file is found changed: set by the filter that read them (DrawingJoin.h),
+    // null for entities from elsewhere. Not owned; it outlives the post-processor's use.
+    DrawingSource* Source = nullptr;
 
     bool SmartWop = false;          // a plain SmartWOP drawing
     bool ToolChanger = true;        // SmartWOP tool changes use M6 and length compensation
@@ -360,6 +367,10 @@ public:
     std::vector<PPElement> RampElements; // the approach ramp being written
     int LineCounter = 0;                 // last N number given out
     int SegmentCount = 0;                // segments created by the entity calls
+    // Lines, arcs, circles and polylines of two vertices or more given so far (PPClear
+    // sets 0): each numbers the pieces it makes (PPElement::Piece), so that the same
+    // entity calls made again number them alike.
+    int PieceCount = 0;
     tPolyLine Polyline;                  // the polyline being collected
     std::ofstream NcFile;                // the program being written
     double OffsetX = 0.0;                // added to every written position
@@ -402,6 +413,9 @@ private:
     bool EndsMeet(const PPElement& first, const PPElement& last) const;
     bool HasToolHandling() const { return SmartWopMultiTool || ToolChanger; }
 
+    // The joining passes over one layer until nothing joins; true when a segment was
+    // merged.
+    bool JoinLayer(int layer);
     // Ends a polyline being collected and resolves the entity's layer.
     int BeginEntity(std::string_view layerName);
     // Adds the piece to the segment in front or behind, keeping the index up to date.

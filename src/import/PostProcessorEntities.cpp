@@ -191,6 +191,7 @@ void PostProcessor::AddLine(const PPLineData& line, std::string_view layerName)
     const bool keepZ = Layers[static_cast<std::size_t>(layer)].KeepZ;
     PPElement e;
     e.Type = PPElementType::Line;
+    e.Piece = PieceCount++;
     e.Start = PPVertex(line.X1, line.Y1, keepZ ? line.Z1 : 0.0);
     e.End = PPVertex(line.X2, line.Y2, keepZ ? line.Z2 : 0.0);
     ExtendLayerBounds(layer, e.Start);
@@ -237,6 +238,7 @@ void PostProcessor::AddArc(const PPArcData& arc, std::string_view layerName, boo
     if (layer < 0) return;
     PPElement e;
     e.Type = PPElementType::Arc;
+    e.Piece = PieceCount++;
     e.Center = PPVertex(RoundValue(arc.CX), RoundValue(arc.CY), 0.0);
     e.StartAngle = RoundValue(arc.Angle1);
     e.EndAngle = RoundValue(arc.Angle2);
@@ -283,6 +285,7 @@ void PostProcessor::AddCircle(const PPCircleData& circle, std::string_view layer
     if (layer < 0) return;
     PPElement e;
     e.Type = PPElementType::Circle;
+    e.Piece = PieceCount++;
     e.Center = PPVertex(RoundValue(circle.CX), RoundValue(circle.CY), 0.0);
     e.Radius = RoundValue(circle.Radius);
     ExtendLayerBounds(layer, PPVertex(e.Center.X + e.Radius, e.Center.Y + e.Radius, 0.0));
@@ -389,9 +392,11 @@ void PostProcessor::PPclose()
 
         std::vector<PPElement> pieces;
         pieces.reserve(v.size() - 1);
+        const int number = PieceCount++;
         for (std::size_t j = 1; j < v.size(); ++j) {
             PPElement piece;
             piece.Type = PPElementType::PolyLine;
+            piece.Piece = number;
             piece.Start = v[j - 1];
             piece.End = v[j];
             if (std::fabs(piece.Start.Bulge) > std::numeric_limits<double>::epsilon()) {

@@ -29,11 +29,10 @@ bool PostProcessor::FindOpenSegment(int layer, int& index, PPVertex& first, PPVe
     return false;
 }
 
-void PostProcessor::ReverseSegment(int layer, int segment, PPVertex& first, PPVertex& last)
+void PostProcessor::ReverseElements(std::list<PPElement>& elements)
 {
-    PPSegment& seg = Layers[static_cast<std::size_t>(layer)].Segments[static_cast<std::size_t>(segment)];
-    seg.Elements.reverse();
-    for (PPElement& e : seg.Elements) {
+    elements.reverse();
+    for (PPElement& e : elements) {
         e.SwapEnds();
         if (e.Type == PPElementType::Arc) {
             std::swap(e.StartAngle, e.EndAngle);
@@ -42,6 +41,12 @@ void PostProcessor::ReverseSegment(int layer, int segment, PPVertex& first, PPVe
             e.Clockwise = !e.Clockwise;
         }
     }
+}
+
+void PostProcessor::ReverseSegment(int layer, int segment, PPVertex& first, PPVertex& last)
+{
+    PPSegment& seg = Layers[static_cast<std::size_t>(layer)].Segments[static_cast<std::size_t>(segment)];
+    ReverseElements(seg.Elements);
     if (seg.Elements.empty()) return;
     first = seg.Elements.front().Start;
     last = seg.Elements.back().End;
@@ -270,23 +275,39 @@ bool PostProcessor::OptimizeSegments(int layer)
     return joined;
 }
 
+bool PostProcessor::JoinLayer(int layer)
+{
+    SegmentEndIndex spare;
+    if (static_cast<std::size_t>(layer) < joinIndex_.size()) spare = std::move(joinIndex_[static_cast<std::size_t>(layer)].index);
+    LayerJoiner joiner(*this, layer, std::move(spare));
+    bool joined = false;
+    while (joiner.Pass()) joined = true;
+    joiner.Finish();
+    return joined;
+}
+
 void PostProcessor::CloseAndJoin()
 {
     PPclose();
     for (int layer = 0; layer < static_cast<int>(Layers.size()); ++layer) {
         PPLayer& l = Layers[static_cast<std::size_t>(layer)];
-        if (!l.Segments.empty()) {
-            SegmentEndIndex spare;
-            if (static_cast<std::size_t>(layer) < joinIndex_.size()) spare = std::move(joinIndex_[static_cast<std::size_t>(layer)].index);
-            LayerJoiner joiner(*this, layer, std::move(spare));
-            while (joiner.Pass()) {
-            }
-            joiner.Finish();
-        }
+        if (!l.Segments.empty()) JoinLayer(layer);
         if (l.Segments.empty() && l.Points.empty()) l.Active = false;
     }
     ForgetJoinIndex();
     ComputeExtents();
+}
+
+void PostProcessor::JoinSegments()
+{
+    PPclose();
+    for (int layer = 0; layer < static_cast<int>(Layers.size()); ++layer) {
+        PPLayer& l = Layers[static_cast<std::size_t>(layer)];
+        // A 3D layer continues a contour only where it ends exactly, as its pieces came.
+        if (l.Segments.empty() || l.KeepZ || !JoinLayer(layer)) continue;
+        std::erase_if(l.Segments, [](const PPSegment& s) { return !s.Valid && s.Elements.empty(); });
+    }
+    ForgetJoinIndex();
 }
 
 void PostProcessor::ComputeExtents()

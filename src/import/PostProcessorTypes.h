@@ -44,6 +44,9 @@ struct PPElement {
     double Sweep = 0.0;
     double Radius = 0.0;     // Arc, Circle
     bool Clockwise = false;  // Arc, PolyArc: runs clockwise from Start to End
+    // The entity call that made it (PostProcessor::PieceCount before the call): the
+    // pieces of one polyline share it. -1 for an element made otherwise.
+    int Piece = -1;
     PPVertex Start;
     PPVertex End;
     PPVertex Center;         // Arc, Circle, PolyArc (Z 0)

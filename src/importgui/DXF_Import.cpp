@@ -6,6 +6,8 @@
 #include "core/ParaFile.h"
 #include "coregui/IntValidator.h"
 #include "coregui/myTextCtrl.h"
+#include "dialogsgui/ProgressDialog.h"
+#include "import/DrawingJoin.h"
 #include "import/DxfImportDialogs.h"
 #include "import/PostProcessor.h"
 #include "importgui/ImportSetup.h"
@@ -25,7 +27,12 @@
 #include <wx/statbox.h>
 #include <wx/stattext.h>
 
+#include <wx/app.h>
+
 #include <algorithm>
+#include <chrono>
+#include <memory>
+#include <thread>
 
 using DxfImportLayers::FieldRanges;
 
@@ -61,6 +68,21 @@ wxRadioBox* Radio(wxWindow* parent, const char* title, std::initializer_list<con
 }
 
 wxString IntText(int value) { return wxString::FromUTF8(IntToString(value)); }
+
+// A join shorter than this passes without a progress dialog.
+constexpr auto JoinProgressAfter = std::chrono::milliseconds(300);
+// How often the window's thread looks at a join that runs.
+constexpr auto JoinPoll = std::chrono::milliseconds(10);
+
+// The segment editor has changed a contour (switched one off, moved one, given one values
+// of its own).
+bool HasSegmentEdits(const PostProcessor& pp)
+{
+    for (const PPLayer& layer : pp.Layers)
+        for (const PPSegment& segment : layer.Segments)
+            if ((!segment.Valid && !segment.Elements.empty()) || segment.HasOwnTool) return true;
+    return false;
+}
 
 } // namespace
 
@@ -307,14 +329,14 @@ void DXF_Import::BuildForm()
     BindNumber(spindle_, settings_.SpindelSpeed);
     BindNumber(xyFeed_, settings_.Feedrate);
     BindNumber(zFeed_, settings_.ZFeed);
-    BindNumber(topMat_, settings_.TopMat, true);
-    BindNumber(zSafe_, settings_.ZG0, true);
+    BindNumber(topMat_, settings_.TopMat, FieldRole::Height);
+    BindNumber(zSafe_, settings_.ZG0, FieldRole::Height);
     BindNumber(drillZ_, settings_.DrillDepth);
     BindNumber(drillR_, settings_.DrillR);
     BindNumber(drillP_, settings_.DrillP);
     BindNumber(drillQ_, settings_.DrillQ);
     BindNumber(drillFeed_, settings_.DrillFeed);
-    BindNumber(scaleValue_, settings_.ScaleValue);
+    BindNumber(scaleValue_, settings_.ScaleValue, FieldRole::Scale);
     BindNumber(laserPower_, settings_.LaserPower);
     leadin_->Bind(wxEVT_TEXT, [this](wxCommandEvent&) {
         settings_.Leadin = leadin_->GetValue().utf8_string();
@@ -343,6 +365,7 @@ void DXF_Import::BuildForm()
         scaleValue_.SetValue(settings_.ScaleValue);
         scale_->SetValue(false);
         AfterChange();
+        JoinAtTakenScale();
     });
     laser_->Bind(wxEVT_CHECKBOX, [this](wxCommandEvent&) {
         const bool on = laser_->GetValue();
@@ -366,27 +389,31 @@ void DXF_Import::BuildForm()
     auto* top = new wxBoxSizer(wxVERTICAL);
     top->Add(panel, 1, wxEXPAND);
     auto* buttons = new wxStdDialogButtonSizer();
-    buttons->AddButton(new wxButton(this, wxID_OK, ImportTr("Start Conversion")));
+    auto* startButton = new wxButton(this, wxID_OK, ImportTr("Start Conversion"));
+    startButton->Bind(wxEVT_BUTTON, &DXF_Import::OnStartConversion, this);
+    buttons->AddButton(startButton);
     buttons->AddButton(new wxButton(this, wxID_CANCEL));
     buttons->Realize();
     top->Add(buttons, 0, wxALL | wxALIGN_RIGHT, 5);
     FinishLayout(top);
 }
 
-void DXF_Import::BindNumber(NumberField& field, double& value, bool heightField)
+void DXF_Import::BindNumber(NumberField& field, double& value, FieldRole role)
 {
-    const auto take = [this, &field, &value, heightField] {
+    const auto take = [this, &field, &value, role] {
         value = field.GetValue();
-        if (heightField) UpdateRelativeSafeZ();
+        if (role == FieldRole::Height) UpdateRelativeSafeZ();
         AfterChange();
     };
     field.GetCtrl()->Bind(wxEVT_TEXT, [take](wxCommandEvent&) { take(); });
     // Leaving the field tidies its text without a change notification (an emptied one
-    // becomes a number): the record follows what the field then shows.
-    field.GetCtrl()->Bind(wxEVT_KILL_FOCUS, [this, take, &field, &value](wxFocusEvent& event) {
+    // becomes a number): the record follows what the field then shows. The scale is taken
+    // then: the drawing is joined at its size.
+    field.GetCtrl()->Bind(wxEVT_KILL_FOCUS, [this, take, &field, &value, role](wxFocusEvent& event) {
         event.Skip();
-        CallAfter([take, &field, &value] {
+        CallAfter([this, take, &field, &value, role] {
             if (field.GetValue() != value) take();
+            if (role == FieldRole::Scale) JoinAtTakenScale();
         });
     });
 }
@@ -404,12 +431,163 @@ void DXF_Import::InitFromParser()
     LoadConfig(settings_, GuiSettingsFile);
     unitless_ = settings_;
     DxfImportLayers::ApplyDrawingUnit(settings_, *entities_);
+    ShowDrawing();
+}
+
+void DXF_Import::ShowDrawing()
+{
     drawingUnit_->SetLabel(wxString::FromUTF8(DxfImportLayers::DrawingUnitText(*entities_)));
     TransferToPostProcessor(true);
     UpdateControls();
     hasDrillPoints_ = std::any_of(entities_->Layers.begin(), entities_->Layers.end(),
                                   [](const PPLayer& l) { return !l.Points.empty(); });
     ShowDrillGroup(hasDrillPoints_);
+    // The drawing was joined at the stored or its declared size when it was read.
+    if (const DrawingSource* source = entities_->Source) {
+        joinedUnit_.value = source->JoinedAtScale();
+        joinedUnit_.inch = joinedUnit_.value == 25.4 ? 1 : 0;
+        joinedUnit_.scale = joinedUnit_.value != 25.4 && joinedUnit_.value != 1.0 ? 1 : 0;
+    }
+    JoinAtTakenScale();
+}
+
+void DXF_Import::NoteJoinedUnit()
+{
+    joinedUnit_.inch = settings_.Inch;
+    joinedUnit_.scale = settings_.Scale;
+    joinedUnit_.value = settings_.ScaleValue;
+}
+
+void DXF_Import::RestoreJoinedUnit()
+{
+    settings_.Inch = joinedUnit_.inch;
+    settings_.Scale = joinedUnit_.scale;
+    settings_.ScaleValue = joinedUnit_.value;
+    inch_->SetValue(settings_.Inch != 0);
+    scale_->SetValue(settings_.Scale != 0);
+    scaleValue_.SetValue(settings_.ScaleValue);
+    AfterChange();
+}
+
+bool DXF_Import::JoinAtTakenScale()
+{
+    DrawingSource* source = entities_->Source;
+    // A join that runs covers what is asked meanwhile (the window's events are taken while
+    // it runs).
+    if (!source || joining_) return true;
+    if (source->JoinedAtScale() == entities_->Scale) {
+        NoteJoinedUnit();
+        return true;
+    }
+    JoinWork work = source->JoinWorkAt(entities_->Scale);
+    if (!work) return true;
+    joining_ = true;
+    JoinedPieces joined;
+    bool aborted = false;
+    {
+        // The window paints while the pieces are joined, and takes no input; past a moment a
+        // progress dialog says what happens, and its Abort keeps the old size.
+        JoinThread join(std::move(work));
+        wxWindow* focus = FindFocus();
+        Disable();
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<ProgressDialog> progress;
+        while (!join.Done()) {
+            if (!progress && std::chrono::steady_clock::now() - start >= JoinProgressAfter) {
+                progress = std::make_unique<ProgressDialog>(this);
+                progress->SetTitle(GetTitle());
+                progress->SetText(ImportTr("Joining the drawing's contours at the size taken..."));
+                progress->SetRange(1000);
+                progress->Show();
+            }
+            if (progress) {
+                if (!aborted && !progress->Update(join.Permille())) {
+                    join.Stop();
+                    aborted = true;
+                }
+            } else {
+                wxTheApp->Yield(true);
+            }
+            if (!join.Done()) std::this_thread::sleep_for(JoinPoll);
+        }
+        progress.reset();
+        Enable();
+        // The operator goes on where the input was.
+        if (focus && IsDescendant(focus)) focus->SetFocus();
+        joined = join.Take();
+    }
+    bool taken = false;
+    if (!aborted && joined.complete) {
+        CarriedJoin carried = CarryEdits(*entities_, std::move(joined));
+        taken = carried.lost.empty() ||
+                wxMessageBox(wxString::FromUTF8(Translate("At the size taken the drawing's contours join otherwise: the "
+                                                          "segment editor's changes of these contours cannot be "
+                                                          "carried over to them:") +
+                                                "\n\n" + LostEditsText(*entities_, carried.lost) + "\n\n" +
+                                                Translate("Take the new size and lose these changes? (No keeps the "
+                                                          "size they were made at.)")),
+                             GetTitle(), wxYES_NO | wxICON_QUESTION, this) == wxYES;
+        if (taken) TakeJoin(*entities_, std::move(carried));
+    }
+    joining_ = false;
+    if (!taken) {
+        RestoreJoinedUnit();
+        return false;
+    }
+    NoteJoinedUnit();
+    list_->UpdateList();
+    ShowExtents();
+    return true;
+}
+
+bool DXF_Import::ShowChangedDrawing()
+{
+    DrawingSource* source = entities_->Source;
+    if (!source || source->DrawingOnDisk() != DrawingSource::OnDisk::Changed) return false;
+    const bool edited = HasSegmentEdits(*entities_);
+    const bool declaredBefore = entities_->DrawingUnit > 0.0;
+    std::string message;
+    if (!source->ReadAgain(message)) {
+        wxMessageBox(wxString::FromUTF8(Translate("The drawing's file has changed since it was read, and cannot be read "
+                                                  "now:") +
+                                        " " + message + "\n\n" +
+                                        Translate("Nothing is written. The dialog still shows the drawing as it was "
+                                                  "read: \"Start Conversion\" converts that one.")),
+                     GetTitle(), wxOK | wxICON_WARNING, this);
+        return true;
+    }
+    // The new drawing with the settings on screen: its own unit where it declares one.
+    if (entities_->DrawingUnit > 0.0) {
+        DxfImportLayers::ApplyDrawingUnit(settings_, *entities_);
+    } else if (declaredBefore) {
+        settings_.Inch = unitless_.Inch;
+        settings_.Scale = unitless_.Scale;
+        settings_.ScaleValue = unitless_.ScaleValue;
+    }
+    ShowDrawing();
+    std::string text = Translate("The drawing's file has changed since it was read. The dialog now shows the drawing "
+                                 "as it is now: check it, and start the conversion again.");
+    if (edited) text += " " + Translate("The segment editor's changes of the drawing as it was are not kept.");
+    if (!message.empty()) text += "\n\n" + message;
+    wxMessageBox(wxString::FromUTF8(text), GetTitle(), wxOK | wxICON_INFORMATION, this);
+    return true;
+}
+
+void DXF_Import::OnStartConversion(wxCommandEvent& event)
+{
+    // A value beyond its range is named first and stays to be mended; then the drawing is
+    // joined at the size taken, and a drawing changed on disk is shown before anything is
+    // written.
+    if (!Validate()) return;
+    // A value the conversion brings into its range (ApplyChange) is taken so now: the
+    // drawing is joined at the scale it is cut at.
+    if (DxfImportLayers::ApplyRanges(settings_, ranges_)) {
+        UpdateControls();
+        TransferToPostProcessor(false);
+    }
+    if (!JoinAtTakenScale()) return;
+    if (ShowChangedDrawing()) return;
+    event.Skip();
 }
 
 void DXF_Import::ShowDrillGroup(bool show)
@@ -472,9 +650,6 @@ void DXF_Import::UpdateControls()
 void DXF_Import::TransferToPostProcessor(bool showMessage)
 {
     const bool all = DxfImportLayers::TransferToPostProcessor(settings_, *entities_);
-    // Another scale joins the drawing's ends anew at it, before the list, the preview and
-    // the segment editor show its contours.
-    if (entities_->JoinAtScale) entities_->JoinAtScale();
     if (showMessage && !all && settings_.Individual != 0)
         wxMessageBox(ImportTr("Not all Layer could be assigned, but the setting is individual.\nPlease open the "
                               "Filtersetup and check the data."),
@@ -550,9 +725,18 @@ void DXF_Import::OnLayerRightClick(wxListEvent&)
     ShowExtents();
 }
 
-void DXF_Import::OnSetDefaultValues(wxCommandEvent&) { SetDefaultValues(); }
+void DXF_Import::OnSetDefaultValues(wxCommandEvent&)
+{
+    SetDefaultValues();
+    JoinAtTakenScale();
+}
 
-void DXF_Import::OnChangeSegments(wxCommandEvent&) { entities_->EditSegments(this, *entities_); }
+void DXF_Import::OnChangeSegments(wxCommandEvent&)
+{
+    // The editor shows the contours at the size taken.
+    JoinAtTakenScale();
+    entities_->EditSegments(this, *entities_);
+}
 
 void DXF_Import::OnSelectTool(bool drill)
 {

@@ -12,6 +12,15 @@
 // is their view. It works on the post-processor that the DXF filter read the drawing into.
 // InstallDxfImportDialogs makes the DXF filter's conversion run the setup dialog and this
 // one. GUI thread only.
+//
+// The scale field takes its value while it is typed (the extremas follow), but the drawing
+// is joined at a new size only once the size is taken: on leaving the field, on the unit
+// boxes, "Set default values", "Change Segments" and "Start Conversion". The join runs off
+// the window's thread from the pieces already read (DrawingJoin.h), the window painting
+// meanwhile, with a progress dialog when it takes long; the segment editor's edits are
+// carried over, and an edit that cannot be is asked about first. "Start Conversion" also
+// finds a drawing whose file changed since it was read: the operator is told and the dialog
+// shows it as it is now, to be started again.
 
 #include "coregui/DialogBase.h"
 #include "coregui/NumberField.h"
@@ -60,6 +69,14 @@ public:
     void SetDefaultValues();
     void ShowExtents();
     void UpdateRelativeSafeZ();
+    // Joins the drawing anew when the scale in force is not the one its contours are joined
+    // at (see above). False when the operator kept the old size (an edit that could not be
+    // carried, or the progress aborted): the unit and scale are set back to it.
+    bool JoinAtTakenScale();
+    // When the drawing's file changed since it was read: reads it again and shows it (or,
+    // when it cannot be read, goes on with the drawing read), and tells the operator. True
+    // when the operator was told: nothing is to be written yet.
+    bool ShowChangedDrawing();
 
     const DxfImportParams& Settings() const { return settings_; }
     // The record to store: the unit settings of the drawings that declare no unit are kept
@@ -77,12 +94,22 @@ protected:
 
 private:
     void BuildForm();
+    // The drawing read into the controls, the list, the extremas and the drilling group,
+    // joined at the scale in force.
+    void ShowDrawing();
     // The steps after every change: the record into the post-processor, the list, the
     // extremas.
     void AfterChange();
+    // What else a field does when its value is written or it is left.
+    enum class FieldRole { Value, Height, Scale };
     // The field writes `value` on every change and when left; a height field (top of
-    // material, safe Z) also updates the relative safe Z.
-    void BindNumber(NumberField& field, double& value, bool heightField = false);
+    // material, safe Z) also updates the relative safe Z, the scale field joins the drawing
+    // at its size when it is left.
+    void BindNumber(NumberField& field, double& value, FieldRole role = FieldRole::Value);
+    void OnStartConversion(wxCommandEvent& event);
+    // The unit settings the contours are joined at, noted, and set back.
+    void NoteJoinedUnit();
+    void RestoreJoinedUnit();
     void OnLayerSelected(wxListEvent& event);
     void OnLayerDeselected(wxListEvent& event);
     void OnLayerRightClick(wxListEvent& event);
@@ -97,6 +124,13 @@ private:
     PostProcessor* entities_;
     DxfImportLayers::FieldRanges ranges_;
     bool hasDrillPoints_ = false;
+    bool joining_ = false;
+    // "File in in inch", "Scale" and the scale factor the contours are joined at.
+    struct JoinedUnit {
+        int inch = 0;
+        int scale = 0;
+        double value = 1.0;
+    } joinedUnit_;
 
     LayerListCtrl* list_ = nullptr;
     wxRadioBox* layerMode_ = nullptr;

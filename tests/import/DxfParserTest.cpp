@@ -16,16 +16,20 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <numbers>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -100,6 +104,15 @@ int Moves(const std::string& program)
                 break;
             }
     return moves;
+}
+
+// The plunges to the depth of the test settings: one a contour.
+int Plunges(const std::string& program)
+{
+    int plunges = 0;
+    for (std::size_t at = program.find("G1 Z-1.0000"); at != std::string::npos; at = program.find("G1 Z-1.0000", at + 1))
+        ++plunges;
+    return plunges;
 }
 
 // A drawing of the unit `insunits` holding `entities` (and the LAYER table `layers`).
@@ -514,10 +527,7 @@ TEST_F(DxfParserTest, EndsAreJoinedWithinAHundredthAtTheCutsSize)
         GuiSettingsFile.Close();
         ASSERT_TRUE(converted);
         const std::string program = Program("unitless.dxf");
-        std::size_t plunges = 0;
-        for (std::size_t at = program.find("G1 Z-1.0000"); at != std::string::npos; at = program.find("G1 Z-1.0000", at + 1))
-            ++plunges;
-        EXPECT_EQ(plunges, static_cast<std::size_t>(c.contours)) << program;
+        EXPECT_EQ(Plunges(program), c.contours) << program;
         if (c.secondStart) {
             EXPECT_NE(program.find(c.secondStart), std::string::npos) << program;
         }
@@ -776,4 +786,151 @@ TEST_F(DxfParserTest, NestedInsertsExpandToABoundedNumberOfEntities)
     if (!SanitizedBuild()) {
         EXPECT_LT(run.peakGrowthKb, 300L * 1024);
     }
+}
+
+// An ARC whose start angle is its end angle (also one of 0 to 360 degrees) is cut as a whole
+// circle, which other readers do not all do: the operator is told before the dialogs,
+// with how many. An arc of 359.99 degrees is an ordinary arc and is not named.
+TEST_F(DxfParserTest, AnArcWhoseStartAngleIsItsEndAngleIsNamedAsCutWhole)
+{
+    const auto arc = [](double cx, double angle1, double angle2) {
+        std::ostringstream s;
+        s << "0\nARC\n8\n0\n10\n" << cx << "\n20\n0\n30\n0\n40\n5\n50\n" << angle1 << "\n51\n" << angle2 << "\n";
+        return s.str();
+    };
+    const CapturedMessages messages;
+    const auto notice = [&](const std::string& entities) {
+        shownMessages.clear();
+        DXF_Parser parser(dir_.Write("arcs.dxf", Drawing(4, entities)).string());
+        EXPECT_EQ(parser.Detect(), 100);
+        EXPECT_TRUE(parser.Convert(nullptr));
+        EXPECT_EQ(shownMessages.size(), parser.NoticeText().empty() ? 0u : 1u);
+        return parser.NoticeText();
+    };
+    const std::string named = notice(arc(0, 30, 30) + arc(20, 0, 360) + arc(40, 10, 20));
+    EXPECT_NE(named.find("ARC whose start angle is its end angle, cut as a whole circle: 2"), std::string::npos)
+        << named;
+    EXPECT_EQ(notice(arc(0, 0, 359.99) + arc(40, 10, 20)), "");
+}
+
+// Pieces that meet within the join tolerance are one contour, cut in one plunge, also when
+// they meet only once later pieces have joined them: a rectangle drawn as five lines whose
+// order leaves two chains meeting at both ends, and two chains meeting end to end (one
+// taken reversed). Ends 0.02 mm apart stay apart.
+TEST_F(DxfParserTest, PiecesThatMeetAreOneContourCutInOnePlunge)
+{
+    const struct {
+        const char* name;
+        std::string entities;
+        int plunges;
+    } cases[] = {
+        {"a rectangle of five lines",
+         Line(0, 0, 10, 0) + Line(10, 5, 0, 5) + Line(10, 0, 10, 5) + Line(0, 5, 0, 2.5) + Line(0, 2.5, 0, 0), 1},
+        {"end to end", Line(0, 0, 10, 0) + Line(30, 0, 20, 0) + Line(10, 0, 20, 0), 1},
+        {"end to end within the tolerance", Line(0, 0, 10, 0) + Line(30, 0, 20.008, 0) + Line(10, 0, 20, 0), 1},
+        // What must stay apart.
+        {"0.02 mm apart", Line(0, 0, 10, 0) + Line(30, 0, 20.02, 0) + Line(10, 0, 20, 0), 2},
+        {"a third piece at a corner", Line(0, 0, 10, 0) + Line(10, 0, 10, 5) + Line(10, 0, 20, 0), 2},
+        {"on two layers", Line(0, 0, 10, 0, "A") + Line(10, 0, 20, 0, "B"), 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = dir_.Write("chains.dxf", Drawing(4, c.entities)).string();
+        DXF_Parser parser(path);
+        ASSERT_EQ(parser.Detect(), 100);
+        ASSERT_TRUE(parser.Convert(nullptr));
+        const std::string program = Program("chains.dxf");
+        EXPECT_EQ(Plunges(program), c.plunges) << program;
+        // Every contour the segment editor lists holds pieces.
+        for (const PPSegment& segment : parser.GetPostProcessor().Layers.at(0).Segments)
+            EXPECT_FALSE(segment.Elements.empty());
+    }
+}
+
+// Joined anew at another size, a drawing gives the contours a read at that size gives,
+// piece for piece: every fixture (blocks and inserts, polylines with bulges, ellipses and
+// splines made polylines again at the new size, arcs rounded for the knife), and two lines
+// whose ends meet at one size and not at the other.
+TEST_F(DxfParserTest, JoiningAnewGivesTheContoursAReadAtThatSizeGives)
+{
+    const TempDataRoot root;
+    fs::create_directories(GetParameterDir());
+    const auto readAt = [](const std::string& path, double scale) {
+        std::ofstream(fs::path(GetParameterDir()) / "GuiSettings.txt", std::ios::trunc)
+            << "DXF_Scale=1\nDXF_ScaleValue=" << scale << "\n";
+        EXPECT_TRUE(GuiSettingsFile.Open("GuiSettings.txt"));
+        auto parser = std::make_unique<DXF_Parser>(path);
+        parser->Detect();
+        GuiSettingsFile.Close();
+        return parser;
+    };
+    const auto expectSame = [](const PostProcessor& a, const PostProcessor& b) {
+        ASSERT_EQ(a.Layers.size(), b.Layers.size());
+        EXPECT_EQ(a.Tolerance, b.Tolerance);
+        for (std::size_t l = 0; l < a.Layers.size(); ++l) {
+            const std::vector<PPSegment>& sa = a.Layers[l].Segments;
+            const std::vector<PPSegment>& sb = b.Layers[l].Segments;
+            ASSERT_EQ(sa.size(), sb.size()) << a.Layers[l].Name;
+            for (std::size_t s = 0; s < sa.size(); ++s) {
+                EXPECT_EQ(sa[s].Closed, sb[s].Closed);
+                ASSERT_EQ(sa[s].Elements.size(), sb[s].Elements.size()) << a.Layers[l].Name << " " << s;
+                auto eb = sb[s].Elements.begin();
+                for (const PPElement& ea : sa[s].Elements) {
+                    EXPECT_EQ(ea.Type, eb->Type);
+                    EXPECT_EQ(ea.Piece, eb->Piece);
+                    EXPECT_TRUE(ea.Start == eb->Start && ea.End == eb->End && ea.Center == eb->Center)
+                        << a.Layers[l].Name << " " << s << ": (" << ea.Start.X << ", " << ea.Start.Y << ") vs ("
+                        << eb->Start.X << ", " << eb->Start.Y << ")";
+                    ++eb;
+                }
+            }
+        }
+    };
+    std::vector<std::string> drawings;
+    for (const auto& entry : fs::directory_iterator(TestDataPath("import/dxf")))
+        if (entry.path().extension() == ".dxf" && entry.path().filename() != "inch.dxf")
+            drawings.push_back(Fixture(entry.path().filename().string()));
+    drawings.push_back(dir_.Write("apart.dxf", Drawing(0, Line(0, 0, 1, 0) + Line(1.008, 0, 2, 0))).string());
+    for (const std::string& path : drawings) {
+        for (const double scale : {25.4, 0.5}) {
+            SCOPED_TRACE(fs::path(path).filename().string() + " at " + std::to_string(scale));
+            const auto direct = readAt(path, scale);
+            const auto anew = readAt(path, 1.0);
+            PostProcessor& pp = anew->GetPostProcessor();
+            pp.Scale = scale;
+            EXPECT_TRUE(anew->JoinAtCutScale());
+            EXPECT_EQ(anew->JoinedAtScale(), scale);
+            expectSame(direct->GetPostProcessor(), pp);
+        }
+    }
+}
+
+// The drawing judged whole is the drawing read: another file swapped under its name, over
+// and over, between the check for its end and the read (a drawing cut short), is read whole
+// or not at all, never in part.
+TEST_F(DxfParserTest, TheDrawingFoundWholeIsTheDrawingRead)
+{
+    std::string lines;
+    for (int i = 0; i < 400; ++i) lines += Line(0, 10.0 * i, 5, 10.0 * i);
+    const std::string whole = Drawing(4, lines);
+    const std::string path = dir_.Write("swapped.dxf", whole).string();
+    const std::string other = dir_.Write("other.dxf", whole.substr(0, whole.size() / 2)).string();
+    std::atomic<bool> stop{false};
+    std::atomic<long> swaps{0};
+    std::thread racer([&] {
+        while (!stop)
+            if (renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, other.c_str(), RENAME_EXCHANGE) == 0) ++swaps;
+    });
+    // Read by name after the check, one read in a few took part of the drawing.
+    int wholeReads = 0, partReads = 0, runs = 0;
+    for (; runs < 2000 && partReads == 0; ++runs) {
+        DXF_Parser parser(path);
+        if (parser.Detect() != 100) continue;
+        ++(parser.GetPostProcessor().PieceCount == 400 ? wholeReads : partReads);
+    }
+    stop = true;
+    racer.join();
+    EXPECT_GT(swaps.load(), 0);
+    EXPECT_GT(wholeReads, 0);
+    EXPECT_EQ(partReads, 0) << "part of a drawing read after " << runs << " runs";
 }

@@ -249,7 +249,7 @@ TEST(HpglWriter, AnArcTheMachineCutsStraightIsWrittenStraight)
 TEST(HpglWriter, APointIsWrittenTheSameWayEverywhere)
 {
     const std::string program = HpglProgram("IN;SP1;PU0,0;CI1188;PU400,0;PD;AA0,0,-360;", "circle.plt");
-    EXPECT_NE(program.find("G0 X29.7\nG1 Z-0.5 F100.0\nG3 X29.7 Y0.0 I-29.700 J0.000 F600.0\n"), std::string::npos)
+    EXPECT_NE(program.find("G0 X29.7 Y0.0\nG1 Z-0.5 F100.0\nG3 X29.7 Y0.0 I-29.700 J0.000 F600.0\n"), std::string::npos)
         << program;
     EXPECT_NE(program.find("G0 X10.0\nG1 Z-0.5 F100.0\nG2 X10.0 Y0.0 I-10.000 J0.000 F600.0\n"), std::string::npos)
         << program;
@@ -272,10 +272,11 @@ TEST(HpglWriter, OffsetModes)
         const std::string program = HpglProgram(plot, "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = c.mode; });
         EXPECT_NE(program.find(c.first), std::string::npos) << c.mode << "\n" << program;
     }
-    // Nothing drawn: no box, no offset.
-    for (int mode : {1, 2}) {
+    // Nothing drawn: no box to place, and no move at all (the pen's travel is none).
+    for (int mode : {0, 1, 2}) {
         const std::string program = HpglProgram("PU40,80;PD;PU;PD;PU;", "a.plt", [&](HPGL_Parser& p) { p.offsetSelection = mode; });
-        EXPECT_NE(program.find("G0 X1.0 Y2.0\n"), std::string::npos) << mode << "\n" << program;
+        EXPECT_EQ(program.find(" X"), std::string::npos) << mode << "\n" << program;
+        EXPECT_NE(program.find("G0 Z0.4\nM5\n"), std::string::npos) << mode << "\n" << program;
     }
 }
 
@@ -372,9 +373,27 @@ std::string StraightCuts(const std::string& program)
 
 } // namespace
 
+// The positions the program goes to, rapid or cut, that lie outside `box` (by more than a
+// thousandth), "x,y; ...".
+std::string ReachedOutside(const std::string& program, const CutBounds& box)
+{
+    std::string text;
+    for (const ProgramMove& m : ProgramMoves(program)) {
+        if (m.x1 >= box.lowX - 0.001 && m.x1 <= box.highX + 0.001 && m.y1 >= box.lowY - 0.001 &&
+            m.y1 <= box.highY + 0.001)
+            continue;
+        char at[80];
+        std::snprintf(at, sizeof at, "%s%g,%g", text.empty() ? "" : "; ", m.x1, m.y1);
+        text += at;
+    }
+    return text;
+}
+
 // "Lower left corner" puts the zero under what is cut, "middle of workpiece" in the middle
 // of it: the pen-down strokes from where each pen went down, and the arcs' bellies, not
-// the pen's travel with the pen up (a rapid above the work may go below the zero).
+// the pen's travel with the pen up. The machine goes nowhere but over the cut: the pen's
+// travel to a label, a pen left out or off the sheet is no move (a machine whose travel
+// ends at the zero, as a mill's soft limits do, runs every plot placed there).
 TEST(HpglWriter, TheZeroIsPlacedByWhatIsCut)
 {
     const struct {
@@ -405,6 +424,7 @@ TEST(HpglWriter, TheZeroIsPlacedByWhatIsCut)
         const CutBounds corner = CutBoundsOf(lowerLeft);
         EXPECT_NEAR(corner.lowX, 0.0, 0.001) << lowerLeft;
         EXPECT_NEAR(corner.lowY, 0.0, 0.001) << lowerLeft;
+        EXPECT_EQ(ReachedOutside(lowerLeft, corner), "") << lowerLeft;
         const std::string middle = program(2);
         const CutBounds centre = CutBoundsOf(middle);
         EXPECT_NEAR(centre.lowX + centre.highX, 0.0, 0.002) << middle;
@@ -418,6 +438,14 @@ TEST(HpglWriter, TheZeroIsPlacedByWhatIsCut)
         const HpglExtents shown = UpdateExtents(parser, false, true);
         EXPECT_NEAR(shown.sizeX, corner.highX, 0.002);
         EXPECT_NEAR(shown.sizeY, corner.highY, 0.002);
+    }
+    // The fixture plots (a label, travel between shapes) placed on the zero as well.
+    for (const char* plot : {"label-mixed.plt", "no-in.plt", "scaled.plt", "shapes.plt"}) {
+        std::ifstream in(TestDataPath(std::string("import/hpgl-plots/") + plot), std::ios::binary);
+        const std::string text{std::istreambuf_iterator<char>(in), {}};
+        ASSERT_FALSE(text.empty()) << plot;
+        const std::string lowerLeft = HpglProgram(text, plot, [](HPGL_Parser& p) { p.offsetSelection = 1; });
+        EXPECT_EQ(ReachedOutside(lowerLeft, CutBoundsOf(lowerLeft)), "") << plot << "\n" << lowerLeft;
     }
     // The square of the first plot is cut from the zero, 25 mm by 25 mm.
     EXPECT_EQ(StraightCuts(HpglProgram(cases[0].plot, "a.plt", [](HPGL_Parser& p) { p.offsetSelection = 1; })),

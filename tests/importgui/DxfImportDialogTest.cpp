@@ -10,6 +10,8 @@
 #include "core/ParaFile.h"
 #include "import/DXF_Parser.h"
 #include "coregui/NumberValidator.h"
+#include "dialogsgui/ProgressDialog.h"
+#include "import/DrawingJoin.h"
 #include "import/PostProcessor.h"
 #include "importgui/DxfDrawPanel.h"
 #include "importgui/ImportSetup.h"
@@ -37,10 +39,14 @@
 #include <wx/stattext.h>
 #include <wx/textctrl.h>
 
+#include <wx/timer.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -591,17 +597,344 @@ TEST_F(DxfImportDialogTest, TheDrawingIsJoinedAnewInTheUnitTheDialogSets)
     PostProcessor& pp = parser.GetPostProcessor();
     const auto contours = [&pp] { return pp.Layers.at(0).Segments.size(); };
     ASSERT_EQ(contours(), 1u) << "0.008 mm apart: one contour";
+    // The box is ticked at the click; the join at the new size ends after it, beside the
+    // window.
+    const auto joinedAt = [&pp](double scale) -> DialogOperator::Step {
+        return {[&pp, scale](wxDialog&) { return pp.Tolerance == PostProcessor::JoinToleranceMm / scale; }};
+    };
     DialogOperator op;
     op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")), DxfPage(2), DxfToggle("ID_Inch", true),
+                joinedAt(25.4),
                 DialogOperator::Do([&](wxDialog& d) {
                     EXPECT_EQ(pp.Scale, 25.4);
                     EXPECT_EQ(contours(), 2u) << "0.2 mm apart";
                     EXPECT_EQ(Dxf(d).GetLayerList()->GetItemCount(), 1);
                 }),
-                DxfToggle("ID_Inch", false), DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(contours(), 1u); }),
-                DxfToggle("ID_Inch", true),
-                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+                DxfToggle("ID_Inch", false), joinedAt(1.0),
+                DialogOperator::Do([&](wxDialog&) { EXPECT_EQ(contours(), 1u); }), DxfToggle("ID_Inch", true),
+                joinedAt(25.4), DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
     EXPECT_TRUE(RunDxfImport(frame_, pp, path));
     EXPECT_TRUE(op.steps.empty());
     EXPECT_EQ(contours(), 2u);
+}
+
+namespace {
+
+// A DXF drawing of `entities` on layer "Parts", without a unit, written as `name`.
+std::string DxfFile(TempDir& dir, const std::string& name, const std::string& entities)
+{
+    return dir.Write(name, "0\nSECTION\n2\nENTITIES\n" + entities + "0\nENDSEC\n0\nEOF\n").string();
+}
+
+std::string DxfLine(double x1, double y1, double x2, double y2)
+{
+    return "0\nLINE\n8\nParts\n10\n" + std::to_string(x1) + "\n20\n" + std::to_string(y1) + "\n30\n0\n11\n" +
+           std::to_string(x2) + "\n21\n" + std::to_string(y2) + "\n31\n0\n";
+}
+
+// A square of four lines from (x, y), `side` long.
+std::string DxfSquare(double x, double y, double side)
+{
+    return DxfLine(x, y, x + side, y) + DxfLine(x + side, y, x + side, y + side) +
+           DxfLine(x + side, y + side, x, y + side) + DxfLine(x, y + side, x, y);
+}
+
+// The segment editor's list: selects a row as a click does.
+DialogOperator::Step EditorRow(long row)
+{
+    return DialogOperator::Do([row](wxDialog& d) {
+        auto* list = dynamic_cast<dxfDrawPanel&>(d).List();
+        for (long r = 0; r < list->GetItemCount(); ++r) list->SetItemState(r, 0, wxLIST_STATE_SELECTED);
+        list->SetItemState(row, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED, wxLIST_STATE_SELECTED | wxLIST_STATE_FOCUSED);
+    });
+}
+
+// Done once the drawing is joined at `scale` (its ends meet within 0.01 mm there).
+DialogOperator::Step JoinedAt(const PostProcessor& pp, double scale)
+{
+    return {[&pp, scale](wxDialog&) { return pp.Tolerance == PostProcessor::JoinToleranceMm / scale; }};
+}
+
+// Leaves the scale field for the lead-in text; done once the drawing is joined at `scale`.
+DialogOperator::Step LeaveScaleField(const PostProcessor& pp, double scale)
+{
+    return DialogOperator::Click(DxfField("ID_Leadin"), [&pp, scale](wxDialog&) {
+        return pp.Tolerance == PostProcessor::JoinToleranceMm / scale;
+    });
+}
+
+} // namespace
+
+// The segment editor's edits survive a unit and a scale change: a square switched off, one
+// with its own depth, feed and tool, one moved first stay so when "File in in inch" is
+// ticked and when the scale 2 is typed and taken; the program cuts them so.
+TEST_F(DxfImportDialogTest, TheSegmentEditorsEditsSurviveAUnitAndAScaleChange)
+{
+    InstallSegmentEditor();
+    UserManagement& users = InstallUsers();
+    users.SetCurrentUser(kUserAdministrator);
+    TempDir dir;
+    const std::string path = DxfFile(dir, "squares.dxf", DxfSquare(0, 0, 10) + DxfSquare(20, 0, 10) + DxfSquare(40, 0, 10));
+    DXF_Parser parser(path);
+    ASSERT_EQ(parser.Detect(), 100);
+    PostProcessor& pp = parser.GetPostProcessor();
+    ASSERT_EQ(pp.Layers.at(0).Segments.size(), 3u);
+    // The edits as the contours hold them: off, own values, and the moved copy first.
+    const auto expectEdits = [&pp](const char* when) {
+        SCOPED_TRACE(when);
+        const std::vector<PPSegment>& s = pp.Layers.at(0).Segments;
+        ASSERT_EQ(s.size(), 4u);
+        EXPECT_TRUE(s[0].Valid);
+        EXPECT_EQ(s[0].Elements.front().Start.X, 40.0) << "the third square, moved first";
+        EXPECT_FALSE(s[1].Valid) << "the first square, switched off";
+        EXPECT_EQ(s[1].Elements.front().Start.X, 0.0);
+        EXPECT_TRUE(s[2].Valid && s[2].HasOwnTool);
+        EXPECT_EQ(s[2].StartPoint.y, -3.0);
+        EXPECT_EQ(s[2].StartPoint.z, 123.0);
+        EXPECT_EQ(s[2].Tool, 2);
+        EXPECT_FALSE(s[3].Valid) << "the third square where it was";
+    };
+    const auto field = [](const char* name) {
+        return [name](wxDialog& d) { return wxWindow::FindWindowByName(name, &d); };
+    };
+    DialogOperator op;
+    op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
+                DialogOperator::Click(DxfField("ID_BUTTON4"), [](wxDialog& d) { return dynamic_cast<dxfDrawPanel*>(&d) != nullptr; }),
+                EditorRow(0),
+                DialogOperator::Click(field("ID_CHECKBOX1"), [&pp](wxDialog&) { return !pp.Layers[0].Segments[0].Valid; }),
+                EditorRow(1),
+                DialogOperator::Click(field("ID_CHECKBOX2"), [&pp](wxDialog&) { return pp.Layers[0].Segments[1].HasOwnTool; }),
+                DialogOperator::Enter(field("ID_TEXTCTRL1"), "-3"),
+                DialogOperator::KeyMovesFocus(field("ID_TEXTCTRL1"), WXK_RETURN, field("ID_TEXTCTRL2")),
+                DialogOperator::Type(field("ID_TEXTCTRL2"), "123"),
+                DialogOperator::KeyMovesFocus(field("ID_TEXTCTRL2"), WXK_RETURN, field("ID_TEXTCTRL3")),
+                DialogOperator::Type(field("ID_TEXTCTRL3"), "2"),
+                DialogOperator::KeyMovesFocus(field("ID_TEXTCTRL3"), WXK_RETURN, field("ID_TEXTCTRL1")),
+                EditorRow(2),
+                DialogOperator::Click(field("ID_BUTTON2"), [&pp](wxDialog&) { return pp.Layers[0].Segments.size() == 4; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    expectEdits("in the editor");
+                    EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "edits-made"));
+                }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
+                DxfPage(2),
+                DxfToggle("ID_Inch", true),
+                JoinedAt(pp, 25.4),
+                DialogOperator::Do([&](wxDialog&) { expectEdits("in inch"); }),
+                DialogOperator::Type(DxfField("ID_ScaleValue"), "2"),
+                DialogOperator::Do([&](wxDialog&) {
+                    EXPECT_EQ(pp.Scale, 2.0);
+                    EXPECT_EQ(pp.Tolerance, PostProcessor::JoinToleranceMm / 25.4) << "typed, not yet taken";
+                })};
+    op.steps.push_back(LeaveScaleField(pp, 2.0));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        expectEdits("at the scale 2");
+        EXPECT_TRUE(op.boxes.empty()) << "nothing to ask: every edit is carried";
+        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "edits-kept-at-scale-2"));
+    }));
+    op.steps.push_back(DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }));
+    ASSERT_TRUE(RunDxfImport(frame_, pp, path));
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    ASSERT_TRUE(pp.WriteNcFile(path, false, 0));
+    const std::string program = dir.Read("squares.dxf.nc");
+    // At the scale 2 from the lower left corner: the squares at X 0..20, 40..60, 80..100.
+    EXPECT_EQ(program.find(" X0.0000"), std::string::npos) << "the square switched off is not cut\n" << program;
+    EXPECT_NE(program.find("G1 Z-3.0000"), std::string::npos) << program;
+    EXPECT_NE(program.find(" F123"), std::string::npos) << program;
+    EXPECT_NE(program.find("T2"), std::string::npos) << program;
+    EXPECT_LT(program.find(" X80.0000"), program.find(" X40.0000")) << "the square moved first is cut first\n" << program;
+}
+
+// An edit the new size cannot carry is asked about before it is lost: two lines 0.02 apart
+// join at the scale 0.1, and the one switched off would go with the other. No keeps the size
+// the edit was made at; Yes takes the new size, one contour cut whole. Two untouched lines
+// that join as well are no question.
+TEST_F(DxfImportDialogTest, AnEditTheNewSizeCannotCarryIsAskedAboutFirst)
+{
+    InstallSegmentEditor();
+    UserManagement& users = InstallUsers();
+    users.SetCurrentUser(kUserAdministrator);
+    TempDir dir;
+    const std::string path = DxfFile(dir, "lines.dxf",
+                                     DxfLine(0, 0, 10, 0) + DxfLine(10.02, 0, 20, 0) + DxfLine(0, 10, 10, 10) +
+                                         DxfLine(10.02, 10, 20, 10));
+    DXF_Parser parser(path);
+    ASSERT_EQ(parser.Detect(), 100);
+    PostProcessor& pp = parser.GetPostProcessor();
+    ASSERT_EQ(pp.Layers.at(0).Segments.size(), 4u);
+    DialogOperator op;
+    op.boxAnswers = {wxID_NO, wxID_YES};
+    op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
+                DialogOperator::Click(DxfField("ID_BUTTON4"), [](wxDialog& d) { return dynamic_cast<dxfDrawPanel*>(&d) != nullptr; }),
+                EditorRow(0),
+                DialogOperator::Click([](wxDialog& d) { return wxWindow::FindWindowByName("ID_CHECKBOX1", &d); },
+                                      [&pp](wxDialog&) { return !pp.Layers[0].Segments[0].Valid; }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); }),
+                DxfPage(2),
+                DialogOperator::Type(DxfField("ID_ScaleValue"), "0.1"),
+                DialogOperator::Click(DxfField("ID_Leadin"), [&op](wxDialog&) { return op.boxes.size() == 1; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    const std::string& asked = op.boxes[0].message;
+                    EXPECT_NE(asked.find("Layer \"Parts\", segment 0: switched off"), std::string::npos) << asked;
+                    EXPECT_EQ(asked.find("segment 2"), std::string::npos) << "untouched contours are no question\n" << asked;
+                    EXPECT_EQ(asked.find("segment 3"), std::string::npos) << asked;
+                }),
+                {[&](wxDialog& d) { return DxfNamed<wxTextCtrl>(d, "ID_ScaleValue")->GetValue() == "1.0"; }},
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_EQ(pp.Scale, 1.0) << "No keeps the size the edit was made at";
+                    ASSERT_EQ(pp.Layers[0].Segments.size(), 4u);
+                    EXPECT_FALSE(pp.Layers[0].Segments[0].Valid);
+                    EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "kept-old-size"));
+                }),
+                DialogOperator::Type(DxfField("ID_ScaleValue"), "0.1"),
+                LeaveScaleField(pp, 0.1),
+                DialogOperator::Do([&](wxDialog&) {
+                    EXPECT_EQ(op.boxes.size(), 2u);
+                    ASSERT_EQ(pp.Layers[0].Segments.size(), 2u) << "each pair one contour";
+                    for (const PPSegment& s : pp.Layers[0].Segments) EXPECT_TRUE(s.Valid && !s.HasOwnTool);
+                }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+    ASSERT_TRUE(RunDxfImport(frame_, pp, path));
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    EXPECT_TRUE(op.boxAnswers.empty());
+}
+
+// The conversion cuts the drawing the dialog shows. A drawing saved anew while its dialog
+// is open (a 10 mm square become one of 20 mm) is not taken behind the operator's back, also
+// not when the unit changes: "Start Conversion" tells the operator, shows the new drawing
+// and writes nothing; started again, the program cuts what the dialog shows. Caught half
+// written, the file is named as unreadable and the dialog stays with the drawing as read.
+TEST_F(DxfImportDialogTest, ADrawingSavedAnewUnderTheDialogIsShownBeforeAnythingIsWritten)
+{
+    UserManagement& users = InstallUsers();
+    users.SetCurrentUser(kUserAdministrator);
+    TempDir dir;
+    const std::string path = DxfFile(dir, "square.dxf", DxfSquare(30, 30, 10));
+    DXF_Parser parser(path);
+    ASSERT_EQ(parser.Detect(), 100);
+    PostProcessor& pp = parser.GetPostProcessor();
+    const auto sizeX = [](wxDialog& d) { return DxfNamed<wxTextCtrl>(d, "ID_TEXTCTRL13")->GetValue(); };
+    DialogOperator op;
+    op.boxAnswers = {wxID_OK, wxID_OK};
+    op.steps = {DialogOperator::ClosingClick(DxfField("ID_BUTTON1")),
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_EQ(sizeX(d), "10.0");
+                    // Half written: the drawing's end is missing yet.
+                    const std::string half = dir.Read("square.dxf");
+                    dir.Write("square.dxf", half.substr(0, half.size() / 2));
+                }),
+                DialogOperator::Click([](wxDialog& d) { return d.FindWindow(wxID_OK); },
+                                      [&op](wxDialog&) { return op.boxes.size() == 1; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_NE(op.boxes[0].message.find("cannot be read now"), std::string::npos) << op.boxes[0].message;
+                    EXPECT_EQ(sizeX(d), "10.0") << "the drawing as read";
+                    // Saved anew as a drawing program saves: a new file put in its place.
+                    DxfFile(dir, "square.dxf.new", DxfSquare(30, 30, 20));
+                    std::filesystem::rename(dir.Path() / "square.dxf.new", path);
+                }),
+                DxfPage(2),
+                DxfToggle("ID_Inch", true),
+                DxfToggle("ID_Inch", false),
+                DialogOperator::Click([](wxDialog& d) { return d.FindWindow(wxID_OK); },
+                                      [&op](wxDialog&) { return op.boxes.size() == 2; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_NE(op.boxes[1].message.find("has changed since it was read"), std::string::npos)
+                        << op.boxes[1].message;
+                    EXPECT_EQ(sizeX(d), "20.0") << "the dialog shows the drawing as it is now";
+                    EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "drawing-read-again"));
+                }),
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_OK); })};
+    ASSERT_TRUE(RunDxfImport(frame_, pp, path));
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    ASSERT_TRUE(pp.WriteNcFile(path, false, 0));
+    // From the lower left corner of what the dialog showed: a square from 0 to 20.
+    const std::string program = dir.Read("square.dxf.nc");
+    EXPECT_NE(program.find(" X20.0000"), std::string::npos) << program;
+    EXPECT_NE(program.find(" Y20.0000"), std::string::npos) << program;
+    EXPECT_EQ(program.find(" X10.0000"), std::string::npos) << program;
+    EXPECT_EQ(program.find(" X30.0000"), std::string::npos) << program;
+}
+
+namespace {
+
+// A drawing whose join at another size runs until it is stopped, or 10 s at most.
+class SlowJoinSource : public DrawingSource {
+public:
+    double JoinedAtScale() const override { return joined_; }
+    JoinWork JoinWorkAt(double scale) const override
+    {
+        if (scale == joined_) return {};
+        ++joins;
+        return [](JoinControl& control) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            for (int permille = 0; !control.StopAsked() && std::chrono::steady_clock::now() < end; ++permille) {
+                control.Report(permille % 1000);
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            return JoinedPieces();
+        };
+    }
+    void JoinedAt(double scale) override { joined_ = scale; }
+    OnDisk DrawingOnDisk() const override { return OnDisk::Same; }
+    bool ReadAgain(std::string&) override { return false; }
+    mutable int joins = 0;
+
+private:
+    double joined_ = 1.0;
+};
+
+ProgressDialog* ShownProgress()
+{
+    for (wxWindow* w : wxTopLevelWindows)
+        if (auto* progress = dynamic_cast<ProgressDialog*>(w); progress && progress->IsShown()) return progress;
+    return nullptr;
+}
+
+} // namespace
+
+// Typing a scale joins nothing; taken, the drawing is joined off the window's thread: the
+// window's timers run and it paints meanwhile, a long join shows its progress, and Abort
+// keeps the size the contours are joined at.
+TEST_F(DxfImportDialogTest, ALongJoinRunsBesideTheWindowWithItsProgressAndAbortKeepsTheSize)
+{
+    PostProcessor pp;
+    FillDxfDrawing(pp, false);
+    SlowJoinSource source;
+    pp.Source = &source;
+    DXF_Import dialog(frame_, pp);
+    int ticks = 0;
+    wxTimer timer;
+    timer.Bind(wxEVT_TIMER, [&ticks](wxTimerEvent&) { ++ticks; });
+    timer.Start(20);
+    int ticksAtProgress = 0;
+    DialogOperator op;
+    op.steps = {DxfPage(2), DialogOperator::Type(DxfField("ID_ScaleValue"), "3"),
+                DialogOperator::Do([&](wxDialog&) {
+                    EXPECT_EQ(source.joins, 0) << "typing joins nothing";
+                    EXPECT_EQ(pp.Scale, 3.0);
+                }),
+                DialogOperator::Click(DxfField("ID_Leadin"), [](wxDialog&) { return ShownProgress() != nullptr; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    ticksAtProgress = ticks;
+                    EXPECT_FALSE(d.IsEnabled()) << "no input while the drawing is joined";
+                    EXPECT_EQ(ShownProgress()->GetText(), "Joining the drawing's contours at the size taken...");
+                    EXPECT_TRUE(SaveScreenshotIn(ShownProgress(), pictures_, "join-progress"));
+                }),
+                {[&](wxDialog&) { return ticks > ticksAtProgress + 5; }},
+                DialogOperator::Click([](wxDialog&) -> wxWindow* {
+                    ProgressDialog* progress = ShownProgress();
+                    return progress ? progress->FindWindow(wxID_CANCEL) : nullptr;
+                }, [](wxDialog& d) { return DxfNamed<wxTextCtrl>(d, "ID_ScaleValue")->GetValue() == "1.0"; }),
+                DialogOperator::Do([&](wxDialog& d) {
+                    EXPECT_EQ(ShownProgress(), nullptr);
+                    EXPECT_TRUE(d.IsEnabled());
+                    EXPECT_EQ(pp.Scale, 1.0) << "the size the contours are joined at";
+                    EXPECT_EQ(source.JoinedAtScale(), 1.0);
+                }),
+                // The operator goes on in the field the scale was left for.
+                {[](wxDialog& d) { return wxWindow::FindFocus() == wxWindow::FindWindowByName("ID_Leadin", &d); }},
+                DialogOperator::ClosingClick([](wxDialog& d) { return d.FindWindow(wxID_CANCEL); })};
+    EXPECT_EQ(dialog.ShowModal(), wxID_CANCEL);
+    EXPECT_TRUE(op.steps.empty()) << op.steps.size() << " steps left";
+    EXPECT_EQ(source.joins, 1);
 }

@@ -393,3 +393,72 @@ TEST_F(HpglImportDialogTest, TheExtremasAndSizesAreThoseOfTheCut)
     EXPECT_TRUE(filter.Convert(frame_));
     EXPECT_TRUE(op.steps.empty());
 }
+
+// The program moves only between cuts: with the zero on the cut's lower left corner every
+// rapid in X and Y goes to where a cut begins (or back above where one ended, after a tool
+// change), inside the box the dialog shows; the pen's travel to a label, to the strokes of
+// a pen left out and off the sheet is no move of the machine.
+TEST_F(HpglImportDialogTest, TheProgramTravelsOnlyBetweenCutsInsideTheBoxShown)
+{
+    // Pen 1: a 50 x 25 mm frame from (2000, 2000), then a label down left and travel far
+    // up right; pen 2 (switched off in the dialog) a line far left; pen 3 a line inside
+    // the frame, then travel below the sheet. 0.025 mm a unit.
+    std::ofstream(plot_) << "IN;SP1;PU2000,2000;PD4000,2000,4000,3000,2000,3000,2000,2000;PU-1000,-1000;LBTEXT\x03;"
+                            "PU10000,10000;SP2;PU-3000,5000;PD-3000,6000;PU;SP3;PU2500,2500;PD3500,2500;"
+                            "PU20000,-4000;SP0;";
+    importhpgl filter(plot_.string());
+    ASSERT_EQ(filter.Detect(), 100);
+    double sizeX = 0.0;
+    double sizeY = 0.0;
+    DialogOperator op;
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) { Hpgl(d).saveParameters->SetValue(false); }));
+    op.steps.push_back(HpglRightClickRow(1));
+    op.steps.push_back(DialogOperator::Do([](wxDialog& d) { dynamic_cast<StiftDialog&>(d).GetEnabledBox()->SetValue(false); }));
+    op.steps.push_back(HpglClose(wxID_OK));
+    op.steps.push_back(DialogOperator::Do([&](wxDialog& d) {
+        HPGL_Import& h = Hpgl(d);
+        ASSERT_EQ(PenCell(d, 1, PenNumberCol), "2");
+        ASSERT_EQ(PenCell(d, 1, PenActiveCol), "0");
+        h.offsetMode->SetSelection(1);
+        // The frame and the inner line, nothing of pen 2 or the travel.
+        EXPECT_EQ(h.minX->GetValue(), "50.0");
+        EXPECT_EQ(h.minY->GetValue(), "50.0");
+        sizeX = StringToDouble(h.sizeX->GetValue().utf8_string());
+        sizeY = StringToDouble(h.sizeY->GetValue().utf8_string());
+        EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "hpgl-travel-box"));
+    }));
+    op.steps.push_back(HpglClose(wxID_OK));
+    ASSERT_TRUE(filter.Convert(frame_));
+    EXPECT_TRUE(op.steps.empty());
+    ASSERT_EQ(sizeX, 50.0);
+    ASSERT_EQ(sizeY, 25.0);
+
+    // Every position the program reaches in X and Y, with the tool up or down.
+    std::ifstream in(plot_.string() + ".nc");
+    std::vector<std::pair<double, double>> reached;
+    int rapids = 0;
+    double x = 0.0;
+    double y = 0.0;
+    for (std::string line; std::getline(in, line);) {
+        const auto word = [&line](char letter, double& value) {
+            const std::size_t at = line.find(std::string(" ") + letter);
+            if (at == std::string::npos) return false;
+            value = StringToDouble(line.substr(at + 2, line.find(' ', at + 2) - at - 2));
+            return true;
+        };
+        line = " " + line;
+        const bool xy = word('X', x) | word('Y', y);
+        if (!xy) continue;
+        reached.emplace_back(x, y);
+        if (line.find(" G0 ") != std::string::npos || line.find(" G1") == std::string::npos) ++rapids;
+    }
+    ASSERT_FALSE(reached.empty());
+    for (const auto& [px, py] : reached) {
+        EXPECT_GE(px, 0.0);
+        EXPECT_LE(px, sizeX);
+        EXPECT_GE(py, 0.0);
+        EXPECT_LE(py, sizeY);
+    }
+    EXPECT_EQ(rapids, 3) << "to the frame, back above its end after the tool change, to the inner line, and "
+                            "nothing else";
+}

@@ -2,7 +2,8 @@
 // reader, as the program reads a drawing, into the DXF filter's callbacks and its
 // post-processor; when Detect recognises
 // the file, the conversion with the import dialogs confirmed and the program written (into
-// the target's folder on tmpfs). Properties:
+// the target's folder on tmpfs); where the first byte is odd, the dialogs take the drawing at
+// twice its size, which joins its pieces anew. Properties:
 // - reading ends (no crash, no hang) whatever the bytes;
 // - a drawing that Detect recognises converts: the program is written whole, ends with the
 //   end of program, and no text of the drawing (layer names, the path) opens or ends a
@@ -30,6 +31,8 @@
 namespace {
 
 constexpr const char* Target = "dxfread_fuzz";
+// The dialogs take the drawing at twice its size.
+bool doubleSize = false;
 
 void Check(bool condition, const char* what)
 {
@@ -111,6 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     static const bool installed = [] {
         SetDxfImportDialogs([](wxWindow*, PostProcessor& pp, const std::string&) {
             pp.SafeZ = 5;
+            if (doubleSize) pp.Scale *= 2;
             for (PPLayer& layer : pp.Layers) {
                 layer.ZDepth = -1;
                 layer.FeedXY = 800;
@@ -134,6 +138,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     }
     DXF_Parser file(drawing);
     if (file.Detect() == 0) return 0;
+    doubleSize = size > 0 && (data[0] & 1) != 0;
     // A recognised drawing is converted, or refused whole (values no machine reaches, radii of
     // 0, inserts that cannot be placed): then no program of it is left.
     std::error_code ignored;
