@@ -18,11 +18,11 @@
 // bend angle (against blending them) and one acceleration per polyline, Z's (against X's
 // and Y's), and a generated program's target time. Exits 1 when a target is missed: the
 // circles and the spiral within 1.05 of the bound; the generated programs (three
-// engravings, a plasma part and the paths in the XZ and YZ planes) within 1.02 of their
-// target; every job, whatever its time, within the path tolerance and no axis above its
-// speed or acceleration. With --seeds N, each generated program also runs on N further
-// seeds, for the worst acceleration and path error and the spread of its time over the
-// bound (held to no target).
+// engravings, a plasma part, the paths in the XZ and YZ planes and a chain of tight
+// arcs) within 1.02 of their target; every job, whatever its time, within the path
+// tolerance and no axis above its speed or acceleration. With --seeds N, each generated
+// program also runs on N further seeds, for the worst acceleration and path error and the
+// spread of its time over the bound (held to no target).
 //
 // The module's time runs until its filtered position has settled on the job's end
 // (within the position tolerance): the filter's lag at the end is the module's own.
@@ -557,6 +557,7 @@ int main(int argc, char** argv)
         {1908, profile({"G19 chain r0.3-2.4", YZ, 0, 600, 0.3, 2.4, 15.0, 150.0, 0.0, 0.0, 0.0, 0.0, 0.1, 10.0})},
         {1805, profile({"G18 reversals r0.5-2.4", XZ, 0, 600, 0.5, 2.4, 15.0, 90.0, 0.0, 0.0, 0.0, 0.5, 1.0, 10.0,
                         false, true})},
+        {1701, profile({"tight chain r0.1-0.2", XY, 0, 600, 0.1, 0.2, 15.0, 150.0, 0.0, 0.0, 0.0, 0.0, 0.1, 10.0})},
     };
     std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour(),
                              ArcIntoCorner(), LeadInSeries(), Engraving()};
@@ -600,6 +601,11 @@ int main(int argc, char** argv)
         {"G19 chain r0.3-2.4", 150.0, 58.010},
         {"G18 reversals r0.5-2.4", 100.0, 45.295},
         {"G18 reversals r0.5-2.4", 150.0, 42.635},
+        // A chain of tight arcs, each held by its turn far below the feed: the times of the
+        // planner that first sent them at their own speed at every override (at 100 % it
+        // took 23.465 s, planned for 150 %'s headroom).
+        {"tight chain r0.1-0.2", 100.0, 16.800},
+        {"tight chain r0.1-0.2", 150.0, 15.780},
     };
     const auto targetOf = [&targets](const Job& job, double override) {
         for (const Target& t : targets)

@@ -202,11 +202,23 @@ bool LookaheadPlanner::RampShared() const
     return PolylineRamp() < GetMinXYZWorkAccel();
 }
 
-void LookaheadPlanner::UseFeedFactor(double needed, double start)
+void LookaheadPlanner::UseFeedFactor(double needed, double start, double own, double feed)
 {
     PlannerState& s = state_;
     if (s.segPending) {
-        if (needed <= s.feedFactor) return;
+        if (needed <= s.feedFactor) {
+            // Where the polyline runs above its factor, this is the one it would have.
+            if (needed > baseFactor_) baseFactor_ = start;
+            // A move that would run its feed at the raised factor (its own speed is above the
+            // feed) takes the polyline's factor back: the override falls at once on what the
+            // module holds, which slows at its ramp, and the move gets the override's
+            // ceiling.
+            if (s.feedFactor > baseFactor_ && own > feed * (1.0 + 1e-9)) {
+                LogMessage(LogTrajectoryMessage, "feed factor %f -> %f in motion", s.feedFactor, baseFactor_);
+                velocity_.ChangeFeedFactorInMotion(baseFactor_);
+            }
+            return;
+        }
         // The module's override acts at once on everything streamed: a higher factor
         // starts a new polyline from a standstill here.
         LogMessage(LogTrajectoryMessage, "feed factor %f -> %f: stop", s.feedFactor, start);
@@ -214,7 +226,11 @@ void LookaheadPlanner::UseFeedFactor(double needed, double start)
         velocity_.ChangeVelocity(0.0);
         ForgetCorners();
     }
-    velocity_.ChangeFeedFactor(start);
+    // A polyline starts. A move that cannot run its feed (an arc held below it by its
+    // turn) raises the factor to 1: it runs its own speed at 100 % and at every override
+    // up to the ceiling, and no faster.
+    baseFactor_ = start;
+    velocity_.ChangeFeedFactor(own < feed ? 1.0 : start);
 }
 
 double LookaheadPlanner::LimitSpeed(const AxisVector& move, double v) const
@@ -266,7 +282,8 @@ void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid
         if (s.newTangential) s.newVec[AxisC] = 0.0;
         const double scale = VelocityScale();
         const double along = LimitSpeed(s.newVec, scale);
-        UseFeedFactor(FeedFactorFor(feed, along), FeedFactorFor(feed, SlowestMovingAxis(s.newVec, scale)));
+        UseFeedFactor(FeedFactorFor(feed, along), FeedFactorFor(feed, SlowestMovingAxis(s.newVec, scale)), along,
+                      feed);
         const double v = LimitSpeed(s.newVec, feed / s.feedFactor);
         RequireSpeed(v, "AddLine speed");
         s.newIsArc = false;
@@ -390,24 +407,33 @@ void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, d
     AxisVector uses;
     uses[a] = uses[b] = 1.0;
     if (dn != 0.0) uses[n] = 1.0;
-    const double factor = FeedFactorFor(feed, SlowestMovingAxis(uses, VelocityScale()));
-    UseFeedFactor(factor, factor);
-    s.newLen = len;
-    s.delayCount = 0;
-    double v = feed / s.feedFactor;
-
+    // The arc's own speed: what its axes and its turn allow (a distorted arc is followed in
+    // straight pieces, each limited as a line).
+    double own = VelocityScale();
+    const double ramp = trans.IsDistortedOrMapped() ? 0.0 : SharedRamp(plane);
     if (!trans.IsDistortedOrMapped()) {
-        CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, v);
-        lastArcPlane_ = plane;
-        if (const double ramp = SharedRamp(plane); ramp > 0.0) {
+        CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, own);
+        if (ramp > 0.0) {
             // The polyline's ramp may come onto the arc anywhere (the stream slows for what
             // comes later where it must): the arc turns at no more than the ramp leaves of
-            // its axes' acceleration, and a polyline ramping faster than that stops here
-            // and starts anew at the shared ramp.
+            // its axes' acceleration.
             const double accel = ArcAxesAccel(trans, plane);
             const double turn = std::sqrt(accel * accel - ramp * ramp);
             const double k = arcLen > 0.0 ? std::sqrt(arcLen * arcLen + dn * dn) / arcLen : 1.0;
-            v = std::min(v, std::sqrt(turn * s.newRadius) * k);
+            own = std::min(own, std::sqrt(turn * s.newRadius) * k);
+        }
+    }
+    const double factor = FeedFactorFor(feed, SlowestMovingAxis(uses, VelocityScale()));
+    UseFeedFactor(factor, factor, own, feed);
+    s.newLen = len;
+    s.delayCount = 0;
+    double v = std::min(feed / s.feedFactor, own);
+
+    if (!trans.IsDistortedOrMapped()) {
+        lastArcPlane_ = plane;
+        if (ramp > 0.0) {
+            // A polyline ramping faster than the arc shares stops here and starts anew at
+            // the shared ramp.
             if (s.segPending && PolylineRamp() > ramp) {
                 LogMessage(LogTrajectoryMessage, "AddArc() ramp %f shared with the turn: stop", ramp);
                 DoLastMove(true);

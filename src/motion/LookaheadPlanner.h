@@ -233,8 +233,13 @@ private:
     // move at 100 % override, `start` is what a polyline starting with it takes (at least
     // `needed`, the same for the other directions of its axes). Within a polyline the
     // factor stays unless this move needs a higher one: then the machine stops at the
-    // corner and the move starts a new polyline.
-    void UseFeedFactor(double needed, double start);
+    // corner and the move starts a new polyline. `own` is the move's own speed (its axes,
+    // an arc's turn) at `feed`: the module runs no entry faster than it was sent, whatever
+    // the override, so a polyline whose first move runs below its feed at its own speed
+    // starts at factor 1 (that speed at 100 % and at every override above it), and goes
+    // back to `start`'s factor, in motion, at the first move whose own speed is above its
+    // feed.
+    void UseFeedFactor(double needed, double start, double own, double feed);
     void AddMappedLine(const AxisVector& target, double v);
     // Plans a move in straight pieces of about one cycle (stepM, machine length), the
     // piece at parameter t (0..end) being pieceAt(t); `step` is the first guess of the
@@ -332,6 +337,9 @@ private:
     VelocityControl velocity_{state_, sink_, *this};
     MoveGenerator moves_{state_, sink_, *this};
     PoolWait poolWait_{sink_};
+    // The factor the polyline has without the raise for a first move that runs at its own
+    // speed (UseFeedFactor): feedFactor goes back to it in motion.
+    double baseFactor_ = 1.0;
     // The end of the last move when it was too short to plan: the next move absorbs it,
     // and the end of the run goes there.
     std::optional<AxisVector> absorbedEnd_;

@@ -365,3 +365,31 @@ TEST_F(MillPlannerTest, OnlyArcsWhoseAxesTheRampFillsShareThem)
         EXPECT_NEAR(fastest, std::sqrt(c.turn * radius), 1e-6);
     }
 }
+
+// A chain of tight arcs (radius 0.1 to 0.2 mm) at F1400, each turning at its own limit far
+// below the feed: the module never runs a segment faster than it was sent, whatever the
+// override, so the chain is sent at the arcs' own speed and runs it at 100 % as at 150 %
+// (it ran at two thirds of it at 100 %, planned for 150 %'s headroom). Where a line at
+// the feed follows, the override falls in motion on what the module holds (2 s of
+// motion): the machine keeps its limits at both overrides either way.
+TEST_F(MillPlannerTest, TightArcsRunTheirOwnSpeedAtEveryOverride)
+{
+    Job job{"tight arcs", 1400.0 / 60.0, false, {}};
+    AxisVector at;
+    double heading = 0.0;
+    const double radii[] = {0.1, 0.15, 0.2, 0.12, 0.18};
+    for (int i = 0; i < 60; ++i) {
+        job.moves.push_back(MillArc(at, heading, radii[i % 5], i % 2 ? -150.0 : 150.0));
+        heading += i % 3 ? 4.0 : -4.0; // corners of 4 degrees
+    }
+    double seconds[2] = {};
+    for (const int k : {0, 1}) {
+        SCOPED_TRACE(k ? "150 %" : "100 %");
+        PlanWithinLimits(job, k ? 150.0 : 100.0);
+        seconds[k] = static_cast<double>(ModuleModel(sink, AxisVector()).Cycles().size()) * ModuleModel::Cycle;
+    }
+    EXPECT_LE(seconds[0], 1.02 * seconds[1]) << "at 100 % " << seconds[0] << " s, at 150 % " << seconds[1] << " s";
+
+    job.moves.push_back(MillLine(at, heading, 20.0));
+    PlanPathWithinLimits("a line at the feed after the chain", job.moves);
+}
