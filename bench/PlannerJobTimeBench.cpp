@@ -5,11 +5,11 @@
 // tests/motion/ModuleModel.h). Beside it, in the same run, an idealised bound: the same
 // path at the limits the planner may use (the polyline's acceleration, the smallest of
 // X, Y and Z; the feed times the override, the axes' speeds along the path and the
-// velocity scale; arcs at the centripetal acceleration of X and Y; blended corners at the
-// corner acceleration within the tolerance; rapids from standstill to standstill at the
-// axes' speed and the acceleration along them), without a filter.
+// velocity scale; arcs at the centripetal acceleration of their plane's axes; blended
+// corners at the corner acceleration within the tolerance; rapids from standstill to
+// standstill at the axes' speed and the acceleration along them), without a filter.
 //
-//   build/release/bench/PlannerJobTimeBench
+//   build/release/bench/PlannerJobTimeBench [--seeds N]
 //
 // Prints per job and feed override (100 % and 150 %): the module's job time, the bound,
 // their ratio, the largest distance from the programmed path over the tolerance, the
@@ -18,8 +18,11 @@
 // bend angle (against blending them) and one acceleration per polyline, Z's (against X's
 // and Y's), and a generated program's target time. Exits 1 when a target is missed: the
 // circles and the spiral within 1.05 of the bound; the generated programs (three
-// engravings and a plasma part) within 1.02 of their target; every job, whatever its
-// time, within the path tolerance and no axis above its speed or acceleration.
+// engravings, a plasma part, the paths in the XZ and YZ planes and a chain of tight
+// arcs) within 1.02 of their target; every job, whatever its time, within the path
+// tolerance and no axis above its speed or acceleration. With --seeds N, each generated
+// program also runs on N further seeds, for the worst acceleration and path error and the
+// spread of its time over the bound (held to no target).
 //
 // The module's time runs until its filtered position has settled on the job's end
 // (within the position tolerance): the filter's lag at the end is the module's own.
@@ -38,6 +41,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -172,22 +177,45 @@ private:
 
 constexpr double RadPerDeg = Pi / 180.0;
 
-// An arc of `radius` from `at`, starting along `heading` (radians) and sweeping `sweep`
-// radians (to the left when positive, G3); `heading` becomes its end tangent.
-JobMove ArcFrom(AxisVector& at, double& heading, double radius, double sweep)
+// The plane a generated path lies in: it runs along `u` and turns towards `v` (the
+// heading is measured from u towards v); `normal` names the arc plane as the planner takes
+// it (2 G17, 1 G18, 0 G19). In G18 the plane's own sense runs from Z towards X, against
+// the path's from X towards Z: its arcs turn the other way round in G words.
+struct PathPlane {
+    int normal;
+    int u;
+    int v;
+};
+constexpr PathPlane XY{2, AxisX, AxisY};
+constexpr PathPlane XZ{1, AxisX, AxisZ};
+constexpr PathPlane YZ{0, AxisY, AxisZ};
+
+bool Mirrored(const PathPlane& plane)
 {
-    const double side = sweep > 0.0 ? 1.0 : -1.0; // the centre lies left of the travel for G3
-    const double cx = at[AxisX] - side * radius * std::sin(heading);
-    const double cy = at[AxisY] + side * radius * std::cos(heading);
-    const double from = std::atan2(at[AxisY] - cy, at[AxisX] - cx);
-    at = JobPoint(cx + radius * std::cos(from + sweep), cy + radius * std::sin(from + sweep), at[AxisZ]);
-    heading += sweep;
-    return {at, true, Point3D(cx, cy, 0.0), sweep < 0.0, false, 0.0};
+    return (plane.normal + 1) % 3 != plane.u;
 }
 
-JobMove LineFrom(AxisVector& at, double heading, double length)
+// An arc of `radius` from `at`, starting along `heading` (radians) and sweeping `sweep`
+// radians (towards v when positive); `heading` becomes its end tangent.
+JobMove ArcFrom(AxisVector& at, double& heading, double radius, double sweep, const PathPlane& plane = XY)
 {
-    at = at + JobPoint(length * std::cos(heading), length * std::sin(heading));
+    const double side = sweep > 0.0 ? 1.0 : -1.0; // the centre lies on the side it turns to
+    AxisVector centre = at;
+    centre[plane.u] = at[plane.u] - side * radius * std::sin(heading);
+    centre[plane.v] = at[plane.v] + side * radius * std::cos(heading);
+    const double from = std::atan2(at[plane.v] - centre[plane.v], at[plane.u] - centre[plane.u]);
+    at[plane.u] = centre[plane.u] + radius * std::cos(from + sweep);
+    at[plane.v] = centre[plane.v] + radius * std::sin(from + sweep);
+    heading += sweep;
+    JobMove move{at, true, Point3D::FromAxes(centre), (sweep < 0.0) != Mirrored(plane), false, 0.0};
+    move.plane = plane.normal;
+    return move;
+}
+
+JobMove LineFrom(AxisVector& at, double heading, double length, const PathPlane& plane = XY)
+{
+    at[plane.u] += length * std::cos(heading);
+    at[plane.v] += length * std::sin(heading);
     return LineTo(at);
 }
 
@@ -235,6 +263,54 @@ Job ArcEngraving(const std::string& name, unsigned seed, double lineShare, bool 
         heading += EngravingJunction(draw, heading, smallCornersOnly);
     }
     job.moves.push_back(LineFrom(at, heading, 1.0));
+    return job;
+}
+
+// A generated profile at F1400 in a plane: `arcs` arcs of radius rMin to rMax (evenly
+// spread over the logarithm) sweeping sweepMin to sweepMax degrees, a line of lineMin to
+// lineMax mm before the share `lineShare` of them, each turning to either side (or, with
+// `reverse`, against the arc before it: a reversal of curvature at every junction between
+// arcs), and a line at the end. A junction is tangent within a CAM rounding (0.002
+// degrees) with the chance `tangentShare`, else a corner of cornerMin to cornerMax
+// degrees to either side (with `twoCorners`, of cornerMin or cornerMax).
+struct Profile {
+    std::string name;
+    PathPlane plane;
+    unsigned seed;
+    int arcs;
+    double rMin, rMax;
+    double sweepMin, sweepMax;
+    double lineShare, lineMin, lineMax;
+    double tangentShare, cornerMin, cornerMax;
+    bool twoCorners = false;
+    bool reverse = false;
+};
+
+Job ProfileJob(const Profile& p)
+{
+    Job job{p.name, 1400.0 / 60.0, false, {}};
+    Draw draw(p.seed);
+    const auto junction = [&](double heading) {
+        const double degrees = draw.Chance(p.tangentShare) ? draw.Uniform(0.0, 0.002)
+                               : p.twoCorners            ? (draw.Chance(0.5) ? p.cornerMin : p.cornerMax)
+                                                         : draw.Uniform(p.cornerMin, p.cornerMax);
+        return Steer(heading, draw.Side() * degrees * RadPerDeg);
+    };
+    AxisVector at;
+    double heading = 0.0;
+    double side = 1.0;
+    for (int k = 0; k < p.arcs; ++k) {
+        if (draw.Chance(p.lineShare)) {
+            job.moves.push_back(LineFrom(at, heading, draw.Uniform(p.lineMin, p.lineMax), p.plane));
+            heading += junction(heading);
+        }
+        const double radius = p.rMin * std::pow(p.rMax / p.rMin, draw.Uniform(0.0, 1.0));
+        side = p.reverse ? -side : draw.Side();
+        const double sweep = Steer(heading, side * draw.Uniform(p.sweepMin, p.sweepMax) * RadPerDeg);
+        job.moves.push_back(ArcFrom(at, heading, radius, sweep, p.plane));
+        heading += junction(heading);
+    }
+    job.moves.push_back(LineFrom(at, heading, 1.0, p.plane));
     return job;
 }
 
@@ -311,21 +387,29 @@ std::vector<Piece> BoundPieces(const Job& job, double override, double arcAccel,
             pieces.push_back({d.Length(), AlongAxes(d, std::min(speed, scale)), 0.0, 0.0});
             directions.push_back(d * (1.0 / d.Length()));
         } else {
-            // An arc in pieces of about a degree, each at the centripetal limit.
-            const double r = std::hypot(at[AxisX] - m.centre.x, at[AxisY] - m.centre.y);
-            const double a0 = std::atan2(at[AxisY] - m.centre.y, at[AxisX] - m.centre.x);
-            double a1 = std::atan2(m.end[AxisY] - m.centre.y, m.end[AxisX] - m.centre.x);
+            // An arc in pieces of about a degree, each at the centripetal limit (of its
+            // plane's axes where they are slower).
+            const int ua = (m.plane + 1) % 3, ub = (m.plane + 2) % 3;
+            Point3D c = m.centre;
+            const double r = std::hypot(at[ua] - c[ua], at[ub] - c[ub]);
+            const double a0 = std::atan2(at[ub] - c[ub], at[ua] - c[ua]);
+            double a1 = std::atan2(m.end[ub] - c[ub], m.end[ua] - c[ua]);
             if (m.clockwise)
                 while (a1 >= a0) a1 -= 2.0 * Pi;
             else
                 while (a1 <= a0) a1 += 2.0 * Pi;
+            const double planeAccel = std::min(TheMachineConfig.Axes[static_cast<size_t>(ua)].WorkAcceler.Get(),
+                                               TheMachineConfig.Axes[static_cast<size_t>(ub)].WorkAcceler.Get());
             const int n = static_cast<int>(std::ceil(std::fabs(a1 - a0) * 180.0 / Pi));
             AxisVector p = at;
             for (int i = 1; i <= n; ++i) {
                 const double a = a0 + (a1 - a0) * i / n;
-                const AxisVector q = JobPoint(m.centre.x + r * std::cos(a), m.centre.y + r * std::sin(a), at[AxisZ]);
+                AxisVector q = at;
+                q[ua] = c[ua] + r * std::cos(a);
+                q[ub] = c[ub] + r * std::sin(a);
                 const AxisVector d = q - p;
-                const double cap = std::min(AlongAxes(d, std::min(speed, scale)), std::sqrt(arcAccel * r));
+                const double cap = std::min(AlongAxes(d, std::min(speed, scale)),
+                                            std::sqrt(std::min(arcAccel, planeAccel) * r));
                 pieces.push_back({d.Length(), cap, 0.0, 0.0});
                 directions.push_back(d * (1.0 / d.Length()));
                 p = q;
@@ -428,16 +512,58 @@ std::string Seconds(double seconds)
 
 } // namespace
 
-int main()
+
+// A generated job of a seed, with the seed its row runs.
+struct GeneratedJob {
+    unsigned seed;
+    std::function<Job(unsigned)> make;
+};
+
+int main(int argc, char** argv)
 {
+    int furtherSeeds = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--seeds" && i + 1 < argc) {
+            furtherSeeds = std::atoi(argv[++i]);
+        } else {
+            std::fprintf(stderr, "usage: PlannerJobTimeBench [--seeds N]\n");
+            return 2;
+        }
+    }
     BenchDataRoot root(50.0);
     ConfigureShippedMill();
-    const std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour(),
-                                   ArcIntoCorner(), LeadInSeries(), Engraving(),
-                                   ArcEngraving("engraving 600 arcs r0.06-3", 121, 1.0, false),
-                                   ArcEngraving("engraving arcs meet r0.06-3", 613, 1.0 / 12.0, false),
-                                   ArcEngraving("arc chain 600 r0.06-3", 129, 0.0, true),
-                                   RampAlongArcAtItsLimit(), PlasmaPart()};
+    const auto engraving = [](const char* name, double lineShare, bool smallCornersOnly) {
+        return [=](unsigned seed) { return ArcEngraving(name, seed, lineShare, smallCornersOnly); };
+    };
+    const auto profile = [](Profile p) {
+        return [=](unsigned seed) {
+            Profile q = p;
+            q.seed = seed;
+            return ProfileJob(q);
+        };
+    };
+    const std::vector<GeneratedJob> generated = {
+        {121, engraving("engraving 600 arcs r0.06-3", 1.0, false)},
+        {613, engraving("engraving arcs meet r0.06-3", 1.0 / 12.0, false)},
+        {129, engraving("arc chain 600 r0.06-3", 0.0, true)},
+        {1802, profile({"G18 fillets r0.5-2.4", XZ, 0, 400, 0.5, 2.4, 15.0, 120.0, 1.0 / 3.0, 0.3, 3.0, 0.5, 15.0,
+                        40.0})},
+        {1906, profile({"G19 fillets r0.5-2.4", YZ, 0, 400, 0.5, 2.4, 15.0, 120.0, 1.0 / 3.0, 0.3, 3.0, 0.5, 15.0,
+                        40.0})},
+        {1808, profile({"G18 arc between lines", XZ, 0, 200, 0.5, 2.4, 40.0, 160.0, 1.0, 1.0, 4.0, 0.0, 20.0, 60.0,
+                        true})},
+        {1803, profile({"G18 chain r0.3-2.4", XZ, 0, 600, 0.3, 2.4, 15.0, 150.0, 0.0, 0.0, 0.0, 0.0, 0.1, 10.0})},
+        {1908, profile({"G19 chain r0.3-2.4", YZ, 0, 600, 0.3, 2.4, 15.0, 150.0, 0.0, 0.0, 0.0, 0.0, 0.1, 10.0})},
+        {1805, profile({"G18 reversals r0.5-2.4", XZ, 0, 600, 0.5, 2.4, 15.0, 90.0, 0.0, 0.0, 0.0, 0.5, 1.0, 10.0,
+                        false, true})},
+        {1701, profile({"tight chain r0.1-0.2", XY, 0, 600, 0.1, 0.2, 15.0, 150.0, 0.0, 0.0, 0.0, 0.0, 0.1, 10.0})},
+    };
+    std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour(),
+                             ArcIntoCorner(), LeadInSeries(), Engraving()};
+    for (const GeneratedJob& g : generated) jobs.push_back(g.make(g.seed));
+    jobs.push_back(RampAlongArcAtItsLimit());
+    jobs.push_back(PlasmaPart());
     const double tolerance = TheGeneralConfig.TrajectTol;
     const double accel = GetMinXYZWorkAccel();
     const double xyAccel =
@@ -460,6 +586,26 @@ int main()
         {"arc chain 600 r0.06-3", 150.0, 36.990},
         {"plasma 60 lines r0.75 F5840", 100.0, 55.780},
         {"plasma 60 lines r0.75 F5840", 150.0, 55.780},
+        // The paths in the XZ and YZ planes: the times of the planner that first kept Z
+        // within its acceleration on them (the planner before drove Z up to 1.12 times
+        // its acceleration there, where the stream slowed onto an arc at its own limit).
+        {"G18 fillets r0.5-2.4", 100.0, 57.045},
+        {"G18 fillets r0.5-2.4", 150.0, 53.815},
+        {"G19 fillets r0.5-2.4", 100.0, 56.275},
+        {"G19 fillets r0.5-2.4", 150.0, 53.100},
+        {"G18 arc between lines", 100.0, 67.770},
+        {"G18 arc between lines", 150.0, 64.260},
+        {"G18 chain r0.3-2.4", 100.0, 57.245},
+        {"G18 chain r0.3-2.4", 150.0, 53.980},
+        {"G19 chain r0.3-2.4", 100.0, 61.590},
+        {"G19 chain r0.3-2.4", 150.0, 58.010},
+        {"G18 reversals r0.5-2.4", 100.0, 45.295},
+        {"G18 reversals r0.5-2.4", 150.0, 42.635},
+        // A chain of tight arcs, each held by its turn far below the feed: the times of the
+        // planner that first sent them at their own speed at every override (at 100 % it
+        // took 23.465 s, planned for 150 %'s headroom).
+        {"tight chain r0.1-0.2", 100.0, 16.800},
+        {"tight chain r0.1-0.2", 150.0, 15.780},
     };
     const auto targetOf = [&targets](const Job& job, double override) {
         for (const Target& t : targets)
@@ -491,6 +637,38 @@ int main()
                         accelCost, target > 0.0 ? Seconds(target).c_str() : "-",
                         missed.empty() ? "" : "  MISSED:", missed.c_str());
             ok = ok && missed.empty();
+        }
+    }
+    if (furtherSeeds > 0) {
+        // The generated jobs on further seeds: the worst acceleration and path error of each
+        // (not held to a target), and the times' spread over the seed of its row.
+        std::printf("\n%d further seeds of each generated job\n", furtherSeeds);
+        std::printf("%-28s %5s %7s %6s %8s %6s %9s %9s\n", "job", "ovr%", "a/amax", "seed", "path/tol", "seed",
+                    "ratio min", "ratio max");
+        for (const GeneratedJob& g : generated) {
+            for (double override : {100.0, 150.0}) {
+                double worstAccel = 0.0, worstPath = 0.0;
+                unsigned accelSeed = 0, pathSeed = 0;
+                double fastest = 1e300, slowest = 0.0;
+                for (int k = 1; k <= furtherSeeds; ++k) {
+                    const unsigned seed = g.seed + static_cast<unsigned>(k);
+                    const Job job = g.make(seed);
+                    const Result r = RunPlanner(job, override);
+                    const double bound = BoundSeconds(BoundPieces(job, override, arcAccel), accel);
+                    if (r.accelRatio > worstAccel) {
+                        worstAccel = r.accelRatio;
+                        accelSeed = seed;
+                    }
+                    if (r.pathError / tolerance > worstPath) {
+                        worstPath = r.pathError / tolerance;
+                        pathSeed = seed;
+                    }
+                    fastest = std::min(fastest, r.seconds / bound);
+                    slowest = std::max(slowest, r.seconds / bound);
+                }
+                std::printf("%-28s %5.0f %7.3f %6u %8.3f %6u %9.3f %9.3f\n", g.make(g.seed).name.c_str(), override,
+                            worstAccel, accelSeed, worstPath, pathSeed, fastest, slowest);
+            }
         }
     }
     std::printf("%s\n", ok ? "all targets met" : "a target was missed");

@@ -1,5 +1,6 @@
 #include "motion/LookaheadPlanner.h"
 
+#include "core/AxisAssignment.h"
 #include "core/Error_t.h"
 #include "core/GeneralConfig.h"
 #include "core/Logging.h"
@@ -21,6 +22,12 @@ namespace {
 
 
 constexpr int32_t ArcOutOfRangeError = -1052; // "arc (partially) out of range"
+
+// Where the polyline's ramp would take more of the acceleration of the axes an arc turns
+// through than it leaves for the turn, the two share those axes: the polyline ramps at this
+// share of their acceleration, and arcs turn at no more than what is left at right angles
+// to it (sqrt(1 - share²), 0.87).
+constexpr double SharedRampShare = 0.5;
 
 // A surface-mapped or distorted move is cut into pieces of about one cycle's distance;
 // a piece outside this share of it is computed again with a corrected step.
@@ -131,6 +138,7 @@ std::int32_t LookaheadPlanner::CurrentLine() const
 void LookaheadPlanner::StartProgram()
 {
     state_.segPending = false;
+    lastArcPlane_.reset();
     absorbedEnd_.reset();
     MachineState* executing = ExecutingView();
     if (executing) lookahead_.Merge(*executing);
@@ -170,11 +178,47 @@ double LookaheadPlanner::VelocityScale() const
     return state_.currVmax > 0.0 ? std::min(scale, state_.currVmax) : scale;
 }
 
-void LookaheadPlanner::UseFeedFactor(double needed, double start)
+double LookaheadPlanner::PolylineRamp() const
+{
+    return state_.currAcc > 0.0 ? state_.currAcc : GetMinXYZWorkAccel();
+}
+
+double LookaheadPlanner::SharedRamp(int plane) const
+{
+    // A plane with an axis the machine does not have (a foam cutter has no Z) turns no arc
+    // (as the smallest of X, Y and Z, the records count where none of them is assigned).
+    const auto present = [](int axis) { return TheAxisAssignment.HasAxis(axis); };
+    if ((present(AxisX) || present(AxisY) || present(AxisZ)) &&
+        !(present((plane + 1) % 3) && present((plane + 2) % 3)))
+        return 0.0;
+    const double ramp = GetMinXYZWorkAccel();
+    const double accel = ArcAxesAccel(Trans(), plane);
+    // The ramp takes more of the axes than it leaves the turn where ramp² > accel² - ramp².
+    return 2.0 * ramp * ramp > accel * accel ? SharedRampShare * accel : 0.0;
+}
+
+bool LookaheadPlanner::RampShared() const
+{
+    return PolylineRamp() < GetMinXYZWorkAccel();
+}
+
+void LookaheadPlanner::UseFeedFactor(double needed, double start, double own, double feed)
 {
     PlannerState& s = state_;
     if (s.segPending) {
-        if (needed <= s.feedFactor) return;
+        if (needed <= s.feedFactor) {
+            // Where the polyline runs above its factor, this is the one it would have.
+            if (needed > baseFactor_) baseFactor_ = start;
+            // A move that would run its feed at the raised factor (its own speed is above the
+            // feed) takes the polyline's factor back: the override falls at once on what the
+            // module holds, which slows at its ramp, and the move gets the override's
+            // ceiling.
+            if (s.feedFactor > baseFactor_ && own > feed * (1.0 + 1e-9)) {
+                LogMessage(LogTrajectoryMessage, "feed factor %f -> %f in motion", s.feedFactor, baseFactor_);
+                velocity_.ChangeFeedFactorInMotion(baseFactor_);
+            }
+            return;
+        }
         // The module's override acts at once on everything streamed: a higher factor
         // starts a new polyline from a standstill here.
         LogMessage(LogTrajectoryMessage, "feed factor %f -> %f: stop", s.feedFactor, start);
@@ -182,7 +226,11 @@ void LookaheadPlanner::UseFeedFactor(double needed, double start)
         velocity_.ChangeVelocity(0.0);
         ForgetCorners();
     }
-    velocity_.ChangeFeedFactor(start);
+    // A polyline starts. A move that cannot run its feed (an arc held below it by its
+    // turn) raises the factor to 1: it runs its own speed at 100 % and at every override
+    // up to the ceiling, and no faster.
+    baseFactor_ = start;
+    velocity_.ChangeFeedFactor(own < feed ? 1.0 : start);
 }
 
 double LookaheadPlanner::LimitSpeed(const AxisVector& move, double v) const
@@ -234,7 +282,8 @@ void LookaheadPlanner::AddLine(const AxisVector& target, double feed, bool rapid
         if (s.newTangential) s.newVec[AxisC] = 0.0;
         const double scale = VelocityScale();
         const double along = LimitSpeed(s.newVec, scale);
-        UseFeedFactor(FeedFactorFor(feed, along), FeedFactorFor(feed, SlowestMovingAxis(s.newVec, scale)));
+        UseFeedFactor(FeedFactorFor(feed, along), FeedFactorFor(feed, SlowestMovingAxis(s.newVec, scale)), along,
+                      feed);
         const double v = LimitSpeed(s.newVec, feed / s.feedFactor);
         RequireSpeed(v, "AddLine speed");
         s.newIsArc = false;
@@ -358,14 +407,40 @@ void LookaheadPlanner::AddArc(const AxisVector& target, const Point3D& centre, d
     AxisVector uses;
     uses[a] = uses[b] = 1.0;
     if (dn != 0.0) uses[n] = 1.0;
+    // The arc's own speed: what its axes and its turn allow (a distorted arc is followed in
+    // straight pieces, each limited as a line).
+    double own = VelocityScale();
+    const double ramp = trans.IsDistortedOrMapped() ? 0.0 : SharedRamp(plane);
+    if (!trans.IsDistortedOrMapped()) {
+        CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, own);
+        if (ramp > 0.0) {
+            // The polyline's ramp may come onto the arc anywhere (the stream slows for what
+            // comes later where it must): the arc turns at no more than the ramp leaves of
+            // its axes' acceleration.
+            const double accel = ArcAxesAccel(trans, plane);
+            const double turn = std::sqrt(accel * accel - ramp * ramp);
+            const double k = arcLen > 0.0 ? std::sqrt(arcLen * arcLen + dn * dn) / arcLen : 1.0;
+            own = std::min(own, std::sqrt(turn * s.newRadius) * k);
+        }
+    }
     const double factor = FeedFactorFor(feed, SlowestMovingAxis(uses, VelocityScale()));
-    UseFeedFactor(factor, factor);
+    UseFeedFactor(factor, factor, own, feed);
     s.newLen = len;
     s.delayCount = 0;
-    double v = feed / s.feedFactor;
+    double v = std::min(feed / s.feedFactor, own);
 
     if (!trans.IsDistortedOrMapped()) {
-        CheckCircularVelocity(trans, plane, arcLen * scale, dn * scale, s.newRadius, v);
+        lastArcPlane_ = plane;
+        if (ramp > 0.0) {
+            // A polyline ramping faster than the arc shares stops here and starts anew at
+            // the shared ramp.
+            if (s.segPending && PolylineRamp() > ramp) {
+                LogMessage(LogTrajectoryMessage, "AddArc() ramp %f shared with the turn: stop", ramp);
+                DoLastMove(true);
+                velocity_.ChangeVelocity(0.0);
+                ForgetCorners();
+            }
+        }
         if (v > s.currVmax && s.currVmax > 0.0) v = s.currVmax;
         RequireSpeed(v, "AddArc speed");
         if (rotTime > s.newLen / v) v = s.newLen / rotTime;
@@ -418,7 +493,16 @@ void LookaheadPlanner::AddSegment()
     if (!s.segPending) {
         const double vmax = TheMachineConfig.MaxAxisVelocity;
         if (s.newVmax > vmax) s.newVmax = vmax;
-        StartNewPolyLine(GetMinXYZWorkAccel(), vmax, cv ? CalcAccelTimeConstant() : 0.0);
+        // An arc's plane decides; a line's polyline ramps as the run's last arc did, or
+        // before any arc as every plane would (a shared ramp where all three share one).
+        double shared = 0.0;
+        if (s.newIsArc)
+            shared = SharedRamp(s.newPlane);
+        else if (lastArcPlane_)
+            shared = SharedRamp(*lastArcPlane_);
+        else
+            shared = std::min({SharedRamp(0), SharedRamp(1), SharedRamp(2)});
+        StartNewPolyLine(shared > 0.0 ? shared : GetMinXYZWorkAccel(), vmax, cv ? CalcAccelTimeConstant() : 0.0);
         LeaveRoomForRamp(false, 0.0); // from a standstill
         ShiftSegment();
         return;
@@ -524,17 +608,21 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     const bool rampAhead = rampIntoNext_;
     rampIntoNext_ = false;
     const bool cornerBehind = startCorner_ && gap < startCorner_->speed * filter && (s.pendIsArc || s.newIsArc);
-    if ((angle < GeometryEpsilon || angle < tangent) && !cornerBehind) {
-        startCorner_.reset();
-        return vCorn;
-    }
     const AxisVector incoming = UnitVector(s.pendVec);
-    const AxisVector outgoing = UnitVector(s.newVec);
     // The pending arc reaches back to the last corner (the piece cut after it included),
     // the new one is whole.
     const ArcBend inAtCorner = s.pendIsArc ? BendAtCorner(s.pendCenter, s.pendRadius, s.pendPlane, incoming,
                                                           s.pendVmax, gap)
                                            : ArcBend{0.0, {}, incoming, s.pendVmax};
+    // The side the pending segment came from, and this one for the next junction.
+    const std::optional<ArcBend> sideBefore = sideBefore_;
+    sideBefore_ = inAtCorner;
+    sideBefore_->length = 0.0;
+    if ((angle < GeometryEpsilon || angle < tangent) && !cornerBehind) {
+        startCorner_.reset();
+        return vCorn;
+    }
+    const AxisVector outgoing = UnitVector(s.newVec);
     const ArcBend out = s.newIsArc ? BendAtCorner(s.newCenter, s.newRadius, s.newPlane, outgoing, s.newVmax,
                                                   s.newLen)
                                    : ArcBend{0.0, {}, outgoing, s.newVmax};
@@ -548,13 +636,14 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     // next corner stays out of the window below distance / filter. With a corner behind
     // in the window, the window holds the pending segment whole: it comes in along the
     // direction the path had before that corner.
-    const double polyline = s.currAcc > 0.0 ? s.currAcc : GetMinXYZWorkAccel();
+    const double polyline = PolylineRamp();
     // The pending segment may still ramp from the arc before it (see below).
     ArcBend in = inAtCorner;
     if (rampAhead) {
         in.ramp = polyline;
         in.rampEitherWay = true;
     }
+    const double reach = s.pendVmax * filter;
     // A window that reaches back past the pending arc holds the corner it starts at and
     // the side before that, as it came in: at the corner's speed, or ramping down into the
     // arc where the corner let it pass at its own speed.
@@ -565,8 +654,16 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         before->rampEitherWay = false;
         in.length = gap;
         in.beyond = &*before;
+    } else if (sideBefore && RampShared() && gap < reach) {
+        // Where the ramp is shared, the window that reaches back past the pending segment
+        // (a line, or an arc after a junction that is no corner) holds the side before it
+        // too, which the ramp may slow or speed up.
+        before = sideBefore;
+        before->ramp = polyline;
+        before->rampEitherWay = true;
+        in.length = gap;
+        in.beyond = &*before;
     }
-    const double reach = s.pendVmax * filter;
     double best = 0.0;
     double bound = vCorn;
     double turn = angle;
@@ -688,6 +785,20 @@ double LookaheadPlanner::FilterCornerSpeed(double turn, double filter, bool summ
     // the direction after it, an arc's turned as far as the window reaches into it (and
     // no further than its own sweep), whether it turns with the corner or against it.
     const double upper = std::min(v, std::max(in.vmax, out.vmax));
+    // Where the ramp is shared and the segment after the corner is too short for the ramp
+    // of a slowdown that comes later to stay out of the window, the stream may ramp on
+    // either side within the blend, either way.
+    const double ramp = PolylineRamp();
+    if (upper > 0.0 && RampShared() && state_.newLen < upper * upper / (2.0 * ramp) + upper * filter) {
+        ArcBend rampIn = in;
+        ArcBend rampOut = out;
+        for (ArcBend* side : {&rampIn, &rampOut}) {
+            side->ramp = std::max(side->ramp, ramp);
+            side->rampEitherWay = true;
+        }
+        const auto fits = [&](double speed) { return BlendFits(speed, filter, rampIn, rampOut); };
+        return fits(upper) ? upper : HighestSpeedWhere(0.0, upper, fits);
+    }
     if (in.curvature == 0.0 && out.curvature == 0.0 && in.ramp == 0.0 && out.ramp == 0.0 && !in.beyond) {
         // Between two lines at the corner's speed the change is v times the directions'.
         for (int axis = 0; axis < NumAxes; ++axis) {
@@ -759,7 +870,7 @@ double LookaheadPlanner::RampingSpeed(bool pending, double end) const
     // Along a helix the direction turns by the path in the plane over the radius.
     const double k = std::max(1.0, length / inPlane);
     ArcBend arc{1.0 / (r * k), {}, {}, vmax, sweep};
-    arc.ramp = state_.currAcc > 0.0 ? state_.currAcc : GetMinXYZWorkAccel();
+    arc.ramp = PolylineRamp();
     arc.rampDownTo = end;
     // The ramp and the centripetal acceleration at vmax added as vectors: within the axes'
     // acceleration, every window fits, as their mean.
@@ -769,11 +880,11 @@ double LookaheadPlanner::RampingSpeed(bool pending, double end) const
     const double filter = ModuleFilterSeconds(s.filterTime);
     const auto fits = [&](double v) { return RampFitsOnArc(v, filter, arc, accel); };
     if (fits(vmax)) return vmax;
-    // Where the polyline's ramp leaves the arc's axes (nearly) nothing beside it, the arc
-    // keeps the speed of half its own centripetal acceleration.
-    const double keep = std::max(end, std::min(vmax, std::sqrt(0.5 * ArcCentripetalAccel(trans, plane) * radius) * k));
-    if (!fits(keep)) return keep;
-    return HighestSpeedWhere(keep, vmax, fits, 1e-3);
+    // Running at the junction's speed the arc only turns, which fits where its own speed
+    // keeps the centripetal acceleration within its axes'; an arc allowed more
+    // (CvAcceler above them) runs slower than the junction instead.
+    if (!fits(end)) return HighestSpeedWhere(0.0, end, fits, 1e-3);
+    return HighestSpeedWhere(end, vmax, fits, 1e-3);
 }
 
 void LookaheadPlanner::LeaveRoomForRamp(bool pending, double end)
@@ -835,6 +946,7 @@ LookaheadPlanner::ArcBend::Turned LookaheadPlanner::ArcBend::Velocity(double v, 
 
 void LookaheadPlanner::ForgetCorners()
 {
+    sideBefore_.reset();
     corners_.clear();
     startCorner_.reset();
     rampIntoNext_ = false;

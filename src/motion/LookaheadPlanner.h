@@ -32,9 +32,10 @@
 //   2. limit the speed: the programmed feed over the feed factor (up to 1.5 x the feed,
 //      where the axes leave that headroom; the module's override is scaled by the factor,
 //      so that 100 % runs the feed), the axes' MaxVelocity, the arc's centripetal
-//      acceleration, the velocity scale; a move that needs a higher factor than its
-//      polyline has stops at its corner and starts a new polyline; surface-mapped or
-//      distorted moves are cut into pieces of one cycle first;
+//      acceleration (its share beside a shared ramp, below), the velocity scale; a move
+//      that needs a higher factor than its polyline has stops at its corner and starts a
+//      new polyline; surface-mapped or distorted moves are cut into pieces of one cycle
+//      first;
 //   3. corner (AddSegment): vCorn between the pending and the new segment; stop, or cut
 //      and slow both sides; execute the pending segment (MoveGenerator);
 //   4. shift: the new segment, or its rest, becomes the pending one.
@@ -70,6 +71,18 @@
 // module's speed ramp lies on an arc (the machine passes one of its ends slower, or stops
 // there), the ramp and the arc's turn within one filter time together ask no axis of its
 // plane for more than its acceleration: the arc runs no faster than that allows.
+// Where the polyline's ramp would take more of the acceleration of the axes an arc turns
+// through than it leaves for the turn (the smallest of X, Y and Z against the arc's
+// plane: on the 3-axis mill Z's 250 mm/s² is both in the XZ and YZ planes), the stream's
+// own slowdowns cannot be kept off the arcs: with one segment of look-ahead a segment is
+// slowed for the corner after it once the segment before has been sent, and the module
+// then ramps down on what it holds. There the ramp and the turn share the axes: the
+// polyline ramps at half their acceleration, the arcs turn at no more than the rest at
+// right angles to it (0.87 of it), and a corner whose next segment is too short to keep a
+// later ramp out of its window, and the window through a short segment to the side
+// before it, leave room for the ramp either way. A polyline that starts with a line ramps
+// as the run's last arc needs (before any arc, shared where every plane shares); one that
+// began with a faster ramp stops before such an arc and starts anew.
 //
 // Known limits:
 //   - one segment of look-ahead: a run of short segments is planned corner by corner, and
@@ -77,10 +90,11 @@
 //     and ramp take care of stopping within the streamed points. An arc slowed at its end
 //     for the ramp along it comes after the segment before it has been sent, whose own
 //     ramp into the arc is not looked at again;
-//   - where the polyline's ramp leaves the axes of an arc's plane less than half of the
-//     arc's own centripetal acceleration (those axes no quicker than the polyline's), an
-//     arc whose speed ramps along it keeps that half: the ramp and the turn together may
-//     then ask an axis for up to 12 % more than its acceleration;
+//   - where the ramp leaves the axes room (the XY plane of the 3-axis mill: X and Y 400,
+//     the ramp 250 mm/s²), a ramp that comes from a slowdown planned after the segment
+//     before it was sent is not looked at: there the ramp and a turn or a corner's blend
+//     at their own limit can still ask an axis for a few percent more than its
+//     acceleration (up to 1.03 of it at 150 % on the generated engravings and chains);
 //   - the corner speed (MaxCornerVelocity) reads the continuous-path switch of the active
 //     view, the cut decision that of the look-ahead view; they differ only for the
 //     corner right at a G61/G64 change;
@@ -219,8 +233,13 @@ private:
     // move at 100 % override, `start` is what a polyline starting with it takes (at least
     // `needed`, the same for the other directions of its axes). Within a polyline the
     // factor stays unless this move needs a higher one: then the machine stops at the
-    // corner and the move starts a new polyline.
-    void UseFeedFactor(double needed, double start);
+    // corner and the move starts a new polyline. `own` is the move's own speed (its axes,
+    // an arc's turn) at `feed`: the module runs no entry faster than it was sent, whatever
+    // the override, so a polyline whose first move runs below its feed at its own speed
+    // starts at factor 1 (that speed at 100 % and at every override above it), and goes
+    // back to `start`'s factor, in motion, at the first move whose own speed is above its
+    // feed.
+    void UseFeedFactor(double needed, double start, double own, double feed);
     void AddMappedLine(const AxisVector& target, double v);
     // Plans a move in straight pieces of about one cycle (stepM, machine length), the
     // piece at parameter t (0..end) being pieceAt(t); `step` is the first guess of the
@@ -299,6 +318,14 @@ private:
     double RampingSpeed(bool pending, double end) const;
     // Lowers the pending or the new segment's speed to RampingSpeed.
     void LeaveRoomForRamp(bool pending, double end);
+    // The acceleration the polyline ramps at (sent, or the smallest of X, Y and Z before).
+    double PolylineRamp() const;
+    // The ramp a polyline with an arc in the plane normal to `plane` shares that arc's axes
+    // with (SharedRampShare of their acceleration), or 0 where the polyline's own ramp
+    // leaves them more for the turn than it takes.
+    double SharedRamp(int plane) const;
+    // The polyline ramps at a shared ramp (below the smallest of X, Y and Z).
+    bool RampShared() const;
     // Whether an arc run at v, its speed ramping down along it as `arc` says, changes its
     // velocity over every filter window by no more than `accel` times the window.
     static bool RampFitsOnArc(double v, double filter, const ArcBend& arc, double accel);
@@ -310,6 +337,9 @@ private:
     VelocityControl velocity_{state_, sink_, *this};
     MoveGenerator moves_{state_, sink_, *this};
     PoolWait poolWait_{sink_};
+    // The factor the polyline has without the raise for a first move that runs at its own
+    // speed (UseFeedFactor): feedFactor goes back to it in motion.
+    double baseFactor_ = 1.0;
     // The end of the last move when it was too short to plan: the next move absorbs it,
     // and the end of the run goes there.
     std::optional<AxisVector> absorbedEnd_;
@@ -334,6 +364,12 @@ private:
         bool rampIn = false;
     };
     std::optional<CornerSides> startCorner_;
+    // The side the pending segment came from at its start (a corner or not), as the
+    // machine passed it; none after a start or a stop.
+    std::optional<ArcBend> sideBefore_;
+    // The plane of the run's last arc: a polyline that starts with a line ramps as that
+    // arc needed (shared or not).
+    std::optional<int> lastArcPlane_;
     // The corner being planned passes an arc at its own speed, and the faster side beside
     // it ramps to or from that speed without a slow piece.
     bool rampBeside_ = false;

@@ -156,6 +156,15 @@ void VelocityControl::ChangeFeedFactor(double f)
     LogMessage(LogPositionMessage, "ChangeFeedFactor f=%f", f);
 }
 
+void VelocityControl::ChangeFeedFactorInMotion(double f)
+{
+    PlannerState& s = state_;
+    if (f == s.feedFactor) return;
+    s.feedFactor = f;
+    LogMessage(LogPositionMessage, "ChangeFeedFactor f=%f in motion", f);
+    ChangeFeedOvr(s.feedOvr);
+}
+
 void VelocityControl::ChangeSpindleOvr(double percent)
 {
     PlannerState& s = state_;

@@ -54,6 +54,9 @@ public:
     // The factor applied to the feed override; a change makes the next polyline send its
     // acceleration again.
     void ChangeFeedFactor(double f);
+    // A lower factor while the machine moves: the override goes to the module at once and
+    // slows what it holds; the polyline's acceleration stays.
+    void ChangeFeedFactorInMotion(double f);
     // The operator's spindle override (percent), locked to 100 by M51, lowered to the
     // tool's speed limit, within 0..150.
     void ChangeSpindleOvr(double percent);

@@ -50,14 +50,15 @@ inline void ConfigureShippedMill()
     ActiveMachineState = RealState;
 }
 
-// One programmed move of a job, as the planner is handed it (arcs in the XY plane).
+// One programmed move of a job, as the planner is handed it.
 struct JobMove {
     AxisVector end;
     bool arc = false;
     Point3D centre;
-    bool clockwise = false;
+    bool clockwise = false; // in the plane's own sense (G2)
     bool rapid = false;
     double feed = 0.0; // mm/s; 0: the job's
+    int plane = 2;     // of an arc: the axis normal to it (2 G17, 1 G18, 0 G19)
 };
 
 struct Job {
@@ -83,7 +84,7 @@ inline void PlanJob(PlannerStage& stage, const Job& job)
     for (const JobMove& m : job.moves) {
         const double feed = m.feed > 0.0 ? m.feed : job.feed;
         if (m.arc)
-            stage.AddArc(m.end, m.centre, feed, 2, m.clockwise);
+            stage.AddArc(m.end, m.centre, feed, m.plane, m.clockwise);
         else
             stage.AddLine(m.end, feed, m.rapid, nullptr, false);
     }
@@ -121,6 +122,7 @@ inline std::vector<ReferenceMove> JobPath(const Job& job)
         ReferenceMove r;
         r.arc = m.arc;
         r.clockwise = m.clockwise;
+        r.plane = m.plane;
         r.start = at;
         r.end = m.end;
         r.centre = m.centre;

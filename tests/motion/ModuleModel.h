@@ -8,6 +8,10 @@
 //     100 %), changing its speed at no more than the acceleration sent; it reaches a
 //     lower velocity where that velocity takes effect (braking before it from its buffer)
 //     and stands where a velocity of 0 follows an entry, at the start and at the end;
+//   - the override: it acts at once on what the module holds, and the module runs behind
+//     the stream by what it holds (the stream keeps its buffer at BufferedEntries): an
+//     entry runs at the override sent by the time the stream had sent BufferedEntries
+//     more, or had last waited for the machine to stand before that (it then held none);
 //   - the filter: the positions the ramp gives every 1.25 ms are averaged over the filter
 //     time sent, as the module holds it (whole 1.25 ms units, at least eight); a new
 //     filter time starts at a standstill, from the position there.
@@ -34,6 +38,9 @@ public:
     static constexpr double Step = LinkTimeUnitSeconds; // of the ramp and the filter
     static constexpr int StepsPerCycle = 4;              // 5 ms
     static constexpr double Cycle = Step * StepsPerCycle;
+    // The entries the stream keeps in the module's buffer: its capacity of 512 less the
+    // 112 the stream leaves free.
+    static constexpr size_t BufferedEntries = 400;
 
     // Runs the stream the sink recorded, the machine standing at `start` before it.
     ModuleModel(const RecordingSink& sink, const AxisVector& start)
@@ -86,14 +93,18 @@ private:
     {
         const auto& points = sink.points;
         AxisVector at = start;
+        size_t wait = 0; // the first wait after the entry
         for (size_t k = 0; k < points.size(); ++k) {
             const RecordingSink::Point& p = points[k];
             const RecordingSink::Segment& s = sink.segments[p.segment];
+            while (wait < sink.waitPoints.size() && sink.waitPoints[wait] <= k) ++wait;
+            size_t sent = std::min(k + BufferedEntries, points.size() - 1);
+            if (wait < sink.waitPoints.size()) sent = std::min(sent, sink.waitPoints[wait] - 1);
             Segment segment;
             segment.from = at;
             segment.to = p.position;
             segment.length = (p.position - at).Length();
-            segment.cap = p.velocity * std::min(1.0, p.feedOverride / 100.0);
+            segment.cap = p.velocity * std::min(1.0, points[sent].feedOverride / 100.0);
             segment.acceleration = s.acceleration;
             segment.filterSteps = EncodeFilterWord(s.filterTime);
             segments_.push_back(segment);

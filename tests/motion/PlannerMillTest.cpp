@@ -23,6 +23,9 @@ protected:
     void PlanWithinLimits(const Job& job, double override = 100.0)
     {
         MakeStage();
+        // The job starts at the origin, wherever the one before left the machine's view
+        // (a job that begins with an arc takes its start from there).
+        RealState->SetPosition(AxisVector());
         sink.recordEvents = false;
         State().feedOvr = override;
         PlanJob(*stage, job);
@@ -36,6 +39,17 @@ protected:
         }
         const double error = LargestPathError(JobPath(job), module.Cycles());
         EXPECT_LE(error / TheGeneralConfig.TrajectTol, 1.0) << "the path error is " << error;
+    }
+
+    // A path at F1400 planned at 100 % and at 150 %, each within the limits.
+    void PlanPathWithinLimits(const char* name, const std::vector<JobMove>& moves)
+    {
+        SCOPED_TRACE(name);
+        const Job job{name, 1400.0 / 60.0, false, moves};
+        for (const double override : {100.0, 150.0}) {
+            SCOPED_TRACE(std::to_string(override) + " %");
+            PlanWithinLimits(job, override);
+        }
     }
 
     // The speeds the segments were sent with, as "LINE v" and "ARC v" (a slow piece at a
@@ -230,12 +244,152 @@ TEST_F(MillPlannerTest, WindowThroughAShortArcTakesTheCornerBeforeIt)
           arc(8.583148, 3.634337, 8.692559, 3.273437, true), arc(9.646271, 4.833150, 8.139131, 5.098900, false),
           line(10.167216, 7.787573)}},
     };
-    for (const Path& path : paths) {
-        SCOPED_TRACE(path.name);
-        const Job job{path.name, 1400.0 / 60.0, false, path.moves};
-        for (const double override : {100.0, 150.0}) {
-            SCOPED_TRACE(std::to_string(override) + " %");
-            PlanWithinLimits(job, override);
-        }
+    for (const Path& path : paths) PlanPathWithinLimits(path.name, path.moves);
+}
+
+// Paths in the XZ and YZ planes, where the arcs turn through Z, whose 250 mm/s² is also
+// the acceleration the polyline ramps at: finishing passes over fillets of 0.5 to 2.4 mm
+// whose junctions are tangent or corners of 15 to 40 degrees, an arc between two lines at
+// corners of 20 and 60 degrees, a chain of arcs of 0.3 to 2.4 mm at small corners and
+// arcs that reverse their curvature at tangent junctions, at F1400. Where the stream slows
+// for a segment after the next, the module ramps down on the arcs and through the corners
+// it holds: Z keeps its acceleration at both overrides.
+TEST_F(MillPlannerTest, ArcsThroughZKeepItsAccelerationWhereverTheStreamSlows)
+{
+    struct Path {
+        const char* name;
+        std::vector<JobMove> moves;
+    };
+    const auto line = [](double x, double y, double z) {
+        return JobMove{JobPoint(x, y, z), false, {}, false, false, 0.0};
+    };
+    const auto arc = [](int plane) {
+        return [plane](double x, double y, double z, double cx, double cy, double cz, bool clockwise) {
+            JobMove m{JobPoint(x, y, z), true, Point3D(cx, cy, cz), clockwise, false, 0.0};
+            m.plane = plane;
+            return m;
+        };
+    };
+    const auto xz = arc(1);
+    const auto yz = arc(0);
+    const std::vector<Path> paths = {
+        {"G18 fillets",
+         {xz(2.215775, 0.0, -0.979124, 0.751458, 0.0, -1.296167, false),
+          xz(2.475908, 0.0, -1.644684, 0.197710, 0.0, -2.151498, false), line(2.845946, 0.0, -3.308023),
+          xz(2.991880, 0.0, -3.707391, 1.714723, 0.0, -3.947732, false),
+          xz(4.660695, 0.0, -3.870415, 3.904134, 0.0, -2.992011, true),
+          xz(4.869390, 0.0, -3.820467, 4.938137, 0.0, -4.568674, false),
+          xz(6.272535, 0.0, -2.529087, 4.725678, 0.0, -2.256335, true), line(6.738140, 0.0, 0.111435),
+          xz(6.878526, 0.0, 0.220330, 7.187947, 0.0, -0.323511, false), line(7.832907, 0.0, 0.118650),
+          xz(8.527131, 0.0, -0.163003, 7.688911, 0.0, -1.232666, false)}},
+        {"G18 arcs between lines",
+         {line(3.082000, 0.0, 0.320814), xz(5.278783, 0.0, -0.374708, 4.650552, 0.0, 1.458038, true),
+          line(5.505895, 0.0, 0.785116), xz(8.103097, 0.0, 0.301895, 6.713971, 0.0, 0.056955, false),
+          line(9.909549, 0.0, -2.826973), xz(10.662791, 0.0, -3.459018, 9.909549, 0.0, -3.591835, false),
+          line(14.341039, 0.0, -4.797791), xz(16.390876, 0.0, -3.077774, 14.341039, 0.0, -2.716332, true),
+          line(17.003467, 0.0, -2.016734), xz(18.625599, 0.0, -0.655604, 17.003467, 0.0, -0.369578, true),
+          line(19.551383, 0.0, 0.947901)}},
+        {"G19 chain",
+         {yz(0.0, 1.924738, 1.040416, 0.0, 0.550154, 1.282793, false),
+          yz(0.0, 2.325250, 1.340282, 0.0, 2.319008, 0.931217, true),
+          yz(0.0, 2.885299, 1.551460, 0.0, 2.306906, 2.237151, false),
+          yz(0.0, 3.592074, 1.334230, 0.0, 3.183141, 1.262124, true),
+          yz(0.0, 3.873698, 1.010288, 0.0, 4.141293, 1.527313, false),
+          yz(0.0, 4.605675, 0.113077, 0.0, 3.437293, -0.092940, true),
+          yz(0.0, 7.430080, 0.266034, 0.0, 5.995379, 0.605005, false),
+          yz(0.0, 7.827313, 1.124483, 0.0, 9.757528, -0.289824, true),
+          yz(0.0, 8.352478, 1.577907, 0.0, 9.588128, -0.384088, true),
+          yz(0.0, 8.781844, 1.429660, 0.0, 8.491653, 1.285089, true),
+          yz(0.0, 9.002013, 0.838993, 0.0, 7.289510, 0.537033, true)}},
+        {"G18 reversals of curvature",
+         {xz(0.233232, 0.0, -0.100113, 0.421543, 0.0, 0.660324, true),
+          xz(1.753119, 0.0, -1.330374, -0.321229, 0.0, -2.339084, false),
+          xz(1.919540, 0.0, -1.527397, 2.224126, 0.0, -1.101323, true),
+          xz(2.370510, 0.0, -2.105422, 1.550513, 0.0, -2.280243, false),
+          xz(2.771950, 0.0, -2.768521, 3.525635, 0.0, -1.859175, true),
+          xz(4.888449, 0.0, -2.841833, 3.887163, 0.0, -1.160653, true),
+          xz(7.119001, 0.0, -3.036655, 5.832218, 0.0, -4.902848, false),
+          xz(8.395028, 0.0, -2.887987, 7.672199, 0.0, -2.234346, true),
+          xz(8.800096, 0.0, -2.254106, 6.712475, 0.0, -1.366422, true),
+          xz(9.250044, 0.0, -1.689566, 10.337016, 0.0, -3.017480, false),
+          xz(9.445830, 0.0, -1.409501, 8.851082, 0.0, -1.202195, true)}},
+    };
+    for (const Path& path : paths) PlanPathWithinLimits(path.name, path.moves);
+}
+
+// What the rule leaves alone: where X and Y leave an arc more of their 400 mm/s² beside the
+// ramp's 250 than the ramp takes (the XY plane), the polyline ramps at Z's 250 and the arc
+// runs at its own limit, sqrt(400 r). In the XZ and YZ planes the ramp and the turn share
+// Z's 250: the polyline ramps at half of it and the arc turns at no more than 0.87 of it;
+// a line at the start of the run began the polyline at 250, so the machine stops once
+// before the first such arc. A quarter arc of 2 mm between two lines at F3000, which is
+// above the arc's limit in every plane.
+TEST_F(MillPlannerTest, OnlyArcsWhoseAxesTheRampFillsShareThem)
+{
+    struct Case {
+        const char* name;
+        int plane;
+        int along; // the lines' axis
+        int turnsTo;
+        bool clockwise; // in the plane's own sense, turning from `along` to `turnsTo`
+        double ramp;
+        double turn; // the arc's centripetal acceleration
+        int stops;   // commanded before the arc
+    };
+    const double radius = 2.0;
+    for (const Case c : {Case{"G17", 2, AxisX, AxisY, false, 250.0, 400.0, 0},
+                         Case{"G18", 1, AxisX, AxisZ, true, 125.0, 250.0 * std::sqrt(0.75), 1},
+                         Case{"G19", 0, AxisY, AxisZ, false, 125.0, 250.0 * std::sqrt(0.75), 1}}) {
+        SCOPED_TRACE(c.name);
+        Job job{c.name, 3000.0 / 60.0, false, {}};
+        AxisVector end;
+        end[c.along] = 5.0;
+        job.moves.push_back({end, false, {}, false, false, 0.0});
+        AxisVector centre = end;
+        centre[c.turnsTo] = radius;
+        end[c.along] += radius;
+        end[c.turnsTo] = radius;
+        JobMove arc{end, true, Point3D::FromAxes(centre), c.clockwise, false, 0.0};
+        arc.plane = c.plane;
+        job.moves.push_back(arc);
+        end[c.turnsTo] += 5.0;
+        job.moves.push_back({end, false, {}, false, false, 0.0});
+        PlanWithinLimits(job, 150.0);
+        double fastest = 0.0;
+        for (const RecordingSink::Segment& segment : sink.segments)
+            if (segment.arc) {
+                fastest = std::max(fastest, segment.vmax);
+                EXPECT_DOUBLE_EQ(segment.acceleration, c.ramp);
+                EXPECT_EQ(segment.stopsBefore, c.stops);
+            }
+        EXPECT_NEAR(fastest, std::sqrt(c.turn * radius), 1e-6);
     }
+}
+
+// A chain of tight arcs (radius 0.1 to 0.2 mm) at F1400, each turning at its own limit far
+// below the feed: the module never runs a segment faster than it was sent, whatever the
+// override, so the chain is sent at the arcs' own speed and runs it at 100 % as at 150 %
+// (it ran at two thirds of it at 100 %, planned for 150 %'s headroom). Where a line at
+// the feed follows, the override falls in motion on what the module holds (2 s of
+// motion): the machine keeps its limits at both overrides either way.
+TEST_F(MillPlannerTest, TightArcsRunTheirOwnSpeedAtEveryOverride)
+{
+    Job job{"tight arcs", 1400.0 / 60.0, false, {}};
+    AxisVector at;
+    double heading = 0.0;
+    const double radii[] = {0.1, 0.15, 0.2, 0.12, 0.18};
+    for (int i = 0; i < 60; ++i) {
+        job.moves.push_back(MillArc(at, heading, radii[i % 5], i % 2 ? -150.0 : 150.0));
+        heading += i % 3 ? 4.0 : -4.0; // corners of 4 degrees
+    }
+    double seconds[2] = {};
+    for (const int k : {0, 1}) {
+        SCOPED_TRACE(k ? "150 %" : "100 %");
+        PlanWithinLimits(job, k ? 150.0 : 100.0);
+        seconds[k] = static_cast<double>(ModuleModel(sink, AxisVector()).Cycles().size()) * ModuleModel::Cycle;
+    }
+    EXPECT_LE(seconds[0], 1.02 * seconds[1]) << "at 100 % " << seconds[0] << " s, at 150 % " << seconds[1] << " s";
+
+    job.moves.push_back(MillLine(at, heading, 20.0));
+    PlanPathWithinLimits("a line at the feed after the chain", job.moves);
 }

@@ -176,6 +176,7 @@ public:
     void WaitForStandstill(bool forceClear) override
     {
         ++waits;
+        waitPoints.push_back(points.size());
         Event(forceClear ? "WAIT clear" : "WAIT");
     }
     AxisVector GetActualPosition() override
@@ -234,6 +235,8 @@ public:
     // For each velocity-0 command, the number of points sent before it (the machine
     // stands at the last of them).
     std::vector<size_t> stopPoints;
+    // For each wait for standstill, the number of points sent before it.
+    std::vector<size_t> waitPoints;
     double velocity = 0.0;
     double feedOverride = 100.0;
     Acceleration acceleration;
