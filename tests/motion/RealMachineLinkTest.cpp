@@ -5,8 +5,12 @@
 #include "RealMachineLinkFixture.h"
 
 #include "core/ErrorText.h"
+#include "platform/RealTimeScheduling.h"
 
 #include <algorithm>
+#include <filesystem>
+
+#include <sched.h>
 
 namespace {
 
@@ -49,6 +53,33 @@ TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
     }));
     EXPECT_TRUE(machine->GetOutput(SafetySignal::ChargePumpOut));
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopCircuit) << "operative; no poll has seen the circuit yet";
+}
+
+// The stream's thread, and the driver's timer, send and receive threads that carry its
+// frames and the module's reports, run real-time where the system grants it (as for the
+// tests run as root), the driver's above the stream's; where it grants none they run in
+// the normal class.
+TEST_F(RealMachineLinkTest, TheStreamAndItsLinkRunRealTimeWhereTheSystemGrantsIt)
+{
+    int granted = 0;
+    std::thread([&] { granted = ApplyRealTimePriority(MotionLinkRealTimePriority); }).join();
+    ASSERT_TRUE(machine->InitInOut());
+    std::atomic<int> worker{-1};
+    runner.body = [&](LinkedRealMachine&) { worker = GetRealTimePriority(); };
+    ASSERT_TRUE(RunToEnd("%\nM30\n"));
+    EXPECT_EQ(worker.load(), std::min(granted, MotionWorkerRealTimePriority));
+    int linkThreads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        sched_param param{};
+        if (sched_getscheduler(tid) == SCHED_RR && sched_getparam(tid, &param) == 0 &&
+            param.sched_priority == MotionLinkRealTimePriority)
+            ++linkThreads;
+    }
+    if (granted == MotionLinkRealTimePriority)
+        EXPECT_GE(linkThreads, 3) << "the driver's timer, send and receive threads";
+    else if (granted == 0)
+        EXPECT_EQ(linkThreads, 0);
 }
 
 // The PWM frequency maps to the module's period: 10 / PwmFreq, 2 up to 0.0392.
