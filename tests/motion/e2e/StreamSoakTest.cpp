@@ -2,8 +2,9 @@
 // real machine through the real driver over raw Ethernet on a veth pair into an emulated
 // Tarvik running twice as fast as real time. The module must never run dry (its
 // underrun count stays 0); the test prints the lowest fill level of the module's buffer
-// while positions were still being sent. Needs root for the veth pair (CI runs as root);
-// skipped, with the reason, without it. The pair is removed afterwards.
+// while positions were still being sent, and how long the module's own threads were held
+// off the processor (its time stood still meanwhile). Needs root for the veth pair (CI runs
+// as root); skipped, with the reason, without it. The pair is removed afterwards.
 
 #include "RealMachineLinkFixture.h"
 
@@ -79,6 +80,7 @@ protected:
         port_.reset();
     }
     ModuleEmulator& Emulator() override { return *emulator_; }
+    double ModuleHeldOffSeconds() const { return static_cast<double>(station_->HeldOffUs()) * 1e-6; }
 
 private:
     std::unique_ptr<VethPair> veth_;
@@ -145,6 +147,12 @@ TEST_F(StreamSoakTest, SixtySecondsOfMachineTimeWithoutAnUnderrun)
                 machineSeconds, static_cast<long long>(cycles),
                 static_cast<unsigned long long>(motion.positionsRun), highest, lowest, limit,
                 static_cast<unsigned long long>(motion.underruns));
+    // What the module's own threads were held off (its time stood still meanwhile), and
+    // whether anyone else took the module over (a scan of another program).
+    const auto link = Emulator().GetCounters();
+    std::printf("stream soak: the module held off %.2f s of its time; %llu RESCOMs, %llu frames of another sender\n",
+                ModuleHeldOffSeconds(), static_cast<unsigned long long>(link.rescoms),
+                static_cast<unsigned long long>(link.foreignPeer));
     RecordProperty("FillLevelMin", lowest);
     EXPECT_GT(lowest, 0);
 }
