@@ -3,6 +3,7 @@
 // buffer throttle, polls and trace buffer, the stop states and a failed driver call.
 
 #include "RealMachineLinkFixture.h"
+#include "RealTimeGrant.h"
 
 #include "core/ErrorText.h"
 #include "platform/RealTimeScheduling.h"
@@ -62,8 +63,7 @@ TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
 // the normal class.
 TEST_F(RealMachineLinkTest, TheStreamAndItsLinkRunRealTimeWhereTheSystemGrantsIt)
 {
-    int granted = 0;
-    std::thread([&] { granted = ApplyRealTimePriority(MotionLinkRealTimePriority); }).join();
+    const int granted = RealTimeGrantedUpTo(MotionLinkRealTimePriority);
     ASSERT_TRUE(machine->InitInOut());
     std::atomic<int> worker{-1};
     runner.body = [&](LinkedRealMachine&) { worker = GetRealTimePriority(); };
@@ -77,10 +77,11 @@ TEST_F(RealMachineLinkTest, TheStreamAndItsLinkRunRealTimeWhereTheSystemGrantsIt
             param.sched_priority == MotionLinkRealTimePriority)
             ++linkThreads;
     }
-    if (granted == MotionLinkRealTimePriority)
+    if (granted == MotionLinkRealTimePriority) {
         EXPECT_GE(linkThreads, 3) << "the driver's timer, send and receive threads";
-    else if (granted == 0)
+    } else if (granted == 0) {
         EXPECT_EQ(linkThreads, 0);
+    }
 }
 
 // The PWM frequency maps to the module's period: 10 / PwmFreq, 2 up to 0.0392.

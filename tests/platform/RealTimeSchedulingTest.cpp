@@ -1,5 +1,7 @@
 #include "platform/RealTimeScheduling.h"
 
+#include "RealTimeGrant.h"
+
 #include <gtest/gtest.h>
 
 #include <linux/capability.h>
@@ -34,16 +36,18 @@ int Policy()
 
 } // namespace
 
-// With the right (root, CAP_SYS_NICE) a thread gets the round-robin class at the priority
-// it asks for; without it, as high as RLIMIT_RTPRIO reaches, and with a limit of 0 it keeps
-// the normal class. Limits above the hard limit need a right the test may not have; those
-// cases are left out.
+// A thread gets the round-robin class at the priority it asks for as far as the system
+// grants it (asked of the scheduler directly): with the right (root, CAP_SYS_NICE) in full;
+// without it, as high as RLIMIT_RTPRIO reaches, and with a limit of 0 it keeps the normal
+// class. Limits above the hard limit need a right the test may not have; those cases are
+// left out.
 TEST(RealTimeSchedulingTest, AThreadGetsAsMuchAsTheSystemGrants)
 {
-    std::thread([] {
-        if (ApplyRealTimePriority(MotionLinkRealTimePriority) == 0) return; // no right here
-        EXPECT_EQ(GetRealTimePriority(), MotionLinkRealTimePriority);
-        EXPECT_EQ(Policy(), SCHED_RR);
+    const int system = RealTimeGrantedUpTo(MotionLinkRealTimePriority);
+    std::thread([system] {
+        EXPECT_EQ(ApplyRealTimePriority(MotionLinkRealTimePriority), system);
+        EXPECT_EQ(GetRealTimePriority(), system);
+        EXPECT_EQ(Policy(), system > 0 ? SCHED_RR : SCHED_OTHER);
     }).join();
 
     rlimit saved{};
