@@ -1,6 +1,7 @@
 #include "driver/src/AlarmClock.h"
 
 #include "driver/src/Log_Client.h"
+#include "platform/RealTimeScheduling.h"
 
 #include <unistd.h>
 #include <sys/syscall.h>
@@ -146,6 +147,9 @@ void AlarmClock::Run()
     }
     SharedLogPrint(LogDriverInfo, "TimerThread self=%04X thread=%d",
                    static_cast<unsigned>(getpid()) & 0xFFFF, static_cast<int>(syscall(SYS_gettid)));
+    // The bundle and repeat timers of a motion stream must not wait behind other work.
+    SharedLogPrint(LogDriverInfo, "TimerThread real-time priority %d",
+                   ApplyRealTimePriority(MotionLinkRealTimePriority));
     SectionLock lock(signal_);
     while (running_) {
         statistics_.Count(StatCounter::TimerPasses);

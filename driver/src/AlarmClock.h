@@ -15,6 +15,9 @@
 // away under it. The clock's destructor stops every event and joins the thread; events
 // must not outlive their clock.
 //
+// The timer thread runs real-time where the system grants it (platform/RealTimeScheduling.h):
+// a bundle's 5 ms must not wait behind other work.
+//
 // Should the clock be set back (possible with a hand-moved clock; the system clock is
 // monotonic), the armed events are shifted so the first falls due at once and the others
 // keep their distances (Resync).

@@ -2,6 +2,7 @@
 
 #include "driver/src/Log_Client.h"
 #include "driver/src/NetworkBuffer.h"
+#include "platform/RealTimeScheduling.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -84,6 +85,7 @@ void JobList::SendThread()
 {
     SharedLogPrint(LogDriverInfo, "SendThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
                    static_cast<int>(syscall(SYS_gettid)));
+    SharedLogPrint(LogDriverInfo, "SendThread real-time priority %d", ApplyRealTimePriority(MotionLinkRealTimePriority));
     bool found = false;
     for (;;) {
         statistics_.Mark(SendThreadAt::BeforeLock);

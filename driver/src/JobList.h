@@ -9,7 +9,8 @@
 // held (lock order: module, then job list); the send thread takes no module lock while it
 // holds the job list's. A transport that goes away calls Forget, which removes its queued
 // buffers and waits until the send thread is no longer sending one of its frames.
-// The destructor ends the send thread: it sends what is still queued, then stops.
+// The destructor ends the send thread: it sends what is still queued, then stops. The send
+// thread runs real-time where the system grants it (platform/RealTimeScheduling.h).
 
 #include "core/LinkedList.h"
 #include "driver/src/DriverStatistics.h"

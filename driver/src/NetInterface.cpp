@@ -3,6 +3,7 @@
 #include "driver/src/CaptureRecords.h"
 #include "driver/src/Log_Client.h"
 #include "driver/src/NetworkBuffer.h"
+#include "platform/RealTimeScheduling.h"
 
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -207,6 +208,7 @@ void NetInterface::ReadThread()
     statistics_.Mark(ReceiveAt::ThreadStarted);
     SharedLogPrint(LogDriverInfo, "ReadThread self=%04X thread=%d", static_cast<unsigned>(getpid()) & 0xFFFF,
                    static_cast<int>(syscall(SYS_gettid)));
+    SharedLogPrint(LogDriverInfo, "ReadThread real-time priority %d", ApplyRealTimePriority(MotionLinkRealTimePriority));
     for (;;) {
         statistics_.Mark(ReceiveAt::Listening);
         const uint8_t* frame = nullptr;

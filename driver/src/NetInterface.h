@@ -11,7 +11,8 @@
 // send thread, a scan); the receive buffer and its walk belong to the receive thread;
 // StartListening / StopListening (any thread) wake it and let it sleep: it sleeps while
 // no scan and no open module needs the card. The destructor closes the card, wakes and
-// joins the thread.
+// joins the thread. The receive thread runs real-time where the system grants it
+// (platform/RealTimeScheduling.h): the module's reports pace the motion stream.
 //
 // Frame dispatch (receive thread): the module of the frame's source is looked up through
 // the owner, which hands out a shared reference, so a scan that removes the module from

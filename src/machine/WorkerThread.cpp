@@ -5,6 +5,7 @@
 #include "core/MailBox.h"
 #include "machine/ThreadPriority.h"
 #include "machine/WorkCmd.h"
+#include "platform/RealTimeScheduling.h"
 
 #include <system_error>
 
@@ -41,11 +42,20 @@ bool WorkerThread::StartThread()
 void WorkerThread::Entry()
 {
     workerId_.store(std::this_thread::get_id());
-    const int wanted = PriorityToNice(WorkerPriority);
-    const int nice = ApplyThreadPriority(WorkerPriority);
-    if (nice != wanted)
-        LogMessage(LogTrajectoryMessage, "Worker thread runs at nice %d; nice %d needs the right to raise priority",
-                   nice, wanted);
+    const int realTime = realTimePriority_ > 0 ? ApplyRealTimePriority(realTimePriority_) : 0;
+    if (realTime > 0) {
+        LogMessage(LogTrajectoryMessage, "Worker thread runs real-time (round robin) at priority %d", realTime);
+    } else {
+        if (realTimePriority_ > 0)
+            LogMessage(LogTrajectoryMessage,
+                       "Worker thread runs without real-time priority %d: the user's rtprio limit grants none",
+                       realTimePriority_);
+        const int wanted = PriorityToNice(WorkerPriority);
+        const int nice = ApplyThreadPriority(WorkerPriority);
+        if (nice != wanted)
+            LogMessage(LogTrajectoryMessage, "Worker thread runs at nice %d; nice %d needs the right to raise priority",
+                       nice, wanted);
+    }
 
     // Created here, so that this thread is the owner of its inbox.
     auto* inbox = new MailBox;

@@ -15,7 +15,8 @@ class WorkCmd;
 //
 // The thread has the normal stack of the system (the interpreter runs on it and recurses
 // through formulas and subprograms) and asks for a raised priority, which it gets as far
-// as the process is allowed (see ThreadPriority.h).
+// as the process is allowed (see ThreadPriority.h); a back end that streams to a motion
+// module asks for real-time scheduling first (AskRealTime, platform/RealTimeScheduling.h).
 //
 // Commands may come from several threads: senders take turns (one command and its reply
 // at a time), so no sender takes another's reply from the single reply mailbox.
@@ -62,6 +63,10 @@ protected:
     // Does nothing when there is no thread. Not on the worker thread itself.
     void StopThread();
 
+    // Before StartThread: the thread asks for the real-time priority (1..99) first, and
+    // takes the raised nice value only where the system grants none.
+    void AskRealTime(int priority) { realTimePriority_ = priority; }
+
 private:
     enum class Phase { Idle, Running, Ended };
 
@@ -75,6 +80,7 @@ private:
     // Held by a sender from its command's send until its reply.
     std::mutex sendMutex_;
     WorkCmd* startMessage_ = nullptr;
+    int realTimePriority_ = 0;
     // Orders every send against the end of the loop, so that no command is queued
     // where no one will take it.
     mutable std::mutex phaseMutex_;

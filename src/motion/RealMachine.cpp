@@ -15,6 +15,7 @@
 #include "motion/TraceBuffer.h"
 #include "io/IoMapping.h"
 #include "io/LogicArray.h"
+#include "platform/RealTimeScheduling.h"
 
 #include <algorithm>
 #include <chrono>
@@ -62,6 +63,8 @@ private:
 RealMachine::RealMachine(ProgramRunner* runner) : PlannerStage(static_cast<PointSink&>(*this)), runner_(runner)
 {
     AttachWorker(this);
+    // The stream to the module must not wait behind the desktop's other work.
+    AskRealTime(MotionWorkerRealTimePriority);
     SetMachineState(RealState);
     Planner().Velocity().InitMachineValues();
     Planner().State().nomS = TheGeneralConfig.DefaultRPM;

@@ -1,7 +1,8 @@
 // The module emulator on a card of the in-memory wire, run by its station's two threads
 // with a clock 50 times faster than real time, while the test's thread plays the computer
-// on another card of the same wire (and reads the emulator's snapshot meanwhile). Run
-// under ThreadSanitizer with the other concurrency tests.
+// on another card of the same wire (and reads the emulator's snapshot meanwhile), or holds
+// the station's receive thread off as a busy computer would. Run under ThreadSanitizer
+// with the other concurrency tests.
 
 #include "driver/emulator/EmulatorStation.h"
 #include "driver/src/CaptureRecords.h"
@@ -13,8 +14,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
 #include <optional>
+#include <thread>
 
 namespace {
 
@@ -37,12 +41,36 @@ protected:
         config_.mac = ModuleMac;
         emulator_ = std::make_unique<ModuleEmulator>(config_, clock_);
         station_ = std::make_unique<EmulatorStation>(*emulator_, *module_, clock_);
+        station_->SetGate([this](EmulatorStation::Thread thread) {
+            if (thread != EmulatorStation::Thread::Receive) return;
+            std::unique_lock lock(gateMutex_);
+            receiverWaits_ = holdReceiver_;
+            gateChanged_.notify_all();
+            gateChanged_.wait(lock, [this] { return !holdReceiver_; });
+            receiverWaits_ = false;
+        });
         ASSERT_TRUE(station_->Start(error)) << error;
     }
 
     void TearDown() override
     {
+        HoldReceiver(false);
         if (station_) station_->Stop();
+    }
+
+    void HoldReceiver(bool on)
+    {
+        {
+            std::lock_guard lock(gateMutex_);
+            holdReceiver_ = on;
+        }
+        gateChanged_.notify_all();
+    }
+    // Waits (bounded) until the receive thread stands at its gate.
+    bool ReceiverHeld()
+    {
+        std::unique_lock lock(gateMutex_);
+        return gateChanged_.wait_for(lock, std::chrono::seconds(5), [this] { return receiverWaits_; });
     }
 
     // The next module frame of this code, taken into the computer's end (within 2 s).
@@ -91,6 +119,10 @@ protected:
     LinkAckState ack_;
     ModuleReport report_;
     LinkReceiveCounters counters_;
+    std::mutex gateMutex_;
+    std::condition_variable gateChanged_;
+    bool holdReceiver_ = false;
+    bool receiverWaits_ = false;
 };
 
 TEST_F(StationTest, TheModuleAnswersOnTheWireAndDrainsItsBufferInScaledTime)
@@ -126,6 +158,31 @@ TEST_F(StationTest, TheModuleAnswersOnTheWireAndDrainsItsBufferInScaledTime)
     EXPECT_EQ(report_.refNum, 100);
     EXPECT_EQ(station_->SendFailures(), 0u);
     EXPECT_FALSE(station_->ReceiveFailed());
+}
+
+// While its receive thread is held off the processor, the module's time stands still
+// (from a little after the thread was due back at its card), whatever its cycle thread
+// does; once the thread is back the time goes on from there.
+TEST_F(StationTest, TheModulesTimeStandsStillWhileItsReceiveThreadIsHeldOff)
+{
+    const auto stall = std::chrono::milliseconds(100);
+    HoldReceiver(true);
+    ASSERT_TRUE(ReceiverHeld());
+    const int64_t heldAt = clock_.NowUs();
+    std::this_thread::sleep_for(stall);
+    const int64_t ran = clock_.NowUs() - heldAt;
+    const double stallUs = std::chrono::duration<double, std::micro>(stall).count() * TimeScale;
+    EXPECT_LT(ran, stallUs / 2) << "module time that ran on while the receive thread was held off";
+    EXPECT_TRUE(clock_.Held());
+    HoldReceiver(false);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (clock_.Held() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_FALSE(clock_.Held()) << "the clock goes on once the thread is back";
+    EXPECT_GE(station_->HeldOffUs(), stallUs / 2);
+    const int64_t resumed = clock_.NowUs();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_GT(clock_.NowUs(), resumed);
 }
 
 } // namespace

@@ -434,12 +434,10 @@ TEST_F(PreparedMillTest, ARestartKeepsTheOverridesAndTheMenuBar)
         for (const char* key : {"F6", "F6", "F7"}) ASSERT_TRUE(ProgramRun::TypeKey(main, key)) << key;
         // The keys are taken in order: once F10's menu stands, the program has stepped the
         // override and the speed, before the end comes (a signal, which does not wait for the
-        // keys still queued).
-        const size_t shown = run.OwnWindows().size();
-        ASSERT_TRUE(ProgramRun::TypeKey(main, "F10"));
-        ASSERT_TRUE(WaitUntil([&] { return run.OwnWindows().size() > shown; }, WindowWait)) << "no menu opened";
+        // keys still queued). The open menu holds the keyboard: Escape closes it.
+        ASSERT_TRUE(run.OpenMenuBar(main, WindowWait)) << "no menu opened";
         RunX({"xdotool", "key", "--clearmodifiers", "Escape"});
-        ASSERT_TRUE(WaitUntil([&] { return run.OwnWindows().size() == shown; }, WindowWait));
+        ASSERT_TRUE(WaitUntil([&] { return !run.MenuShown(); }, WindowWait)) << "the menu stayed open";
         KeepPicture(main, "stepped");
         ASSERT_EQ(run.Terminate(WindowWait), 0) << run.StandardError();
     }
@@ -457,13 +455,10 @@ TEST_F(PreparedMillTest, ARestartKeepsTheOverridesAndTheMenuBar)
         ASSERT_FALSE(main.empty()) << again.StandardError();
         ASSERT_TRUE(WaitForText(log, "PostStartupChecks done", WindowWait)) << ReadWhole(log);
         KeepPicture(main, "restarted");
-        // F10 opens the menu bar's first menu, a window of its own (without a title).
-        const size_t shown = again.OwnWindows().size();
-        ASSERT_TRUE(ProgramRun::TypeKey(main, "F10"));
-        EXPECT_TRUE(WaitUntil([&] { return again.OwnWindows().size() > shown; }, seconds(10)))
-            << "no menu opened: the menu bar is not shown";
+        // F10 opens the menu bar's first menu, a window of the menu type.
+        EXPECT_TRUE(again.OpenMenuBar(main, seconds(10))) << "no menu opened: the menu bar is not shown";
         RunX({"xdotool", "key", "--clearmodifiers", "Escape"});
-        EXPECT_TRUE(WaitUntil([&] { return again.OwnWindows().size() == shown; }, seconds(10)));
+        EXPECT_TRUE(WaitUntil([&] { return !again.MenuShown(); }, seconds(10))) << "the menu stayed open";
         ASSERT_EQ(again.Terminate(WindowWait), 0) << again.StandardError();
     }
     EXPECT_EQ(settingOf("FeedOverride"), feed);

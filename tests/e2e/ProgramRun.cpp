@@ -301,6 +301,22 @@ std::vector<std::string> ProgramRun::OwnWindows() const
     return ids;
 }
 
+bool ProgramRun::MenuShown() const
+{
+    const std::vector<std::string> ids = OwnWindows();
+    return std::any_of(ids.begin(), ids.end(),
+                       [](const std::string& id) { return WindowType(id).find("_MENU") != std::string::npos; });
+}
+
+bool ProgramRun::OpenMenuBar(const std::string& mainWindow, std::chrono::milliseconds limit) const
+{
+    const ScreenRect area = WindowRect(mainWindow);
+    RunX({"xdotool", "mousemove", std::to_string(area.x + area.width - 8), std::to_string(area.y + area.height - 8)});
+    const auto shown = [this] { return MenuShown(); };
+    return WaitUntil(
+        [&] { return shown() || (TypeKey(mainWindow, "F10") && WaitUntil(shown, std::chrono::seconds(3))); }, limit);
+}
+
 std::vector<std::string> ProgramRun::OwnTitledWindows() const
 {
     std::vector<std::string> ids = OwnWindows();

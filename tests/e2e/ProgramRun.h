@@ -66,6 +66,13 @@ public:
     // last lines of its log (a whole start-up log is long, and the lines that tell what it
     // waits for are its last).
     std::string Situation(const std::filesystem::path& log) const;
+    // Whether a menu of the program stands open: a window of a menu type (a tooltip under
+    // the pointer is another pop-up).
+    bool MenuShown() const;
+    // Opens the first menu of the main window's menu bar with F10, the pointer put aside
+    // first (to the status bar, where no tooltip or menu item lies under it); F10 is typed
+    // again only after 3 s without a menu. False when no menu opened within the limit.
+    bool OpenMenuBar(const std::string& mainWindow, std::chrono::milliseconds limit) const;
     // Presses the key in the window ("Return", "Escape"); true when the window went.
     static bool PressKey(const std::string& windowId, const std::string& key);
     // Gives the window the keyboard and types the key there (it stays); true when typed.

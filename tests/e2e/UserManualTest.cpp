@@ -96,18 +96,7 @@ TEST(UserManualTest, HelpUserManualOpensTheGuidesFirstStartInAFreshInstallation)
     // (a key that came before the window took keys is pressed again). Help is the fifth menu,
     // User Manual its first item. The pointer goes aside first, to the status bar, where no
     // menu item lies under it.
-    const ScreenRect area = WindowRect(main);
-    RunX({"xdotool", "mousemove", std::to_string(area.x + area.width - 8), std::to_string(area.y + area.height - 8)});
-    const auto menuShown = [&] {
-        for (const std::string& id : run.OwnWindows())
-            if (WindowType(id).find("_MENU") != std::string::npos)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(WaitUntil(
-        [&] { return menuShown() || (ProgramRun::TypeKey(main, "F10") && WaitUntil(menuShown, seconds(3))); },
-        WindowWait))
-        << "no menu opened";
+    ASSERT_TRUE(run.OpenMenuBar(main, WindowWait)) << "no menu opened";
     for (const char* key : {"Right", "Right", "Right", "Right", "Down", "Return"})
         ASSERT_EQ(RunX({"xdotool", "key", key}).exitCode, 0) << key;
     ASSERT_TRUE(opener.WaitForRun()) << ReadWhole(log);

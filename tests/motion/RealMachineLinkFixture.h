@@ -245,6 +245,8 @@ protected:
         scope_.reset();
     }
     virtual ModuleEmulator& Emulator() { return module_->Emulator(); }
+    // The module on the in-memory wire (none where a fixture puts it elsewhere).
+    ModuleOnWire* WireModule() { return module_.get(); }
     // A further module on the in-memory wire of the first, on the same time scale.
     ModuleEmulator& AddModule(const EmulatorConfig& config)
     {

@@ -3,10 +3,16 @@
 // buffer throttle, polls and trace buffer, the stop states and a failed driver call.
 
 #include "RealMachineLinkFixture.h"
+#include "RealTimeGrant.h"
 
 #include "core/ErrorText.h"
+#include "platform/RealTimeScheduling.h"
 
 #include <algorithm>
+#include <filesystem>
+
+#include <sched.h>
+#include <set>
 
 namespace {
 
@@ -49,6 +55,33 @@ TEST_F(RealMachineLinkTest, StartUpSendsTheTarvikSetUpAndEndsOperative)
     }));
     EXPECT_TRUE(machine->GetOutput(SafetySignal::ChargePumpOut));
     EXPECT_EQ(machine->GetEStopState(), SafetyPlc::EStopCircuit) << "operative; no poll has seen the circuit yet";
+}
+
+// The stream's thread, and the driver's timer, send and receive threads that carry its
+// frames and the module's reports, run real-time where the system grants it (as for the
+// tests run as root), the driver's above the stream's; where it grants none they run in
+// the normal class.
+TEST_F(RealMachineLinkTest, TheStreamAndItsLinkRunRealTimeWhereTheSystemGrantsIt)
+{
+    const int granted = RealTimeGrantedUpTo(MotionLinkRealTimePriority);
+    ASSERT_TRUE(machine->InitInOut());
+    std::atomic<int> worker{-1};
+    runner.body = [&](LinkedRealMachine&) { worker = GetRealTimePriority(); };
+    ASSERT_TRUE(RunToEnd("%\nM30\n"));
+    EXPECT_EQ(worker.load(), std::min(granted, MotionWorkerRealTimePriority));
+    int linkThreads = 0;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+        const pid_t tid = static_cast<pid_t>(std::stol(task.path().filename().string()));
+        sched_param param{};
+        if (sched_getscheduler(tid) == SCHED_RR && sched_getparam(tid, &param) == 0 &&
+            param.sched_priority == MotionLinkRealTimePriority)
+            ++linkThreads;
+    }
+    if (granted == MotionLinkRealTimePriority) {
+        EXPECT_GE(linkThreads, 3) << "the driver's timer, send and receive threads";
+    } else if (granted == 0) {
+        EXPECT_EQ(linkThreads, 0);
+    }
 }
 
 // The PWM frequency maps to the module's period: 10 / PwmFreq, 2 up to 0.0392.
@@ -195,6 +228,67 @@ TEST_F(RealMachineTwiceRealTimeLinkTest, AStreamWokenLateFromItsPausesKeepsTheMo
     EXPECT_EQ(motion.underruns, 0u);
     EXPECT_EQ(motion.positionsRefused, 0u);
     EXPECT_EQ(Emulator().GetSnapshot().counters[0], 0);
+}
+
+// A busy computer holds one side off the processor for longer than the module's buffer
+// lasts (2 s of machine time, a second of ours at twice real time), once a program has
+// filled it. The module's own threads held off are the emulator's affair, not the
+// program's: its time stands still meanwhile (a module's firmware has a processor of its
+// own), so it neither runs dry nor falls silent while positions wait for it at its card.
+// The machine's thread held off is the program's affair: the module runs dry, and that is
+// counted.
+TEST_F(RealMachineTwiceRealTimeLinkTest, OnlyTheProgramsOwnStallRunsTheModuleDry)
+{
+    using Thread = EmulatorStation::Thread;
+    struct Case {
+        const char* held;
+        std::set<Thread> station;
+        bool stream;
+        bool runsDry;
+    };
+    const Case cases[] = {
+        {"the module's threads", {Thread::Receive, Thread::Cycle}, false, false},
+        {"the module's receive thread", {Thread::Receive}, false, false},
+        {"the machine's thread", {}, true, true},
+    };
+    ASSERT_TRUE(machine->InitInOut());
+    ModuleOnWire& module = *WireModule();
+    const int limit = machine->GetBufferLimit();
+    // Longer than the buffer lasts, in our time.
+    const auto stall = std::chrono::duration<double>(1.5 * limit * CycleSeconds / timeScale);
+    for (const Case& c : cases) {
+        const auto before = Emulator().GetMotionCounters();
+        const std::int64_t heldBefore = module.Clock().HeldUs();
+        machine->RunText("%\nG90 G64 F1200\nG1 X100\nG1 X0\nG1 X100\nG1 X0\nM30\n");
+        ASSERT_TRUE(WaitUntil([&] { return Emulator().GetSnapshot().positionsBuffered >= limit - 40; })) << c.held;
+        if (c.stream) {
+            // Its next pause ends only when the buffer's time has passed twice over.
+            machine->lateWakeMs = static_cast<int>(2 * limit * CycleSeconds * 1000.0);
+            ASSERT_TRUE(WaitUntil([&] { return Emulator().GetMotionCounters().underruns > before.underruns; }, 20000))
+                << c.held;
+            machine->lateWakeMs = 0;
+        } else {
+            module.HoldOff(c.station);
+            ASSERT_TRUE(WaitUntil([&] {
+                return std::all_of(c.station.begin(), c.station.end(), [&](Thread t) { return module.Waiting(t); });
+            })) << c.held;
+            const auto heldAt = std::chrono::steady_clock::now();
+            while (std::chrono::steady_clock::now() - heldAt < stall)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            module.Release();
+        }
+        ASSERT_TRUE(WaitManualIdle(60000)) << c.held;
+        EXPECT_EQ(runner.lastError, 0) << c.held;
+        const auto after = Emulator().GetMotionCounters();
+        EXPECT_EQ(after.underruns > before.underruns, c.runsDry) << c.held;
+        EXPECT_EQ(after.positionsRefused, 0u) << c.held;
+        const double heldSeconds = static_cast<double>(module.Clock().HeldUs() - heldBefore) * 1e-6;
+        if (!c.stream) {
+            EXPECT_GE(heldSeconds, 0.9 * stall.count() * timeScale)
+                << c.held << ": the module's time stood still while its threads were held off";
+        }
+        EXPECT_EQ(Emulator().GetSnapshot().counters[0], 0) << c.held;
+    }
 }
 
 // One failed driver call closes the link once, with the operator message of -1201; the

@@ -5,8 +5,12 @@
 // test hands the running controller program; the two files written equal the golden ones
 // of the same road on the in-memory wire. Identify makes the controller program blink (the
 // NOPs it counts in its state file), a cancelled e-stop test leaves both files as they were,
-// and "Update" flashes an image into the handwheel program through the window. Needs root (CI runs as root); skipped, with the
-// reason, without it. The namespaces, the pairs and the processes are removed at the end.
+// and "Update" flashes an image into the handwheel program through the window. The
+// computer's ends of the pairs lie in a namespace of the test as well, where the window's
+// driver opens them: a scan of another program through the machine's cards would take the
+// modules over (the window's connection after "Save" then fails, and the machine stays the
+// simulated one). Needs root (CI runs as root); skipped, with the reason, without it. The
+// namespaces, the pairs and the processes are removed at the end.
 #include "core/GeneralConfig.h"
 #include "driver/src/CorvaDriver.h"
 #include "hwsetupgui/EstopTestDialog.h"
@@ -53,8 +57,12 @@ protected:
         wheelPair_ = std::make_unique<VethPair>("hw");
         if (!controllerPair_->Available() || !wheelPair_->Available())
             GTEST_SKIP() << "no veth pair: " << controllerPair_->SkipReason();
+        computer_ = std::make_unique<NetworkNamespace>("hp");
+        ASSERT_TRUE(computer_->Created()) << "cannot make the network namespace " << computer_->Name();
         ASSERT_TRUE(controllerPair_->MoveSecondToNamespace(FormatMac(ControllerMac)));
         ASSERT_TRUE(wheelPair_->MoveSecondToNamespace(FormatMac(WheelMac)));
+        ASSERT_TRUE(controllerPair_->MoveFirstToNamespace(*computer_));
+        ASSERT_TRUE(wheelPair_->MoveFirstToNamespace(*computer_));
         controller_ = std::make_unique<EmulatorProcess>(
             controllerPair_->Namespace(), controllerPair_->Second(), "lonvek2",
             std::vector<std::string>{"--control-file", Control(), "--resting-inputs", "2", "--state-file",
@@ -62,8 +70,8 @@ protected:
         wheel_ = std::make_unique<EmulatorProcess>(wheelPair_->Namespace(), wheelPair_->Second(), "zemt3",
                                                    std::vector<std::string>{"--state-file", State("wheel")});
         ASSERT_TRUE(controller_->Started() && wheel_->Started());
-        port_ = std::make_unique<ChosenCardsPort>(std::set<std::string>{controllerPair_->First(), wheelPair_->First()});
-        installed_ = std::make_unique<InstalledDriver>(*port_);
+        InstallDriver({controllerPair_->First(), wheelPair_->First()});
+        ASSERT_NE(installed_, nullptr);
         CorvaDriver& driver = installed_->Driver();
         // The programs need a moment to start.
         for (const MacAddress& mac : {ControllerMac, WheelMac}) {
@@ -80,7 +88,17 @@ protected:
         wheel_.reset();
         controllerPair_.reset();
         wheelPair_.reset();
+        computer_.reset();
         HardwareFrameTest::TearDown();
+    }
+    // The window's driver on these cards of the computer's namespace, opened there.
+    void InstallDriver(std::set<std::string> cards)
+    {
+        installed_.reset();
+        ASSERT_TRUE(computer_->Run([&] {
+            port_ = std::make_unique<ChosenCardsPort>(std::move(cards));
+            installed_ = std::make_unique<InstalledDriver>(*port_);
+        })) << "cannot enter " << computer_->Name();
     }
     std::string Control() const { return (files_.Path() / "control.txt").string(); }
     void Tell(const std::string& line) const { std::ofstream(Control(), std::ios::app) << line << '\n'; }
@@ -93,6 +111,7 @@ protected:
     long long Nops() const { return std::atoll(StateLine("controller", "nops").c_str()); }
 
     TempDir files_;
+    std::unique_ptr<NetworkNamespace> computer_;
     std::unique_ptr<VethPair> controllerPair_;
     std::unique_ptr<VethPair> wheelPair_;
     std::unique_ptr<EmulatorProcess> controller_;
@@ -163,12 +182,11 @@ TEST_F(HardwareDialogVethTest, CancelInTheEstopTestLeavesTheFilesAsTheyWere)
     VethPair oldPair("ho");
     ASSERT_TRUE(oldPair.Available()) << oldPair.SkipReason();
     ASSERT_TRUE(oldPair.MoveSecondToNamespace(FormatMac(oldControllerMac)));
+    ASSERT_TRUE(oldPair.MoveFirstToNamespace(*computer_));
     EmulatorProcess oldController(oldPair.Namespace(), oldPair.Second(), "tarvik");
     ASSERT_TRUE(oldController.Started());
-    installed_.reset();
-    port_ = std::make_unique<ChosenCardsPort>(
-        std::set<std::string>{controllerPair_->First(), wheelPair_->First(), oldPair.First()});
-    installed_ = std::make_unique<InstalledDriver>(*port_);
+    InstallDriver({controllerPair_->First(), wheelPair_->First(), oldPair.First()});
+    ASSERT_NE(installed_, nullptr);
     bool found = false;
     for (int attempt = 0; attempt < 50 && !found; ++attempt)
         found = installed_->Driver().SearchModule(oldControllerMac) != 0;

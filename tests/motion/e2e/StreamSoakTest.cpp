@@ -2,8 +2,12 @@
 // real machine through the real driver over raw Ethernet on a veth pair into an emulated
 // Tarvik running twice as fast as real time. The module must never run dry (its
 // underrun count stays 0); the test prints the lowest fill level of the module's buffer
-// while positions were still being sent. Needs root for the veth pair (CI runs as root);
-// skipped, with the reason, without it. The pair is removed afterwards.
+// while positions were still being sent, and how long the module's own threads were held
+// off the processor (its time stood still meanwhile). Both ends of the pair lie in a
+// network namespace of the test: a scan of another program on the machine's cards (the
+// controller of another test) would take the module over, and the run would end with a
+// lost link. Needs root for the veth pair (CI runs as root); skipped, with the reason,
+// without it. The pair and the namespace are removed afterwards.
 
 #include "RealMachineLinkFixture.h"
 
@@ -37,9 +41,10 @@ protected:
     {
         veth_ = std::make_unique<VethPair>("sk");
         if (!veth_->Available()) GTEST_SKIP() << "no veth pair: " << veth_->SkipReason();
-        const ProcessOutput set = RunProcess({"ip", "link", "set", veth_->Second(), "address", FormatMac(ModuleMacA)},
-                                             std::chrono::seconds(5));
-        ASSERT_EQ(set.exitCode, 0) << "cannot set the module's address on " << veth_->Second();
+        ns_ = std::make_unique<NetworkNamespace>("sk");
+        ASSERT_TRUE(ns_->Created()) << "cannot make the network namespace " << ns_->Name();
+        ASSERT_TRUE(veth_->MoveSecondToNamespace(*ns_, FormatMac(ModuleMacA)));
+        ASSERT_TRUE(veth_->MoveFirstToNamespace(*ns_));
         started_ = true;
         RealMachineLinkTest::SetUp();
     }
@@ -47,22 +52,25 @@ protected:
     {
         if (started_) RealMachineLinkTest::TearDown();
         veth_.reset();
+        ns_.reset();
     }
 
-    // The driver on the first end of the pair, the module on the second.
+    // The driver on the first end of the pair, the module on the second, both opened in
+    // the test's namespace.
     void ConnectModule(const EmulatorConfig& config) override
     {
-        port_ = std::make_unique<ChosenCardsPort>(std::set<std::string>{veth_->First()});
-        DriverSetup setup;
-        setup.port = port_.get();
-        setup.scanPassUs = 100'000;
-        setup.logSection = "Corvanto_soakNoViewer";
-        driver_ = std::make_unique<CorvaDriver>(setup);
-        scope_ = std::make_unique<EmulatedDriverScope>(driver_.get());
         std::string error;
-        adapter_ = modulePort_.OpenAdapter(veth_->Second(), error);
+        ASSERT_TRUE(ns_->Run([&] {
+            port_ = std::make_unique<ChosenCardsPort>(std::set<std::string>{veth_->First()});
+            DriverSetup setup;
+            setup.port = port_.get();
+            setup.scanPassUs = 100'000;
+            setup.logSection = "Corvanto_soakNoViewer";
+            driver_ = std::make_unique<CorvaDriver>(setup);
+            adapter_ = modulePort_.OpenAdapter(veth_->Second(), error);
+        })) << "cannot enter " << ns_->Name();
         ASSERT_NE(adapter_, nullptr) << error;
-        adapter_->SetReadTimeout(5);
+        scope_ = std::make_unique<EmulatedDriverScope>(driver_.get());
         clock_ = std::make_unique<ScaledClock>(timeScale);
         emulator_ = std::make_unique<ModuleEmulator>(config, *clock_);
         station_ = std::make_unique<EmulatorStation>(*emulator_, *adapter_, *clock_);
@@ -79,8 +87,10 @@ protected:
         port_.reset();
     }
     ModuleEmulator& Emulator() override { return *emulator_; }
+    double ModuleHeldOffSeconds() const { return static_cast<double>(station_->HeldOffUs()) * 1e-6; }
 
 private:
+    std::unique_ptr<NetworkNamespace> ns_;
     std::unique_ptr<VethPair> veth_;
     bool started_ = false;
     std::unique_ptr<ChosenCardsPort> port_;
@@ -145,6 +155,12 @@ TEST_F(StreamSoakTest, SixtySecondsOfMachineTimeWithoutAnUnderrun)
                 machineSeconds, static_cast<long long>(cycles),
                 static_cast<unsigned long long>(motion.positionsRun), highest, lowest, limit,
                 static_cast<unsigned long long>(motion.underruns));
+    // What the module's own threads were held off (its time stood still meanwhile), and
+    // whether anyone else took the module over (a scan of another program).
+    const auto link = Emulator().GetCounters();
+    std::printf("stream soak: the module held off %.2f s of its time; %llu RESCOMs, %llu frames of another sender\n",
+                ModuleHeldOffSeconds(), static_cast<unsigned long long>(link.rescoms),
+                static_cast<unsigned long long>(link.foreignPeer));
     RecordProperty("FillLevelMin", lowest);
     EXPECT_GT(lowest, 0);
 }
