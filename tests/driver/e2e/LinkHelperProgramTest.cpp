@@ -151,7 +151,14 @@ TEST(LinkHelperProgram, LoadsNothingButTheRunTimeLibraries)
     const ProcessOutput dynamic = RunProcess({"readelf", "-d", CORVANTO2_LINK_PATH}, std::chrono::seconds(20));
     if (dynamic.startError != 0) GTEST_SKIP() << "readelf is not installed";
     ASSERT_EQ(dynamic.exitCode, 0) << dynamic.output;
-    const std::set<std::string> allowed = {"libc.so.6", "libstdc++.so.6", "libgcc_s.so.1", "libm.so.6"};
+    std::set<std::string> allowed = {"libc.so.6", "libstdc++.so.6", "libgcc_s.so.1", "libm.so.6"};
+    // A sanitizer build links its run-time into every program it makes, the helper too.
+#if defined(__SANITIZE_ADDRESS__)
+    allowed.insert({"libasan.so.8", "libubsan.so.1"});
+#endif
+#if defined(__SANITIZE_THREAD__)
+    allowed.insert("libtsan.so.2");
+#endif
     std::istringstream lines(dynamic.output);
     int needed = 0;
     for (std::string line; std::getline(lines, line);) {
