@@ -354,8 +354,7 @@ bool RealMachine::InFeedHold()
 
 std::int64_t RealMachine::PierceDelayMs()
 {
-    MachineState* view = GetMachineState();
-    return RoundToInt((view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0) * 1000.0);
+    return ::PierceDelayMs(GetMachineState());
 }
 
 void RealMachine::CheckHeldTorch()

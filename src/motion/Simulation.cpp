@@ -160,8 +160,7 @@ bool Simulation::ToolIsLit()
 
 std::int64_t Simulation::PierceDelayMs()
 {
-    MachineState* view = GetMachineState();
-    return static_cast<std::int64_t>(std::lround((view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0) * 1000.0));
+    return ::PierceDelayMs(GetMachineState());
 }
 
 void Simulation::HoldTick(double speed)

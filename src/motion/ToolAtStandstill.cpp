@@ -2,7 +2,16 @@
 
 #include "core/GeneralConfig.h"
 #include "core/Language.h"
+#include "machine/MachineState.h"
 #include "core/MachineTypes.h"
+
+#include <algorithm>
+#include <cmath>
+
+std::int64_t PierceDelayMs(MachineState* view)
+{
+    return std::llround((view ? std::max(0.0, view->GetVar(PierceDelayVariable)) : 0.0) * 1000.0);
+}
 
 bool ToolBurnsWhereItStands()
 {

@@ -10,10 +10,16 @@
 //
 // Any thread: reads the general configuration only.
 
+#include <cstdint>
 #include <string>
+
+class MachineState;
 
 // The cut's pierce delay, in seconds (the tool's, written with the tool).
 constexpr int PierceDelayVariable = 926;
+
+// The pierce delay of the cut `view` holds, in whole milliseconds (0 without a view).
+std::int64_t PierceDelayMs(MachineState* view);
 
 // The configured machine burns where its tool stands (laser, plasma, water-jet).
 bool ToolBurnsWhereItStands();
