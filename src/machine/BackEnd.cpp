@@ -502,6 +502,6 @@ void BackEnd::EndDeferralSection(bool deferralEnds, int execMode)
 
 bool BackEnd::DeferralOn()
 {
-    const MachineState* view = ActiveMachineState.load();
+    const MachineState* view = GetExecutingView();
     return view && view->TestFlag(DeferredBreakMode);
 }

@@ -23,6 +23,7 @@
 #include <cstdint>
 #include <string>
 
+class MachineState;
 class WorkCmd;
 class WorkerThread;
 
@@ -231,6 +232,9 @@ protected:
     void WaitWhilePaused(std::int32_t line);
     // Called by WaitWhilePaused after each poll (a real machine polls its I/O there).
     virtual void OnPauseStep() {}
+    // Any thread: the machine-state view this machine executes on, where the program's
+    // modal words (M53 among them) reach it; null when it has none.
+    virtual MachineState* GetExecutingView() { return nullptr; }
     // Throws Error_t(UserBreakError) when the flags hold a break or quit.
     void ThrowIfStopped() const;
     // M53 reached by the machine (`deferralEnds`: the word that ends a deferred-stop
@@ -238,8 +242,8 @@ protected:
     // out here, by the user break. Not in the run's stop or end macro (`execMode` 3): the
     // run is over, and ends as stopped (EndRunAfter).
     void EndDeferralSection(bool deferralEnds, int execMode);
-    // M53 of the active machine state.
-    static bool DeferralOn();
+    // M53 of the view this machine executes on, whichever view the window shows.
+    bool DeferralOn();
 
     void SetFlags(std::uint32_t bits) { state_.fetch_or(bits); }
     void ClearFlags(std::uint32_t bits) { state_.fetch_and(~bits); }

@@ -61,6 +61,7 @@ public:
     AxisVector GetPosition() override { return actPos_; }
 
     // ---- BackEnd ------------------------------------------------------------------
+    MachineState* GetExecutingView() override { return GetMachineState(); }
     std::int32_t Poll(std::int32_t line) override;
     void OnManualMove() override { SetLine(0); }
     // No module to read: the worker is not woken for it.

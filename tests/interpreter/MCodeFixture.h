@@ -25,6 +25,7 @@ public:
 
     double GetSpindleOverride() override { return spindleOverride; }
     AxisVector GetCurrentPosition() override { return GetPosition(); }
+    MachineState* GetExecutingView() override { return GetMachineState(); }
     std::int32_t Poll(std::int32_t) override
     {
         ThrowIfStopped();

@@ -75,7 +75,7 @@ TEST(BackEndTest, FlagRules)
         const char* name;
         std::uint32_t before;
         Event event;
-        bool deferralOn; // M53 of the active view
+        bool deferralOn; // M53 of the view the machine executes on
         int execMode;
         bool clearDeferred;
         std::uint32_t after;

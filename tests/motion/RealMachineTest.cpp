@@ -111,23 +111,31 @@ TEST_F(RealMachineTest, PauseAtM0EndsByResumeOrByBreak)
     EXPECT_EQ(script.lastError, UserBreakError);
 }
 
+// The section is the machine's own: its stop is deferred whichever view the window shows
+// (the machine's own, the demo machine's, or none while the hardware is being set up).
 TEST_F(RealMachineTest, BreakUnderM53IsDeferredToTheNextM53P0)
 {
-    std::atomic<bool> passedM53P0{false};
-    RunUntilGate([](RealMachine& m) { m.AddCmd(M(53, 1)); },
-                 [&](RealMachine& m) {
-                     m.Poll(m.GetLine());
-                     m.AddCmd(M(53, 0));
-                     passedM53P0 = true;
-                 });
-    ASSERT_TRUE(RealState->TestFlag(DeferredBreakMode));
-    machine->Break(false);
-    EXPECT_EQ(Flags() & (Busy | BreakBit | Deferred), Busy | Deferred) << "the program goes on";
-    gate = true;
-    WaitForIdle();
-    EXPECT_FALSE(passedM53P0) << "M53 P0 carried out the deferred stop";
-    EXPECT_EQ(script.lastError, UserBreakError);
-    EXPECT_EQ(Flags() & (Deferred | BreakBit | Finished), BreakBit);
+    for (MachineState* shown : {RealState, SimState, static_cast<MachineState*>(nullptr)}) {
+        SCOPED_TRACE(shown == RealState ? "its own view shown" : shown ? "the demo machine's view shown" : "no view");
+        std::atomic<bool> passedM53P0{false};
+        RunUntilGate([](RealMachine& m) { m.AddCmd(M(53, 1)); },
+                     [&](RealMachine& m) {
+                         m.Poll(m.GetLine());
+                         m.AddCmd(M(53, 0));
+                         passedM53P0 = true;
+                     });
+        ASSERT_TRUE(RealState->TestFlag(DeferredBreakMode));
+        ActiveMachineState = shown;
+        machine->Break(false);
+        EXPECT_EQ(Flags() & (Busy | BreakBit | Deferred), Busy | Deferred) << "the program goes on";
+        gate = true;
+        WaitForIdle();
+        ActiveMachineState = RealState;
+        EXPECT_FALSE(passedM53P0) << "M53 P0 carried out the deferred stop";
+        EXPECT_EQ(script.lastError, UserBreakError);
+        EXPECT_EQ(Flags() & (Deferred | BreakBit | Finished), BreakBit);
+        RealState->SetFlag(DeferredBreakMode, false);
+    }
 }
 
 // The stop or end macro, run for a stop already in force, finishes; a stop during the start

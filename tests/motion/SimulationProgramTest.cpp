@@ -139,6 +139,8 @@ TEST_F(SimulationProgramTest, ABreakDeferredByM53EndsTheRunAtTheSectionsEnd)
     clock.HoldFrom(6);
     machine->RunProgram();
     ASSERT_TRUE(WaitUntil([&] { return clock.ticks > 5; }));
+    // The section is the machine's own, whichever view the window shows meanwhile.
+    ActiveMachineState = RealState;
     machine->Break(false);
     EXPECT_EQ(machine->GetFlags() & (BackEnd::stateDeferredBreak | BackEnd::stateBreak), BackEnd::stateDeferredBreak);
     clock.Release();

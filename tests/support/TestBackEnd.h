@@ -69,6 +69,7 @@ public:
     void SetInput(int signal, bool on);
 
     // BackEnd
+    MachineState* GetExecutingView() override { return GetMachineState(); }
     std::int32_t Poll(std::int32_t line) override;
     bool GetInput(int signal) override;
     bool GetOutput(int signal) override;
