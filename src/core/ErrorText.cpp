@@ -107,6 +107,7 @@ const FixedText fixedTexts[] = {
     {-1076, wxTRANSLATE("P argument is missing")},
     {-1077, wxTRANSLATE("LOGFILE cannot be combined with other command")},
     {-1078, wxTRANSLATE("line too long")},
+    {-1079, wxTRANSLATE("the run was ended as failed by EXIT")},
     {-1100, wxTRANSLATE("radius compensation must be switched off")},
     {-1101, wxTRANSLATE("radius compensation terminated early")},
     {-1102, wxTRANSLATE("radius compensation contour intersection")},

@@ -515,8 +515,10 @@ void GCodeParser::HandleRunError(const Error_t& error)
     SetErrorCode(code);
     GetErrorPosition(line, column, length);
     LogMessage(LogBufferInfo, "Execute catch, row=%d", line);
-    message_ = FormatMessage(Translate("%s line %d column %d"),
-                             {GetErrorText(error), static_cast<int64_t>(line), static_cast<int64_t>(column)});
+    // EXIT with a text gives its own reason in place of the code's.
+    const bool ownReason = code == InterpreterError::ExitWithReason && exitReason_ && !exitReason_->empty();
+    message_ = FormatMessage(Translate("%s line %d column %d"), {ownReason ? *exitReason_ : GetErrorText(error),
+                                                                 static_cast<int64_t>(line), static_cast<int64_t>(column)});
     endState_ = EndStopped;
 }
 

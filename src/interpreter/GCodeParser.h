@@ -35,6 +35,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -266,6 +267,7 @@ private:
     void ReadIfCondition();
     void ReadCallTarget();
     void ReadSkipLabel();
+    void ReadExitReason();
     void ExpectSemicolon();
     void ReadAsk(int32_t code);
     void FillPromptValues(std::string& text);
@@ -602,6 +604,8 @@ private:
     std::string message_;
     FileFailure fileFailure_;
     std::string text_;
+    // The quoted text of the line's EXIT: the run ends as failed with it as its message.
+    std::optional<std::string> exitReason_;
     std::string promptText2_;
     std::string promptText3_;
     std::string promptTitle_;

@@ -144,6 +144,7 @@ void GCodeParser::ExecuteKeyword()
         if (!alone(KwRewind)) ThrowError(InterpreterError::JumpNotAlone);
         Rewind();
     } else if (has(KwExit)) {
+        if (exitReason_) ThrowError(InterpreterError::ExitWithReason);
         endState_ = EndExit;
     } else if (has(KwCls)) {
         if (MessageSink* list = TheMessageList.load()) list->Clear();

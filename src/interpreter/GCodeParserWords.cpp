@@ -200,6 +200,7 @@ bool GCodeParser::ReadToken(int32_t& code, int32_t& index, double& value)
         case KwIf: ReadIfCondition(); break;
         case KwLogfile: ReadLogfile(); break;
         case KwSkip: ReadSkipLabel(); break;
+        case KwExit: ReadExitReason(); break;
         case KwUntil:
             SkipBlanks();
             ReadCondition(*this, condition_);
@@ -258,6 +259,14 @@ void GCodeParser::ReadCallTarget()
         label_ = "$mode";
         callFile_ = target;
     }
+}
+
+void GCodeParser::ReadExitReason()
+{
+    // EXIT alone ends the run as finished; EXIT with a quoted text ends it as failed, the
+    // text (read as a PRINT text is) being the reason the operator is given.
+    SkipSpaces();
+    if (CurrentChar() == '"') exitReason_ = ReadQuotedText(*this);
 }
 
 void GCodeParser::ReadSkipLabel()
@@ -369,6 +378,7 @@ void GCodeParser::SetVariable()
 {
     lineLetters_ = 0;
     lineKeywords_ = 0;
+    exitReason_.reset();
     lineGroups_ = 0;
     tokenRead_ = false;
     int32_t code = 0;

@@ -54,6 +54,7 @@ constexpr int32_t PlaceholderFormat = -1070;
 constexpr int32_t NonModalG53WithoutMove = -1073;
 constexpr int32_t ModalG53WithAction = -1074;
 constexpr int32_t LogfileCombined = -1077;
+constexpr int32_t ExitWithReason = -1079;   // EXIT "text": the program's own reason is the message
 
 // Scaling and rotation of the G actions.
 constexpr int32_t ScaleFactorsMissing = -1071;

@@ -197,6 +197,7 @@ const std::vector<std::pair<int32_t, std::string>> fixedTexts = {
         {-1076, "P argument is missing"},
         {-1077, "LOGFILE cannot be combined with other command"},
         {-1078, "line too long"},
+        {-1079, "the run was ended as failed by EXIT"},
         {-1100, "radius compensation must be switched off"},
         {-1101, "radius compensation terminated early"},
         {-1102, "radius compensation contour intersection"},

@@ -5,6 +5,7 @@
 
 #include "NameSwapper.h"
 
+#include <algorithm>
 #include <filesystem>
 
 namespace {
@@ -191,6 +192,67 @@ TEST_F(InterpreterTest, EndsInsideAFileEndTheCaller)
     EXPECT_EQ(result.endState, GCodeParser::EndExit);
     EXPECT_EQ(MovesX(), (std::vector<double>{1, 3}));
 }
+
+// EXIT with a text ends the run as failed, the text its reason, in the program or in a
+// file it calls, through every caller; EXIT alone ends it as finished.
+struct ExitCase {
+    const char* program;
+    const char* reason;       // what the run or the file ends with, "" for no error
+    int32_t code;             // the run's error, 0 for none
+    int32_t endState;
+    std::vector<double> xs;   // X of every move
+};
+
+void PrintTo(const ExitCase& c, std::ostream* os)
+{
+    std::string program = c.program;
+    std::replace(program.begin(), program.end(), '\n', '|');
+    *os << program;
+}
+
+const ExitCase exitCases[] = {
+    {"%\nG0 X1\nEXIT \"Out of stock\"\nG0 X2\n", "Out of stock line 3", -1079, GCodeParser::EndStopped, {1}},
+    {"%\nG0 X1\nEXIT   \"Tool \\x41, then \\\"B\\\"\"\nG0 X2\n", "Tool A, then \"B\" line 3", -1079,
+     GCodeParser::EndStopped, {1}},
+    {"%\nG0 X1\nCALL \"Refuse.txt\"\nG0 X5\n", "No plate found line 4", -110, GCodeParser::EndStopped, {1, 3}},
+    {"%\nCALL \"Between.txt\"\nG0 X5\n", "No plate found line 4", -110, GCodeParser::EndStopped, {3}},
+    // An empty text still fails the run, with the code's own words.
+    {"%\nG0 X1\nEXIT \"\"\nG0 X2\n", "the run was ended as failed by EXIT line 3", -1079, GCodeParser::EndStopped, {1}},
+    {"%\nG0 X1\nEXIT \"open\nG0 X2\n", "", -1013, GCodeParser::EndStopped, {1}},
+    // EXIT alone, with a comment too, ends everything as finished.
+    {"%\nG0 X1\nEXIT\nG0 X2\n", "", 0, GCodeParser::EndExit, {1}},
+    {"%\nG0 X1\nEXIT (done here)\nG0 X2\n", "", 0, GCodeParser::EndExit, {1}},
+    {"%\nG0 X1\nCALL \"Done.txt\"\nG0 X5\n", "", 0, GCodeParser::EndExit, {1, 3}},
+};
+
+class ExitTable : public MacroTest, public testing::WithParamInterface<ExitCase> {};
+
+TEST_P(ExitTable, ExitWithATextEndsTheRunAsFailedWithItAsTheReason)
+{
+    const ExitCase& c = GetParam();
+    WriteMacro("Refuse.txt", "%\nSimulation\nG0 X3\nEXIT \"No plate found\"\nG0 X4\n");
+    WriteMacro("Between.txt", "%\nSimulation\nCALL \"Refuse.txt\"\nG0 X6\n");
+    WriteMacro("Done.txt", "%\nSimulation\nG0 X3\nEXIT\nG0 X4\n");
+    MessageCapture messages;
+    const RunResult result = Run(c.program);
+    EXPECT_EQ(result.code, c.code) << result.message;
+    EXPECT_EQ(result.endState, c.endState);
+    EXPECT_EQ(MovesX(), c.xs);
+    const std::string reason = c.reason;
+    if (c.code == -1079) EXPECT_EQ(result.message.rfind(reason + " column ", 0), 0u) << result.message;
+    if (c.code == -110) {
+        // Each file that failed is named, with the reason and the line that gave it.
+        const std::vector<std::string> lines = messages.Lines();
+        ASSERT_GE(lines.size(), 3u);
+        EXPECT_EQ(lines[0], "Error in subprogram/macro: Refuse.txt");
+        EXPECT_EQ(lines[1].rfind(reason + " column ", 0), 0u) << lines[1];
+        EXPECT_EQ(lines[2], "EXIT \"No plate found\"");
+        EXPECT_EQ(parser_->GetFileFailure().code, -1079);
+        EXPECT_EQ(parser_->GetFileFailure().file, "Refuse.txt");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Exits, ExitTable, testing::ValuesIn(exitCases));
 
 TEST_F(InterpreterTest, M98RunsALabelOfTheProgramsOwnFile)
 {
