@@ -519,7 +519,7 @@ bool WriteProgram(const Job& job, const std::string& path)
     static const char* const planeWord[] = {"G19", "G18", "G17"};
     static const char axisWord[] = {'X', 'Y', 'Z'};
     static const char centreWord[] = {'I', 'J', 'K'};
-    std::fprintf(file, "(%s)\nG21 G90 G94 G17 G40 G49 G64 P%.4f\n", job.name.c_str(), TheGeneralConfig.TrajectTol);
+    std::fprintf(file, "(%s)\nG21 G90 G94 G17 G40 G49 G64 P%.4f\n", job.name.c_str(), TheGeneralConfig.TrajectTol.Get());
     AxisVector at;
     double feed = 0.0;
     int plane = 2;
