@@ -11,10 +11,13 @@
 # module model's 5 ms cycles until the position settles on the end; LinuxCNC's servo
 # periods while the axes are not in position), so the host's load enters neither. Prints
 # per program and override the median of each side, the ratio of the medians (ours over
-# LinuxCNC's) and our largest axis acceleration over its limit. Needs LinuxCNC 2.9 (uspace)
+# LinuxCNC's) and our largest axis acceleration over its limit. LinuxCNC runs each program
+# twice: as written (G64 P0.05; its naive-CAM tolerance Q is then the same and lets it
+# merge moves that lie within it) and with Q0, which turns that off. Needs LinuxCNC 2.9 (uspace)
 # and runs one LinuxCNC at a time (its shared memory keys are fixed).
 import argparse
 import os
+import re
 import shutil
 import statistics
 import subprocess
@@ -83,16 +86,25 @@ def main():
         for k in range(args.rounds):
             for key, value in ours(bench, programs).items():
                 mine.setdefault(key, []).append(value)
-            jobs = [(os.path.join(programs, p), o) for (p, o) in sorted(mine)]
+            jobs = []
+            for (p, o) in sorted(mine):
+                path = os.path.join(programs, p)
+                arcs = path.replace(".ngc", "-q0.ngc")
+                text = open(path).read()
+                open(arcs, "w").write(re.sub(r"(G64 P[0-9.]+)", r"\1 Q0", text, count=1))
+                jobs += [(path, o), (arcs, o)]
             for key, seconds in linuxcnc(work, jobs).items():
                 theirs.setdefault(key, []).append(seconds)
             print("round %d of %d done" % (k + 1, args.rounds), file=sys.stderr)
-        print("%-22s %5s %10s %12s %7s %7s" % ("program", "ovr%", "ours s", "LinuxCNC s", "ratio", "a/amax"))
+        print("%-22s %5s %8s %7s %12s %7s %12s %7s" % ("program", "ovr%", "ours s", "a/amax", "LinuxCNC s",
+                                                      "ratio", "LCNC Q0 s", "ratio"))
         for key in sorted(mine):
             our = statistics.median(t for t, _ in mine[key])
             accel = max(a for _, a in mine[key])
             their = statistics.median(theirs[key])
-            print("%-22s %5s %10.3f %12.3f %7.3f %7.3f" % (key[0], key[1], our, their, our / their, accel))
+            arcs = statistics.median(theirs[(key[0].replace(".ngc", "-q0.ngc"), key[1])])
+            print("%-22s %5s %8.3f %7.3f %12.3f %7.3f %12.3f %7.3f" % (key[0], key[1], our, accel, their, our / their,
+                                                                     arcs, our / arcs))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
