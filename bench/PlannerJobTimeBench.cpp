@@ -510,6 +510,43 @@ std::string Seconds(double seconds)
     return text;
 }
 
+// The job as a G-code program from the origin (G21 G90, arc centres relative to their
+// start, continuous path at the path tolerance), for another controller to run.
+bool WriteProgram(const Job& job, const std::string& path)
+{
+    FILE* file = std::fopen(path.c_str(), "w");
+    if (!file) return false;
+    static const char* const planeWord[] = {"G19", "G18", "G17"};
+    static const char axisWord[] = {'X', 'Y', 'Z'};
+    static const char centreWord[] = {'I', 'J', 'K'};
+    std::fprintf(file, "(%s)\nG21 G90 G94 G17 G40 G49 G64 P%.4f\n", job.name.c_str(), TheGeneralConfig.TrajectTol.Get());
+    AxisVector at;
+    double feed = 0.0;
+    int plane = 2;
+    for (const JobMove& m : job.moves) {
+        const double moveFeed = m.feed > 0.0 ? m.feed : job.feed;
+        if (m.arc && m.plane != plane) {
+            plane = m.plane;
+            std::fprintf(file, "%s\n", planeWord[plane]);
+        }
+        std::fprintf(file, "%s", m.rapid ? "G0" : !m.arc ? "G1" : m.clockwise ? "G2" : "G3");
+        for (int axis = 0; axis < 3; ++axis) std::fprintf(file, " %c%.6f", axisWord[axis], m.end[axis]);
+        if (m.arc) {
+            const double centre[] = {m.centre.x, m.centre.y, m.centre.z};
+            for (int axis = 0; axis < 3; ++axis)
+                if (axis != m.plane) std::fprintf(file, " %c%.6f", centreWord[axis], centre[axis] - at[axis]);
+        }
+        if (!m.rapid && moveFeed != feed) {
+            feed = moveFeed;
+            std::fprintf(file, " F%.3f", feed * 60.0);
+        }
+        std::fprintf(file, "\n");
+        at = m.end;
+    }
+    std::fprintf(file, "M2\n");
+    return std::fclose(file) == 0;
+}
+
 } // namespace
 
 
@@ -522,12 +559,15 @@ struct GeneratedJob {
 int main(int argc, char** argv)
 {
     int furtherSeeds = 0;
+    std::string programFolder;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--seeds" && i + 1 < argc) {
             furtherSeeds = std::atoi(argv[++i]);
+        } else if (arg == "--tight-chains" && i + 1 < argc) {
+            programFolder = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: PlannerJobTimeBench [--seeds N]\n");
+            std::fprintf(stderr, "usage: PlannerJobTimeBench [--seeds N] [--tight-chains FOLDER]\n");
             return 2;
         }
     }
@@ -559,6 +599,27 @@ int main(int argc, char** argv)
                         false, true})},
         {1701, profile({"tight chain r0.1-0.2", XY, 0, 600, 0.1, 0.2, 15.0, 150.0, 0.0, 0.0, 0.0, 0.0, 0.1, 10.0})},
     };
+    if (!programFolder.empty()) {
+        // The tight chain of its row and two further seeds as G-code programs for another
+        // controller (bench/linuxcnc/compare-tight-chains.sh), each with the module's time
+        // here: "<program> <override> <seconds> <a/amax>".
+        const GeneratedJob& chain = *std::find_if(generated.begin(), generated.end(), [](const GeneratedJob& g) {
+            return g.make(g.seed).name == "tight chain r0.1-0.2";
+        });
+        for (unsigned seed = chain.seed; seed < chain.seed + 3; ++seed) {
+            const Job job = chain.make(seed);
+            const std::string path = programFolder + "/tight-chain-" + std::to_string(seed) + ".ngc";
+            if (!WriteProgram(job, path)) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 2;
+            }
+            for (double override : {100.0, 150.0}) {
+                const Result r = RunPlanner(job, override);
+                std::printf("%s %.0f %.4f %.3f\n", path.c_str(), override, r.seconds, r.accelRatio);
+            }
+        }
+        return 0;
+    }
     std::vector<Job> jobs = {FineCircle(1800.0), FineCircle(2400.0), ArcSpiral(), ShortSegmentContour(),
                              ArcIntoCorner(), LeadInSeries(), Engraving()};
     for (const GeneratedJob& g : generated) jobs.push_back(g.make(g.seed));
