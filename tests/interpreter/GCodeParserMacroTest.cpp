@@ -239,7 +239,9 @@ TEST_P(ExitTable, ExitWithATextEndsTheRunAsFailedWithItAsTheReason)
     EXPECT_EQ(result.endState, c.endState);
     EXPECT_EQ(MovesX(), c.xs);
     const std::string reason = c.reason;
-    if (c.code == -1079) EXPECT_EQ(result.message.rfind(reason + " column ", 0), 0u) << result.message;
+    if (c.code == -1079) {
+        EXPECT_EQ(result.message.rfind(reason + " column ", 0), 0u) << result.message;
+    }
     if (c.code == -110) {
         // Each file that failed is named, with the reason and the line that gave it.
         const std::vector<std::string> lines = messages.Lines();
