@@ -601,7 +601,7 @@ int main(int argc, char** argv)
     };
     if (!programFolder.empty()) {
         // The tight chain of its row and two further seeds as G-code programs for another
-        // controller (bench/linuxcnc/compare-tight-chains.sh), each with the module's time
+        // controller (bench/linuxcnc/compare-tight-chains.py), each with the module's time
         // here: "<program> <override> <seconds> <a/amax>".
         const GeneratedJob& chain = *std::find_if(generated.begin(), generated.end(), [](const GeneratedJob& g) {
             return g.make(g.seed).name == "tight chain r0.1-0.2";
