@@ -643,6 +643,17 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
         in.ramp = polyline;
         in.rampEitherWay = true;
     }
+    // The pending segment starts at the corner behind, passed slower than the segment
+    // runs: where its ramp up from that speed reaches this corner's window, the window
+    // holds the ramp (taken as ending at the corner) and the segment's turn together.
+    if (!rampAhead && startCorner_ && startCorner_->speed < s.pendVmax &&
+        (s.pendVmax * s.pendVmax - startCorner_->speed * startCorner_->speed) / (2.0 * polyline) +
+                s.pendVmax * filter >
+            s.pendLen) {
+        in.ramp = polyline;
+        in.rampEitherWay = true;
+        in.rampDownTo = startCorner_->speed;
+    }
     const double reach = s.pendVmax * filter;
     // A window that reaches back past the pending arc holds the corner it starts at and
     // the side before that, as it came in: at the corner's speed, or ramping down into the
@@ -650,7 +661,10 @@ double LookaheadPlanner::LimitCornerToFilter(double vCorn, double gap)
     std::optional<ArcBend> before;
     if (startCorner_ && s.pendIsArc) {
         before = startCorner_->in;
-        before->ramp = startCorner_->rampIn ? polyline : 0.0;
+        // Passed slower than that corner was planned for (a short arc slowed down for this
+        // corner), the side before it ramps down into it, from no faster than it came.
+        before->ramp = polyline;
+        if (!startCorner_->rampIn) before->vmax = std::min(before->vmax, startCorner_->speed);
         before->rampEitherWay = false;
         in.length = gap;
         in.beyond = &*before;

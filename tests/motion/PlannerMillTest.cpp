@@ -253,7 +253,10 @@ TEST_F(MillPlannerTest, WindowThroughAShortArcTakesTheCornerBeforeIt)
 // corners of 20 and 60 degrees, a chain of arcs of 0.3 to 2.4 mm at small corners and
 // arcs that reverse their curvature at tangent junctions, at F1400. Where the stream slows
 // for a segment after the next, the module ramps down on the arcs and through the corners
-// it holds: Z keeps its acceleration at both overrides.
+// it holds; an arc at its own limit still ramping up from the slower corner behind it when
+// it reaches the next corner, and a slowdown whose ramp reaches back through a tiny arc
+// past the corner before it, hold the ramp and the turn in one window: Z keeps its
+// acceleration at both overrides.
 TEST_F(MillPlannerTest, ArcsThroughZKeepItsAccelerationWhereverTheStreamSlows)
 {
     struct Path {
@@ -289,6 +292,20 @@ TEST_F(MillPlannerTest, ArcsThroughZKeepItsAccelerationWhereverTheStreamSlows)
           line(14.341039, 0.0, -4.797791), xz(16.390876, 0.0, -3.077774, 14.341039, 0.0, -2.716332, true),
           line(17.003467, 0.0, -2.016734), xz(18.625599, 0.0, -0.655604, 17.003467, 0.0, -0.369578, true),
           line(19.551383, 0.0, 0.947901)}},
+        {"G18 fillets slowing past a tiny arc",
+         {xz(2.162856, 0.0, -0.592701, 0.835035, 0.0, -1.195476, false),
+          xz(2.554791, 0.0, -0.819880, 2.881990, 0.0, 0.196292, true),
+          xz(4.452158, 0.0, -0.359848, 3.127811, 0.0, 0.959532, true),
+          xz(6.179825, 0.0, -1.212163, 5.003422, 0.0, -1.419594, false),
+          xz(7.206646, 0.0, -1.827235, 7.388458, 0.0, -0.359073, true),
+          line(7.947984, 0.0, -1.650038),
+          xz(8.103224, 0.0, -1.736063, 7.754513, 0.0, -2.182256, false),
+          xz(9.892686, 0.0, -1.882565, 9.040878, 0.0, -1.285026, true),
+          line(11.563216, 0.0, 0.498734)}},
+        {"G18 arc at its limit between corners",
+         {line(2.080825, 0.0, 0.370508), xz(3.971584, 0.0, 0.172808, 3.128801, 0.0, 1.252865, true),
+          line(5.412652, 0.0, 2.475902), xz(6.581692, 0.0, 2.973464, 5.465840, 0.0, 3.973066, true),
+          line(7.549644, 0.0, 5.386845), xz(9.418992, 0.0, 5.821815, 8.794382, 0.0, 4.271785, false)}},
         {"G19 chain",
          {yz(0.0, 1.924738, 1.040416, 0.0, 0.550154, 1.282793, false),
           yz(0.0, 2.325250, 1.340282, 0.0, 2.319008, 0.931217, true),
