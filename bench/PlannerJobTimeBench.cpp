@@ -664,8 +664,9 @@ int main(int argc, char** argv)
         {"G18 reversals r0.5-2.4", 150.0, 42.635},
         // A chain of tight arcs, each held by its turn far below the feed: the times of the
         // planner that first sent them at their own speed at every override (at 100 % it
-        // took 23.465 s, planned for 150 %'s headroom).
-        {"tight chain r0.1-0.2", 100.0, 16.800},
+        // took 23.465 s, planned for 150 %'s headroom, then 16.800 s while the line at the
+        // chain's end lowered the override in motion on the arcs the module held).
+        {"tight chain r0.1-0.2", 100.0, 15.780},
         {"tight chain r0.1-0.2", 150.0, 15.780},
     };
     const auto targetOf = [&targets](const Job& job, double override) {

@@ -209,13 +209,13 @@ void LookaheadPlanner::UseFeedFactor(double needed, double start, double own, do
         if (needed <= s.feedFactor) {
             // Where the polyline runs above its factor, this is the one it would have.
             if (needed > baseFactor_) baseFactor_ = start;
-            // A move that would run its feed at the raised factor (its own speed is above the
-            // feed) takes the polyline's factor back: the override falls at once on what the
-            // module holds, which slows at its ramp, and the move gets the override's
-            // ceiling.
+            // A move that could run faster than its feed takes the polyline's factor back
+            // as far as the operator's override leaves room above 100 % (none at 100 %):
+            // the override falls at once on everything the module holds, sent at the
+            // raised factor, and slows none of it.
             if (s.feedFactor > baseFactor_ && own > feed * (1.0 + 1e-9)) {
                 LogMessage(LogTrajectoryMessage, "feed factor %f -> %f in motion", s.feedFactor, baseFactor_);
-                velocity_.ChangeFeedFactorInMotion(baseFactor_);
+                velocity_.LowerFeedFactorInMotion(baseFactor_);
             }
             return;
         }

@@ -236,9 +236,10 @@ private:
     // corner and the move starts a new polyline. `own` is the move's own speed (its axes,
     // an arc's turn) at `feed`: the module runs no entry faster than it was sent, whatever
     // the override, so a polyline whose first move runs below its feed at its own speed
-    // starts at factor 1 (that speed at 100 % and at every override above it), and goes
-    // back to `start`'s factor, in motion, at the first move whose own speed is above its
-    // feed.
+    // starts at factor 1 (that speed at 100 % and at every override above it). A later
+    // move whose own speed is above its feed takes `start`'s factor back, in motion, as far
+    // as the operator's override leaves room above 100 % (the override falls at once on
+    // what the module holds, which must not run slower for it).
     void UseFeedFactor(double needed, double start, double own, double feed);
     void AddMappedLine(const AxisVector& target, double v);
     // Plans a move in straight pieces of about one cycle (stepM, machine length), the
@@ -338,7 +339,7 @@ private:
     MoveGenerator moves_{state_, sink_, *this};
     PoolWait poolWait_{sink_};
     // The factor the polyline has without the raise for a first move that runs at its own
-    // speed (UseFeedFactor): feedFactor goes back to it in motion.
+    // speed (UseFeedFactor): feedFactor goes back towards it in motion.
     double baseFactor_ = 1.0;
     // The end of the last move when it was too short to plan: the next move absorbs it,
     // and the end of the run goes there.

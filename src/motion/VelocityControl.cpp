@@ -156,10 +156,21 @@ void VelocityControl::ChangeFeedFactor(double f)
     LogMessage(LogPositionMessage, "ChangeFeedFactor f=%f", f);
 }
 
-void VelocityControl::ChangeFeedFactorInMotion(double f)
+double VelocityControl::OperatorFeedOvr() const
+{
+    const MachineState* view = planner_.ExecutingView();
+    return view && view->TestFlag(M50Flag) ? 100.0 : state_.feedOvr.load();
+}
+
+void VelocityControl::LowerFeedFactorInMotion(double f)
 {
     PlannerState& s = state_;
-    if (f == s.feedFactor) return;
+    // The effective override is the operator's times the factor, within 0..100: a factor
+    // down to 100 / operator's leaves it where it is.
+    const double percent = OperatorFeedOvr();
+    if (!(percent > 0.0)) return;
+    f = std::max(f, MaxFeedOverride / percent);
+    if (!(f < s.feedFactor)) return;
     s.feedFactor = f;
     LogMessage(LogPositionMessage, "ChangeFeedFactor f=%f in motion", f);
     ChangeFeedOvr(s.feedOvr);

@@ -54,9 +54,14 @@ public:
     // The factor applied to the feed override; a change makes the next polyline send its
     // acceleration again.
     void ChangeFeedFactor(double f);
-    // A lower factor while the machine moves: the override goes to the module at once and
-    // slows what it holds; the polyline's acceleration stays.
-    void ChangeFeedFactorInMotion(double f);
+    // A lower factor while the machine moves, towards `f` but only as far as the effective
+    // override stays as it is: the override acts at once on everything the module holds,
+    // sent at the factor before, and none of it may run slower for what comes later (at
+    // 100 % nothing changes, at 150 % the factor goes down to two thirds). The polyline's
+    // acceleration stays.
+    void LowerFeedFactorInMotion(double f);
+    // The operator's feed override (percent), or 100 where M50 locks it.
+    double OperatorFeedOvr() const;
     // The operator's spindle override (percent), locked to 100 by M51, lowered to the
     // tool's speed limit, within 0..150.
     void ChangeSpindleOvr(double percent);

@@ -52,6 +52,22 @@ protected:
         }
     }
 
+    // Sixty arcs of radius 0.1 to 0.2 mm sweeping 150 degrees to either side in turn, with
+    // corners of 4 degrees, at F1400: each turns at its own limit far below the feed.
+    // `heading` becomes the direction (degrees) after the last corner.
+    static Job TightArcs(double& heading)
+    {
+        Job job{"tight arcs", 1400.0 / 60.0, false, {}};
+        AxisVector at;
+        heading = 0.0;
+        const double radii[] = {0.1, 0.15, 0.2, 0.12, 0.18};
+        for (int i = 0; i < 60; ++i) {
+            job.moves.push_back(MillArc(at, heading, radii[i % 5], i % 2 ? -150.0 : 150.0));
+            heading += i % 3 ? 4.0 : -4.0; // corners of 4 degrees
+        }
+        return job;
+    }
+
     // The speeds the segments were sent with, as "LINE v" and "ARC v" (a slow piece at a
     // corner is a segment of its own).
     std::vector<std::string> SegmentSpeeds() const
@@ -386,19 +402,11 @@ TEST_F(MillPlannerTest, OnlyArcsWhoseAxesTheRampFillsShareThem)
 // A chain of tight arcs (radius 0.1 to 0.2 mm) at F1400, each turning at its own limit far
 // below the feed: the module never runs a segment faster than it was sent, whatever the
 // override, so the chain is sent at the arcs' own speed and runs it at 100 % as at 150 %
-// (it ran at two thirds of it at 100 %, planned for 150 %'s headroom). Where a line at
-// the feed follows, the override falls in motion on what the module holds (2 s of
-// motion): the machine keeps its limits at both overrides either way.
+// (it ran at two thirds of it at 100 %, planned for 150 %'s headroom).
 TEST_F(MillPlannerTest, TightArcsRunTheirOwnSpeedAtEveryOverride)
 {
-    Job job{"tight arcs", 1400.0 / 60.0, false, {}};
-    AxisVector at;
     double heading = 0.0;
-    const double radii[] = {0.1, 0.15, 0.2, 0.12, 0.18};
-    for (int i = 0; i < 60; ++i) {
-        job.moves.push_back(MillArc(at, heading, radii[i % 5], i % 2 ? -150.0 : 150.0));
-        heading += i % 3 ? 4.0 : -4.0; // corners of 4 degrees
-    }
+    const Job job = TightArcs(heading);
     double seconds[2] = {};
     for (const int k : {0, 1}) {
         SCOPED_TRACE(k ? "150 %" : "100 %");
@@ -406,7 +414,39 @@ TEST_F(MillPlannerTest, TightArcsRunTheirOwnSpeedAtEveryOverride)
         seconds[k] = static_cast<double>(ModuleModel(sink, AxisVector()).Cycles().size()) * ModuleModel::Cycle;
     }
     EXPECT_LE(seconds[0], 1.02 * seconds[1]) << "at 100 % " << seconds[0] << " s, at 150 % " << seconds[1] << " s";
+}
 
-    job.moves.push_back(MillLine(at, heading, 20.0));
-    PlanPathWithinLimits("a line at the feed after the chain", job.moves);
+// A line at the feed after the tight arcs could run faster than its feed: it takes the
+// polyline's headroom back as far as the operator's override leaves room above 100 %.
+// The override acts at once on everything the module holds (2 s of arcs sent at their
+// own speed), so none of them may run slower for the line: at 100 % the line runs its
+// feed and the arcs keep their speed (they ran at two thirds of it), at 120 % and 150 %
+// the line runs 1.2 and 1.5 times its feed. The machine keeps its limits.
+TEST_F(MillPlannerTest, ALineAfterTightArcsSlowsNoneOfThemAtAnyOverride)
+{
+    double heading = 0.0;
+    const Job job = TightArcs(heading);
+    const AxisVector at = job.moves.back().end;
+    const double length = 20.0;
+    for (const double override : {100.0, 120.0, 150.0}) {
+        SCOPED_TRACE(std::to_string(override) + " %");
+        PlanWithinLimits(job, override);
+        const double chain = static_cast<double>(ModuleModel(sink, AxisVector()).Cycles().size()) * ModuleModel::Cycle;
+        Job withLine = job;
+        AxisVector end = at;
+        withLine.moves.push_back(MillLine(end, heading, length));
+        PlanWithinLimits(withLine, override);
+        const ModuleModel module(sink, AxisVector());
+        const auto& cycles = module.Cycles();
+        double fastest = 0.0;
+        for (size_t j = 1; j < cycles.size(); ++j)
+            fastest = std::max(fastest, (cycles[j].position - cycles[j - 1].position).Length() / ModuleModel::Cycle);
+        const double speed = job.feed * override / 100.0;
+        EXPECT_NEAR(fastest, speed, 0.01 * speed) << "the line's speed";
+        // The line at its speed, with a ramp up from the arcs and down to its end.
+        const double seconds = static_cast<double>(cycles.size()) * ModuleModel::Cycle;
+        const double ramps = speed / GetMinXYZWorkAccel();
+        EXPECT_LE(seconds, chain + length / speed + ramps)
+            << "the chain alone " << chain << " s, with the line " << seconds << " s";
+    }
 }
