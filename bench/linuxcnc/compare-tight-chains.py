@@ -13,9 +13,14 @@
 # per program and override the median of each side, the ratio of the medians (ours over
 # LinuxCNC's) and our largest axis acceleration over its limit. LinuxCNC runs each program
 # twice: as written (G64 P0.05; its naive-CAM tolerance Q is then the same and lets it
-# merge moves that lie within it) and with Q0, which turns that off. Needs LinuxCNC 2.9 (uspace)
+# merge moves that lie within it) and with Q0, which turns that off. Also prints the arcs'
+# time at their axes' limit: every point of every arc as written at the speed at which its
+# turn alone takes X's or Y's 400 mm/s² (v² / r times the larger of the normal's X and Y
+# parts), without tangential acceleration (a controller that speeds up and slows down along
+# an arc can shift the load between the axes and pass below it). Needs LinuxCNC 2.9 (uspace)
 # and runs one LinuxCNC at a time (its shared memory keys are fixed).
 import argparse
+import math
 import os
 import re
 import shutil
@@ -37,6 +42,29 @@ def ours(bench, folder):
         if len(words) == 4 and words[0].endswith(".ngc"):
             times[(os.path.basename(words[0]), words[1])] = (float(words[2]), float(words[3]))
     return times
+
+
+def arc_limit(program, accel=400.0, pieces=200):
+    """Seconds of the program's G2/G3 arcs (XY plane), each point at its turn's limit."""
+    x = y = 0.0
+    feed = seconds = 0.0
+    for line in open(program):
+        words = dict((w[0], float(w[1:])) for w in line.split() if w[0] in "GXYIJF")
+        feed = words.get("F", feed * 60.0) / 60.0
+        if words.get("G") not in (2.0, 3.0):
+            x, y = words.get("X", x), words.get("Y", y)
+            continue
+        cx, cy = x + words["I"], y + words["J"]
+        r = math.hypot(words["I"], words["J"])
+        a0 = math.atan2(y - cy, x - cx)
+        sweep = math.atan2(words["Y"] - cy, words["X"] - cx) - a0
+        sweep = -((-sweep) % (2 * math.pi)) if words["G"] == 2.0 else sweep % (2 * math.pi)
+        for k in range(pieces):
+            a = a0 + sweep * (k + 0.5) / pieces
+            share = max(abs(math.cos(a)), abs(math.sin(a)))
+            seconds += r * abs(sweep) / pieces / min(feed, math.sqrt(accel * r / share))
+        x, y = words["X"], words["Y"]
+    return seconds
 
 
 def linuxcnc(work, jobs):
@@ -96,15 +124,16 @@ def main():
             for key, seconds in linuxcnc(work, jobs).items():
                 theirs.setdefault(key, []).append(seconds)
             print("round %d of %d done" % (k + 1, args.rounds), file=sys.stderr)
-        print("%-22s %5s %8s %7s %12s %7s %12s %7s" % ("program", "ovr%", "ours s", "a/amax", "LinuxCNC s",
-                                                      "ratio", "LCNC Q0 s", "ratio"))
+        print("%-22s %5s %8s %7s %12s %7s %12s %7s %12s" % ("program", "ovr%", "ours s", "a/amax", "LinuxCNC s",
+                                                           "ratio", "LCNC Q0 s", "ratio", "arc limit s"))
         for key in sorted(mine):
             our = statistics.median(t for t, _ in mine[key])
             accel = max(a for _, a in mine[key])
             their = statistics.median(theirs[key])
             arcs = statistics.median(theirs[(key[0].replace(".ngc", "-q0.ngc"), key[1])])
-            print("%-22s %5s %8.3f %7.3f %12.3f %7.3f %12.3f %7.3f" % (key[0], key[1], our, accel, their, our / their,
-                                                                     arcs, our / arcs))
+            limit = arc_limit(os.path.join(programs, key[0]))
+            print("%-22s %5s %8.3f %7.3f %12.3f %7.3f %12.3f %7.3f %12.3f" % (key[0], key[1], our, accel, their,
+                                                                            our / their, arcs, our / arcs, limit))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
