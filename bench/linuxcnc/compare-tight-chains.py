@@ -14,11 +14,13 @@
 # LinuxCNC's) and our largest axis acceleration over its limit. LinuxCNC runs each program
 # twice: as written (G64 P0.05; its naive-CAM tolerance Q is then the same and lets it
 # merge moves that lie within it) and with Q0, which turns that off. Also prints the arcs'
-# time at their axes' limit: every point of every arc as written at the speed at which its
-# turn alone takes X's or Y's 400 mm/s² (v² / r times the larger of the normal's X and Y
-# parts), without tangential acceleration (a controller that speeds up and slows down along
-# an arc can shift the load between the axes and pass below it). Needs LinuxCNC 2.9 (uspace)
-# and runs one LinuxCNC at a time (its shared memory keys are fixed).
+# time at their axes' limit, without the corners and ramps between them: "steady", each arc
+# as written at one speed, the one at which its most axis-aligned point's turn takes X's or
+# Y's 400 mm/s² (v² / r times the larger of the normal's X and Y parts); "points", each
+# point at its own such speed, without the tangential acceleration that needs (a controller
+# that speeds up and slows down along an arc can shift the load between the axes and pass
+# below both). Needs LinuxCNC 2.9 (uspace) and runs one LinuxCNC at a time (its shared
+# memory keys are fixed).
 import argparse
 import math
 import os
@@ -44,10 +46,11 @@ def ours(bench, folder):
     return times
 
 
-def arc_limit(program, accel=400.0, pieces=200):
-    """Seconds of the program's G2/G3 arcs (XY plane), each point at its turn's limit."""
+def arc_limits(program, accel=400.0, pieces=200):
+    """Seconds of the program's G2/G3 arcs (XY plane) at their axes' limit: each arc at one
+    steady speed (its most axis-aligned point's), and each point at its own."""
     x = y = 0.0
-    feed = seconds = 0.0
+    feed = steady = pointwise = 0.0
     for line in open(program):
         words = dict((w[0], float(w[1:])) for w in line.split() if w[0] in "GXYIJF")
         feed = words.get("F", feed * 60.0) / 60.0
@@ -59,12 +62,13 @@ def arc_limit(program, accel=400.0, pieces=200):
         a0 = math.atan2(y - cy, x - cx)
         sweep = math.atan2(words["Y"] - cy, words["X"] - cx) - a0
         sweep = -((-sweep) % (2 * math.pi)) if words["G"] == 2.0 else sweep % (2 * math.pi)
-        for k in range(pieces):
-            a = a0 + sweep * (k + 0.5) / pieces
-            share = max(abs(math.cos(a)), abs(math.sin(a)))
-            seconds += r * abs(sweep) / pieces / min(feed, math.sqrt(accel * r / share))
+        shares = [max(abs(math.cos(a)), abs(math.sin(a)))
+                  for a in (a0 + sweep * (k + 0.5) / pieces for k in range(pieces))]
+        piece = r * abs(sweep) / pieces
+        steady += piece * pieces / min(feed, math.sqrt(accel * r / max(shares)))
+        pointwise += sum(piece / min(feed, math.sqrt(accel * r / share)) for share in shares)
         x, y = words["X"], words["Y"]
-    return seconds
+    return steady, pointwise
 
 
 def linuxcnc(work, jobs):
@@ -124,16 +128,16 @@ def main():
             for key, seconds in linuxcnc(work, jobs).items():
                 theirs.setdefault(key, []).append(seconds)
             print("round %d of %d done" % (k + 1, args.rounds), file=sys.stderr)
-        print("%-22s %5s %8s %7s %12s %7s %12s %7s %12s" % ("program", "ovr%", "ours s", "a/amax", "LinuxCNC s",
-                                                           "ratio", "LCNC Q0 s", "ratio", "arc limit s"))
+        print("%-22s %5s %8s %7s %12s %7s %12s %7s %9s %9s" % ("program", "ovr%", "ours s", "a/amax", "LinuxCNC s",
+                                                             "ratio", "LCNC Q0 s", "ratio", "steady s", "points s"))
         for key in sorted(mine):
             our = statistics.median(t for t, _ in mine[key])
             accel = max(a for _, a in mine[key])
             their = statistics.median(theirs[key])
             arcs = statistics.median(theirs[(key[0].replace(".ngc", "-q0.ngc"), key[1])])
-            limit = arc_limit(os.path.join(programs, key[0]))
-            print("%-22s %5s %8.3f %7.3f %12.3f %7.3f %12.3f %7.3f %12.3f" % (key[0], key[1], our, accel, their,
-                                                                            our / their, arcs, our / arcs, limit))
+            steady, pointwise = arc_limits(os.path.join(programs, key[0]))
+            print("%-22s %5s %8.3f %7.3f %12.3f %7.3f %12.3f %7.3f %9.3f %9.3f" %
+                  (key[0], key[1], our, accel, their, our / their, arcs, our / arcs, steady, pointwise))
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
