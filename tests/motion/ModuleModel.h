@@ -53,6 +53,18 @@ public:
     // The filtered position every 5 ms, as points for PlannerLaws::CheckExecutedPath.
     const std::vector<RecordingSink::Point>& Cycles() const { return cycles_; }
 
+    // The time from the start until the filter has settled on the last entry.
+    double Seconds() const { return static_cast<double>(cycles_.size()) * Cycle; }
+
+    // The highest path speed between two 5 ms positions.
+    double FastestSpeed() const
+    {
+        double fastest = 0.0;
+        for (size_t j = 1; j < cycles_.size(); ++j)
+            fastest = std::max(fastest, (cycles_[j].position - cycles_[j - 1].position).Length() / Cycle);
+        return fastest;
+    }
+
     // The largest acceleration of each axis over its WorkAcceler (from consecutive 5 ms
     // positions), with where it happened.
     struct Peak {

@@ -411,7 +411,7 @@ TEST_F(MillPlannerTest, TightArcsRunTheirOwnSpeedAtEveryOverride)
     for (const int k : {0, 1}) {
         SCOPED_TRACE(k ? "150 %" : "100 %");
         PlanWithinLimits(job, k ? 150.0 : 100.0);
-        seconds[k] = static_cast<double>(ModuleModel(sink, AxisVector()).Cycles().size()) * ModuleModel::Cycle;
+        seconds[k] = ModuleModel(sink, AxisVector()).Seconds();
     }
     EXPECT_LE(seconds[0], 1.02 * seconds[1]) << "at 100 % " << seconds[0] << " s, at 150 % " << seconds[1] << " s";
 }
@@ -431,22 +431,51 @@ TEST_F(MillPlannerTest, ALineAfterTightArcsSlowsNoneOfThemAtAnyOverride)
     for (const double override : {100.0, 120.0, 150.0}) {
         SCOPED_TRACE(std::to_string(override) + " %");
         PlanWithinLimits(job, override);
-        const double chain = static_cast<double>(ModuleModel(sink, AxisVector()).Cycles().size()) * ModuleModel::Cycle;
+        const double chain = ModuleModel(sink, AxisVector()).Seconds();
         Job withLine = job;
         AxisVector end = at;
         withLine.moves.push_back(MillLine(end, heading, length));
         PlanWithinLimits(withLine, override);
         const ModuleModel module(sink, AxisVector());
-        const auto& cycles = module.Cycles();
-        double fastest = 0.0;
-        for (size_t j = 1; j < cycles.size(); ++j)
-            fastest = std::max(fastest, (cycles[j].position - cycles[j - 1].position).Length() / ModuleModel::Cycle);
         const double speed = job.feed * override / 100.0;
-        EXPECT_NEAR(fastest, speed, 0.01 * speed) << "the line's speed";
+        EXPECT_NEAR(module.FastestSpeed(), speed, 0.01 * speed) << "the line's speed";
         // The line at its speed, with a ramp up from the arcs and down to its end.
-        const double seconds = static_cast<double>(cycles.size()) * ModuleModel::Cycle;
+        const double seconds = module.Seconds();
         const double ramps = speed / GetMinXYZWorkAccel();
         EXPECT_LE(seconds, chain + length / speed + ramps)
             << "the chain alone " << chain << " s, with the line " << seconds << " s";
     }
+}
+
+// The operator raises the override from 100 % to 150 % after a line at 100 % has followed
+// the tight arcs (it left the factor where it was): the line sent after the raise takes
+// the headroom back and runs 1.5 times its feed; nothing before it is slowed.
+TEST_F(MillPlannerTest, AnOverrideRaisedAfterTightArcsReachesTheNextLine)
+{
+    double heading = 0.0;
+    const Job job = TightArcs(heading);
+    PlanWithinLimits(job, 100.0);
+    const double chain = ModuleModel(sink, AxisVector()).Seconds();
+
+    MakeStage();
+    RealState->SetPosition(AxisVector());
+    sink.recordEvents = false;
+    State().feedOvr = 100.0;
+    stage->StartProgram("raised");
+    for (const JobMove& m : job.moves) stage->AddArc(m.end, m.centre, job.feed, m.plane, m.clockwise);
+    AxisVector at = job.moves.back().end;
+    const double first = 2.0, second = 20.0;
+    stage->AddLine(MillLine(at, heading, first).end, job.feed, false, nullptr, false);
+    State().feedOvr = 150.0; // as the machine's thread takes the operator's raise
+    Velocity().ChangeFeedOvr(150.0);
+    stage->AddLine(MillLine(at, heading, second).end, job.feed, false, nullptr, false);
+    stage->EndProgram();
+
+    const ModuleModel module(sink, AxisVector());
+    for (const ModuleModel::Peak& peak : module.AxisPeaks()) EXPECT_LE(peak.ratio, 1.0 + 1e-9);
+    const double speed = 1.5 * job.feed;
+    EXPECT_NEAR(module.FastestSpeed(), speed, 0.01 * speed) << "the second line's speed";
+    const double seconds = module.Seconds();
+    EXPECT_LE(seconds, chain + first / job.feed + second / speed + speed / GetMinXYZWorkAccel())
+        << "the chain alone " << chain << " s, with the lines " << seconds << " s";
 }
