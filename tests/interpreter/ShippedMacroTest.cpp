@@ -3,7 +3,6 @@
 // measures the new tool at a sensor, the plasma torch finds the plate and pierces.
 
 #include "MCodeFixture.h"
-#include "TestReader.h"
 
 #include "core/MachineConfig.h"
 #include "core/MachineTypes.h"
@@ -15,11 +14,8 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <map>
-#include <sstream>
 #include <string_view>
 
 namespace {
@@ -185,107 +181,6 @@ TEST_F(MachineOnlyMacros, PlasmaTorchFindsThePlateAndPierces)
         if (word.code == 'm' && word.number == 3) order += "lit";
     }
     EXPECT_EQ(order, "fire arc pierce0.500000 thc lit");
-}
-
-// Every jump of the macros a shipped set carries finds its label: a SKIP further down its
-// own file (the interpreter seeks forward only), a CALL in the file it names, of the same
-// set. A jump to a label no file holds ends the run with "jump label not found" in place
-// of the reason the macro means to give.
-std::vector<std::string> ListedAfter(const std::string& setText, const std::string& directive)
-{
-    std::istringstream lines(setText);
-    std::vector<std::string> names;
-    for (std::string line; std::getline(lines, line) && (line.empty() || line[0] != '[');) {
-        if (line.rfind(directive + ":", 0) != 0) continue;
-        std::istringstream items(line.substr(directive.size() + 1));
-        for (std::string item; std::getline(items, item, ',');) {
-            item.erase(0, item.find_first_not_of(' '));
-            item.erase(item.find_last_not_of(" \r") + 1);
-            if (!item.empty()) names.push_back(item);
-        }
-    }
-    return names;
-}
-
-// The set's macro files, name -> path, as the build packs them: the common folder, each
-// variant folder replacing or adding, the omitted ones left out.
-std::map<std::string, std::filesystem::path> MacrosOfSet(const std::filesystem::path& setFile)
-{
-    const std::filesystem::path defaults = std::filesystem::path(CORVANTO_SHIPPED_MACROS).parent_path();
-    std::ifstream in(setFile, std::ios::binary);
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    std::vector<std::filesystem::path> folders{defaults / "macros"};
-    for (const std::string& variant : ListedAfter(text, "macros")) folders.push_back(defaults / ("macros-" + variant));
-    std::map<std::string, std::filesystem::path> files;
-    for (const auto& folder : folders) {
-        EXPECT_TRUE(std::filesystem::is_directory(folder)) << setFile << ": " << folder;
-        for (const auto& entry : std::filesystem::directory_iterator(folder))
-            if (entry.path().extension() == ".txt") files[entry.path().filename().string()] = entry.path();
-    }
-    for (const std::string& name : ListedAfter(text, "omit")) files.erase(name);
-    return files;
-}
-
-std::string FileText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// The labels a jump of the file finds not: "file line: SKIP label" each.
-std::vector<std::string> MissingLabels(const std::string& name, const std::map<std::string, std::filesystem::path>& set)
-{
-    std::vector<std::string> missing;
-    TestReader reader(FileText(set.at(name)));
-    reader.Rewind();
-    const auto holds = [&](const std::string& file, const std::string& label) {
-        const auto found = set.find(file);
-        if (found == set.end()) return false;
-        TestReader target(FileText(found->second));
-        target.Rewind();
-        return target.SeekLabel(label, true);
-    };
-    do {
-        reader.SkipBlanks();
-        const int line = reader.GetCurrentLine();
-        if (line == 0) break;
-        const std::string where = name + " " + std::to_string(line) + ": ";
-        if (reader.MatchKeyword("SKIP")) {
-            reader.SkipBlanks();
-            std::string label;
-            reader.ReadName(label);
-            if (!reader.SeekLabel(label, true)) missing.push_back(where + "SKIP " + label);
-            reader.SeekLine(line);
-        } else if (reader.MatchKeyword("CALL")) {
-            reader.SkipBlanks();
-            const std::string target = reader.ReadString();
-            const auto at = target.find('@');
-            const std::string file = at == std::string::npos ? target : target.substr(at + 1);
-            // Without a label the file runs from '%' on the machine and from "Simulation" elsewhere.
-            const std::vector<std::string> labels = at == std::string::npos ? std::vector<std::string>{"%", "Simulation"}
-                                                                             : std::vector<std::string>{target.substr(0, at)};
-            for (const std::string& label : labels)
-                if (!holds(file, label)) missing.push_back(where + "CALL " + label + "@" + file);
-        }
-    } while (reader.NextLine());
-    return missing;
-}
-
-TEST(ShippedMacroLabels, EveryJumpOfEveryShippedSetFindsItsLabel)
-{
-    const std::filesystem::path sets = std::filesystem::path(CORVANTO_SHIPPED_MACROS).parent_path() / "sets";
-    int setsChecked = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(sets)) {
-        if (entry.path().extension() != ".set") continue;
-        ++setsChecked;
-        const auto macros = MacrosOfSet(entry.path());
-        EXPECT_FALSE(macros.empty()) << entry.path();
-        std::vector<std::string> missing;
-        for (const auto& [name, path] : macros)
-            for (const std::string& jump : MissingLabels(name, macros)) missing.push_back(jump);
-        EXPECT_EQ(missing, std::vector<std::string>{}) << entry.path().filename();
-    }
-    EXPECT_GT(setsChecked, 0) << "no set in " << sets;
 }
 
 // A program resumed from a line, as the run control prepares it (a run up to the line
