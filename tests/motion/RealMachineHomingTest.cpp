@@ -60,30 +60,6 @@ constexpr double MaxPosition = 30.0;
 // A switching point is found to within a step of the inching at 1 unit/s.
 constexpr int SwitchTolerance = 4;
 
-class MessageCapture : public MessageSink {
-public:
-    void AddLine(const std::string& text) override
-    {
-        std::lock_guard lock(lock_);
-        lines_.push_back(text);
-    }
-    void Clear() override {}
-    bool Has(const std::string& text)
-    {
-        std::lock_guard lock(lock_);
-        return std::find(lines_.begin(), lines_.end(), text) != lines_.end();
-    }
-    bool HasPrefix(const std::string& prefix)
-    {
-        std::lock_guard lock(lock_);
-        return std::any_of(lines_.begin(), lines_.end(), [&](const std::string& l) { return l.rfind(prefix, 0) == 0; });
-    }
-
-private:
-    std::mutex lock_;
-    std::vector<std::string> lines_;
-};
-
 } // namespace
 
 class RealMachineHomingTest : public RealMachineLinkTest {
@@ -91,7 +67,6 @@ protected:
     void SetUp() override
     {
         RealMachineLinkTest::SetUp();
-        TheMessageList = &messages;
         EXPECT_TRUE(TheIoMapping.AssignOutputPin(SafetySignal::HomedOut, HomedPin, ""));
         SetRecordWatcher([this](const DecodedCommand& record) {
             if (record.code == LinkCmd::FeedOverride && record.word[0] == 0 && !cleared) ++holds;
@@ -175,7 +150,7 @@ protected:
         };
     }
 
-    MessageCapture messages;
+    MessageLines messages;
     // Holds of the feed before the module's buffer was first cleared.
     std::atomic<int> holds{0};
     std::atomic<bool> cleared{false};
@@ -228,8 +203,8 @@ TEST_P(RealMachineGantryHomingTest, EndsHomedSquaredWithTheCountersAtTheEndPosit
     const AxisIntVector& last = points.back();
     EXPECT_NEAR(last[1], Count(lower ? Y1Lower : Y1Upper) + inward * Count(RefOffset), SwitchTolerance);
     EXPECT_NEAR(last[GantryMotor], Count(lower ? Y2Lower : Y2Upper) + inward * Count(SlaveOffset), SwitchTolerance);
-    EXPECT_TRUE(messages.HasPrefix("Homing offset (master)= "));
-    EXPECT_FALSE(messages.Has("Home switch not reached"));
+    EXPECT_TRUE(messages.Has("Homing offset (master)= ", MessageLines::Start));
+    EXPECT_FALSE(messages.Has("Home switch not reached", MessageLines::Whole));
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, RealMachineGantryHomingTest,
@@ -264,8 +239,8 @@ TEST_F(RealMachineHomingTest, AnActiveSwitchIsClearedBeforeTheApproach)
     EXPECT_EQ(Counter(2), Count(MinPosition));
     EXPECT_EQ(machine->GetHomedAxes(), 1u << AxisZ);
     EXPECT_FALSE(RealState->TestFlag(HomedFlag)) << "not every axis is homed";
-    EXPECT_TRUE(messages.Has("Homing axis Z"));
-    EXPECT_TRUE(messages.HasPrefix("Homing offset = "));
+    EXPECT_TRUE(messages.Has("Homing axis Z", MessageLines::Whole));
+    EXPECT_TRUE(messages.Has("Homing offset = ", MessageLines::Start));
 }
 
 // The order "X+Y simultanously": with X and Y selected both approach together first, then
@@ -345,7 +320,7 @@ TEST_F(RealMachineHomingTest, AStopDuringHomingRestoresTheWorkOffset)
     machine->StopJog();
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }, 20000));
 
-    EXPECT_TRUE(messages.Has(GetErrorText(Error_t(UserBreakError))));
+    EXPECT_TRUE(messages.Has(GetErrorText(Error_t(UserBreakError)), MessageLines::Whole));
     EXPECT_EQ(RealState->GetCurrTransNum(), 1);
     EXPECT_EQ(machine->GetHomedAxes(), 0u);
     const auto snapshot = Emulator().GetSnapshot();
@@ -392,8 +367,8 @@ TEST_F(RealMachineHomingTest, FailuresLeaveTheirAxisNotHomed)
 
     ASSERT_TRUE(Home(-1));
 
-    EXPECT_TRUE(messages.Has("Homing axis Z refused: unknown home switch mode 7"));
-    EXPECT_TRUE(messages.Has("Home switch not reached"));
+    EXPECT_TRUE(messages.Has("Homing axis Z refused: unknown home switch mode 7", MessageLines::Whole));
+    EXPECT_TRUE(messages.Has("Home switch not reached", MessageLines::Whole));
     const std::uint32_t homed = machine->GetHomedAxes();
     EXPECT_FALSE(homed & (1u << AxisZ));
     EXPECT_FALSE(homed & (1u << AxisA));
@@ -433,7 +408,8 @@ TEST_F(RealMachineHomingTest, AMoveTheModuleStoppedFailsTheAxis)
     Emulator().SetSelfStopTrigger(nullptr);
 
     ASSERT_TRUE(stoppedByItself.load()) << "the module reported that it stopped by itself";
-    EXPECT_TRUE(messages.Has("Homing axis Y failed: the module stopped a move by itself, which was lost"));
+    EXPECT_TRUE(
+        messages.Has("Homing axis Y failed: the module stopped a move by itself, which was lost", MessageLines::Whole));
     EXPECT_EQ(machine->GetHomedAxes() & (1u << AxisY), 0u);
     EXPECT_FALSE(RealState->TestFlag(HomedFlag));
     EXPECT_NE(Counter(1), Count(MinPosition)) << "the counters were not set";
@@ -530,8 +506,8 @@ TEST_P(RealMachineShippedSetHomingTest, EveryAxisWithASwitchHomesToItsEndPositio
 
     ASSERT_TRUE(Home(-1));
 
-    EXPECT_FALSE(messages.Has("Error clearing home switch"));
-    EXPECT_FALSE(messages.Has("Home switch not reached"));
+    EXPECT_FALSE(messages.Has("Error clearing home switch", MessageLines::Whole));
+    EXPECT_FALSE(messages.Has("Home switch not reached", MessageLines::Whole));
     EXPECT_EQ(machine->GetHomedAxes(), TheAxisAssignment.GetAxisMask());
     EXPECT_TRUE(RealState->TestFlag(HomedFlag));
     const AxisVector position = machine->GetCurrentPosition();

@@ -9,20 +9,8 @@
 #include "interpreter/InterpreterErrors.h"
 #include "machine/ToolTable.h"
 
-#include <algorithm>
 #include <atomic>
 #include <string>
-#include <vector>
-
-namespace {
-
-bool AnyLineHas(const std::vector<std::string>& lines, const std::string& text)
-{
-    return std::any_of(lines.begin(), lines.end(),
-                       [&](const std::string& line) { return line.find(text) != std::string::npos; });
-}
-
-} // namespace
 
 class RealMachineRefusedStepTest : public ShippedSetLinkTest {
 protected:
@@ -32,7 +20,7 @@ protected:
         LoadTheProgram(program);
         machine->RunProgram();
     }
-    // The run ended failed in `file`, with `reason` told; every line of the message list.
+    // The run ended failed in `file`, with `reason` told in the message list.
     void EndsFailedIn(const std::string& file, const std::string& reason, MessageLines& messages)
     {
         ASSERT_TRUE(WaitManualIdle(60000)) << Told();
@@ -40,10 +28,9 @@ protected:
         EXPECT_EQ(mainParser.GetEndState(), GCodeParser::EndStopped);
         EXPECT_EQ(mainParser.GetFileFailure().code, InterpreterError::ExitWithReason) << Told();
         EXPECT_EQ(mainParser.GetFileFailure().file, file);
-        const std::vector<std::string> lines = messages.Lines();
-        EXPECT_TRUE(AnyLineHas(lines, "Error in subprogram/macro: " + file)) << Told();
-        EXPECT_TRUE(AnyLineHas(lines, reason)) << Told();
-        EXPECT_FALSE(AnyLineHas(lines, "jump label not found")) << Told();
+        EXPECT_TRUE(messages.Has("Error in subprogram/macro: " + file)) << Told();
+        EXPECT_TRUE(messages.Has(reason)) << Told();
+        EXPECT_FALSE(messages.Has("jump label not found")) << Told();
     }
 };
 

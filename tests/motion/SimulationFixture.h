@@ -13,6 +13,7 @@
 #include "TickHold.h"
 #include "LateWake.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <functional>
@@ -84,6 +85,20 @@ public:
     {
         std::lock_guard lock(mutex);
         return lines;
+    }
+    // Whether a line holds the text: anywhere in it, as the whole line, or at its start.
+    enum Match { Within, Whole, Start };
+    bool Has(const std::string& text, Match match = Within)
+    {
+        std::lock_guard lock(mutex);
+        return std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+            switch (match) {
+            case Whole: return line == text;
+            case Start: return line.rfind(text, 0) == 0;
+            case Within: break;
+            }
+            return line.find(text) != std::string::npos;
+        });
     }
     // The lines once at least `count` have come (a machine may tell an error after it has
     // gone idle).
