@@ -540,8 +540,7 @@ TEST_F(SimulationTest, AHomingThatIsStoppedOrRefusedLeavesTheMachineNotHomed)
     machine->HomeAxes(-1);
     ASSERT_TRUE(WaitUntil([&] { return !machine->IsBusy(); }));
     EXPECT_FALSE(SimState->TestFlag(HomedFlag));
-    const std::vector<std::string> lines = messages.Lines();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "Homing axis X refused: unknown home switch mode 9"), lines.end());
+    EXPECT_TRUE(messages.Has("Homing axis X refused: unknown home switch mode 9", MessageLines::Whole));
 }
 
 TEST_F(SimulationTest, TheSpindleFollowsSAndM3M4M5WithinTheToolsHighestSpeed)
