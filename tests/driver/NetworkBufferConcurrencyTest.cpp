@@ -91,7 +91,9 @@ TEST(NetworkBufferConcurrencyTest, CallersOnSeveralThreadsKeepTheirOrder)
                 CommandRecord record;
                 const uint8_t text = static_cast<uint8_t>(i);
                 ASSERT_TRUE(EncodeDisplayText(record, static_cast<uint16_t>(t), &text, 1));
-                if (i % 7 == 0) ASSERT_TRUE(harness.Module().SendImmediate(record));
+                if (i % 7 == 0) {
+                    ASSERT_TRUE(harness.Module().SendImmediate(record));
+                }
                 else ASSERT_TRUE(harness.Module().SendBundled(record));
             }
             harness.Module().WaitAllAcked();

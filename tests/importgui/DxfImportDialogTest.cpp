@@ -565,7 +565,9 @@ TEST_F(DxfImportDialogTest, TheFirstDialogTellsTheUnitAndTheSizeAndTheSetupTheSc
                         EXPECT_EQ(setup.drawingUnit->GetLabel().utf8_string(), c.unit);
                         EXPECT_EQ(setup.resultSize->GetLabel().utf8_string(), c.size);
                         EXPECT_GE(setup.GetClientSize().x, setup.drawingUnit->GetBestSize().x) << "not cut off";
-                        if (c.declared == 6) EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "setup-unit"));
+                        if (c.declared == 6) {
+                            EXPECT_TRUE(SaveScreenshotIn(&d, pictures_, "setup-unit"));
+                        }
                     }),
                     DialogOperator::ClosingClick(DxfField("ID_BUTTON1")), DxfPage(2),
                     DialogOperator::Do([&](wxDialog& d) {

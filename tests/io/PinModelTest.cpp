@@ -386,7 +386,9 @@ TEST(PinModels, PinFunctionTables)
         int count = -1;
         EXPECT_EQ(TarvikModule::GetPinFunctionTable(c.signal, c.pin, pairs, count), !c.tarvik.empty());
         ASSERT_EQ(count * 2, static_cast<int>(c.tarvik.size()));
-        if (count > 0) EXPECT_EQ(std::vector<std::uint8_t>(pairs, pairs + count * 2), c.tarvik);
+        if (count > 0) {
+            EXPECT_EQ(std::vector<std::uint8_t>(pairs, pairs + count * 2), c.tarvik);
+        }
         else EXPECT_EQ(pairs, nullptr);
         EXPECT_EQ(SelmarinModule::GetPinFunctionTable(c.signal, c.pin, pairs, count), c.selmarin);
         EXPECT_EQ(count * 2, c.selmarin ? static_cast<int>(c.tarvik.size()) : 0);

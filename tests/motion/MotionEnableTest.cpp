@@ -298,7 +298,9 @@ TEST_F(MotionEnableTest, DoorOpenIsAcceptedInMaintenanceModeAndUnderM53WhereTheD
         EXPECT_EQ(result.GetCode(), c.code);
         if (c.code == 0) {
             EXPECT_TRUE(safety_.IsMotionEnabled());
-            if (c.doorMode != 3) EXPECT_FALSE(ModuleOutput(UnlockDoorOut)) << "the door is locked";
+            if (c.doorMode != 3) {
+                EXPECT_FALSE(ModuleOutput(UnlockDoorOut)) << "the door is locked";
+            }
             enable_.ServosOff(true);
         } else {
             EXPECT_FALSE(safety_.IsMotionEnabled());

@@ -154,7 +154,9 @@ TEST_P(RealMachineStopOutputsTest, TheModulesOutputsEndAsTheProgramShowsThem)
     ASSERT_NE(running.outputs & (1u << OutputBit(SafetySignal::SpindleForwardOut)), 0u);
     ASSERT_NE(running.pwmDuty, OffDuty());
     const bool program = c.activity == Activity::Run || c.activity == Activity::HeldRun || c.activity == Activity::Dwell;
-    if (program) ASSERT_TRUE(RealState->TestFlag(SpindleCwFlag));
+    if (program) {
+        ASSERT_TRUE(RealState->TestFlag(SpindleCwFlag));
+    }
 
     Press(c.stop);
     ASSERT_TRUE(WaitManualIdle(10000)) << "the machine did not stop";
