@@ -47,7 +47,8 @@ for n in $(seq 1 "$runs"); do
   log=$out/run-$n.log
   start=$(date +%s)
   rc=0
-  ctest --preset release -j "$(scripts/test-jobs.sh)" "$@" >"$log" 2>&1 || rc=$?
+  # Under the end-to-end tests' lock, as the test command runs the suite.
+  flock /tmp/corvanto-e2e.lock ctest --preset release -j "$(scripts/test-jobs.sh)" "$@" >"$log" 2>&1 || rc=$?
   read -r load1 _ </proc/loadavg
   echo "run $n of $runs: $(( $(date +%s) - start )) s, load $load1, $(grep -aE 'tests passed|No tests were found' "$log" | tail -1)"
   if [ "$rc" -ne 0 ]; then
