@@ -138,9 +138,7 @@ void VelocityControl::ChangeVelocity(double v)
 void VelocityControl::ChangeFeedOvr(double percent)
 {
     PlannerState& s = state_;
-    const MachineState* view = planner_.ExecutingView();
-    if (view && view->TestFlag(M50Flag)) percent = 100.0;
-    const double eff = Percent(s.feedFactor * percent, MaxFeedOverride);
+    const double eff = Percent(s.feedFactor * LockedFeedOvr(percent), MaxFeedOverride);
     if (eff == s.actFeedOvr) return;
     LogMessage(LogPositionMessage, "ChangeFeedOvr eff=%f fact=%f", eff, s.feedFactor);
     sink_.SendFeedOverride(eff);
@@ -156,10 +154,10 @@ void VelocityControl::ChangeFeedFactor(double f)
     LogMessage(LogPositionMessage, "ChangeFeedFactor f=%f", f);
 }
 
-double VelocityControl::OperatorFeedOvr() const
+double VelocityControl::LockedFeedOvr(double percent) const
 {
     const MachineState* view = planner_.ExecutingView();
-    return view && view->TestFlag(M50Flag) ? 100.0 : state_.feedOvr.load();
+    return view && view->TestFlag(M50Flag) ? 100.0 : percent;
 }
 
 void VelocityControl::LowerFeedFactorInMotion(double f)
@@ -167,7 +165,7 @@ void VelocityControl::LowerFeedFactorInMotion(double f)
     PlannerState& s = state_;
     // The effective override is the operator's times the factor, within 0..100: a factor
     // down to 100 / operator's leaves it where it is.
-    const double percent = OperatorFeedOvr();
+    const double percent = LockedFeedOvr(s.feedOvr);
     if (!(percent > 0.0)) return;
     f = std::max(f, MaxFeedOverride / percent);
     if (!(f < s.feedFactor)) return;

@@ -60,8 +60,6 @@ public:
     // 100 % nothing changes, at 150 % the factor goes down to two thirds). The polyline's
     // acceleration stays.
     void LowerFeedFactorInMotion(double f);
-    // The operator's feed override (percent), or 100 where M50 locks it.
-    double OperatorFeedOvr() const;
     // The operator's spindle override (percent), locked to 100 by M51, lowered to the
     // tool's speed limit, within 0..150.
     void ChangeSpindleOvr(double percent);
@@ -82,6 +80,9 @@ public:
     static double SaturateFilterTime(double seconds);
 
 private:
+    // The feed override `percent`, or 100 where M50 locks it.
+    double LockedFeedOvr(double percent) const;
+
     PlannerState& state_;
     PointSink& sink_;
     LookaheadPlanner& planner_;
