@@ -77,17 +77,21 @@ inline AxisVector JobPoint(double x, double y, double z = 0.0)
     return v;
 }
 
+// Gives the stage one move of the job, at its own feed or the job's.
+inline void AddJobMove(PlannerStage& stage, const Job& job, const JobMove& m)
+{
+    const double feed = m.feed > 0.0 ? m.feed : job.feed;
+    if (m.arc)
+        stage.AddArc(m.end, m.centre, feed, m.plane, m.clockwise);
+    else
+        stage.AddLine(m.end, feed, m.rapid, nullptr, false);
+}
+
 // Plans the job from the machine's position (the origin), from StartProgram to EndProgram.
 inline void PlanJob(PlannerStage& stage, const Job& job)
 {
     stage.StartProgram("job");
-    for (const JobMove& m : job.moves) {
-        const double feed = m.feed > 0.0 ? m.feed : job.feed;
-        if (m.arc)
-            stage.AddArc(m.end, m.centre, feed, m.plane, m.clockwise);
-        else
-            stage.AddLine(m.end, feed, m.rapid, nullptr, false);
-    }
+    for (const JobMove& m : job.moves) AddJobMove(stage, job, m);
     stage.EndProgram();
 }
 

@@ -18,9 +18,18 @@ protected:
         ConfigureShippedMill();
     }
 
-    // Plans the job at the feed override (percent) and runs it through the module's model:
-    // every axis within its acceleration and the path within the tolerance, on every cycle.
-    void PlanWithinLimits(const Job& job, double override = 100.0)
+    // Plans the job at the feed override (percent) and runs it through the module's model
+    // (returned): every axis within its acceleration and the path within the tolerance, on
+    // every cycle.
+    ModuleModel PlanWithinLimits(const Job& job, double override = 100.0)
+    {
+        StartAt(override);
+        PlanJob(*stage, job);
+        return ExpectWithinLimits(job);
+    }
+
+    // A new stage at the origin, the feed override at `override` (percent).
+    void StartAt(double override)
     {
         MakeStage();
         // The job starts at the origin, wherever the one before left the machine's view
@@ -28,7 +37,12 @@ protected:
         RealState->SetPosition(AxisVector());
         sink.recordEvents = false;
         State().feedOvr = override;
-        PlanJob(*stage, job);
+    }
+
+    // What the stage sent for the job, run through the module's model (returned): every
+    // axis within its acceleration and the path within the tolerance, on every cycle.
+    ModuleModel ExpectWithinLimits(const Job& job)
+    {
         const ModuleModel module(sink, AxisVector());
         const std::vector<ModuleModel::Peak> peaks = module.AxisPeaks();
         for (int axis = 0; axis < NumAxes; ++axis) {
@@ -39,6 +53,7 @@ protected:
         }
         const double error = LargestPathError(JobPath(job), module.Cycles());
         EXPECT_LE(error / TheGeneralConfig.TrajectTol, 1.0) << "the path error is " << error;
+        return module;
     }
 
     // A path at F1400 planned at 100 % and at 150 %, each within the limits.
@@ -410,8 +425,7 @@ TEST_F(MillPlannerTest, TightArcsRunTheirOwnSpeedAtEveryOverride)
     double seconds[2] = {};
     for (const int k : {0, 1}) {
         SCOPED_TRACE(k ? "150 %" : "100 %");
-        PlanWithinLimits(job, k ? 150.0 : 100.0);
-        seconds[k] = ModuleModel(sink, AxisVector()).Seconds();
+        seconds[k] = PlanWithinLimits(job, k ? 150.0 : 100.0).Seconds();
     }
     EXPECT_LE(seconds[0], 1.02 * seconds[1]) << "at 100 % " << seconds[0] << " s, at 150 % " << seconds[1] << " s";
 }
@@ -430,13 +444,11 @@ TEST_F(MillPlannerTest, ALineAfterTightArcsSlowsNoneOfThemAtAnyOverride)
     const double length = 20.0;
     for (const double override : {100.0, 120.0, 150.0}) {
         SCOPED_TRACE(std::to_string(override) + " %");
-        PlanWithinLimits(job, override);
-        const double chain = ModuleModel(sink, AxisVector()).Seconds();
+        const double chain = PlanWithinLimits(job, override).Seconds();
         Job withLine = job;
         AxisVector end = at;
         withLine.moves.push_back(MillLine(end, heading, length));
-        PlanWithinLimits(withLine, override);
-        const ModuleModel module(sink, AxisVector());
+        const ModuleModel module = PlanWithinLimits(withLine, override);
         const double speed = job.feed * override / 100.0;
         EXPECT_NEAR(module.FastestSpeed(), speed, 0.01 * speed) << "the line's speed";
         // The line at its speed, with a ramp up from the arcs and down to its end.
@@ -454,25 +466,24 @@ TEST_F(MillPlannerTest, AnOverrideRaisedAfterTightArcsReachesTheNextLine)
 {
     double heading = 0.0;
     const Job job = TightArcs(heading);
-    PlanWithinLimits(job, 100.0);
-    const double chain = ModuleModel(sink, AxisVector()).Seconds();
+    const double chain = PlanWithinLimits(job, 100.0).Seconds();
 
-    MakeStage();
-    RealState->SetPosition(AxisVector());
-    sink.recordEvents = false;
-    State().feedOvr = 100.0;
-    stage->StartProgram("raised");
-    for (const JobMove& m : job.moves) stage->AddArc(m.end, m.centre, job.feed, m.plane, m.clockwise);
+    Job withLines = job;
     AxisVector at = job.moves.back().end;
     const double first = 2.0, second = 20.0;
-    stage->AddLine(MillLine(at, heading, first).end, job.feed, false, nullptr, false);
-    State().feedOvr = 150.0; // as the machine's thread takes the operator's raise
-    Velocity().ChangeFeedOvr(150.0);
-    stage->AddLine(MillLine(at, heading, second).end, job.feed, false, nullptr, false);
+    withLines.moves.push_back(MillLine(at, heading, first));
+    withLines.moves.push_back(MillLine(at, heading, second));
+    StartAt(100.0);
+    stage->StartProgram("raised");
+    for (size_t k = 0; k < withLines.moves.size(); ++k) {
+        if (k + 1 == withLines.moves.size()) {
+            State().feedOvr = 150.0; // as the machine's thread takes the operator's raise
+            Velocity().ChangeFeedOvr(150.0);
+        }
+        AddJobMove(*stage, withLines, withLines.moves[k]);
+    }
     stage->EndProgram();
-
-    const ModuleModel module(sink, AxisVector());
-    for (const ModuleModel::Peak& peak : module.AxisPeaks()) EXPECT_LE(peak.ratio, 1.0 + 1e-9);
+    const ModuleModel module = ExpectWithinLimits(withLines);
     const double speed = 1.5 * job.feed;
     EXPECT_NEAR(module.FastestSpeed(), speed, 0.01 * speed) << "the second line's speed";
     const double seconds = module.Seconds();
